@@ -1,0 +1,18 @@
+#pragma once
+// Tools of the native core library shared by its parts: the log callback and its formatter.
+#include <cstdint>
+
+// The library's log callback, installed by the managed side at start-up.
+typedef void (*LoggerFunc)(const char* text);
+
+namespace GameTool
+{
+// Formats into a 512-byte buffer (longer text is cut to 511 characters) and hands it to the installed
+// LoggerFunc; without one the text is dropped.
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+}
+
+extern "C" {
+void qev_tool_set_logger(LoggerFunc logger);
+int32_t qev_tool_version();
+}
