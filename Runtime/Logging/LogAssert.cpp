@@ -95,8 +95,9 @@ void PrintToConsole(const LogRecord& record, LogType type, const LogText& longTe
     char errorText[32] = "";
     if (record.errorNumber != 0)
         snprintf(errorText, sizeof(errorText), "Error: %i ", record.errorNumber);
-    ConsoleOutputFormat(printerType, "%s %s(%sFilename: %s Line: %i)%s", longText.c_str(), hasLineBreak ? "\n" : "",
-                        errorText, record.file, record.line, hasLineBreak ? "\n\n" : "\n");
+    ConsoleOutputFormat(printerType, "%s %s(%sFilename: %s Line: %i)%s", longText.c_str(),
+                        hasLineBreak ? "\n" : "", errorText, record.file, record.line,
+                        hasLineBreak ? "\n\n" : "\n");
 }
 
 void PrintLogRecord(const LogRecord& record)
@@ -125,15 +126,15 @@ void PrintLogRecord(const LogRecord& record)
 
     LogCallback callback = gLogCallback.load(std::memory_order_acquire);
     if (callback != nullptr)
-        callback(shortText.c_str(), record.errorNumber, record.file, record.line, record.mode, record.instanceID,
-                 record.identifier, record.extra);
+        callback(shortText.c_str(), record.errorNumber, record.file, record.line, record.mode,
+                 record.instanceID, record.identifier, record.extra);
 
     if (record.mode & kLogModeFatalBit)
         StopAfterFatalMessage();
 
     tLogDepth = depth;
 }
-}
+} // namespace LogAssertState
 
 LogType LogTypeFromMode(int mode)
 {
@@ -160,8 +161,8 @@ LogType ConsolePrinterTypeFromMode(int mode)
     return kLogTypeError;
 }
 
-void LogEngineMessage(const char* message, int errorNumber, const char* file, int line, int mode, int instanceID,
-                      int identifier, void* extra)
+void LogEngineMessage(const char* message, int errorNumber, const char* file, int line, int mode,
+                      int instanceID, int identifier, void* extra)
 {
     LogRecord record;
     record.message = message != nullptr ? message : "";

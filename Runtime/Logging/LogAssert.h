@@ -79,7 +79,8 @@ LogType LogTypeFromMode(int mode);
 LogType ConsolePrinterTypeFromMode(int mode);
 
 // Call sites pass an empty file name and their own line number.
-#define VELMO_LOG(message, mode, instanceID) LogEngineMessage((message), 0, "", __LINE__, (mode), (instanceID))
+#define VELMO_LOG(message, mode, instanceID)                                                                 \
+    LogEngineMessage((message), 0, "", __LINE__, (mode), (instanceID))
 #define ErrorString(message) VELMO_LOG(message, kLogModeError, 0)
 #define ErrorStringObject(message, instanceID) VELMO_LOG(message, kLogModeError, instanceID)
 #define WarningString(message) VELMO_LOG(message, kLogModeWarning, 0)

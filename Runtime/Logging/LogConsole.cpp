@@ -29,7 +29,7 @@ void CleanupLogHandlersCallback(void*)
 }
 
 RegisterRuntimeInitializeAndCleanup gHandlerCleanup(nullptr, CleanupLogHandlersCallback, -100);
-}
+} // namespace LogConsoleState
 
 void SetConsoleHook(ConsoleHook hook)
 {
@@ -116,8 +116,8 @@ bool AddLogHandler(LogHandler handler)
     LogHandler* handlers = LogConsoleState::gHandlers.load(std::memory_order_acquire);
     if (handlers == nullptr)
     {
-        handlers = static_cast<LogHandler*>(
-            MallocWithLabel(sizeof(LogHandler) * kMaxLogHandlers, 16, kMemLog, kAllocateOptionNone, "", __LINE__));
+        handlers = static_cast<LogHandler*>(MallocWithLabel(sizeof(LogHandler) * kMaxLogHandlers, 16, kMemLog,
+                                                            kAllocateOptionNone, "", __LINE__));
         LogConsoleState::gHandlers.store(handlers, std::memory_order_release);
     }
     int count = LogConsoleState::gHandlerCount.load(std::memory_order_relaxed);

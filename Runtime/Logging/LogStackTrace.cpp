@@ -5,9 +5,10 @@
 namespace LogStackTraceState
 {
 std::atomic<StackTraceProvider> gProvider{nullptr};
-std::atomic<int> gSettings[kLogTypeCount] = {{kStackTraceScriptOnly}, {kStackTraceScriptOnly}, {kStackTraceScriptOnly},
-                                             {kStackTraceNone},       {kStackTraceScriptOnly}, {kStackTraceScriptOnly}};
-}
+std::atomic<int> gSettings[kLogTypeCount] = {{kStackTraceScriptOnly}, {kStackTraceScriptOnly},
+                                             {kStackTraceScriptOnly}, {kStackTraceNone},
+                                             {kStackTraceScriptOnly}, {kStackTraceScriptOnly}};
+} // namespace LogStackTraceState
 
 void SetStackTraceProvider(StackTraceProvider provider)
 {

@@ -20,7 +20,8 @@ void LogText::Reserve(size_t capacity)
     size_t grown = m_Capacity * 2;
     if (grown < capacity)
         grown = capacity;
-    char* data = static_cast<char*>(MallocWithLabel(grown + 1, 16, kMemString, kAllocateOptionNone, "", __LINE__));
+    char* data =
+        static_cast<char*>(MallocWithLabel(grown + 1, 16, kMemString, kAllocateOptionNone, "", __LINE__));
     memcpy(data, m_Data, m_Size + 1);
     if (m_Data != m_Inline)
         FreeWithLabel(m_Data, kMemString);

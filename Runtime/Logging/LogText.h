@@ -7,7 +7,7 @@
 
 class LogText
 {
-public:
+  public:
     LogText();
     ~LogText();
     LogText(const LogText&) = delete;
@@ -23,7 +23,7 @@ public:
     size_t size() const { return m_Size; }
     bool empty() const { return m_Size == 0; }
 
-private:
+  private:
     static constexpr size_t kInlineCapacity = 256;
 
     void Reserve(size_t capacity);

@@ -10,13 +10,11 @@ inline constexpr int kMaxCallback = 65;
 // Logs the error of a registration into a full array (kept out of line so this header stays light).
 void ReportCallbackArrayFull();
 
-template <class Signature>
-class CallbackArray;
+template <class Signature> class CallbackArray;
 
-template <class... Args>
-class CallbackArray<void(Args...)>
+template <class... Args> class CallbackArray<void(Args...)>
 {
-public:
+  public:
     typedef void (*FunctionType)(Args...);
     typedef void (*FunctionWithUserDataType)(void* userData, Args...);
 
@@ -96,15 +94,17 @@ public:
     // The stored function of an entry, in the form it was registered with.
     FunctionType GetFunction(uint32_t index) const
     {
-        return m_Entries[index].passUserData ? nullptr : reinterpret_cast<FunctionType>(m_Entries[index].function);
+        return m_Entries[index].passUserData ? nullptr
+                                             : reinterpret_cast<FunctionType>(m_Entries[index].function);
     }
     FunctionWithUserDataType GetFunctionWithUserData(uint32_t index) const
     {
-        return m_Entries[index].passUserData ? reinterpret_cast<FunctionWithUserDataType>(m_Entries[index].function)
-                                             : nullptr;
+        return m_Entries[index].passUserData
+                   ? reinterpret_cast<FunctionWithUserDataType>(m_Entries[index].function)
+                   : nullptr;
     }
 
-private:
+  private:
     typedef void (*GenericFunction)();
 
     struct Entry

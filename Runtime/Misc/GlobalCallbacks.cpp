@@ -10,7 +10,7 @@ namespace GlobalCallbacksStorage
 {
 constinit GlobalCallbacks gGlobalCallbacks;
 constinit PlayerLoopSlotTable gPlayerLoopSlotTable{};
-}
+} // namespace GlobalCallbacksStorage
 
 GlobalCallbacks& GlobalCallbacks::Get()
 {

@@ -28,7 +28,8 @@ const char* Intern(const char* text, MemLabelId label)
     if (common != nullptr)
         return common;
     size_t length = strlen(text);
-    char* block = static_cast<char*>(MallocWithLabel(length + 1 + sizeof(Header), 16, label, kAllocateOptionNone, "", __LINE__));
+    char* block = static_cast<char*>(
+        MallocWithLabel(length + 1 + sizeof(Header), 16, label, kAllocateOptionNone, "", __LINE__));
     Header* header = reinterpret_cast<Header*>(block);
     header->refCount = 1;
     header->label = label.identifier;
@@ -56,13 +57,14 @@ void Drop(const char* text)
     if (__atomic_sub_fetch(&header->refCount, 1, __ATOMIC_SEQ_CST) == 0)
         FreeWithLabel(header, MemLabelId(header->label));
 }
-}
+} // namespace InternedStringStorage
 
 InternedString::InternedString() : m_Text(GetCommonEmptyString())
 {
 }
 
-InternedString::InternedString(const char* text, MemLabelId label) : m_Text(InternedStringStorage::Intern(text, label))
+InternedString::InternedString(const char* text, MemLabelId label)
+    : m_Text(InternedStringStorage::Intern(text, label))
 {
 }
 

@@ -8,7 +8,7 @@
 
 class InternedString
 {
-public:
+  public:
     // The empty string.
     InternedString();
     InternedString(const char* text, MemLabelId label);
@@ -33,6 +33,6 @@ public:
     // The reference count of a counted copy; 0 otherwise.
     int GetRefCount() const;
 
-private:
+  private:
     const char* m_Text;
 };

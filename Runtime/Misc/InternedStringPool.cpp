@@ -20,7 +20,7 @@ void DestroyPoolCallback(void*)
 }
 
 RegisterRuntimeInitializeAndCleanup gPoolRegistration(CreatePoolCallback, DestroyPoolCallback, -1);
-}
+} // namespace InternedStringPoolState
 
 uint32_t InternedStringPool::Hash(const char* text)
 {
@@ -42,8 +42,8 @@ InternedStringPool::InternedStringPool() : m_Buckets()
     for (int b = 0; b < kBucketCount; ++b)
     {
         if (counts[b] != 0)
-            m_Buckets[b].entries = static_cast<Entry*>(
-                MallocWithLabel(sizeof(Entry) * counts[b], 16, kMemString, kAllocateOptionNone, "", __LINE__));
+            m_Buckets[b].entries = static_cast<Entry*>(MallocWithLabel(
+                sizeof(Entry) * counts[b], 16, kMemString, kAllocateOptionNone, "", __LINE__));
     }
     for (int i = 0; i < kCommonStringCount; ++i)
     {

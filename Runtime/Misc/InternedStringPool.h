@@ -6,7 +6,7 @@
 
 class InternedStringPool
 {
-public:
+  public:
     static constexpr int kBucketCount = 20;
 
     InternedStringPool();
@@ -29,7 +29,7 @@ public:
 
     static uint32_t Hash(const char* text);
 
-private:
+  private:
     struct Entry
     {
         uint32_t hash;

@@ -33,10 +33,9 @@ LogCapture::~LogCapture()
 void LogCapture::OnLogMessage(void* self, const LogRecord& record, LogType type, bool isMainThread)
 {
     LogCapture* capture = static_cast<LogCapture*>(self);
-    CapturedLogRecord captured{record.message, record.mode,     type,
-                               record.instanceID, record.errorNumber, record.file,
-                               record.line,      record.shortStackTrace, record.fullStackTrace,
-                               isMainThread};
+    CapturedLogRecord captured{record.message,        record.mode, type,        record.instanceID,
+                               record.errorNumber,    record.file, record.line, record.shortStackTrace,
+                               record.fullStackTrace, isMainThread};
     std::lock_guard<std::mutex> lock(capture->m_Mutex);
     capture->m_Records.push_back(std::move(captured));
 }
@@ -55,40 +54,27 @@ size_t LogCapture::Size() const
 
 int LogCapture::Count(const char* text) const
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    int count = 0;
-    for (const CapturedLogRecord& record : m_Records)
-        count += record.message.find(text) != std::string::npos ? 1 : 0;
-    return count;
+    return CountIf([text](const CapturedLogRecord& record)
+                   { return record.message.find(text) != std::string::npos; });
 }
 
 int LogCapture::CountMode(int mode) const
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    int count = 0;
-    for (const CapturedLogRecord& record : m_Records)
-        count += record.mode == mode ? 1 : 0;
-    return count;
+    return CountIf([mode](const CapturedLogRecord& record) { return record.mode == mode; });
 }
 
 int LogCapture::CountType(LogType type) const
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    int count = 0;
-    for (const CapturedLogRecord& record : m_Records)
-        count += record.type == type ? 1 : 0;
-    return count;
+    return CountIf([type](const CapturedLogRecord& record) { return record.type == type; });
 }
 
 bool LogCapture::Has(const char* text, int mode) const
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    for (const CapturedLogRecord& record : m_Records)
-    {
-        if ((mode == -1 || record.mode == mode) && record.message.find(text) != std::string::npos)
-            return true;
-    }
-    return false;
+    return CountIf(
+               [text, mode](const CapturedLogRecord& record) {
+                   return (mode == -1 || record.mode == mode) &&
+                          record.message.find(text) != std::string::npos;
+               }) > 0;
 }
 
 std::string LogCapture::Messages() const

@@ -32,7 +32,7 @@ struct CapturedLogRecord
 
 class LogCapture
 {
-public:
+  public:
     enum Options
     {
         kRecordsOnly = 0,
@@ -65,7 +65,16 @@ public:
     std::string ConsoleText() const;
     void ClearConsoleText();
 
-private:
+  private:
+    template <class Predicate> int CountIf(Predicate predicate) const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        int count = 0;
+        for (const CapturedLogRecord& record : m_Records)
+            count += predicate(record) ? 1 : 0;
+        return count;
+    }
+
     static void OnLogMessage(void* self, const LogRecord& record, LogType type, bool isMainThread);
 
     mutable std::mutex m_Mutex;

@@ -8,20 +8,21 @@ namespace RuntimeInitializeRegistryStorage
 {
 // Constant-initialised: usable from any static constructor, whatever the order of units.
 constinit RuntimeInitializeRegistry gRegistry;
-}
+} // namespace RuntimeInitializeRegistryStorage
 
 RuntimeInitializeRegistry& GetRuntimeInitializeRegistry()
 {
     return RuntimeInitializeRegistryStorage::gRegistry;
 }
 
-int64_t RuntimeInitializeRegistry::Register(RuntimeInitializeFunction initialize, RuntimeInitializeFunction cleanup,
-                                            int order, void* userData)
+int64_t RuntimeInitializeRegistry::Register(RuntimeInitializeFunction initialize,
+                                            RuntimeInitializeFunction cleanup, int order, void* userData)
 {
     if (m_Count >= kMaxRuntimeInitializeEntries)
     {
         char message[128];
-        snprintf(message, sizeof(message), "RegisterRuntimeInitializeAndCleanup::Register has reached the limit %d MaxLimit %d",
+        snprintf(message, sizeof(message),
+                 "RegisterRuntimeInitializeAndCleanup::Register has reached the limit %d MaxLimit %d",
                  m_Count, kMaxRuntimeInitializeEntries);
         FatalErrorString(message);
         exit(-1);
@@ -64,7 +65,8 @@ void RuntimeInitializeRegistry::Unregister(int64_t id)
 
 void RuntimeInitializeRegistry::SortByOrder()
 {
-    std::sort(m_Entries, m_Entries + m_Count, [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    std::sort(m_Entries, m_Entries + m_Count,
+              [](const Entry& a, const Entry& b) { return a.order < b.order; });
 }
 
 void RuntimeInitializeRegistry::ExecuteInitializations()
@@ -105,8 +107,8 @@ void RuntimeInitializeRegistry::ExecuteCleanup()
 }
 
 RegisterRuntimeInitializeAndCleanup::RegisterRuntimeInitializeAndCleanup(RuntimeInitializeFunction initialize,
-                                                                         RuntimeInitializeFunction cleanup, int order,
-                                                                         void* userData)
+                                                                         RuntimeInitializeFunction cleanup,
+                                                                         int order, void* userData)
     : m_RegistrationId(Register(initialize, cleanup, order, userData))
 {
 }
@@ -117,7 +119,8 @@ RegisterRuntimeInitializeAndCleanup::~RegisterRuntimeInitializeAndCleanup()
 }
 
 int64_t RegisterRuntimeInitializeAndCleanup::Register(RuntimeInitializeFunction initialize,
-                                                      RuntimeInitializeFunction cleanup, int order, void* userData)
+                                                      RuntimeInitializeFunction cleanup, int order,
+                                                      void* userData)
 {
     return GetRuntimeInitializeRegistry().Register(initialize, cleanup, order, userData);
 }

@@ -15,7 +15,7 @@ inline constexpr int kMaxRuntimeInitializeEntries = 700;
 // make their own so they can run passes without touching the process's entries.
 class RuntimeInitializeRegistry
 {
-public:
+  public:
     constexpr RuntimeInitializeRegistry() : m_Count(0), m_NextId(0), m_Entries() {}
 
     // Appends an entry and returns its registration id (0, 1, 2, ... per registry). The 701st
@@ -36,7 +36,7 @@ public:
     bool IsRegistered(int64_t id) const { return FindIndex(id) >= 0; }
     bool IsInitialized(int64_t id) const;
 
-private:
+  private:
     struct Entry
     {
         int32_t order = 0;
@@ -61,21 +61,22 @@ RuntimeInitializeRegistry& GetRuntimeInitializeRegistry();
 // registry.
 class RegisterRuntimeInitializeAndCleanup
 {
-public:
-    RegisterRuntimeInitializeAndCleanup(RuntimeInitializeFunction initialize, RuntimeInitializeFunction cleanup,
-                                        int order = 0, void* userData = nullptr);
+  public:
+    RegisterRuntimeInitializeAndCleanup(RuntimeInitializeFunction initialize,
+                                        RuntimeInitializeFunction cleanup, int order = 0,
+                                        void* userData = nullptr);
     ~RegisterRuntimeInitializeAndCleanup();
     RegisterRuntimeInitializeAndCleanup(const RegisterRuntimeInitializeAndCleanup&) = delete;
     RegisterRuntimeInitializeAndCleanup& operator=(const RegisterRuntimeInitializeAndCleanup&) = delete;
 
     int64_t GetRegistrationId() const { return m_RegistrationId; }
 
-    static int64_t Register(RuntimeInitializeFunction initialize, RuntimeInitializeFunction cleanup, int order,
-                            void* userData = nullptr);
+    static int64_t Register(RuntimeInitializeFunction initialize, RuntimeInitializeFunction cleanup,
+                            int order, void* userData = nullptr);
     static void Unregister(int64_t id);
     static void ExecuteInitializations();
     static void ExecuteCleanup();
 
-private:
+  private:
     int64_t m_RegistrationId;
 };

@@ -24,14 +24,14 @@ inline constexpr int kRuntimeStaticNameLength = 32;
 // The type-independent part: storage, names and the registration.
 class RuntimeStaticBase
 {
-public:
+  public:
     const char* GetAreaName() const { return m_AreaName; }
     const char* GetObjectName() const { return m_ObjectName; }
     MemLabelId GetLabel() const { return m_Label; }
     size_t GetAlignment() const { return m_Alignment; }
     bool IsCreated() const { return m_Pointer != nullptr; }
 
-protected:
+  protected:
     RuntimeStaticBase(MemLabelId label, size_t alignment)
         : m_Pointer(nullptr), m_Label(label), m_Alignment(alignment), m_AreaName(), m_ObjectName(),
           m_Registry(nullptr), m_RegistrationId(-1)
@@ -54,16 +54,17 @@ protected:
     int64_t m_RegistrationId;
 };
 
-template <class T>
-class RuntimeStatic : public RuntimeStaticBase
+template <class T> class RuntimeStatic : public RuntimeStaticBase
 {
-public:
+  public:
     RuntimeStatic(MemLabelId label, size_t alignment, const char* areaName, const char* objectName,
                   int creationMode = kRuntimeStaticCreateInInitialization, int order = 0,
                   RuntimeInitializeRegistry* registry = nullptr)
-        : RuntimeStaticBase(label, alignment < alignof(T) ? alignof(T) : alignment), m_CreationMode(creationMode)
+        : RuntimeStaticBase(label, alignment < alignof(T) ? alignof(T) : alignment),
+          m_CreationMode(creationMode)
     {
-        InitializeBase(areaName, objectName, creationMode, order, &CreateCallback, &DestroyCallback, registry);
+        InitializeBase(areaName, objectName, creationMode, order, &CreateCallback, &DestroyCallback,
+                       registry);
         if (creationMode == kRuntimeStaticCreateNow)
             Create();
     }
@@ -96,7 +97,7 @@ public:
         FreeWithLabel(object, m_Label);
     }
 
-private:
+  private:
     static void CreateCallback(void* self) { static_cast<RuntimeStatic*>(self)->Create(); }
     static void DestroyCallback(void* self) { static_cast<RuntimeStatic*>(self)->Destroy(); }
 

@@ -57,8 +57,8 @@ struct CallbackCall
 };
 std::vector<CallbackCall> gCallbackCalls;
 
-void RecordingLogCallback(const char* text, int errorNumber, const char* file, int line, int mode, int instanceID,
-                          int identifier, void* extra)
+void RecordingLogCallback(const char* text, int errorNumber, const char* file, int line, int mode,
+                          int instanceID, int identifier, void* extra)
 {
     gCallbackCalls.push_back({text, errorNumber, file, line, mode, instanceID, identifier, extra});
 }
@@ -78,7 +78,7 @@ void FakeStackTraceProvider(const char* message, LogText& shortTrace, LogText& f
 // Restores every piece of process-wide logging state a test may change.
 class LogAssertTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         for (int type = 0; type < kLogTypeCount; ++type)
@@ -155,7 +155,8 @@ TEST_F(LogAssertTest, ConsoleTextOfOneRecord)
     for (const ConsoleCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        SetStackTraceLogTypeForType(kLogTypeError, c.errorTypeSetting >= 0 ? c.errorTypeSetting : m_Settings[0]);
+        SetStackTraceLogTypeForType(kLogTypeError,
+                                    c.errorTypeSetting >= 0 ? c.errorTypeSetting : m_Settings[0]);
         SetStackTraceLogTypeForType(kLogTypeLog, c.logTypeSetting >= 0 ? c.logTypeSetting : m_Settings[3]);
         LogCapture capture(LogCapture::kCaptureConsole);
         LogEngineMessage("Boom", c.errorNumber, "", 12, c.mode);
@@ -411,7 +412,8 @@ TEST(LogAssertDeathTest, FatalModeRaisesSigtrapAfterPrintingAndDelivering)
             LogEngineMessage("Fatal thing", 0, "", 12, kLogModeFatal);
             fprintf(stderr, "still running\n");
         },
-        testing::KilledBySignal(SIGTRAP), "delivered:Fatal thing\nFatal thing\n \n\\(Filename:  Line: 12\\)\n\n$");
+        testing::KilledBySignal(SIGTRAP),
+        "delivered:Fatal thing\nFatal thing\n \n\\(Filename:  Line: 12\\)\n\n$");
 }
 
 TEST(LogAssertDeathTest, OutOfMemoryModeIsFatal)
@@ -437,8 +439,10 @@ TEST_F(LogAssertTest, LongTextPrinterCutsLinesIntoPieces)
     const LongTextCase cases[] = {
         {"3000 characters", std::string(3000, 'x'), -1, {1023, 1023, 954}},
         {"exact multiple", std::string(2046, 'y'), -1, {1023, 1023}},
-        {"leading and empty lines skipped", "\r\n\n" + std::string(5, 'a') + "\r\n\r\n\n" + std::string(3, 'b') + "\n",
-         -1, {5, 3}},
+        {"leading and empty lines skipped",
+         "\r\n\n" + std::string(5, 'a') + "\r\n\r\n\n" + std::string(3, 'b') + "\n",
+         -1,
+         {5, 3}},
         {"own piece length", std::string(25, 'z'), 10, {10, 10, 5}},
         {"only line breaks", "\n\r\n\r", -1, {}},
         {"zero piece length means the default", std::string(1500, 'q'), 0, {1023, 477}},
@@ -486,4 +490,4 @@ TEST(LogTextTest, GrowsBeyondItsInlineBufferAndHandlesItsOwnText)
     text.assign(nullptr);
     EXPECT_STREQ("", text.c_str());
 }
-}
+} // namespace LogAssertTestsLocal

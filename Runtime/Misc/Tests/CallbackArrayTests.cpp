@@ -29,7 +29,7 @@ void WithUserData(void* userData, int value)
 
 class CallbackArrayTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { gCalls.clear(); }
     IntCallbacks m_Array;
 };
@@ -154,4 +154,4 @@ TEST_F(CallbackArrayTest, StaticArrayIsConstantInitialised)
     EXPECT_EQ((std::vector<int>{1}), gCalls);
     EXPECT_TRUE(gStaticArray.IsEmpty());
 }
-}
+} // namespace CallbackArrayTestsLocal

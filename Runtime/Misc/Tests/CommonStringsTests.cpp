@@ -73,8 +73,9 @@ TEST(CommonStringsTest, OffsetsOfWellKnownNames)
 {
     // Computed with Python from the frozen list.
     const OffsetCase cases[] = {
-        {"AABB", 0}, {"bool", 5}, {"Array", 184}, {"PPtr<Object>", 438}, {"Transform", 665},
-        {"m_Name", 765}, {"BoundsInt", 942}, {"NotACommonString", -1}, {"", -1},
+        {"AABB", 0},        {"bool", 5},     {"Array", 184},     {"PPtr<Object>", 438},
+        {"Transform", 665}, {"m_Name", 765}, {"BoundsInt", 942}, {"NotACommonString", -1},
+        {"", -1},
     };
     for (const OffsetCase& c : cases)
         EXPECT_EQ(c.offset, FindCommonStringOffset(c.name)) << c.name;
@@ -123,4 +124,4 @@ TEST(InternedStringPoolTest, PointerIntoTheBlockComesBackUnchanged)
     EXPECT_EQ(transform + 1, pool.Find(transform + 1));
     EXPECT_EQ(GetCommonEmptyString(), pool.Find(GetCommonEmptyString()));
 }
-}
+} // namespace CommonStringsTestsLocal

@@ -59,4 +59,4 @@ TEST(PlayerLoopSlotTableTest, HasOneHundredTwentyNineNullSlots)
     for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
         EXPECT_EQ(nullptr, table.slots[slot]) << "slot " << slot;
 }
-}
+} // namespace GlobalCallbacksTestsLocal

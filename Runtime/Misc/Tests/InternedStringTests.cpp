@@ -11,7 +11,7 @@ namespace InternedStringTestsLocal
 {
 class InternedStringTest : public ::testing::Test
 {
-protected:
+  protected:
     // The pool comes from the runtime initialisation pass, as at start-up.
     static void SetUpTestSuite() { RegisterRuntimeInitializeAndCleanup::ExecuteInitializations(); }
 };
@@ -96,17 +96,19 @@ TEST_F(InternedStringTest, CountsStayExactAcrossThreads)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
     {
-        threads.emplace_back([&shared] {
-            for (int i = 0; i < 20000; ++i)
+        threads.emplace_back(
+            [&shared]
             {
-                InternedString copy(shared);
-                InternedString another;
-                another = copy;
-            }
-        });
+                for (int i = 0; i < 20000; ++i)
+                {
+                    InternedString copy(shared);
+                    InternedString another;
+                    another = copy;
+                }
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(1, shared.GetRefCount());
 }
-}
+} // namespace InternedStringTestsLocal

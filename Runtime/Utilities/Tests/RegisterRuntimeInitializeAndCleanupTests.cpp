@@ -32,7 +32,7 @@ void Cleanup(void* userData)
 
 class RegistryTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { gEvents.clear(); }
     // 700 entries: on the heap rather than the test's stack.
     std::unique_ptr<RuntimeInitializeRegistry> m_Registry = std::make_unique<RuntimeInitializeRegistry>();
@@ -145,4 +145,4 @@ TEST(RegisterRuntimeInitializeAndCleanupTest, ObjectRegistersWithTheProcessRegis
     EXPECT_FALSE(registry.IsRegistered(id));
     EXPECT_EQ(before, registry.GetCount());
 }
-}
+} // namespace RegistryTestsLocal

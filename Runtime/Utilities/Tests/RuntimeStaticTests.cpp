@@ -18,7 +18,7 @@ struct alignas(8) Counted
 
 class RuntimeStaticTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         gConstructed = 0;
@@ -29,7 +29,8 @@ protected:
 
 TEST_F(RuntimeStaticTest, ModeZeroCreatesAtOnce)
 {
-    RuntimeStatic<Counted> object(kMemManager, 16, "Core", "Counted", kRuntimeStaticCreateNow, 0, m_Registry.get());
+    RuntimeStatic<Counted> object(kMemManager, 16, "Core", "Counted", kRuntimeStaticCreateNow, 0,
+                                  m_Registry.get());
     EXPECT_TRUE(object.IsCreated());
     EXPECT_EQ(77, object->value);
     m_Registry->ExecuteInitializations();
@@ -60,7 +61,8 @@ TEST_F(RuntimeStaticTest, ModeOneCreatesInTheInitialisationPass)
 
 TEST_F(RuntimeStaticTest, ModeTwoCreatesOnFirstUseAndRegistersOnlyTheCleanup)
 {
-    RuntimeStatic<Counted> object(kMemManager, 16, "", "", kRuntimeStaticCreateOnFirstUse, 0, m_Registry.get());
+    RuntimeStatic<Counted> object(kMemManager, 16, "", "", kRuntimeStaticCreateOnFirstUse, 0,
+                                  m_Registry.get());
     m_Registry->ExecuteInitializations();
     EXPECT_FALSE(object.IsCreated());
     Counted* first = object.Get();
@@ -98,4 +100,4 @@ TEST_F(RuntimeStaticTest, GoingAwayLeavesNoEntryBehind)
     m_Registry->ExecuteInitializations();
     EXPECT_EQ(0, gConstructed);
 }
-}
+} // namespace RuntimeStaticTestsLocal
