@@ -1,0 +1,7 @@
+#include "Runtime/Misc/CallbackArray.h"
+#include "Runtime/Logging/LogAssert.h"
+
+void ReportCallbackArrayFull()
+{
+    ErrorString("Callback registration failed. Increase kMaxCallback.");
+}
