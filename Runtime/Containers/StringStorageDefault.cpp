@@ -1,0 +1,293 @@
+#include "Runtime/Containers/StringStorageDefault.h"
+#include <cstring>
+#include "Runtime/Allocator/MemoryManager.h"
+
+namespace core
+{
+namespace string_storage_detail
+{
+// True when [chars, chars + length) lies within [begin, begin + size).
+template <class TChar>
+inline bool RangeInsideText(const TChar* chars, size_t length, const TChar* begin, size_t size)
+{
+    uintptr_t c = reinterpret_cast<uintptr_t>(chars);
+    uintptr_t b = reinterpret_cast<uintptr_t>(begin);
+    uintptr_t e = b + size * sizeof(TChar);
+    return c >= b && c < e && length <= (e - c) / sizeof(TChar);
+}
+
+// True when chars points at a character of [begin, begin + size).
+template <class TChar>
+inline bool PointerInsideText(const TChar* chars, const TChar* begin, size_t size)
+{
+    uintptr_t c = reinterpret_cast<uintptr_t>(chars);
+    uintptr_t b = reinterpret_cast<uintptr_t>(begin);
+    return c >= b && c < b + size * sizeof(TChar);
+}
+} // namespace string_storage_detail
+
+template <class TChar>
+TChar* StringStorageDefault<TChar>::allocate_block(size_type capacity) const
+{
+    return static_cast<TChar*>(MallocWithLabel((capacity + 1) * sizeof(TChar), 16, m_label, kAllocateOptionNone,
+                                               "", __LINE__));
+}
+
+template <class TChar>
+void StringStorageDefault<TChar>::free_block(TChar* block) const
+{
+    FreeWithLabel(block, m_label);
+}
+
+template <class TChar>
+void StringStorageDefault<TChar>::deallocate()
+{
+    if (owns_heap_block())
+        free_block(m_data);
+    m_data = nullptr;
+    m_size = 0;
+    m_inline[0] = TChar(0);
+}
+
+template <class TChar>
+void StringStorageDefault<TChar>::set_capacity(size_type n)
+{
+    if (m_data == nullptr)
+    {
+        if (n <= kInlineCapacity)
+            return;
+        TChar* block = allocate_block(n);
+        memcpy(block, m_inline, (m_size + 1) * sizeof(TChar));
+        m_data = block;
+        m_capacity = n;
+        return;
+    }
+
+    // Text that does not fit the new capacity is cut (only a shrinking borrowed string asks for that).
+    size_type keep = m_size < n ? m_size : n;
+    if (m_capacity != 0)
+    {
+        if (n > kInlineCapacity)
+        {
+            if (n != m_capacity)
+            {
+                m_data = static_cast<TChar*>(ReallocWithLabel(m_data, (n + 1) * sizeof(TChar), 16, m_label,
+                                                              kAllocateOptionNone, "", __LINE__));
+                m_capacity = n;
+            }
+            m_data[keep] = TChar(0);
+        }
+        else
+        {
+            TChar* old = m_data;
+            m_data = nullptr;
+            memcpy(m_inline, old, keep * sizeof(TChar));
+            m_inline[keep] = TChar(0);
+            free_block(old);
+        }
+    }
+    else
+    {
+        // Borrowed: copy the text into storage of our own; the borrowed memory is left alone.
+        const TChar* borrowed = m_data;
+        if (n <= kInlineCapacity)
+        {
+            m_data = nullptr;
+            memcpy(m_inline, borrowed, keep * sizeof(TChar));
+            m_inline[keep] = TChar(0);
+        }
+        else
+        {
+            TChar* block = allocate_block(n);
+            memcpy(block, borrowed, keep * sizeof(TChar));
+            block[keep] = TChar(0);
+            m_data = block;
+            m_capacity = n;
+        }
+    }
+    m_size = keep;
+}
+
+template <class TChar>
+void StringStorageDefault<TChar>::assign(const TChar* chars, size_type length)
+{
+    using namespace string_storage_detail;
+    if (!is_borrowed())
+    {
+        TChar* text = writable_data();
+        if (PointerInsideText(chars, text, m_size))
+        {
+            // A piece of our own text: move it to the front, no allocation.
+            size_type available = m_size - static_cast<size_type>(chars - text);
+            if (length > available)
+                length = available;
+            if (chars != text)
+                memmove(text, chars, length * sizeof(TChar));
+            text[length] = TChar(0);
+            m_size = length;
+            return;
+        }
+        if (length <= capacity())
+        {
+            memmove(text, chars, length * sizeof(TChar));
+            text[length] = TChar(0);
+            m_size = length;
+            return;
+        }
+    }
+
+    // New storage for the length: inline when it fits, else a block of exactly length + 1. The old
+    // block is freed only after the copy, so a source anywhere in it stays readable.
+    TChar* oldBlock = owns_heap_block() ? m_data : nullptr;
+    if (length <= kInlineCapacity)
+    {
+        // Only a borrowed string gets here (inline capacity covers the rest), so m_inline is free to write.
+        memmove(m_inline, chars, length * sizeof(TChar));
+        m_inline[length] = TChar(0);
+        m_data = nullptr;
+    }
+    else
+    {
+        TChar* block = allocate_block(length);
+        memcpy(block, chars, length * sizeof(TChar));
+        block[length] = TChar(0);
+        m_data = block;
+        m_capacity = length;
+    }
+    m_size = length;
+    if (oldBlock != nullptr)
+        free_block(oldBlock);
+}
+
+template <class TChar>
+void StringStorageDefault<TChar>::assign_storage(const StringStorageDefault& other)
+{
+    if (&other == this)
+        return;
+    if (other.is_borrowed())
+        assign_external(other.m_data, other.m_size);
+    else
+        assign(other.data(), other.m_size);
+}
+
+template <class TChar>
+void StringStorageDefault<TChar>::move_storage(StringStorageDefault& other)
+{
+    if (&other == this)
+        return;
+    if (other.owns_heap_block() && other.m_label == m_label)
+    {
+        if (owns_heap_block())
+            free_block(m_data);
+        m_data = other.m_data;
+        m_capacity = other.m_capacity;
+        m_size = other.m_size;
+        other.m_data = nullptr;
+        other.m_size = 0;
+        other.m_inline[0] = TChar(0);
+        return;
+    }
+    assign_storage(other);
+}
+
+template <class TChar>
+void StringStorageDefault<TChar>::assign_external(const TChar* chars, size_type length)
+{
+    deallocate();
+    if (chars == nullptr)
+        return; // a null pointer would read as the inline state: stay empty instead
+    m_data = const_cast<TChar*>(chars);
+    m_capacity = 0;
+    m_size = length;
+}
+
+template <class TChar>
+void StringStorageDefault<TChar>::reserve(size_type n)
+{
+    if (n >= capacity())
+        set_capacity(n);
+}
+
+template <class TChar>
+TChar* StringStorageDefault<TChar>::resize_uninitialized(size_type n, bool geometric)
+{
+    size_type current = capacity();
+    if (current < n)
+        set_capacity(geometric && n < current * 2 ? current * 2 : n);
+    else if (is_borrowed())
+        set_capacity(n); // the terminator must not be written into borrowed memory
+    TChar* text = writable_data();
+    m_size = n;
+    text[n] = TChar(0);
+    return text;
+}
+
+template <class TChar>
+void StringStorageDefault<TChar>::append(const TChar* chars, size_type length)
+{
+    if (length == 0)
+        return;
+    size_type oldSize = m_size;
+    const TChar* oldText = data();
+    bool fromSelf = string_storage_detail::RangeInsideText(chars, length, oldText, oldSize);
+    size_type offset = fromSelf ? static_cast<size_type>(chars - oldText) : 0;
+    TChar* text = resize_uninitialized(oldSize + length, true);
+    // The buffer may have moved: read our own characters at the same offset of the new one.
+    const TChar* source = fromSelf ? text + offset : chars;
+    memmove(text + oldSize, source, length * sizeof(TChar));
+}
+
+template <class TChar>
+TChar* StringStorageDefault<TChar>::make_writable()
+{
+    if (is_borrowed())
+        set_capacity(m_size);
+    return writable_data();
+}
+
+template <class TChar>
+void StringStorageDefault<TChar>::set_memory_label(MemLabelId label)
+{
+    if (label == m_label)
+        return;
+    if (!owns_heap_block())
+    {
+        m_label = label;
+        return;
+    }
+    TChar* old = m_data;
+    MemLabelId oldLabel = m_label;
+    m_label = label;
+    TChar* block = allocate_block(m_capacity);
+    memcpy(block, old, (m_size + 1) * sizeof(TChar));
+    m_data = block;
+    FreeWithLabel(old, oldLabel);
+}
+
+template <class TChar>
+void StringStorageDefault<TChar>::swap_storage(StringStorageDefault& other)
+{
+    if (&other == this)
+        return;
+    if (m_label == other.m_label && owns_heap_block() && other.owns_heap_block())
+    {
+        TChar* d = m_data;
+        size_type c = m_capacity;
+        size_type s = m_size;
+        m_data = other.m_data;
+        m_capacity = other.m_capacity;
+        m_size = other.m_size;
+        other.m_data = d;
+        other.m_capacity = c;
+        other.m_size = s;
+        return;
+    }
+    // Contents change places by copies; each string keeps its own label.
+    StringStorageDefault temp(kMemTempAlloc);
+    temp.assign_storage(*this);
+    assign_storage(other);
+    other.assign_storage(temp);
+}
+
+template class StringStorageDefault<char>;
+} // namespace core
