@@ -3,17 +3,6 @@
 
 namespace core
 {
-namespace core_string_detail
-{
-template <class TChar>
-inline bool CharsInsideText(const TChar* chars, const TChar* text, size_t size)
-{
-    uintptr_t c = reinterpret_cast<uintptr_t>(chars);
-    uintptr_t b = reinterpret_cast<uintptr_t>(text);
-    return c >= b && c < b + size * sizeof(TChar);
-}
-} // namespace core_string_detail
-
 template <class TChar, class TStorage>
 basic_string<TChar, TStorage>::basic_string(const basic_string& other, size_type position, size_type count)
     : TStorage(other.get_memory_label())
@@ -85,7 +74,7 @@ basic_string<TChar, TStorage>& basic_string<TChar, TStorage>::replace(size_type 
         position = oldSize;
     if (count > oldSize - position)
         count = oldSize - position;
-    if (length != 0 && core_string_detail::CharsInsideText(chars, text, oldSize + 1))
+    if (length != 0 && TStorage::range_inside_text(chars, 0))
     {
         // Our own characters would move under the copy: take them from a temporary copy.
         basic_string copy(chars, length, kMemTempAlloc);

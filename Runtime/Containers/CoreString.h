@@ -228,6 +228,11 @@ public:
     {
         return view().substr(position < size() ? position : size(), count).compare(other);
     }
+
+    // Equal when the sizes and the bytes are equal (std::string and string_view compare through the view).
+    friend bool operator==(const basic_string& a, const basic_string& b) { return a.view() == b.view(); }
+    friend bool operator==(const basic_string& a, const TChar* b) { return a.view() == view_type(b); }
+    friend bool operator==(const basic_string& a, view_type b) { return a.view() == b; }
 };
 
 typedef basic_string<char, StringStorageDefault<char>> string;
@@ -284,23 +289,6 @@ basic_string<TChar, TStorage> operator+(const basic_string<TChar, TStorage>& lef
     result.assign(left.data(), left.size());
     result.append(right.data(), right.size());
     return result;
-}
-
-// Equal when the sizes and the bytes are equal.
-template <class TChar, class TStorage>
-bool operator==(const basic_string<TChar, TStorage>& a, const basic_string<TChar, TStorage>& b)
-{
-    return a.view() == b.view();
-}
-template <class TChar, class TStorage>
-bool operator==(const basic_string<TChar, TStorage>& a, const TChar* b)
-{
-    return a.view() == std::basic_string_view<TChar>(b);
-}
-template <class TChar, class TStorage>
-bool operator==(const basic_string<TChar, TStorage>& a, std::basic_string_view<TChar> b)
-{
-    return a.view() == b;
 }
 
 // Lexicographic over unsigned bytes; on a common prefix the shorter string is less.

@@ -6,25 +6,23 @@ namespace core
 {
 namespace string_storage_detail
 {
-// True when [chars, chars + length) lies within [begin, begin + size).
+// memmove that accepts a null source for an empty range.
 template <class TChar>
-inline bool RangeInsideText(const TChar* chars, size_t length, const TChar* begin, size_t size)
+inline void MoveChars(TChar* destination, const TChar* source, size_t count)
 {
-    uintptr_t c = reinterpret_cast<uintptr_t>(chars);
-    uintptr_t b = reinterpret_cast<uintptr_t>(begin);
-    uintptr_t e = b + size * sizeof(TChar);
-    return c >= b && c < e && length <= (e - c) / sizeof(TChar);
-}
-
-// True when chars points at a character of [begin, begin + size).
-template <class TChar>
-inline bool PointerInsideText(const TChar* chars, const TChar* begin, size_t size)
-{
-    uintptr_t c = reinterpret_cast<uintptr_t>(chars);
-    uintptr_t b = reinterpret_cast<uintptr_t>(begin);
-    return c >= b && c < b + size * sizeof(TChar);
+    if (count != 0)
+        memmove(destination, source, count * sizeof(TChar));
 }
 } // namespace string_storage_detail
+
+template <class TChar>
+bool StringStorageDefault<TChar>::range_inside_text(const TChar* chars, size_type length) const
+{
+    uintptr_t c = reinterpret_cast<uintptr_t>(chars);
+    uintptr_t b = reinterpret_cast<uintptr_t>(data());
+    uintptr_t e = b + m_size * sizeof(TChar);
+    return c >= b && c < e && length <= (e - c) / sizeof(TChar);
+}
 
 template <class TChar>
 TChar* StringStorageDefault<TChar>::allocate_block(size_type capacity) const
@@ -57,7 +55,7 @@ void StringStorageDefault<TChar>::set_capacity(size_type n)
         if (n <= kInlineCapacity)
             return;
         TChar* block = allocate_block(n);
-        memcpy(block, m_inline, (m_size + 1) * sizeof(TChar));
+        string_storage_detail::MoveChars(block, m_inline, m_size + 1);
         m_data = block;
         m_capacity = n;
         return;
@@ -81,7 +79,7 @@ void StringStorageDefault<TChar>::set_capacity(size_type n)
         {
             TChar* old = m_data;
             m_data = nullptr;
-            memcpy(m_inline, old, keep * sizeof(TChar));
+            string_storage_detail::MoveChars(m_inline, old, keep);
             m_inline[keep] = TChar(0);
             free_block(old);
         }
@@ -93,13 +91,13 @@ void StringStorageDefault<TChar>::set_capacity(size_type n)
         if (n <= kInlineCapacity)
         {
             m_data = nullptr;
-            memcpy(m_inline, borrowed, keep * sizeof(TChar));
+            string_storage_detail::MoveChars(m_inline, borrowed, keep);
             m_inline[keep] = TChar(0);
         }
         else
         {
             TChar* block = allocate_block(n);
-            memcpy(block, borrowed, keep * sizeof(TChar));
+            string_storage_detail::MoveChars(block, borrowed, keep);
             block[keep] = TChar(0);
             m_data = block;
             m_capacity = n;
@@ -111,25 +109,24 @@ void StringStorageDefault<TChar>::set_capacity(size_type n)
 template <class TChar>
 void StringStorageDefault<TChar>::assign(const TChar* chars, size_type length)
 {
-    using namespace string_storage_detail;
     if (!is_borrowed())
     {
         TChar* text = writable_data();
-        if (PointerInsideText(chars, text, m_size))
+        if (range_inside_text(chars, 0))
         {
             // A piece of our own text: move it to the front, no allocation.
             size_type available = m_size - static_cast<size_type>(chars - text);
             if (length > available)
                 length = available;
             if (chars != text)
-                memmove(text, chars, length * sizeof(TChar));
+                string_storage_detail::MoveChars(text, chars, length);
             text[length] = TChar(0);
             m_size = length;
             return;
         }
         if (length <= capacity())
         {
-            memmove(text, chars, length * sizeof(TChar));
+            string_storage_detail::MoveChars(text, chars, length);
             text[length] = TChar(0);
             m_size = length;
             return;
@@ -142,14 +139,14 @@ void StringStorageDefault<TChar>::assign(const TChar* chars, size_type length)
     if (length <= kInlineCapacity)
     {
         // Only a borrowed string gets here (inline capacity covers the rest), so m_inline is free to write.
-        memmove(m_inline, chars, length * sizeof(TChar));
+        string_storage_detail::MoveChars(m_inline, chars, length);
         m_inline[length] = TChar(0);
         m_data = nullptr;
     }
     else
     {
         TChar* block = allocate_block(length);
-        memcpy(block, chars, length * sizeof(TChar));
+        string_storage_detail::MoveChars(block, chars, length);
         block[length] = TChar(0);
         m_data = block;
         m_capacity = length;
@@ -229,12 +226,12 @@ void StringStorageDefault<TChar>::append(const TChar* chars, size_type length)
         return;
     size_type oldSize = m_size;
     const TChar* oldText = data();
-    bool fromSelf = string_storage_detail::RangeInsideText(chars, length, oldText, oldSize);
+    bool fromSelf = range_inside_text(chars, length);
     size_type offset = fromSelf ? static_cast<size_type>(chars - oldText) : 0;
     TChar* text = resize_uninitialized(oldSize + length, true);
     // The buffer may have moved: read our own characters at the same offset of the new one.
     const TChar* source = fromSelf ? text + offset : chars;
-    memmove(text + oldSize, source, length * sizeof(TChar));
+    string_storage_detail::MoveChars(text + oldSize, source, length);
 }
 
 template <class TChar>
@@ -259,7 +256,7 @@ void StringStorageDefault<TChar>::set_memory_label(MemLabelId label)
     MemLabelId oldLabel = m_label;
     m_label = label;
     TChar* block = allocate_block(m_capacity);
-    memcpy(block, old, (m_size + 1) * sizeof(TChar));
+    string_storage_detail::MoveChars(block, old, m_size + 1);
     m_data = block;
     FreeWithLabel(old, oldLabel);
 }

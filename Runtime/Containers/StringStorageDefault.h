@@ -69,6 +69,9 @@ public:
     void swap_storage(StringStorageDefault& other);
 
 protected:
+    // True when chars points at one of the string's characters and [chars, chars + length) stays
+    // inside the text (length 0 tests the pointer alone).
+    bool range_inside_text(const TChar* chars, size_type length) const;
     TChar* writable_data() { return m_data != nullptr ? m_data : m_inline; }
     void set_capacity(size_type n);
     TChar* allocate_block(size_type capacity) const;

@@ -59,10 +59,11 @@ public:
 
     WeakPtr& operator=(const WeakPtr& other)
     {
-        if (other.m_Data != nullptr)
-            other.m_Data->Retain();
+        SharedData* data = other.m_Data; // read first: other may be this reference
+        if (data != nullptr)
+            data->Retain();
         Reset();
-        m_Data = other.m_Data;
+        m_Data = data;
         return *this;
     }
     WeakPtr& operator=(WeakPtr&& other) noexcept

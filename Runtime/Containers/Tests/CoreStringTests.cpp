@@ -489,3 +489,14 @@ TEST(CoreString, SetMemoryLabelKeepsTheText)
     EXPECT_EQ(kMemAudio, t.get_memory_label());
     EXPECT_EQ("tiny", t);
 }
+
+TEST(CoreString, ComparesWithOtherTextTypes)
+{
+    core::string s("text");
+    EXPECT_TRUE(s == "text");
+    EXPECT_TRUE("text" == s);
+    EXPECT_TRUE(s == std::string("text"));
+    EXPECT_TRUE(std::string_view("text") == s);
+    EXPECT_TRUE(s != "other");
+    EXPECT_FALSE(s == std::string("tex"));
+}
