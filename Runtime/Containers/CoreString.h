@@ -237,58 +237,51 @@ public:
 
 typedef basic_string<char, StringStorageDefault<char>> string;
 
+namespace string_detail
+{
+template <class TChar, class TStorage>
+basic_string<TChar, TStorage> Concatenate(MemLabelId label, std::basic_string_view<TChar> left,
+                                          std::basic_string_view<TChar> right)
+{
+    basic_string<TChar, TStorage> result(label);
+    result.reserve(left.size() + right.size());
+    result.assign(left.data(), left.size());
+    result.append(right.data(), right.size());
+    return result;
+}
+} // namespace string_detail
+
 // Concatenation: the result has the label of the engine-string operand (the left one for two strings).
 template <class TChar, class TStorage>
 basic_string<TChar, TStorage> operator+(const basic_string<TChar, TStorage>& left, const TChar* right)
 {
-    std::basic_string_view<TChar> r(right);
-    basic_string<TChar, TStorage> result(left.get_memory_label());
-    result.reserve(left.size() + r.size());
-    result.assign(left.data(), left.size());
-    result.append(r.data(), r.size());
-    return result;
+    return string_detail::Concatenate<TChar, TStorage>(left.get_memory_label(), left, right);
 }
 
 template <class TChar, class TStorage>
 basic_string<TChar, TStorage> operator+(const TChar* left, const basic_string<TChar, TStorage>& right)
 {
-    std::basic_string_view<TChar> l(left);
-    basic_string<TChar, TStorage> result(right.get_memory_label());
-    result.reserve(l.size() + right.size());
-    result.assign(l.data(), l.size());
-    result.append(right.data(), right.size());
-    return result;
+    return string_detail::Concatenate<TChar, TStorage>(right.get_memory_label(), left, right);
 }
 
 template <class TChar, class TStorage>
 basic_string<TChar, TStorage> operator+(const basic_string<TChar, TStorage>& left,
                                         const basic_string<TChar, TStorage>& right)
 {
-    basic_string<TChar, TStorage> result(left.get_memory_label());
-    result.reserve(left.size() + right.size());
-    result.assign(left.data(), left.size());
-    result.append(right.data(), right.size());
-    return result;
+    return string_detail::Concatenate<TChar, TStorage>(left.get_memory_label(), left, right);
 }
 
 template <class TChar, class TStorage>
 basic_string<TChar, TStorage> operator+(const basic_string<TChar, TStorage>& left, TChar right)
 {
-    basic_string<TChar, TStorage> result(left.get_memory_label());
-    result.reserve(left.size() + 1);
-    result.assign(left.data(), left.size());
-    result.append(&right, 1);
-    return result;
+    return string_detail::Concatenate<TChar, TStorage>(left.get_memory_label(), left,
+                                                       std::basic_string_view<TChar>(&right, 1));
 }
 
 template <class TChar, class TStorage>
 basic_string<TChar, TStorage> operator+(const basic_string<TChar, TStorage>& left, std::basic_string_view<TChar> right)
 {
-    basic_string<TChar, TStorage> result(left.get_memory_label());
-    result.reserve(left.size() + right.size());
-    result.assign(left.data(), left.size());
-    result.append(right.data(), right.size());
-    return result;
+    return string_detail::Concatenate<TChar, TStorage>(left.get_memory_label(), left, right);
 }
 
 // Lexicographic over unsigned bytes; on a common prefix the shorter string is less.

@@ -48,62 +48,50 @@ void StringStorageDefault<TChar>::deallocate()
 }
 
 template <class TChar>
-void StringStorageDefault<TChar>::set_capacity(size_type n)
+void StringStorageDefault<TChar>::copy_into_new_storage(const TChar* chars, size_type length, size_type capacity)
 {
-    if (m_data == nullptr)
+    if (capacity <= kInlineCapacity)
     {
-        if (n <= kInlineCapacity)
-            return;
-        TChar* block = allocate_block(n);
-        string_storage_detail::MoveChars(block, m_inline, m_size + 1);
-        m_data = block;
-        m_capacity = n;
-        return;
-    }
-
-    // Text that does not fit the new capacity is cut (only a shrinking borrowed string asks for that).
-    size_type keep = m_size < n ? m_size : n;
-    if (m_capacity != 0)
-    {
-        if (n > kInlineCapacity)
-        {
-            if (n != m_capacity)
-            {
-                m_data = static_cast<TChar*>(ReallocWithLabel(m_data, (n + 1) * sizeof(TChar), 16, m_label,
-                                                              kAllocateOptionNone, "", __LINE__));
-                m_capacity = n;
-            }
-            m_data[keep] = TChar(0);
-        }
-        else
-        {
-            TChar* old = m_data;
-            m_data = nullptr;
-            string_storage_detail::MoveChars(m_inline, old, keep);
-            m_inline[keep] = TChar(0);
-            free_block(old);
-        }
+        string_storage_detail::MoveChars(m_inline, chars, length);
+        m_inline[length] = TChar(0);
+        m_data = nullptr;
     }
     else
     {
-        // Borrowed: copy the text into storage of our own; the borrowed memory is left alone.
-        const TChar* borrowed = m_data;
-        if (n <= kInlineCapacity)
+        TChar* block = allocate_block(capacity);
+        string_storage_detail::MoveChars(block, chars, length);
+        block[length] = TChar(0);
+        m_data = block;
+        m_capacity = capacity;
+    }
+    m_size = length;
+}
+
+template <class TChar>
+void StringStorageDefault<TChar>::set_capacity(size_type n)
+{
+    if (m_data == nullptr && n <= kInlineCapacity)
+        return;
+    // Text that does not fit the new capacity is cut (only a shrinking borrowed string asks for that).
+    size_type keep = m_size < n ? m_size : n;
+    if (owns_heap_block() && n > kInlineCapacity)
+    {
+        if (n != m_capacity)
         {
-            m_data = nullptr;
-            string_storage_detail::MoveChars(m_inline, borrowed, keep);
-            m_inline[keep] = TChar(0);
-        }
-        else
-        {
-            TChar* block = allocate_block(n);
-            string_storage_detail::MoveChars(block, borrowed, keep);
-            block[keep] = TChar(0);
-            m_data = block;
+            m_data = static_cast<TChar*>(ReallocWithLabel(m_data, (n + 1) * sizeof(TChar), 16, m_label,
+                                                          kAllocateOptionNone, "", __LINE__));
             m_capacity = n;
         }
+        m_data[keep] = TChar(0);
+        m_size = keep;
+        return;
     }
-    m_size = keep;
+    // Inline to heap, owned back to inline, or borrowed to storage of our own (the borrowed memory
+    // is left alone).
+    TChar* oldBlock = owns_heap_block() ? m_data : nullptr;
+    copy_into_new_storage(data(), keep, n);
+    if (oldBlock != nullptr)
+        free_block(oldBlock);
 }
 
 template <class TChar>
@@ -133,25 +121,10 @@ void StringStorageDefault<TChar>::assign(const TChar* chars, size_type length)
         }
     }
 
-    // New storage for the length: inline when it fits, else a block of exactly length + 1. The old
-    // block is freed only after the copy, so a source anywhere in it stays readable.
+    // New storage for the length: inline when it fits (only a borrowed string gets there), else a
+    // block of exactly length + 1. The old block is freed after the copy, so a source in it stays readable.
     TChar* oldBlock = owns_heap_block() ? m_data : nullptr;
-    if (length <= kInlineCapacity)
-    {
-        // Only a borrowed string gets here (inline capacity covers the rest), so m_inline is free to write.
-        string_storage_detail::MoveChars(m_inline, chars, length);
-        m_inline[length] = TChar(0);
-        m_data = nullptr;
-    }
-    else
-    {
-        TChar* block = allocate_block(length);
-        string_storage_detail::MoveChars(block, chars, length);
-        block[length] = TChar(0);
-        m_data = block;
-        m_capacity = length;
-    }
-    m_size = length;
+    copy_into_new_storage(chars, length, length);
     if (oldBlock != nullptr)
         free_block(oldBlock);
 }

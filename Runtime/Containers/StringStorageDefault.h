@@ -74,6 +74,9 @@ protected:
     bool range_inside_text(const TChar* chars, size_type length) const;
     TChar* writable_data() { return m_data != nullptr ? m_data : m_inline; }
     void set_capacity(size_type n);
+    // Copies the characters into new storage of the capacity (inline when it fits) and makes it the
+    // string's storage. A previous heap block is the caller's to free: the source may lie in it.
+    void copy_into_new_storage(const TChar* chars, size_type length, size_type capacity);
     TChar* allocate_block(size_type capacity) const;
     void free_block(TChar* block) const;
 

@@ -2,7 +2,8 @@
 // The engine's growable array. Every array carries the memory label its buffer is allocated under
 // (70, "DynamicArray", unless given) and allocates with the element alignment Align. The top bit of
 // m_capacity marks a buffer the array borrows (assign_external): the array reads and writes it but
-// never frees it, and the first growth copies the elements into a buffer of its own.
+// never frees it, and the first growth copies the elements into a buffer of its own. Copies of an
+// array (a borrowing one too) own their elements.
 // Trivially copyable elements are moved with memcpy/realloc; other element types are constructed,
 // moved and destroyed one by one.
 #include <cstddef>

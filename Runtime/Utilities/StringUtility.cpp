@@ -23,23 +23,12 @@ inline bool InSet(char c, std::string_view set)
 
 core::string ConcatenateStrings(const char* a, const char* b)
 {
-    size_t la = strlen(a);
-    size_t lb = strlen(b);
-    core::string result(kMemString);
-    result.reserve(la + lb);
-    result.assign(a, la);
-    result.append(b, lb);
-    return result;
+    return core::string_detail::Concatenate<char, core::StringStorageDefault<char>>(kMemString, a, b);
 }
 
 core::string ConcatenateStrings(const core::string& a, const char* b)
 {
-    size_t lb = strlen(b);
-    core::string result(kMemString);
-    result.reserve(a.size() + lb);
-    result.assign(a.data(), a.size());
-    result.append(b, lb);
-    return result;
+    return core::string_detail::Concatenate<char, core::StringStorageDefault<char>>(kMemString, a, b);
 }
 
 core::string JoinStrings(const core::string& a, std::string_view separator, std::string_view b)

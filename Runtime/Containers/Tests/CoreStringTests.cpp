@@ -261,6 +261,14 @@ TEST(CoreString, BorrowedCopiesShareTheMemoryUntilWritten)
     EXPECT_TRUE(TextIsInsideObject(d));
     EXPECT_EQ("Tiny", d);
     EXPECT_STREQ("tiny", small);
+
+    // Reserving the borrowed size (its capacity) also gives storage of its own.
+    core::string e;
+    e.assign_external(memory, strlen(memory));
+    e.reserve(e.size());
+    EXPECT_TRUE(e.owns_heap_block());
+    EXPECT_EQ(e.size(), e.capacity());
+    EXPECT_EQ(std::string(memory), ToStd(e));
 }
 
 TEST(CoreString, ChangingABorrowedStringNeverWritesTheBorrowedMemory)
