@@ -1,0 +1,5 @@
+#include "Runtime/Utilities/WeakPtr.h"
+
+WeakPtrSharedData::~WeakPtrSharedData()
+{
+}
