@@ -56,7 +56,7 @@ class AoiGrid
 {
 public:
     // Largest number of cells a grid may have (one pointer each until a cell is touched).
-    static const int64_t kMaxCells = int64_t(1) << 22;
+    static constexpr int64_t kMaxCells = int64_t(1) << 22;
 
     AoiGrid();
     ~AoiGrid();

@@ -83,8 +83,6 @@ int32_t qev_lua_yield(lua_State* L, int32_t resultCount);
 void qev_lua_get_preload(lua_State* L);
 }
 
-namespace QevLua
-{
-// Sets the shared metatable of the value type on the table at the top of the stack.
-void SetValueMetatable(lua_State* L, int32_t typeCode);
-}
+// Internal to the push exports: sets the shared metatable of the value type on the table at the top of
+// the stack (which stays there).
+void qev_lua_set_value_metatable(lua_State* L, int32_t typeCode);

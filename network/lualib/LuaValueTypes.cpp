@@ -40,18 +40,16 @@ int32_t QevLuaPushValueTable(lua_State* L, int32_t typeCode, const float* values
         lua_pushnumber(L, static_cast<lua_Number>(values[slot - 1]));
         lua_rawseti(L, -2, slot);
     }
-    QevLua::SetValueMetatable(L, typeCode);
+    qev_lua_set_value_metatable(L, typeCode);
     return 1;
 }
 }
 
-namespace QevLua
-{
 // The metatable of type code k is the value of the global named "VelmoEngine.<Type>.Instance" (one name
 // containing dots). Its registry reference is cached in the globals table at the integer key k; -1
 // records that no metatable was found. A type still without metatable is looked up again on later
 // pushes, so that a metatable defined after the first push of its type is picked up from then on.
-void SetValueMetatable(lua_State* L, int32_t typeCode)
+void qev_lua_set_value_metatable(lua_State* L, int32_t typeCode)
 {
     if (typeCode < kQevLuaVector2 || typeCode > kQevLuaColor)
         return;
@@ -94,7 +92,6 @@ void SetValueMetatable(lua_State* L, int32_t typeCode)
     lua_rawseti(L, -3, typeCode);
     lua_setmetatable(L, -3);
     lua_pop(L, 1);  // globals
-}
 }
 
 extern "C" int32_t qev_lua_check_vector2(lua_State* L, int32_t index, float* x, float* y)

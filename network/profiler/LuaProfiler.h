@@ -29,7 +29,7 @@ class LuaProfiler
 public:
     // Pending calls kept at most. Deeper than any real call chain; it bounds what coroutines that never
     // finish leave behind.
-    static const size_t kMaxPendingCalls = 100000;
+    static constexpr size_t kMaxPendingCalls = 100000;
 
     LuaProfiler() = default;
     ~LuaProfiler();

@@ -8,24 +8,22 @@
 
 namespace
 {
-struct ModelMarker
+struct AoiModelMarker
 {
     int32_t x, y, mask, key;
     bool placed = false;   // the grid has applied its add
-    bool pending = false;  // add, move or remove requested since the last update
     bool removing = false;
 };
 
-struct ModelWatcher
+struct AoiModelWatcher
 {
     int32_t x, y, rangeX, rangeY, mask;
     int32_t anchorX = 0, anchorY = 0;  // position at the last change of its own cell
     bool placed = false;
-    bool pending = false;
     bool removing = false;
 };
 
-struct ModelGrid
+struct AoiModelGrid
 {
     int32_t width, height, cellWidth, cellHeight;
 
@@ -35,7 +33,7 @@ struct ModelGrid
     int32_t Col(int64_t x) const { return Clamp(x / cellWidth, Cols()); }
     int32_t Row(int64_t y) const { return Clamp(y / cellHeight, Rows()); }
 
-    bool Covers(const ModelWatcher& w, const ModelMarker& m) const
+    bool Covers(const AoiModelWatcher& w, const AoiModelMarker& m) const
     {
         int32_t col = Col(m.x), row = Row(m.y);
         return col >= Col(int64_t(w.anchorX) - w.rangeX) && col <= Col(int64_t(w.anchorX) + w.rangeX) &&
@@ -50,15 +48,15 @@ TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
     {
         std::mt19937 random(seed);
         auto uniform = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
-        ModelGrid model{uniform(50, 400), uniform(50, 400), uniform(3, 40), uniform(3, 40)};
+        AoiModelGrid model{uniform(50, 400), uniform(50, 400), uniform(3, 40), uniform(3, 40)};
         AoiGrid* grid = qev_aoi_create();
         qev_aoi_set_lua_state(grid, L, m_tracebackRef);
         qev_aoi_set_handlers(grid, m_enterRef, m_leaveRef);
         qev_aoi_set_grid(grid, model.width, model.height, model.cellWidth, model.cellHeight);
         auto position = [&](int32_t extent) { return uniform(-extent / 4, extent + extent / 4); };
 
-        std::map<int32_t, ModelMarker> markers;    // by marker id
-        std::map<int32_t, ModelWatcher> watchers;  // by watcher id
+        std::map<int32_t, AoiModelMarker> markers;    // by marker id
+        std::map<int32_t, AoiModelWatcher> watchers;  // by watcher id
         std::map<int32_t, std::multiset<int32_t>> seen;  // by watcher id: keys from enter minus leave
         int32_t nextKey = 1;
 
@@ -68,13 +66,13 @@ TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
             for (int op = 0; op < operations; ++op)
             {
                 int kind = uniform(0, 9);
-                auto pickMarker = [&]() -> std::pair<int32_t, ModelMarker*> {
+                auto pickMarker = [&]() -> std::pair<int32_t, AoiModelMarker*> {
                     if (markers.empty())
                         return {-1, nullptr};
                     auto it = std::next(markers.begin(), uniform(0, static_cast<int32_t>(markers.size()) - 1));
                     return {it->first, it->second.removing ? nullptr : &it->second};
                 };
-                auto pickWatcher = [&]() -> std::pair<int32_t, ModelWatcher*> {
+                auto pickWatcher = [&]() -> std::pair<int32_t, AoiModelWatcher*> {
                     if (watchers.empty())
                         return {-1, nullptr};
                     auto it = std::next(watchers.begin(), uniform(0, static_cast<int32_t>(watchers.size()) - 1));
@@ -82,10 +80,9 @@ TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
                 };
                 if (kind <= 2)
                 {
-                    ModelMarker m{position(model.width), position(model.height), uniform(1, 7), nextKey++};
+                    AoiModelMarker m{position(model.width), position(model.height), uniform(1, 7), nextKey++};
                     int32_t id = qev_aoi_add_marker(grid, m.x, m.y, m.mask, m.key);
                     ASSERT_EQ(0u, markers.count(id));
-                    m.pending = true;
                     markers[id] = m;
                 }
                 else if (kind <= 4)
@@ -95,7 +92,6 @@ TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
                     {
                         m->x = uniform(0, 3) == 0 ? m->x + uniform(-2, 2) : position(model.width);
                         m->y = uniform(0, 3) == 0 ? m->y + uniform(-2, 2) : position(model.height);
-                        m->pending = true;
                         qev_aoi_move_marker(grid, id, m->x, m->y);
                     }
                 }
@@ -105,16 +101,15 @@ TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
                     if (m != nullptr)
                     {
                         qev_aoi_remove_marker(grid, id);
-                        m->removing = m->pending = true;
+                        m->removing = true;
                     }
                 }
                 else if (kind == 6)
                 {
-                    ModelWatcher w{position(model.width), position(model.height), uniform(0, 60), uniform(0, 60),
+                    AoiModelWatcher w{position(model.width), position(model.height), uniform(0, 60), uniform(0, 60),
                                    uniform(1, 7)};
                     int32_t id = qev_aoi_add_watcher(grid, w.x, w.y, w.rangeX, w.rangeY, w.mask);
                     ASSERT_EQ(0u, watchers.count(id));
-                    w.pending = true;
                     watchers[id] = w;
                 }
                 else if (kind <= 8)
@@ -124,7 +119,6 @@ TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
                     {
                         w->x = uniform(0, 1) == 0 ? w->x + uniform(-model.cellWidth, model.cellWidth) : position(model.width);
                         w->y = uniform(0, 1) == 0 ? w->y + uniform(-model.cellHeight, model.cellHeight) : position(model.height);
-                        w->pending = true;
                         qev_aoi_move_watcher(grid, id, w->x, w->y);
                     }
                 }
@@ -134,7 +128,7 @@ TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
                     if (w != nullptr)
                     {
                         qev_aoi_remove_watcher(grid, id);
-                        w->removing = w->pending = true;
+                        w->removing = true;
                     }
                 }
             }
@@ -162,7 +156,6 @@ TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
             // Apply the model's side of the update.
             for (auto it = markers.begin(); it != markers.end();)
             {
-                it->second.pending = false;
                 if (it->second.removing)
                     it = markers.erase(it);
                 else
@@ -170,7 +163,7 @@ TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
             }
             for (auto it = watchers.begin(); it != watchers.end();)
             {
-                ModelWatcher& w = it->second;
+                AoiModelWatcher& w = it->second;
                 if (w.removing)
                 {
                     seen.erase(it->first);
@@ -183,7 +176,6 @@ TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
                     w.anchorY = w.y;
                 }
                 w.placed = true;
-                w.pending = false;
                 ++it;
             }
 

@@ -3,16 +3,16 @@
 
 namespace
 {
-using Events = std::vector<AoiEvent>;
-AoiEvent Enter(int32_t watcher, std::vector<int32_t> keys)
+using AoiEvents = std::vector<AoiEvent>;
+AoiEvent AoiEnter(int32_t watcher, std::vector<int32_t> keys)
 {
     return {"enter", watcher, std::move(keys)};
 }
-AoiEvent Leave(int32_t watcher, std::vector<int32_t> keys)
+AoiEvent AoiLeave(int32_t watcher, std::vector<int32_t> keys)
 {
     return {"leave", watcher, std::move(keys)};
 }
-AoiEvent Query(int32_t watcher, std::vector<int32_t> keys)
+AoiEvent AoiQuery(int32_t watcher, std::vector<int32_t> keys)
 {
     return {"query", watcher, std::move(keys)};
 }
@@ -77,34 +77,34 @@ TEST_F(AoiGridTest, MarkersEnterMoveAndLeaveWatchersThatShareAMaskBit)
     qev_aoi_set_grid(m_grid, 100, 100, 10, 10);
     int32_t near = qev_aoi_add_watcher(m_grid, 50, 50, 10, 10, 0b011);  // cells 4..6 x 4..6
     int32_t far = qev_aoi_add_watcher(m_grid, 5, 5, 0, 0, 0b001);       // cell 0,0
-    EXPECT_EQ(Events{}, UpdateAndTake());
+    EXPECT_EQ(AoiEvents{}, UpdateAndTake());
 
     int32_t shared = qev_aoi_add_marker(m_grid, 45, 45, 0b010, 100);
     qev_aoi_add_marker(m_grid, 46, 46, 0b100, 101);  // disjoint mask: nobody sees it
-    EXPECT_EQ((Events{Enter(near, {100})}), UpdateAndTake());
+    EXPECT_EQ((AoiEvents{AoiEnter(near, {100})}), UpdateAndTake());
 
     qev_aoi_move_marker(m_grid, shared, 49, 41);  // same cell
-    EXPECT_EQ(Events{}, UpdateAndTake());
+    EXPECT_EQ(AoiEvents{}, UpdateAndTake());
     qev_aoi_move_marker(m_grid, shared, 65, 65);  // another cell of the same block
-    EXPECT_EQ(Events{}, UpdateAndTake());
+    EXPECT_EQ(AoiEvents{}, UpdateAndTake());
     qev_aoi_move_marker(m_grid, shared, 75, 65);  // out of the block
-    EXPECT_EQ((Events{Leave(near, {100})}), UpdateAndTake());
+    EXPECT_EQ((AoiEvents{AoiLeave(near, {100})}), UpdateAndTake());
     qev_aoi_move_marker(m_grid, shared, 60, 60);
     qev_aoi_move_marker(m_grid, shared, 61, 61);  // moves between updates: the last position counts
-    EXPECT_EQ((Events{Enter(near, {100})}), UpdateAndTake());
+    EXPECT_EQ((AoiEvents{AoiEnter(near, {100})}), UpdateAndTake());
 
     int32_t both = qev_aoi_add_marker(m_grid, 2, 2, 0b001, 102);  // in far's cell only
-    EXPECT_EQ((Events{Enter(far, {102})}), UpdateAndTake());
+    EXPECT_EQ((AoiEvents{AoiEnter(far, {102})}), UpdateAndTake());
     qev_aoi_move_marker(m_grid, both, 40, 40);  // from far's cell into near's block
-    EXPECT_EQ((Events{Leave(far, {102}), Enter(near, {102})}), UpdateAndTake());
+    EXPECT_EQ((AoiEvents{AoiLeave(far, {102}), AoiEnter(near, {102})}), UpdateAndTake());
 
     // Removal: a leave call to each placed watcher of its cell that shares a bit.
     int32_t other = qev_aoi_add_watcher(m_grid, 40, 40, 0, 0, 0b001);
-    EXPECT_EQ((Events{Enter(other, {102})}), UpdateAndTake());
+    EXPECT_EQ((AoiEvents{AoiEnter(other, {102})}), UpdateAndTake());
     qev_aoi_remove_marker(m_grid, both);
-    Events events = UpdateAndTake();
+    AoiEvents events = UpdateAndTake();
     std::sort(events.begin(), events.end(), [](const AoiEvent& a, const AoiEvent& b) { return a.watcher < b.watcher; });
-    EXPECT_EQ((Events{Leave(near, {102}), Leave(other, {102})}), events);
+    EXPECT_EQ((AoiEvents{AoiLeave(near, {102}), AoiLeave(other, {102})}), events);
 
     // Moves, removals and queries of unknown or dead ids are ignored.
     for (int32_t id : {-1, both, 1000, INT32_MIN})
@@ -118,7 +118,7 @@ TEST_F(AoiGridTest, MarkersEnterMoveAndLeaveWatchersThatShareAMaskBit)
         qev_aoi_remove_watcher(m_grid, id);
         qev_aoi_query_watcher(m_grid, id, m_queryRef);
     }
-    EXPECT_EQ(Events{}, UpdateAndTake());
+    EXPECT_EQ(AoiEvents{}, UpdateAndTake());
 }
 
 TEST_F(AoiGridTest, WatchersSeeWhatIsThereAndKeepTheirBlockWithinTheirCell)
@@ -128,38 +128,38 @@ TEST_F(AoiGridTest, WatchersSeeWhatIsThereAndKeepTheirBlockWithinTheirCell)
     qev_aoi_add_marker(m_grid, 55, 55, 1, 2);  // cell 5,5
     qev_aoi_add_marker(m_grid, 56, 54, 2, 3);  // cell 5,5, other mask
     qev_aoi_add_marker(m_grid, 72, 72, 1, 4);  // cell 7,7
-    EXPECT_EQ(Events{}, UpdateAndTake());
+    EXPECT_EQ(AoiEvents{}, UpdateAndTake());
 
     int32_t watcher = qev_aoi_add_watcher(m_grid, 50, 50, 15, 15, 1);  // cells 3..6
-    EXPECT_EQ((Events{Enter(watcher, {1, 2})}), UpdateAndTake());
+    EXPECT_EQ((AoiEvents{AoiEnter(watcher, {1, 2})}), UpdateAndTake());
 
     // Within its own cell the block stays, although the range would now reach cells 4..7.
     qev_aoi_move_watcher(m_grid, watcher, 58, 58);
-    EXPECT_EQ(Events{}, UpdateAndTake());
+    EXPECT_EQ(AoiEvents{}, UpdateAndTake());
     EXPECT_EQ(3, m_grid->Watcher(watcher)->col_min);
     EXPECT_EQ(6, m_grid->Watcher(watcher)->col_max);
 
     // Into another cell: one leave call for the cells left behind, then one enter call.
     qev_aoi_move_watcher(m_grid, watcher, 61, 61);  // cells 4..7
-    EXPECT_EQ((Events{Leave(watcher, {1}), Enter(watcher, {4})}), UpdateAndTake());
+    EXPECT_EQ((AoiEvents{AoiLeave(watcher, {1}), AoiEnter(watcher, {4})}), UpdateAndTake());
 
     // The query lists every marker of the block whatever its mask.
     qev_aoi_query_watcher(m_grid, watcher, m_queryRef);
-    EXPECT_EQ((Events{Query(watcher, {2, 3, 4})}), Take());
+    EXPECT_EQ((AoiEvents{AoiQuery(watcher, {2, 3, 4})}), Take());
     int32_t empty = qev_aoi_add_watcher(m_grid, 5, 95, 0, 0, 1);
     UpdateAndTake();
     qev_aoi_query_watcher(m_grid, empty, m_queryRef);
-    EXPECT_EQ(Events{}, Take());
+    EXPECT_EQ(AoiEvents{}, Take());
     // A watcher not yet placed answers no query.
     int32_t pending = qev_aoi_add_watcher(m_grid, 50, 50, 50, 50, 1);
     qev_aoi_query_watcher(m_grid, pending, m_queryRef);
-    EXPECT_EQ(Events{}, Take());
+    EXPECT_EQ(AoiEvents{}, Take());
 
     // Removing a watcher calls nothing; markers then stop reporting to it.
     qev_aoi_remove_watcher(m_grid, watcher);
-    EXPECT_EQ((Events{Enter(pending, {1, 2, 4})}), UpdateAndTake());
+    EXPECT_EQ((AoiEvents{AoiEnter(pending, {1, 2, 4})}), UpdateAndTake());
     qev_aoi_remove_marker(m_grid, 3);  // key 4, seen by both watchers before
-    EXPECT_EQ((Events{Leave(pending, {4})}), UpdateAndTake());
+    EXPECT_EQ((AoiEvents{AoiLeave(pending, {4})}), UpdateAndTake());
 }
 
 TEST_F(AoiGridTest, IdsAreReusedAndShortLivedObjectsNeverReport)
@@ -170,11 +170,11 @@ TEST_F(AoiGridTest, IdsAreReusedAndShortLivedObjectsNeverReport)
 
     int32_t first = qev_aoi_add_marker(m_grid, 10, 10, 1, 7);
     qev_aoi_remove_marker(m_grid, first);
-    EXPECT_EQ(Events{}, UpdateAndTake());
+    EXPECT_EQ(AoiEvents{}, UpdateAndTake());
     EXPECT_FALSE(m_grid->Marker(first)->alive);
     int32_t second = qev_aoi_add_marker(m_grid, 10, 10, 1, 8);
     EXPECT_EQ(first, second);
-    EXPECT_EQ((Events{Enter(watcher, {8})}), UpdateAndTake());
+    EXPECT_EQ((AoiEvents{AoiEnter(watcher, {8})}), UpdateAndTake());
     EXPECT_EQ(second + 1, qev_aoi_add_marker(m_grid, 0, 0, 1, 9));
 
     // The most recently freed id comes back first.
@@ -190,13 +190,13 @@ TEST_F(AoiGridTest, IdsAreReusedAndShortLivedObjectsNeverReport)
 
     // Clear frees everything at once, without callbacks, pending requests included.
     qev_aoi_clear(m_grid);
-    EXPECT_EQ(Events{}, UpdateAndTake());
+    EXPECT_EQ(AoiEvents{}, UpdateAndTake());
     for (int32_t id = 0; id < 3; ++id)
         EXPECT_FALSE(m_grid->Marker(id) && m_grid->Marker(id)->alive) << id;
     int32_t again = qev_aoi_add_watcher(m_grid, 50, 50, 50, 50, 1);
-    EXPECT_EQ(Events{}, UpdateAndTake());  // the cells hold nothing any more
+    EXPECT_EQ(AoiEvents{}, UpdateAndTake());  // the cells hold nothing any more
     qev_aoi_query_watcher(m_grid, again, m_queryRef);
-    EXPECT_EQ(Events{}, Take());
+    EXPECT_EQ(AoiEvents{}, Take());
 }
 
 TEST_F(AoiGridTest, CallbackErrorsAreContainedAndCallbacksMayChangeTheGrid)
@@ -247,22 +247,22 @@ TEST_F(AoiGridTest, RequestsMadeFromCallbacksWaitForTheirTurn)
         qev_aoi_update(m_grid);
     };
     qev_aoi_remove_marker(m_grid, marker);
-    EXPECT_EQ((Events{Leave(watcher, {1})}), UpdateAndTake());
+    EXPECT_EQ((AoiEvents{AoiLeave(watcher, {1})}), UpdateAndTake());
     EXPECT_EQ(marker, reused);
     m_onEvent = nullptr;
-    EXPECT_EQ((Events{Enter(watcher, {2})}), UpdateAndTake());
+    EXPECT_EQ((AoiEvents{AoiEnter(watcher, {2})}), UpdateAndTake());
 
     // A callback that clears the grid ends the update's work quietly.
     int32_t other = qev_aoi_add_watcher(m_grid, 50, 50, 50, 50, 1);
     m_onEvent = [&](const AoiEvent&) { qev_aoi_clear(m_grid); };
     qev_aoi_move_marker(m_grid, reused, 90, 90);
     qev_aoi_add_marker(m_grid, 30, 30, 1, 3);
-    Events events = UpdateAndTake();
+    AoiEvents events = UpdateAndTake();
     EXPECT_EQ(1u, events.size());
     m_onEvent = nullptr;
     EXPECT_FALSE(m_grid->Watcher(watcher)->alive);
     EXPECT_FALSE(m_grid->Watcher(other)->alive);
-    EXPECT_EQ(Events{}, UpdateAndTake());
+    EXPECT_EQ(AoiEvents{}, UpdateAndTake());
 }
 
 TEST_F(AoiGridTest, GridSizesThatCannotWorkAreRefused)

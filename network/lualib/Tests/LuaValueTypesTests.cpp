@@ -6,18 +6,18 @@
 
 namespace
 {
-struct ValueTypeCase
+struct LuaValueTypeCase
 {
     const char* name;
     int32_t code;
     int count;
 };
-const ValueTypeCase kValueTypeCases[] = {
+const LuaValueTypeCase kLuaValueTypeCases[] = {
     {"Vector2", kQevLuaVector2, 2}, {"Vector3", kQevLuaVector3, 3},       {"Vector4", kQevLuaVector4, 4},
     {"Quaternion", kQevLuaQuaternion, 4}, {"Color", kQevLuaColor, 4},
 };
 
-void PushValue(lua_State* L, int32_t code, const float* v)
+void LuaTestPushValue(lua_State* L, int32_t code, const float* v)
 {
     switch (code)
     {
@@ -29,7 +29,7 @@ void PushValue(lua_State* L, int32_t code, const float* v)
     }
 }
 
-int32_t CheckValue(lua_State* L, int32_t code, int index, float* out)
+int32_t LuaTestCheckValue(lua_State* L, int32_t code, int index, float* out)
 {
     switch (code)
     {
@@ -45,7 +45,7 @@ int32_t CheckValue(lua_State* L, int32_t code, int index, float* out)
 TEST(LuaValueTypes, PushBuildsTablesWithTheTypesMetatableAndCachesItsReference)
 {
     LuaTestState L;
-    for (const ValueTypeCase& c : kValueTypeCases)
+    for (const LuaValueTypeCase& c : kLuaValueTypeCases)
     {
         std::string global = std::string("VelmoEngine.") + c.name + ".Instance";
         ASSERT_EQ("", L.Run("_G['" + global + "'] = { __typename = '" + c.name + "' }")) << c.name;
@@ -53,7 +53,7 @@ TEST(LuaValueTypes, PushBuildsTablesWithTheTypesMetatableAndCachesItsReference)
         int top = lua_gettop(L);
         for (int round = 0; round < 2; ++round)  // the second push takes the cached reference
         {
-            PushValue(L, c.code, values);
+            LuaTestPushValue(L, c.code, values);
             ASSERT_EQ(top + 1, lua_gettop(L)) << c.name;
             ASSERT_EQ(LUA_TTABLE, lua_type(L, -1));
             EXPECT_EQ(static_cast<lua_Unsigned>(c.count), lua_rawlen(L, -1)) << c.name;
@@ -76,9 +76,9 @@ TEST(LuaValueTypes, PushBuildsTablesWithTheTypesMetatableAndCachesItsReference)
         lua_pop(L, 2);
 
         // Reading the table back gives the components; check leaves the stack as it was.
-        PushValue(L, c.code, values);
+        LuaTestPushValue(L, c.code, values);
         float out[4] = {9, 9, 9, 9};
-        EXPECT_EQ(0, CheckValue(L, c.code, -1, out)) << c.name;
+        EXPECT_EQ(0, LuaTestCheckValue(L, c.code, -1, out)) << c.name;
         EXPECT_EQ(top + 1, lua_gettop(L));
         for (int i = 0; i < c.count; ++i)
             EXPECT_EQ(values[i], out[i]) << c.name;
