@@ -23,7 +23,8 @@ extern "C" void qev_aoi_set_handlers(AoiGrid* grid, int32_t enterRef, int32_t le
         grid->SetHandlers(enterRef, leaveRef);
 }
 
-extern "C" void qev_aoi_set_grid(AoiGrid* grid, int32_t width, int32_t height, int32_t cellWidth, int32_t cellHeight)
+extern "C" void qev_aoi_set_grid(AoiGrid* grid, int32_t width, int32_t height, int32_t cellWidth,
+                                 int32_t cellHeight)
 {
     if (grid != nullptr)
         grid->SetGrid(width, height, cellWidth, cellHeight);
@@ -46,7 +47,8 @@ extern "C" void qev_aoi_remove_marker(AoiGrid* grid, int32_t markerId)
         grid->RemoveMarker(markerId);
 }
 
-extern "C" int32_t qev_aoi_add_watcher(AoiGrid* grid, int32_t x, int32_t y, int32_t rangeX, int32_t rangeY, int32_t mask)
+extern "C" int32_t qev_aoi_add_watcher(AoiGrid* grid, int32_t x, int32_t y, int32_t rangeX, int32_t rangeY,
+                                       int32_t mask)
 {
     return grid != nullptr ? grid->AddWatcher(x, y, rangeX, rangeY, mask) : -1;
 }

@@ -14,11 +14,12 @@ int32_t AoiCellIndex(int64_t coordinate, int32_t cellSize, int32_t count)
     return static_cast<int32_t>(std::clamp<int64_t>(index, 0, count - 1));
 }
 
-bool AoiBlockContains(int32_t colMin, int32_t rowMin, int32_t colMax, int32_t rowMax, int32_t col, int32_t row)
+bool AoiBlockContains(int32_t colMin, int32_t rowMin, int32_t colMax, int32_t rowMax, int32_t col,
+                      int32_t row)
 {
     return col >= colMin && col <= colMax && row >= rowMin && row <= rowMax;
 }
-}
+} // namespace
 
 AoiGrid::AoiGrid() = default;
 
@@ -44,24 +45,27 @@ bool AoiGrid::SetGrid(int32_t newWidth, int32_t newHeight, int32_t cellWidth, in
 {
     if (newWidth <= 0 || newHeight <= 0 || cellWidth <= 0 || cellHeight <= 0)
     {
-        GameTool::Log("AoiGrid: refused grid %d x %d with cells of %d x %d: sizes must be positive", newWidth, newHeight,
-                      cellWidth, cellHeight);
+        GameTool::Log("AoiGrid: refused grid %d x %d with cells of %d x %d: sizes must be positive", newWidth,
+                      newHeight, cellWidth, cellHeight);
         return false;
     }
     int64_t newCols = (int64_t(newWidth) + cellWidth - 1) / cellWidth;
     int64_t newRows = (int64_t(newHeight) + cellHeight - 1) / cellHeight;
     if (newCols * newRows > kMaxCells)
     {
-        GameTool::Log("AoiGrid: refused grid of %lld x %lld cells (at most %lld)", static_cast<long long>(newCols),
-                      static_cast<long long>(newRows), static_cast<long long>(kMaxCells));
+        GameTool::Log("AoiGrid: refused grid of %lld x %lld cells (at most %lld)",
+                      static_cast<long long>(newCols), static_cast<long long>(newRows),
+                      static_cast<long long>(kMaxCells));
         return false;
     }
-    bool sameLayout = newCols == cols && newRows == rows && cellWidth == cell_width && cellHeight == cell_height;
+    bool sameLayout =
+        newCols == cols && newRows == rows && cellWidth == cell_width && cellHeight == cell_height;
     if (!sameLayout)
     {
         // Placed objects hold the cells of the old layout; changing it under them would mix the two.
         auto isAlive = [](const auto& object) { return object->alive; };
-        if (std::any_of(markers.begin(), markers.end(), isAlive) || std::any_of(watchers.begin(), watchers.end(), isAlive))
+        if (std::any_of(markers.begin(), markers.end(), isAlive) ||
+            std::any_of(watchers.begin(), watchers.end(), isAlive))
         {
             GameTool::Log("AoiGrid: refused a new cell layout while markers or watchers are alive");
             return false;
@@ -247,7 +251,7 @@ void AoiGrid::Update()
     {
         bool& flag;
         explicit UpdatingScope(bool& f) : flag(f) { flag = true; }
-        ~UpdatingScope() { flag = false; }  // also when a Lua error unwinds through the update
+        ~UpdatingScope() { flag = false; } // also when a Lua error unwinds through the update
     } scope(m_updating);
     // Objects that callbacks add meanwhile are visited when their id lies below the count taken here.
     size_t markerCount = markers.size();

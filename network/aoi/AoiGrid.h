@@ -23,22 +23,22 @@ enum AoiFlag : int32_t
 struct AoiMarker
 {
     int32_t id = 0;
-    int32_t col = 0, row = 0;  // its cell when placed
+    int32_t col = 0, row = 0; // its cell when placed
     int32_t mask = 0;
-    int32_t key = 0;  // the caller's value reported in callbacks and queries
+    int32_t key = 0; // the caller's value reported in callbacks and queries
     bool alive = false;
     bool placed = false;
     AoiCell* cell = nullptr;
     int32_t flags = 0;
-    int32_t x = 0, y = 0;  // the position requested last
+    int32_t x = 0, y = 0; // the position requested last
 };
 
 struct AoiWatcher
 {
     int32_t id = 0;
-    int32_t col = 0, row = 0;  // the cell of its own position
+    int32_t col = 0, row = 0; // the cell of its own position
     int32_t range_x = 0, range_y = 0;
-    int32_t col_min = 0, row_min = 0, col_max = 0, row_max = 0;  // the block of cells it covers
+    int32_t col_min = 0, row_min = 0, col_max = 0, row_max = 0; // the block of cells it covers
     int32_t mask = 0;
     bool alive = false;
     bool placed = false;
@@ -48,13 +48,13 @@ struct AoiWatcher
 
 struct AoiCell
 {
-    std::unordered_map<int32_t, AoiMarker*> markers;    // placed in the cell
-    std::unordered_map<int32_t, AoiWatcher*> watchers;  // covering the cell
+    std::unordered_map<int32_t, AoiMarker*> markers;   // placed in the cell
+    std::unordered_map<int32_t, AoiWatcher*> watchers; // covering the cell
 };
 
 class AoiGrid
 {
-public:
+  public:
     // Largest number of cells a grid may have (one pointer each until a cell is touched).
     static constexpr int64_t kMaxCells = int64_t(1) << 22;
 
@@ -87,7 +87,7 @@ public:
     int32_t Cols() const { return cols; }
     int32_t Rows() const { return rows; }
 
-private:
+  private:
     void CellOf(int32_t x, int32_t y, int32_t* col, int32_t* row) const;
     void BlockOf(AoiWatcher& watcher) const;
     AoiCell* TouchCell(int32_t col, int32_t row);
@@ -120,20 +120,23 @@ private:
     bool m_updating = false;
 };
 
-extern "C" {
-AoiGrid* qev_aoi_create();
-// Frees a grid made by qev_aoi_create (not to be called from one of its callbacks).
-void qev_aoi_destroy(AoiGrid* grid);
-void qev_aoi_set_lua_state(AoiGrid* grid, lua_State* L, int32_t tracebackRef);
-void qev_aoi_set_handlers(AoiGrid* grid, int32_t enterRef, int32_t leaveRef);
-void qev_aoi_set_grid(AoiGrid* grid, int32_t width, int32_t height, int32_t cellWidth, int32_t cellHeight);
-int32_t qev_aoi_add_marker(AoiGrid* grid, int32_t x, int32_t y, int32_t mask, int32_t key);
-void qev_aoi_move_marker(AoiGrid* grid, int32_t markerId, int32_t x, int32_t y);
-void qev_aoi_remove_marker(AoiGrid* grid, int32_t markerId);
-int32_t qev_aoi_add_watcher(AoiGrid* grid, int32_t x, int32_t y, int32_t rangeX, int32_t rangeY, int32_t mask);
-void qev_aoi_move_watcher(AoiGrid* grid, int32_t watcherId, int32_t x, int32_t y);
-void qev_aoi_remove_watcher(AoiGrid* grid, int32_t watcherId);
-void qev_aoi_update(AoiGrid* grid);
-void qev_aoi_query_watcher(AoiGrid* grid, int32_t watcherId, int32_t callbackRef);
-void qev_aoi_clear(AoiGrid* grid);
+extern "C"
+{
+    AoiGrid* qev_aoi_create();
+    // Frees a grid made by qev_aoi_create (not to be called from one of its callbacks).
+    void qev_aoi_destroy(AoiGrid* grid);
+    void qev_aoi_set_lua_state(AoiGrid* grid, lua_State* L, int32_t tracebackRef);
+    void qev_aoi_set_handlers(AoiGrid* grid, int32_t enterRef, int32_t leaveRef);
+    void qev_aoi_set_grid(AoiGrid* grid, int32_t width, int32_t height, int32_t cellWidth,
+                          int32_t cellHeight);
+    int32_t qev_aoi_add_marker(AoiGrid* grid, int32_t x, int32_t y, int32_t mask, int32_t key);
+    void qev_aoi_move_marker(AoiGrid* grid, int32_t markerId, int32_t x, int32_t y);
+    void qev_aoi_remove_marker(AoiGrid* grid, int32_t markerId);
+    int32_t qev_aoi_add_watcher(AoiGrid* grid, int32_t x, int32_t y, int32_t rangeX, int32_t rangeY,
+                                int32_t mask);
+    void qev_aoi_move_watcher(AoiGrid* grid, int32_t watcherId, int32_t x, int32_t y);
+    void qev_aoi_remove_watcher(AoiGrid* grid, int32_t watcherId);
+    void qev_aoi_update(AoiGrid* grid);
+    void qev_aoi_query_watcher(AoiGrid* grid, int32_t watcherId, int32_t callbackRef);
+    void qev_aoi_clear(AoiGrid* grid);
 }

@@ -13,7 +13,7 @@ int QevLuaYieldContinuation(lua_State* L, int status, lua_KContext context)
 {
     return status;
 }
-}
+} // namespace
 
 extern "C" const char* qev_lua_tolstring(lua_State* L, int32_t index, int32_t* length)
 {
@@ -26,7 +26,7 @@ extern "C" const char* qev_lua_tolstring(lua_State* L, int32_t index, int32_t* l
     if (text == nullptr)
         return nullptr;
     if (size > static_cast<size_t>(INT32_MAX))
-        return nullptr;  // a length the 32-bit result cannot carry
+        return nullptr; // a length the 32-bit result cannot carry
     if (length != nullptr)
         *length = static_cast<int32_t>(size);
     return text;
@@ -62,8 +62,8 @@ extern "C" int32_t qev_lua_loadbuffer(lua_State* L, const char* bytes, int32_t l
 extern "C" int32_t qev_lua_yield(lua_State* L, int32_t resultCount)
 {
     if (resultCount < 0 || resultCount > lua_gettop(L))
-        luaL_error(L, "qev_lua_yield: %d results asked for, %d values on the stack", static_cast<int>(resultCount),
-                   lua_gettop(L));
+        luaL_error(L, "qev_lua_yield: %d results asked for, %d values on the stack",
+                   static_cast<int>(resultCount), lua_gettop(L));
     return lua_yieldk(L, resultCount, 0, &QevLuaYieldContinuation);
 }
 

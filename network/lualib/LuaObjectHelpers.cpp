@@ -56,9 +56,10 @@ void QevLuaPushCacheTable(lua_State* L, int32_t cacheRef, const char* caller)
 {
     lua_rawgeti(L, LUA_REGISTRYINDEX, cacheRef);
     if (lua_type(L, -1) != LUA_TTABLE)
-        luaL_error(L, "%s: the object cache reference %d does not denote a table", caller, static_cast<int>(cacheRef));
+        luaL_error(L, "%s: the object cache reference %d does not denote a table", caller,
+                   static_cast<int>(cacheRef));
 }
-}
+} // namespace
 
 extern "C" void* qev_lua_new_ref_userdata(lua_State* L, int32_t value)
 {

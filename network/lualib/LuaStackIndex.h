@@ -19,4 +19,4 @@ inline int AbsoluteStackIndex(lua_State* L, int index)
 {
     return IsStackIndex(L, index) ? lua_absindex(L, index) : 0;
 }
-}
+} // namespace QevLua

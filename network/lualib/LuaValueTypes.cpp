@@ -43,7 +43,7 @@ int32_t QevLuaPushValueTable(lua_State* L, int32_t typeCode, const float* values
     qev_lua_set_value_metatable(L, typeCode);
     return 1;
 }
-}
+} // namespace
 
 // The metatable of type code k is the value of the global named "VelmoEngine.<Type>.Instance" (one name
 // containing dots). Its registry reference is cached in the globals table at the integer key k; -1
@@ -55,7 +55,7 @@ void qev_lua_set_value_metatable(lua_State* L, int32_t typeCode)
         return;
     luaL_checkstack(L, 3, "setting a value table's metatable");
     lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-    lua_rawgeti(L, -1, typeCode);  // table, globals, cached reference
+    lua_rawgeti(L, -1, typeCode); // table, globals, cached reference
     bool isNumber = lua_type(L, -1) == LUA_TNUMBER && lua_isinteger(L, -1);
     lua_Integer cached = isNumber ? lua_tointeger(L, -1) : LUA_REFNIL;
     lua_pop(L, 1);
@@ -66,7 +66,7 @@ void qev_lua_set_value_metatable(lua_State* L, int32_t typeCode)
             lua_setmetatable(L, -3);
         else
             lua_pop(L, 1);
-        lua_pop(L, 1);  // globals
+        lua_pop(L, 1); // globals
         return;
     }
 
@@ -74,7 +74,7 @@ void qev_lua_set_value_metatable(lua_State* L, int32_t typeCode)
     snprintf(name, sizeof(name), "VelmoEngine.%s.Instance", kQevLuaValueTypeNames[typeCode - 1]);
     // Raw read: the metatables are plain globals, and a push must not run script metamethods of _G.
     lua_pushstring(L, name);
-    lua_rawget(L, -2);  // table, globals, metatable or other value
+    lua_rawget(L, -2); // table, globals, metatable or other value
     if (lua_type(L, -1) != LUA_TTABLE)
     {
         lua_pop(L, 1);
@@ -83,7 +83,7 @@ void qev_lua_set_value_metatable(lua_State* L, int32_t typeCode)
             lua_pushinteger(L, LUA_REFNIL);
             lua_rawseti(L, -2, typeCode);
         }
-        lua_pop(L, 1);  // globals
+        lua_pop(L, 1); // globals
         return;
     }
     lua_pushvalue(L, -1);
@@ -91,7 +91,7 @@ void qev_lua_set_value_metatable(lua_State* L, int32_t typeCode)
     lua_pushinteger(L, reference);
     lua_rawseti(L, -3, typeCode);
     lua_setmetatable(L, -3);
-    lua_pop(L, 1);  // globals
+    lua_pop(L, 1); // globals
 }
 
 extern "C" int32_t qev_lua_check_vector2(lua_State* L, int32_t index, float* x, float* y)
@@ -112,7 +112,8 @@ extern "C" int32_t qev_lua_check_vector4(lua_State* L, int32_t index, float* x, 
     return QevLuaReadValueSlots(L, index, out, 4);
 }
 
-extern "C" int32_t qev_lua_check_quaternion(lua_State* L, int32_t index, float* x, float* y, float* z, float* w)
+extern "C" int32_t qev_lua_check_quaternion(lua_State* L, int32_t index, float* x, float* y, float* z,
+                                            float* w)
 {
     float* const out[] = {x, y, z, w};
     return QevLuaReadValueSlots(L, index, out, 4);
@@ -158,7 +159,8 @@ extern "C" void qev_lua_set_value_fields(lua_State* L, int32_t index, float x, f
 {
     int absolute = QevLua::AbsoluteStackIndex(L, index);
     if (absolute == 0 || lua_type(L, absolute) != LUA_TTABLE)
-        luaL_error(L, "qev_lua_set_value_fields: a value table is expected at stack index %d", static_cast<int>(index));
+        luaL_error(L, "qev_lua_set_value_fields: a value table is expected at stack index %d",
+                   static_cast<int>(index));
     luaL_checkstack(L, 1, "writing a value table");
     const float values[] = {x, y, z, w};
     for (int slot = 1; slot <= 4; ++slot)

@@ -152,7 +152,7 @@ void ProfilerClearShared()
     gProfilerStatistics.clear();
     gProfilerOverflowLogged = false;
 }
-}
+} // namespace
 
 LuaProfiler::~LuaProfiler()
 {
@@ -191,7 +191,8 @@ std::string LuaProfiler::BuildReport() const
     for (const auto& [key, value] : user_data)
         text += key + ":" + value + "\r\n";
     char frameTime[128];
-    snprintf(frameTime, sizeof(frameTime), "Frame Time: %lld ms\r\n", static_cast<long long>(ProfilerNowMs() - start_ms));
+    snprintf(frameTime, sizeof(frameTime), "Frame Time: %lld ms\r\n",
+             static_cast<long long>(ProfilerNowMs() - start_ms));
     text += frameTime;
     text += "file_name                        [line ] : call_cout | total_time | avag_time\r\n";
 
@@ -200,16 +201,18 @@ std::string LuaProfiler::BuildReport() const
     for (const auto& [key, entry] : gProfilerStatistics)
         entries.push_back(&entry);
     // Largest total first, compared in single precision; equal totals by key, to keep reports stable.
-    std::sort(entries.begin(), entries.end(), [](const ProfileEntry* a, const ProfileEntry* b) {
-        float totalA = static_cast<float>(a->total_ms), totalB = static_cast<float>(b->total_ms);
-        return totalA != totalB ? totalA > totalB : a->key < b->key;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const ProfileEntry* a, const ProfileEntry* b)
+              {
+                  float totalA = static_cast<float>(a->total_ms), totalB = static_cast<float>(b->total_ms);
+                  return totalA != totalB ? totalA > totalB : a->key < b->key;
+              });
     char line[1024];
     for (const ProfileEntry* entry : entries)
     {
         float average = static_cast<float>(entry->total_ms) / static_cast<float>(entry->count);
-        snprintf(line, sizeof(line), "%-32s [%-5d]: %-9d | %-10lld | %.2f\r\n", entry->file.c_str(), entry->line,
-                 entry->count, static_cast<long long>(entry->total_ms), average);
+        snprintf(line, sizeof(line), "%-32s [%-5d]: %-9d | %-10lld | %.2f\r\n", entry->file.c_str(),
+                 entry->line, entry->count, static_cast<long long>(entry->total_ms), average);
         text += line;
     }
     return text;
@@ -228,14 +231,15 @@ void LuaProfiler::SaveProfile(const char* path)
             fclose(file);
         }
     }
-    GameTool::Log("SaveProfile: %lld %s", static_cast<long long>(ProfilerNowMs() - start_ms), path ? path : "");
+    GameTool::Log("SaveProfile: %lld %s", static_cast<long long>(ProfilerNowMs() - start_ms),
+                  path ? path : "");
 }
 
 void LuaProfiler::SaveWithUserData(const char* key, const char* value)
 {
     if (key == nullptr || value == nullptr)
         return;
-    user_data.emplace(key, value);  // keeps the first value of a key
+    user_data.emplace(key, value); // keeps the first value of a key
 }
 
 int32_t LuaProfiler::ElapsedMs() const

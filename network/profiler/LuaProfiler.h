@@ -15,18 +15,18 @@ typedef int64_t (*ProfilerClockFunc)();
 // One per pending call (on the call stack) or per function (in the statistics).
 struct ProfileEntry
 {
-    std::string file;  // the chunk's short source name after its last "/"
-    int32_t line = 0;  // where the function is defined
-    int64_t total_ms = 0;  // this call (pending) or all completed calls (statistics)
-    int64_t start_ms = 0;  // when this call began
-    int32_t count = 0;     // 1 while pending; completed calls in the statistics
-    std::string key;       // file "_" line
-    lua_State* thread = nullptr;  // the Lua thread running a pending call
+    std::string file;            // the chunk's short source name after its last "/"
+    int32_t line = 0;            // where the function is defined
+    int64_t total_ms = 0;        // this call (pending) or all completed calls (statistics)
+    int64_t start_ms = 0;        // when this call began
+    int32_t count = 0;           // 1 while pending; completed calls in the statistics
+    std::string key;             // file "_" line
+    lua_State* thread = nullptr; // the Lua thread running a pending call
 };
 
 class LuaProfiler
 {
-public:
+  public:
     // Pending calls kept at most. Deeper than any real call chain; it bounds what coroutines that never
     // finish leave behind.
     static constexpr size_t kMaxPendingCalls = 100000;
@@ -51,19 +51,20 @@ public:
     static size_t PendingCount();
     static const ProfileEntry* FindStatistic(const std::string& key);
 
-private:
+  private:
     int64_t start_ms = 0;
     lua_State* L = nullptr;
     std::map<std::string, std::string> user_data;
 };
 
-extern "C" {
-LuaProfiler* qev_prof_create();
-// Stops the profiler if it runs and frees it.
-void qev_prof_destroy(LuaProfiler* profiler);
-void qev_prof_start(LuaProfiler* profiler, lua_State* L);
-void qev_prof_stop(LuaProfiler* profiler);
-void qev_prof_save(LuaProfiler* profiler, const char* path);
-void qev_prof_save_with_user_data(LuaProfiler* profiler, const char* key, const char* value);
-int32_t qev_prof_elapsed_ms(LuaProfiler* profiler);
+extern "C"
+{
+    LuaProfiler* qev_prof_create();
+    // Stops the profiler if it runs and frees it.
+    void qev_prof_destroy(LuaProfiler* profiler);
+    void qev_prof_start(LuaProfiler* profiler, lua_State* L);
+    void qev_prof_stop(LuaProfiler* profiler);
+    void qev_prof_save(LuaProfiler* profiler, const char* path);
+    void qev_prof_save_with_user_data(LuaProfiler* profiler, const char* key, const char* value);
+    int32_t qev_prof_elapsed_ms(LuaProfiler* profiler);
 }

@@ -7,12 +7,13 @@ namespace
 // Our own constants of the cipher. Changing any of them changes every ciphered buffer, so data written
 // with one set can only be read back with the same set.
 //
-// Table generator: x(n+1) = (kCoreCryptLcgMultiplier * x(n) + kCoreCryptLcgIncrement) mod kCoreCryptLcgModulus,
-// starting from kCoreCryptLcgSeed; a prime modulus keeps the low 16 bits that the table takes well mixed.
+// Table generator: x(n+1) = (kCoreCryptLcgMultiplier * x(n) + kCoreCryptLcgIncrement) mod
+// kCoreCryptLcgModulus, starting from kCoreCryptLcgSeed; a prime modulus keeps the low 16 bits that the table
+// takes well mixed.
 const uint64_t kCoreCryptLcgSeed = 0x1D2C3B4Au;
 const uint64_t kCoreCryptLcgMultiplier = 48271u;
 const uint64_t kCoreCryptLcgIncrement = 11213u;
-const uint64_t kCoreCryptLcgModulus = 2147483647u;  // 2^31 - 1
+const uint64_t kCoreCryptLcgModulus = 2147483647u; // 2^31 - 1
 // Word steps: accumulator start, multiplier (odd) and addend; key schedule shift and additive constant.
 const uint32_t kCoreCryptAccumulatorStart = 0x6A09E667u;
 const uint32_t kCoreCryptAccumulatorMultiplier = 0x2C1B3C6Du;
@@ -27,7 +28,8 @@ struct CoreCryptTable
     CoreCryptTable()
     {
         uint64_t x = kCoreCryptLcgSeed % kCoreCryptLcgModulus;
-        auto next = [&x]() {
+        auto next = [&x]()
+        {
             x = (kCoreCryptLcgMultiplier * x + kCoreCryptLcgIncrement) % kCoreCryptLcgModulus;
             return static_cast<uint32_t>(x);
         };
@@ -44,7 +46,7 @@ struct CoreCryptTable
 
 const CoreCryptTable& CoreCryptSharedTable()
 {
-    static const CoreCryptTable table;  // built on the first encryption or decryption
+    static const CoreCryptTable table; // built on the first encryption or decryption
     return table;
 }
 
@@ -53,8 +55,7 @@ inline uint32_t CoreCryptNextKey(uint32_t key)
     return (key >> kCoreCryptKeyShift) | ((~key << (32 - kCoreCryptKeyShift)) + kCoreCryptKeyConstant);
 }
 
-template <bool kEncrypt>
-void CoreCryptRun(uint8_t* buffer, uint32_t length, uint32_t key)
+template <bool kEncrypt> void CoreCryptRun(uint8_t* buffer, uint32_t length, uint32_t key)
 {
     const uint32_t* row = CoreCryptSharedTable().rows[4];
     uint32_t accumulator = kCoreCryptAccumulatorStart;
@@ -66,7 +67,8 @@ void CoreCryptRun(uint8_t* buffer, uint32_t length, uint32_t key)
         uint32_t mixed = word ^ (key + accumulator + t);
         uint32_t plain = kEncrypt ? word : mixed;
         memcpy(buffer + offset, &mixed, 4);
-        accumulator = (accumulator + t) * kCoreCryptAccumulatorMultiplier + plain + kCoreCryptAccumulatorAddend;
+        accumulator =
+            (accumulator + t) * kCoreCryptAccumulatorMultiplier + plain + kCoreCryptAccumulatorAddend;
         key = CoreCryptNextKey(key);
     }
 }
@@ -80,7 +82,7 @@ bool CoreCryptBufferUsable(const uint8_t* buffer, int32_t length, const char* ca
     }
     return true;
 }
-}
+} // namespace
 
 void CoreCrypt::Encrypt(uint8_t* buffer, uint32_t length, uint32_t key)
 {

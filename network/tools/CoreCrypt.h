@@ -7,12 +7,13 @@
 
 class CoreCrypt
 {
-public:
+  public:
     static void Encrypt(uint8_t* buffer, uint32_t length, uint32_t key);
     static void Decrypt(uint8_t* buffer, uint32_t length, uint32_t key);
 };
 
-extern "C" {
-void qev_tool_encrypt(uint8_t* buffer, int32_t length, uint32_t key);
-void qev_tool_decrypt(uint8_t* buffer, int32_t length, uint32_t key);
+extern "C"
+{
+    void qev_tool_encrypt(uint8_t* buffer, int32_t length, uint32_t key);
+    void qev_tool_decrypt(uint8_t* buffer, int32_t length, uint32_t key);
 }

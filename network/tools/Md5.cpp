@@ -6,8 +6,9 @@ namespace
 {
 // Per-step shift amounts and the sine-derived constants T[i] = floor(2^32 * |sin(i + 1)|).
 const uint8_t kMd5Shifts[64] = {
-    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-    4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21,
+    7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+    14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+    4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21,
 };
 const uint32_t kMd5Sines[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
@@ -27,7 +28,7 @@ inline uint32_t Md5RotateLeft(uint32_t value, int count)
 
 // The process-wide buffer that receives each hexadecimal digest of qev_tool_md5_hex.
 char gMd5ResultBuffer[256];
-}
+} // namespace
 
 Md5::Md5()
 {
@@ -47,9 +48,9 @@ void Md5::Reset()
 void Md5::Transform(const uint8_t block[64])
 {
     uint32_t words[16];
-    for (int i = 0; i < 16; ++i)  // little-endian words, whatever the machine's order
-        words[i] = uint32_t(block[4 * i]) | uint32_t(block[4 * i + 1]) << 8 | uint32_t(block[4 * i + 2]) << 16 |
-                   uint32_t(block[4 * i + 3]) << 24;
+    for (int i = 0; i < 16; ++i) // little-endian words, whatever the machine's order
+        words[i] = uint32_t(block[4 * i]) | uint32_t(block[4 * i + 1]) << 8 |
+                   uint32_t(block[4 * i + 2]) << 16 | uint32_t(block[4 * i + 3]) << 24;
     uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
     for (int i = 0; i < 64; ++i)
     {

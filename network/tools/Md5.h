@@ -5,7 +5,7 @@
 
 class Md5
 {
-public:
+  public:
     static const size_t kDigestSize = 16;
 
     Md5();
@@ -17,7 +17,7 @@ public:
     // The digest as 32 lower-case hexadecimal characters and a terminating zero.
     static void Hex(const uint8_t* data, size_t length, char out[2 * kDigestSize + 1]);
 
-private:
+  private:
     void Transform(const uint8_t block[64]);
 
     uint32_t m_state[4];

@@ -11,14 +11,14 @@ namespace
 struct AoiModelMarker
 {
     int32_t x, y, mask, key;
-    bool placed = false;   // the grid has applied its add
+    bool placed = false; // the grid has applied its add
     bool removing = false;
 };
 
 struct AoiModelWatcher
 {
     int32_t x, y, rangeX, rangeY, mask;
-    int32_t anchorX = 0, anchorY = 0;  // position at the last change of its own cell
+    int32_t anchorX = 0, anchorY = 0; // position at the last change of its own cell
     bool placed = false;
     bool removing = false;
 };
@@ -29,7 +29,10 @@ struct AoiModelGrid
 
     int32_t Cols() const { return (width + cellWidth - 1) / cellWidth; }
     int32_t Rows() const { return (height + cellHeight - 1) / cellHeight; }
-    static int32_t Clamp(int64_t v, int32_t count) { return static_cast<int32_t>(v < 0 ? 0 : v >= count ? count - 1 : v); }
+    static int32_t Clamp(int64_t v, int32_t count)
+    {
+        return static_cast<int32_t>(v < 0 ? 0 : v >= count ? count - 1 : v);
+    }
     int32_t Col(int64_t x) const { return Clamp(x / cellWidth, Cols()); }
     int32_t Row(int64_t y) const { return Clamp(y / cellHeight, Rows()); }
 
@@ -40,14 +43,15 @@ struct AoiModelGrid
                row >= Row(int64_t(w.anchorY) - w.rangeY) && row <= Row(int64_t(w.anchorY) + w.rangeY);
     }
 };
-}
+} // namespace
 
 TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
 {
     for (uint32_t seed = 1; seed <= 12; ++seed)
     {
         std::mt19937 random(seed);
-        auto uniform = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
+        auto uniform = [&](int32_t low, int32_t high)
+        { return std::uniform_int_distribution<int32_t>(low, high)(random); };
         AoiModelGrid model{uniform(50, 400), uniform(50, 400), uniform(3, 40), uniform(3, 40)};
         AoiGrid* grid = qev_aoi_create();
         qev_aoi_set_lua_state(grid, L, m_tracebackRef);
@@ -55,9 +59,9 @@ TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
         qev_aoi_set_grid(grid, model.width, model.height, model.cellWidth, model.cellHeight);
         auto position = [&](int32_t extent) { return uniform(-extent / 4, extent + extent / 4); };
 
-        std::map<int32_t, AoiModelMarker> markers;    // by marker id
-        std::map<int32_t, AoiModelWatcher> watchers;  // by watcher id
-        std::map<int32_t, std::multiset<int32_t>> seen;  // by watcher id: keys from enter minus leave
+        std::map<int32_t, AoiModelMarker> markers;      // by marker id
+        std::map<int32_t, AoiModelWatcher> watchers;    // by watcher id
+        std::map<int32_t, std::multiset<int32_t>> seen; // by watcher id: keys from enter minus leave
         int32_t nextKey = 1;
 
         for (int round = 0; round < 60; ++round)
@@ -66,16 +70,20 @@ TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
             for (int op = 0; op < operations; ++op)
             {
                 int kind = uniform(0, 9);
-                auto pickMarker = [&]() -> std::pair<int32_t, AoiModelMarker*> {
+                auto pickMarker = [&]() -> std::pair<int32_t, AoiModelMarker*>
+                {
                     if (markers.empty())
                         return {-1, nullptr};
-                    auto it = std::next(markers.begin(), uniform(0, static_cast<int32_t>(markers.size()) - 1));
+                    auto it =
+                        std::next(markers.begin(), uniform(0, static_cast<int32_t>(markers.size()) - 1));
                     return {it->first, it->second.removing ? nullptr : &it->second};
                 };
-                auto pickWatcher = [&]() -> std::pair<int32_t, AoiModelWatcher*> {
+                auto pickWatcher = [&]() -> std::pair<int32_t, AoiModelWatcher*>
+                {
                     if (watchers.empty())
                         return {-1, nullptr};
-                    auto it = std::next(watchers.begin(), uniform(0, static_cast<int32_t>(watchers.size()) - 1));
+                    auto it =
+                        std::next(watchers.begin(), uniform(0, static_cast<int32_t>(watchers.size()) - 1));
                     return {it->first, it->second.removing ? nullptr : &it->second};
                 };
                 if (kind <= 2)
@@ -106,8 +114,8 @@ TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
                 }
                 else if (kind == 6)
                 {
-                    AoiModelWatcher w{position(model.width), position(model.height), uniform(0, 60), uniform(0, 60),
-                                   uniform(1, 7)};
+                    AoiModelWatcher w{position(model.width), position(model.height), uniform(0, 60),
+                                      uniform(0, 60), uniform(1, 7)};
                     int32_t id = qev_aoi_add_watcher(grid, w.x, w.y, w.rangeX, w.rangeY, w.mask);
                     ASSERT_EQ(0u, watchers.count(id));
                     watchers[id] = w;
@@ -117,8 +125,10 @@ TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
                     auto [id, w] = pickWatcher();
                     if (w != nullptr)
                     {
-                        w->x = uniform(0, 1) == 0 ? w->x + uniform(-model.cellWidth, model.cellWidth) : position(model.width);
-                        w->y = uniform(0, 1) == 0 ? w->y + uniform(-model.cellHeight, model.cellHeight) : position(model.height);
+                        w->x = uniform(0, 1) == 0 ? w->x + uniform(-model.cellWidth, model.cellWidth)
+                                                  : position(model.width);
+                        w->y = uniform(0, 1) == 0 ? w->y + uniform(-model.cellHeight, model.cellHeight)
+                                                  : position(model.height);
                         qev_aoi_move_watcher(grid, id, w->x, w->y);
                     }
                 }
@@ -142,12 +152,14 @@ TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
                 {
                     if (event.kind == "enter")
                     {
-                        EXPECT_EQ(0u, keys.count(key)) << "seed " << seed << " round " << round << ": " << event;
+                        EXPECT_EQ(0u, keys.count(key))
+                            << "seed " << seed << " round " << round << ": " << event;
                         keys.insert(key);
                     }
                     else
                     {
-                        ASSERT_EQ(1u, keys.count(key)) << "seed " << seed << " round " << round << ": " << event;
+                        ASSERT_EQ(1u, keys.count(key))
+                            << "seed " << seed << " round " << round << ": " << event;
                         keys.erase(keys.find(key));
                     }
                 }
@@ -170,7 +182,8 @@ TEST_F(AoiGridTest, RandomScenesAgreeWithABruteForceModel)
                     it = watchers.erase(it);
                     continue;
                 }
-                if (!w.placed || model.Col(w.x) != model.Col(w.anchorX) || model.Row(w.y) != model.Row(w.anchorY))
+                if (!w.placed || model.Col(w.x) != model.Col(w.anchorX) ||
+                    model.Row(w.y) != model.Row(w.anchorY))
                 {
                     w.anchorX = w.x;
                     w.anchorY = w.y;

@@ -12,9 +12,9 @@ namespace AoiGridTestsLocal
 {
 struct AoiEvent
 {
-    std::string kind;  // "enter", "leave" or "query"
+    std::string kind; // "enter", "leave" or "query"
     int32_t watcher;
-    std::vector<int32_t> keys;  // sorted: the grid gives no order within a cell
+    std::vector<int32_t> keys; // sorted: the grid gives no order within a cell
 
     bool operator==(const AoiEvent& other) const
     {
@@ -32,7 +32,7 @@ inline std::ostream& operator<<(std::ostream& out, const AoiEvent& event)
 
 class AoiGridTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         m_grid = qev_aoi_create();
@@ -99,6 +99,6 @@ protected:
     std::vector<AoiEvent> m_events;
     std::function<void(const AoiEvent&)> m_onEvent;
 };
-}
+} // namespace AoiGridTestsLocal
 using AoiGridTestsLocal::AoiEvent;
 using AoiGridTestsLocal::AoiGridTest;

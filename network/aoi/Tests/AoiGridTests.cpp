@@ -16,7 +16,7 @@ AoiEvent AoiQuery(int32_t watcher, std::vector<int32_t> keys)
 {
     return {"query", watcher, std::move(keys)};
 }
-}
+} // namespace
 
 TEST_F(AoiGridTest, PositionsMapToClampedCells)
 {
@@ -25,8 +25,8 @@ TEST_F(AoiGridTest, PositionsMapToClampedCells)
     {
         int32_t x, y, col, row;
     } cases[] = {
-        {55, 5, 5, 0},    {-3, 250, 0, 9},  {0, 0, 0, 0},     {99, 99, 9, 9},
-        {100, 100, 9, 9}, {-15, 10, 0, 1},  {9, 19, 0, 1},    {INT32_MAX, INT32_MIN, 9, 0},
+        {55, 5, 5, 0},    {-3, 250, 0, 9}, {0, 0, 0, 0},  {99, 99, 9, 9},
+        {100, 100, 9, 9}, {-15, 10, 0, 1}, {9, 19, 0, 1}, {INT32_MAX, INT32_MIN, 9, 0},
     };
     for (const auto& c : cases)
     {
@@ -47,8 +47,8 @@ TEST_F(AoiGridTest, PositionsMapToClampedCells)
         {50, 50, 0, 0, 5, 5, 5, 5},
         {5, 95, 3, 30, 0, 6, 0, 9},
         {0, 0, 1000, 1000, 0, 0, 9, 9},
-        {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 9, 0},  // y + range is -1
-        {50, 50, -20, 0, 7, 5, 3, 5},  // a negative range covers nothing
+        {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 9, 0}, // y + range is -1
+        {50, 50, -20, 0, 7, 5, 3, 5},                             // a negative range covers nothing
     };
     for (const auto& b : blocks)
     {
@@ -75,27 +75,27 @@ TEST_F(AoiGridTest, PositionsMapToClampedCells)
 TEST_F(AoiGridTest, MarkersEnterMoveAndLeaveWatchersThatShareAMaskBit)
 {
     qev_aoi_set_grid(m_grid, 100, 100, 10, 10);
-    int32_t near = qev_aoi_add_watcher(m_grid, 50, 50, 10, 10, 0b011);  // cells 4..6 x 4..6
-    int32_t far = qev_aoi_add_watcher(m_grid, 5, 5, 0, 0, 0b001);       // cell 0,0
+    int32_t near = qev_aoi_add_watcher(m_grid, 50, 50, 10, 10, 0b011); // cells 4..6 x 4..6
+    int32_t far = qev_aoi_add_watcher(m_grid, 5, 5, 0, 0, 0b001);      // cell 0,0
     EXPECT_EQ(AoiEvents{}, UpdateAndTake());
 
     int32_t shared = qev_aoi_add_marker(m_grid, 45, 45, 0b010, 100);
-    qev_aoi_add_marker(m_grid, 46, 46, 0b100, 101);  // disjoint mask: nobody sees it
+    qev_aoi_add_marker(m_grid, 46, 46, 0b100, 101); // disjoint mask: nobody sees it
     EXPECT_EQ((AoiEvents{AoiEnter(near, {100})}), UpdateAndTake());
 
-    qev_aoi_move_marker(m_grid, shared, 49, 41);  // same cell
+    qev_aoi_move_marker(m_grid, shared, 49, 41); // same cell
     EXPECT_EQ(AoiEvents{}, UpdateAndTake());
-    qev_aoi_move_marker(m_grid, shared, 65, 65);  // another cell of the same block
+    qev_aoi_move_marker(m_grid, shared, 65, 65); // another cell of the same block
     EXPECT_EQ(AoiEvents{}, UpdateAndTake());
-    qev_aoi_move_marker(m_grid, shared, 75, 65);  // out of the block
+    qev_aoi_move_marker(m_grid, shared, 75, 65); // out of the block
     EXPECT_EQ((AoiEvents{AoiLeave(near, {100})}), UpdateAndTake());
     qev_aoi_move_marker(m_grid, shared, 60, 60);
-    qev_aoi_move_marker(m_grid, shared, 61, 61);  // moves between updates: the last position counts
+    qev_aoi_move_marker(m_grid, shared, 61, 61); // moves between updates: the last position counts
     EXPECT_EQ((AoiEvents{AoiEnter(near, {100})}), UpdateAndTake());
 
-    int32_t both = qev_aoi_add_marker(m_grid, 2, 2, 0b001, 102);  // in far's cell only
+    int32_t both = qev_aoi_add_marker(m_grid, 2, 2, 0b001, 102); // in far's cell only
     EXPECT_EQ((AoiEvents{AoiEnter(far, {102})}), UpdateAndTake());
-    qev_aoi_move_marker(m_grid, both, 40, 40);  // from far's cell into near's block
+    qev_aoi_move_marker(m_grid, both, 40, 40); // from far's cell into near's block
     EXPECT_EQ((AoiEvents{AoiLeave(far, {102}), AoiEnter(near, {102})}), UpdateAndTake());
 
     // Removal: a leave call to each placed watcher of its cell that shares a bit.
@@ -103,7 +103,8 @@ TEST_F(AoiGridTest, MarkersEnterMoveAndLeaveWatchersThatShareAMaskBit)
     EXPECT_EQ((AoiEvents{AoiEnter(other, {102})}), UpdateAndTake());
     qev_aoi_remove_marker(m_grid, both);
     AoiEvents events = UpdateAndTake();
-    std::sort(events.begin(), events.end(), [](const AoiEvent& a, const AoiEvent& b) { return a.watcher < b.watcher; });
+    std::sort(events.begin(), events.end(),
+              [](const AoiEvent& a, const AoiEvent& b) { return a.watcher < b.watcher; });
     EXPECT_EQ((AoiEvents{AoiLeave(near, {102}), AoiLeave(other, {102})}), events);
 
     // Moves, removals and queries of unknown or dead ids are ignored.
@@ -124,13 +125,13 @@ TEST_F(AoiGridTest, MarkersEnterMoveAndLeaveWatchersThatShareAMaskBit)
 TEST_F(AoiGridTest, WatchersSeeWhatIsThereAndKeepTheirBlockWithinTheirCell)
 {
     qev_aoi_set_grid(m_grid, 100, 100, 10, 10);
-    qev_aoi_add_marker(m_grid, 36, 36, 1, 1);  // cell 3,3
-    qev_aoi_add_marker(m_grid, 55, 55, 1, 2);  // cell 5,5
-    qev_aoi_add_marker(m_grid, 56, 54, 2, 3);  // cell 5,5, other mask
-    qev_aoi_add_marker(m_grid, 72, 72, 1, 4);  // cell 7,7
+    qev_aoi_add_marker(m_grid, 36, 36, 1, 1); // cell 3,3
+    qev_aoi_add_marker(m_grid, 55, 55, 1, 2); // cell 5,5
+    qev_aoi_add_marker(m_grid, 56, 54, 2, 3); // cell 5,5, other mask
+    qev_aoi_add_marker(m_grid, 72, 72, 1, 4); // cell 7,7
     EXPECT_EQ(AoiEvents{}, UpdateAndTake());
 
-    int32_t watcher = qev_aoi_add_watcher(m_grid, 50, 50, 15, 15, 1);  // cells 3..6
+    int32_t watcher = qev_aoi_add_watcher(m_grid, 50, 50, 15, 15, 1); // cells 3..6
     EXPECT_EQ((AoiEvents{AoiEnter(watcher, {1, 2})}), UpdateAndTake());
 
     // Within its own cell the block stays, although the range would now reach cells 4..7.
@@ -140,7 +141,7 @@ TEST_F(AoiGridTest, WatchersSeeWhatIsThereAndKeepTheirBlockWithinTheirCell)
     EXPECT_EQ(6, m_grid->Watcher(watcher)->col_max);
 
     // Into another cell: one leave call for the cells left behind, then one enter call.
-    qev_aoi_move_watcher(m_grid, watcher, 61, 61);  // cells 4..7
+    qev_aoi_move_watcher(m_grid, watcher, 61, 61); // cells 4..7
     EXPECT_EQ((AoiEvents{AoiLeave(watcher, {1}), AoiEnter(watcher, {4})}), UpdateAndTake());
 
     // The query lists every marker of the block whatever its mask.
@@ -158,7 +159,7 @@ TEST_F(AoiGridTest, WatchersSeeWhatIsThereAndKeepTheirBlockWithinTheirCell)
     // Removing a watcher calls nothing; markers then stop reporting to it.
     qev_aoi_remove_watcher(m_grid, watcher);
     EXPECT_EQ((AoiEvents{AoiEnter(pending, {1, 2, 4})}), UpdateAndTake());
-    qev_aoi_remove_marker(m_grid, 3);  // key 4, seen by both watchers before
+    qev_aoi_remove_marker(m_grid, 3); // key 4, seen by both watchers before
     EXPECT_EQ((AoiEvents{AoiLeave(pending, {4})}), UpdateAndTake());
 }
 
@@ -194,7 +195,7 @@ TEST_F(AoiGridTest, IdsAreReusedAndShortLivedObjectsNeverReport)
     for (int32_t id = 0; id < 3; ++id)
         EXPECT_FALSE(m_grid->Marker(id) && m_grid->Marker(id)->alive) << id;
     int32_t again = qev_aoi_add_watcher(m_grid, 50, 50, 50, 50, 1);
-    EXPECT_EQ(AoiEvents{}, UpdateAndTake());  // the cells hold nothing any more
+    EXPECT_EQ(AoiEvents{}, UpdateAndTake()); // the cells hold nothing any more
     qev_aoi_query_watcher(m_grid, again, m_queryRef);
     EXPECT_EQ(AoiEvents{}, Take());
 }
@@ -203,7 +204,8 @@ TEST_F(AoiGridTest, CallbackErrorsAreContainedAndCallbacksMayChangeTheGrid)
 {
     qev_aoi_set_grid(m_grid, 100, 100, 10, 10);
     // An enter handler that fails for watcher 0 must not stop the calls for the others.
-    int failing = LuaFunctionRef("function(w, keys) calls = (calls or 0) + 1 if w == 0 then error('boom') end end");
+    int failing =
+        LuaFunctionRef("function(w, keys) calls = (calls or 0) + 1 if w == 0 then error('boom') end end");
     qev_aoi_set_handlers(m_grid, failing, m_leaveRef);
     qev_aoi_add_watcher(m_grid, 50, 50, 50, 50, 1);
     qev_aoi_add_watcher(m_grid, 50, 50, 50, 50, 1);
@@ -240,7 +242,8 @@ TEST_F(AoiGridTest, RequestsMadeFromCallbacksWaitForTheirTurn)
     // On the leave of the removed marker, a new marker takes the freed id at once. Its add must survive
     // the update that freed the id, and be applied by the next one.
     int32_t reused = -1;
-    m_onEvent = [&](const AoiEvent& event) {
+    m_onEvent = [&](const AoiEvent& event)
+    {
         if (event.kind == "leave" && reused < 0)
             reused = qev_aoi_add_marker(m_grid, 20, 20, 1, 2);
         // A nested update is refused; a clear from a callback is safe but not wanted here.
@@ -275,7 +278,8 @@ TEST_F(AoiGridTest, GridSizesThatCannotWorkAreRefused)
     {
         int32_t width, height, cellWidth, cellHeight;
     } refused[] = {
-        {100, 100, 0, 10}, {100, 100, 10, -1}, {0, 100, 10, 10}, {100, -5, 10, 10}, {INT32_MAX, INT32_MAX, 1, 1},
+        {100, 100, 0, 10}, {100, 100, 10, -1},           {0, 100, 10, 10},
+        {100, -5, 10, 10}, {INT32_MAX, INT32_MAX, 1, 1},
     };
     for (const auto& r : refused)
     {

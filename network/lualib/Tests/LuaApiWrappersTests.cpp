@@ -28,7 +28,7 @@ TEST(LuaApiWrappers, StringsCrossWithTheirLengthAndEmbeddedZeros)
     EXPECT_EQ(nullptr, qev_lua_tolstring(L, -1, &length));
     EXPECT_EQ(0, length);
     length = 99;
-    EXPECT_EQ(nullptr, qev_lua_tolstring(L, -3, &length));  // names no slot
+    EXPECT_EQ(nullptr, qev_lua_tolstring(L, -3, &length)); // names no slot
     EXPECT_EQ(0, length);
     lua_settop(L, 0);
 
@@ -38,7 +38,8 @@ TEST(LuaApiWrappers, StringsCrossWithTheirLengthAndEmbeddedZeros)
     lua_settop(L, 0);
     for (int32_t bad : {-1, 5})
     {
-        std::string error = L.Protected([&](lua_State* S) { qev_lua_pushlstring(S, bad < 0 ? "x" : nullptr, bad); });
+        std::string error =
+            L.Protected([&](lua_State* S) { qev_lua_pushlstring(S, bad < 0 ? "x" : nullptr, bad); });
         EXPECT_NE(std::string::npos, error.find("invalid buffer")) << error;
     }
 }
@@ -79,7 +80,8 @@ TEST(LuaApiWrappers, LoadBufferTakesTextAndBinaryChunks)
     lua_settop(L, 0);
 
     const std::string broken = "return +";
-    EXPECT_EQ(LUA_ERRSYNTAX, qev_lua_loadbuffer(L, broken.data(), static_cast<int32_t>(broken.size()), "=broken"));
+    EXPECT_EQ(LUA_ERRSYNTAX,
+              qev_lua_loadbuffer(L, broken.data(), static_cast<int32_t>(broken.size()), "=broken"));
     EXPECT_NE(std::string::npos, std::string(lua_tostring(L, -1)).find("broken:1:"));
     lua_settop(L, 0);
 
@@ -108,7 +110,7 @@ int YieldTooMany(lua_State* L)
 {
     return qev_lua_yield(L, lua_gettop(L) + 1);
 }
-}
+} // namespace
 
 TEST(LuaApiWrappers, YieldHandsValuesOutAndReturnsTheResumeValue)
 {
@@ -128,7 +130,8 @@ TEST(LuaApiWrappers, YieldHandsValuesOutAndReturnsTheResumeValue)
     )"));
     std::string error = L.Run("yieldArguments(1)");
     EXPECT_NE(std::string::npos, error.find("outside a coroutine")) << error;
-    error = L.Run("local ok, e = coroutine.resume(coroutine.create(function() yieldTooMany(1) end)) error(e)");
+    error =
+        L.Run("local ok, e = coroutine.resume(coroutine.create(function() yieldTooMany(1) end)) error(e)");
     EXPECT_NE(std::string::npos, error.find("2 results asked for, 1 values")) << error;
 }
 

@@ -8,7 +8,7 @@ namespace LuaObjectHelpersTestsLocal
 // table held by a registry reference, and script classes built on objects.
 class LuaObjectHelpersTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         luaL_newmetatable(L, "GameObject");
@@ -27,7 +27,7 @@ protected:
     LuaTestState L;
     int m_cacheRef = 0;
 };
-}
+} // namespace LuaObjectHelpersTestsLocal
 using LuaObjectHelpersTestsLocal::LuaObjectHelpersTest;
 
 TEST_F(LuaObjectHelpersTest, ObjectUserDataCarriesIdMetatableAndCacheEntry)
@@ -74,13 +74,15 @@ TEST_F(LuaObjectHelpersTest, CacheReferenceThatIsNoTableIsALuaError)
     int notATable = luaL_ref(L, LUA_REGISTRYINDEX);
     for (int ref : {notATable, 99999})
     {
-        std::string error = L.Protected([&](lua_State* S) { qev_lua_push_object_userdata(S, 1, "GameObject", 1, ref); });
+        std::string error =
+            L.Protected([&](lua_State* S) { qev_lua_push_object_userdata(S, 1, "GameObject", 1, ref); });
         EXPECT_NE(std::string::npos, error.find("does not denote a table")) << error;
         error = L.Protected([&](lua_State* S) { qev_lua_get_cached_object(S, 1, ref); });
         EXPECT_NE(std::string::npos, error.find("does not denote a table")) << error;
     }
     // Without the cache flag the reference is not used at all.
-    EXPECT_EQ("", L.Protected([&](lua_State* S) { qev_lua_push_object_userdata(S, 1, "GameObject", 0, notATable); }));
+    EXPECT_EQ("", L.Protected([&](lua_State* S)
+                              { qev_lua_push_object_userdata(S, 1, "GameObject", 0, notATable); }));
 }
 
 TEST_F(LuaObjectHelpersTest, ToObjectRefFollowsScriptClassChains)
@@ -101,15 +103,15 @@ TEST_F(LuaObjectHelpersTest, ToObjectRefFollowsScriptClassChains)
         bool slotBecomesObject;
     };
     const Case cases[] = {
-        {"obj", 23, true},      {"mid", 23, true},    {"top", 23, true},        {"loop", -1, false},
-        {"ring1", -1, false},   {"numbered", -1, false}, {"bare", -1, false}, {"viaIndex", -1, false},
-        {"file", -1, false},    {"nothing", -1, false},
+        {"obj", 23, true},    {"mid", 23, true},       {"top", 23, true},   {"loop", -1, false},
+        {"ring1", -1, false}, {"numbered", -1, false}, {"bare", -1, false}, {"viaIndex", -1, false},
+        {"file", -1, false},  {"nothing", -1, false},
     };
     for (const Case& c : cases)
     {
-        lua_pushinteger(L, 1000);  // something below, to see that only the named slot changes
+        lua_pushinteger(L, 1000); // something below, to see that only the named slot changes
         lua_getglobal(L, c.global);
-        lua_pushinteger(L, 2000);  // and something above
+        lua_pushinteger(L, 2000); // and something above
         EXPECT_EQ(c.id, qev_lua_to_object_ref(L, 2)) << c.global;
         ASSERT_EQ(3, lua_gettop(L)) << c.global;
         EXPECT_EQ(1000, lua_tointeger(L, 1));
@@ -155,15 +157,15 @@ TEST_F(LuaObjectHelpersTest, TypenameChecksLookAtTablesAndClassChains)
         int32_t classOrSubclass;
     };
     const Case cases[] = {
-        {"vec", "Vector3", 1, 0},       // a table without "__base": the chain ends in nil
+        {"vec", "Vector3", 1, 0}, // a table without "__base": the chain ends in nil
         {"vec", "Vector", 0, 0},
         {"vec", nullptr, 1, 0},
         {"numbered", "5", 1, 0},
         {"odd", "x", 0, 0},
         {"odd", nullptr, 1, 0},
-        {"inherited", "Vector3", 0, 0},  // raw access only
+        {"inherited", "Vector3", 0, 0}, // raw access only
         {"plain", nullptr, 0, 0},
-        {"obj", "GameObject", 0, 1},     // user data are not considered by the typename check
+        {"obj", "GameObject", 0, 1}, // user data are not considered by the typename check
         {"obj", "Transform", 0, 0},
         {"derived", "GameObject", 0, 1},
         {"derived", nullptr, 0, 1},

@@ -10,7 +10,7 @@
 
 class LuaTestState
 {
-public:
+  public:
     LuaTestState() : m_L(luaL_newstate()) { luaL_openlibs(m_L); }
     ~LuaTestState() { lua_close(m_L); }
     LuaTestState(const LuaTestState&) = delete;
@@ -22,7 +22,8 @@ public:
     // Runs a chunk; returns "" on success or the error message.
     std::string Run(const std::string& chunk, const char* name = "=test")
     {
-        if (luaL_loadbuffer(m_L, chunk.data(), chunk.size(), name) != LUA_OK || lua_pcall(m_L, 0, 0, 0) != LUA_OK)
+        if (luaL_loadbuffer(m_L, chunk.data(), chunk.size(), name) != LUA_OK ||
+            lua_pcall(m_L, 0, 0, 0) != LUA_OK)
             return PopError();
         return "";
     }
@@ -47,7 +48,7 @@ public:
         return value;
     }
 
-private:
+  private:
     static int CallBody(lua_State* L)
     {
         auto* body = static_cast<std::function<void(lua_State*)>*>(lua_touserdata(L, 1));

@@ -13,7 +13,7 @@ struct LuaValueTypeCase
     int count;
 };
 const LuaValueTypeCase kLuaValueTypeCases[] = {
-    {"Vector2", kQevLuaVector2, 2}, {"Vector3", kQevLuaVector3, 3},       {"Vector4", kQevLuaVector4, 4},
+    {"Vector2", kQevLuaVector2, 2},       {"Vector3", kQevLuaVector3, 3}, {"Vector4", kQevLuaVector4, 4},
     {"Quaternion", kQevLuaQuaternion, 4}, {"Color", kQevLuaColor, 4},
 };
 
@@ -21,11 +21,21 @@ void LuaTestPushValue(lua_State* L, int32_t code, const float* v)
 {
     switch (code)
     {
-    case kQevLuaVector2: qev_lua_push_vector2(L, v[0], v[1]); break;
-    case kQevLuaVector3: qev_lua_push_vector3(L, v[0], v[1], v[2]); break;
-    case kQevLuaVector4: qev_lua_push_vector4(L, v[0], v[1], v[2], v[3]); break;
-    case kQevLuaQuaternion: qev_lua_push_quaternion(L, v[0], v[1], v[2], v[3]); break;
-    default: qev_lua_push_color(L, v[0], v[1], v[2], v[3]); break;
+    case kQevLuaVector2:
+        qev_lua_push_vector2(L, v[0], v[1]);
+        break;
+    case kQevLuaVector3:
+        qev_lua_push_vector3(L, v[0], v[1], v[2]);
+        break;
+    case kQevLuaVector4:
+        qev_lua_push_vector4(L, v[0], v[1], v[2], v[3]);
+        break;
+    case kQevLuaQuaternion:
+        qev_lua_push_quaternion(L, v[0], v[1], v[2], v[3]);
+        break;
+    default:
+        qev_lua_push_color(L, v[0], v[1], v[2], v[3]);
+        break;
     }
 }
 
@@ -33,14 +43,19 @@ int32_t LuaTestCheckValue(lua_State* L, int32_t code, int index, float* out)
 {
     switch (code)
     {
-    case kQevLuaVector2: return qev_lua_check_vector2(L, index, &out[0], &out[1]);
-    case kQevLuaVector3: return qev_lua_check_vector3(L, index, &out[0], &out[1], &out[2]);
-    case kQevLuaVector4: return qev_lua_check_vector4(L, index, &out[0], &out[1], &out[2], &out[3]);
-    case kQevLuaQuaternion: return qev_lua_check_quaternion(L, index, &out[0], &out[1], &out[2], &out[3]);
-    default: return qev_lua_check_color(L, index, &out[0], &out[1], &out[2], &out[3]);
+    case kQevLuaVector2:
+        return qev_lua_check_vector2(L, index, &out[0], &out[1]);
+    case kQevLuaVector3:
+        return qev_lua_check_vector3(L, index, &out[0], &out[1], &out[2]);
+    case kQevLuaVector4:
+        return qev_lua_check_vector4(L, index, &out[0], &out[1], &out[2], &out[3]);
+    case kQevLuaQuaternion:
+        return qev_lua_check_quaternion(L, index, &out[0], &out[1], &out[2], &out[3]);
+    default:
+        return qev_lua_check_color(L, index, &out[0], &out[1], &out[2], &out[3]);
     }
 }
-}
+} // namespace
 
 TEST(LuaValueTypes, PushBuildsTablesWithTheTypesMetatableAndCachesItsReference)
 {
@@ -51,7 +66,7 @@ TEST(LuaValueTypes, PushBuildsTablesWithTheTypesMetatableAndCachesItsReference)
         ASSERT_EQ("", L.Run("_G['" + global + "'] = { __typename = '" + c.name + "' }")) << c.name;
         const float values[] = {1.0f, 2.5f, -3.0f, 0.125f};
         int top = lua_gettop(L);
-        for (int round = 0; round < 2; ++round)  // the second push takes the cached reference
+        for (int round = 0; round < 2; ++round) // the second push takes the cached reference
         {
             LuaTestPushValue(L, c.code, values);
             ASSERT_EQ(top + 1, lua_gettop(L)) << c.name;
@@ -122,8 +137,10 @@ TEST(LuaValueTypes, PushDoesNotRunMetamethodsOfTheGlobalsTable)
 {
     LuaTestState L;
     // A strict-mode globals table that raises on unknown names must not break pushes.
-    ASSERT_EQ("", L.Run("setmetatable(_G, { __index = function(_, k) error('undefined global ' .. tostring(k)) end, "
-                        "__newindex = function(_, k) error('new global ' .. tostring(k)) end })"));
+    ASSERT_EQ(
+        "",
+        L.Run("setmetatable(_G, { __index = function(_, k) error('undefined global ' .. tostring(k)) end, "
+              "__newindex = function(_, k) error('new global ' .. tostring(k)) end })"));
     EXPECT_EQ("", L.Protected([](lua_State* S) { qev_lua_push_quaternion(S, 0, 0, 0, 1); }));
 }
 
@@ -139,9 +156,9 @@ TEST(LuaValueTypes, CheckReadsWhatScriptsWrite)
     const Case cases[] = {
         {"{5}", 0, 5, 0},
         {"{1.5, -2}", 0, 1.5f, -2},
-        {"{'3', '0x10'}", 0, 3, 16},  // Lua's number conversion of strings
+        {"{'3', '0x10'}", 0, 3, 16}, // Lua's number conversion of strings
         {"{'abc', true}", 0, 0, 0},
-        {"setmetatable({}, { __index = function() return 7 end })", 0, 0, 0},  // raw access
+        {"setmetatable({}, { __index = function() return 7 end })", 0, 0, 0}, // raw access
         {"42", -1, 100, 100},
         {"'text'", -1, 100, 100},
         {"nil", -1, 100, 100},
@@ -184,10 +201,12 @@ TEST(LuaValueTypes, SetValueFieldsSkipsNaNAndRefusesNonTables)
     lua_pop(L, 1);
     ASSERT_EQ("", L.Run("assert(w[1] == 0.5 and w[2] == 1.5 and w[3] == nil and #w == 2)"));
 
-    std::string error = L.Protected([&](lua_State* S) {
-        lua_pushinteger(S, 3);
-        qev_lua_set_value_fields(S, -1, 1, 2, 3, 4);
-    });
+    std::string error = L.Protected(
+        [&](lua_State* S)
+        {
+            lua_pushinteger(S, 3);
+            qev_lua_set_value_fields(S, -1, 1, 2, 3, 4);
+        });
     EXPECT_NE(std::string::npos, error.find("value table is expected")) << error;
     error = L.Protected([&](lua_State* S) { qev_lua_set_value_fields(S, -3, 1, 2, 3, 4); });
     EXPECT_NE(std::string::npos, error.find("value table is expected")) << error;

@@ -19,7 +19,7 @@ int64_t ProfilerTestClockUs()
     lua_getglobal(gProfilerTestState, "clock_ms");
     int64_t ms = lua_tointeger(gProfilerTestState, -1);
     lua_pop(gProfilerTestState, 1);
-    return ms * 1000 + 999;  // sub-millisecond parts are dropped
+    return ms * 1000 + 999; // sub-millisecond parts are dropped
 }
 
 void CollectProfilerLog(const char* text)
@@ -29,7 +29,7 @@ void CollectProfilerLog(const char* text)
 
 class LuaProfilerTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         gProfilerTestState = L;
@@ -84,7 +84,7 @@ protected:
     LuaTestState L;
     LuaProfiler* m_profiler = nullptr;
 };
-}
+} // namespace LuaProfilerTestsLocal
 using LuaProfilerTestsLocal::gProfilerLog;
 using LuaProfilerTestsLocal::LuaProfilerTest;
 
@@ -95,14 +95,13 @@ TEST_F(LuaProfilerTest, ReportListsUserDataFrameTimeAndFunctionsByTotalTime)
     qev_prof_save_with_user_data(m_profiler, "a", "1");
     qev_prof_save_with_user_data(m_profiler, "a", "replaced?");
     // f is defined at line 12 of scripts/game/main.lua and takes 5, 7 and 9 ms.
-    RunChunk(std::string(11, '\n') +
-                 "local function f(ms)\n"
-                 "  clock_ms = clock_ms + ms\n"
-                 "end\n"
-                 "f(5) f(7) f(9)\n"
-                 "clock_ms = clock_ms + 4\n",
+    RunChunk(std::string(11, '\n') + "local function f(ms)\n"
+                                     "  clock_ms = clock_ms + ms\n"
+                                     "end\n"
+                                     "f(5) f(7) f(9)\n"
+                                     "clock_ms = clock_ms + 4\n",
              "@scripts/game/main.lua");
-    AdvanceClock(100);  // after the chunk: frame time only
+    AdvanceClock(100); // after the chunk: frame time only
 
     const std::string path = TempPath("report.txt");
     std::remove(path.c_str());
@@ -153,8 +152,8 @@ TEST_F(LuaProfilerTest, FunctionsAreKeyedByFileNameAndDefinitionLine)
     RunChunk("\nfunction fromA() end\nfromA()", "@a/x.lua");
     RunChunk("\nfunction fromB() end\nfromB() fromA()", "@b/deeper/x.lua");
     RunChunk("local function h() end h()", "=noslash");
-    EXPECT_EQ(3, CountOf("x.lua_2"));  // two functions, one entry
-    EXPECT_EQ(2, CountOf("x.lua_0"));  // both main chunks
+    EXPECT_EQ(3, CountOf("x.lua_2")); // two functions, one entry
+    EXPECT_EQ(2, CountOf("x.lua_0")); // both main chunks
     EXPECT_EQ(1, CountOf("noslash_1"));
     EXPECT_EQ(0u, LuaProfiler::PendingCount());
 }
@@ -162,10 +161,12 @@ TEST_F(LuaProfilerTest, FunctionsAreKeyedByFileNameAndDefinitionLine)
 TEST_F(LuaProfilerTest, TailCallsEndTheCallerWithoutGrowingThePendingStack)
 {
     // Reports the number of pending calls at its call (a C function: counted under "[C]_-1").
-    lua_pushcfunction(L, [](lua_State* S) -> int {
-        lua_pushinteger(S, static_cast<lua_Integer>(LuaProfiler::PendingCount()));
-        return 1;
-    });
+    lua_pushcfunction(L,
+                      [](lua_State* S) -> int
+                      {
+                          lua_pushinteger(S, static_cast<lua_Integer>(LuaProfiler::PendingCount()));
+                          return 1;
+                      });
     lua_setglobal(L, "pending");
     qev_prof_start(m_profiler, L);
     RunChunk(R"(
@@ -205,10 +206,10 @@ top(3)
 )",
              "@mixed.lua");
     EXPECT_EQ(0u, LuaProfiler::PendingCount());
-    EXPECT_EQ(4, CountOf("mixed.lua_5"));   // top: one per level of its ordinary recursion
-    EXPECT_EQ(8, CountOf("mixed.lua_4"));   // middle: called twice per level, once of them a tail call
-    EXPECT_EQ(16, CountOf("mixed.lua_2"));  // leaf: twice per middle
-    EXPECT_EQ(4, CountOf("mixed.lua_3"));   // viaC: its tail call to tostring ends it like a return
+    EXPECT_EQ(4, CountOf("mixed.lua_5"));  // top: one per level of its ordinary recursion
+    EXPECT_EQ(8, CountOf("mixed.lua_4"));  // middle: called twice per level, once of them a tail call
+    EXPECT_EQ(16, CountOf("mixed.lua_2")); // leaf: twice per middle
+    EXPECT_EQ(4, CountOf("mixed.lua_3"));  // viaC: its tail call to tostring ends it like a return
     EXPECT_EQ(1, CountOf("mixed.lua_0"));
     // top's ordinary nesting keeps times inclusive: the outermost call spans all 32 ms of leaf; the
     // tail-called middle ends its caller, whose share is what ran before the tail call.
@@ -235,10 +236,10 @@ local stuck = coroutine.create(function() local function never() coroutine.yield
 coroutine.resume(stuck)
 )",
              "@mixed.lua");
-    EXPECT_EQ(1, CountOf("mixed.lua_3"));   // guarded
-    EXPECT_EQ(2, CountOf("mixed.lua_11"));  // driver
-    EXPECT_EQ(1, CountOf("mixed.lua_8"));   // inner, finished by the second resume
-    EXPECT_EQ(1, CountOf("mixed.lua_7"));   // the coroutine's body
+    EXPECT_EQ(1, CountOf("mixed.lua_3"));  // guarded
+    EXPECT_EQ(2, CountOf("mixed.lua_11")); // driver
+    EXPECT_EQ(1, CountOf("mixed.lua_8"));  // inner, finished by the second resume
+    EXPECT_EQ(1, CountOf("mixed.lua_7"));  // the coroutine's body
     EXPECT_EQ(1, CountOf("mixed.lua_0"));
     // Only the coroutine that never finishes keeps pending calls: its body, never and yield.
     EXPECT_EQ(3u, LuaProfiler::PendingCount());
@@ -256,7 +257,7 @@ coroutine.resume(stuck)
 
 TEST_F(LuaProfilerTest, ElapsedTimeWrapsLikeThirtyTwoBitValues)
 {
-    ASSERT_EQ("", L.Run("clock_ms = 4294967296 + 4294967290"));  // 2^32 + (2^32 - 6)
+    ASSERT_EQ("", L.Run("clock_ms = 4294967296 + 4294967290")); // 2^32 + (2^32 - 6)
     qev_prof_start(m_profiler, L);
     AdvanceClock(16);
     EXPECT_EQ(16, qev_prof_elapsed_ms(m_profiler));

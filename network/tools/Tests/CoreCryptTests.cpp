@@ -25,7 +25,7 @@ std::string CoreCryptHex(const std::vector<uint8_t>& bytes)
     }
     return text;
 }
-}
+} // namespace
 
 TEST(CoreCrypt, MatchesAnIndependentTranscriptionOfTheCipher)
 {
@@ -44,7 +44,8 @@ TEST(CoreCrypt, MatchesAnIndependentTranscriptionOfTheCipher)
         {4, 0x12345678u, "21af6e03"},
         {37, 0xFFFFFFFFu, "0de8afba871bf9903531acf357c12e4acd8293d2b747a4f3759c65fe270146754df1db3f74"},
         {64, 0x0BADF00Du,
-         "0f85c4dcc10b6b0d96d020a9dfdd16aaa44d6fc4dd50a6081af29b325bf80e90b8d8559259a74083dec3b296078471a3bc51d92b95"
+         "0f85c4dcc10b6b0d96d020a9dfdd16aaa44d6fc4dd50a6081af29b325bf80e90b8d8559259a74083dec3b296078471a3bc5"
+         "1d92b95"
          "3c300bc2d09579237770fe"},
     };
     for (const auto& c : cases)
