@@ -14,6 +14,43 @@ int32_t AoiCellIndex(int64_t coordinate, int32_t cellSize, int32_t count)
     return static_cast<int32_t>(std::clamp<int64_t>(index, 0, count - 1));
 }
 
+// Markers and watchers are pooled alike: a new object gets the pool's size as id; the most recently
+// freed id is taken first.
+template <class Object>
+Object* AoiTakeFromPool(std::vector<std::unique_ptr<Object>>& pool, std::vector<int32_t>& freeIds)
+{
+    if (freeIds.empty())
+    {
+        auto object = std::make_unique<Object>();
+        object->id = static_cast<int32_t>(pool.size());
+        freeIds.push_back(object->id);
+        pool.push_back(std::move(object));
+    }
+    Object* object = pool[freeIds.back()].get();
+    freeIds.pop_back();
+    object->alive = true;
+    object->placed = false;
+    object->flags = 0;
+    return object;
+}
+
+template <class Object> Object* AoiLiveInPool(const std::vector<std::unique_ptr<Object>>& pool, int32_t id)
+{
+    if (id < 0 || static_cast<size_t>(id) >= pool.size() || !pool[id]->alive)
+        return nullptr;
+    return pool[id].get();
+}
+
+// Records a requested position and adds the request's flag; null objects (dead ids) are ignored.
+template <class Object> void AoiRequestMove(Object* object, int32_t x, int32_t y, int32_t flag)
+{
+    if (object == nullptr)
+        return;
+    object->x = x;
+    object->y = y;
+    object->flags |= flag;
+}
+
 bool AoiBlockContains(int32_t colMin, int32_t rowMin, int32_t colMax, int32_t rowMax, int32_t col,
                       int32_t row)
 {
@@ -119,50 +156,22 @@ AoiCell* AoiGrid::ExistingCell(int32_t col, int32_t row) const
 
 AoiMarker* AoiGrid::TakeMarker()
 {
-    if (free_marker_ids.empty())
-    {
-        auto marker = std::make_unique<AoiMarker>();
-        marker->id = static_cast<int32_t>(markers.size());
-        free_marker_ids.push_back(marker->id);
-        markers.push_back(std::move(marker));
-    }
-    AoiMarker* marker = markers[free_marker_ids.back()].get();
-    free_marker_ids.pop_back();
-    marker->alive = true;
-    marker->placed = false;
-    marker->flags = 0;
-    return marker;
+    return AoiTakeFromPool(markers, free_marker_ids);
 }
 
 AoiWatcher* AoiGrid::TakeWatcher()
 {
-    if (free_watcher_ids.empty())
-    {
-        auto watcher = std::make_unique<AoiWatcher>();
-        watcher->id = static_cast<int32_t>(watchers.size());
-        free_watcher_ids.push_back(watcher->id);
-        watchers.push_back(std::move(watcher));
-    }
-    AoiWatcher* watcher = watchers[free_watcher_ids.back()].get();
-    free_watcher_ids.pop_back();
-    watcher->alive = true;
-    watcher->placed = false;
-    watcher->flags = 0;
-    return watcher;
+    return AoiTakeFromPool(watchers, free_watcher_ids);
 }
 
 AoiMarker* AoiGrid::LiveMarker(int32_t id) const
 {
-    if (id < 0 || static_cast<size_t>(id) >= markers.size() || !markers[id]->alive)
-        return nullptr;
-    return markers[id].get();
+    return AoiLiveInPool(markers, id);
 }
 
 AoiWatcher* AoiGrid::LiveWatcher(int32_t id) const
 {
-    if (id < 0 || static_cast<size_t>(id) >= watchers.size() || !watchers[id]->alive)
-        return nullptr;
-    return watchers[id].get();
+    return AoiLiveInPool(watchers, id);
 }
 
 const AoiMarker* AoiGrid::Marker(int32_t id) const
@@ -175,30 +184,28 @@ const AoiWatcher* AoiGrid::Watcher(int32_t id) const
     return id >= 0 && static_cast<size_t>(id) < watchers.size() ? watchers[id].get() : nullptr;
 }
 
+bool AoiGrid::HasCells(const char* what) const
+{
+    if (cols > 0 && rows > 0)
+        return true;
+    GameTool::Log("AoiGrid: %s refused: the grid has no cells yet", what);
+    return false;
+}
+
 int32_t AoiGrid::AddMarker(int32_t x, int32_t y, int32_t mask, int32_t key)
 {
-    if (cols <= 0 || rows <= 0)
-    {
-        GameTool::Log("AoiGrid: marker refused: the grid has no cells yet");
+    if (!HasCells("marker"))
         return -1;
-    }
     AoiMarker* marker = TakeMarker();
     marker->mask = mask;
     marker->key = key;
-    marker->x = x;
-    marker->y = y;
-    marker->flags = kAoiAdded;
+    AoiRequestMove(marker, x, y, kAoiAdded);
     return marker->id;
 }
 
 void AoiGrid::MoveMarker(int32_t id, int32_t x, int32_t y)
 {
-    if (AoiMarker* marker = LiveMarker(id))
-    {
-        marker->x = x;
-        marker->y = y;
-        marker->flags |= kAoiMoved;
-    }
+    AoiRequestMove(LiveMarker(id), x, y, kAoiMoved);
 }
 
 void AoiGrid::RemoveMarker(int32_t id)
@@ -209,29 +216,19 @@ void AoiGrid::RemoveMarker(int32_t id)
 
 int32_t AoiGrid::AddWatcher(int32_t x, int32_t y, int32_t rangeX, int32_t rangeY, int32_t mask)
 {
-    if (cols <= 0 || rows <= 0)
-    {
-        GameTool::Log("AoiGrid: watcher refused: the grid has no cells yet");
+    if (!HasCells("watcher"))
         return -1;
-    }
     AoiWatcher* watcher = TakeWatcher();
     watcher->range_x = rangeX;
     watcher->range_y = rangeY;
     watcher->mask = mask;
-    watcher->x = x;
-    watcher->y = y;
-    watcher->flags = kAoiAdded;
+    AoiRequestMove(watcher, x, y, kAoiAdded);
     return watcher->id;
 }
 
 void AoiGrid::MoveWatcher(int32_t id, int32_t x, int32_t y)
 {
-    if (AoiWatcher* watcher = LiveWatcher(id))
-    {
-        watcher->x = x;
-        watcher->y = y;
-        watcher->flags |= kAoiMoved;
-    }
+    AoiRequestMove(LiveWatcher(id), x, y, kAoiMoved);
 }
 
 void AoiGrid::RemoveWatcher(int32_t id)

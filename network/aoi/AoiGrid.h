@@ -88,6 +88,7 @@ class AoiGrid
     int32_t Rows() const { return rows; }
 
   private:
+    bool HasCells(const char* what) const;
     void CellOf(int32_t x, int32_t y, int32_t* col, int32_t* row) const;
     void BlockOf(AoiWatcher& watcher) const;
     AoiCell* TouchCell(int32_t col, int32_t row);

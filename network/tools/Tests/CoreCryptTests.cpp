@@ -3,34 +3,12 @@
 #include <string>
 #include <vector>
 #include "network/tools/CoreCrypt.h"
-
-namespace
-{
-std::vector<uint8_t> CoreCryptTestPattern(size_t n, int salt)
-{
-    std::vector<uint8_t> bytes(n);
-    for (size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<uint8_t>(i * 131 + n * 7 + salt);
-    return bytes;
-}
-
-std::string CoreCryptHex(const std::vector<uint8_t>& bytes)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t byte : bytes)
-    {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-    }
-    return text;
-}
-} // namespace
+#include "network/tools/Tests/ToolTestBytes.h"
 
 TEST(CoreCrypt, MatchesAnIndependentTranscriptionOfTheCipher)
 {
     // Computed once by a separate Python transcription of the table generation and word steps with the
-    // same constants, over CoreCryptTestPattern(n, 5), words little-endian.
+    // same constants, over ToolTestBytes(n, 5), words little-endian.
     if constexpr (std::endian::native != std::endian::little)
         GTEST_SKIP() << "reference vectors are for little-endian machines";
     const struct
@@ -50,10 +28,11 @@ TEST(CoreCrypt, MatchesAnIndependentTranscriptionOfTheCipher)
     };
     for (const auto& c : cases)
     {
-        std::vector<uint8_t> plain = CoreCryptTestPattern(c.length, 5);
+        std::vector<uint8_t> plain = ToolTestBytes(c.length, 5);
         std::vector<uint8_t> buffer = plain;
         qev_tool_encrypt(buffer.data(), static_cast<int32_t>(buffer.size()), c.key);
-        EXPECT_EQ(c.cipherText, CoreCryptHex(buffer)) << c.length << " bytes, key " << c.key;
+        EXPECT_EQ(c.cipherText, ToolTestHex(buffer.data(), buffer.size()))
+            << c.length << " bytes, key " << c.key;
         qev_tool_decrypt(buffer.data(), static_cast<int32_t>(buffer.size()), c.key);
         EXPECT_EQ(plain, buffer) << c.length << " bytes, key " << c.key;
     }
@@ -65,7 +44,7 @@ TEST(CoreCrypt, CiphersWholeWordsOnlyAndRoundTrips)
     {
         for (uint32_t key : {0u, 1u, 0x80000000u, 0xCAFEBABEu})
         {
-            std::vector<uint8_t> plain = CoreCryptTestPattern(length, 1);
+            std::vector<uint8_t> plain = ToolTestBytes(length, 1);
             std::vector<uint8_t> buffer = plain;
             qev_tool_encrypt(buffer.data(), static_cast<int32_t>(length), key);
             size_t words = length / 4 * 4;

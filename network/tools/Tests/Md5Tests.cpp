@@ -3,18 +3,10 @@
 #include <vector>
 #include "network/tools/GameTool.h"
 #include "network/tools/Md5.h"
+#include "network/tools/Tests/ToolTestBytes.h"
 
 namespace
 {
-// Deterministic test bytes: byte i of an n-byte input is (i * 131 + n * 7 + salt) mod 256.
-std::vector<uint8_t> Md5TestPattern(size_t n, int salt)
-{
-    std::vector<uint8_t> bytes(n);
-    for (size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<uint8_t>(i * 131 + n * 7 + salt);
-    return bytes;
-}
-
 std::string Md5HexOf(const std::vector<uint8_t>& bytes)
 {
     return qev_tool_md5_hex(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -50,7 +42,7 @@ TEST(Md5, MatchesTheRfc1321TestSuite)
 
 TEST(Md5, MatchesAnIndependentReferenceAcrossPaddingBoundaries)
 {
-    // Digests computed once with Python's hashlib over Md5TestPattern(n, 3).
+    // Digests computed once with Python's hashlib over ToolTestBytes(n, 3).
     const struct
     {
         size_t length;
@@ -68,7 +60,7 @@ TEST(Md5, MatchesAnIndependentReferenceAcrossPaddingBoundaries)
     };
     for (const auto& c : cases)
     {
-        std::vector<uint8_t> bytes = Md5TestPattern(c.length, 3);
+        std::vector<uint8_t> bytes = ToolTestBytes(c.length, 3);
         EXPECT_EQ(c.digest, Md5HexOf(bytes)) << c.length << " bytes";
 
         // Fed in uneven pieces, the incremental form gives the same digest.
@@ -82,14 +74,7 @@ TEST(Md5, MatchesAnIndependentReferenceAcrossPaddingBoundaries)
         }
         uint8_t digest[Md5::kDigestSize];
         md5.Final(digest);
-        char hex[3];
-        std::string text;
-        for (uint8_t byte : digest)
-        {
-            snprintf(hex, sizeof(hex), "%02x", byte);
-            text += hex;
-        }
-        EXPECT_EQ(c.digest, text) << c.length << " bytes in pieces";
+        EXPECT_EQ(c.digest, ToolTestHex(digest, sizeof(digest))) << c.length << " bytes in pieces";
     }
 }
 
