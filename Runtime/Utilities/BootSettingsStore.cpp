@@ -32,27 +32,21 @@ struct BootSettingsStore::Entry
 
 namespace BootSettingsStoreLocal
 {
-// Copies length bytes after a header of headerSize bytes into one malloc block and terminates them.
+// Copies length bytes after a header of headerSize bytes into one malloc block and terminates them;
+// null (reported) when the C heap has no room.
 char* AllocateWithText(size_t headerSize, const char* text, size_t length, void** block)
 {
-    if (length > SIZE_MAX - headerSize - 1)
+    *block = length <= SIZE_MAX - headerSize - 1 ? malloc(headerSize + length + 1) : nullptr;
+    if (*block == nullptr)
     {
-        *block = nullptr;
+        ErrorString("Out of memory while storing a boot setting");
         return nullptr;
     }
-    *block = malloc(headerSize + length + 1);
-    if (*block == nullptr)
-        return nullptr;
     char* copy = static_cast<char*>(*block) + headerSize;
     if (length != 0)
         memcpy(copy, text, length);
     copy[length] = '\0';
     return copy;
-}
-
-void ReportOutOfMemory()
-{
-    ErrorString("Out of memory while storing a boot setting");
 }
 
 bool KeysEqual(const char* a, const char* b, size_t length)
@@ -138,10 +132,7 @@ BootSettingsStore::Entry* BootSettingsStore::FindOrCreate(const char* key, size_
     void* block;
     char* text = BootSettingsStoreLocal::AllocateWithText(sizeof(Entry), key, keyLength, &block);
     if (text == nullptr)
-    {
-        BootSettingsStoreLocal::ReportOutOfMemory();
         return nullptr;
-    }
     Entry* entry = static_cast<Entry*>(block);
     entry->next = nullptr;
     entry->firstValue = nullptr;
@@ -167,16 +158,18 @@ void BootSettingsStore::Append(const char* key, size_t keyLength, const char* va
 {
     if (key == nullptr)
         return;
-    Entry* entry = FindOrCreate(key, keyLength);
-    if (entry == nullptr || value == nullptr)
+    if (Entry* entry = FindOrCreate(key, keyLength))
+        AppendValue(entry, value, valueLength);
+}
+
+void BootSettingsStore::AppendValue(Entry* entry, const char* value, size_t valueLength)
+{
+    if (value == nullptr)
         return;
     void* block;
     char* text = BootSettingsStoreLocal::AllocateWithText(sizeof(Value), value, valueLength, &block);
     if (text == nullptr)
-    {
-        BootSettingsStoreLocal::ReportOutOfMemory();
         return;
-    }
     Value* node = static_cast<Value*>(block);
     node->next = nullptr;
     node->text = text;
@@ -198,12 +191,11 @@ void BootSettingsStore::Set(const char* key, size_t keyLength, const char* value
 {
     if (key == nullptr)
         return;
-    Entry* entry = FindOrCreate(key, keyLength);
-    if (entry == nullptr)
-        return;
-    FreeValues(entry);
-    if (value != nullptr)
-        Append(entry->key, entry->keyLength, value, valueLength);
+    if (Entry* entry = FindOrCreate(key, keyLength))
+    {
+        FreeValues(entry);
+        AppendValue(entry, value, valueLength);
+    }
 }
 
 bool BootSettingsStore::HasKey(const char* key) const
@@ -228,7 +220,8 @@ int BootSettingsStore::GetValueCount(const char* key) const
 {
     const Entry* entry = key != nullptr ? Find(key, strlen(key)) : nullptr;
     int count = 0;
-    for (const Value* node = entry != nullptr ? entry->firstValue : nullptr; node != nullptr; node = node->next)
+    for (const Value* node = entry != nullptr ? entry->firstValue : nullptr; node != nullptr;
+         node = node->next)
         ++count;
     return count;
 }
@@ -347,8 +340,8 @@ bool BootSettingsStore::ReadFile(const char* const* argv, int argc, const char* 
     {
         close(fd);
         char detail[96];
-        FormatToBuffer(detail, sizeof(detail), " (%lld bytes, at most %zu)", static_cast<long long>(info.st_size),
-                       kMaxFileSize);
+        FormatToBuffer(detail, sizeof(detail), " (%lld bytes, at most %zu)",
+                       static_cast<long long>(info.st_size), kMaxFileSize);
         LogBootConfigError("Boot config '%s' is too large%s", path, detail);
         return false;
     }

@@ -74,6 +74,7 @@ class BootSettingsStore
     Entry* Find(const char* key, size_t keyLength) const;
     Entry* FindOrCreate(const char* key, size_t keyLength);
     static void FreeValues(Entry* entry);
+    static void AppendValue(Entry* entry, const char* value, size_t valueLength);
 
     Entry* m_First;
     Entry* m_Last;

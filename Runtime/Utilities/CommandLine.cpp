@@ -131,7 +131,8 @@ void WaitForNativeDebuggerIfRequested()
         return;
     if (gNativeDebuggerWaitDone.exchange(true))
         return;
-    PrintConsole("DisplayAttachDialog:'%s' not implemented.\n", "You can attach a native debugger now if you want");
+    PrintConsole("DisplayAttachDialog:'%s' not implemented.\n",
+                 "You can attach a native debugger now if you want");
 }
 
 void ResetNativeDebuggerWaitForTesting()

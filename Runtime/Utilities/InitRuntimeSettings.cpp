@@ -10,8 +10,8 @@ void InitRuntimeSettings(const char* bundlePath, int argc, const char* const* ar
     const int argumentCount = hasProgram ? argc - 1 : 0;
 
     BootSettingsStore& settings = GetBootSettingsStore();
-    if (!settings.ReadFile(arguments, argumentCount, "%s/%s/%s", bundlePath != nullptr ? bundlePath : "", "Data",
-                           "boot.config"))
+    if (!settings.ReadFile(arguments, argumentCount, "%s/%s/%s", bundlePath != nullptr ? bundlePath : "",
+                           "Data", "boot.config"))
     {
         WarningString("no boot config - using default values");
         settings.ParseCommandLine(arguments, argumentCount);

@@ -53,7 +53,8 @@ core::string AppendPathNameExtension(std::string_view path, std::string_view ext
 core::string GetPathNameExtension(std::string_view path)
 {
     size_t dot = PathNameUtilityLocal::FindExtensionDot(path);
-    return PathNameUtilityLocal::MakePath(dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1));
+    return PathNameUtilityLocal::MakePath(dot == std::string_view::npos ? std::string_view()
+                                                                        : path.substr(dot + 1));
 }
 
 core::string DeletePathNameExtension(std::string_view path)
@@ -105,7 +106,8 @@ core::string DeleteLastPathNameComponent(std::string_view path, std::string_view
 core::string GetPathAfterFirstSlash(std::string_view path)
 {
     size_t slash = path.find('/');
-    return PathNameUtilityLocal::MakePath(slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1));
+    return PathNameUtilityLocal::MakePath(slash == std::string_view::npos ? std::string_view()
+                                                                          : path.substr(slash + 1));
 }
 
 core::string StripLeadingSlash(std::string_view path)
@@ -157,7 +159,8 @@ core::string StripPathPrefix(std::string_view path, std::string_view prefix, boo
 
 core::string ReplacePathPrefix(std::string_view path, std::string_view oldBase, std::string_view newBase)
 {
-    core::string rest = PathNameUtilityLocal::MakePath(path.substr(oldBase.size() < path.size() ? oldBase.size() : path.size()));
+    core::string rest = PathNameUtilityLocal::MakePath(
+        path.substr(oldBase.size() < path.size() ? oldBase.size() : path.size()));
     core::string base = PathNameUtilityLocal::MakePath(newBase);
     ConvertBackslashesToSlashes(rest);
     ConvertBackslashesToSlashes(base);

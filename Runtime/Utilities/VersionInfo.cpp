@@ -49,8 +49,9 @@ class VersionTextReader
     bool Fail(const char* expected)
     {
         char message[160];
-        FormatToBuffer(message, sizeof(message), "Invalid version provided - %s or end of string expected, got %c",
-                       expected, Current());
+        FormatToBuffer(message, sizeof(message),
+                       "Invalid version provided - %s or end of string expected, got %c", expected,
+                       Current());
         ErrorString(message);
         return false;
     }
@@ -82,13 +83,27 @@ VersionInfo::VersionInfo(const char* text) : major(0), minor(0), fix(0), type(0)
     {
         switch (ToLowerAscii(reader.Current()))
         {
-            case 'a': type = kAlpha; break;
-            case 'b': type = kBeta; break;
-            case 'c': type = kReleaseLineC; break;
-            case 'f': type = kFinal; break;
-            case 'p': type = kPatch; break;
-            case 'x': type = kExperimental; return;
-            default: reader.Fail(VersionInfoLocal::kExpectedReleaseType); return;
+        case 'a':
+            type = kAlpha;
+            break;
+        case 'b':
+            type = kBeta;
+            break;
+        case 'c':
+            type = kReleaseLineC;
+            break;
+        case 'f':
+            type = kFinal;
+            break;
+        case 'p':
+            type = kPatch;
+            break;
+        case 'x':
+            type = kExperimental;
+            return;
+        default:
+            reader.Fail(VersionInfoLocal::kExpectedReleaseType);
+            return;
         }
         reader.Skip();
     }

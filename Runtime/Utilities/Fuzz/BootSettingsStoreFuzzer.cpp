@@ -78,7 +78,8 @@ int MakeMemoryFile(std::string_view bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static FILE* sQuiet = [] {
+    static FILE* sQuiet = []
+    {
         FILE* devNull = fopen("/dev/null", "w");
         SetConsoleOutputFile(devNull);
         return devNull;

@@ -74,7 +74,9 @@ TEST(BootSettingsStore, ParsesFileText)
         {std::string("a=1\0b=2", 7), {{"a", {"1"}}, {"b", {"2"}}}},
         {std::string("a=x\0y\0\0", 7), {{"a", {"x"}}, {"y", {}}}},
         {"gfx-enable-gfx-jobs=1\nwait-for-native-debugger=0\nscripting-runtime-version=latest\n",
-         {{"gfx-enable-gfx-jobs", {"1"}}, {"wait-for-native-debugger", {"0"}}, {"scripting-runtime-version", {"latest"}}}},
+         {{"gfx-enable-gfx-jobs", {"1"}},
+          {"wait-for-native-debugger", {"0"}},
+          {"scripting-runtime-version", {"latest"}}}},
     };
     for (const auto& c : cases)
     {
@@ -111,7 +113,8 @@ TEST(BootSettingsStore, ParsesCommandLine)
     {
         BootSettingsStore store;
         store.ParseCommandLine(c.arguments.data(), static_cast<int>(c.arguments.size()));
-        EXPECT_EQ(c.expected, DumpStore(store)) << (c.arguments.empty() || !c.arguments[0] ? "" : c.arguments[0]);
+        EXPECT_EQ(c.expected, DumpStore(store))
+            << (c.arguments.empty() || !c.arguments[0] ? "" : c.arguments[0]);
     }
 
     BootSettingsStore store;
@@ -138,7 +141,11 @@ TEST(BootSettingsStore, KeysFoldAsciiCaseOnly)
     store.Append("\xC3\xA9", "lower"); // not ASCII: a different key
     store.Append("Key2", "x");
     store.Append("Ke", nullptr);
-    EXPECT_EQ((Dump{{"Key", {"1", "2"}}, {"\xC3\x89", {"upper"}}, {"\xC3\xA9", {"lower"}}, {"Key2", {"x"}}, {"Ke", {}}}),
+    EXPECT_EQ((Dump{{"Key", {"1", "2"}},
+                    {"\xC3\x89", {"upper"}},
+                    {"\xC3\xA9", {"lower"}},
+                    {"Key2", {"x"}},
+                    {"Ke", {}}}),
               DumpStore(store));
     EXPECT_STREQ("2", store.GetValue("KEY", 1));
     EXPECT_EQ(nullptr, store.GetValue("KEY", 2));
@@ -153,8 +160,9 @@ TEST(BootSettingsStore, KeysFoldAsciiCaseOnly)
     // Set keeps the key's place and leaves one value (or none).
     store.Set("KEY", "only");
     store.Set("key2", nullptr);
-    EXPECT_EQ((Dump{{"Key", {"only"}}, {"\xC3\x89", {"upper"}}, {"\xC3\xA9", {"lower"}}, {"Key2", {}}, {"Ke", {}}}),
-              DumpStore(store));
+    EXPECT_EQ(
+        (Dump{{"Key", {"only"}}, {"\xC3\x89", {"upper"}}, {"\xC3\xA9", {"lower"}}, {"Key2", {}}, {"Ke", {}}}),
+        DumpStore(store));
 
     // The length forms copy exactly the given bytes.
     store.Append("lenXXX", 3, "valueYYY", 5);
@@ -171,9 +179,9 @@ TEST(BootSettingsStore, BooleanRule)
         bool whenDefaultFalse;
         bool whenDefaultTrue;
     } cases[] = {
-        {nullptr, true, true}, {"true", true, true},   {"TRUE", true, true},   {"Yes", true, true},
-        {"1", true, true},     {"false", false, false}, {"No", false, false},  {"0", false, false},
-        {"", false, true},     {"on", false, true},     {"01", false, true},   {"true ", false, true},
+        {nullptr, true, true}, {"true", true, true},    {"TRUE", true, true}, {"Yes", true, true},
+        {"1", true, true},     {"false", false, false}, {"No", false, false}, {"0", false, false},
+        {"", false, true},     {"on", false, true},     {"01", false, true},  {"true ", false, true},
         {"y", false, true},
     };
     for (const auto& c : cases)
@@ -209,8 +217,13 @@ TEST_F(BootSettingsStoreFile, ReadsFilesOfEverySizeUpToTheLimit)
     ASSERT_FALSE(m_Directory.Path().empty());
     // Around the stack buffer's size, a heap-read size, and the largest accepted size; the last
     // line always holds the marker so that a cut read shows.
-    const size_t sizes[] = {0, 1, BootSettingsStore::kStackBufferFileSize - 1, BootSettingsStore::kStackBufferFileSize,
-                            BootSettingsStore::kStackBufferFileSize + 1, 5000, BootSettingsStore::kMaxFileSize};
+    const size_t sizes[] = {0,
+                            1,
+                            BootSettingsStore::kStackBufferFileSize - 1,
+                            BootSettingsStore::kStackBufferFileSize,
+                            BootSettingsStore::kStackBufferFileSize + 1,
+                            5000,
+                            BootSettingsStore::kMaxFileSize};
     for (size_t size : sizes)
     {
         const std::string tail = "\nend=yes";
@@ -251,7 +264,8 @@ TEST_F(BootSettingsStoreFile, RefusesWhatIsNotASmallRegularFile)
         LogCapture capture;
         EXPECT_FALSE(Read(store, "big.config", arguments, 1));
         ASSERT_EQ(1u, capture.Size());
-        EXPECT_EQ("Boot config '" + m_Directory.Path() + "/big.config' is too large (65540 bytes, at most 65536)",
+        EXPECT_EQ("Boot config '" + m_Directory.Path() +
+                      "/big.config' is too large (65540 bytes, at most 65536)",
                   capture.Records()[0].message);
         EXPECT_EQ(kLogModeError, capture.Records()[0].mode);
     }

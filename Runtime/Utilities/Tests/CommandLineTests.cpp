@@ -107,12 +107,13 @@ TEST(CommandLine, WhatCountsAsAValue)
         const char* argument;
         bool isValue;
     } cases[] = {
-        {"word", true}, {"-1", true},    {"-", true},         {"-0.5", true}, {"1", true},  {"--", false},
-        {"-x", false},  {"-X1", false},  {"-\x80", false},    {"-\xff", false}, {"", false}, {nullptr, false},
-        {" -x", true},  {"-9x", true},
+        {"word", true}, {"-1", true},     {"-", true},    {"-0.5", true},   {"1", true},
+        {"--", false},  {"-x", false},    {"-X1", false}, {"-\x80", false}, {"-\xff", false},
+        {"", false},    {nullptr, false}, {" -x", true},  {"-9x", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.isValue, IsCommandLineValue(c.argument)) << (c.argument != nullptr ? c.argument : "(null)");
+        EXPECT_EQ(c.isValue, IsCommandLineValue(c.argument))
+            << (c.argument != nullptr ? c.argument : "(null)");
 }
 
 TEST_F(CommandLineTest, InteractiveSessionUnlessARunModeFlagIsGiven)
@@ -157,7 +158,8 @@ TEST_F(CommandLineTest, InteractiveSessionUnlessARunModeFlagIsGiven)
 TEST_F(CommandLineTest, StackTraceLogTypeValueMatchesExactly)
 {
     const std::array<int, kLogTypeCount> initial = StackTraceSettings();
-    auto all = [](int setting) {
+    auto all = [](int setting)
+    {
         std::array<int, kLogTypeCount> settings;
         settings.fill(setting);
         return settings;
@@ -213,7 +215,9 @@ TEST_F(CommandLineTest, WaitForNativeDebuggerPrintsOnceWhenRequested)
         WaitForNativeDebuggerIfRequested();
         WaitForNativeDebuggerIfRequested();
         const std::string expected =
-            c.prints ? "DisplayAttachDialog:'You can attach a native debugger now if you want' not implemented.\n" : "";
+            c.prints
+                ? "DisplayAttachDialog:'You can attach a native debugger now if you want' not implemented.\n"
+                : "";
         EXPECT_EQ(expected, capture.ConsoleText()) << (c.config != nullptr ? c.config : "(none)");
     }
 }

@@ -44,16 +44,20 @@ using namespace PathNameUtilityTestsLocal;
 // Python's posixpath and str methods, computed once (MakePathNameReference.py), where they agree.
 TEST(PathNameUtility, AgreesWithPythonReference)
 {
-    ExpectReference("GetLastPathNameComponent", [](const char* p) { return GetLastPathNameComponent(p); },
-                    kBasenameReference);
-    ExpectReference("DeleteLastPathNameComponent", [](const char* p) { return DeleteLastPathNameComponent(p); },
-                    kDirnameReference);
-    ExpectReference("GetPathNameExtension", [](const char* p) { return GetPathNameExtension(p); },
-                    kExtensionReference);
-    ExpectReference("DeletePathNameExtension", [](const char* p) { return DeletePathNameExtension(p); },
-                    kDeleteExtensionReference);
-    ExpectReference("GetPathAfterFirstSlash", [](const char* p) { return GetPathAfterFirstSlash(p); },
-                    kAfterFirstSlashReference);
+    ExpectReference(
+        "GetLastPathNameComponent", [](const char* p) { return GetLastPathNameComponent(p); },
+        kBasenameReference);
+    ExpectReference(
+        "DeleteLastPathNameComponent", [](const char* p) { return DeleteLastPathNameComponent(p); },
+        kDirnameReference);
+    ExpectReference(
+        "GetPathNameExtension", [](const char* p) { return GetPathNameExtension(p); }, kExtensionReference);
+    ExpectReference(
+        "DeletePathNameExtension", [](const char* p) { return DeletePathNameExtension(p); },
+        kDeleteExtensionReference);
+    ExpectReference(
+        "GetPathAfterFirstSlash", [](const char* p) { return GetPathAfterFirstSlash(p); },
+        kAfterFirstSlashReference);
 
     for (const PathJoinReferenceCase& c : kJoinReference)
         EXPECT_EQ(c.expected, ToStd(AppendPathName(c.a, c.b))) << "\"" << c.a << "\" + \"" << c.b << "\"";
@@ -66,11 +70,11 @@ TEST(PathNameUtility, AppendPathNameSeams)
 {
     // Where Python's join differs: an absolute or empty second part.
     const PathReferenceCase cases[] = {
-        {"a/|/b", "a/b"},     // one slash dropped at a doubled seam
-        {"a|/b", "a/b"},      // absolute second part is appended, not restarted
-        {"a|b", "a/b"},       {"|b", "b"},        {"a|", "a"},        {"|", ""},
-        {"a/|b", "a/b"},      {"a//|//b", "a///b"}, // only one slash of each side is looked at
-        {"/|/", "/"},         {"a|//b", "a//b"},
+        {"a/|/b", "a/b"}, // one slash dropped at a doubled seam
+        {"a|/b", "a/b"},  // absolute second part is appended, not restarted
+        {"a|b", "a/b"},   {"|b", "b"},       {"a|", "a"},
+        {"|", ""},        {"a/|b", "a/b"},   {"a//|//b", "a///b"}, // only one slash of each side is looked at
+        {"/|/", "/"},     {"a|//b", "a//b"},
     };
     for (const PathReferenceCase& c : cases)
     {
@@ -85,9 +89,9 @@ TEST(PathNameUtility, AppendPathNameSeams)
 TEST(PathNameUtility, DeleteLastPathNameComponentWhereDirnameDiffers)
 {
     const PathReferenceCase cases[] = {
-        {"a/b/c", "a/b"}, {"a/b/", "a"},  {"a//b", "a"}, {"/a", "/"},  {"abc", ""},   {"", ""},
-        {"/", ""},        {"///", ""},    {"a/", ""},    {"//a", "/"}, {"//a//", "/"}, {"a/b//", "a"},
-        {"a//b//c//", "a//b"},
+        {"a/b/c", "a/b"}, {"a/b/", "a"},  {"a//b", "a"},         {"/a", "/"}, {"abc", ""},
+        {"", ""},         {"/", ""},      {"///", ""},           {"a/", ""},  {"//a", "/"},
+        {"//a//", "/"},   {"a/b//", "a"}, {"a//b//c//", "a//b"},
     };
     for (const PathReferenceCase& c : cases)
     {
@@ -106,8 +110,8 @@ TEST(PathNameUtility, ExtensionsOfDotFilesAndNames)
         const char* extension;
         const char* withoutExtension;
     } cases[] = {
-        {".hidden", "hidden", ""},        {"a/.hidden", "hidden", "a/"},   {"a/b.tar.gz", "gz", "a/b.tar"},
-        {"dir.x/file", "", "dir.x/file"}, {"a/b.", "", "a/b"},             {"", "", ""},
+        {".hidden", "hidden", ""},        {"a/.hidden", "hidden", "a/"}, {"a/b.tar.gz", "gz", "a/b.tar"},
+        {"dir.x/file", "", "dir.x/file"}, {"a/b.", "", "a/b"},           {"", "", ""},
         {"dir.x/", "", "dir.x/"},
     };
     for (const auto& c : cases)
@@ -124,9 +128,9 @@ TEST(PathNameUtility, ExtensionsOfDotFilesAndNames)
 TEST(PathNameUtility, LastComponentPointerStaysInsideTheGivenLength)
 {
     const char text[] = "a/bc/def/ignored";
-    EXPECT_EQ(text + 5, GetLastPathNameComponentPointer(text, 8));  // "a/bc/def"
-    EXPECT_EQ(text + 9, GetLastPathNameComponentPointer(text, 9));  // ends with the slash
-    EXPECT_EQ(text, GetLastPathNameComponentPointer(text, 1));      // "a"
+    EXPECT_EQ(text + 5, GetLastPathNameComponentPointer(text, 8)); // "a/bc/def"
+    EXPECT_EQ(text + 9, GetLastPathNameComponentPointer(text, 9)); // ends with the slash
+    EXPECT_EQ(text, GetLastPathNameComponentPointer(text, 1));     // "a"
     EXPECT_EQ(text, GetLastPathNameComponentPointer(text, 0));
     EXPECT_EQ(nullptr, GetLastPathNameComponentPointer(nullptr, 0));
 }
@@ -174,7 +178,7 @@ TEST(PathNameUtility, StripPathPrefix)
         const char* expected;
     } cases[] = {
         {"/data/app/file", "/data/app", true, "file"},
-        {"/data/app//file", "/data/app", true, "file"},      // every leading slash after the prefix
+        {"/data/app//file", "/data/app", true, "file"},            // every leading slash after the prefix
         {"/other/app/file", "/data/app", true, "/other/app/file"}, // unchanged, slashes kept
         {"/data/app", "/data/app", true, ""},
         {"//x", "", true, "x"},                             // an empty prefix still skips slashes
@@ -200,7 +204,7 @@ TEST(PathNameUtility, ReplacePathPrefix)
         {"/old/base/file.txt", "/old/base", "/new", "/new/file.txt"},
         {"C:\\old\\sub\\f", "C:\\old", "D:\\new\\", "D:/new/sub/f"}, // backslashes of both converted
         {"/old/", "/old/", "/new", "/new"},
-        {"short", "much-longer-base", "/new", "/new"},              // never erases past the end
+        {"short", "much-longer-base", "/new", "/new"}, // never erases past the end
         {"/old/f", "", "/new", "/new/old/f"},
         {"/old/f", "/old", "", "/f"},
     };

@@ -39,15 +39,21 @@ TEST(VersionInfo, ParsesFieldsAndReportsTheFirstError)
         {nullptr, {0, 0, 0, 2, 0}, nullptr},
         {"1.2.3f1abc", {1, 2, 3, 2, 1}, nullptr}, // trailing text is ignored
         {"2017.4.10f1", {2017, 4, 10, 2, 1}, nullptr},
-        {"1.2.3.4", {1, 2, 3, 0, 0},
+        {"1.2.3.4",
+         {1, 2, 3, 0, 0},
          "Invalid version provided - release type(a|b|f|p|x) or end of string expected, got ."},
         {"1,2", {1, 0, 0, 0, 0}, "Invalid version provided - separator (.) or end of string expected, got ,"},
-        {"v1", {0, 0, 0, 0, 0}, "Invalid version provided - number digit(0 - 9) or end of string expected, got v"},
-        {"1..2", {1, 0, 0, 0, 0},
+        {"v1",
+         {0, 0, 0, 0, 0},
+         "Invalid version provided - number digit(0 - 9) or end of string expected, got v"},
+        {"1..2",
+         {1, 0, 0, 0, 0},
          "Invalid version provided - number digit(0 - 9) or end of string expected, got ."},
-        {"1.2.3z1", {1, 2, 3, 0, 0},
+        {"1.2.3z1",
+         {1, 2, 3, 0, 0},
          "Invalid version provided - release type(a|b|f|p|x) or end of string expected, got z"},
-        {"1.2.3a-1", {1, 2, 3, 0, 0},
+        {"1.2.3a-1",
+         {1, 2, 3, 0, 0},
          "Invalid version provided - number digit(0 - 9) or end of string expected, got -"},
         // Numbers too large for 32 bits stop at the largest field value instead of overflowing.
         {"99999999999.2147483647.2147483648f1", {2147483647, 2147483647, 2147483647, 2, 1}, nullptr},
@@ -76,7 +82,7 @@ TEST(VersionInfo, OrdersInReleaseOrder)
     // Ascending; every earlier entry orders before every later one.
     const char* const chain[] = {
         "0.9",     "1.0.0a1", "1.2.2p9", "1.2.3a1", "1.2.3a2", "1.2.3b1", "1.2.3f1",
-        "1.2.3p1", "1.2.3x9", "1.2.3c1", "1.2.4a0", "1.10.0", "2.0.0a1", "10.0",
+        "1.2.3p1", "1.2.3x9", "1.2.3c1", "1.2.4a0", "1.10.0",  "2.0.0a1", "10.0",
     };
     constexpr size_t count = sizeof(chain) / sizeof(chain[0]);
     for (size_t i = 0; i < count; ++i)
