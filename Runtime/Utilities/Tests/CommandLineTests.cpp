@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 #include "Runtime/Containers/Tests/CoreStringTestHelpers.h"
 #include "Runtime/Logging/LogStackTrace.h"
