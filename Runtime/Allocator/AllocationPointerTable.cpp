@@ -7,54 +7,122 @@ namespace
 constexpr size_t kPointerTableEntries[AllocationPointerTable::kLevelCount] = {128, 128, 32, 16};
 constexpr uint32_t kPointerTableInitialOverflowRegions = 4;
 
-struct PointerTablePath
-{
-    size_t index[AllocationPointerTable::kLevelCount]; // entry per level; for the leaf, the word
-    uint64_t bit;
-};
-
-PointerTablePath MakePointerTablePath(uintptr_t address)
-{
-    PointerTablePath path;
-    path.index[0] = (address >> 25) & 127;
-    path.index[1] = (address >> 18) & 127;
-    path.index[2] = (address >> 13) & 31;
-    path.index[3] = (address >> 9) & 15;
-    path.bit = uint64_t(1) << ((address >> 4) & 31);
-    return path;
-}
-
 uint64_t& PointerTableUseCount(uint64_t* table, int level)
 {
     return table[kPointerTableEntries[level]];
 }
+
+// One more (or one fewer) registered pointer below tables[]: the leaf counts bits, each parent counts
+// non-empty children, so the change climbs only while a table turns empty or non-empty.
+void PointerTableCountUp(uint64_t* const tables[AllocationPointerTable::kLevelCount])
+{
+    for (int level = AllocationPointerTable::kLevelCount - 1; level >= 0; --level)
+        if (PointerTableUseCount(tables[level], level)++ != 0)
+            return;
 }
 
+// Returns true when the leaf became empty.
+bool PointerTableCountDown(uint64_t* const tables[AllocationPointerTable::kLevelCount])
+{
+    for (int level = AllocationPointerTable::kLevelCount - 1; level >= 0; --level)
+        if (--PointerTableUseCount(tables[level], level) != 0)
+            return level != AllocationPointerTable::kLevelCount - 1;
+    return true;
+}
+}
+
+struct AllocationPointerTable::Path
+{
+    size_t index[kLevelCount]; // entry per level; for the leaf, the word
+    uint64_t bit;
+
+    explicit Path(uintptr_t address)
+    {
+        index[0] = (address >> 25) & 127;
+        index[1] = (address >> 18) & 127;
+        index[2] = (address >> 13) & 31;
+        index[3] = (address >> 9) & 15;
+        bit = uint64_t(1) << ((address >> 4) & 31);
+    }
+};
+
 AllocationPointerTable::AllocationPointerTable()
-    : m_Regions(),
+    : m_LastRegion(nullptr),
+      m_Regions(),
       m_OverflowRegions(nullptr),
       m_OverflowRegionCount(0),
       m_OverflowRegionCapacity(0),
       m_SpareTables(),
       m_SpareTableCount(),
       m_PendingReservations(0),
+      m_LingeringAddress(0),
+      m_HasLingeringPath(false),
       m_OverflowNoticePending(false),
       m_OverflowNoticeGiven(false),
       m_BookkeepingBytes(0)
 {
 }
 
+AllocationPointerTable::~AllocationPointerTable()
+{
+    for (Region& region : m_Regions)
+        if (region.root != nullptr)
+            FreeSubtree(0, region.root);
+    for (uint32_t i = 0; i < m_OverflowRegionCount; ++i)
+        if (m_OverflowRegions[i].root != nullptr)
+            FreeSubtree(0, m_OverflowRegions[i].root);
+    FreeZeroedBlocks(m_OverflowRegions);
+    for (int level = 0; level < kLevelCount; ++level)
+    {
+        while (uint64_t* table = m_SpareTables[level])
+        {
+            m_SpareTables[level] = reinterpret_cast<uint64_t*>(table[0]);
+            FreeTable(level, table);
+        }
+    }
+}
+
+void AllocationPointerTable::FreeSubtree(int level, uint64_t* table)
+{
+    if (level + 1 < kLevelCount)
+        for (size_t i = 0; i < kPointerTableEntries[level]; ++i)
+            if (table[i] != 0)
+                FreeSubtree(level + 1, reinterpret_cast<uint64_t*>(table[i]));
+    FreeTable(level, table);
+}
+
+// Matching on the key alone, for every address: a region reserved for low addresses could otherwise
+// be taken by another key and alias the two.
 AllocationPointerTable::Region* AllocationPointerTable::FindRegion(uint32_t key) const
 {
-    // Matching on the key alone, for every address: a region reserved for low addresses could
-    // otherwise be taken by another key and alias the two.
-    for (int i = 0; i < kFixedRegionCount; ++i)
+    if (m_LastRegion != nullptr && m_LastRegion->root != nullptr && m_LastRegion->key == key)
+        return m_LastRegion;
+    Region* found = nullptr;
+    for (int i = 0; i < kFixedRegionCount && found == nullptr; ++i)
         if (m_Regions[i].root != nullptr && m_Regions[i].key == key)
-            return const_cast<Region*>(&m_Regions[i]);
-    for (uint32_t i = 0; i < m_OverflowRegionCount; ++i)
+            found = const_cast<Region*>(&m_Regions[i]);
+    for (uint32_t i = 0; i < m_OverflowRegionCount && found == nullptr; ++i)
         if (m_OverflowRegions[i].root != nullptr && m_OverflowRegions[i].key == key)
-            return &m_OverflowRegions[i];
-    return nullptr;
+            found = &m_OverflowRegions[i];
+    if (found != nullptr)
+        m_LastRegion = found;
+    return found;
+}
+
+bool AllocationPointerTable::WalkPath(uintptr_t address, Region*& region, uint64_t* tables[kLevelCount]) const
+{
+    region = FindRegion(static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32));
+    if (region == nullptr)
+        return false;
+    Path path(address);
+    tables[0] = region->root;
+    for (int level = 1; level < kLevelCount; ++level)
+    {
+        tables[level] = reinterpret_cast<uint64_t*>(tables[level - 1][path.index[level - 1]]);
+        if (tables[level] == nullptr)
+            return false;
+    }
+    return true;
 }
 
 bool AllocationPointerTable::GrowOverflowRegions(uint32_t minCapacity)
@@ -73,17 +141,25 @@ bool AllocationPointerTable::GrowOverflowRegions(uint32_t minCapacity)
     m_BookkeepingBytes.fetch_add((capacity - m_OverflowRegionCapacity) * sizeof(Region), std::memory_order_relaxed);
     m_OverflowRegions = regions;
     m_OverflowRegionCapacity = capacity;
+    m_LastRegion = nullptr; // it may have pointed into the old list
     return true;
 }
 
 AllocationPointerTable::Region* AllocationPointerTable::ClaimFreeRegion(bool reserved)
 {
-    for (int i = 0; i < kFixedRegionCount; ++i)
-        if (m_Regions[i].root == nullptr)
-            return &m_Regions[i];
-    for (uint32_t i = 0; i < m_OverflowRegionCount; ++i)
-        if (m_OverflowRegions[i].root == nullptr)
-            return &m_OverflowRegions[i];
+    // An empty region kept for the lingering path is given up before an overflow region is added.
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        for (int i = 0; i < kFixedRegionCount; ++i)
+            if (m_Regions[i].root == nullptr)
+                return &m_Regions[i];
+        for (uint32_t i = 0; i < m_OverflowRegionCount; ++i)
+            if (m_OverflowRegions[i].root == nullptr)
+                return &m_OverflowRegions[i];
+        if (!m_HasLingeringPath)
+            break;
+        PruneLingeringPath(nullptr);
+    }
     // A new overflow region. Room for the pending reservations is kept for them alone.
     uint32_t keep = reserved ? 0 : m_PendingReservations;
     if (m_OverflowRegionCount + keep >= m_OverflowRegionCapacity &&
@@ -124,30 +200,39 @@ void AllocationPointerTable::FreeTable(int level, uint64_t* table)
 bool AllocationPointerTable::RegisterInternal(const void* ptr, bool reserved)
 {
     uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
-    uint32_t key = static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32);
-    PointerTablePath path = MakePointerTablePath(address);
+    Region* region;
+    uint64_t* tables[kLevelCount];
+    if (!WalkPath(address, region, tables))
+        return RegisterWithNewTables(address, reserved);
+    Path path(address);
+    uint64_t& word = tables[3][path.index[3]];
+    if ((word & path.bit) == 0)
+    {
+        word |= path.bit;
+        PointerTableCountUp(tables);
+    }
+    return true;
+}
 
+// Some table of the path is missing: every missing table is allocated first, so that a refusal
+// changes nothing.
+bool AllocationPointerTable::RegisterWithNewTables(uintptr_t address, bool reserved)
+{
+    uint32_t key = static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32);
+    Path path(address);
     Region* region = FindRegion(key);
     uint64_t* tables[kLevelCount] = {};
     int firstMissing = 0;
     if (region != nullptr)
     {
         tables[0] = region->root;
-        firstMissing = kLevelCount;
-        for (int level = 1; level < kLevelCount; ++level)
+        for (firstMissing = 1; firstMissing < kLevelCount; ++firstMissing)
         {
-            tables[level] = reinterpret_cast<uint64_t*>(tables[level - 1][path.index[level - 1]]);
-            if (tables[level] == nullptr)
-            {
-                firstMissing = level;
+            tables[firstMissing] = reinterpret_cast<uint64_t*>(tables[firstMissing - 1][path.index[firstMissing - 1]]);
+            if (tables[firstMissing] == nullptr)
                 break;
-            }
         }
-        if (firstMissing == kLevelCount && (tables[3][path.index[3]] & path.bit) != 0)
-            return true; // already registered
     }
-
-    // Allocate every missing table first so that a refusal changes nothing.
     for (int level = firstMissing; level < kLevelCount; ++level)
     {
         tables[level] = NewTable(level, reserved);
@@ -172,10 +257,8 @@ bool AllocationPointerTable::RegisterInternal(const void* ptr, bool reserved)
     }
     for (int level = firstMissing == 0 ? 1 : firstMissing; level < kLevelCount; ++level)
         tables[level - 1][path.index[level - 1]] = reinterpret_cast<uint64_t>(tables[level]);
-
     tables[3][path.index[3]] |= path.bit;
-    for (int level = 0; level < kLevelCount; ++level)
-        ++PointerTableUseCount(tables[level], level);
+    PointerTableCountUp(tables);
     return true;
 }
 
@@ -189,35 +272,47 @@ void AllocationPointerTable::RegisterReserved(const void* ptr)
     RegisterInternal(ptr, true);
 }
 
-bool AllocationPointerTable::Unregister(const void* ptr)
+// Releases the empty tables of the lingering path, leaf first, except those shared with keep[].
+void AllocationPointerTable::PruneLingeringPath(uint64_t* const keep[kLevelCount])
 {
-    uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
-    if ((address & 15) != 0)
-        return false;
-    Region* region = FindRegion(static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32));
-    if (region == nullptr)
-        return false;
-    PointerTablePath path = MakePointerTablePath(address);
+    if (!m_HasLingeringPath)
+        return;
+    m_HasLingeringPath = false;
+    Region* region;
     uint64_t* tables[kLevelCount];
-    tables[0] = region->root;
-    for (int level = 1; level < kLevelCount; ++level)
-    {
-        tables[level] = reinterpret_cast<uint64_t*>(tables[level - 1][path.index[level - 1]]);
-        if (tables[level] == nullptr)
-            return false;
-    }
-    if ((tables[3][path.index[3]] & path.bit) == 0)
-        return false;
-    tables[3][path.index[3]] &= ~path.bit;
+    if (!WalkPath(m_LingeringAddress, region, tables))
+        return;
+    Path path(m_LingeringAddress);
     for (int level = kLevelCount - 1; level >= 0; --level)
     {
-        if (--PointerTableUseCount(tables[level], level) != 0)
-            continue;
+        if (PointerTableUseCount(tables[level], level) != 0 || (keep != nullptr && keep[level] == tables[level]))
+            return;
         FreeTable(level, tables[level]);
         if (level == 0)
             region->root = nullptr;
         else
             tables[level - 1][path.index[level - 1]] = 0;
+    }
+}
+
+bool AllocationPointerTable::Unregister(const void* ptr)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
+    Region* region;
+    uint64_t* tables[kLevelCount];
+    if ((address & 15) != 0 || !WalkPath(address, region, tables))
+        return false;
+    Path path(address);
+    uint64_t& word = tables[3][path.index[3]];
+    if ((word & path.bit) == 0)
+        return false;
+    word &= ~path.bit;
+    // An emptied path stays in place as the lingering path until another path empties.
+    if (PointerTableCountDown(tables) && !(m_HasLingeringPath && (m_LingeringAddress >> 13) == (address >> 13)))
+    {
+        PruneLingeringPath(tables);
+        m_LingeringAddress = address;
+        m_HasLingeringPath = true;
     }
     return true;
 }
@@ -225,20 +320,12 @@ bool AllocationPointerTable::Unregister(const void* ptr)
 bool AllocationPointerTable::Contains(const void* ptr) const
 {
     uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
-    if (address == 0 || (address & 15) != 0)
+    Region* region;
+    uint64_t* tables[kLevelCount];
+    if (address == 0 || (address & 15) != 0 || !WalkPath(address, region, tables))
         return false;
-    const Region* region = FindRegion(static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32));
-    if (region == nullptr)
-        return false;
-    PointerTablePath path = MakePointerTablePath(address);
-    const uint64_t* table = region->root;
-    for (int level = 0; level < kLevelCount - 1; ++level)
-    {
-        table = reinterpret_cast<const uint64_t*>(table[path.index[level]]);
-        if (table == nullptr)
-            return false;
-    }
-    return (table[path.index[3]] & path.bit) != 0;
+    Path path(address);
+    return (tables[3][path.index[3]] & path.bit) != 0;
 }
 
 bool AllocationPointerTable::Reserve()
@@ -276,9 +363,9 @@ int AllocationPointerTable::GetActiveRegionCount() const
 {
     int count = 0;
     for (int i = 0; i < kFixedRegionCount; ++i)
-        count += m_Regions[i].root != nullptr;
+        count += m_Regions[i].root != nullptr && PointerTableUseCount(m_Regions[i].root, 0) != 0;
     for (uint32_t i = 0; i < m_OverflowRegionCount; ++i)
-        count += m_OverflowRegions[i].root != nullptr;
+        count += m_OverflowRegions[i].root != nullptr && PointerTableUseCount(m_OverflowRegions[i].root, 0) != 0;
     return count;
 }
 

@@ -4,8 +4,10 @@
 //
 // Addresses are grouped in 4 GiB regions keyed by their upper 32 bits. Inside a region bits 25-31
 // select an entry of the root table, bits 18-24 one of the second level, bits 13-17 one of the third,
-// bits 9-12 a 32-bit word of the leaf and bits 4-8 its bit. Every table keeps a use count (the
-// registered pointers below it) and is freed when that count drops to 0.
+// bits 9-12 a 32-bit word of the leaf and bits 4-8 its bit. Every table keeps a use count (set bits
+// of a leaf, non-empty children of the others, so that most updates touch the leaf alone) and is
+// released once it is empty; the most recently emptied path is kept until another one empties, so
+// that one block allocated and freed over and over costs no table traffic.
 //
 // Five regions are built in; a process whose heap spans more 4 GiB regions (glibc's thread arenas
 // alone can take three) continues in a growable overflow list of regions, so a registration never
@@ -25,8 +27,8 @@ public:
     static constexpr size_t kTableWords[kLevelCount] = {129, 129, 33, 17};
 
     AllocationPointerTable();
-    // Tables still in use are left allocated (the owner never frees outstanding blocks either).
-    ~AllocationPointerTable() = default;
+    // Frees every table (blocks still outstanding are simply no longer recorded).
+    ~AllocationPointerTable();
     AllocationPointerTable(const AllocationPointerTable&) = delete;
     AllocationPointerTable& operator=(const AllocationPointerTable&) = delete;
 
@@ -43,9 +45,9 @@ public:
     void RegisterReserved(const void* ptr);
     void ReleaseReservation();
 
-    // Bytes of tables, spare tables and the overflow region list currently allocated.
+    // Bytes of tables (in use, kept or spare) and of the overflow region list.
     size_t GetBookkeepingBytes() const { return m_BookkeepingBytes.load(std::memory_order_relaxed); }
-    // Regions that hold a root table.
+    // Regions that record at least one pointer.
     int GetActiveRegionCount() const;
     // True exactly once: after the first address whose region had to go to the overflow list.
     bool TakeOverflowNotice();
@@ -57,13 +59,19 @@ private:
         uint64_t* root;
     };
 
+    struct Path;
     Region* FindRegion(uint32_t key) const;
+    bool WalkPath(uintptr_t address, Region*& region, uint64_t* tables[kLevelCount]) const;
     Region* ClaimFreeRegion(bool reserved);
     bool GrowOverflowRegions(uint32_t minCapacity);
     uint64_t* NewTable(int level, bool reserved);
     void FreeTable(int level, uint64_t* table);
+    void PruneLingeringPath(uint64_t* const keep[kLevelCount]);
+    void FreeSubtree(int level, uint64_t* table);
     bool RegisterInternal(const void* ptr, bool reserved);
+    bool RegisterWithNewTables(uintptr_t address, bool reserved);
 
+    mutable Region* m_LastRegion;
     Region m_Regions[kFixedRegionCount];
     Region* m_OverflowRegions;
     uint32_t m_OverflowRegionCount;
@@ -71,6 +79,8 @@ private:
     uint64_t* m_SpareTables[kLevelCount];
     uint32_t m_SpareTableCount[kLevelCount];
     uint32_t m_PendingReservations;
+    uintptr_t m_LingeringAddress;
+    bool m_HasLingeringPath;
     bool m_OverflowNoticePending;
     bool m_OverflowNoticeGiven;
     std::atomic<size_t> m_BookkeepingBytes;

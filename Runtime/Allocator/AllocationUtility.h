@@ -41,3 +41,11 @@ inline constexpr size_t AlignDownSize(size_t value, size_t alignment)
 {
     return IsPowerOfTwoSize(alignment) ? value & ~(alignment - 1) : value / alignment * alignment;
 }
+
+// The same address, opaque to the compiler: for the reads in front of a pointer described above, which
+// it would otherwise flag as outside the object it can see.
+inline const void* HideProvenance(const void* ptr)
+{
+    __asm__("" : "+r"(ptr));
+    return ptr;
+}

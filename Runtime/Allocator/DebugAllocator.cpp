@@ -31,7 +31,7 @@ DebugAllocationHeader* DebugHeaderOf(const void* ptr)
 VELMO_NO_SANITIZE_ADDRESS bool DebugMagicPrecedes(const void* ptr)
 {
     uint32_t magic;
-    memcpy(&magic, static_cast<const char*>(ptr) - sizeof(magic), sizeof(magic));
+    memcpy(&magic, static_cast<const char*>(HideProvenance(ptr)) - sizeof(magic), sizeof(magic));
     return magic == DebugAllocator::kMagic;
 }
 }

@@ -108,6 +108,7 @@ MemoryManager::MemoryManager()
       m_DebugAllocatorMode(false),
       m_TlsAllocator(nullptr),
       m_StartupAllocator(nullptr),
+      m_OperatorNewAllocator(nullptr),
       m_EarlyTempAllocations(0),
       m_Allocators(),
       m_FirstFreeCustomSlot(0),
@@ -118,14 +119,17 @@ MemoryManager::MemoryManager()
 {
     for (uint32_t slot = 0; slot < kMemCustomSlotCount; ++slot)
         m_CustomAllocators[slot].store(slot + 1, std::memory_order_relaxed);
-    m_StartupAllocator = NewInMemoryManagerStaticArea<IphoneNewLabelAllocator>("IOS new_delete");
+    IphoneNewLabelAllocator* startup = NewInMemoryManagerStaticArea<IphoneNewLabelAllocator>("IOS new_delete");
+    m_StartupAllocator = startup;
+    m_OperatorNewAllocator.store(startup, std::memory_order_release);
     PointAllLabelsAt(m_StartupAllocator);
     m_StaticAreaMark = gMemoryManagerStaticAreaUsed;
 }
 
 // ---- Allocation ------------------------------------------------------------------------------------
 
-void* MemoryManager::Allocate(size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
+void* MemoryManager::AllocateGeneral(size_t size, size_t align, MemLabelId label, int options, const char* file,
+                                     int line)
 {
     if (size == 0)
         size = 1;
@@ -149,12 +153,20 @@ void* MemoryManager::Allocate(size_t size, size_t align, MemLabelId label, int o
     }
     BaseAllocator* allocator = GetLabelAllocator(identifier);
     void* ptr = allocator != nullptr ? allocator->Allocate(size, align) : nullptr;
-    if (ptr == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
-        ReportOutOfMemory(size, align, MemLabelId(identifier), line, file);
+    if (ptr == nullptr)
+        return OnAllocationFailed(size, align, MemLabelId(identifier), options, file, line);
     return ptr;
 }
 
-void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+void* MemoryManager::OnAllocationFailed(size_t size, size_t align, MemLabelId label, int options, const char* file,
+                                        int line)
+{
+    if ((options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+        ReportOutOfMemory(size, align, label, line, file);
+    return nullptr;
+}
+
+void MemoryManager::DeallocateGeneral(void* ptr, MemLabelId label)
 {
     if (ptr == nullptr)
         return;
@@ -367,7 +379,8 @@ void MemoryManager::CreateStandardAllocators()
     BaseAllocator* defaultAllocator = AddAllocator(NewInMemoryManagerStaticArea<DefaultAllocator>("ALLOC_DEFAULT"));
     BaseAllocator* tempJob = AddAllocator(CreateLinearTempAllocator(0x40000, 64, "ALLOC_TEMP_JOB"));
     BaseAllocator* tempBackgroundJob = AddAllocator(CreateLinearTempAllocator(0x100000, 64, "ALLOC_TEMP_BACKGROUND_JOB"));
-    BaseAllocator* newDelete = AddAllocator(NewInMemoryManagerStaticArea<IphoneNewLabelAllocator>("IOS new_delete"));
+    IphoneNewLabelAllocator* newDelete = NewInMemoryManagerStaticArea<IphoneNewLabelAllocator>("IOS new_delete");
+    AddAllocator(newDelete);
     BaseAllocator* gameObject = AddAllocator(NewInMemoryManagerStaticArea<DefaultAllocator>("ALLOC_GAMEOBJECT"));
     BaseAllocator* gfx = AddAllocator(NewInMemoryManagerStaticArea<DefaultAllocator>("ALLOC_GFX"));
     BaseAllocator* profiler = AddAllocator(NewInMemoryManagerStaticArea<DefaultAllocator>("ALLOC_PROFILER"));
@@ -383,6 +396,7 @@ void MemoryManager::CreateStandardAllocators()
     for (int label : {kMemProfilerId, kMemMemoryProfilerId, kMemMemoryProfilerStringId})
         m_Labels[label].allocator = profiler;
     m_Labels[kMemBootstrapId].allocator = m_StartupAllocator;
+    m_OperatorNewAllocator.store(newDelete, std::memory_order_release);
 }
 
 void MemoryManager::InitializeThreadAllocator(size_t blockSize)
@@ -396,6 +410,7 @@ void MemoryManager::InitializeThreadAllocator(size_t blockSize)
                 AddAllocator(NewInMemoryManagerStaticArea<DebugAllocator>("ALLOC_DEBUG", m_DebugAllocatorGuardMode));
             PointAllLabelsAt(debug);
             m_DebugAllocatorMode = true;
+            m_OperatorNewAllocator.store(nullptr, std::memory_order_release);
         }
         else if (!m_DebugAllocatorMode)
         {
@@ -429,6 +444,7 @@ void MemoryManager::CleanupThreadAllocator()
     if (!CurrentThread::IsMainThread() || !m_ThreadAllocatorsReady)
         return;
     m_Initialized.store(false, std::memory_order_release);
+    m_OperatorNewAllocator.store(static_cast<IphoneNewLabelAllocator*>(m_StartupAllocator), std::memory_order_release);
     m_ThreadAllocatorsReady = false;
     m_DebugAllocatorMode = false;
     m_TlsAllocator = nullptr;

@@ -11,10 +11,11 @@
 #include <cstdint>
 #include <new>
 #include <type_traits>
+#include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Threads/Mutex.h"
 
-class BaseAllocator;
+class IphoneNewLabelAllocator;
 
 enum AllocateOptions : int
 {
@@ -39,13 +40,13 @@ public:
 
     // Alignments are raised to a multiple of 16 (((align - 1) | 15) + 1, at least 16) and then to a
     // power of two. Size 0 allocates one byte. Options bit 0: null on failure without the report.
-    void* Allocate(size_t size, size_t align, MemLabelId label, int options = kAllocateOptionNone,
-                   const char* file = "", int line = 0);
+    inline void* Allocate(size_t size, size_t align, MemLabelId label, int options = kAllocateOptionNone,
+                          const char* file = "", int line = 0);
     // Null pointer: Allocate. Size 0: frees and returns null. On failure the old block stays valid.
     void* Reallocate(void* ptr, size_t size, size_t align, MemLabelId label, int options = kAllocateOptionNone,
                      const char* file = "", int line = 0);
     // Null does nothing. A block freed under another label still goes back to its real owner.
-    void Deallocate(void* ptr, MemLabelId label);
+    inline void Deallocate(void* ptr, MemLabelId label);
     // Frees a pointer through whichever allocator owns it (system heap when none does, once
     // initialised; before that an unowned pointer is left alone).
     void DeallocateAnywhere(void* ptr);
@@ -99,6 +100,13 @@ public:
     // fit; returns the new length (the text stays NUL-terminated).
     size_t AppendMemoryOverview(char* buffer, size_t length, size_t capacity) const;
 
+    // The allocator of label "NewDelete" when it is an IphoneNewLabelAllocator (always, except in
+    // debug-allocator mode): the global operator new and delete call it directly.
+    IphoneNewLabelAllocator* GetOperatorNewAllocator() const
+    {
+        return m_OperatorNewAllocator.load(std::memory_order_acquire);
+    }
+
     bool IsInitialized() const { return m_Initialized.load(std::memory_order_acquire); }
     bool IsDebugAllocatorMode() const { return m_DebugAllocatorMode; }
     int GetAllocatorCount() const { return m_AllocatorCount; }
@@ -120,6 +128,16 @@ private:
         return GetCustomSlotAllocator(identifier);
     }
     BaseAllocator* GetCustomSlotAllocator(int32_t identifier) const;
+    // Whether a request takes the short road: initialised, a built-in label other than TempAlloc, a
+    // size that passes the overflow rule and an alignment of at most 16.
+    bool IsCommonRequest(size_t size, size_t align, int32_t identifier) const
+    {
+        return size - 1 < SIZE_MAX - kOverflowMargin - 32 && align <= 16 && identifier != kMemTempAllocId &&
+               static_cast<uint32_t>(identifier) < kMemLabelCount && m_Initialized.load(std::memory_order_acquire);
+    }
+    void* AllocateGeneral(size_t size, size_t align, MemLabelId label, int options, const char* file, int line);
+    void* OnAllocationFailed(size_t size, size_t align, MemLabelId label, int options, const char* file, int line);
+    void DeallocateGeneral(void* ptr, MemLabelId label);
     void* ReallocateWith(BaseAllocator* allocator, void* ptr, size_t size, size_t align);
     BaseAllocator* AddAllocator(BaseAllocator* allocator);
     void CreateStandardAllocators();
@@ -141,6 +159,7 @@ private:
     bool m_DebugAllocatorMode;
     BaseAllocator* m_TlsAllocator;
     BaseAllocator* m_StartupAllocator;
+    std::atomic<IphoneNewLabelAllocator*> m_OperatorNewAllocator;
     std::atomic<int32_t> m_EarlyTempAllocations;
     BaseAllocator* m_Allocators[kMaxAllocators];
     mutable Mutex m_CustomAllocatorsMutex;
@@ -152,6 +171,35 @@ private:
     int m_DebugAllocatorGuardMode;
     size_t m_StaticAreaMark;
 };
+
+// The common requests are served inline: one table read and the allocator's own call; everything
+// else (start-up, TempAlloc, custom labels, large alignments, failures) takes the general road.
+inline void* MemoryManager::Allocate(size_t size, size_t align, MemLabelId label, int options, const char* file,
+                                     int line)
+{
+    if (__builtin_expect(IsCommonRequest(size, align, label.identifier), 1))
+    {
+        void* ptr = m_Labels[label.identifier].allocator->Allocate(size, 16);
+        if (__builtin_expect(ptr != nullptr, 1))
+            return ptr;
+        return OnAllocationFailed(size, 16, label, options, file, line);
+    }
+    return AllocateGeneral(size, align, label, options, file, line);
+}
+
+inline void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+{
+    if (ptr == nullptr)
+        return;
+    if (__builtin_expect(IsCommonRequest(1, 0, label.identifier), 1))
+    {
+        if (__builtin_expect(m_Labels[label.identifier].allocator->TryDeallocate(ptr), 1))
+            return;
+        DeallocateAnywhere(ptr);
+        return;
+    }
+    DeallocateGeneral(ptr, label);
+}
 
 // The manager, constructed in static storage on first use and never destroyed.
 extern MemoryManager* gMemoryManagerInstance;

@@ -16,7 +16,7 @@
 #include "Runtime/Threads/Mutex.h"
 
 template <class LowLevel>
-class VelmoDefaultAllocator : public BaseAllocator
+class VelmoDefaultAllocator final : public BaseAllocator
 {
 public:
     static constexpr size_t kHeaderSize = 8;

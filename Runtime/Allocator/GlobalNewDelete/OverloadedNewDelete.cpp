@@ -3,6 +3,7 @@
 // Built as an object library that every executable linking velmo_core links directly, so these
 // definitions always replace the C++ library's.
 #include <new>
+#include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 namespace
@@ -11,7 +12,16 @@ constexpr size_t kOverloadedNewAlignment = 16;
 
 inline void* OverloadedNew(size_t size, size_t align, const char* file)
 {
-    void* ptr = GetMemoryManager().Allocate(size == 0 ? 4 : size, align, kMemNewDelete, kAllocateOptionNone, file, 0);
+    MemoryManager& manager = GetMemoryManager();
+    if (size == 0)
+        size = 4;
+    // The label's allocator directly; anything it does not serve takes the manager's general road.
+    if (IphoneNewLabelAllocator* allocator = manager.GetOperatorNewAllocator())
+    {
+        if (void* ptr = allocator->Allocate(size, align); __builtin_expect(ptr != nullptr, 1))
+            return ptr;
+    }
+    void* ptr = manager.Allocate(size, align, kMemNewDelete, kAllocateOptionNone, file, 0);
     if (ptr == nullptr)
         throw std::bad_alloc();
     return ptr;
@@ -24,7 +34,13 @@ inline void* OverloadedNewNothrow(size_t size, size_t align, const char* file) n
 
 inline void OverloadedDelete(void* ptr) noexcept
 {
-    GetMemoryManager().Deallocate(ptr, kMemNewDelete);
+    if (ptr == nullptr)
+        return;
+    MemoryManager& manager = GetMemoryManager();
+    IphoneNewLabelAllocator* allocator = manager.GetOperatorNewAllocator();
+    if (__builtin_expect(allocator != nullptr && allocator->TryDeallocate(ptr), 1))
+        return;
+    manager.Deallocate(ptr, kMemNewDelete); // another allocator's block: found through its owner
 }
 
 inline size_t OverloadedAlignment(std::align_val_t align)

@@ -155,7 +155,13 @@ TEST_F(VelmoDefaultAllocatorLayout, StatisticsAndTableBookkeeping)
     EXPECT_EQ(0u, m_Allocator.GetUsedBytes());
     EXPECT_EQ(0u, m_Allocator.GetReservedBytes());
     EXPECT_EQ(1500u, m_Allocator.GetPeakUsedBytes());
-    EXPECT_EQ(0u, m_Allocator.GetBookkeepingBytes()); // every table freed with its last pointer
+    // The emptied path is kept for the next block; it goes when another path empties.
+    EXPECT_EQ(2464u, m_Allocator.GetBookkeepingBytes());
+    void* far = m_Allocator.Allocate(64, 16);
+    void* farther = m_Allocator.Allocate(64, 16);
+    m_Allocator.Deallocate(far);
+    m_Allocator.Deallocate(farther);
+    EXPECT_LE(m_Allocator.GetBookkeepingBytes(), 2464u);
 }
 
 // The system block of a reallocation may sit differently: the user's bytes move to the new gap.
