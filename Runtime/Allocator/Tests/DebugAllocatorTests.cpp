@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include "Runtime/Allocator/AllocationUtility.h"
 #include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
+
+// A write to a protected page kills the process with SIGSEGV (the address sanitizer reports it first).
+#if defined(VELMO_ASAN)
+#define VELMO_EXPECT_SEGFAULT(statement) EXPECT_DEATH(statement, "SEGV")
+#else
+#define VELMO_EXPECT_SEGFAULT(statement) EXPECT_EXIT(statement, ::testing::KilledBySignal(SIGSEGV), "")
+#endif
 
 namespace
 {
@@ -86,14 +94,12 @@ TEST(DebugAllocator, ForeignBlocksAreNotContained)
 
 TEST(DebugAllocatorDeathTest, OverrunPastTheBlockFaultsInMode2)
 {
-    EXPECT_DEATH(
-        {
-            static DebugAllocator allocator("ALLOC_DEBUG", 2);
-            char* ptr = static_cast<char*>(allocator.Allocate(100, 16));
-            volatile char* guard = GuardPageAfter(allocator, ptr, 100);
-            guard[0] = 1;
-        },
-        "");
+    VELMO_EXPECT_SEGFAULT({
+        static DebugAllocator allocator("ALLOC_DEBUG", 2);
+        char* ptr = static_cast<char*>(allocator.Allocate(100, 16));
+        volatile char* guard = GuardPageAfter(allocator, ptr, 100);
+        guard[0] = 1;
+    });
 }
 
 TEST(DebugAllocatorDeathTest, ReadOnlyGuardPageInMode1)
@@ -102,7 +108,7 @@ TEST(DebugAllocatorDeathTest, ReadOnlyGuardPageInMode1)
     char* ptr = static_cast<char*>(allocator.Allocate(100, 16));
     volatile char* guard = GuardPageAfter(allocator, ptr, 100);
     EXPECT_EQ(0, guard[0]); // readable
-    EXPECT_DEATH({ guard[0] = 1; }, "");
+    VELMO_EXPECT_SEGFAULT({ guard[0] = 1; });
     allocator.Deallocate(ptr);
 }
 
@@ -119,12 +125,10 @@ TEST(DebugAllocator, Mode0LeavesTheGuardPageWritable)
 
 TEST(DebugAllocatorDeathTest, FreedBlocksFault)
 {
-    EXPECT_DEATH(
-        {
-            static DebugAllocator allocator("ALLOC_DEBUG", 2);
-            volatile char* ptr = static_cast<char*>(allocator.Allocate(100, 16));
-            allocator.Deallocate(const_cast<char*>(ptr));
-            ptr[0] = 1;
-        },
-        "");
+    VELMO_EXPECT_SEGFAULT({
+        static DebugAllocator allocator("ALLOC_DEBUG", 2);
+        volatile char* ptr = static_cast<char*>(allocator.Allocate(100, 16));
+        allocator.Deallocate(const_cast<char*>(ptr));
+        ptr[0] = 1;
+    });
 }

@@ -471,6 +471,7 @@ TEST(MemoryManagerDeathTest, DebugAllocatorServesEveryLabel)
         {
             MemoryManager& manager = GetMemoryManager();
             manager.CleanupThreadAllocator();
+            void* early = MallocWithLabel(64, 16, kMemDefault); // start-up allocator
             manager.SetDebugAllocatorArgument(true, "0");
             manager.EnsureMainThreadAllocator();
             BaseAllocator* debug = manager.GetAllocator(kMemDefault);
@@ -485,6 +486,8 @@ TEST(MemoryManagerDeathTest, DebugAllocatorServesEveryLabel)
             int* object = new int(5);
             ok = ok && manager.GetAllocatorContaining(object) == debug;
             delete object;
+            ok = ok && manager.GetAllocatorContaining(early) == manager.GetStartupAllocator();
+            FreeWithLabel(early, kMemDefault); // not the debug allocator's: freed by its owner
             _exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
