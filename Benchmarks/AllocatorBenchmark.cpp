@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include "Benchmarks/Common/BenchmarkRatio.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -53,55 +54,31 @@ void AllocFreeNewDelete(benchmark::State& state)
     }
 }
 
-void AllocFreeDefault_Ours(benchmark::State& state)
+// Each family is registered once per thread count; the eight-thread families carry no goal.
+struct AllocatorBenchmarkRegistration
 {
-    AllocFreeWithLabel(state, kMemDefault);
+    AllocatorBenchmarkRegistration()
+    {
+        for (int threads : {1, 8})
+        {
+            std::string suffix = threads == 1 ? "" : "Threads";
+            benchmark::internal::Benchmark* runs[] = {
+                benchmark::RegisterBenchmark(("AllocFreeDefault" + suffix + "_Ours").c_str(), AllocFreeWithLabel, kMemDefault),
+                benchmark::RegisterBenchmark(("AllocFreeDefault" + suffix + "_Ref").c_str(), AllocFreeSystem),
+                benchmark::RegisterBenchmark(("AllocFreeNewDelete" + suffix + "_Ours").c_str(), AllocFreeNewDelete),
+                benchmark::RegisterBenchmark(("AllocFreeNewDelete" + suffix + "_Ref").c_str(), AllocFreeSystem),
+            };
+            for (benchmark::internal::Benchmark* run : runs)
+            {
+                run->RangeMultiplier(4)->Range(16, 4096);
+                if (threads != 1)
+                    run->Threads(threads)->UseRealTime();
+            }
+        }
+    }
+};
+AllocatorBenchmarkRegistration gAllocatorBenchmarkRegistration;
 }
-
-void AllocFreeDefault_Ref(benchmark::State& state)
-{
-    AllocFreeSystem(state);
-}
-
-void AllocFreeNewDelete_Ours(benchmark::State& state)
-{
-    AllocFreeNewDelete(state);
-}
-
-void AllocFreeNewDelete_Ref(benchmark::State& state)
-{
-    AllocFreeSystem(state);
-}
-
-void AllocFreeDefaultThreads_Ours(benchmark::State& state)
-{
-    AllocFreeWithLabel(state, kMemDefault);
-}
-
-void AllocFreeDefaultThreads_Ref(benchmark::State& state)
-{
-    AllocFreeSystem(state);
-}
-
-void AllocFreeNewDeleteThreads_Ours(benchmark::State& state)
-{
-    AllocFreeNewDelete(state);
-}
-
-void AllocFreeNewDeleteThreads_Ref(benchmark::State& state)
-{
-    AllocFreeSystem(state);
-}
-}
-
-BENCHMARK(AllocFreeDefault_Ours)->RangeMultiplier(4)->Range(16, 4096);
-BENCHMARK(AllocFreeDefault_Ref)->RangeMultiplier(4)->Range(16, 4096);
-BENCHMARK(AllocFreeNewDelete_Ours)->RangeMultiplier(4)->Range(16, 4096);
-BENCHMARK(AllocFreeNewDelete_Ref)->RangeMultiplier(4)->Range(16, 4096);
-BENCHMARK(AllocFreeDefaultThreads_Ours)->RangeMultiplier(4)->Range(16, 4096)->Threads(8)->UseRealTime();
-BENCHMARK(AllocFreeDefaultThreads_Ref)->RangeMultiplier(4)->Range(16, 4096)->Threads(8)->UseRealTime();
-BENCHMARK(AllocFreeNewDeleteThreads_Ours)->RangeMultiplier(4)->Range(16, 4096)->Threads(8)->UseRealTime();
-BENCHMARK(AllocFreeNewDeleteThreads_Ref)->RangeMultiplier(4)->Range(16, 4096)->Threads(8)->UseRealTime();
 
 // One thread: the labelled road within 1.5 times glibc. Eight threads: reported only.
 VELMO_BENCHMARK_GOAL("AllocFreeDefault", 1.5);

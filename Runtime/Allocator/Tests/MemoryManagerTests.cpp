@@ -15,14 +15,14 @@ using namespace AllocatorTestSupport;
 
 namespace
 {
-MemoryManager& Manager()
+MemoryManager& TestMemoryManager()
 {
     return GetMemoryManager();
 }
 
-const char* OwnerName(const void* ptr)
+const char* AllocatorOwnerName(const void* ptr)
 {
-    BaseAllocator* owner = Manager().GetAllocatorContaining(ptr);
+    BaseAllocator* owner = TestMemoryManager().GetAllocatorContaining(ptr);
     return owner != nullptr ? owner->GetName() : "(none)";
 }
 
@@ -44,12 +44,12 @@ bool HasPattern(const void* ptr, size_t size, unsigned seed)
 TEST(MemoryManager, AllocatorsAreCreatedInOrder)
 {
     const char* expected[] = {"ALLOC_DEFAULT", "IOS new_delete", "ALLOC_GAMEOBJECT", "ALLOC_GFX", "ALLOC_PROFILER"};
-    ASSERT_TRUE(Manager().IsInitialized());
-    ASSERT_EQ(5, Manager().GetAllocatorCount());
+    ASSERT_TRUE(TestMemoryManager().IsInitialized());
+    ASSERT_EQ(5, TestMemoryManager().GetAllocatorCount());
     for (int i = 0; i < 5; ++i)
-        EXPECT_STREQ(expected[i], Manager().GetAllocatorAt(i)->GetName()) << i;
+        EXPECT_STREQ(expected[i], TestMemoryManager().GetAllocatorAt(i)->GetName()) << i;
     // The listed "IOS new_delete" is a second instance; the start-up allocator stays apart.
-    EXPECT_NE(Manager().GetAllocatorAt(1), Manager().GetStartupAllocator());
+    EXPECT_NE(TestMemoryManager().GetAllocatorAt(1), TestMemoryManager().GetStartupAllocator());
 }
 
 TEST(MemoryManager, LabelTableRoutesEachLabelToItsAllocator)
@@ -72,36 +72,36 @@ TEST(MemoryManager, LabelTableRoutesEachLabelToItsAllocator)
     for (const Case& c : cases)
     {
         MemLabelId label(c.label);
-        BaseAllocator* allocator = Manager().GetAllocator(label);
+        BaseAllocator* allocator = TestMemoryManager().GetAllocator(label);
         ASSERT_NE(nullptr, allocator) << c.label;
         EXPECT_STREQ(c.allocator, allocator->GetName()) << c.label;
         // Both "IOS new_delete" instances recognise each other's blocks: compare by name.
         void* ptr = MallocWithLabel(40, 16, label);
-        EXPECT_STREQ(c.allocator, OwnerName(ptr)) << c.label;
+        EXPECT_STREQ(c.allocator, AllocatorOwnerName(ptr)) << c.label;
         FreeWithLabel(ptr, label);
     }
-    EXPECT_EQ(Manager().GetStartupAllocator(), Manager().GetAllocator(kMemBootstrap));
-    EXPECT_EQ(nullptr, Manager().GetAllocator(MemLabelId(-5)));
-    EXPECT_EQ(nullptr, Manager().GetAllocator(MemLabelId(kMemFirstCustomLabel + kMemCustomSlotCount)));
+    EXPECT_EQ(TestMemoryManager().GetStartupAllocator(), TestMemoryManager().GetAllocator(kMemBootstrap));
+    EXPECT_EQ(nullptr, TestMemoryManager().GetAllocator(MemLabelId(-5)));
+    EXPECT_EQ(nullptr, TestMemoryManager().GetAllocator(MemLabelId(kMemFirstCustomLabel + kMemCustomSlotCount)));
 }
 
 TEST(MemoryManager, TempAllocWithoutStackAllocatorIsServedAsTempOverflow)
 {
     void* ptr = MallocWithLabel(100, 16, kMemTempAlloc);
     ASSERT_NE(nullptr, ptr);
-    EXPECT_EQ(Manager().GetAllocator(kMemTempOverflow), Manager().GetAllocatorContaining(ptr));
+    EXPECT_EQ(TestMemoryManager().GetAllocator(kMemTempOverflow), TestMemoryManager().GetAllocatorContaining(ptr));
     ptr = ReallocWithLabel(ptr, 5000, 16, kMemTempAlloc);
     ASSERT_NE(nullptr, ptr);
     FreeWithLabel(ptr, kMemTempAlloc);
-    EXPECT_EQ(0, Manager().GetTempAllocatorSize());
+    EXPECT_EQ(0, TestMemoryManager().GetTempAllocatorSize());
 }
 
 TEST(MemoryManager, AlternateLabels)
 {
-    EXPECT_EQ(kMemTempJobAlloc, Manager().GetAlternateLabel(kMemTempAlloc));
-    EXPECT_EQ(kMemDefault, Manager().GetAlternateLabel(kMemDefault));
-    EXPECT_EQ(kMemTempJobAlloc, Manager().GetAlternateLabel(kMemTempJobAlloc));
-    EXPECT_EQ(MemLabelId(300), Manager().GetAlternateLabel(MemLabelId(300)));
+    EXPECT_EQ(kMemTempJobAlloc, TestMemoryManager().GetAlternateLabel(kMemTempAlloc));
+    EXPECT_EQ(kMemDefault, TestMemoryManager().GetAlternateLabel(kMemDefault));
+    EXPECT_EQ(kMemTempJobAlloc, TestMemoryManager().GetAlternateLabel(kMemTempJobAlloc));
+    EXPECT_EQ(MemLabelId(300), TestMemoryManager().GetAlternateLabel(MemLabelId(300)));
 }
 
 TEST(MemoryManager, SizeZeroGivesAUniqueOneByteBlock)
@@ -111,7 +111,7 @@ TEST(MemoryManager, SizeZeroGivesAUniqueOneByteBlock)
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
     EXPECT_NE(a, b);
-    EXPECT_EQ(1u, Manager().GetAllocatorContaining(a)->GetPtrSize(a));
+    EXPECT_EQ(1u, TestMemoryManager().GetAllocatorContaining(a)->GetPtrSize(a));
     FreeWithLabel(a, kMemDefault);
     FreeWithLabel(b, kMemDefault);
 }
@@ -156,7 +156,7 @@ TEST(MemoryManager, NullFreeDoesNothingUnderAnyLabel)
 TEST(MemoryManager, FreeUnderAnotherLabelReachesTheRealOwner)
 {
     VelmoDefaultAllocator<LowLevelAllocator> custom("CUSTOM_TEST");
-    MemLabelId customLabel = Manager().RegisterCustomAllocator(&custom);
+    MemLabelId customLabel = TestMemoryManager().RegisterCustomAllocator(&custom);
     ASSERT_GE(customLabel.identifier, kMemFirstCustomLabel);
 
     const MemLabelId labels[] = {kMemDefault, kMemBaseObject, kMemTexture, kMemProfiler,
@@ -169,10 +169,10 @@ TEST(MemoryManager, FreeUnderAnotherLabelReachesTheRealOwner)
                 continue;
             void* ptr = MallocWithLabel(48, 16, allocLabel);
             ASSERT_NE(nullptr, ptr);
-            BaseAllocator* owner = Manager().GetAllocatorContaining(ptr);
+            BaseAllocator* owner = TestMemoryManager().GetAllocatorContaining(ptr);
             ASSERT_NE(nullptr, owner);
             uint32_t ownerCount = owner->GetAllocationCount();
-            BaseAllocator* other = Manager().GetAllocator(freeLabel);
+            BaseAllocator* other = TestMemoryManager().GetAllocator(freeLabel);
             uint32_t otherCount = other->GetAllocationCount();
             FreeWithLabel(ptr, freeLabel);
             if (owner != other)
@@ -187,17 +187,17 @@ TEST(MemoryManager, FreeUnderAnotherLabelReachesTheRealOwner)
         }
     }
     EXPECT_EQ(0u, custom.GetAllocationCount());
-    EXPECT_TRUE(Manager().UnregisterCustomAllocator(customLabel));
+    EXPECT_TRUE(TestMemoryManager().UnregisterCustomAllocator(customLabel));
 }
 
 TEST(MemoryManager, ReallocateNullAllocatesAndSizeZeroFrees)
 {
-    uint32_t before = Manager().GetAllocator(kMemDefault)->GetAllocationCount();
+    uint32_t before = TestMemoryManager().GetAllocator(kMemDefault)->GetAllocationCount();
     void* ptr = ReallocWithLabel(nullptr, 64, 16, kMemDefault);
     ASSERT_NE(nullptr, ptr);
-    EXPECT_EQ(before + 1, Manager().GetAllocator(kMemDefault)->GetAllocationCount());
+    EXPECT_EQ(before + 1, TestMemoryManager().GetAllocator(kMemDefault)->GetAllocationCount());
     EXPECT_EQ(nullptr, ReallocWithLabel(ptr, 0, 16, kMemDefault));
-    EXPECT_EQ(before, Manager().GetAllocator(kMemDefault)->GetAllocationCount());
+    EXPECT_EQ(before, TestMemoryManager().GetAllocator(kMemDefault)->GetAllocationCount());
 }
 
 // Reallocation under a label whose allocator does not own the block moves the smaller of the two
@@ -223,11 +223,11 @@ TEST(MemoryManager, ReallocateAcrossLabelsMovesTheSmallerSize)
     {
         void* ptr = MallocWithLabel(c.oldSize, 16, c.from);
         FillPattern(ptr, c.oldSize, 3);
-        BaseAllocator* oldOwner = Manager().GetAllocatorContaining(ptr);
+        BaseAllocator* oldOwner = TestMemoryManager().GetAllocatorContaining(ptr);
         uint32_t oldOwnerCount = oldOwner->GetAllocationCount();
         void* moved = ReallocWithLabel(ptr, c.newSize, 16, c.to);
         ASSERT_NE(nullptr, moved);
-        EXPECT_STREQ(c.newOwner, OwnerName(moved));
+        EXPECT_STREQ(c.newOwner, AllocatorOwnerName(moved));
         EXPECT_TRUE(HasPattern(moved, c.oldSize < c.newSize ? c.oldSize : c.newSize, 3)) << c.from.identifier;
         if (oldOwnerCount != 0)
         {
@@ -251,7 +251,7 @@ TEST(MemoryManager, ReallocateInPlaceKeepsContents)
         ASSERT_NE(nullptr, ptr);
         EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(ptr) % 64);
         EXPECT_TRUE(HasPattern(ptr, 50, 11));
-        EXPECT_STREQ(Manager().GetAllocator(label)->GetName(), OwnerName(ptr));
+        EXPECT_STREQ(TestMemoryManager().GetAllocator(label)->GetName(), AllocatorOwnerName(ptr));
         FreeWithLabel(ptr, label);
     }
 }
@@ -259,14 +259,14 @@ TEST(MemoryManager, ReallocateInPlaceKeepsContents)
 TEST(MemoryManager, FailedReallocationLeavesTheOldBlock)
 {
     RefusingAllocator refusing;
-    MemLabelId label = Manager().RegisterCustomAllocator(&refusing);
+    MemLabelId label = TestMemoryManager().RegisterCustomAllocator(&refusing);
     void* ptr = MallocWithLabel(64, 16, kMemDefault);
     FillPattern(ptr, 64, 5);
     EXPECT_EQ(nullptr, ReallocWithLabel(ptr, 128, 16, label, kAllocateOptionReturnNullIfOutOfMemory));
-    EXPECT_STREQ("ALLOC_DEFAULT", OwnerName(ptr));
+    EXPECT_STREQ("ALLOC_DEFAULT", AllocatorOwnerName(ptr));
     EXPECT_TRUE(HasPattern(ptr, 64, 5));
     FreeWithLabel(ptr, kMemDefault);
-    Manager().UnregisterCustomAllocator(label);
+    TestMemoryManager().UnregisterCustomAllocator(label);
 }
 
 TEST(MemoryManager, OverflowIsAWarningWhenTheCallerCopes)
@@ -276,7 +276,7 @@ TEST(MemoryManager, OverflowIsAWarningWhenTheCallerCopes)
     EXPECT_EQ(nullptr, MallocWithLabel(100, SIZE_MAX - 3, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory));
     void* ptr = MallocWithLabel(16, 16, kMemDefault);
     EXPECT_EQ(nullptr, ReallocWithLabel(ptr, SIZE_MAX - 65536, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory));
-    EXPECT_STREQ("ALLOC_DEFAULT", OwnerName(ptr));
+    EXPECT_STREQ("ALLOC_DEFAULT", AllocatorOwnerName(ptr));
     FreeWithLabel(ptr, kMemDefault);
     ASSERT_EQ(3u, capture.Logs().size());
     for (const CapturedLog& log : capture.Logs())
@@ -318,14 +318,14 @@ TEST(MemoryManager, OutOfMemoryMessageText)
 TEST(MemoryManager, MemoryOverviewListsEveryAllocatorWhileItFits)
 {
     char buffer[4096] = "start\n";
-    size_t length = Manager().AppendMemoryOverview(buffer, 6, sizeof(buffer));
+    size_t length = TestMemoryManager().AppendMemoryOverview(buffer, 6, sizeof(buffer));
     std::string text(buffer, length);
     ASSERT_EQ(0u, text.find("start\nMemory overview\n\n[ ALLOC_DEFAULT ] used: "));
     int lines = 0;
     for (size_t at = text.find("[ "); at != std::string::npos; at = text.find("[ ", at + 1))
         ++lines;
-    EXPECT_EQ(Manager().GetAllocatorCount(), lines);
-    BaseAllocator* gfx = Manager().GetAllocator(kMemTexture);
+    EXPECT_EQ(TestMemoryManager().GetAllocatorCount(), lines);
+    BaseAllocator* gfx = TestMemoryManager().GetAllocator(kMemTexture);
     char line[256];
     snprintf(line, sizeof(line), "[ ALLOC_GFX ] used: %zuB | peak: %zuB | reserved: %zuB \n", gfx->GetUsedBytes(),
              gfx->GetPeakUsedBytes(), gfx->GetReservedBytes());
@@ -333,13 +333,13 @@ TEST(MemoryManager, MemoryOverviewListsEveryAllocatorWhileItFits)
 
     // 17 bytes or fewer left: not even the title. Room for the title and one line: just that.
     char small[64] = "01234567890123456789012345678901234567890123456";
-    EXPECT_EQ(47u, Manager().AppendMemoryOverview(small, 47, sizeof(small)));
-    EXPECT_EQ(46u + 17u, Manager().AppendMemoryOverview(small, 46, sizeof(small)));
-    BaseAllocator* first = Manager().GetAllocatorAt(0);
+    EXPECT_EQ(47u, TestMemoryManager().AppendMemoryOverview(small, 47, sizeof(small)));
+    EXPECT_EQ(46u + 17u, TestMemoryManager().AppendMemoryOverview(small, 46, sizeof(small)));
+    BaseAllocator* first = TestMemoryManager().GetAllocatorAt(0);
     snprintf(line, sizeof(line), "[ ALLOC_DEFAULT ] used: %zuB | peak: %zuB | reserved: %zuB \n", first->GetUsedBytes(),
              first->GetPeakUsedBytes(), first->GetReservedBytes());
     std::vector<char> one(17 + strlen(line) + 20, '\0');
-    size_t oneLength = Manager().AppendMemoryOverview(one.data(), 0, one.size());
+    size_t oneLength = TestMemoryManager().AppendMemoryOverview(one.data(), 0, one.size());
     EXPECT_EQ(std::string("Memory overview\n\n") + line, std::string(one.data(), oneLength));
 }
 
@@ -360,42 +360,42 @@ TEST(MemoryManagerDeathTest, OutOfMemoryReportIsFatalAndListsTheAllocators)
 TEST(MemoryManager, OutOfMemoryWithOptionBitIsSilent)
 {
     RefusingAllocator refusing;
-    MemLabelId label = Manager().RegisterCustomAllocator(&refusing);
+    MemLabelId label = TestMemoryManager().RegisterCustomAllocator(&refusing);
     ScopedLogCapture capture;
     EXPECT_EQ(nullptr, MallocWithLabel(100, 16, label, kAllocateOptionReturnNullIfOutOfMemory));
     EXPECT_TRUE(capture.Logs().empty());
-    Manager().UnregisterCustomAllocator(label);
+    TestMemoryManager().UnregisterCustomAllocator(label);
 }
 
 TEST(MemoryManager, CustomSlotsComeFromAFreeList)
 {
     VelmoDefaultAllocator<LowLevelAllocator> first("CUSTOM_A");
     VelmoDefaultAllocator<LowLevelAllocator> second("CUSTOM_B");
-    MemLabelId a = Manager().RegisterCustomAllocator(&first);
-    MemLabelId b = Manager().RegisterCustomAllocator(&second);
+    MemLabelId a = TestMemoryManager().RegisterCustomAllocator(&first);
+    MemLabelId b = TestMemoryManager().RegisterCustomAllocator(&second);
     ASSERT_GE(a.identifier, kMemFirstCustomLabel);
     EXPECT_NE(a, b);
-    EXPECT_EQ(&first, Manager().GetAllocator(a));
+    EXPECT_EQ(&first, TestMemoryManager().GetAllocator(a));
     EXPECT_STREQ("Custom", GetMemLabelName(a));
 
     void* ptr = MallocWithLabel(80, 16, a);
-    EXPECT_EQ(&first, Manager().GetAllocatorContaining(ptr));
-    size_t used = Manager().GetTotalUsedBytes();
+    EXPECT_EQ(&first, TestMemoryManager().GetAllocatorContaining(ptr));
+    size_t used = TestMemoryManager().GetTotalUsedBytes();
     EXPECT_GE(used, first.GetUsedBytes());
     FreeWithLabel(ptr, kMemDefault); // found through the custom slots
 
-    EXPECT_TRUE(Manager().UnregisterCustomAllocator(a));
-    EXPECT_FALSE(Manager().UnregisterCustomAllocator(a));
-    EXPECT_EQ(nullptr, Manager().GetAllocator(a));
+    EXPECT_TRUE(TestMemoryManager().UnregisterCustomAllocator(a));
+    EXPECT_FALSE(TestMemoryManager().UnregisterCustomAllocator(a));
+    EXPECT_EQ(nullptr, TestMemoryManager().GetAllocator(a));
     EXPECT_EQ(nullptr, MallocWithLabel(8, 16, a, kAllocateOptionReturnNullIfOutOfMemory));
     // The freed slot is the next one handed out.
-    EXPECT_EQ(a, Manager().RegisterCustomAllocator(&first));
+    EXPECT_EQ(a, TestMemoryManager().RegisterCustomAllocator(&first));
 
     // Fill every slot: the 513th registration is refused.
     std::vector<MemLabelId> taken;
     for (;;)
     {
-        MemLabelId label = Manager().RegisterCustomAllocator(&second);
+        MemLabelId label = TestMemoryManager().RegisterCustomAllocator(&second);
         if (label.identifier < 0)
             break;
         taken.push_back(label);
@@ -403,28 +403,28 @@ TEST(MemoryManager, CustomSlotsComeFromAFreeList)
     }
     EXPECT_EQ(size_t(kMemCustomSlotCount - 2), taken.size());
     for (MemLabelId label : taken)
-        EXPECT_TRUE(Manager().UnregisterCustomAllocator(label));
-    EXPECT_TRUE(Manager().UnregisterCustomAllocator(a));
-    EXPECT_TRUE(Manager().UnregisterCustomAllocator(b));
+        EXPECT_TRUE(TestMemoryManager().UnregisterCustomAllocator(label));
+    EXPECT_TRUE(TestMemoryManager().UnregisterCustomAllocator(a));
+    EXPECT_TRUE(TestMemoryManager().UnregisterCustomAllocator(b));
 }
 
 TEST(MemoryManager, StatisticsSumOverAllocators)
 {
-    size_t used = Manager().GetTotalUsedBytes();
-    size_t reserved = Manager().GetTotalReservedBytes();
+    size_t used = TestMemoryManager().GetTotalUsedBytes();
+    size_t reserved = TestMemoryManager().GetTotalReservedBytes();
     void* ptr = MallocWithLabel(10000, 16, kMemBaseObject);
-    EXPECT_EQ(used + 10000, Manager().GetTotalUsedBytes());
-    EXPECT_EQ(reserved + 10000 + 23, Manager().GetTotalReservedBytes());
-    EXPECT_EQ(Manager().GetTotalReservedBytes() - Manager().GetTotalUsedBytes(), Manager().GetTotalUnusedReservedBytes());
+    EXPECT_EQ(used + 10000, TestMemoryManager().GetTotalUsedBytes());
+    EXPECT_EQ(reserved + 10000 + 23, TestMemoryManager().GetTotalReservedBytes());
+    EXPECT_EQ(TestMemoryManager().GetTotalReservedBytes() - TestMemoryManager().GetTotalUsedBytes(), TestMemoryManager().GetTotalUnusedReservedBytes());
     FreeWithLabel(ptr, kMemBaseObject);
-    EXPECT_EQ(used, Manager().GetTotalUsedBytes());
+    EXPECT_EQ(used, TestMemoryManager().GetTotalUsedBytes());
 }
 
 TEST(MemoryManager, TempAllocatorSizeIsRefusedWithoutTheThreadAllocator)
 {
-    EXPECT_FALSE(Manager().SetTempAllocatorSize(512 * 1024));
-    EXPECT_FALSE(Manager().SetTempAllocatorSize(2 * 1024 * 1024)); // no thread-local allocator yet
-    EXPECT_EQ(0u, Manager().GetTempAllocatorSize());
+    EXPECT_FALSE(TestMemoryManager().SetTempAllocatorSize(512 * 1024));
+    EXPECT_FALSE(TestMemoryManager().SetTempAllocatorSize(2 * 1024 * 1024)); // no thread-local allocator yet
+    EXPECT_EQ(0u, TestMemoryManager().GetTempAllocatorSize());
 }
 
 TEST(MemoryManager, DebugAllocatorGuardModeFromTheArgumentValue)
