@@ -5,9 +5,11 @@
 
 // Reads of the bytes just before a pointer that may belong to another allocator (ownership tags) are
 // valid memory for every block this process hands out, but lie outside the block as the address
-// sanitizer sees it; such readers opt out of its instrumentation.
+// sanitizer sees it; such readers opt out of its instrumentation (and of the thread sanitizer's).
 #if defined(VELMO_ASAN)
 #define VELMO_NO_SANITIZE_ADDRESS __attribute__((no_sanitize_address, noinline))
+#elif defined(VELMO_TSAN)
+#define VELMO_NO_SANITIZE_ADDRESS __attribute__((no_sanitize_thread, noinline))
 #else
 #define VELMO_NO_SANITIZE_ADDRESS
 #endif

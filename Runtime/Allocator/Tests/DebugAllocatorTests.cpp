@@ -6,8 +6,8 @@
 #include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 
-// A write to a protected page kills the process with SIGSEGV (the address sanitizer reports it first).
-#if defined(VELMO_ASAN)
+// A write to a protected page kills the process with SIGSEGV (a sanitizer reports it first).
+#if defined(VELMO_SANITIZER)
 #define VELMO_EXPECT_SEGFAULT(statement) EXPECT_DEATH(statement, "SEGV")
 #else
 #define VELMO_EXPECT_SEGFAULT(statement) EXPECT_EXIT(statement, ::testing::KilledBySignal(SIGSEGV), "")

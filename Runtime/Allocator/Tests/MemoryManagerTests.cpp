@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/DebugAllocator.h"
@@ -284,7 +286,7 @@ TEST(MemoryManager, OverflowIsAWarningWhenTheCallerCopes)
         EXPECT_EQ("Overflow in memory allocator.", log.text);
         EXPECT_EQ(kLogModeWarning, log.mode);
     }
-#if !defined(VELMO_ASAN) // the sanitizer's heap stops the process on absurd sizes
+#if !defined(VELMO_SANITIZER) // the sanitizers' heaps stop the process on absurd sizes
     // The largest size that passes the rule is refused by the system, not by the rule, and silently.
     CapturedLogs().clear();
     EXPECT_EQ(nullptr, MallocWithLabel(SIZE_MAX - 65536 - 16, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory));
@@ -491,4 +493,61 @@ TEST(MemoryManagerDeathTest, DebugAllocatorServesEveryLabel)
             _exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Threads allocate, reallocate and free under mixed labels at once; every allocator's books balance.
+TEST(MemoryManager, ConcurrentUseKeepsEveryAllocatorConsistent)
+{
+    const MemLabelId labels[] = {kMemDefault, kMemBaseObject, kMemNewDelete, kMemTexture};
+    uint32_t before[4];
+    for (int i = 0; i < 4; ++i)
+        before[i] = TestMemoryManager().GetAllocator(labels[i])->GetAllocationCount();
+    std::vector<std::thread> threads;
+    std::atomic<int> corrupted{0};
+    for (int t = 0; t < 8; ++t)
+    {
+        threads.emplace_back([&, t] {
+            uint32_t seed = 12345u + t;
+            auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+            void* live[32] = {};
+            MemLabelId liveLabel[32];
+            size_t liveSize[32] = {};
+            for (int step = 0; step < 10000; ++step)
+            {
+                int slot = next() % 32;
+                MemLabelId label = labels[next() % 4];
+                if (live[slot] == nullptr)
+                {
+                    liveSize[slot] = 1 + next() % 2000;
+                    live[slot] = MallocWithLabel(liveSize[slot], 16, label);
+                    liveLabel[slot] = label;
+                    memset(live[slot], slot, liveSize[slot]);
+                }
+                else if (next() % 4 == 0)
+                {
+                    size_t size = 1 + next() % 2000;
+                    size_t kept = size < liveSize[slot] ? size : liveSize[slot];
+                    unsigned char* moved = static_cast<unsigned char*>(ReallocWithLabel(live[slot], size, 16, label));
+                    for (size_t i = 0; i < kept; ++i)
+                        corrupted += moved[i] != static_cast<unsigned char>(slot);
+                    memset(moved, slot, size);
+                    live[slot] = moved;
+                    liveSize[slot] = size;
+                    liveLabel[slot] = label;
+                }
+                else
+                {
+                    FreeWithLabel(live[slot], next() % 2 ? label : liveLabel[slot]);
+                    live[slot] = nullptr;
+                }
+            }
+            for (int slot = 0; slot < 32; ++slot)
+                FreeWithLabel(live[slot], kMemNewDelete);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, corrupted.load());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(before[i], TestMemoryManager().GetAllocator(labels[i])->GetAllocationCount()) << labels[i].identifier;
 }
