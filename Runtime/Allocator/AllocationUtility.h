@@ -1,0 +1,53 @@
+#pragma once
+// Small arithmetic helpers shared by the allocators (header only, no state).
+#include <cstddef>
+#include <cstdint>
+
+// Reads of the bytes just before a pointer that may belong to another allocator (ownership tags) are
+// valid memory for every block this process hands out, but lie outside the block as the address
+// sanitizer sees it; such readers opt out of its instrumentation (and of the thread sanitizer's).
+#if defined(VELMO_ASAN)
+#define VELMO_NO_SANITIZE_ADDRESS __attribute__((no_sanitize_address, noinline))
+#elif defined(VELMO_TSAN)
+#define VELMO_NO_SANITIZE_ADDRESS __attribute__((no_sanitize_thread, noinline))
+#else
+#define VELMO_NO_SANITIZE_ADDRESS
+#endif
+
+inline constexpr bool IsPowerOfTwoSize(size_t value)
+{
+    return value != 0 && (value & (value - 1)) == 0;
+}
+
+// Smallest power of two >= value (value 0 gives 1); 0 when it does not fit in size_t.
+inline constexpr size_t NextPowerOfTwoSize(size_t value)
+{
+    if (value <= 1)
+        return 1;
+    if (value > (SIZE_MAX >> 1) + 1)
+        return 0;
+    size_t result = 1;
+    while (result < value)
+        result <<= 1;
+    return result;
+}
+
+// Rounds value up to a multiple of alignment (any non-zero alignment); the caller rules out overflow.
+inline constexpr size_t AlignUpSize(size_t value, size_t alignment)
+{
+    return IsPowerOfTwoSize(alignment) ? (value + alignment - 1) & ~(alignment - 1)
+                                       : (value + alignment - 1) / alignment * alignment;
+}
+
+inline constexpr size_t AlignDownSize(size_t value, size_t alignment)
+{
+    return IsPowerOfTwoSize(alignment) ? value & ~(alignment - 1) : value / alignment * alignment;
+}
+
+// The same address, opaque to the compiler: for the reads in front of a pointer described above, which
+// it would otherwise flag as outside the object it can see.
+inline const void* HideProvenance(const void* ptr)
+{
+    __asm__("" : "+r"(ptr));
+    return ptr;
+}

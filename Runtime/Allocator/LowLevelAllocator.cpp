@@ -1,0 +1,22 @@
+#include "Runtime/Allocator/LowLevelAllocator.h"
+#include <cstdint>
+#include <cstring>
+#include "Runtime/Logging/LogAssert.h"
+
+void* AllocateZeroedBlocks(size_t count, size_t size)
+{
+    if (size != 0 && count > SIZE_MAX / size)
+    {
+        LogEngineMessage("Overflow in memory allocator.", 0, "", __LINE__, kLogModeFatal);
+        return nullptr;
+    }
+    void* block = malloc(count * size);
+    if (block != nullptr)
+        memset(block, 0, count * size);
+    return block;
+}
+
+void FreeZeroedBlocks(void* ptr)
+{
+    free(ptr);
+}

@@ -1,0 +1,3 @@
+#include "Runtime/Allocator/VelmoDefaultAllocator.h"
+
+template class VelmoDefaultAllocator<LowLevelAllocator>;
