@@ -6,6 +6,7 @@
 #include <vector>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Testing/LogCapture.h"
 
 namespace AllocatorTestSupport
 {
@@ -15,35 +16,28 @@ struct CapturedLog
     int mode;
 };
 
-inline std::vector<CapturedLog>& CapturedLogs()
-{
-    static std::vector<CapturedLog> logs;
-    return logs;
-}
-
-inline void CaptureLogCallback(const char* text, int, const char*, int, int mode, int, int, void*)
-{
-    CapturedLogs().push_back(CapturedLog{text, mode});
-}
-
-// Captures every log record while alive.
+// Captures every log record while alive (a view of the shared LogCapture with exact-text counts).
 class ScopedLogCapture
 {
 public:
-    ScopedLogCapture()
+    std::vector<CapturedLog> Logs() const
     {
-        CapturedLogs().clear();
-        SetLogCallback(CaptureLogCallback);
+        std::vector<CapturedLog> logs;
+        for (const CapturedLogRecord& record : m_Capture.Records())
+            logs.push_back(CapturedLog{record.message, record.mode});
+        return logs;
     }
-    ~ScopedLogCapture() { SetLogCallback(nullptr); }
-    const std::vector<CapturedLog>& Logs() const { return CapturedLogs(); }
     int Count(const std::string& text) const
     {
         int count = 0;
-        for (const CapturedLog& log : CapturedLogs())
-            count += log.text == text;
+        for (const CapturedLogRecord& record : m_Capture.Records())
+            count += record.message == text;
         return count;
     }
+    void Clear() { m_Capture.Clear(); }
+
+private:
+    LogCapture m_Capture;
 };
 
 inline void EchoLogToStderr(const char* text, int, const char*, int, int mode, int, int, void*)

@@ -288,7 +288,7 @@ TEST(MemoryManager, OverflowIsAWarningWhenTheCallerCopes)
     }
 #if !defined(VELMO_SANITIZER) // the sanitizers' heaps stop the process on absurd sizes
     // The largest size that passes the rule is refused by the system, not by the rule, and silently.
-    CapturedLogs().clear();
+    capture.Clear();
     EXPECT_EQ(nullptr, MallocWithLabel(SIZE_MAX - 65536 - 16, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory));
     EXPECT_EQ(0, capture.Count("Overflow in memory allocator."));
 #endif
