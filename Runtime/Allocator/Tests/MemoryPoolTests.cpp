@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <set>
 #include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -94,22 +95,28 @@ TEST(MemoryPool, ElementLargerThanABlockFailsWithAMessage)
     EXPECT_EQ(1, capture.CountMode(kLogModeError));
 }
 
-TEST(MemoryPool, RegistryListsPoolsBetweenThePassesAndForgetsDestroyedOnes)
+// Runs in a fresh process, where no initialisation pass has run yet.
+TEST(MemoryPoolDeathTest, RegistryListsPoolsBetweenThePassesAndForgetsDestroyedOnes)
 {
-    EXPECT_EQ(nullptr, GetRegisteredMemoryPools());
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    ASSERT_NE(nullptr, GetRegisteredMemoryPools());
-    EXPECT_EQ(kMemPoolAlloc, GetRegisteredMemoryPools()->get_memory_label());
-    MemoryPool kept(kMemPoolAlloc, true, "mempoolalloc", 32, 32768, 16);
-    {
-        MemoryPool dropped(kMemPoolAlloc, true, "mempoolalloc", 64, 32768, 16);
-        RegisterMemoryPool(&kept);
-        RegisterMemoryPool(&dropped);
-        EXPECT_EQ(2u, GetRegisteredMemoryPools()->size());
-    }
-    ASSERT_EQ(1u, GetRegisteredMemoryPools()->size());
-    EXPECT_EQ(&kept, (*GetRegisteredMemoryPools())[0]);
-    RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
-    EXPECT_EQ(nullptr, GetRegisteredMemoryPools());
-    RegisterMemoryPool(&kept); // no list: nothing recorded
+    EXPECT_EXIT(
+        {
+            bool ok = GetRegisteredMemoryPools() == nullptr;
+            RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+            const dynamic_array<MemoryPool*>* pools = GetRegisteredMemoryPools();
+            ok = ok && pools != nullptr && pools->get_memory_label() == kMemPoolAlloc && pools->empty();
+            MemoryPool kept(kMemPoolAlloc, true, "mempoolalloc", 32, 32768, 16);
+            {
+                MemoryPool dropped(kMemPoolAlloc, true, "mempoolalloc", 64, 32768, 16);
+                RegisterMemoryPool(&kept);
+                RegisterMemoryPool(&dropped);
+                ok = ok && pools->size() == 2;
+            }
+            // The destroyed pool left the list.
+            ok = ok && pools->size() == 1 && (*pools)[0] == &kept;
+            RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+            ok = ok && GetRegisteredMemoryPools() == nullptr;
+            RegisterMemoryPool(&kept); // no list: nothing recorded
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
-// The set of seen messages lives between the process's initialisation and cleanup passes.
+// The set of seen messages lives between the process's initialisation and cleanup passes; the
+// fixture makes sure the initialisation pass has run and starts from an empty set.
 class LogMessageOnceTest : public ::testing::Test
 {
   protected:
-    void SetUp() override { RegisterRuntimeInitializeAndCleanup::ExecuteInitializations(); }
-    void TearDown() override { RegisterRuntimeInitializeAndCleanup::ExecuteCleanup(); }
+    void SetUp() override
+    {
+        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        ClearLogMessageOnce();
+    }
+    void TearDown() override { ClearLogMessageOnce(); }
 };
 
 TEST_F(LogMessageOnceTest, SameTripleLogsOnceOtherModeOrInstanceLogsAgain)
@@ -43,11 +49,24 @@ TEST_F(LogMessageOnceTest, ClearLetsEveryMessageLogOnceMore)
     EXPECT_EQ(2, capture.Count("texture too large"));
 }
 
-TEST(LogMessageOnce, OutsideTheInitialisationPassesEveryMessageLogs)
+// Runs in a fresh process, where no initialisation pass has run yet.
+TEST(LogMessageOnceDeathTest, LogsEveryMessageOutsideTheInitialisationPasses)
 {
-    LogCapture capture(LogCapture::kCaptureConsole);
-    LogMessageOnce("before start-up", kLogModeLog, 0);
-    LogMessageOnce("before start-up", kLogModeLog, 0);
-    ClearLogMessageOnce();
-    EXPECT_EQ(2, capture.Count("before start-up"));
+    EXPECT_EXIT(
+        {
+            int logged = 0;
+            {
+                LogCapture capture(LogCapture::kCaptureConsole);
+                LogMessageOnce("life cycle", kLogModeLog, 0);
+                LogMessageOnce("life cycle", kLogModeLog, 0); // no set yet: logged again
+                RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+                LogMessageOnce("life cycle", kLogModeLog, 0);
+                LogMessageOnce("life cycle", kLogModeLog, 0); // filtered
+                RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+                LogMessageOnce("life cycle", kLogModeLog, 0); // set gone: logged again
+                logged = capture.Count("life cycle");
+            }
+            std::exit(logged == 4 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
