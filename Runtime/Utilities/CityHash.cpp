@@ -1,6 +1,6 @@
 #include "Runtime/Utilities/CityHash.h"
-#include <cstring>
 #include <utility>
+#include "Runtime/Utilities/LittleEndianLoad.h"
 
 namespace city_hash_detail
 {
@@ -9,27 +9,6 @@ constexpr uint64_t kCityK0 = 0xc3a5c85c97cb3127ULL;
 constexpr uint64_t kCityK1 = 0xb492b66fbe98f273ULL;
 constexpr uint64_t kCityK2 = 0x9ae16a3b2f90404fULL;
 constexpr uint64_t kCityPairMul = 0x9ddfea08eb382d69ULL;
-
-// Little-endian loads (the hash is defined over little-endian words).
-inline uint64_t CityFetch64(const uint8_t* p)
-{
-    uint64_t value;
-    std::memcpy(&value, p, sizeof(value));
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    value = __builtin_bswap64(value);
-#endif
-    return value;
-}
-
-inline uint64_t CityFetch32(const uint8_t* p)
-{
-    uint32_t value;
-    std::memcpy(&value, p, sizeof(value));
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    value = __builtin_bswap32(value);
-#endif
-    return value;
-}
 
 inline uint64_t CityRotate(uint64_t value, int shift)
 {
@@ -61,8 +40,8 @@ uint64_t CityHashLen0To16(const uint8_t* s, size_t length)
     if (length >= 8)
     {
         const uint64_t mul = kCityK2 + length * 2;
-        const uint64_t a = CityFetch64(s) + kCityK2;
-        const uint64_t b = CityFetch64(s + length - 8);
+        const uint64_t a = LoadLittleEndian64(s) + kCityK2;
+        const uint64_t b = LoadLittleEndian64(s + length - 8);
         const uint64_t c = CityRotate(b, 37) * mul + a;
         const uint64_t d = (CityRotate(a, 25) + b) * mul;
         return CityHashLen16(c, d, mul);
@@ -70,8 +49,8 @@ uint64_t CityHashLen0To16(const uint8_t* s, size_t length)
     if (length >= 4)
     {
         const uint64_t mul = kCityK2 + length * 2;
-        const uint64_t a = CityFetch32(s);
-        return CityHashLen16(length + (a << 3), CityFetch32(s + length - 4), mul);
+        const uint64_t a = LoadLittleEndian32(s);
+        return CityHashLen16(length + (a << 3), LoadLittleEndian32(s + length - 4), mul);
     }
     if (length > 0)
     {
@@ -88,10 +67,10 @@ uint64_t CityHashLen0To16(const uint8_t* s, size_t length)
 uint64_t CityHashLen17To32(const uint8_t* s, size_t length)
 {
     const uint64_t mul = kCityK2 + length * 2;
-    const uint64_t a = CityFetch64(s) * kCityK1;
-    const uint64_t b = CityFetch64(s + 8);
-    const uint64_t c = CityFetch64(s + length - 8) * mul;
-    const uint64_t d = CityFetch64(s + length - 16) * kCityK2;
+    const uint64_t a = LoadLittleEndian64(s) * kCityK1;
+    const uint64_t b = LoadLittleEndian64(s + 8);
+    const uint64_t c = LoadLittleEndian64(s + length - 8) * mul;
+    const uint64_t d = LoadLittleEndian64(s + length - 16) * kCityK2;
     return CityHashLen16(CityRotate(a + b, 43) + CityRotate(c, 30) + d, a + CityRotate(b + kCityK2, 18) + c,
                          mul);
 }
@@ -99,14 +78,14 @@ uint64_t CityHashLen17To32(const uint8_t* s, size_t length)
 uint64_t CityHashLen33To64(const uint8_t* s, size_t length)
 {
     const uint64_t mul = kCityK2 + length * 2;
-    uint64_t a = CityFetch64(s) * kCityK2;
-    uint64_t b = CityFetch64(s + 8);
-    const uint64_t c = CityFetch64(s + length - 24);
-    const uint64_t d = CityFetch64(s + length - 32);
-    const uint64_t e = CityFetch64(s + 16) * kCityK2;
-    const uint64_t f = CityFetch64(s + 24) * 9;
-    const uint64_t g = CityFetch64(s + length - 8);
-    const uint64_t h = CityFetch64(s + length - 16) * mul;
+    uint64_t a = LoadLittleEndian64(s) * kCityK2;
+    uint64_t b = LoadLittleEndian64(s + 8);
+    const uint64_t c = LoadLittleEndian64(s + length - 24);
+    const uint64_t d = LoadLittleEndian64(s + length - 32);
+    const uint64_t e = LoadLittleEndian64(s + 16) * kCityK2;
+    const uint64_t f = LoadLittleEndian64(s + 24) * 9;
+    const uint64_t g = LoadLittleEndian64(s + length - 8);
+    const uint64_t h = LoadLittleEndian64(s + length - 16) * mul;
     const uint64_t u = CityRotate(a + g, 43) + (CityRotate(b, 30) + c) * 9;
     const uint64_t v = ((a + g) ^ d) + f + 1;
     const uint64_t w = __builtin_bswap64((u + v) * mul) + h;
@@ -121,10 +100,10 @@ uint64_t CityHashLen33To64(const uint8_t* s, size_t length)
 // A quick 16-byte hash of 32 bytes (four words) and two seeds.
 inline std::pair<uint64_t, uint64_t> CityWeakHashLen32WithSeeds(const uint8_t* s, uint64_t a, uint64_t b)
 {
-    const uint64_t w = CityFetch64(s);
-    const uint64_t x = CityFetch64(s + 8);
-    const uint64_t y = CityFetch64(s + 16);
-    const uint64_t z = CityFetch64(s + 24);
+    const uint64_t w = LoadLittleEndian64(s);
+    const uint64_t x = LoadLittleEndian64(s + 8);
+    const uint64_t y = LoadLittleEndian64(s + 16);
+    const uint64_t z = LoadLittleEndian64(s + 24);
     a += w;
     b = CityRotate(b + a + z, 21);
     const uint64_t c = a;
@@ -148,24 +127,25 @@ uint64_t CityHash64(const void* bytes, size_t length)
 
     // Longer inputs: hash the last 64 bytes first, then every 64-byte chunk from the start, keeping
     // 56 bytes of state (v, w, x, y, z).
-    uint64_t x = CityFetch64(s + length - 40);
-    uint64_t y = CityFetch64(s + length - 16) + CityFetch64(s + length - 56);
-    uint64_t z = CityHashLen16(CityFetch64(s + length - 48) + length, CityFetch64(s + length - 24));
+    uint64_t x = LoadLittleEndian64(s + length - 40);
+    uint64_t y = LoadLittleEndian64(s + length - 16) + LoadLittleEndian64(s + length - 56);
+    uint64_t z =
+        CityHashLen16(LoadLittleEndian64(s + length - 48) + length, LoadLittleEndian64(s + length - 24));
     std::pair<uint64_t, uint64_t> v = CityWeakHashLen32WithSeeds(s + length - 64, length, z);
     std::pair<uint64_t, uint64_t> w = CityWeakHashLen32WithSeeds(s + length - 32, y + kCityK1, x);
-    x = x * kCityK1 + CityFetch64(s);
+    x = x * kCityK1 + LoadLittleEndian64(s);
 
     // The chunks cover the length rounded down to a multiple of 64 (a whole last chunk is included).
     size_t left = (length - 1) & ~static_cast<size_t>(63);
     do
     {
-        x = CityRotate(x + y + v.first + CityFetch64(s + 8), 37) * kCityK1;
-        y = CityRotate(y + v.second + CityFetch64(s + 48), 42) * kCityK1;
+        x = CityRotate(x + y + v.first + LoadLittleEndian64(s + 8), 37) * kCityK1;
+        y = CityRotate(y + v.second + LoadLittleEndian64(s + 48), 42) * kCityK1;
         x ^= w.second;
-        y += v.first + CityFetch64(s + 40);
+        y += v.first + LoadLittleEndian64(s + 40);
         z = CityRotate(z + w.first, 33) * kCityK1;
         v = CityWeakHashLen32WithSeeds(s, v.second * kCityK1, x + w.first);
-        w = CityWeakHashLen32WithSeeds(s + 32, z + w.second, y + CityFetch64(s + 16));
+        w = CityWeakHashLen32WithSeeds(s + 32, z + w.second, y + LoadLittleEndian64(s + 16));
         std::swap(z, x);
         s += 64;
         left -= 64;

@@ -34,6 +34,22 @@ inline void* ResizeColumnStorage(void* data, size_t oldBytes, size_t newBytes)
         std::memset(resized + oldBytes, 0, newBytes - oldBytes);
     return resized;
 }
+
+// Frees the storage of the column whose record points at data and moves the last record into its place.
+template <class TRecord, class TData>
+void RemoveColumnRecord(dynamic_array<TRecord>& columns, TData** TRecord::*member, TData** data)
+{
+    for (size_t i = 0; i < columns.size(); ++i)
+    {
+        if (columns[i].*member != data)
+            continue;
+        VELMO_FREE(kMemDefault, *data);
+        *data = nullptr;
+        columns[i] = columns.back();
+        columns.pop_back();
+        return;
+    }
+}
 } // namespace column_slot_allocator_detail
 
 ColumnSlotAllocator::ColumnSlotAllocator()
@@ -152,16 +168,7 @@ void ColumnSlotAllocator::AddBitColumn(uint32_t** bits, int64_t* counter, bool d
 
 void ColumnSlotAllocator::RemoveBitColumn(uint32_t** bits)
 {
-    for (size_t i = 0; i < m_BitColumns.size(); ++i)
-    {
-        if (m_BitColumns[i].bits != bits)
-            continue;
-        VELMO_FREE(kMemDefault, *bits);
-        *bits = nullptr;
-        m_BitColumns[i] = m_BitColumns.back();
-        m_BitColumns.pop_back();
-        return;
-    }
+    column_slot_allocator_detail::RemoveColumnRecord(m_BitColumns, &BitColumnRecord::bits, bits);
 }
 
 void ColumnSlotAllocator::AddValueColumn(int elementSize, void** data, const void* newSlotValue,
@@ -192,16 +199,7 @@ void ColumnSlotAllocator::AddValueColumn(int elementSize, void** data, const voi
 
 void ColumnSlotAllocator::RemoveValueColumn(void** data)
 {
-    for (size_t i = 0; i < m_ValueColumns.size(); ++i)
-    {
-        if (m_ValueColumns[i].data != data)
-            continue;
-        VELMO_FREE(kMemDefault, *data);
-        *data = nullptr;
-        m_ValueColumns[i] = m_ValueColumns.back();
-        m_ValueColumns.pop_back();
-        return;
-    }
+    column_slot_allocator_detail::RemoveColumnRecord(m_ValueColumns, &ValueColumnRecord::data, data);
 }
 
 CountedBitColumn::CountedBitColumn(ColumnSlotAllocator& owner, bool defaultValue)

@@ -1,5 +1,6 @@
 #include "Runtime/Utilities/SpookyHash.h"
 #include <cstring>
+#include "Runtime/Utilities/LittleEndianLoad.h"
 
 namespace spooky_hash_detail
 {
@@ -8,33 +9,12 @@ inline uint64_t SpookyRot64(uint64_t x, int k)
     return (x << k) | (x >> (64 - k));
 }
 
-// Little-endian loads (the hash is defined over little-endian words).
-inline uint64_t SpookyLoad64(const uint8_t* p)
-{
-    uint64_t value;
-    std::memcpy(&value, p, sizeof(value));
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    value = __builtin_bswap64(value);
-#endif
-    return value;
-}
-
-inline uint64_t SpookyLoad32(const uint8_t* p)
-{
-    uint32_t value;
-    std::memcpy(&value, p, sizeof(value));
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    value = __builtin_bswap32(value);
-#endif
-    return value;
-}
-
 // One 96-byte block into the twelve state words.
 inline void SpookyMix(const uint8_t* block, uint64_t* s)
 {
     uint64_t d[12];
     for (int i = 0; i < 12; ++i)
-        d[i] = SpookyLoad64(block + 8 * i);
+        d[i] = LoadLittleEndian64(block + 8 * i);
     // clang-format off
     s[0] += d[0];   s[2] ^= s[10];  s[11] ^= s[0];  s[0] = SpookyRot64(s[0], 11);   s[11] += s[1];
     s[1] += d[1];   s[3] ^= s[11];  s[0] ^= s[1];   s[1] = SpookyRot64(s[1], 32);   s[0] += s[2];
@@ -73,7 +53,7 @@ inline void SpookyEndPartial(uint64_t* h)
 inline void SpookyEnd(const uint8_t* block, uint64_t* h)
 {
     for (int i = 0; i < 12; ++i)
-        h[i] += SpookyLoad64(block + 8 * i);
+        h[i] += LoadLittleEndian64(block + 8 * i);
     SpookyEndPartial(h);
     SpookyEndPartial(h);
     SpookyEndPartial(h);
@@ -130,16 +110,16 @@ void SpookyHash::Short(const uint8_t* p, size_t length, uint64_t* hash1, uint64_
         const uint8_t* end = p + (length / 32) * 32;
         for (; p < end; p += 32)
         {
-            c += SpookyLoad64(p);
-            d += SpookyLoad64(p + 8);
+            c += LoadLittleEndian64(p);
+            d += LoadLittleEndian64(p + 8);
             SpookyShortMix(a, b, c, d);
-            a += SpookyLoad64(p + 16);
-            b += SpookyLoad64(p + 24);
+            a += LoadLittleEndian64(p + 16);
+            b += LoadLittleEndian64(p + 24);
         }
         if (remainder >= 16)
         {
-            c += SpookyLoad64(p);
-            d += SpookyLoad64(p + 8);
+            c += LoadLittleEndian64(p);
+            d += LoadLittleEndian64(p + 8);
             SpookyShortMix(a, b, c, d);
             p += 16;
             remainder -= 16;
@@ -160,8 +140,8 @@ void SpookyHash::Short(const uint8_t* p, size_t length, uint64_t* hash1, uint64_
         d += static_cast<uint64_t>(p[12]) << 32;
         [[fallthrough]];
     case 12:
-        d += SpookyLoad32(p + 8);
-        c += SpookyLoad64(p);
+        d += LoadLittleEndian32(p + 8);
+        c += LoadLittleEndian64(p);
         break;
     case 11:
         d += static_cast<uint64_t>(p[10]) << 16;
@@ -173,7 +153,7 @@ void SpookyHash::Short(const uint8_t* p, size_t length, uint64_t* hash1, uint64_
         d += static_cast<uint64_t>(p[8]);
         [[fallthrough]];
     case 8:
-        c += SpookyLoad64(p);
+        c += LoadLittleEndian64(p);
         break;
     case 7:
         c += static_cast<uint64_t>(p[6]) << 48;
@@ -185,7 +165,7 @@ void SpookyHash::Short(const uint8_t* p, size_t length, uint64_t* hash1, uint64_
         c += static_cast<uint64_t>(p[4]) << 32;
         [[fallthrough]];
     case 4:
-        c += SpookyLoad32(p);
+        c += LoadLittleEndian32(p);
         break;
     case 3:
         c += static_cast<uint64_t>(p[2]) << 16;

@@ -4,22 +4,10 @@
 #include "Runtime/Utilities/CityHash.h"
 #include "Runtime/Utilities/SpookyHash.h"
 #include "Runtime/Utilities/Tests/CityHashReferenceTable.h"
+#include "Runtime/Utilities/Tests/HashTestBytes.h"
 
 namespace
 {
-// The same bytes as Reference/MakeCityHashTable.cpp (a 64-bit LCG, top byte of each step).
-std::vector<unsigned char> MakeCityHashTestBytes(size_t count)
-{
-    std::vector<unsigned char> bytes(count);
-    uint64_t state = 0x853c49e6748fea9bULL;
-    for (size_t i = 0; i < count; ++i)
-    {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        bytes[i] = static_cast<unsigned char>(state >> 56);
-    }
-    return bytes;
-}
-
 struct SpookyResult
 {
     uint64_t hash1;
@@ -42,7 +30,7 @@ TEST(CityHash64, ZeroBytes)
 
 TEST(CityHash64, MatchesIndependentReferenceOnEveryPath)
 {
-    const std::vector<unsigned char> bytes = MakeCityHashTestBytes(5000);
+    const std::vector<unsigned char> bytes = MakeHashTestBytes(5000);
     for (const CityHashReferenceCase& c : kCityHashReferenceCases)
         EXPECT_EQ(c.hash, CityHash64(bytes.data() + c.offset, c.length))
             << "offset " << c.offset << " length " << c.length;
@@ -50,7 +38,7 @@ TEST(CityHash64, MatchesIndependentReferenceOnEveryPath)
 
 TEST(CityHash64, DependsOnlyOnTheBytesNotTheirAddress)
 {
-    const std::vector<unsigned char> bytes = MakeCityHashTestBytes(300);
+    const std::vector<unsigned char> bytes = MakeHashTestBytes(300);
     std::vector<unsigned char> shifted(bytes.size() + 7);
     for (size_t length : {5u, 20u, 50u, 150u, 300u})
     {
@@ -97,7 +85,7 @@ TEST(SpookyHash, PinnedValuesAcrossTheShortAndLongPaths)
         {192, 0x123456789abcdefULL, 0xfedcba9876543210ULL, 0xf35c585586e303d4ULL, 0x0791dfb2e4a0760fULL},
         {2000, 0x7ULL, 0x9ULL, 0x3178588f62a58ee8ULL, 0x4d82dc7a9a46002bULL},
     };
-    const std::vector<unsigned char> bytes = MakeCityHashTestBytes(2000);
+    const std::vector<unsigned char> bytes = MakeHashTestBytes(2000);
     for (const Case& c : cases)
     {
         const SpookyResult result = Spooky(bytes.data(), c.length, c.seed1, c.seed2);
@@ -108,7 +96,7 @@ TEST(SpookyHash, PinnedValuesAcrossTheShortAndLongPaths)
 
 TEST(SpookyHash, EveryByteAndTheLengthCount)
 {
-    std::vector<unsigned char> bytes = MakeCityHashTestBytes(400);
+    std::vector<unsigned char> bytes = MakeHashTestBytes(400);
     for (size_t length : {15u, 16u, 31u, 32u, 191u, 192u, 287u, 288u, 400u})
     {
         const SpookyResult base = Spooky(bytes.data(), length, 1, 2);
@@ -126,7 +114,7 @@ TEST(SpookyHash, EveryByteAndTheLengthCount)
 
 TEST(SpookyHash, SeedsAreTheStartOfAnAccumulatingHash)
 {
-    const std::vector<unsigned char> bytes = MakeCityHashTestBytes(300);
+    const std::vector<unsigned char> bytes = MakeHashTestBytes(300);
     const SpookyResult first = Spooky(bytes.data(), 100, 0, 0);
     const SpookyResult chained = Spooky(bytes.data() + 100, 200, first.hash1, first.hash2);
     EXPECT_NE(Spooky(bytes.data() + 100, 200, 0, 0).hash1, chained.hash1);

@@ -5,27 +5,16 @@
 //     g++ -std=c++17 -O2 MakeCityHashTable.cpp -labsl_city -o /tmp/make-city-table
 //     /tmp/make-city-table > ../CityHashReferenceTable.h
 //
-// The input bytes come from the same generator as the test's (a 64-bit LCG, top byte of each step).
+// The input bytes come from the tests' generator (HashTestBytes.h).
 #include <absl/hash/internal/city.h>
 #include <cinttypes>
 #include <cstdio>
 #include <vector>
-
-static std::vector<unsigned char> MakeCityHashTestBytes(size_t count)
-{
-    std::vector<unsigned char> bytes(count);
-    uint64_t state = 0x853c49e6748fea9bULL;
-    for (size_t i = 0; i < count; ++i)
-    {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        bytes[i] = static_cast<unsigned char>(state >> 56);
-    }
-    return bytes;
-}
+#include "../HashTestBytes.h"
 
 int main()
 {
-    const std::vector<unsigned char> bytes = MakeCityHashTestBytes(5000);
+    const std::vector<unsigned char> bytes = MakeHashTestBytes(5000);
     struct Case
     {
         size_t offset, length;
