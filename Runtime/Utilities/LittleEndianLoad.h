@@ -4,22 +4,26 @@
 #include <cstdint>
 #include <cstring>
 
-inline uint64_t LoadLittleEndian64(const uint8_t* p)
+template <class T> inline T LoadLittleEndian(const uint8_t* p)
 {
-    uint64_t value;
+    static_assert(sizeof(T) == 4 || sizeof(T) == 8, "32- or 64-bit words");
+    T value;
     std::memcpy(&value, p, sizeof(value));
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    value = __builtin_bswap64(value);
+    if constexpr (sizeof(T) == 8)
+        value = __builtin_bswap64(value);
+    else
+        value = __builtin_bswap32(value);
 #endif
     return value;
 }
 
+inline uint64_t LoadLittleEndian64(const uint8_t* p)
+{
+    return LoadLittleEndian<uint64_t>(p);
+}
+
 inline uint32_t LoadLittleEndian32(const uint8_t* p)
 {
-    uint32_t value;
-    std::memcpy(&value, p, sizeof(value));
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    value = __builtin_bswap32(value);
-#endif
-    return value;
+    return LoadLittleEndian<uint32_t>(p);
 }
