@@ -5,7 +5,7 @@
 
 namespace
 {
-struct CellPayload
+struct CellCacheTestPayload
 {
     float first[3];
     float second[3];
@@ -13,14 +13,14 @@ struct CellPayload
     int32_t b;
 };
 
-void InsertPayload(CollisionCellCache& cache, const float position[3], const float direction[3],
-                   const CellPayload& p, float cellSize = 1.0f)
+void InsertCellCachePayload(CollisionCellCache& cache, const float position[3], const float direction[3],
+                            const CellCacheTestPayload& p, float cellSize = 1.0f)
 {
     EXPECT_TRUE(cache.Insert(position, direction, p.first, p.second, p.a, p.b, cellSize));
 }
 
-bool LookupPayload(const CollisionCellCache& cache, const float position[3], const float direction[3],
-                   CellPayload& p, float cellSize = 1.0f)
+bool LookupCellCachePayload(const CollisionCellCache& cache, const float position[3],
+                            const float direction[3], CellCacheTestPayload& p, float cellSize = 1.0f)
 {
     return cache.Lookup(position, direction, p.first, p.second, p.a, p.b, cellSize);
 }
@@ -58,22 +58,22 @@ TEST(CollisionCellCache, OppositeDirectionsInOneCellAreDifferentEntries)
     const float b[3] = {0.9f, 3.9f, 0.7f}; // same cell (y cells are four times taller)
     const float right[3] = {1, 0, 0};
     const float left[3] = {-1, 0, 0};
-    InsertPayload(cache, a, right, {{1, 2, 3}, {4, 5, 6}, 1, 2});
-    InsertPayload(cache, b, left, {{7, 8, 9}, {10, 11, 12}, 3, 4});
+    InsertCellCachePayload(cache, a, right, {{1, 2, 3}, {4, 5, 6}, 1, 2});
+    InsertCellCachePayload(cache, b, left, {{7, 8, 9}, {10, 11, 12}, 3, 4});
     EXPECT_EQ(2u, cache.GetEntryCount());
 
-    CellPayload found{};
-    ASSERT_TRUE(LookupPayload(cache, b, right, found)); // the same cell as a
+    CellCacheTestPayload found{};
+    ASSERT_TRUE(LookupCellCachePayload(cache, b, right, found)); // the same cell as a
     EXPECT_EQ(1, found.a);
     EXPECT_EQ(3.0f, found.first[2]);
-    ASSERT_TRUE(LookupPayload(cache, a, left, found));
+    ASSERT_TRUE(LookupCellCachePayload(cache, a, left, found));
     EXPECT_EQ(3, found.a);
     EXPECT_EQ(12.0f, found.second[2]);
 
     const float up[3] = {0, 1, 0};
-    EXPECT_FALSE(LookupPayload(cache, a, up, found));
+    EXPECT_FALSE(LookupCellCachePayload(cache, a, up, found));
     const float otherCell[3] = {1.1f, 0.2f, 0.3f};
-    EXPECT_FALSE(LookupPayload(cache, otherCell, right, found));
+    EXPECT_FALSE(LookupCellCachePayload(cache, otherCell, right, found));
 }
 
 TEST(CollisionCellCache, InsertingTwiceKeepsOneEntryWithTheSecondPayload)
@@ -81,11 +81,11 @@ TEST(CollisionCellCache, InsertingTwiceKeepsOneEntryWithTheSecondPayload)
     CollisionCellCache cache;
     const float position[3] = {5, 5, 5};
     const float direction[3] = {0, 0, -1};
-    InsertPayload(cache, position, direction, {{1, 1, 1}, {1, 1, 1}, 1, 1});
-    InsertPayload(cache, position, direction, {{2, 2, 2}, {3, 3, 3}, 4, 5});
+    InsertCellCachePayload(cache, position, direction, {{1, 1, 1}, {1, 1, 1}, 1, 1});
+    InsertCellCachePayload(cache, position, direction, {{2, 2, 2}, {3, 3, 3}, 4, 5});
     EXPECT_EQ(1u, cache.GetEntryCount());
-    CellPayload found{};
-    ASSERT_TRUE(LookupPayload(cache, position, direction, found));
+    CellCacheTestPayload found{};
+    ASSERT_TRUE(LookupCellCachePayload(cache, position, direction, found));
     EXPECT_EQ(2.0f, found.first[0]);
     EXPECT_EQ(3.0f, found.second[1]);
     EXPECT_EQ(4, found.a);
@@ -97,14 +97,14 @@ TEST(CollisionCellCache, GrowsAtTwoThirdsAndKeepsEveryEntry)
     CollisionCellCache cache(kMemParticles);
     EXPECT_EQ(1u, cache.GetBucketCount()); // the shared empty table
     const float direction[3] = {0, 0, 1};
-    CellPayload found{};
+    CellCacheTestPayload found{};
     const float nowhere[3] = {0, 0, 0};
-    EXPECT_FALSE(LookupPayload(cache, nowhere, direction, found));
+    EXPECT_FALSE(LookupCellCachePayload(cache, nowhere, direction, found));
 
     for (int i = 0; i < 300; ++i)
     {
         const float position[3] = {static_cast<float>(i), 0.5f, static_cast<float>(-i)};
-        InsertPayload(cache, position, direction, {{0, 0, 0}, {0, 0, 0}, i, -i});
+        InsertCellCachePayload(cache, position, direction, {{0, 0, 0}, {0, 0, 0}, i, -i});
         const size_t buckets = cache.GetBucketCount();
         // 64 buckets first, doubled whenever two thirds are used.
         EXPECT_EQ(i < 42 ? 64u : i < 85 ? 128u : i < 170 ? 256u : 512u, buckets) << i;
@@ -113,7 +113,7 @@ TEST(CollisionCellCache, GrowsAtTwoThirdsAndKeepsEveryEntry)
     for (int i = 0; i < 300; ++i)
     {
         const float position[3] = {static_cast<float>(i) + 0.5f, 0.0f, static_cast<float>(-i) + 0.25f};
-        ASSERT_TRUE(LookupPayload(cache, position, direction, found)) << i;
+        ASSERT_TRUE(LookupCellCachePayload(cache, position, direction, found)) << i;
         EXPECT_EQ(i, found.a);
         EXPECT_EQ(-i, found.b);
     }
@@ -124,11 +124,11 @@ TEST(CollisionCellCache, NonFinitePositionsAndCellSizesGiveUsableKeys)
     CollisionCellCache cache;
     const float direction[3] = {1, 0, 0};
     const float huge[3] = {3e38f, -3e38f, NAN};
-    InsertPayload(cache, huge, direction, {{0, 0, 0}, {0, 0, 0}, 9, 9});
-    CellPayload found{};
-    EXPECT_TRUE(LookupPayload(cache, huge, direction, found));
+    InsertCellCachePayload(cache, huge, direction, {{0, 0, 0}, {0, 0, 0}, 9, 9});
+    CellCacheTestPayload found{};
+    EXPECT_TRUE(LookupCellCachePayload(cache, huge, direction, found));
     const float zero[3] = {1, 2, 3};
-    InsertPayload(cache, zero, direction, {{0, 0, 0}, {0, 0, 0}, 8, 8}, 0.0f);
-    EXPECT_TRUE(LookupPayload(cache, zero, direction, found, 0.0f));
+    InsertCellCachePayload(cache, zero, direction, {{0, 0, 0}, {0, 0, 0}, 8, 8}, 0.0f);
+    EXPECT_TRUE(LookupCellCachePayload(cache, zero, direction, found, 0.0f));
     EXPECT_EQ(8, found.a);
 }

@@ -8,15 +8,15 @@
 
 namespace
 {
-struct SpookyResult
+struct SpookyTestResult
 {
     uint64_t hash1;
     uint64_t hash2;
 };
 
-SpookyResult Spooky(const void* bytes, size_t length, uint64_t seed1, uint64_t seed2)
+SpookyTestResult SpookyTestHash(const void* bytes, size_t length, uint64_t seed1, uint64_t seed2)
 {
-    SpookyResult result{seed1, seed2};
+    SpookyTestResult result{seed1, seed2};
     SpookyHash::Hash128(bytes, length, &result.hash1, &result.hash2);
     return result;
 }
@@ -55,7 +55,8 @@ TEST(SpookyHash, PublishedShortVectors)
         message[i] = static_cast<unsigned char>(i + 128);
     const uint32_t expected[] = {0x6bf50919, 0x70de1d26, 0xa2b37298};
     for (size_t length = 0; length < 3; ++length)
-        EXPECT_EQ(expected[length], static_cast<uint32_t>(Spooky(message, length, 0, 0).hash1)) << length;
+        EXPECT_EQ(expected[length], static_cast<uint32_t>(SpookyTestHash(message, length, 0, 0).hash1))
+            << length;
 }
 
 TEST(SpookyHash, PinnedValuesAcrossTheShortAndLongPaths)
@@ -88,7 +89,7 @@ TEST(SpookyHash, PinnedValuesAcrossTheShortAndLongPaths)
     const std::vector<unsigned char> bytes = MakeHashTestBytes(2000);
     for (const Case& c : cases)
     {
-        const SpookyResult result = Spooky(bytes.data(), c.length, c.seed1, c.seed2);
+        const SpookyTestResult result = SpookyTestHash(bytes.data(), c.length, c.seed1, c.seed2);
         EXPECT_EQ(c.hash1, result.hash1) << c.length;
         EXPECT_EQ(c.hash2, result.hash2) << c.length;
     }
@@ -99,25 +100,25 @@ TEST(SpookyHash, EveryByteAndTheLengthCount)
     std::vector<unsigned char> bytes = MakeHashTestBytes(400);
     for (size_t length : {15u, 16u, 31u, 32u, 191u, 192u, 287u, 288u, 400u})
     {
-        const SpookyResult base = Spooky(bytes.data(), length, 1, 2);
+        const SpookyTestResult base = SpookyTestHash(bytes.data(), length, 1, 2);
         // The last byte matters on both paths (on the long path it lies in the padded last block).
         bytes[length - 1] ^= 1;
-        const SpookyResult flipped = Spooky(bytes.data(), length, 1, 2);
+        const SpookyTestResult flipped = SpookyTestHash(bytes.data(), length, 1, 2);
         bytes[length - 1] ^= 1;
         EXPECT_NE(base.hash1, flipped.hash1) << length;
         // A zero byte more is a different message.
         std::vector<unsigned char> longer(bytes.begin(), bytes.begin() + length);
         longer.push_back(0);
-        EXPECT_NE(base.hash1, Spooky(longer.data(), longer.size(), 1, 2).hash1) << length;
+        EXPECT_NE(base.hash1, SpookyTestHash(longer.data(), longer.size(), 1, 2).hash1) << length;
     }
 }
 
 TEST(SpookyHash, SeedsAreTheStartOfAnAccumulatingHash)
 {
     const std::vector<unsigned char> bytes = MakeHashTestBytes(300);
-    const SpookyResult first = Spooky(bytes.data(), 100, 0, 0);
-    const SpookyResult chained = Spooky(bytes.data() + 100, 200, first.hash1, first.hash2);
-    EXPECT_NE(Spooky(bytes.data() + 100, 200, 0, 0).hash1, chained.hash1);
-    EXPECT_NE(Spooky(bytes.data(), 10, 0, 0).hash1, Spooky(bytes.data(), 10, 0, 1).hash1);
-    EXPECT_NE(Spooky(bytes.data(), 250, 0, 0).hash2, Spooky(bytes.data(), 250, 1, 0).hash2);
+    const SpookyTestResult first = SpookyTestHash(bytes.data(), 100, 0, 0);
+    const SpookyTestResult chained = SpookyTestHash(bytes.data() + 100, 200, first.hash1, first.hash2);
+    EXPECT_NE(SpookyTestHash(bytes.data() + 100, 200, 0, 0).hash1, chained.hash1);
+    EXPECT_NE(SpookyTestHash(bytes.data(), 10, 0, 0).hash1, SpookyTestHash(bytes.data(), 10, 0, 1).hash1);
+    EXPECT_NE(SpookyTestHash(bytes.data(), 250, 0, 0).hash2, SpookyTestHash(bytes.data(), 250, 1, 0).hash2);
 }

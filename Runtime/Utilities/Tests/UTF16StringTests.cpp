@@ -4,7 +4,7 @@
 
 namespace
 {
-std::u16string UnitsOf(const UTF16String& text)
+std::u16string UTF16UnitsOf(const UTF16String& text)
 {
     return std::u16string(text.GetText() != nullptr ? text.GetText() : u"",
                           static_cast<size_t>(text.GetLength()));
@@ -28,7 +28,7 @@ TEST(UTF16String, ConvertsUTF8IncludingCharactersOutsideTheBasicPlane)
     for (const Case& c : cases)
     {
         const UTF16String text(c.utf8);
-        EXPECT_EQ(c.units, UnitsOf(text)) << c.utf8;
+        EXPECT_EQ(c.units, UTF16UnitsOf(text)) << c.utf8;
         EXPECT_TRUE(text.IsOwned());
         EXPECT_EQ(kMemUTF16String, text.GetMemoryLabel());
         // And back.
@@ -58,7 +58,7 @@ TEST(UTF16String, MalformedUTF8BecomesReplacementCharacters)
     for (const Case& c : cases)
     {
         const UTF16String text(c.utf8.data(), c.utf8.size(), kMemUTF16String);
-        EXPECT_EQ(c.units, UnitsOf(text));
+        EXPECT_EQ(c.units, UTF16UnitsOf(text));
     }
 }
 
@@ -83,23 +83,23 @@ TEST(UTF16String, CopiesOwnTheirUnitsBorrowedTextIsNotOwned)
     const UTF16String copy(borrowed);
     EXPECT_TRUE(copy.IsOwned());
     EXPECT_NE(managed.data(), copy.GetText());
-    EXPECT_EQ(managed, UnitsOf(copy));
+    EXPECT_EQ(managed, UTF16UnitsOf(copy));
     EXPECT_EQ(kMemFont, copy.GetMemoryLabel());
 
     UTF16String assigned("to be replaced");
     assigned = copy;
     EXPECT_TRUE(assigned.IsOwned());
-    EXPECT_EQ(managed, UnitsOf(assigned));
+    EXPECT_EQ(managed, UTF16UnitsOf(assigned));
 
     // Self-assignment keeps the text.
     UTF16String& alias = assigned;
     assigned = alias;
-    EXPECT_EQ(managed, UnitsOf(assigned));
+    EXPECT_EQ(managed, UTF16UnitsOf(assigned));
 
     // Borrowing after owning gives the owned units back first (the sanitizer build sees a leak otherwise).
     assigned.Borrow(managed.data(), 3);
     EXPECT_FALSE(assigned.IsOwned());
-    EXPECT_EQ(u"bor", UnitsOf(assigned));
+    EXPECT_EQ(u"bor", UTF16UnitsOf(assigned));
 }
 
 TEST(UTF16String, UnpairedSurrogatesBecomeReplacementCharacterInUTF8)
