@@ -10,9 +10,13 @@ namespace GameTool
 // Formats into a 512-byte buffer (longer text is cut to 511 characters) and hands it to the installed
 // LoggerFunc; without one the text is dropped.
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-}
+} // namespace GameTool
 
-extern "C" {
-void qev_tool_set_logger(LoggerFunc logger);
-int32_t qev_tool_version();
+extern "C"
+{
+    void qev_tool_set_logger(LoggerFunc logger);
+    int32_t qev_tool_version();
+    // The MD5 digest of the bytes as 32 lower-case hexadecimal characters in a process-wide 256-byte buffer
+    // that the next call overwrites. An invalid buffer (negative length, null bytes) gives "" and a log line.
+    const char* qev_tool_md5_hex(const uint8_t* bytes, int32_t length);
 }

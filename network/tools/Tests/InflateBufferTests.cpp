@@ -15,7 +15,7 @@ std::vector<uint8_t> Deflate(const std::string& text)
     out.resize(size);
     return out;
 }
-}
+} // namespace
 
 TEST(InflateBuffer, RoundTripsAndRefusesWhatDoesNotFit)
 {
@@ -25,9 +25,9 @@ TEST(InflateBuffer, RoundTripsAndRefusesWhatDoesNotFit)
     struct Case
     {
         const char* name;
-        size_t keepInput;   // bytes of the stream given
-        uint32_t capacity;  // output room
-        int flipByte;       // -1: none
+        size_t keepInput;  // bytes of the stream given
+        uint32_t capacity; // output room
+        int flipByte;      // -1: none
         bool ok;
     };
     const Case cases[] = {
@@ -67,7 +67,7 @@ void CollectGameToolLog(const char* text)
 {
     gGameToolLogLines.push_back(text);
 }
-}
+} // namespace
 
 TEST(GameTool, LoggerAnnouncesItselfAndCutsLongText)
 {
