@@ -1,24 +1,13 @@
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include <set>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace log_message_once_detail
 {
-// Allocator of the set's nodes (label Utility).
-template <class T> struct LogOnceNodeAllocator
-{
-    typedef T value_type;
-    LogOnceNodeAllocator() = default;
-    template <class U> LogOnceNodeAllocator(const LogOnceNodeAllocator<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(MallocWithLabel(n * sizeof(T), alignof(T), kMemUtility)); }
-    void deallocate(T* p, size_t) { FreeWithLabel(p, kMemUtility); }
-    template <class U> bool operator==(const LogOnceNodeAllocator<U>&) const { return true; }
-    template <class U> bool operator!=(const LogOnceNodeAllocator<U>&) const { return false; }
-};
-
 struct LogOnceKey
 {
     core::string text;
@@ -39,7 +28,7 @@ struct LogOnceKeyLess
     }
 };
 
-typedef std::set<LogOnceKey, LogOnceKeyLess, LogOnceNodeAllocator<LogOnceKey>> LogOnceSet;
+typedef std::set<LogOnceKey, LogOnceKeyLess, stl_allocator<LogOnceKey, kMemUtilityId>> LogOnceSet;
 
 RuntimeStatic<LogOnceSet> gLogOnceSet(kMemUtility, 16, "LogMessages", "LogMessageOnceSet",
                                       kRuntimeStaticCreateInInitialization, 0);

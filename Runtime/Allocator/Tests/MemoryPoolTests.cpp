@@ -100,6 +100,8 @@ TEST(MemoryPoolDeathTest, RegistryListsPoolsBetweenThePassesAndForgetsDestroyedO
 {
     EXPECT_EXIT(
         {
+            // The test main has run the initialisation pass; start from outside the passes.
+            RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
             bool ok = GetRegisteredMemoryPools() == nullptr;
             RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
             const dynamic_array<MemoryPool*>* pools = GetRegisteredMemoryPools();

@@ -54,6 +54,8 @@ TEST(LogMessageOnceDeathTest, LogsEveryMessageOutsideTheInitialisationPasses)
 {
     EXPECT_EXIT(
         {
+            // The test main has run the initialisation pass; start from outside the passes.
+            RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
             int logged = 0;
             {
                 LogCapture capture(LogCapture::kCaptureConsole);
