@@ -1,0 +1,591 @@
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Matrix3x3.h"
+
+#if defined(__FMA__)
+#include <immintrin.h>
+#endif
+
+Matrix4x4f::Matrix4x4f(const float data[16])
+{
+    std::memcpy(m_Data, data, sizeof(m_Data));
+}
+
+Matrix4x4f::Matrix4x4f(const Matrix3x3f& m)
+{
+    for (int c = 0; c < 3; ++c)
+    {
+        for (int r = 0; r < 3; ++r)
+            Get(r, c) = m.Get(r, c);
+        Get(3, c) = 0.0f;
+    }
+    SetColumn(3, Vector4f(0.0f, 0.0f, 0.0f, 1.0f));
+}
+
+Matrix4x4f& Matrix4x4f::SetIdentity()
+{
+    *this = identity;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetZero()
+{
+    std::memset(m_Data, 0, sizeof(m_Data));
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetAxes(const Vector3f& x, const Vector3f& y, const Vector3f& z)
+{
+    return SetPositionAndAxes(Vector3f::zero, x, y, z);
+}
+
+Matrix4x4f& Matrix4x4f::SetRows(const Vector3f& a, const Vector3f& b, const Vector3f& c)
+{
+    SetIdentity();
+    for (int j = 0; j < 3; ++j)
+    {
+        Get(0, j) = a[j];
+        Get(1, j) = b[j];
+        Get(2, j) = c[j];
+    }
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetPositionAndAxes(const Vector3f& position, const Vector3f& x, const Vector3f& y,
+                                           const Vector3f& z)
+{
+    SetColumn(0, Vector4f(x, 0.0f));
+    SetColumn(1, Vector4f(y, 0.0f));
+    SetColumn(2, Vector4f(z, 0.0f));
+    SetColumn(3, Vector4f(position, 1.0f));
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTranslate(const Vector3f& t)
+{
+    SetIdentity();
+    SetPosition(t);
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetScale(const Vector3f& s)
+{
+    SetIdentity();
+    m_Data[0] = s.x;
+    m_Data[5] = s.y;
+    m_Data[10] = s.z;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTR(const Vector3f& position, const Quaternionf& rotation)
+{
+    QuaternionToMatrix4x4(rotation, *this);
+    SetColumn(3, Vector4f(position, 1.0f));
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
+{
+    QuaternionToMatrix4x4(rotation, *this);
+    for (int c = 0; c < 3; ++c)
+    {
+        m_Data[c * 4 + 0] *= scale[c];
+        m_Data[c * 4 + 1] *= scale[c];
+        m_Data[c * 4 + 2] *= scale[c];
+    }
+    SetColumn(3, Vector4f(position, 1.0f));
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTRInverse(const Vector3f& position, const Quaternionf& rotation)
+{
+    QuaternionToMatrix4x4(Conjugate(rotation), *this);
+    Translate(-position);
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::operator*=(const Matrix4x4f& rhs)
+{
+    Matrix4x4f temp;
+    MultiplyMatrices4x4(*this, rhs, temp);
+    CopyMatrix4x4(temp, *this);
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::Scale(const Vector3f& s)
+{
+    for (int r = 0; r < 4; ++r)
+    {
+        m_Data[r] *= s.x;
+        m_Data[r + 4] *= s.y;
+        m_Data[r + 8] *= s.z;
+    }
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::Translate(const Vector3f& t)
+{
+    for (int r = 0; r < 4; ++r)
+        m_Data[r + 12] += m_Data[r] * t.x + m_Data[r + 4] * t.y + m_Data[r + 8] * t.z;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::Transpose()
+{
+    for (int r = 0; r < 4; ++r)
+    {
+        for (int c = r + 1; c < 4; ++c)
+        {
+            float t = Get(r, c);
+            Get(r, c) = Get(c, r);
+            Get(c, r) = t;
+        }
+    }
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetOrtho(float left, float right, float bottom, float top, float zNear, float zFar)
+{
+    SetZero();
+    Get(0, 0) = 2.0f / (right - left);
+    Get(0, 3) = -(left + right) / (right - left);
+    Get(1, 1) = 2.0f / (top - bottom);
+    Get(1, 3) = -(bottom + top) / (top - bottom);
+    Get(2, 2) = -2.0f / (zFar - zNear);
+    Get(2, 3) = -(zNear + zFar) / (zFar - zNear);
+    Get(3, 3) = 1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetPerspective(float fovY, float aspect, float zNear, float zFar)
+{
+    // Half the angle in radians, in this order in single precision.
+    float halfAngle = ((fovY * 0.5f) / 360.0f) * 2.0f * kPI;
+    float cotangent = std::cos(halfAngle) / std::sin(halfAngle);
+    SetPerspectiveCotan(cotangent, zNear, zFar);
+    Get(0, 0) = cotangent / aspect;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetPerspectiveCotan(float cotangent, float zNear, float zFar)
+{
+    SetZero();
+    Get(0, 0) = cotangent;
+    Get(1, 1) = cotangent;
+    Get(2, 2) = (zNear + zFar) / (zNear - zFar);
+    Get(2, 3) = 2.0f * zNear * zFar / (zNear - zFar);
+    Get(3, 2) = -1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetFrustum(float left, float right, float bottom, float top, float zNear, float zFar)
+{
+    SetZero();
+    Get(0, 0) = 2.0f * zNear / (right - left);
+    Get(0, 2) = (left + right) / (right - left);
+    Get(1, 1) = 2.0f * zNear / (top - bottom);
+    Get(1, 2) = (bottom + top) / (top - bottom);
+    Get(2, 2) = -(zNear + zFar) / (zFar - zNear);
+    Get(2, 3) = -2.0f * zFar * zNear / (zFar - zNear);
+    Get(3, 2) = -1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::AdjustDepthRange(float zNear, float zFar)
+{
+    bool perspective = Get(3, 0) != 0.0f || Get(3, 1) != 0.0f || Get(3, 2) != 0.0f || Get(3, 3) != 1.0f;
+    if (perspective)
+    {
+        Get(2, 2) = -(zNear + zFar) / (zFar - zNear);
+        Get(2, 3) = -2.0f * zFar * zNear / (zFar - zNear);
+    }
+    else
+    {
+        Get(2, 2) = -2.0f / (zFar - zNear);
+        Get(2, 3) = -(zNear + zFar) / (zFar - zNear);
+    }
+    return *this;
+}
+
+bool Matrix4x4f::Invert_General3D(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    const float m00 = in.Get(0, 0), m01 = in.Get(0, 1), m02 = in.Get(0, 2);
+    const float m10 = in.Get(1, 0), m11 = in.Get(1, 1), m12 = in.Get(1, 2);
+    const float m20 = in.Get(2, 0), m21 = in.Get(2, 1), m22 = in.Get(2, 2);
+    const Vector3f t = in.GetPosition();
+
+    // Determinant of the upper 3x3, positive and negative terms summed apart.
+    const float terms[6] = {m00 * m11 * m22, m10 * m21 * m02, m20 * m01 * m12,
+                            -m20 * m11 * m02, -m10 * m01 * m22, -m00 * m21 * m12};
+    float positive = 0.0f, negative = 0.0f;
+    for (float term : terms)
+    {
+        if (term >= 0.0f)
+            positive += term;
+        else
+            negative += term;
+    }
+    const float det = positive + negative;
+    if ((double)det * (double)det < 1e-25)
+    {
+        out.SetZero();
+        return false;
+    }
+
+    const float invDet = 1.0f / det;
+    Matrix4x4f result;
+    result.Get(0, 0) = (m11 * m22 - m21 * m12) * invDet;
+    result.Get(1, 0) = -(m10 * m22 - m20 * m12) * invDet;
+    result.Get(2, 0) = (m10 * m21 - m20 * m11) * invDet;
+    result.Get(0, 1) = -(m01 * m22 - m21 * m02) * invDet;
+    result.Get(1, 1) = (m00 * m22 - m20 * m02) * invDet;
+    result.Get(2, 1) = -(m00 * m21 - m20 * m01) * invDet;
+    result.Get(0, 2) = (m01 * m12 - m11 * m02) * invDet;
+    result.Get(1, 2) = -(m00 * m12 - m10 * m02) * invDet;
+    result.Get(2, 2) = (m00 * m11 - m10 * m01) * invDet;
+    for (int r = 0; r < 3; ++r)
+        result.Get(r, 3) = -(result.Get(r, 0) * t.x + result.Get(r, 1) * t.y + result.Get(r, 2) * t.z);
+    result.Get(3, 0) = result.Get(3, 1) = result.Get(3, 2) = 0.0f;
+    result.Get(3, 3) = 1.0f;
+    out = result;
+    return true;
+}
+
+bool Matrix4x4f::IsIdentity(float epsilon) const
+{
+    for (int c = 0; c < 4; ++c)
+    {
+        for (int r = 0; r < 4; ++r)
+        {
+            float expected = r == c ? 1.0f : 0.0f;
+            // Written so that a NaN element fails.
+            if (!(epsilon >= std::fabs(Get(r, c) - expected)))
+                return false;
+        }
+    }
+    return true;
+}
+
+namespace Matrix4x4Determinant
+{
+struct Permutation
+{
+    unsigned char column[4];
+    signed char sign;
+};
+
+// The 24 permutations of four columns with their signs.
+constexpr Permutation kPermutations[24] = {
+    {{0, 1, 2, 3}, 1},  {{0, 1, 3, 2}, -1}, {{0, 2, 1, 3}, -1}, {{0, 2, 3, 1}, 1},  {{0, 3, 1, 2}, 1},
+    {{0, 3, 2, 1}, -1}, {{1, 0, 2, 3}, -1}, {{1, 0, 3, 2}, 1},  {{1, 2, 0, 3}, 1},  {{1, 2, 3, 0}, -1},
+    {{1, 3, 0, 2}, -1}, {{1, 3, 2, 0}, 1},  {{2, 0, 1, 3}, 1},  {{2, 0, 3, 1}, -1}, {{2, 1, 0, 3}, -1},
+    {{2, 1, 3, 0}, 1},  {{2, 3, 0, 1}, 1},  {{2, 3, 1, 0}, -1}, {{3, 0, 1, 2}, -1}, {{3, 0, 2, 1}, 1},
+    {{3, 1, 0, 2}, 1},  {{3, 1, 2, 0}, -1}, {{3, 2, 0, 1}, -1}, {{3, 2, 1, 0}, 1},
+};
+}
+
+float Matrix4x4f::GetDeterminant() const
+{
+    double sum = 0.0;
+    for (const Matrix4x4Determinant::Permutation& p : Matrix4x4Determinant::kPermutations)
+    {
+        double product = p.sign;
+        for (int r = 0; r < 4; ++r)
+            product *= (double)Get(r, p.column[r]);
+        sum += product;
+    }
+    return (float)sum;
+}
+
+bool Matrix4x4f::ValidTRS() const
+{
+    return Get(3, 0) == 0.0f && Get(3, 1) == 0.0f && Get(3, 2) == 0.0f && std::fabs(Get(3, 3)) == 1.0f;
+}
+
+float Matrix4x4f::GetAxisXLength() const
+{
+    return Magnitude(GetAxisX());
+}
+
+bool Matrix4x4f::PerspectiveMultiplyPoint3(const Vector3f& p, Vector3f* out) const
+{
+    Vector4f v = MultiplyVector4(Vector4f(p, 1.0f));
+    if (std::fabs(v.w) > 1e-7f)
+    {
+        *out = Vector3f(v.x, v.y, v.z) / v.w;
+        return true;
+    }
+    *out = Vector3f::zero;
+    return false;
+}
+
+bool Matrix4x4f::operator==(const Matrix4x4f& m) const
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        if (m_Data[i] != m.m_Data[i])
+            return false;
+    }
+    return true;
+}
+
+void MultiplyMatrices4x4(const Matrix4x4f& lhs, const Matrix4x4f& rhs, Matrix4x4f& out)
+{
+#if defined(__FMA__)
+    const __m128 c0 = _mm_loadu_ps(lhs.m_Data);
+    const __m128 c1 = _mm_loadu_ps(lhs.m_Data + 4);
+    const __m128 c2 = _mm_loadu_ps(lhs.m_Data + 8);
+    const __m128 c3 = _mm_loadu_ps(lhs.m_Data + 12);
+    __m128 result[4];
+    for (int j = 0; j < 4; ++j)
+    {
+        const __m128 r = _mm_loadu_ps(rhs.m_Data + 4 * j);
+        __m128 sum = _mm_mul_ps(c0, _mm_shuffle_ps(r, r, 0x00));
+        sum = _mm_fmadd_ps(c1, _mm_shuffle_ps(r, r, 0x55), sum);
+        sum = _mm_fmadd_ps(c2, _mm_shuffle_ps(r, r, 0xAA), sum);
+        sum = _mm_fmadd_ps(c3, _mm_shuffle_ps(r, r, 0xFF), sum);
+        result[j] = sum;
+    }
+    for (int j = 0; j < 4; ++j)
+        _mm_storeu_ps(out.m_Data + 4 * j, result[j]);
+#else
+    float result[16];
+    const float* a = lhs.m_Data;
+    const float* b = rhs.m_Data;
+    for (int j = 0; j < 4; ++j)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            float sum = a[i] * b[4 * j];
+            sum = std::fma(a[i + 4], b[4 * j + 1], sum);
+            sum = std::fma(a[i + 8], b[4 * j + 2], sum);
+            sum = std::fma(a[i + 12], b[4 * j + 3], sum);
+            result[4 * j + i] = sum;
+        }
+    }
+    std::memcpy(out.m_Data, result, sizeof(result));
+#endif
+}
+
+void MultiplyMatrices3x4(const Matrix4x4f& lhs, const Matrix4x4f& rhs, Matrix4x4f& out)
+{
+    Matrix4x4f result;
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            float sum = lhs.Get(i, 0) * rhs.Get(0, j) + lhs.Get(i, 1) * rhs.Get(1, j) + lhs.Get(i, 2) * rhs.Get(2, j);
+            result.Get(i, j) = j == 3 ? sum + lhs.Get(i, 3) : sum;
+        }
+    }
+    result.SetRow(3, Vector4f(0.0f, 0.0f, 0.0f, 1.0f));
+    out = result;
+}
+
+void CopyMatrix4x4(const Matrix4x4f& source, Matrix4x4f& destination)
+{
+    std::memcpy(destination.m_Data, source.m_Data, sizeof(destination.m_Data));
+}
+
+namespace Matrix4x4Inversion
+{
+inline void SwapRows(float*& a, float*& b)
+{
+    float* t = a;
+    a = b;
+    b = t;
+}
+
+// Removes the pivot row's column from the rows below it: columns after the pivot column up to 3
+// always, columns 4 to 7 only where the pivot row is non-zero.
+inline void EliminateBelow(float* const* rows, int pivot)
+{
+    const float* p = rows[pivot];
+    float factors[4];
+    for (int i = pivot + 1; i < 4; ++i)
+        factors[i] = rows[i][pivot] / p[pivot];
+    for (int c = pivot + 1; c < 8; ++c)
+    {
+        const float s = p[c];
+        if (c >= 4 && s == 0.0f)
+            continue;
+        for (int i = pivot + 1; i < 4; ++i)
+            rows[i][c] -= factors[i] * s;
+    }
+}
+}
+
+bool InvertMatrix4x4_Full(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    using namespace Matrix4x4Inversion;
+    float storage[4][8];
+    float* rows[4];
+    for (int r = 0; r < 4; ++r)
+    {
+        rows[r] = storage[r];
+        for (int c = 0; c < 4; ++c)
+        {
+            storage[r][c] = in.Get(r, c);
+            storage[r][c + 4] = r == c ? 1.0f : 0.0f;
+        }
+    }
+
+    // Forward elimination with partial pivoting: the row of largest magnitude bubbles up from the
+    // bottom, a tie keeping the upper row.
+    for (int pivot = 0; pivot < 3; ++pivot)
+    {
+        for (int i = 3; i > pivot; --i)
+        {
+            if (std::fabs(rows[i][pivot]) > std::fabs(rows[i - 1][pivot]))
+                SwapRows(rows[i], rows[i - 1]);
+        }
+        if (rows[pivot][pivot] == 0.0f)
+        {
+            out.SetZero();
+            return false;
+        }
+        EliminateBelow(rows, pivot);
+    }
+    if (rows[3][3] == 0.0f)
+    {
+        out.SetZero();
+        return false;
+    }
+
+    // Back substitution from the last row upwards.
+    for (int pivot = 3; pivot >= 0; --pivot)
+    {
+        float* p = rows[pivot];
+        const float s = 1.0f / p[pivot];
+        for (int c = 4; c < 8; ++c)
+            p[c] *= s;
+        for (int i = 0; i < pivot; ++i)
+        {
+            const float m = rows[i][pivot];
+            for (int c = 4; c < 8; ++c)
+                rows[i][c] -= p[c] * m;
+        }
+    }
+
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out.Get(r, c) = rows[r][c + 4];
+    return true;
+}
+
+void QuaternionToMatrix4x4(const Quaternionf& q, Matrix4x4f& m)
+{
+    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+    m.m_Data[0] = 1.0f - (q.y * y2 + q.z * z2);
+    m.m_Data[1] = q.x * y2 + q.w * z2;
+    m.m_Data[2] = q.x * z2 - y2 * q.w;
+    m.m_Data[3] = 0.0f;
+    m.m_Data[4] = q.x * y2 - q.w * z2;
+    m.m_Data[5] = 1.0f - (q.x * x2 + q.z * z2);
+    m.m_Data[6] = q.y * z2 + x2 * q.w;
+    m.m_Data[7] = 0.0f;
+    m.m_Data[8] = q.x * z2 + y2 * q.w;
+    m.m_Data[9] = q.y * z2 - x2 * q.w;
+    m.m_Data[10] = 1.0f - (q.x * x2 + q.y * y2);
+    m.m_Data[11] = 0.0f;
+    m.m_Data[12] = 0.0f;
+    m.m_Data[13] = 0.0f;
+    m.m_Data[14] = 0.0f;
+    m.m_Data[15] = 1.0f;
+}
+
+bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float epsilon)
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        if (!(std::fabs(a.m_Data[i] - b.m_Data[i]) <= epsilon))
+            return false;
+    }
+    return true;
+}
+
+Vector3f GetLossyScale(const Matrix4x4f& m)
+{
+    Vector3f x = m.GetAxisX(), y = m.GetAxisY(), z = m.GetAxisZ();
+    Vector3f scale(Magnitude(x), Magnitude(y), Magnitude(z));
+    if (Matrix3x3f(m).GetDeterminant() < 0.0f)
+        scale.x = -scale.x;
+    return scale;
+}
+
+int ComputeTransformType(const Matrix4x4f& m, float epsilon)
+{
+    const float lengths[3] = {SqrMagnitude(m.GetAxisX()), SqrMagnitude(m.GetAxisY()), SqrMagnitude(m.GetAxisZ())};
+    float minLength = lengths[0], maxLength = lengths[0];
+    for (int i = 1; i < 3; ++i)
+    {
+        minLength = FloatMin(minLength, lengths[i]);
+        maxLength = FloatMax(maxLength, lengths[i]);
+    }
+    if (minLength >= 1.0f - epsilon && maxLength <= 1.0f + epsilon)
+        return kNoScaleTransform;
+    if (minLength == 0.0f)
+        return kNonUniformScaleTransform;
+    if (std::sqrt(maxLength) / std::sqrt(minLength) < 1.0f + epsilon)
+        return kUniformScaleTransform;
+    return kNonUniformScaleTransform;
+}
+
+FrustumPlanes DecomposeProjection(const Matrix4x4f& m)
+{
+    FrustumPlanes planes;
+    const bool orthographic = m.Get(3, 0) == 0.0f && m.Get(3, 1) == 0.0f && m.Get(3, 2) == 0.0f && m.Get(3, 3) == 1.0f;
+    if (orthographic)
+    {
+        planes.zNear = (m.Get(2, 3) + 1.0f) / m.Get(2, 2);
+        planes.zFar = (m.Get(2, 3) - 1.0f) / m.Get(2, 2);
+        planes.left = (-1.0f - m.Get(0, 3)) / m.Get(0, 0);
+        planes.right = (1.0f - m.Get(0, 3)) / m.Get(0, 0);
+        planes.bottom = (-1.0f - m.Get(1, 3)) / m.Get(1, 1);
+        planes.top = (1.0f - m.Get(1, 3)) / m.Get(1, 1);
+    }
+    else
+    {
+        planes.zNear = m.Get(2, 3) / (m.Get(2, 2) - 1.0f);
+        planes.zFar = m.Get(2, 3) / (m.Get(2, 2) + 1.0f);
+        planes.left = planes.zNear * (m.Get(0, 2) - 1.0f) / m.Get(0, 0);
+        planes.right = planes.zNear * (m.Get(0, 2) + 1.0f) / m.Get(0, 0);
+        planes.bottom = planes.zNear * (m.Get(1, 2) - 1.0f) / m.Get(1, 1);
+        planes.top = planes.zNear * (m.Get(1, 2) + 1.0f) / m.Get(1, 1);
+    }
+    return planes;
+}
+
+void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, int count)
+{
+    const Matrix3x3f m3(m);
+    for (int i = 0; i < count; ++i)
+        out[i] = m3.MultiplyVector3(in[i]);
+}
+
+void TransformDirectionsStrided(const Matrix4x4f& m, const void* in, size_t inStride, void* out, size_t outStride,
+                                int count)
+{
+    const unsigned char* src = static_cast<const unsigned char*>(in);
+    unsigned char* dst = static_cast<unsigned char*>(out);
+    for (int i = 0; i < count; ++i, src += inStride, dst += outStride)
+    {
+        float v[3];
+        std::memcpy(v, src, sizeof(v));
+        Vector3f r = m.MultiplyVector3(Vector3f(v));
+        std::memcpy(dst, r.GetPtr(), sizeof(v));
+    }
+}
+
+void TransformPointsStrided(const Matrix4x4f& m, const void* in, size_t inStride, void* out, size_t outStride,
+                            int count)
+{
+    const unsigned char* src = static_cast<const unsigned char*>(in);
+    unsigned char* dst = static_cast<unsigned char*>(out);
+    for (int i = 0; i < count; ++i, src += inStride, dst += outStride)
+    {
+        float v[3];
+        std::memcpy(v, src, sizeof(v));
+        Vector3f r = m.MultiplyPoint3(Vector3f(v));
+        std::memcpy(dst, r.GetPtr(), sizeof(v));
+    }
+}
