@@ -225,7 +225,8 @@ bool Matrix4x4f::Invert_General3D(const Matrix4x4f& in, Matrix4x4f& out)
             negative += term;
     }
     const float det = positive + negative;
-    if ((double)det * (double)det < 1e-25)
+    // Written so that a NaN determinant fails too.
+    if (!((double)det * (double)det >= 1e-25))
     {
         out.SetZero();
         return false;
@@ -438,14 +439,15 @@ bool InvertMatrix4x4_Full(const Matrix4x4f& in, Matrix4x4f& out)
             if (std::fabs(rows[i][pivot]) > std::fabs(rows[i - 1][pivot]))
                 SwapRows(rows[i], rows[i - 1]);
         }
-        if (rows[pivot][pivot] == 0.0f)
+        // A zero pivot fails; so does a NaN one.
+        if (!(std::fabs(rows[pivot][pivot]) > 0.0f))
         {
             out.SetZero();
             return false;
         }
         EliminateBelow(rows, pivot);
     }
-    if (rows[3][3] == 0.0f)
+    if (!(std::fabs(rows[3][3]) > 0.0f))
     {
         out.SetZero();
         return false;
