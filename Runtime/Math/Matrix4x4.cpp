@@ -76,26 +76,6 @@ Matrix4x4f& Matrix4x4f::SetScale(const Vector3f& s)
     return *this;
 }
 
-Matrix4x4f& Matrix4x4f::SetTR(const Vector3f& position, const Quaternionf& rotation)
-{
-    QuaternionToMatrix4x4(rotation, *this);
-    SetColumn(3, Vector4f(position, 1.0f));
-    return *this;
-}
-
-Matrix4x4f& Matrix4x4f::SetTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
-{
-    QuaternionToMatrix4x4(rotation, *this);
-    for (int c = 0; c < 3; ++c)
-    {
-        m_Data[c * 4 + 0] *= scale[c];
-        m_Data[c * 4 + 1] *= scale[c];
-        m_Data[c * 4 + 2] *= scale[c];
-    }
-    SetColumn(3, Vector4f(position, 1.0f));
-    return *this;
-}
-
 Matrix4x4f& Matrix4x4f::SetTRInverse(const Vector3f& position, const Quaternionf& rotation)
 {
     QuaternionToMatrix4x4(Conjugate(rotation), *this);
@@ -204,51 +184,6 @@ Matrix4x4f& Matrix4x4f::AdjustDepthRange(float zNear, float zFar)
         Get(2, 3) = -(zNear + zFar) / (zFar - zNear);
     }
     return *this;
-}
-
-bool Matrix4x4f::Invert_General3D(const Matrix4x4f& in, Matrix4x4f& out)
-{
-    const float m00 = in.Get(0, 0), m01 = in.Get(0, 1), m02 = in.Get(0, 2);
-    const float m10 = in.Get(1, 0), m11 = in.Get(1, 1), m12 = in.Get(1, 2);
-    const float m20 = in.Get(2, 0), m21 = in.Get(2, 1), m22 = in.Get(2, 2);
-    const Vector3f t = in.GetPosition();
-
-    // Determinant of the upper 3x3, positive and negative terms summed apart.
-    const float terms[6] = {m00 * m11 * m22, m10 * m21 * m02, m20 * m01 * m12,
-                            -m20 * m11 * m02, -m10 * m01 * m22, -m00 * m21 * m12};
-    float positive = 0.0f, negative = 0.0f;
-    for (float term : terms)
-    {
-        if (term >= 0.0f)
-            positive += term;
-        else
-            negative += term;
-    }
-    const float det = positive + negative;
-    // Written so that a NaN determinant fails too.
-    if (!((double)det * (double)det >= 1e-25))
-    {
-        out.SetZero();
-        return false;
-    }
-
-    const float invDet = 1.0f / det;
-    Matrix4x4f result;
-    result.Get(0, 0) = (m11 * m22 - m21 * m12) * invDet;
-    result.Get(1, 0) = -(m10 * m22 - m20 * m12) * invDet;
-    result.Get(2, 0) = (m10 * m21 - m20 * m11) * invDet;
-    result.Get(0, 1) = -(m01 * m22 - m21 * m02) * invDet;
-    result.Get(1, 1) = (m00 * m22 - m20 * m02) * invDet;
-    result.Get(2, 1) = -(m00 * m21 - m20 * m01) * invDet;
-    result.Get(0, 2) = (m01 * m12 - m11 * m02) * invDet;
-    result.Get(1, 2) = -(m00 * m12 - m10 * m02) * invDet;
-    result.Get(2, 2) = (m00 * m11 - m10 * m01) * invDet;
-    for (int r = 0; r < 3; ++r)
-        result.Get(r, 3) = -(result.Get(r, 0) * t.x + result.Get(r, 1) * t.y + result.Get(r, 2) * t.z);
-    result.Get(3, 0) = result.Get(3, 1) = result.Get(3, 2) = 0.0f;
-    result.Get(3, 3) = 1.0f;
-    out = result;
-    return true;
 }
 
 bool Matrix4x4f::IsIdentity(float epsilon) const
@@ -385,114 +320,6 @@ void MultiplyMatrices3x4(const Matrix4x4f& lhs, const Matrix4x4f& rhs, Matrix4x4
 void CopyMatrix4x4(const Matrix4x4f& source, Matrix4x4f& destination)
 {
     std::memcpy(destination.m_Data, source.m_Data, sizeof(destination.m_Data));
-}
-
-namespace Matrix4x4Inversion
-{
-inline void SwapRows(float*& a, float*& b)
-{
-    float* t = a;
-    a = b;
-    b = t;
-}
-
-// Removes the pivot row's column from the rows below it: columns after the pivot column up to 3
-// always, columns 4 to 7 only where the pivot row is non-zero.
-inline void EliminateBelow(float* const* rows, int pivot)
-{
-    const float* p = rows[pivot];
-    float factors[4];
-    for (int i = pivot + 1; i < 4; ++i)
-        factors[i] = rows[i][pivot] / p[pivot];
-    for (int c = pivot + 1; c < 8; ++c)
-    {
-        const float s = p[c];
-        if (c >= 4 && s == 0.0f)
-            continue;
-        for (int i = pivot + 1; i < 4; ++i)
-            rows[i][c] -= factors[i] * s;
-    }
-}
-}
-
-bool InvertMatrix4x4_Full(const Matrix4x4f& in, Matrix4x4f& out)
-{
-    using namespace Matrix4x4Inversion;
-    float storage[4][8];
-    float* rows[4];
-    for (int r = 0; r < 4; ++r)
-    {
-        rows[r] = storage[r];
-        for (int c = 0; c < 4; ++c)
-        {
-            storage[r][c] = in.Get(r, c);
-            storage[r][c + 4] = r == c ? 1.0f : 0.0f;
-        }
-    }
-
-    // Forward elimination with partial pivoting: the row of largest magnitude bubbles up from the
-    // bottom, a tie keeping the upper row.
-    for (int pivot = 0; pivot < 3; ++pivot)
-    {
-        for (int i = 3; i > pivot; --i)
-        {
-            if (std::fabs(rows[i][pivot]) > std::fabs(rows[i - 1][pivot]))
-                SwapRows(rows[i], rows[i - 1]);
-        }
-        // A zero pivot fails; so does a NaN one.
-        if (!(std::fabs(rows[pivot][pivot]) > 0.0f))
-        {
-            out.SetZero();
-            return false;
-        }
-        EliminateBelow(rows, pivot);
-    }
-    if (!(std::fabs(rows[3][3]) > 0.0f))
-    {
-        out.SetZero();
-        return false;
-    }
-
-    // Back substitution from the last row upwards.
-    for (int pivot = 3; pivot >= 0; --pivot)
-    {
-        float* p = rows[pivot];
-        const float s = 1.0f / p[pivot];
-        for (int c = 4; c < 8; ++c)
-            p[c] *= s;
-        for (int i = 0; i < pivot; ++i)
-        {
-            const float m = rows[i][pivot];
-            for (int c = 4; c < 8; ++c)
-                rows[i][c] -= p[c] * m;
-        }
-    }
-
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out.Get(r, c) = rows[r][c + 4];
-    return true;
-}
-
-void QuaternionToMatrix4x4(const Quaternionf& q, Matrix4x4f& m)
-{
-    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
-    m.m_Data[0] = 1.0f - (q.y * y2 + q.z * z2);
-    m.m_Data[1] = q.x * y2 + q.w * z2;
-    m.m_Data[2] = q.x * z2 - y2 * q.w;
-    m.m_Data[3] = 0.0f;
-    m.m_Data[4] = q.x * y2 - q.w * z2;
-    m.m_Data[5] = 1.0f - (q.x * x2 + q.z * z2);
-    m.m_Data[6] = q.y * z2 + x2 * q.w;
-    m.m_Data[7] = 0.0f;
-    m.m_Data[8] = q.x * z2 + y2 * q.w;
-    m.m_Data[9] = q.y * z2 - x2 * q.w;
-    m.m_Data[10] = 1.0f - (q.x * x2 + q.y * y2);
-    m.m_Data[11] = 0.0f;
-    m.m_Data[12] = 0.0f;
-    m.m_Data[13] = 0.0f;
-    m.m_Data[14] = 0.0f;
-    m.m_Data[15] = 1.0f;
 }
 
 bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float epsilon)

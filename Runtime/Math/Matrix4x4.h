@@ -172,7 +172,34 @@ void CopyMatrix4x4(const Matrix4x4f& source, Matrix4x4f& destination);
 bool InvertMatrix4x4_Full(const Matrix4x4f& in, Matrix4x4f& out);
 
 // Rotation matrix of a unit quaternion (not normalised first), zero translation.
-void QuaternionToMatrix4x4(const Quaternionf& q, Matrix4x4f& m);
+inline void QuaternionToMatrix4x4(const Quaternionf& q, Matrix4x4f& m)
+{
+    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+    m = Matrix4x4f(1.0f - (q.y * y2 + q.z * z2), q.x * y2 - q.w * z2, q.x * z2 + y2 * q.w, 0.0f,
+                   q.x * y2 + q.w * z2, 1.0f - (q.x * x2 + q.z * z2), q.y * z2 - x2 * q.w, 0.0f,
+                   q.x * z2 - y2 * q.w, q.y * z2 + x2 * q.w, 1.0f - (q.x * x2 + q.y * y2), 0.0f,
+                   0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+inline Matrix4x4f& Matrix4x4f::SetTR(const Vector3f& position, const Quaternionf& rotation)
+{
+    QuaternionToMatrix4x4(rotation, *this);
+    SetPosition(position);
+    return *this;
+}
+
+inline Matrix4x4f& Matrix4x4f::SetTRS(const Vector3f& position, const Quaternionf& q, const Vector3f& scale)
+{
+    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+    *this = Matrix4x4f((1.0f - (q.y * y2 + q.z * z2)) * scale.x, (q.x * y2 - q.w * z2) * scale.y,
+                       (q.x * z2 + y2 * q.w) * scale.z, position.x,
+                       (q.x * y2 + q.w * z2) * scale.x, (1.0f - (q.x * x2 + q.z * z2)) * scale.y,
+                       (q.y * z2 - x2 * q.w) * scale.z, position.y,
+                       (q.x * z2 - y2 * q.w) * scale.x, (q.y * z2 + x2 * q.w) * scale.y,
+                       (1.0f - (q.x * x2 + q.y * y2)) * scale.z, position.z,
+                       0.0f, 0.0f, 0.0f, 1.0f);
+    return *this;
+}
 
 // True when all sixteen elements differ by at most epsilon.
 bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float epsilon = kCompareEpsilon);
