@@ -163,34 +163,35 @@ glm::mat4 ReferenceRotation(int i)
     return glm::mat4_cast(GetInputs().glmRotations[i]);
 }
 
-void Multiply4x4_Ours(benchmark::State& state)
+// Times op(i, out[i]) over the whole batch per iteration.
+template <typename Matrix, typename Op>
+void TimeBatch(benchmark::State& state, Op op)
 {
-    if (!SanityCheck(state, OursProduct, ReferenceProduct, 1e-5f))
-        return;
-    const Inputs& in = GetInputs();
-    std::vector<Matrix4x4f> out(kBatch);
+    std::vector<Matrix> out(kBatch);
     for (auto _ : state)
     {
         for (int i = 0; i < kBatch; ++i)
-            MultiplyMatrices4x4(in.matrices[i], in.matrices[(i + 1) % kBatch], out[i]);
+            op(i, out[i]);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+void Multiply4x4_Ours(benchmark::State& state)
+{
+    if (!SanityCheck(state, OursProduct, ReferenceProduct, 1e-5f))
+        return;
+    const Inputs& in = GetInputs();
+    TimeBatch<Matrix4x4f>(state, [&](int i, Matrix4x4f& out) {
+        MultiplyMatrices4x4(in.matrices[i], in.matrices[(i + 1) % kBatch], out);
+    });
+}
+
 void Multiply4x4_Ref(benchmark::State& state)
 {
     const Inputs& in = GetInputs();
-    std::vector<glm::mat4> out(kBatch);
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kBatch; ++i)
-            out[i] = in.glmMatrices[i] * in.glmMatrices[(i + 1) % kBatch];
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    TimeBatch<glm::mat4>(state, [&](int i, glm::mat4& out) { out = in.glmMatrices[i] * in.glmMatrices[(i + 1) % kBatch]; });
 }
 
 void InvertFull_Ours(benchmark::State& state)
@@ -198,29 +199,13 @@ void InvertFull_Ours(benchmark::State& state)
     if (!SanityCheck(state, OursInverse, ReferenceInverse, 1e-4f))
         return;
     const Inputs& in = GetInputs();
-    std::vector<Matrix4x4f> out(kBatch);
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kBatch; ++i)
-            InvertMatrix4x4_Full(in.viewProjections[i], out[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    TimeBatch<Matrix4x4f>(state, [&](int i, Matrix4x4f& out) { InvertMatrix4x4_Full(in.viewProjections[i], out); });
 }
 
 void InvertFull_Ref(benchmark::State& state)
 {
     const Inputs& in = GetInputs();
-    std::vector<glm::mat4> out(kBatch);
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kBatch; ++i)
-            out[i] = glm::inverse(in.glmViewProjections[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    TimeBatch<glm::mat4>(state, [&](int i, glm::mat4& out) { out = glm::inverse(in.glmViewProjections[i]); });
 }
 
 void InvertAffine_Ours(benchmark::State& state)
@@ -228,29 +213,13 @@ void InvertAffine_Ours(benchmark::State& state)
     if (!SanityCheck(state, OursAffineInverse, ReferenceAffineInverse, 1e-4f))
         return;
     const Inputs& in = GetInputs();
-    std::vector<Matrix4x4f> out(kBatch);
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kBatch; ++i)
-            Matrix4x4f::Invert_General3D(in.affine[i], out[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    TimeBatch<Matrix4x4f>(state, [&](int i, Matrix4x4f& out) { Matrix4x4f::Invert_General3D(in.affine[i], out); });
 }
 
 void InvertAffine_Ref(benchmark::State& state)
 {
     const Inputs& in = GetInputs();
-    std::vector<glm::mat4> out(kBatch);
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kBatch; ++i)
-            out[i] = glm::affineInverse(in.glmAffine[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    TimeBatch<glm::mat4>(state, [&](int i, glm::mat4& out) { out = glm::affineInverse(in.glmAffine[i]); });
 }
 
 void ComposeTRS_Ours(benchmark::State& state)
@@ -258,29 +227,17 @@ void ComposeTRS_Ours(benchmark::State& state)
     if (!SanityCheck(state, OursTRS, ReferenceTRSAt, 1e-5f))
         return;
     const Inputs& in = GetInputs();
-    std::vector<Matrix4x4f> out(kBatch);
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kBatch; ++i)
-            out[i].SetTRS(in.positions[i], in.rotations[i], in.scales[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    TimeBatch<Matrix4x4f>(state, [&](int i, Matrix4x4f& out) {
+        out.SetTRS(in.positions[i], in.rotations[i], in.scales[i]);
+    });
 }
 
 void ComposeTRS_Ref(benchmark::State& state)
 {
     const Inputs& in = GetInputs();
-    std::vector<glm::mat4> out(kBatch);
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kBatch; ++i)
-            out[i] = ReferenceTRS(in.glmPositions[i], in.glmRotations[i], in.glmScales[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    TimeBatch<glm::mat4>(state, [&](int i, glm::mat4& out) {
+        out = ReferenceTRS(in.glmPositions[i], in.glmRotations[i], in.glmScales[i]);
+    });
 }
 
 void QuaternionToMatrix_Ours(benchmark::State& state)
@@ -288,29 +245,13 @@ void QuaternionToMatrix_Ours(benchmark::State& state)
     if (!SanityCheck(state, OursRotation, ReferenceRotation, 1e-6f))
         return;
     const Inputs& in = GetInputs();
-    std::vector<Matrix4x4f> out(kBatch);
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kBatch; ++i)
-            QuaternionToMatrix4x4(in.rotations[i], out[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    TimeBatch<Matrix4x4f>(state, [&](int i, Matrix4x4f& out) { QuaternionToMatrix4x4(in.rotations[i], out); });
 }
 
 void QuaternionToMatrix_Ref(benchmark::State& state)
 {
     const Inputs& in = GetInputs();
-    std::vector<glm::mat4> out(kBatch);
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kBatch; ++i)
-            out[i] = glm::mat4_cast(in.glmRotations[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    TimeBatch<glm::mat4>(state, [&](int i, glm::mat4& out) { out = glm::mat4_cast(in.glmRotations[i]); });
 }
 }
 

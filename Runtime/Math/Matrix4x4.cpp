@@ -391,8 +391,11 @@ void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, 
         out[i] = m3.MultiplyVector3(in[i]);
 }
 
-void TransformDirectionsStrided(const Matrix4x4f& m, const void* in, size_t inStride, void* out, size_t outStride,
-                                int count)
+namespace Matrix4x4Batch
+{
+// Applies transform to count vectors of three floats read and written at byte strides.
+template <typename Transform>
+void TransformStrided(const void* in, size_t inStride, void* out, size_t outStride, int count, Transform transform)
 {
     const unsigned char* src = static_cast<const unsigned char*>(in);
     unsigned char* dst = static_cast<unsigned char*>(out);
@@ -400,21 +403,22 @@ void TransformDirectionsStrided(const Matrix4x4f& m, const void* in, size_t inSt
     {
         float v[3];
         std::memcpy(v, src, sizeof(v));
-        Vector3f r = m.MultiplyVector3(Vector3f(v));
+        const Vector3f r = transform(Vector3f(v));
         std::memcpy(dst, r.GetPtr(), sizeof(v));
     }
+}
+}
+
+void TransformDirectionsStrided(const Matrix4x4f& m, const void* in, size_t inStride, void* out, size_t outStride,
+                                int count)
+{
+    Matrix4x4Batch::TransformStrided(in, inStride, out, outStride, count,
+                                     [&m](const Vector3f& v) { return m.MultiplyVector3(v); });
 }
 
 void TransformPointsStrided(const Matrix4x4f& m, const void* in, size_t inStride, void* out, size_t outStride,
                             int count)
 {
-    const unsigned char* src = static_cast<const unsigned char*>(in);
-    unsigned char* dst = static_cast<unsigned char*>(out);
-    for (int i = 0; i < count; ++i, src += inStride, dst += outStride)
-    {
-        float v[3];
-        std::memcpy(v, src, sizeof(v));
-        Vector3f r = m.MultiplyPoint3(Vector3f(v));
-        std::memcpy(dst, r.GetPtr(), sizeof(v));
-    }
+    Matrix4x4Batch::TransformStrided(in, inStride, out, outStride, count,
+                                     [&m](const Vector3f& p) { return m.MultiplyPoint3(p); });
 }

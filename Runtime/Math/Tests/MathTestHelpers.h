@@ -49,22 +49,24 @@ inline Vector3f FromGlm(const glm::vec3& v)
     return Vector3f(v.x, v.y, v.z);
 }
 
-inline Eigen::Matrix3d ToEigen(const Matrix3x3f& m)
+template <int N, typename Matrix>
+Eigen::Matrix<double, N, N> ToEigenSquare(const Matrix& m)
 {
-    Eigen::Matrix3d e;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
+    Eigen::Matrix<double, N, N> e;
+    for (int r = 0; r < N; ++r)
+        for (int c = 0; c < N; ++c)
             e(r, c) = m.Get(r, c);
     return e;
 }
 
+inline Eigen::Matrix3d ToEigen(const Matrix3x3f& m)
+{
+    return ToEigenSquare<3>(m);
+}
+
 inline Eigen::Matrix4d ToEigen(const Matrix4x4f& m)
 {
-    Eigen::Matrix4d e;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            e(r, c) = m.Get(r, c);
-    return e;
+    return ToEigenSquare<4>(m);
 }
 
 inline Eigen::Vector3d ToEigen(const Vector3f& v)
