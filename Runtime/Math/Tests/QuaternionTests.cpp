@@ -1,3 +1,4 @@
+#include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include "Runtime/Math/Tests/MathTestHelpers.h"
 
