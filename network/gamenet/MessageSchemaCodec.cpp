@@ -1,4 +1,6 @@
 #include "network/gamenet/MessageSchemaCodec.h"
+#include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -35,7 +37,57 @@ uint32_t LuaValueToUint32(lua_State* L, int index)
 
 MessageSchemaCodec::MessageSchemaCodec() : m_Buffer(new uint8_t[kBufferSize])
 {
+    static std::atomic<int64_t> serial{0};
+    m_Serial = ++serial;
     m_WritePos = m_Buffer.get();
+}
+
+void MessageSchemaCodec::AssignKeySlots(std::vector<FieldSpec>& fields)
+{
+    for (FieldSpec& field : fields)
+    {
+        field.key_slot = ++m_KeyCount;
+        AssignKeySlots(field.fields);
+    }
+}
+
+int MessageSchemaCodec::PushKeyTable(lua_State* L)
+{
+    // Keyed by this codec's address; entry 0 holds its serial, since a later codec may reuse the address.
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, this) == LUA_TTABLE)
+    {
+        bool mine = lua_rawgeti(L, -1, 0) == LUA_TNUMBER && lua_tointeger(L, -1) == m_Serial;
+        lua_pop(L, 1);
+        if (mine)
+            return lua_gettop(L);
+    }
+    lua_pop(L, 1);
+    lua_createtable(L, m_KeyCount, 1);
+    lua_pushinteger(L, m_Serial);
+    lua_rawseti(L, -2, 0);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, this);
+    return lua_gettop(L);
+}
+
+int MessageSchemaCodec::NestingDepth(const std::vector<FieldSpec>& fields)
+{
+    int depth = 0;
+    for (const FieldSpec& field : fields)
+        if (field.type == 'D' || field.type == 'U' || field.type == 'T')
+            depth = std::max(depth, 1 + NestingDepth(field.fields));
+    return depth;
+}
+
+void MessageSchemaCodec::PushKey(lua_State* L, const FieldSpec& field)
+{
+    // The interned name is fetched once per Lua state and reused: no string lookup per field.
+    if (lua_rawgeti(L, m_KeysIndex, field.key_slot) == LUA_TSTRING)
+        return;
+    lua_pop(L, 1);
+    lua_pushlstring(L, field.name.data(), field.name.size());
+    lua_pushvalue(L, -1);
+    lua_rawseti(L, m_KeysIndex, field.key_slot);
 }
 
 const MessageSchema* MessageSchemaCodec::FindSchema(uint32_t msgId) const
@@ -71,7 +123,12 @@ int MessageSchemaCodec::RegisterSchema(lua_State* L)
             return 0;
         schema.fields.push_back(std::move(field));
     }
-    m_Schemas.emplace(schema.msg_id, std::move(schema));
+    if (m_Schemas.count(schema.msg_id) == 0)
+    {
+        AssignKeySlots(schema.fields);
+        schema.depth = NestingDepth(schema.fields);
+        m_Schemas.emplace(schema.msg_id, std::move(schema));
+    }
     return 1;
 }
 
@@ -83,21 +140,30 @@ int MessageSchemaCodec::Encode(lua_State* L)
     const MessageSchema* schema = FindSchema(msgId);
     if (schema == nullptr)
         return 0;
+    if (!lua_checkstack(L, StackNeed(*schema)))
+        return 0;
     m_WritePos = m_Buffer.get();
     m_Length = 0;
+    const int top = lua_gettop(L);
+    m_KeysIndex = PushKeyTable(L);
     lua_pushvalue(L, 4);
     bool encoded = EncodeFields(L, schema->fields);
-    lua_pop(L, 1);
+    lua_settop(L, top);
     return encoded ? 1 : 0;
+}
+
+bool MessageSchemaCodec::HasRoom(uint32_t count)
+{
+    if (count <= kBufferSize - uint32_t(m_Length))
+        return true;
+    GameTool::Log("MessageSchemaCodec: the message does not fit the %u-byte encoding buffer", kBufferSize);
+    return false;
 }
 
 bool MessageSchemaCodec::Write(const void* bytes, uint32_t count)
 {
-    if (count > kBufferSize - uint32_t(m_Length))
-    {
-        GameTool::Log("MessageSchemaCodec: the message does not fit the %u-byte encoding buffer", kBufferSize);
+    if (!HasRoom(count))
         return false;
-    }
     memcpy(m_WritePos, bytes, count);
     m_WritePos += count;
     m_Length += int32_t(count);
@@ -106,8 +172,6 @@ bool MessageSchemaCodec::Write(const void* bytes, uint32_t count)
 
 bool MessageSchemaCodec::EncodeFields(lua_State* L, const std::vector<FieldSpec>& fields)
 {
-    if (!lua_checkstack(L, 3))
-        return false;
     for (const FieldSpec& field : fields)
         if (!EncodeField(L, field))
             return false;
@@ -116,7 +180,8 @@ bool MessageSchemaCodec::EncodeFields(lua_State* L, const std::vector<FieldSpec>
 
 bool MessageSchemaCodec::EncodeField(lua_State* L, const FieldSpec& field)
 {
-    lua_getfield(L, -1, field.name.c_str());
+    PushKey(L, field);
+    lua_gettable(L, -2);
     bool encoded = false;
     switch (field.type)
     {
@@ -136,11 +201,21 @@ bool MessageSchemaCodec::EncodeField(lua_State* L, const FieldSpec& field)
 
 bool MessageSchemaCodec::EncodeInteger(lua_State* L, uint32_t width)
 {
+    if (!HasRoom(width))
+        return false;
     int isInteger = 0;
     lua_Integer value = lua_tointegerx(L, -1, &isInteger);
-    uint8_t bytes[8];
-    GameNet::StoreBigEndian64(bytes, isInteger ? static_cast<uint64_t>(value) : 0);
-    return Write(bytes + 8 - width, width);
+    uint64_t bits = isInteger ? static_cast<uint64_t>(value) : 0;
+    switch (width)
+    {
+        case 1: m_WritePos[0] = uint8_t(bits); break;
+        case 2: GameNet::StoreBigEndian16(m_WritePos, uint16_t(bits)); break;
+        case 4: GameNet::StoreBigEndian32(m_WritePos, uint32_t(bits)); break;
+        default: GameNet::StoreBigEndian64(m_WritePos, bits); break;
+    }
+    m_WritePos += width;
+    m_Length += int32_t(width);
+    return true;
 }
 
 bool MessageSchemaCodec::EncodeFloat(lua_State* L)
@@ -205,24 +280,24 @@ int MessageSchemaCodec::Decode(lua_State* L, uint32_t msgId, const uint8_t* payl
         return 0;
     if (length == 0 && !schema->fields.empty())
         return 0;
-    if (!lua_checkstack(L, 3))
+    if (!lua_checkstack(L, StackNeed(*schema)))
         return 0;
     m_ReadPos = payload;
     m_Length = length;
-    m_ElementBudget = kMaxDecodedElements;
+    m_EmptyElementBudget = kMaxEmptyElements;
+    m_KeysIndex = PushKeyTable(L);
     lua_createtable(L, 0, int(schema->fields.size()));
     if (!DecodeFields(L, schema->fields))
     {
-        lua_pop(L, 1);
+        lua_settop(L, m_KeysIndex - 1);
         return 0;
     }
+    lua_remove(L, m_KeysIndex);
     return 1;
 }
 
 bool MessageSchemaCodec::DecodeFields(lua_State* L, const std::vector<FieldSpec>& fields)
 {
-    if (!lua_checkstack(L, 3))
-        return false;
     for (const FieldSpec& field : fields)
         if (!DecodeField(L, field))
             return false;
@@ -241,9 +316,10 @@ bool MessageSchemaCodec::DecodeField(lua_State* L, const FieldSpec& field)
         case 'L': case 'l': width = 8; break;
         case 'D': case 'U':
         {
+            PushKey(L, field);
             lua_createtable(L, 0, int(field.fields.size()));
             bool decoded = DecodeFields(L, field.fields);
-            lua_setfield(L, -2, field.name.c_str());
+            lua_rawset(L, -3);
             return decoded;
         }
         case 'T': return DecodeList(L, field);
@@ -251,6 +327,15 @@ bool MessageSchemaCodec::DecodeField(lua_State* L, const FieldSpec& field)
     }
     if (uint32_t(m_Length) < width)
         return false;
+    int32_t stringCount = 0;
+    if (field.type == 's')
+    {
+        stringCount = int16_t(GameNet::LoadBigEndian16(p));
+        if (stringCount < 0 || stringCount > m_Length - 2)
+            return false;
+        width = 2 + uint32_t(stringCount);
+    }
+    PushKey(L, field);
     switch (field.type)
     {
         case 'C': lua_pushinteger(L, p[0]); break;
@@ -268,19 +353,11 @@ bool MessageSchemaCodec::DecodeField(lua_State* L, const FieldSpec& field)
             lua_pushnumber(L, lua_Number(single));
             break;
         }
-        case 's':
-        {
-            int32_t count = int16_t(GameNet::LoadBigEndian16(p));
-            if (count < 0 || count > m_Length - 2)
-                return false;
-            lua_pushlstring(L, reinterpret_cast<const char*>(p + 2), size_t(count));
-            width = 2 + uint32_t(count);
-            break;
-        }
+        case 's': lua_pushlstring(L, reinterpret_cast<const char*>(p + 2), size_t(stringCount)); break;
     }
     m_ReadPos += width;
     m_Length -= int32_t(width);
-    lua_setfield(L, -2, field.name.c_str());
+    lua_rawset(L, -3);
     return true;
 }
 
@@ -297,10 +374,20 @@ bool MessageSchemaCodec::DecodeList(lua_State* L, const FieldSpec& field)
     uint64_t elementSize = 0;
     for (const FieldSpec& sub : field.fields)
         elementSize += sub.min_size;
-    if (uint64_t(count) * elementSize > uint64_t(m_Length) || uint32_t(count) > m_ElementBudget)
+    if (uint64_t(count) * elementSize > uint64_t(m_Length))
         return false;
-    m_ElementBudget -= uint32_t(count);
+    if (elementSize == 0)
+    {
+        if (uint32_t(count) > m_EmptyElementBudget)
+        {
+            GameTool::Log("MessageSchemaCodec: list field '%s' asks for more than %u empty records", field.name.c_str(),
+                          kMaxEmptyElements);
+            return false;
+        }
+        m_EmptyElementBudget -= uint32_t(count);
+    }
 
+    PushKey(L, field);
     lua_createtable(L, count, 0);
     bool decoded = true;
     for (int32_t i = 1; i <= count && decoded; ++i)
@@ -309,6 +396,6 @@ bool MessageSchemaCodec::DecodeList(lua_State* L, const FieldSpec& field)
         decoded = DecodeFields(L, field.fields);
         lua_rawseti(L, -2, i);
     }
-    lua_setfield(L, -2, field.name.c_str());
+    lua_rawset(L, -3);
     return decoded;
 }

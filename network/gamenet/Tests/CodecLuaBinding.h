@@ -20,16 +20,21 @@ inline const char* MetatableName()
     return "gamenet_test_codec";
 }
 
+// The methods hold the metatable as their upvalue: a cheap identity check of slot 1.
 inline MessageSchemaCodec* Check(lua_State* L)
 {
-    return static_cast<MessageSchemaCodec*>(luaL_checkudata(L, 1, MetatableName()));
+    if (!lua_getmetatable(L, 1) || !lua_rawequal(L, -1, lua_upvalueindex(1)))
+        luaL_argerror(L, 1, "codec expected");
+    lua_pop(L, 1);
+    return static_cast<MessageSchemaCodec*>(lua_touserdata(L, 1));
 }
 
 inline int New(lua_State* L)
 {
     void* memory = lua_newuserdata(L, sizeof(MessageSchemaCodec));
     new (memory) MessageSchemaCodec();
-    luaL_setmetatable(L, MetatableName());
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_setmetatable(L, -2);
     return 1;
 }
 
@@ -77,9 +82,10 @@ inline void Open(lua_State* L)
     lua_setfield(L, -2, "__index");
     const luaL_Reg methods[] = {
         {"register", &Register}, {"encode", &Encode}, {"decode", &Decode}, {"__gc", &Collect}, {nullptr, nullptr}};
-    luaL_setfuncs(L, methods, 0);
-    lua_pop(L, 1);
-    lua_register(L, "gamenet_codec", &New);
+    lua_pushvalue(L, -1);
+    luaL_setfuncs(L, methods, 1);
+    lua_pushcclosure(L, &New, 1);
+    lua_setglobal(L, "gamenet_codec");
     lua_register(L, "crc32", &Crc32);
     luaL_dostring(L, "function hex(s) return (s:gsub('.', function(c) return string.format('%02X', c:byte()) end)) end\n"
                      "function unhex(h) return (h:gsub('%s', ''):gsub('..', function(x) return string.char(tonumber(x, 16)) end)) end\n");

@@ -103,6 +103,14 @@ TEST(MessageSchemaCodec, DecodesOnlyWhatThePayloadHolds)
         EXPECT_EQ("", lua.Run(code)) << c.name;
     }
     EXPECT_EQ("", lua.Run("check(gamenet_codec():decode(77, '\\1'), nil, 'no schema for the id')"));
+    // Records that take no bytes cost nothing to send: their number per message is bounded.
+    EXPECT_EQ("", lua.Run(R"~(
+        local c = gamenet_codec()
+        check(c:register(9, {"l__T__e@D", "m__T__e@D", "n__T__e@D"}), 1, "register")
+        local t = c:decode(9, unhex("7FFF7FFF0002"))
+        check(#t.l + #t.m + #t.n, 65536, "empty records up to the bound")
+        check(c:decode(9, unhex("7FFF7FFF0003")), nil, "one past the bound")
+    )~"));
 }
 
 TEST(MessageSchemaCodec, DecodeLeavesTheStackBalanced)
