@@ -18,6 +18,7 @@
 #include "network/gamenet/NetExports.h"
 #include "network/gamenet/NetManager.h"
 #include "network/gamenet/Tests/CodecLuaBinding.h"
+#include "network/gamenet/Tests/NetLuaBinding.h"
 
 namespace
 {
@@ -238,18 +239,6 @@ private:
     std::thread m_Thread;
 };
 
-int GameNetBenchRegister(lua_State* L)
-{
-    lua_pushboolean(L, qev_net_register_message(static_cast<NetManager*>(lua_touserdata(L, lua_upvalueindex(1))), L));
-    return 1;
-}
-
-int GameNetBenchSend(lua_State* L)
-{
-    lua_pushboolean(L, qev_net_send_message(static_cast<NetManager*>(lua_touserdata(L, lua_upvalueindex(1))), L));
-    return 1;
-}
-
 // Each iteration sends a batch of messages from Lua and dispatches until the handler saw them all.
 void GameNetLoopbackRoundTrip_Ours(benchmark::State& state)
 {
@@ -266,14 +255,7 @@ void GameNetLoopbackRoundTrip_Ours(benchmark::State& state)
     std::thread loop([manager] { qev_net_run_loop(manager); });
     lua_getglobal(lua.L, "on_message");
     qev_net_set_handlers(manager, 0, 0, luaL_ref(lua.L, LUA_REGISTRYINDEX));
-    lua_newtable(lua.L);
-    lua_pushlightuserdata(lua.L, manager);
-    lua_pushcclosure(lua.L, &GameNetBenchRegister, 1);
-    lua_setfield(lua.L, -2, "register");
-    lua_pushlightuserdata(lua.L, manager);
-    lua_pushcclosure(lua.L, &GameNetBenchSend, 1);
-    lua_setfield(lua.L, -2, "send");
-    lua_setglobal(lua.L, "net");
+    NetLuaBinding::Open(lua.L, manager);
     luaL_dostring(lua.L, R"~(
         assert(net:register(1001, {"id__I", "name__s", "level__H", "hp__I", "pos__D[Pos]",
                                    "items__T__item@U(Item)##slot@c", "buffs__T__id@H##time@I"}))

@@ -10,6 +10,7 @@
 #include "network/gamenet/NetManager.h"
 #include "network/gamenet/Tests/GameServerProcess.h"
 #include "network/gamenet/Tests/LuaTestState.h"
+#include "network/gamenet/Tests/NetLuaBinding.h"
 #include "network/tools/GameTool.h"
 
 namespace
@@ -18,25 +19,6 @@ std::vector<std::string> gNetManagerTestLog;
 void CollectNetManagerTestLog(const char* text)
 {
     gNetManagerTestLog.push_back(text);
-}
-
-NetManager* NetTestManager(lua_State* L)
-{
-    return static_cast<NetManager*>(lua_touserdata(L, lua_upvalueindex(1)));
-}
-
-// net:register(id, specs) and net:send(net id, id, table), as the game's client binds them: the
-// exports read the stack of the state that runs the call, a coroutine included.
-int NetTestRegister(lua_State* L)
-{
-    lua_pushboolean(L, qev_net_register_message(NetTestManager(L), L) == 1);
-    return 1;
-}
-
-int NetTestSend(lua_State* L)
-{
-    lua_pushboolean(L, qev_net_send_message(NetTestManager(L), L) == 1);
-    return 1;
 }
 
 const char kNetManagerTestScript[] = R"~(
@@ -96,14 +78,7 @@ protected:
         ASSERT_EQ(0, qev_net_start(m_Manager));
         m_Loop = std::thread([manager = m_Manager] { qev_net_run_loop(manager); });
         qev_net_set_handlers(m_Manager, Ref("on_connect"), Ref("on_disconnect"), Ref("on_message"));
-        lua_newtable(m_Lua.L);
-        lua_pushlightuserdata(m_Lua.L, m_Manager);
-        lua_pushcclosure(m_Lua.L, &NetTestRegister, 1);
-        lua_setfield(m_Lua.L, -2, "register");
-        lua_pushlightuserdata(m_Lua.L, m_Manager);
-        lua_pushcclosure(m_Lua.L, &NetTestSend, 1);
-        lua_setfield(m_Lua.L, -2, "send");
-        lua_setglobal(m_Lua.L, "net");
+        NetLuaBinding::Open(m_Lua.L, m_Manager);
     }
 
     void StopManager()
