@@ -1,0 +1,339 @@
+// The game server client against the loopback Python server (GameServer.py): connects, frames in
+// both directions, splits and batches, closes from either side, and stopping the loop.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <event2/thread.h>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <zlib.h>
+#include "network/gamenet/GameTcpClient.h"
+#include "network/gamenet/Tests/GameServerProcess.h"
+#include "network/tools/InflateBuffer.h"
+
+namespace
+{
+std::string ClientTestHex(const void* data, size_t size)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < size; ++i)
+    {
+        uint8_t byte = static_cast<const uint8_t*>(data)[i];
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    }
+    return text;
+}
+
+uint16_t ClosedLoopbackPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+}
+
+class GameTcpClientLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(0, evthread_use_pthreads());
+        ASSERT_TRUE(m_Server.Start());
+        m_Client.reset(new GameNet::GameTcpClient());
+        m_Client->SetCallbacks(
+            [this](bool connected, uint32_t netId, const std::string& host, uint16_t port) {
+                EXPECT_TRUE(connected);
+                m_Events.push_back("connect " + std::to_string(netId) + " " + host + " " + std::to_string(port));
+            },
+            [this](uint32_t netId, int32_t reason, const std::string& text) {
+                m_Events.push_back("disconnect " + std::to_string(netId) + " " + std::to_string(reason) + " " + text);
+            },
+            [this](uint32_t netId, uint32_t msgId, bool compressed, const char* data, uint32_t len) {
+                std::string payload = ClientTestHex(data, len);
+                if (compressed)
+                {
+                    std::vector<uint8_t> inflated(1 << 16);
+                    uint32_t inflatedLength = 0;
+                    EXPECT_EQ(0, InflateBuffer(reinterpret_cast<const uint8_t*>(data), len, inflated.data(),
+                                               uint32_t(inflated.size()), &inflatedLength));
+                    payload = "z " + ClientTestHex(inflated.data(), inflatedLength);
+                }
+                m_Events.push_back("message " + std::to_string(netId) + " " + std::to_string(msgId) + " " + payload);
+            });
+        m_Loop = std::thread([this] { m_Client->RunLoop(); });
+    }
+
+    void TearDown() override
+    {
+        m_Client->Stop();
+        m_Client->ClearQueues();
+        if (m_Loop.joinable())
+            m_Loop.join();
+        m_Client.reset();
+    }
+
+    // Dispatches until done() holds; false when it does not within the deadline.
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        for (;;)
+        {
+            m_Client->DispatchEvents();
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    bool PumpEvents(size_t count)
+    {
+        return PumpUntil([&] { return m_Events.size() >= count; });
+    }
+
+    // Connects to the server by the name "localhost" and waits for both sides to see it.
+    uint32_t ConnectLocalhost(const std::string& serverNumber)
+    {
+        uint32_t netId = 0;
+        EXPECT_EQ(1, m_Client->ConnectByName("localhost", m_Server.GetPort(), &netId));
+        size_t before = m_Events.size();
+        EXPECT_TRUE(PumpEvents(before + 1));
+        EXPECT_EQ("connect " + std::to_string(netId) + " localhost " + std::to_string(m_Server.GetPort()),
+                  m_Events.size() > before ? m_Events[before] : "");
+        EXPECT_EQ("CONNECTED " + serverNumber, m_Server.WaitForLine("CONNECTED " + serverNumber));
+        return netId;
+    }
+
+    int Send(uint32_t netId, uint32_t msgId, const std::string& payload)
+    {
+        return m_Client->SendBinaryImpl(netId, msgId, payload.data(), uint32_t(payload.size()));
+    }
+
+    GameServerProcess m_Server;
+    std::unique_ptr<GameNet::GameTcpClient> m_Client;
+    std::thread m_Loop;
+    std::vector<std::string> m_Events;
+};
+
+TEST_F(GameTcpClientLoopTest, ConnectsByNameAndCarriesFramesBothWays)
+{
+    uint32_t netId = ConnectLocalhost("1");
+    EXPECT_EQ(1u, netId);
+    EXPECT_EQ(1, Send(netId, 1001, "\xAB\xCD\xEF"));
+    EXPECT_EQ(1, Send(netId, 5, ""));
+    EXPECT_EQ("RECV 1 1001 abcdef", m_Server.WaitForLine("RECV 1 1001"));
+    EXPECT_EQ("RECV 1 5 -", m_Server.WaitForLine("RECV 1 5"));
+
+    // Several frames in one write: plain, empty, compressed, flag 2 (plain), an id without meaning.
+    ASSERT_TRUE(m_Server.Command("frame 1 1001 0 abcdef"));
+    ASSERT_TRUE(m_Server.Command("frame 1 5 0 -"));
+    ASSERT_TRUE(m_Server.Command("frame 1 2 1 " + std::string(400, 'a') + " z"));
+    ASSERT_TRUE(m_Server.Command("frame 1 3 2 78"));
+    ASSERT_TRUE(m_Server.Command("frame 1 4000000000 0 01"));
+    ASSERT_TRUE(m_Server.Command("flush 1 whole"));
+    ASSERT_TRUE(PumpEvents(6));
+    const std::vector<std::string> expected = {
+        "connect 1 localhost " + std::to_string(m_Server.GetPort()),
+        "message 1 1001 abcdef",
+        "message 1 5 ",
+        "message 1 2 z " + std::string(400, 'a'),
+        "message 1 3 78",
+        "message 1 4000000000 01",
+    };
+    EXPECT_EQ(expected, m_Events);
+}
+
+TEST_F(GameTcpClientLoopTest, JoinsFramesSplitAcrossManyReads)
+{
+    uint32_t netId = ConnectLocalhost("1");
+    m_Events.clear();
+    for (const char* mode : {"bytes", "chunks:5"})
+    {
+        ASSERT_TRUE(m_Server.Command("frame 1 11 0 0102030405"));
+        ASSERT_TRUE(m_Server.Command("frame 1 12 0 -"));
+        ASSERT_TRUE(m_Server.Command("frame 1 13 1 aabbccdd z"));
+        ASSERT_TRUE(m_Server.Command(std::string("flush 1 ") + mode));
+        ASSERT_TRUE(PumpEvents(3)) << mode;
+        const std::vector<std::string> expected = {"message " + std::to_string(netId) + " 11 0102030405",
+                                                   "message " + std::to_string(netId) + " 12 ",
+                                                   "message " + std::to_string(netId) + " 13 z aabbccdd"};
+        EXPECT_EQ(expected, m_Events) << mode;
+        m_Events.clear();
+    }
+}
+
+TEST_F(GameTcpClientLoopTest, EventsWaitForTheDispatch)
+{
+    uint32_t netId = ConnectLocalhost("1");
+    m_Events.clear();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(m_Server.Command("frame 1 " + std::to_string(20 + i) + " 0 0" + std::to_string(i)));
+    ASSERT_TRUE(m_Server.Command("flush 1 whole"));
+    ASSERT_TRUE(m_Server.Command("close 1"));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (m_Client->GetPendingEventCount() < 5 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(5u, m_Client->GetPendingEventCount());
+    EXPECT_TRUE(m_Events.empty()) << "nothing is delivered outside the dispatch";
+    m_Client->DispatchEvents();
+    std::string id = std::to_string(netId);
+    const std::vector<std::string> expected = {"message " + id + " 20 00", "message " + id + " 21 01",
+                                               "message " + id + " 22 02", "message " + id + " 23 03",
+                                               "disconnect " + id + " 17 event disconnect cb"};
+    EXPECT_EQ(expected, m_Events);
+    EXPECT_EQ(0u, m_Client->GetPendingEventCount());
+}
+
+TEST_F(GameTcpClientLoopTest, LengthBelowTheHeaderClosesTheConnection)
+{
+    uint32_t netId = ConnectLocalhost("1");
+    m_Events.clear();
+    ASSERT_TRUE(m_Server.Command("frame 1 5 0 -"));
+    ASSERT_TRUE(m_Server.Command("raw 1 00030000000100ffff"));
+    ASSERT_TRUE(m_Server.Command("frame 1 6 0 -"));
+    ASSERT_TRUE(m_Server.Command("flush 1 whole"));
+    ASSERT_TRUE(PumpEvents(2));
+    std::string id = std::to_string(netId);
+    const std::vector<std::string> expected = {"message " + id + " 5 ", "disconnect " + id + " 33 bad frame length"};
+    EXPECT_EQ(expected, m_Events);
+    EXPECT_EQ("CLOSED 1", m_Server.WaitForLine("CLOSED 1"));
+}
+
+TEST_F(GameTcpClientLoopTest, ClosingFromEitherSideReportsOneDisconnect)
+{
+    uint32_t first = ConnectLocalhost("1");
+    uint32_t second = ConnectLocalhost("2");
+    m_Events.clear();
+    m_Client->Close(first);
+    ASSERT_TRUE(PumpEvents(1));
+    EXPECT_EQ("CLOSED 1", m_Server.WaitForLine("CLOSED 1"));
+    ASSERT_TRUE(m_Server.Command("close 2"));
+    ASSERT_TRUE(PumpEvents(2));
+
+    // Closing again, or sending to closed ids, has no effect.
+    m_Client->Close(first);
+    EXPECT_EQ(1, Send(first, 9, "x"));
+    EXPECT_EQ(1, Send(second, 9, "x"));
+    EXPECT_EQ(1, Send(77, 9, "x"));
+    uint32_t third = ConnectLocalhost("3");
+    EXPECT_EQ(1, Send(third, 10, "y"));
+    EXPECT_EQ("RECV 3 10 79", m_Server.WaitForLine("RECV "));
+
+    const std::vector<std::string> expected = {
+        "disconnect " + std::to_string(first) + " 0 disconnect self",
+        "disconnect " + std::to_string(second) + " 17 event disconnect cb",
+        "connect " + std::to_string(third) + " localhost " + std::to_string(m_Server.GetPort()),
+    };
+    EXPECT_EQ(expected, m_Events);
+}
+
+TEST_F(GameTcpClientLoopTest, RefusedConnectEndsWithAnErrorDisconnect)
+{
+    uint32_t netId = 0;
+    ASSERT_EQ(1, m_Client->ConnectByName("127.0.0.1", ClosedLoopbackPort(), &netId));
+    ASSERT_TRUE(PumpEvents(1));
+    ASSERT_EQ(1u, m_Events.size());
+    EXPECT_EQ(0u, m_Events[0].find("disconnect " + std::to_string(netId) + " ")) << m_Events[0];
+    int reason = std::stoi(m_Events[0].substr(m_Events[0].find(' ', 11)));
+    EXPECT_EQ(0x20, reason & 0x20) << m_Events[0];
+}
+
+TEST_F(GameTcpClientLoopTest, NetIdsCountAcrossBlockingAndAsyncConnects)
+{
+    uint32_t blockingId = 0;
+    ASSERT_EQ(1, m_Client->Connect("localhost", m_Server.GetPort(), &blockingId));
+    EXPECT_EQ(1u, blockingId);
+    // Sent before the loop has attached the socket: the bytes follow the attach task.
+    EXPECT_EQ(1, Send(blockingId, 30, "\x01"));
+    uint32_t asyncId = 0;
+    ASSERT_EQ(1, m_Client->ConnectByName("localhost", m_Server.GetPort(), &asyncId));
+    EXPECT_EQ(2u, asyncId);
+    // Sent right after the connect by name: delivered once the connection is up.
+    EXPECT_EQ(1, Send(asyncId, 31, "\x02"));
+    std::string first = m_Server.WaitForLine("RECV ");
+    std::string second = m_Server.WaitForLine("RECV ");
+    EXPECT_EQ(std::string("RECV 1 30 01"), first);
+    EXPECT_EQ(std::string("RECV 2 31 02"), second);
+    ASSERT_TRUE(PumpEvents(1));
+    EXPECT_EQ(std::vector<std::string>{"connect 2 localhost " + std::to_string(m_Server.GetPort())}, m_Events)
+        << "a blocking connect gives no connect event";
+
+    uint32_t failedId = 5;
+    EXPECT_EQ(0, m_Client->Connect("127.0.0.1", ClosedLoopbackPort(), &failedId));
+    EXPECT_EQ(0u, failedId);
+}
+
+TEST_F(GameTcpClientLoopTest, FramesFromTwoThreadsStayWhole)
+{
+    uint32_t netId = ConnectLocalhost("1");
+    const int kPerThread = 200;
+    auto sendMany = [&](uint32_t msgId) {
+        for (int i = 0; i < kPerThread; ++i)
+            Send(netId, msgId, std::string(size_t(1 + i % 50), char('A' + i % 26)));
+    };
+    std::thread heartbeat([&] { sendMany(2); });
+    sendMany(1);
+    heartbeat.join();
+    int counts[3] = {0, 0, 0};
+    for (int i = 0; i < 2 * kPerThread; ++i)
+    {
+        std::string line = m_Server.WaitForLine("RECV 1 ");
+        ASSERT_FALSE(line.empty());
+        int msgId = line[7] - '0';
+        ASSERT_TRUE(msgId == 1 || msgId == 2) << line;
+        int index = counts[msgId]++;
+        std::string payload = ClientTestHex(std::string(size_t(1 + index % 50), char('A' + index % 26)).data(),
+                                            size_t(1 + index % 50));
+        EXPECT_EQ(line.substr(9), payload) << "frames of one thread arrive whole and in order";
+    }
+}
+
+TEST_F(GameTcpClientLoopTest, SendingWhileTheServerClosesDoesNotDeadlock)
+{
+    // Sends take the connection lock and then the socket's; the disconnect callback runs while the
+    // loop thread tears the connection down. Both must be able to run at the same time.
+    for (int round = 1; round <= 10; ++round)
+    {
+        uint32_t netId = ConnectLocalhost(std::to_string(round));
+        m_Events.clear();
+        ASSERT_TRUE(m_Server.Command("close " + std::to_string(round)));
+        std::atomic<bool> stop{false};
+        std::thread sender([&] {
+            while (!stop.load())
+                Send(netId, 40, std::string(64, 'x'));
+        });
+        EXPECT_TRUE(PumpEvents(1));
+        stop = true;
+        sender.join();
+        ASSERT_EQ(1u, m_Events.size());
+        EXPECT_EQ(0u, m_Events[0].find("disconnect " + std::to_string(netId)));
+    }
+}
+
+TEST_F(GameTcpClientLoopTest, StopRightBeforeClearingStillEndsTheLoop)
+{
+    ConnectLocalhost("1");
+    m_Client->Stop();
+    m_Client->ClearQueues();
+    m_Loop.join();
+    EXPECT_TRUE(m_Client->HasLoopFinished());
+    // The open connection was closed without an event; the loop does not run again.
+    EXPECT_EQ("CLOSED 1", m_Server.WaitForLine("CLOSED 1"));
+    m_Client->RunLoop();
+    uint32_t netId = 0;
+    m_Client->ConnectByName("localhost", m_Server.GetPort(), &netId);
+    m_Client->DispatchEvents();
+    EXPECT_EQ(1u, m_Events.size());
+}
