@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "network/gamenet/Tests/GameServerProcess.h"
-#include "network/gamenet/Tests/LuaTestState.h"
+#include "network/gamenet/Tests/CodecLuaState.h"
 
 namespace
 {
@@ -52,7 +52,7 @@ return #cases, failures
 
 TEST(MessageSchemaCodec, AgreesWithPythonStructAndLuaStringPack)
 {
-    LuaTestState lua;
+    CodecLuaState lua;
     std::string path = GameNetTestFilePath("codec_cases.lua");
     ASSERT_EQ(LUA_OK, luaL_loadstring(lua.L, kCodecDifferentialDriver));
     lua_pushstring(lua.L, path.c_str());

@@ -3,7 +3,7 @@
 #include <vector>
 #include "network/gamenet/FieldSpecParser.h"
 #include "network/gamenet/MessageSchemaCodec.h"
-#include "network/gamenet/Tests/LuaTestState.h"
+#include "network/gamenet/Tests/CodecLuaState.h"
 #include "network/tools/GameTool.h"
 
 namespace
@@ -50,7 +50,7 @@ const CodecRoundTripCase kCodecRoundTripCases[] = {
 
 TEST(MessageSchemaCodec, EncodesAndDecodesTheGoldenCases)
 {
-    LuaTestState lua;
+    CodecLuaState lua;
     for (const CodecRoundTripCase& c : kCodecRoundTripCases)
     {
         std::string code = std::string("local c = gamenet_codec()\n") + "check(c:register(1, " + c.specs +
@@ -93,7 +93,7 @@ const CodecDecodeCase kCodecDecodeCases[] = {
 
 TEST(MessageSchemaCodec, DecodesOnlyWhatThePayloadHolds)
 {
-    LuaTestState lua;
+    CodecLuaState lua;
     for (const CodecDecodeCase& c : kCodecDecodeCases)
     {
         std::string code = std::string("local c = gamenet_codec()\n") + "check(c:register(3, " + c.specs +
@@ -115,7 +115,7 @@ TEST(MessageSchemaCodec, DecodesOnlyWhatThePayloadHolds)
 
 TEST(MessageSchemaCodec, DecodeLeavesTheStackBalanced)
 {
-    LuaTestState lua;
+    CodecLuaState lua;
     MessageSchemaCodec codec;
     ASSERT_EQ("", lua.Run("specs = {'a__C', 'n__U(N)', 'l__T__v@h##s@s'} proto = {N = {'x__I', 'y__s'}}"));
     lua_pushnil(lua.L);
@@ -176,7 +176,7 @@ const CodecRegisterCase kCodecRegisterCases[] = {
 
 TEST(MessageSchemaCodec, RegistrationParsesTheFieldSpecs)
 {
-    LuaTestState lua;
+    CodecLuaState lua;
     for (const CodecRegisterCase& c : kCodecRegisterCases)
     {
         std::string code = std::string(c.setup) + "\nlocal c = gamenet_codec()\n" + "check(c:register(" + c.id + ", " +
@@ -187,7 +187,7 @@ TEST(MessageSchemaCodec, RegistrationParsesTheFieldSpecs)
 
 TEST(MessageSchemaCodec, ProtoSubSchemasAreCopiedAtRegistration)
 {
-    LuaTestState lua;
+    CodecLuaState lua;
     EXPECT_EQ("", lua.Run(R"~(
         local c = gamenet_codec()
         proto = {Item = {"id__I", "bad", "n__H"}}
@@ -201,7 +201,7 @@ TEST(MessageSchemaCodec, ProtoSubSchemasAreCopiedAtRegistration)
 
 TEST(MessageSchemaCodec, FirstRegistrationOfAnIdWins)
 {
-    LuaTestState lua;
+    CodecLuaState lua;
     EXPECT_EQ("", lua.Run(R"~(
         local c = gamenet_codec()
         check(c:register(7, {"a__C"}), 1, "first")
@@ -216,7 +216,7 @@ TEST(MessageSchemaCodec, FirstRegistrationOfAnIdWins)
 
 TEST(MessageSchemaCodec, LuaErrorsOfMetamethodsReachTheScript)
 {
-    LuaTestState lua;
+    CodecLuaState lua;
     EXPECT_EQ("", lua.Run(R"~(
         local c = gamenet_codec()
         local ok, err = pcall(c.register, c, 1, setmetatable({}, {__len = function() error("len boom") end}))
@@ -241,7 +241,7 @@ void CollectCodecTestLog(const char* text)
 
 TEST(MessageSchemaCodec, OversizedValuesAreRefusedWithAnError)
 {
-    LuaTestState lua;
+    CodecLuaState lua;
     gCodecTestLog.clear();
     qev_tool_set_logger(&CollectCodecTestLog);
     EXPECT_EQ("", lua.Run(R"~(

@@ -9,7 +9,7 @@
 #include "network/gamenet/NetExports.h"
 #include "network/gamenet/NetManager.h"
 #include "network/gamenet/Tests/GameServerProcess.h"
-#include "network/gamenet/Tests/LuaTestState.h"
+#include "network/gamenet/Tests/CodecLuaState.h"
 #include "network/gamenet/Tests/NetLuaBinding.h"
 #include "network/tools/GameTool.h"
 
@@ -124,7 +124,7 @@ protected:
     }
 
     GameServerProcess m_Server;
-    LuaTestState m_Lua;
+    CodecLuaState m_Lua;
     NetManager* m_Manager = nullptr;
     std::thread m_Loop;
 };

@@ -1,18 +1,16 @@
 #pragma once
-// A Lua state for the network library's tests: standard libraries, the codec binding of
-// CodecLuaBinding.h and a few helpers:
+// The shared test Lua state with the codec binding of CodecLuaBinding.h and two Lua helpers:
 //   check(got, want, what)   raises "what: got <got>, want <want>" unless equal
 //   same(a, b)               deep equality; numbers must also agree in subtype (integer or float)
 #include <string>
 #include "network/gamenet/Tests/CodecLuaBinding.h"
+#include "network/lualib/Tests/LuaTestState.h"
 
-class LuaTestState
+class CodecLuaState : public LuaTestState
 {
 public:
-    LuaTestState()
+    CodecLuaState() : L(get())
     {
-        L = luaL_newstate();
-        luaL_openlibs(L);
         CodecLuaBinding::Open(L);
         Run(R"~(
             function same(a, b)
@@ -32,19 +30,11 @@ public:
             end
         )~");
     }
-    ~LuaTestState() { lua_close(L); }
-    LuaTestState(const LuaTestState&) = delete;
-    LuaTestState& operator=(const LuaTestState&) = delete;
 
-    // Runs a chunk; returns its error message, or an empty string when it ran through.
+    // Runs a chunk and empties the stack; returns its error message, or "" when it ran through.
     std::string Run(const std::string& code)
     {
-        std::string error;
-        if (luaL_loadstring(L, code.c_str()) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK)
-        {
-            const char* text = lua_tostring(L, -1);
-            error = text != nullptr ? text : "(error object)";
-        }
+        std::string error = LuaTestState::Run(code, "=codec-test");
         lua_settop(L, 0);
         return error;
     }
