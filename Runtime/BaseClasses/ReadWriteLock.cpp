@@ -1,4 +1,28 @@
 #include "Runtime/BaseClasses/ReadWriteLock.h"
+#include <cerrno>
+
+ReadWriteLockSemaphore::ReadWriteLockSemaphore()
+{
+    sem_init(&m_Semaphore, 0, 0);
+}
+
+ReadWriteLockSemaphore::~ReadWriteLockSemaphore()
+{
+    sem_destroy(&m_Semaphore);
+}
+
+void ReadWriteLockSemaphore::Wait()
+{
+    while (sem_wait(&m_Semaphore) != 0 && errno == EINTR)
+    {
+    }
+}
+
+void ReadWriteLockSemaphore::Signal(int count)
+{
+    for (int i = 0; i < count; ++i)
+        sem_post(&m_Semaphore);
+}
 
 void ReadWriteLock::ReadLock()
 {
@@ -13,7 +37,7 @@ void ReadWriteLock::ReadLock()
             next += 1;
     } while (!m_State.compare_exchange_weak(old, next, std::memory_order_acquire, std::memory_order_relaxed));
     if (Writers(old) != 0)
-        m_ReaderSemaphore.acquire();
+        m_ReaderSemaphore.Wait();
 }
 
 void ReadWriteLock::ReadUnlock()
@@ -23,7 +47,7 @@ void ReadWriteLock::ReadUnlock()
     {
     }
     if (ActiveReaders(old) == 1 && Writers(old) != 0)
-        m_WriterSemaphore.release();
+        m_WriterSemaphore.Signal();
 }
 
 void ReadWriteLock::WriteLock()
@@ -34,7 +58,7 @@ void ReadWriteLock::WriteLock()
     {
     }
     if (ActiveReaders(old) != 0 || Writers(old) != 0)
-        m_WriterSemaphore.acquire();
+        m_WriterSemaphore.Wait();
 }
 
 void ReadWriteLock::WriteUnlock()
@@ -54,7 +78,7 @@ void ReadWriteLock::WriteUnlock()
         }
     } while (!m_State.compare_exchange_weak(old, next, std::memory_order_release, std::memory_order_relaxed));
     if (waiting != 0)
-        m_ReaderSemaphore.release(static_cast<std::ptrdiff_t>(waiting));
+        m_ReaderSemaphore.Signal(static_cast<int>(waiting));
     else if (Writers(old) > 1)
-        m_WriterSemaphore.release();
+        m_WriterSemaphore.Signal();
 }

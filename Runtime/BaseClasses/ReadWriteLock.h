@@ -4,15 +4,30 @@
 // those waiting). Readers run together while no writer holds or waits for the lock; a writer waits
 // for the active readers to leave, and readers that arrive meanwhile wait for it. When a writer
 // leaves, the readers that waited all become active at once; otherwise the next writer goes on.
+#include <semaphore.h>
 #include <atomic>
-#include <climits>
 #include <cstdint>
-#include <semaphore>
+
+// A counting semaphore on the POSIX semaphore (waits retry when a signal interrupts them).
+class ReadWriteLockSemaphore
+{
+  public:
+    ReadWriteLockSemaphore();
+    ~ReadWriteLockSemaphore();
+    ReadWriteLockSemaphore(const ReadWriteLockSemaphore&) = delete;
+    ReadWriteLockSemaphore& operator=(const ReadWriteLockSemaphore&) = delete;
+
+    void Wait();
+    void Signal(int count = 1);
+
+  private:
+    sem_t m_Semaphore;
+};
 
 class ReadWriteLock
 {
   public:
-    ReadWriteLock() : m_State(0), m_ReaderSemaphore(0), m_WriterSemaphore(0) {}
+    ReadWriteLock() : m_State(0) {}
     ReadWriteLock(const ReadWriteLock&) = delete;
     ReadWriteLock& operator=(const ReadWriteLock&) = delete;
 
@@ -59,6 +74,6 @@ class ReadWriteLock
     static constexpr uint64_t kOneWriter = uint64_t(1) << kWriterShift;
 
     std::atomic<uint64_t> m_State;
-    std::counting_semaphore<INT_MAX> m_ReaderSemaphore;
-    std::counting_semaphore<INT_MAX> m_WriterSemaphore;
+    ReadWriteLockSemaphore m_ReaderSemaphore;
+    ReadWriteLockSemaphore m_WriterSemaphore;
 };
