@@ -85,7 +85,7 @@ void ObjectIDLookup_Ref(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kLookupCount);
 }
-}
+} // namespace
 
 BENCHMARK(ObjectIDLookup_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(ObjectIDLookup_Ref)->Unit(benchmark::kMillisecond);

@@ -11,7 +11,7 @@ const char* ManagerClassName(const Object& manager)
         HasTypeRegistry() ? GetTypeRegistry().GetTypeByIndex(manager.GetCachedTypeIndex()) : nullptr;
     return record != nullptr ? record->className : manager.GetType()->className;
 }
-}
+} // namespace GameManagerInternals
 
 void GameManager::CleanupBeforeDelete()
 {

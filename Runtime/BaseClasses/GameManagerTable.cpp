@@ -38,7 +38,7 @@ const char* const kManagerSlotClassNames[] = {
 };
 static_assert(sizeof(kManagerSlotClassNames) / sizeof(kManagerSlotClassNames[0]) == kManagerSlotCount,
               "one class name per manager slot");
-}
+} // namespace GameManagerTableInternals
 
 GameManager* GameManagerTable::s_Managers[kManagerSlotCount] = {};
 const RuntimeTypeRecord* GameManagerTable::s_Types[kManagerSlotCount] = {};
@@ -52,8 +52,8 @@ bool GameManagerTable::SetManager(int slot, GameManager* manager)
 {
     if (manager != nullptr && (s_Types[slot] == nullptr || !manager->IsDerivedFrom(s_Types[slot])))
     {
-        core::string message = FormatString("Manager slot %d expects a %s; a %s cannot be stored there.", slot,
-                                            GetSlotClassName(slot), manager->GetClassName());
+        core::string message = FormatString("Manager slot %d expects a %s; a %s cannot be stored there.",
+                                            slot, GetSlotClassName(slot), manager->GetClassName());
         ErrorStringObject(message.c_str(), manager->GetInstanceID());
         return false;
     }

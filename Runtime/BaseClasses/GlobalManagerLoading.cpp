@@ -23,11 +23,12 @@ core::string FailedToLoadManagerText(int slot)
 {
     const RuntimeTypeRecord* type = GameManagerTable::GetManagerType(slot);
     const char* name = type != nullptr ? type->className : GameManagerTable::GetSlotClassName(slot);
-    return FormatString("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built "
-                        "with mismatching\r\neditor and platform support versions.",
-                        name, slot);
+    return FormatString(
+        "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built "
+        "with mismatching\r\neditor and platform support versions.",
+        name, slot);
 }
-}
+} // namespace GlobalManagerLoadingInternals
 
 using namespace GlobalManagerLoadingInternals;
 
@@ -70,7 +71,8 @@ core::string LoadAllGlobalManagers(const char* managersPath, const char* preload
             continue;
         Object* object = LoadFileObject(managersPath, slot + 1);
         // A slot holds null or an object of its class.
-        table[slot] = object != nullptr && object->IsDerivedFrom(type) ? static_cast<GameManager*>(object) : nullptr;
+        table[slot] =
+            object != nullptr && object->IsDerivedFrom(type) ? static_cast<GameManager*>(object) : nullptr;
     }
 
     const RuntimeTypeRecord* preloadType =

@@ -38,8 +38,7 @@ struct IntKeyHashTraits
     static bool Equal(int32_t a, int32_t b) { return a == b; }
 };
 
-template <class Key, class Value, class Traits>
-class OpenAddressingHashMap
+template <class Key, class Value, class Traits> class OpenAddressingHashMap
 {
   public:
     static_assert(std::is_trivially_copyable_v<Key> && std::is_trivially_copyable_v<Value>,
@@ -213,8 +212,8 @@ class OpenAddressingHashMap
     void Rebuild(uint32_t newMask)
     {
         const uint32_t newCount = newMask / 8 + 1;
-        Bucket* buckets = static_cast<Bucket*>(
-            MallocWithLabel(sizeof(Bucket) * newCount, alignof(Bucket), m_Label, kAllocateOptionNone, "", __LINE__));
+        Bucket* buckets = static_cast<Bucket*>(MallocWithLabel(sizeof(Bucket) * newCount, alignof(Bucket),
+                                                               m_Label, kAllocateOptionNone, "", __LINE__));
         for (uint32_t i = 0; i < newCount; ++i)
             buckets[i].hash = kEmptyHash;
         const uint32_t oldCount = GetBucketCount();

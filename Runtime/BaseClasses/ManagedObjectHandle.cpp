@@ -4,7 +4,7 @@ namespace
 {
 const ManagedObjectBridge kNoManagedObjectBridge = {nullptr, nullptr, nullptr, nullptr};
 const ManagedObjectBridge* gManagedObjectBridge = &kNoManagedObjectBridge;
-}
+} // namespace
 
 void SetManagedObjectBridge(const ManagedObjectBridge* bridge)
 {
@@ -50,7 +50,8 @@ ScriptingObjectPtr ManagedObjectHandle::GetTarget() const
         return nullptr;
     if (kind == kManagedHandleStrong)
         return cachedObject;
-    return gManagedObjectBridge->getHandleTarget != nullptr ? gManagedObjectBridge->getHandleTarget(handle) : nullptr;
+    return gManagedObjectBridge->getHandleTarget != nullptr ? gManagedObjectBridge->getHandleTarget(handle)
+                                                            : nullptr;
 }
 
 ScriptingObjectPtr GetManagedObjectHandleTarget(const ManagedObjectHandle& handle)

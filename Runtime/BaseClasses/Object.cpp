@@ -51,7 +51,7 @@ void CleanupObjectModel(void*)
 }
 
 RegisterRuntimeInitializeAndCleanup gObjectModelInitialization(InitializeObjectModel, CleanupObjectModel, 0);
-}
+} // namespace ObjectInternals
 
 using namespace ObjectInternals;
 
@@ -293,8 +293,9 @@ void Object::SerializedIdentifierToInstanceID(const SerializedObjectIdentifier& 
 
 // Creation
 
-Object* Object::CreateObjectOfType(const RuntimeTypeRecord* expectedType, const RuntimeTypeRecord* typeToCreate,
-                                   int instanceID, MemLabelId label, ObjectCreationMode mode)
+Object* Object::CreateObjectOfType(const RuntimeTypeRecord* expectedType,
+                                   const RuntimeTypeRecord* typeToCreate, int instanceID, MemLabelId label,
+                                   ObjectCreationMode mode)
 {
     if (typeToCreate == nullptr || typeToCreate->factory == nullptr)
         return nullptr;
@@ -361,7 +362,8 @@ void Object::DeleteObject(Object* object)
     if (object == nullptr)
         return;
     if (object->IsPersistent())
-        GetPersistentManager().ForgetPersistentObject(object->m_InstanceID, kForgetPersistentObjectAndRecordRemoval);
+        GetPersistentManager().ForgetPersistentObject(object->m_InstanceID,
+                                                      kForgetPersistentObjectAndRecordRemoval);
     Mutex::AutoLock lock(GetObjectIDMapMutex());
     DeleteObjectNoLock(object);
 }
@@ -396,10 +398,12 @@ void Object::DestroyAndFree(Object* object)
 void Object::FindAllDerivedObjects(const RuntimeTypeRecord* type, dynamic_array<Object*>& result, bool sorted)
 {
     const size_t first = result.size();
-    GetObjectIDMap().ForEach([&](int32_t, Object* object) {
-        if (::IsDerivedFrom(object->GetCachedTypeIndex(), type))
-            result.push_back(object);
-    });
+    GetObjectIDMap().ForEach(
+        [&](int32_t, Object* object)
+        {
+            if (::IsDerivedFrom(object->GetCachedTypeIndex(), type))
+                result.push_back(object);
+        });
     if (sorted)
         std::sort(result.begin() + first, result.end(),
                   [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
@@ -408,10 +412,12 @@ void Object::FindAllDerivedObjects(const RuntimeTypeRecord* type, dynamic_array<
 void Object::FindAllDerivedObjectIDs(const RuntimeTypeRecord* type, dynamic_array<int>& result, bool sorted)
 {
     const size_t first = result.size();
-    GetObjectIDMap().ForEach([&](int32_t id, Object* object) {
-        if (::IsDerivedFrom(object->GetCachedTypeIndex(), type))
-            result.push_back(id);
-    });
+    GetObjectIDMap().ForEach(
+        [&](int32_t id, Object* object)
+        {
+            if (::IsDerivedFrom(object->GetCachedTypeIndex(), type))
+                result.push_back(id);
+        });
     if (sorted)
         std::sort(result.begin() + first, result.end());
 }

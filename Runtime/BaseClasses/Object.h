@@ -114,7 +114,10 @@ class Object
     uint32_t GetFlagsWord() const { return m_Flags; }
 
     // The class test on the cached index: false for every type while the object has no id.
-    bool IsDerivedFrom(const RuntimeTypeRecord* type) const { return ::IsDerivedFrom(GetCachedTypeIndex(), type); }
+    bool IsDerivedFrom(const RuntimeTypeRecord* type) const
+    {
+        return ::IsDerivedFrom(GetCachedTypeIndex(), type);
+    }
     template <class T> bool Is() const { return IsDerivedFrom(T::GetTypeStatic()); }
     const char* GetClassName() const { return GetType()->className; }
     int32_t GetClassID() const { return GetType()->persistentTypeID; }
@@ -158,15 +161,17 @@ class Object
     // Sets to 0 every id that ObjectIDMap holds, leaving the ids of objects not in memory.
     static void DropLoadedIDs(int* instanceIDs, size_t count);
     static void InstanceIDToSerializedIdentifier(int instanceID, SerializedObjectIdentifier& identifier);
-    static void SerializedIdentifierToInstanceID(const SerializedObjectIdentifier& identifier, int& instanceID);
+    static void SerializedIdentifierToInstanceID(const SerializedObjectIdentifier& identifier,
+                                                 int& instanceID);
     // Managed code reads the instance id of a native object at this byte offset.
     static int GetOffsetOfInstanceIDInCPlusPlusObject() { return 8; }
 
     // Creation: null when the type has no factory, the factory fails, or the object is not of the
     // expected type (it is then reset and deleted first). A given instance id is stored (and entered
     // into the map unless mode 1); id 0 allocates a run-time id.
-    static Object* CreateObjectOfType(const RuntimeTypeRecord* expectedType, const RuntimeTypeRecord* typeToCreate,
-                                      int instanceID, MemLabelId label, ObjectCreationMode mode);
+    static Object* CreateObjectOfType(const RuntimeTypeRecord* expectedType,
+                                      const RuntimeTypeRecord* typeToCreate, int instanceID, MemLabelId label,
+                                      ObjectCreationMode mode);
 
     // Deletion. DeleteObject: a persistent object is first forgotten by the persistent manager (its
     // local id recorded as removed); then, under the lock, PrepareForDelete, the destructor and the
@@ -183,8 +188,10 @@ class Object
     static void PrepareForDelete(Object* object);
 
     // Every object in ObjectIDMap of the type or a subclass, in map order or sorted by id. No lock.
-    static void FindAllDerivedObjects(const RuntimeTypeRecord* type, dynamic_array<Object*>& result, bool sorted);
-    static void FindAllDerivedObjectIDs(const RuntimeTypeRecord* type, dynamic_array<int>& result, bool sorted);
+    static void FindAllDerivedObjects(const RuntimeTypeRecord* type, dynamic_array<Object*>& result,
+                                      bool sorted);
+    static void FindAllDerivedObjectIDs(const RuntimeTypeRecord* type, dynamic_array<int>& result,
+                                        bool sorted);
 
   private:
     void ReleaseAllEvents();

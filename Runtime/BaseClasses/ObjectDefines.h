@@ -19,16 +19,23 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/RuntimeTypeRecord.h"
 
-#define VELMO_DECLARE_OBJECT(ClassName, BaseName)                                                           \
+#define VELMO_DECLARE_OBJECT(ClassName, BaseName)                                                            \
   public:                                                                                                    \
     typedef BaseName Super;                                                                                  \
     static RuntimeTypeRecord s_TypeRecord;                                                                   \
-    static const RuntimeTypeRecord* GetTypeStatic() { return &s_TypeRecord; }                                \
-    const RuntimeTypeRecord* GetType() const override { return &s_TypeRecord; }                              \
+    static const RuntimeTypeRecord* GetTypeStatic()                                                          \
+    {                                                                                                        \
+        return &s_TypeRecord;                                                                                \
+    }                                                                                                        \
+    const RuntimeTypeRecord* GetType() const override                                                        \
+    {                                                                                                        \
+        return &s_TypeRecord;                                                                                \
+    }                                                                                                        \
                                                                                                              \
   public:
 
-#define VELMO_DEFINE_OBJECT_RECORD(ClassName) RuntimeTypeRecord ClassName::s_TypeRecord = VELMO_UNREGISTERED_TYPE_RECORD
+#define VELMO_DEFINE_OBJECT_RECORD(ClassName)                                                                \
+    RuntimeTypeRecord ClassName::s_TypeRecord = VELMO_UNREGISTERED_TYPE_RECORD
 
 // The factory of a concrete class: allocates with the label and runs the constructor.
 template <class T> Object* ProduceObject(MemLabelId label, ObjectCreationMode mode)
@@ -39,10 +46,10 @@ template <class T> Object* ProduceObject(MemLabelId label, ObjectCreationMode mo
 // The registration of a class with a C++ type: the factory (unless the class is abstract) and the size
 // come from the type.
 template <class T>
-RuntimeTypeDescriptor MakeObjectTypeDescriptor(const RuntimeTypeRecord* base, const char* className,
-                                               const char* classNamespace, int32_t classID, bool isAbstract,
-                                               bool isSealed, const RuntimeTypeAttribute* attributes = nullptr,
-                                               uint64_t attributeCount = 0)
+RuntimeTypeDescriptor
+MakeObjectTypeDescriptor(const RuntimeTypeRecord* base, const char* className, const char* classNamespace,
+                         int32_t classID, bool isAbstract, bool isSealed,
+                         const RuntimeTypeAttribute* attributes = nullptr, uint64_t attributeCount = 0)
 {
     ObjectFactoryFunction factory = nullptr;
     if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, MemLabelId, ObjectCreationMode>)
@@ -71,15 +78,16 @@ RuntimeTypeDescriptor MakeObjectTypeDescriptor(const RuntimeTypeRecord* base, co
 
 // The registration of a class that has no C++ type yet: a record without factory and with size 0.
 inline RuntimeTypeDescriptor MakeRecordOnlyTypeDescriptor(RuntimeTypeRecord* liveRecord,
-                                                          const RuntimeTypeRecord* base, const char* className,
-                                                          const char* classNamespace, int32_t classID,
-                                                          bool isAbstract, bool isSealed,
+                                                          const RuntimeTypeRecord* base,
+                                                          const char* className, const char* classNamespace,
+                                                          int32_t classID, bool isAbstract, bool isSealed,
                                                           const RuntimeTypeAttribute* attributes = nullptr,
                                                           uint64_t attributeCount = 0)
 {
     RuntimeTypeDescriptor descriptor = {};
-    descriptor.record = {base,       nullptr,  className, classNamespace, "Core",     classID,   0,
-                         kUndefinedRuntimeTypeIndex, 0, isAbstract, isSealed, false, attributes, attributeCount};
+    descriptor.record = {
+        base, nullptr,    className, classNamespace, "Core",     classID,       0, kUndefinedRuntimeTypeIndex,
+        0,    isAbstract, isSealed,  false,          attributes, attributeCount};
     descriptor.liveRecord = liveRecord;
     return descriptor;
 }

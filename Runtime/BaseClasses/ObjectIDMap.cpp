@@ -4,7 +4,7 @@ namespace
 {
 Mutex gObjectIDMapMutex;
 ObjectIDMap* gObjectIDMap = nullptr;
-}
+} // namespace
 
 ObjectIDMap& GetObjectIDMap()
 {

@@ -49,7 +49,8 @@ template <class T> class PPtr
   private:
     static T* Resolve(Object* object)
     {
-        return object != nullptr && object->IsDerivedFrom(T::GetTypeStatic()) ? static_cast<T*>(object) : nullptr;
+        return object != nullptr && object->IsDerivedFrom(T::GetTypeStatic()) ? static_cast<T*>(object)
+                                                                              : nullptr;
     }
 
     int m_InstanceID;

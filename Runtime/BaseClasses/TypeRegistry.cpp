@@ -16,7 +16,7 @@ bool EqualsIgnoringAsciiCase(const char* a, const char* b)
             return false;
     return *a == *b;
 }
-}
+} // namespace TypeRegistryInternals
 
 using namespace TypeRegistryInternals;
 
@@ -58,10 +58,11 @@ void TypeRegistry::RegisterRecord(const RuntimeTypeRecord& record, RuntimeTypeRe
 void TypeRegistry::RegisterRuntimeType(const RuntimeTypeDescriptor& descriptor)
 {
     RegisterRecord(descriptor.record, descriptor.liveRecord);
-    if (descriptor.initialize == nullptr && descriptor.postInitialize == nullptr && descriptor.cleanup == nullptr)
+    if (descriptor.initialize == nullptr && descriptor.postInitialize == nullptr &&
+        descriptor.cleanup == nullptr)
         return;
-    ClassCallbacks callbacks = {descriptor.record.persistentTypeID, descriptor.initialize, descriptor.postInitialize,
-                                descriptor.cleanup};
+    ClassCallbacks callbacks = {descriptor.record.persistentTypeID, descriptor.initialize,
+                                descriptor.postInitialize, descriptor.cleanup};
     size_t at = 0;
     while (at < m_Callbacks.size() && m_Callbacks[at].classID < callbacks.classID)
         ++at;
@@ -71,8 +72,9 @@ void TypeRegistry::RegisterRuntimeType(const RuntimeTypeDescriptor& descriptor)
 void TypeRegistry::RegisterNonObjectType(int32_t classID, RuntimeTypeRecord* liveRecord, const char* name,
                                          const char* classNamespace)
 {
-    RuntimeTypeRecord record = {nullptr, nullptr, name, classNamespace, "Core", classID, 0,
-                                kUndefinedRuntimeTypeIndex, 0, false, false, false, nullptr, 0};
+    RuntimeTypeRecord record = {
+        nullptr, nullptr, name,  classNamespace, "Core",  classID, 0, kUndefinedRuntimeTypeIndex,
+        0,       false,   false, false,          nullptr, 0};
     RegisterRecord(record, liveRecord);
 }
 
@@ -120,25 +122,30 @@ uint32_t TypeRegistry::NumberTreeNode(dynamic_array<TreeNode>& nodes, int32_t no
 void TypeRegistry::AssignTypeIndices()
 {
     // Start from unnumbered records, so that numbering again gives the same result.
-    m_ClassIDMap.ForEach([](int32_t, RuntimeTypeRecord* record) {
-        record->runtimeTypeIndex = kUndefinedRuntimeTypeIndex;
-        record->descendantCount = 0;
-    });
+    m_ClassIDMap.ForEach(
+        [](int32_t, RuntimeTypeRecord* record)
+        {
+            record->runtimeTypeIndex = kUndefinedRuntimeTypeIndex;
+            record->descendantCount = 0;
+        });
 
     dynamic_array<TreeNode> nodes(kMemTempAlloc);
     nodes.reserve(m_ClassIDMap.GetCount());
     RuntimeTypeRecord** objectRecord = m_ClassIDMap.Find(0);
     if (objectRecord != nullptr)
         InsertTreeNode(nodes, *objectRecord);
-    m_ClassIDMap.ForEach([&](int32_t, RuntimeTypeRecord* record) {
-        if (!record->isStripped)
-            InsertTreeNode(nodes, record);
-    });
+    m_ClassIDMap.ForEach(
+        [&](int32_t, RuntimeTypeRecord* record)
+        {
+            if (!record->isStripped)
+                InsertTreeNode(nodes, record);
+        });
 
     if (nodes.size() > kMaxRuntimeTypeCount)
     {
-        core::string message = FormatString("Too many runtime types (%d); the type table holds %d.",
-                                            static_cast<int>(nodes.size()), static_cast<int>(kMaxRuntimeTypeCount));
+        core::string message =
+            FormatString("Too many runtime types (%d); the type table holds %d.",
+                         static_cast<int>(nodes.size()), static_cast<int>(kMaxRuntimeTypeCount));
         FatalErrorString(message.c_str());
         return;
     }
@@ -218,10 +225,12 @@ const RuntimeTypeRecord* TypeRegistry::FindTypeByName(const char* name, bool cas
         return found != nullptr ? *found : nullptr;
     }
     const RuntimeTypeRecord* match = nullptr;
-    m_NameMap.ForEach([&](const char* key, RuntimeTypeRecord* const& record) {
-        if (match == nullptr && EqualsIgnoringAsciiCase(key, name))
-            match = record;
-    });
+    m_NameMap.ForEach(
+        [&](const char* key, RuntimeTypeRecord* const& record)
+        {
+            if (match == nullptr && EqualsIgnoringAsciiCase(key, name))
+                match = record;
+        });
     return match;
 }
 
@@ -240,11 +249,11 @@ const RuntimeTypeRecord* TypeRegistry::FindOrCreatePlaceholder(int32_t classID)
             return *found;
     }
     ReadWriteLock::AutoWriteLock lock(m_PlaceholderLock);
-    RuntimeTypeRecord* record = static_cast<RuntimeTypeRecord*>(
-        MallocWithLabel(sizeof(RuntimeTypeRecord), alignof(RuntimeTypeRecord), m_Label, kAllocateOptionNone, "",
-                        __LINE__));
-    *record = RuntimeTypeRecord{nullptr, nullptr, "[UNREGISTERED]", "", "Core", classID, -1,
-                                kUndefinedRuntimeTypeIndex, 0, false, false, false, nullptr, 0};
+    RuntimeTypeRecord* record = static_cast<RuntimeTypeRecord*>(MallocWithLabel(
+        sizeof(RuntimeTypeRecord), alignof(RuntimeTypeRecord), m_Label, kAllocateOptionNone, "", __LINE__));
+    *record = RuntimeTypeRecord{
+        nullptr, nullptr, "[UNREGISTERED]", "", "Core", classID, -1, kUndefinedRuntimeTypeIndex, 0, false,
+        false,   false,   nullptr,          0};
     std::pair<RuntimeTypeRecord**, bool> inserted = m_PlaceholderMap.Insert(classID, record);
     if (!inserted.second)
         FreeWithLabel(record, m_Label); // another thread made it in between
@@ -252,7 +261,8 @@ const RuntimeTypeRecord* TypeRegistry::FindOrCreatePlaceholder(int32_t classID)
 }
 
 void TypeRegistry::FindAllDerivedClasses(const RuntimeTypeRecord* type,
-                                         dynamic_array<const RuntimeTypeRecord*>& result, bool onlyConcrete) const
+                                         dynamic_array<const RuntimeTypeRecord*>& result,
+                                         bool onlyConcrete) const
 {
     if (type == nullptr || type->runtimeTypeIndex >= m_TypeCount)
         return;

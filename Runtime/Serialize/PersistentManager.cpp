@@ -38,13 +38,14 @@ int PersistentManager::InstanceIDForFileObject(const char* path, int64_t localId
     return 0;
 }
 
-void PersistentManager::InstanceIDToSerializedIdentifier(int instanceID, SerializedObjectIdentifier& identifier)
+void PersistentManager::InstanceIDToSerializedIdentifier(int instanceID,
+                                                         SerializedObjectIdentifier& identifier)
 {
     identifier = SerializedObjectIdentifier();
 }
 
 void PersistentManager::SerializedIdentifierToInstanceID(const SerializedObjectIdentifier& identifier,
-                                                          int& instanceID)
+                                                         int& instanceID)
 {
     instanceID = 0;
 }
@@ -58,7 +59,7 @@ namespace
 {
 PersistentManager gNoPersistentManager;
 std::atomic<PersistentManager*> gPersistentManager{&gNoPersistentManager};
-}
+} // namespace
 
 PersistentManager& GetPersistentManager()
 {

@@ -58,7 +58,8 @@ class PersistentManager
     // The identifier of a persistent id; (0, 0) for id 0 or an id without identifier.
     virtual void InstanceIDToSerializedIdentifier(int instanceID, SerializedObjectIdentifier& identifier);
     // The reverse, relative to the file being read; 0 when unknown.
-    virtual void SerializedIdentifierToInstanceID(const SerializedObjectIdentifier& identifier, int& instanceID);
+    virtual void SerializedIdentifierToInstanceID(const SerializedObjectIdentifier& identifier,
+                                                  int& instanceID);
     // Whether the id has an identifier whose file lists the object with a class that is not abstract.
     virtual bool IsObjectAvailable(int instanceID);
 };

@@ -57,29 +57,38 @@ TEST_F(GameManagerTest, DeletingAManagerClearsEverySlotThatHoldsIt)
 }
 
 const char* const kManagersPath = "globalgamemanagers";
-const int kEarlySlots[] = {kManagerSlotPlayerSettings,   kManagerSlotInputManager,    kManagerSlotBuildSettings,
-                           kManagerSlotGraphicsSettings, kManagerSlotQualitySettings, kManagerSlotRuntimeInitializeOnLoadManager};
+const int kEarlySlots[] = {kManagerSlotPlayerSettings,  kManagerSlotInputManager,
+                           kManagerSlotBuildSettings,   kManagerSlotGraphicsSettings,
+                           kManagerSlotQualitySettings, kManagerSlotRuntimeInitializeOnLoadManager};
 
 const RuntimeTypeRecord* TestManagerTypeForSlot(int slot)
 {
     switch (slot)
     {
-        case kManagerSlotPlayerSettings: return TypeOf<TestSlotManager<kManagerSlotPlayerSettings>>();
-        case kManagerSlotInputManager: return TypeOf<TestSlotManager<kManagerSlotInputManager>>();
-        case kManagerSlotBuildSettings: return TypeOf<TestSlotManager<kManagerSlotBuildSettings>>();
-        case kManagerSlotGraphicsSettings: return TypeOf<TestSlotManager<kManagerSlotGraphicsSettings>>();
-        case kManagerSlotQualitySettings: return TypeOf<TestSlotManager<kManagerSlotQualitySettings>>();
-        case kManagerSlotRuntimeInitializeOnLoadManager:
-            return TypeOf<TestSlotManager<kManagerSlotRuntimeInitializeOnLoadManager>>();
-        case kManagerSlotTimeManager: return TypeOf<TestSlotManager<kManagerSlotTimeManager>>();
-        default: return nullptr;
+    case kManagerSlotPlayerSettings:
+        return TypeOf<TestSlotManager<kManagerSlotPlayerSettings>>();
+    case kManagerSlotInputManager:
+        return TypeOf<TestSlotManager<kManagerSlotInputManager>>();
+    case kManagerSlotBuildSettings:
+        return TypeOf<TestSlotManager<kManagerSlotBuildSettings>>();
+    case kManagerSlotGraphicsSettings:
+        return TypeOf<TestSlotManager<kManagerSlotGraphicsSettings>>();
+    case kManagerSlotQualitySettings:
+        return TypeOf<TestSlotManager<kManagerSlotQualitySettings>>();
+    case kManagerSlotRuntimeInitializeOnLoadManager:
+        return TypeOf<TestSlotManager<kManagerSlotRuntimeInitializeOnLoadManager>>();
+    case kManagerSlotTimeManager:
+        return TypeOf<TestSlotManager<kManagerSlotTimeManager>>();
+    default:
+        return nullptr;
     }
 }
 
 std::string FailedToLoadText(const char* className, int slot)
 {
     return std::string("Failed to load ") + className + " (internal index #" + std::to_string(slot) +
-           ").\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform support "
+           ").\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform "
+           "support "
            "versions.";
 }
 
@@ -91,7 +100,8 @@ TEST_F(GameManagerTest, EarlyLoadFillsItsSixSlotsFromTheManagersFile)
     for (int slot : kEarlySlots)
     {
         ASSERT_TRUE(GameManagerTable::HasManager(slot)) << slot;
-        EXPECT_TRUE(GameManagerTable::GetManager(slot)->IsDerivedFrom(GameManagerTable::GetManagerType(slot)));
+        EXPECT_TRUE(
+            GameManagerTable::GetManager(slot)->IsDerivedFrom(GameManagerTable::GetManagerType(slot)));
         EXPECT_TRUE(GameManagerTable::GetManager(slot)->IsPersistent());
     }
     EXPECT_FALSE(GameManagerTable::HasManager(kManagerSlotTimeManager));
@@ -120,8 +130,9 @@ TEST_F(GameManagerTest, EarlyLoadStopsAtTheFirstManagerThatCannotBeUsed)
         {
             if (slot == c.brokenSlot && !c.wrongClass)
                 continue;
-            const RuntimeTypeRecord* type =
-                slot == c.brokenSlot ? TypeOf<TestSlotManager<kManagerSlotTimeManager>>() : TestManagerTypeForSlot(slot);
+            const RuntimeTypeRecord* type = slot == c.brokenSlot
+                                                ? TypeOf<TestSlotManager<kManagerSlotTimeManager>>()
+                                                : TestManagerTypeForSlot(slot);
             persistent.AddFileObject(kManagersPath, slot + 1, type);
         }
         const std::string error = LoadEarlyGlobalManagers(kManagersPath).c_str();
@@ -156,7 +167,8 @@ TEST_F(GameManagerTest, FullLoadFillsTheMaskedSlotsAndLoadsThePreloadedObjects)
     const char* preloadPath = "globalgamemanagers.assets";
     for (int slot : kEarlySlots)
         m_Persistent.AddFileObject(kManagersPath, slot + 1, TestManagerTypeForSlot(slot));
-    m_Persistent.AddFileObject(kManagersPath, kManagerSlotTimeManager + 1, TestManagerTypeForSlot(kManagerSlotTimeManager));
+    m_Persistent.AddFileObject(kManagersPath, kManagerSlotTimeManager + 1,
+                               TestManagerTypeForSlot(kManagerSlotTimeManager));
     // Slot 9 holds an object of another class: it stays empty.
     m_Persistent.AddFileObject(kManagersPath, kManagerSlotPhysicsManager + 1, TypeOf<TestObject>());
 
@@ -174,7 +186,8 @@ TEST_F(GameManagerTest, FullLoadFillsTheMaskedSlotsAndLoadsThePreloadedObjects)
     SetPreloadDataInstanceIDsFunction(&ListTestPreloadIDs);
 
     GameManagerTable::SetManager(kManagerSlotTimeManager, nullptr);
-    EXPECT_EQ(std::string(), LoadAllGlobalManagers(kManagersPath, preloadPath, 1u << kManagerSlotInputManager).c_str());
+    EXPECT_EQ(std::string(),
+              LoadAllGlobalManagers(kManagersPath, preloadPath, 1u << kManagerSlotInputManager).c_str());
     EXPECT_FALSE(GameManagerTable::HasManager(kManagerSlotTimeManager)) << "not in the mask";
     EXPECT_EQ((std::vector<int>{assetA, assetB}), m_Persistent.batchLoads);
     EXPECT_NE(nullptr, GetObjectIDMap().Find(assetA));
@@ -193,4 +206,4 @@ TEST_F(GameManagerTest, EarlyLoadWithoutPlayerDataReportsThePlayerSettings)
     EXPECT_EQ(FailedToLoadText("PlayerSettings", 0), LoadEarlyGlobalManagers(kManagersPath).c_str());
     SetPersistentManager(&m_Persistent);
 }
-}
+} // namespace

@@ -16,7 +16,7 @@ TEST(IntKeyHashMapTest, JenkinsHashMatchesReferenceValues)
         int32_t key;
         uint32_t hash;
     } cases[] = {
-        {0, 0x6B4ED927u},   {1, 0xB48681B6u},          {2, 0xE267B84Cu},         {-12, 0x8A5E3B9Bu},
+        {0, 0x6B4ED927u},      {1, 0xB48681B6u},          {2, 0xE267B84Cu},         {-12, 0x8A5E3B9Bu},
         {100000, 0xA76FDF40u}, {0x7FFFFFFF, 0xEB5744B1u}, {INT32_MIN, 0x7E7B3C12u},
     };
     for (const auto& c : cases)
@@ -130,13 +130,15 @@ TEST(IntKeyHashMapTest, AgreesWithUnorderedMapUnderRandomInsertsAndErasures)
         // Live and deleted buckets never fill the table: every probe still ends at an empty bucket.
         EXPECT_LE(map.GetCount(), map.GetBucketCount() * 2 / 3);
         size_t visited = 0;
-        map.ForEach([&](int32_t key, intptr_t& value) {
-            ++visited;
-            auto it = reference.find(key);
-            ASSERT_NE(reference.end(), it);
-            EXPECT_EQ(it->second, value);
-        });
+        map.ForEach(
+            [&](int32_t key, intptr_t& value)
+            {
+                ++visited;
+                auto it = reference.find(key);
+                ASSERT_NE(reference.end(), it);
+                EXPECT_EQ(it->second, value);
+            });
         EXPECT_EQ(reference.size(), visited);
     }
 }
-}
+} // namespace

@@ -32,7 +32,8 @@ void TestObject::Reset()
 
 // Persistent manager double
 
-int TestPersistentManager::AddFileObject(const char* path, int64_t localIdentifier, const RuntimeTypeRecord* type)
+int TestPersistentManager::AddFileObject(const char* path, int64_t localIdentifier,
+                                         const RuntimeTypeRecord* type)
 {
     // A pair already asked for keeps its id and gets the type.
     for (auto& [existingID, object] : m_Objects)
@@ -136,7 +137,8 @@ void ObjectModelTest::TearDown()
 namespace
 {
 template <class T>
-void RegisterTestClass(TypeRegistry& registry, const RuntimeTypeRecord* base, const char* name, int32_t classID)
+void RegisterTestClass(TypeRegistry& registry, const RuntimeTypeRecord* base, const char* name,
+                       int32_t classID)
 {
     registry.RegisterRuntimeType(MakeObjectTypeDescriptor<T>(base, name, "", classID, false, false));
 }
@@ -158,9 +160,10 @@ class ObjectModelTestEnvironment : public ::testing::Environment
         RegisterTestClass<TestObject>(registry, editorExtension, "TestObject", kClassIDTestObject);
         RegisterTestClass<TestDerivedObject>(registry, TypeOf<TestObject>(), "TestDerivedObject",
                                              kClassIDTestDerivedObject);
-        RegisterTestClass<TestOtherObject>(registry, editorExtension, "TestOtherObject", kClassIDTestOtherObject);
-        RegisterTestClass<TestPreloadData>(registry, registry.FindTypeByName("PreloadData"), "TestPreloadData",
-                                           kClassIDTestPreloadData);
+        RegisterTestClass<TestOtherObject>(registry, editorExtension, "TestOtherObject",
+                                           kClassIDTestOtherObject);
+        RegisterTestClass<TestPreloadData>(registry, registry.FindTypeByName("PreloadData"),
+                                           "TestPreloadData", kClassIDTestPreloadData);
         RegisterTestSlotManager<kManagerSlotPlayerSettings>(registry, "TestPlayerSettings");
         RegisterTestSlotManager<kManagerSlotInputManager>(registry, "TestInputManager");
         RegisterTestSlotManager<kManagerSlotMonoManager>(registry, "TestMonoManager");
@@ -168,8 +171,8 @@ class ObjectModelTestEnvironment : public ::testing::Environment
         RegisterTestSlotManager<kManagerSlotTimeManager>(registry, "TestTimeManager");
         RegisterTestSlotManager<kManagerSlotBuildSettings>(registry, "TestBuildSettings");
         RegisterTestSlotManager<kManagerSlotQualitySettings>(registry, "TestQualitySettings");
-        RegisterTestSlotManager<kManagerSlotRuntimeInitializeOnLoadManager>(registry,
-                                                                             "TestRuntimeInitializeOnLoadManager");
+        RegisterTestSlotManager<kManagerSlotRuntimeInitializeOnLoadManager>(
+            registry, "TestRuntimeInitializeOnLoadManager");
         registry.AssignTypeIndices();
         GameManagerTable::FindManagerTypes();
         registry.CallClassInitializers();
@@ -180,4 +183,4 @@ class ObjectModelTestEnvironment : public ::testing::Environment
 
 ::testing::Environment* const gObjectModelTestEnvironment =
     ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
-}
+} // namespace

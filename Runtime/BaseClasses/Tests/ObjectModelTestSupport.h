@@ -81,7 +81,8 @@ template <int Slot> RuntimeTypeRecord TestSlotManager<Slot>::s_TypeRecord = VELM
 // Creates a run-time object of the class (id assigned, in ObjectIDMap).
 template <class T> T* NewTestObject()
 {
-    return static_cast<T*>(Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    return static_cast<T*>(
+        Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
 
 // A persistent manager that knows "files": (path, local identifier) pairs with an instance id and the

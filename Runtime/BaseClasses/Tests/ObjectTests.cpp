@@ -123,26 +123,27 @@ TEST_F(ObjectTest, DeletionTellsListenersThenLeavesTheMapThenCleansUpThenDestroy
 TEST_F(ObjectTest, CreateObjectOfTypeRefusesMissingFactoriesAndWrongExpectedTypes)
 {
     const uint32_t count = GetObjectIDMap().GetCount();
-    EXPECT_EQ(nullptr, Object::CreateObjectOfType(TypeOf<Object>(), nullptr, 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_EQ(nullptr,
+              Object::CreateObjectOfType(TypeOf<Object>(), nullptr, 0, kMemBaseObject, kCreateObjectDefault));
     // Abstract classes and classes without a C++ type have no factory.
     EXPECT_EQ(nullptr, Object::CreateObjectOfType(TypeOf<Object>(), TypeOf<GameManager>(), 0, kMemBaseObject,
                                                   kCreateObjectDefault));
     const RuntimeTypeRecord* texture2D = GetTypeRegistry().FindTypeByClassID(kClassIDTexture2D);
     ASSERT_NE(nullptr, texture2D);
-    EXPECT_EQ(nullptr,
-              Object::CreateObjectOfType(TypeOf<Object>(), texture2D, 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_EQ(nullptr, Object::CreateObjectOfType(TypeOf<Object>(), texture2D, 0, kMemBaseObject,
+                                                  kCreateObjectDefault));
     EXPECT_EQ(count, GetObjectIDMap().GetCount());
 
     // An object of another class than expected is reset and deleted.
-    EXPECT_EQ(nullptr, Object::CreateObjectOfType(TypeOf<TestDerivedObject>(), TypeOf<TestObject>(), 0, kMemBaseObject,
-                                                  kCreateObjectDefault));
+    EXPECT_EQ(nullptr, Object::CreateObjectOfType(TypeOf<TestDerivedObject>(), TypeOf<TestObject>(), 0,
+                                                  kMemBaseObject, kCreateObjectDefault));
     const std::vector<std::string> expected = {"Reset", "CleanupBeforeDelete", "destructor"};
     EXPECT_EQ(expected, TestObjectJournal::Get().calls);
     EXPECT_EQ(count, GetObjectIDMap().GetCount());
 
     // A subclass of the expected class is fine.
-    Object* derived = Object::CreateObjectOfType(TypeOf<TestObject>(), TypeOf<TestDerivedObject>(), 0, kMemBaseObject,
-                                                 kCreateObjectDefault);
+    Object* derived = Object::CreateObjectOfType(TypeOf<TestObject>(), TypeOf<TestDerivedObject>(), 0,
+                                                 kMemBaseObject, kCreateObjectDefault);
     ASSERT_NE(nullptr, derived);
     EXPECT_TRUE(derived->Is<TestDerivedObject>());
     EXPECT_STREQ("TestDerivedObject", derived->GetClassName());
@@ -151,15 +152,15 @@ TEST_F(ObjectTest, CreateObjectOfTypeRefusesMissingFactoriesAndWrongExpectedType
 
 TEST_F(ObjectTest, CreateObjectOfTypeWithAPersistentIdRegistersAccordingToMode)
 {
-    Object* registered =
-        Object::CreateObjectOfType(TypeOf<TestObject>(), TypeOf<TestObject>(), 1001, kMemBaseObject, kCreateObjectDefault);
+    Object* registered = Object::CreateObjectOfType(TypeOf<TestObject>(), TypeOf<TestObject>(), 1001,
+                                                    kMemBaseObject, kCreateObjectDefault);
     ASSERT_NE(nullptr, registered);
     EXPECT_EQ(1001, registered->GetInstanceID());
     EXPECT_EQ(registered, Object::IDToPointer(1001));
     EXPECT_EQ(TypeOf<TestObject>()->runtimeTypeIndex, registered->GetCachedTypeIndex());
 
-    Object* unregistered = Object::CreateObjectOfType(TypeOf<TestObject>(), TypeOf<TestObject>(), 1003, kMemBaseObject,
-                                                      kCreateObjectDontRegisterID);
+    Object* unregistered = Object::CreateObjectOfType(TypeOf<TestObject>(), TypeOf<TestObject>(), 1003,
+                                                      kMemBaseObject, kCreateObjectDontRegisterID);
     ASSERT_NE(nullptr, unregistered);
     EXPECT_EQ(1003, unregistered->GetInstanceID());
     EXPECT_TRUE(unregistered->Is<TestObject>());
@@ -169,8 +170,8 @@ TEST_F(ObjectTest, CreateObjectOfTypeWithAPersistentIdRegistersAccordingToMode)
 
     {
         Mutex::AutoLock lock(GetObjectIDMapMutex());
-        Object* underLock = Object::CreateObjectOfType(TypeOf<TestObject>(), TypeOf<TestObject>(), 0, kMemBaseObject,
-                                                       kCreateObjectLockHeld);
+        Object* underLock = Object::CreateObjectOfType(TypeOf<TestObject>(), TypeOf<TestObject>(), 0,
+                                                       kMemBaseObject, kCreateObjectLockHeld);
         ASSERT_NE(nullptr, underLock);
         EXPECT_EQ(underLock, Object::IDToPointer(underLock->GetInstanceID()));
         Object::DeleteObjectNoLock(underLock);
@@ -455,7 +456,8 @@ TEST_F(ObjectTest, DeletionCutsTheManagedWrapperLooseWhileScriptingIsUp)
     EXPECT_EQ(kManagedHandleStrong, object->GetManagedHandle().kind);
     EXPECT_EQ(&managedStandIn, object->GetCachedManagedObject());
 
-    TestSlotManager<kManagerSlotMonoManager>* scripting = NewTestObject<TestSlotManager<kManagerSlotMonoManager>>();
+    TestSlotManager<kManagerSlotMonoManager>* scripting =
+        NewTestObject<TestSlotManager<kManagerSlotMonoManager>>();
     ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotMonoManager, scripting));
     Object::DeleteObject(object);
     EXPECT_EQ((std::vector<std::string>{"acquire2", "clear-native", "release77"}), gFakeBridgeLog.calls);
@@ -466,4 +468,4 @@ TEST_F(ObjectTest, DeletionCutsTheManagedWrapperLooseWhileScriptingIsUp)
     plain->SetManagedWrapper(&managedStandIn);
     EXPECT_FALSE(plain->GetManagedHandle().HasHandle());
 }
-}
+} // namespace

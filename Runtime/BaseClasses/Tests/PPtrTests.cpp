@@ -66,4 +66,4 @@ TEST_F(PPtrTest, LoadsPersistentObjectsOnFirstDereference)
     // A file object that cannot be loaded gives null.
     EXPECT_EQ(nullptr, PPtr<TestObject>(m_Persistent.AddFileObject("missing", 1, nullptr)).Get());
 }
-}
+} // namespace

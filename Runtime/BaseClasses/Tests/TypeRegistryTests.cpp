@@ -55,7 +55,8 @@ TEST_F(EngineTypeRegistryTest, NumbersObjectFirstAndTheNonObjectTypesAfterTheTre
     EXPECT_EQ(0u, object->runtimeTypeIndex);
     EXPECT_EQ(203u, object->descendantCount);
     EXPECT_EQ(215u, m_Registry->GetTypeCount());
-    EXPECT_EQ(static_cast<uint32_t>(kEngineClassCount + kEngineNonObjectTypeCount), m_Registry->GetTypeCount());
+    EXPECT_EQ(static_cast<uint32_t>(kEngineClassCount + kEngineNonObjectTypeCount),
+              m_Registry->GetTypeCount());
 
     size_t count = 0;
     const EngineNonObjectTypeEntry* nonObjectTypes = GetEngineNonObjectTypeList(count);
@@ -181,10 +182,10 @@ TEST_F(EngineTypeRegistryTest, FindAllDerivedClassesOfTextureLeavesOutTheAbstrac
             EXPECT_LT(concrete[i - 1]->runtimeTypeIndex, concrete[i]->runtimeTypeIndex);
         }
     }
-    const std::set<std::string> expected = {"CubemapArray",   "LowerResBlitTexture", "ProceduralTexture",
-                                            "RenderTexture",  "CustomRenderTexture", "SparseTexture",
-                                            "Texture2D",      "Cubemap",             "Texture2DArray",
-                                            "Texture3D",      "WebCamTexture"};
+    const std::set<std::string> expected = {
+        "CubemapArray",        "LowerResBlitTexture", "ProceduralTexture", "RenderTexture",
+        "CustomRenderTexture", "SparseTexture",       "Texture2D",         "Cubemap",
+        "Texture2DArray",      "Texture3D",           "WebCamTexture"};
     EXPECT_EQ(expected, names);
 }
 
@@ -192,11 +193,25 @@ TEST_F(EngineTypeRegistryTest, ReferenceScanExclusionSetHoldsExactlyTheMarkedCla
 {
     const uint32_t* classSet = m_Registry->GetAttributeClassSet(&gExcludeFromReferenceScanAttribute);
     ASSERT_NE(nullptr, classSet);
-    const std::set<std::string> marked = {
-        "AssetBundle",   "TagManager",     "ResourceManager", "NetworkManager", "PreloadData",
-        "MonoScript",    "Mesh",           "Texture",         "Texture2D",      "Cubemap",
-        "Texture2DArray", "Texture3D",     "CubemapArray",    "SparseTexture",  "RenderTexture",
-        "CustomRenderTexture", "LowerResBlitTexture", "BaseVideoTexture", "WebCamTexture"};
+    const std::set<std::string> marked = {"AssetBundle",
+                                          "TagManager",
+                                          "ResourceManager",
+                                          "NetworkManager",
+                                          "PreloadData",
+                                          "MonoScript",
+                                          "Mesh",
+                                          "Texture",
+                                          "Texture2D",
+                                          "Cubemap",
+                                          "Texture2DArray",
+                                          "Texture3D",
+                                          "CubemapArray",
+                                          "SparseTexture",
+                                          "RenderTexture",
+                                          "CustomRenderTexture",
+                                          "LowerResBlitTexture",
+                                          "BaseVideoTexture",
+                                          "WebCamTexture"};
     for (uint32_t index = 0; index < m_Registry->GetTypeCount(); ++index)
     {
         const RuntimeTypeRecord* type = m_Registry->GetTypeByIndex(index);
@@ -252,7 +267,8 @@ TEST(TypeRegistryTest, PlaceholderIsTheSameRecordForTheSameClassID)
     EXPECT_EQ(0u, first->descendantCount);
     // A placeholder is not a registered class, and creating it yields null.
     EXPECT_EQ(nullptr, registry.FindTypeByClassID(777001));
-    EXPECT_EQ(nullptr, Object::CreateObjectOfType(TypeOf<Object>(), first, 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_EQ(nullptr,
+              Object::CreateObjectOfType(TypeOf<Object>(), first, 0, kMemBaseObject, kCreateObjectDefault));
 }
 
 TEST(TypeRegistryTest, ConcurrentPlaceholderRequestsAgreeOnOneRecord)
@@ -265,21 +281,23 @@ TEST(TypeRegistryTest, ConcurrentPlaceholderRequestsAgreeOnOneRecord)
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            while (!go.load())
+        threads.emplace_back(
+            [&, t]
             {
-            }
-            for (int round = 0; round < 50; ++round)
-                for (int i = 0; i < kClassIDs; ++i)
+                while (!go.load())
                 {
-                    const int id = 800000 + (i * 7 + t) % kClassIDs;
-                    const RuntimeTypeRecord* record = registry.FindOrCreatePlaceholder(id);
-                    if (round == 0)
-                        seen[t][id - 800000] = record;
-                    else if (seen[t][id - 800000] != record)
-                        seen[t][id - 800000] = nullptr;
                 }
-        });
+                for (int round = 0; round < 50; ++round)
+                    for (int i = 0; i < kClassIDs; ++i)
+                    {
+                        const int id = 800000 + (i * 7 + t) % kClassIDs;
+                        const RuntimeTypeRecord* record = registry.FindOrCreatePlaceholder(id);
+                        if (round == 0)
+                            seen[t][id - 800000] = record;
+                        else if (seen[t][id - 800000] != record)
+                            seen[t][id - 800000] = nullptr;
+                    }
+            });
     go = true;
     for (std::thread& thread : threads)
         thread.join();
@@ -294,9 +312,18 @@ TEST(TypeRegistryTest, ConcurrentPlaceholderRequestsAgreeOnOneRecord)
 
 // Class callbacks run initialisers by ascending ClassID and cleanups in exactly the reverse order.
 std::vector<std::string> gCallbackOrder;
-template <int N> void InitializeCallback() { gCallbackOrder.push_back("init" + std::to_string(N)); }
-template <int N> void PostInitializeCallback() { gCallbackOrder.push_back("post" + std::to_string(N)); }
-template <int N> void CleanupCallback() { gCallbackOrder.push_back("cleanup" + std::to_string(N)); }
+template <int N> void InitializeCallback()
+{
+    gCallbackOrder.push_back("init" + std::to_string(N));
+}
+template <int N> void PostInitializeCallback()
+{
+    gCallbackOrder.push_back("post" + std::to_string(N));
+}
+template <int N> void CleanupCallback()
+{
+    gCallbackOrder.push_back("cleanup" + std::to_string(N));
+}
 
 TEST(TypeRegistryTest, ClassCallbacksRunByClassIDAndCleanupsInReverse)
 {
@@ -315,8 +342,8 @@ TEST(TypeRegistryTest, ClassCallbacksRunByClassIDAndCleanupsInReverse)
     };
     for (int i = 0; i < 4; ++i)
     {
-        RuntimeTypeDescriptor descriptor = MakeRecordOnlyTypeDescriptor(&records[i], nullptr, "CallbackClass", "",
-                                                                        classes[i].classID, false, false);
+        RuntimeTypeDescriptor descriptor = MakeRecordOnlyTypeDescriptor(&records[i], nullptr, "CallbackClass",
+                                                                        "", classes[i].classID, false, false);
         descriptor.initialize = classes[i].init;
         descriptor.postInitialize = classes[i].post;
         descriptor.cleanup = classes[i].cleanup;
@@ -326,8 +353,8 @@ TEST(TypeRegistryTest, ClassCallbacksRunByClassIDAndCleanupsInReverse)
     registry.CallClassInitializers();
     registry.CallClassPostInitializers();
     registry.CallClassCleanups();
-    const std::vector<std::string> expected = {"init5",    "init12",    "init30",   "post5",
-                                               "post12",   "cleanup30", "cleanup12", "cleanup5"};
+    const std::vector<std::string> expected = {"init5",  "init12",    "init30",    "post5",
+                                               "post12", "cleanup30", "cleanup12", "cleanup5"};
     EXPECT_EQ(expected, gCallbackOrder);
 }
 
@@ -339,11 +366,13 @@ TEST(TypeRegistryDeathTest, SecondClassWithARegisteredClassIDStopsTheProcess)
         {
             SetConsoleOutputFile(stderr);
             TypeRegistry registry(kMemBaseObject);
-            registry.RegisterRuntimeType(MakeRecordOnlyTypeDescriptor(&first, nullptr, "First", "", 4242, false, false));
+            registry.RegisterRuntimeType(
+                MakeRecordOnlyTypeDescriptor(&first, nullptr, "First", "", 4242, false, false));
             registry.RegisterRuntimeType(
                 MakeRecordOnlyTypeDescriptor(&second, nullptr, "Second", "", 4242, false, false));
         },
-        "ClassID 4242 \\(Second\\) conflicts with that of another class \\(First\\)\\. Please resolve the conflict\\.");
+        "ClassID 4242 \\(Second\\) conflicts with that of another class \\(First\\)\\. Please resolve the "
+        "conflict\\.");
 }
 
 // The reader-writer lock: writers exclude everyone, readers run together.
@@ -356,30 +385,32 @@ TEST(ReadWriteLockTest, WritersAreExclusiveAndReadersSeeConsistentState)
     std::atomic<bool> broken{false};
     std::vector<std::thread> threads;
     for (int t = 0; t < 6; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 20000; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                if ((i + t) % 4 == 0)
+                for (int i = 0; i < 20000; ++i)
                 {
-                    ReadWriteLock::AutoWriteLock write(lock);
-                    if (activeWriters.fetch_add(1) != 0)
-                        broken = true;
-                    ++first;
-                    ++second;
-                    activeWriters.fetch_sub(1);
+                    if ((i + t) % 4 == 0)
+                    {
+                        ReadWriteLock::AutoWriteLock write(lock);
+                        if (activeWriters.fetch_add(1) != 0)
+                            broken = true;
+                        ++first;
+                        ++second;
+                        activeWriters.fetch_sub(1);
+                    }
+                    else
+                    {
+                        ReadWriteLock::AutoReadLock read(lock);
+                        if (first != second || activeWriters.load() != 0)
+                            broken = true;
+                    }
                 }
-                else
-                {
-                    ReadWriteLock::AutoReadLock read(lock);
-                    if (first != second || activeWriters.load() != 0)
-                        broken = true;
-                }
-            }
-        });
+            });
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_FALSE(broken.load());
     EXPECT_EQ(6 * 5000, first);
     EXPECT_EQ(0u, lock.GetState());
 }
-}
+} // namespace
