@@ -126,10 +126,16 @@ function(velmo_add_tests name)
 endfunction()
 
 # velmo_add_benchmark(<name> SOURCES <file>... [DEPS ...])
-# A Google Benchmark program under Benchmarks/. Built by every build, never run by the tests.
+# A Google Benchmark program from sources under Benchmarks/ (relative names are looked up there),
+# registered by the area it measures. Built by every build, never run by the tests.
 function(velmo_add_benchmark name)
     cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-    add_executable(${name} ${A_SOURCES} ${VELMO_ROOT}/Benchmarks/Common/BenchmarkMain.cpp)
+    set(srcs "")
+    foreach(src ${A_SOURCES})
+        get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${VELMO_ROOT}/Benchmarks)
+        list(APPEND srcs ${abs})
+    endforeach()
+    add_executable(${name} ${srcs} ${VELMO_ROOT}/Benchmarks/Common/BenchmarkMain.cpp)
     target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark Threads::Threads)
     target_include_directories(${name} PRIVATE ${VELMO_ROOT} ${CMAKE_BINARY_DIR}/generated)
 endfunction()

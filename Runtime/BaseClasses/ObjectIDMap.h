@@ -1,0 +1,23 @@
+#pragma once
+// The global map from instance id to live object. Created empty with 65,536 buckets when the object
+// model initialises and freed when it cleans up. Insertions and removals hold its lock (the engine's
+// recursive mutex, so a destructor that deletes further objects may take it again); lookups on the
+// main thread read it without the lock.
+#include "Runtime/BaseClasses/IntKeyHashMap.h"
+#include "Runtime/Threads/Mutex.h"
+
+class Object;
+
+typedef IntKeyHashMap<Object*> ObjectIDMap;
+
+inline constexpr uint32_t kObjectIDMapInitialBucketCount = 65536;
+
+// The map; valid between the object model's runtime initialisation and cleanup.
+ObjectIDMap& GetObjectIDMap();
+Mutex& GetObjectIDMapMutex();
+void LockObjectIDMap();
+void UnlockObjectIDMap();
+
+// Called by the object model's runtime initialisation and cleanup.
+void CreateObjectIDMap();
+void DestroyObjectIDMap();

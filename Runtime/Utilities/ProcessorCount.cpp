@@ -1,0 +1,8 @@
+#include "Runtime/Utilities/ProcessorCount.h"
+#include <unistd.h>
+
+int GetProcessorCount()
+{
+    long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? static_cast<int>(count) : 1;
+}
