@@ -55,6 +55,7 @@ public:
     size_t GetRequestedBlockSize() const { return m_RequestedBlockSize; }
     MemLabelId GetFallbackLabel() const { return m_FallbackLabel; }
     bool IsEmpty() const { return m_Top == nullptr; }
+    const void* GetBlockStart() const { return m_Block; }
     // Whether the pointer lies inside the block (it may or may not be a live allocation).
     bool IsInBlock(const void* ptr) const
     {

@@ -86,7 +86,8 @@ private:
     static void DestroyThreadAllocator(ThreadAllocator* allocator);
 
     ThreadAllocator* m_ThreadAllocators[kMaxThreadAllocators];
-    static inline thread_local ThreadAllocator* s_CurrentThreadAllocator = nullptr;
+    // Constant-initialised, so every unit reads it directly (no thread-local init wrapper).
+    static inline constinit thread_local ThreadAllocator* s_CurrentThreadAllocator = nullptr;
 };
 
 extern template class TLSAllocator<StackAllocator>;
