@@ -37,11 +37,8 @@ public:
     // TryDeallocate: a pointer that neither owns is left untouched (false).
     bool TryDeallocate(void* ptr) override
     {
-        if (__builtin_expect(ptr == m_Top && ptr != nullptr, 1))
-        {
-            PopTop();
+        if (__builtin_expect(TryDeallocateTop(ptr), 1))
             return true;
-        }
         return TryDeallocateSlow(ptr);
     }
     bool Contains(const void* ptr) const override;
@@ -62,22 +59,8 @@ public:
         return reinterpret_cast<uintptr_t>(ptr) - reinterpret_cast<uintptr_t>(m_Block) < m_BlockSize;
     }
 
-private:
-    struct Header
-    {
-        char* previousTop;
-        uint32_t sizeAndFreed;
-        uint32_t unused;
-    };
-    static_assert(sizeof(Header) == kHeaderSize);
-
-    static Header* HeaderOf(const void* ptr)
-    {
-        return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(ptr)) - kHeaderSize);
-    }
-    static size_t SizeOf(const void* ptr) { return HeaderOf(ptr)->sizeAndFreed >> 1; }
-
-    // The in-block road of Allocate; null when the request does not fit.
+    // The in-block road of Allocate (the memory manager's TempAlloc fast road calls it directly); null
+    // when the request does not fit.
     void* AllocateInBlock(size_t size, size_t alignment)
     {
         char* free = m_Top != nullptr ? m_Top + SizeOf(m_Top) : m_Block;
@@ -97,6 +80,31 @@ private:
         RecordStackAllocation(size);
         return user;
     }
+    // Frees the pointer when it is the top allocation (the common case), with every freed allocation
+    // below it; false for any other pointer.
+    bool TryDeallocateTop(void* ptr)
+    {
+        if (ptr != m_Top || ptr == nullptr)
+            return false;
+        PopTop();
+        return true;
+    }
+
+private:
+    struct Header
+    {
+        char* previousTop;
+        uint32_t sizeAndFreed;
+        uint32_t unused;
+    };
+    static_assert(sizeof(Header) == kHeaderSize);
+
+    static Header* HeaderOf(const void* ptr)
+    {
+        return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(ptr)) - kHeaderSize);
+    }
+    static size_t SizeOf(const void* ptr) { return HeaderOf(ptr)->sizeAndFreed >> 1; }
+
     // Pops the top allocation and every freed allocation below it.
     void PopTop()
     {
