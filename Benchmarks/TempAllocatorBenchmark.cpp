@@ -38,8 +38,7 @@ inline void TouchBuffer(void* ptr, size_t size)
     benchmark::DoNotOptimize(ptr);
 }
 
-template <bool kNewestFirst>
-void ScopeWithLabel(benchmark::State& state, MemLabelId label)
+template <bool kNewestFirst> void ScopeWithLabel(benchmark::State& state, MemLabelId label)
 {
     size_t sizes[kBuffersPerScope];
     ScopeSizes(static_cast<size_t>(state.range(0)), sizes);
@@ -56,8 +55,7 @@ void ScopeWithLabel(benchmark::State& state, MemLabelId label)
     }
 }
 
-template <bool kNewestFirst>
-void ScopeWithSystemHeap(benchmark::State& state)
+template <bool kNewestFirst> void ScopeWithSystemHeap(benchmark::State& state)
 {
     size_t sizes[kBuffersPerScope];
     ScopeSizes(static_cast<size_t>(state.range(0)), sizes);
@@ -88,7 +86,7 @@ BENCHMARK(TempAllocOurs)->Name("TempAlloc_Ours")->RangeMultiplier(4)->Range(1024
 BENCHMARK(ScopeWithSystemHeap<true>)->Name("TempAlloc_Ref")->RangeMultiplier(4)->Range(1024, 64 * 1024);
 BENCHMARK(TempJobAllocOurs)->Name("TempJobAlloc_Ours")->RangeMultiplier(4)->Range(1024, 64 * 1024);
 BENCHMARK(ScopeWithSystemHeap<false>)->Name("TempJobAlloc_Ref")->RangeMultiplier(4)->Range(1024, 64 * 1024);
-}
+} // namespace
 
 VELMO_BENCHMARK_GOAL("TempAlloc", 0.2);
 VELMO_BENCHMARK_GOAL("TempJobAlloc", 0.2);

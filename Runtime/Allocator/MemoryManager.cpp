@@ -17,6 +17,8 @@
 
 MemoryManager* gMemoryManagerInstance = nullptr;
 
+typedef TLSAllocator<StackAllocator> ManagerTLSAllocator;
+
 namespace
 {
 // The manager and the allocators it creates live in static storage and never go back to a heap.
@@ -428,6 +430,8 @@ void MemoryManager::InitializeThreadAllocator(size_t blockSize)
     }
     if (m_DebugAllocatorMode || m_TlsAllocator == nullptr)
         return; // threads have no stack allocator: label 1 falls through to label 3
+    if (ManagerTLSAllocator::GetCurrentThreadAllocator() != nullptr)
+        return; // a second stack would replace the first, which then could never be freed
     MemLabelId fallback = mainThread ? kMemTempJobAlloc : kMemTempOverflow;
     if (BaseAllocator* stack = CreateStackAllocator(blockSize, fallback, "ALLOC_TEMP_THREAD"))
         m_TlsAllocator->AttachThreadAllocator(stack);
@@ -478,8 +482,6 @@ void MemoryManager::RunThreadFrameMaintenance()
 //  - "ALLOC_TEMP_THREAD" (label 1): the thread-local dispatcher, appended last, in the static area.
 //  - Each thread's stack allocator: an object under label Manager over its own block.
 
-typedef TLSAllocator<StackAllocator> ThreadTempAllocator;
-
 BaseAllocator* MemoryManager::CreateLinearTempAllocator(size_t blockSize, uint32_t maxBlocks, const char* name)
 {
     return NewInMemoryManagerStaticArea<ThreadsafeLinearAllocator>(blockSize, maxBlocks, name);
@@ -487,7 +489,7 @@ BaseAllocator* MemoryManager::CreateLinearTempAllocator(size_t blockSize, uint32
 
 BaseAllocator* MemoryManager::CreateThreadTempAllocator(const char* name)
 {
-    return NewInMemoryManagerStaticArea<ThreadTempAllocator>(name);
+    return NewInMemoryManagerStaticArea<ManagerTLSAllocator>(name);
 }
 
 BaseAllocator* MemoryManager::CreateStackAllocator(size_t blockSize, MemLabelId fallbackLabel, const char* name)
@@ -500,13 +502,13 @@ BaseAllocator* MemoryManager::CreateStackAllocator(size_t blockSize, MemLabelId 
 
 size_t MemoryManager::GetThreadStackAllocatorSize() const
 {
-    StackAllocator* stack = ThreadTempAllocator::GetCurrentThreadAllocator();
+    StackAllocator* stack = ManagerTLSAllocator::GetCurrentThreadAllocator();
     return stack != nullptr ? stack->GetBlockSize() : 0;
 }
 
 void MemoryManager::SetThreadStackAllocatorSize(size_t size)
 {
-    if (StackAllocator* stack = ThreadTempAllocator::GetCurrentThreadAllocator())
+    if (StackAllocator* stack = ManagerTLSAllocator::GetCurrentThreadAllocator())
         stack->SetBlockSize(size);
 }
 
@@ -626,7 +628,7 @@ void* MallocWithLabel(size_t size, size_t align, MemLabelId label, int options, 
 {
     if (label.identifier == kMemTempAllocId && align <= 16)
     {
-        if (StackAllocator* stack = TLSAllocator<StackAllocator>::GetCurrentThreadAllocator())
+        if (StackAllocator* stack = ManagerTLSAllocator::GetCurrentThreadAllocator())
         {
             if (void* ptr = stack->AllocateInBlock(size != 0 ? size : 1, 16); __builtin_expect(ptr != nullptr, 1))
                 return ptr;
@@ -644,7 +646,7 @@ void FreeWithLabel(void* ptr, MemLabelId label)
 {
     if (label.identifier == kMemTempAllocId)
     {
-        StackAllocator* stack = TLSAllocator<StackAllocator>::GetCurrentThreadAllocator();
+        StackAllocator* stack = ManagerTLSAllocator::GetCurrentThreadAllocator();
         if (stack != nullptr && stack->TryDeallocateTop(ptr))
             return;
     }

@@ -11,15 +11,12 @@ inline size_t FallbackAlignment(size_t alignment)
 {
     return ((alignment == 0 ? 0 : alignment - 1) | 15) + 1;
 }
-}
+} // namespace StackAllocatorDetail
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const char* name)
-    : BaseAllocator(name),
-      m_Block(static_cast<char*>(LowLevelAllocator::Malloc(blockSize))),
-      m_BlockSize(m_Block != nullptr ? blockSize : 0),
-      m_RequestedBlockSize(blockSize),
-      m_FallbackLabel(fallbackLabel),
-      m_Top(nullptr)
+    : BaseAllocator(name), m_Block(static_cast<char*>(LowLevelAllocator::Malloc(blockSize))),
+      m_BlockSize(m_Block != nullptr ? blockSize : 0), m_RequestedBlockSize(blockSize),
+      m_FallbackLabel(fallbackLabel), m_Top(nullptr)
 {
     m_ReservedBytes.store(m_BlockSize, std::memory_order_relaxed);
 }
@@ -37,7 +34,8 @@ BaseAllocator* StackAllocator::GetFallbackAllocator() const
 void* StackAllocator::AllocateFromFallback(size_t size, size_t alignment)
 {
     BaseAllocator* fallback = GetFallbackAllocator();
-    return fallback != nullptr ? fallback->Allocate(size, StackAllocatorDetail::FallbackAlignment(alignment)) : nullptr;
+    return fallback != nullptr ? fallback->Allocate(size, StackAllocatorDetail::FallbackAlignment(alignment))
+                               : nullptr;
 }
 
 void StackAllocator::Deallocate(void* ptr)

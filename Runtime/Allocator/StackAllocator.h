@@ -16,7 +16,7 @@
 
 class StackAllocator final : public BaseAllocator
 {
-public:
+  public:
     static constexpr size_t kHeaderSize = 16;
     // Sizes live in 31 bits of the header; larger requests go to the fallback label.
     static constexpr size_t kMaxStackAllocationSize = 0x7FFFFFFF;
@@ -67,8 +67,8 @@ public:
         uintptr_t end = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
         uintptr_t position = (reinterpret_cast<uintptr_t>(free) + alignment - 1) & ~(alignment - 1);
         size_t headerSpace = alignment > kHeaderSize ? alignment : kHeaderSize;
-        if (__builtin_expect(position >= end || end - position < headerSpace || end - position - headerSpace < size ||
-                                 size > kMaxStackAllocationSize,
+        if (__builtin_expect(position >= end || end - position < headerSpace ||
+                                 end - position - headerSpace < size || size > kMaxStackAllocationSize,
                              0))
             return nullptr;
         char* user = reinterpret_cast<char*>(position + headerSpace);
@@ -90,7 +90,7 @@ public:
         return true;
     }
 
-private:
+  private:
     struct Header
     {
         char* previousTop;
@@ -119,7 +119,8 @@ private:
     // Statistics of the owning thread, readable from any thread: plain stores, no read-modify-write.
     void RecordStackAllocation(size_t size)
     {
-        m_AllocationCount.store(m_AllocationCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        m_AllocationCount.store(m_AllocationCount.load(std::memory_order_relaxed) + 1,
+                                std::memory_order_relaxed);
         size_t used = m_UsedBytes.load(std::memory_order_relaxed) + size;
         m_UsedBytes.store(used, std::memory_order_relaxed);
         m_BookkeepingBytes.store(m_BookkeepingBytes.load(std::memory_order_relaxed) + kHeaderSize,
@@ -129,7 +130,8 @@ private:
     }
     void RecordStackDeallocation(size_t size)
     {
-        m_AllocationCount.store(m_AllocationCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        m_AllocationCount.store(m_AllocationCount.load(std::memory_order_relaxed) - 1,
+                                std::memory_order_relaxed);
         m_UsedBytes.store(m_UsedBytes.load(std::memory_order_relaxed) - size, std::memory_order_relaxed);
         m_BookkeepingBytes.store(m_BookkeepingBytes.load(std::memory_order_relaxed) - kHeaderSize,
                                  std::memory_order_relaxed);

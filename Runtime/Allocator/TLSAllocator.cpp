@@ -10,8 +10,7 @@ namespace TLSAllocatorDetail
 std::atomic<int> gInstanceCount{0};
 }
 
-template <class ThreadAllocator>
-Mutex& TLSAllocator<ThreadAllocator>::GetTableMutex()
+template <class ThreadAllocator> Mutex& TLSAllocator<ThreadAllocator>::GetTableMutex()
 {
     // Process-wide and never destroyed: allocators may be cleaned up during exit.
     alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
@@ -26,8 +25,7 @@ TLSAllocator<ThreadAllocator>::TLSAllocator(const char* name) : BaseAllocator(na
         ErrorString("Only one instance of the TLS allocator is allowed because of TLS implementation");
 }
 
-template <class ThreadAllocator>
-TLSAllocator<ThreadAllocator>::~TLSAllocator()
+template <class ThreadAllocator> TLSAllocator<ThreadAllocator>::~TLSAllocator()
 {
     {
         Mutex::AutoLock lock(GetTableMutex());
@@ -68,8 +66,7 @@ void TLSAllocator<ThreadAllocator>::AttachThreadAllocator(BaseAllocator* threadA
     }
 }
 
-template <class ThreadAllocator>
-void TLSAllocator<ThreadAllocator>::DetachThreadAllocator()
+template <class ThreadAllocator> void TLSAllocator<ThreadAllocator>::DetachThreadAllocator()
 {
     ThreadAllocator* allocator = s_CurrentThreadAllocator;
     if (allocator == nullptr)
@@ -100,8 +97,7 @@ size_t TLSAllocator<ThreadAllocator>::Sum(size_t (BaseAllocator::*statistic)() c
     return total;
 }
 
-template <class ThreadAllocator>
-uint32_t TLSAllocator<ThreadAllocator>::GetAllocationCount() const
+template <class ThreadAllocator> uint32_t TLSAllocator<ThreadAllocator>::GetAllocationCount() const
 {
     uint32_t total = 0;
     Mutex::AutoLock lock(GetTableMutex());
@@ -111,8 +107,7 @@ uint32_t TLSAllocator<ThreadAllocator>::GetAllocationCount() const
     return total;
 }
 
-template <class ThreadAllocator>
-int TLSAllocator<ThreadAllocator>::GetThreadAllocatorCount() const
+template <class ThreadAllocator> int TLSAllocator<ThreadAllocator>::GetThreadAllocatorCount() const
 {
     int count = 0;
     Mutex::AutoLock lock(GetTableMutex());
@@ -121,8 +116,7 @@ int TLSAllocator<ThreadAllocator>::GetThreadAllocatorCount() const
     return count;
 }
 
-template <class ThreadAllocator>
-int TLSAllocator<ThreadAllocator>::GetInstanceCount()
+template <class ThreadAllocator> int TLSAllocator<ThreadAllocator>::GetInstanceCount()
 {
     return TLSAllocatorDetail::gInstanceCount.load(std::memory_order_acquire);
 }

@@ -11,10 +11,9 @@
 
 class Mutex;
 
-template <class ThreadAllocator>
-class TLSAllocator final : public BaseAllocator
+template <class ThreadAllocator> class TLSAllocator final : public BaseAllocator
 {
-public:
+  public:
     static constexpr int kMaxThreadAllocators = 128;
 
     explicit TLSAllocator(const char* name);
@@ -80,7 +79,7 @@ public:
     // Allocators in the table (tests).
     int GetThreadAllocatorCount() const;
 
-private:
+  private:
     size_t Sum(size_t (BaseAllocator::*statistic)() const) const;
     static Mutex& GetTableMutex();
     static void DestroyThreadAllocator(ThreadAllocator* allocator);

@@ -27,22 +27,15 @@ VELMO_NO_SANITIZE_ADDRESS uint64_t ReadForeignHeaderWord(const void* ptr)
 {
     return ReadHeaderWord(HideProvenance(ptr));
 }
-}
-
-using namespace ThreadsafeLinearAllocatorDetail;
+} // namespace ThreadsafeLinearAllocatorDetail
 
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, uint32_t maxBlocks, const char* name)
-    : BaseAllocator(name),
-      m_Blocks(nullptr),
-      m_CurrentBlock(-1),
-      m_BlockCount(0),
-      m_OverflowAllocations(0),
+    : BaseAllocator(name), m_Blocks(nullptr), m_CurrentBlock(-1), m_BlockCount(0), m_OverflowAllocations(0),
       m_BlockSize(static_cast<uint32_t>(blockSize < kMaxBlockSize ? blockSize : kMaxBlockSize)),
-      m_MaxBlocks(maxBlocks < kMaxBlockCount ? maxBlocks : kMaxBlockCount),
-      m_FrameIndex(0),
-      m_LiveByFrame()
+      m_MaxBlocks(maxBlocks < kMaxBlockCount ? maxBlocks : kMaxBlockCount), m_FrameIndex(0), m_LiveByFrame()
 {
-    m_Blocks = static_cast<Block*>(LowLevelAllocator::Malloc(sizeof(Block) * (m_MaxBlocks != 0 ? m_MaxBlocks : 1)));
+    m_Blocks =
+        static_cast<Block*>(LowLevelAllocator::Malloc(sizeof(Block) * (m_MaxBlocks != 0 ? m_MaxBlocks : 1)));
     if (m_Blocks == nullptr)
     {
         m_MaxBlocks = 0; // everything overflows
@@ -70,7 +63,8 @@ bool ThreadsafeLinearAllocator::AcquireBlockLocked()
     uint32_t count = m_BlockCount.load(std::memory_order_relaxed);
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (static_cast<int32_t>(i) == current || m_Blocks[i].liveAllocations.load(std::memory_order_acquire) != 0)
+        if (static_cast<int32_t>(i) == current ||
+            m_Blocks[i].liveAllocations.load(std::memory_order_acquire) != 0)
             continue;
         m_Blocks[i].usedBytes.store(0, std::memory_order_relaxed);
         m_CurrentBlock.store(static_cast<int32_t>(i), std::memory_order_release);
@@ -90,14 +84,16 @@ bool ThreadsafeLinearAllocator::AcquireBlockLocked()
     return true;
 }
 
-void* ThreadsafeLinearAllocator::WriteHeader(char* reserved, size_t size, size_t alignment, uint32_t blockIndex,
-                                             bool overflow)
+void* ThreadsafeLinearAllocator::WriteHeader(char* reserved, size_t size, size_t alignment,
+                                             uint32_t blockIndex, bool overflow)
 {
-    char* user = reinterpret_cast<char*>(AlignDownSize(reinterpret_cast<uintptr_t>(reserved) + alignment + 15, alignment));
+    char* user = reinterpret_cast<char*>(
+        AlignDownSize(reinterpret_cast<uintptr_t>(reserved) + alignment + 15, alignment));
     uint32_t frame = m_FrameIndex.load(std::memory_order_relaxed);
     uint64_t sizeWord = size;
     memcpy(user - kHeaderSize, &sizeWord, sizeof(sizeWord));
-    WriteHeaderWord(user, MakeHeaderWord(blockIndex, overflow, static_cast<size_t>(user - reserved), kLiveMagic, frame));
+    ThreadsafeLinearAllocatorDetail::WriteHeaderWord(
+        user, MakeHeaderWord(blockIndex, overflow, static_cast<size_t>(user - reserved), kLiveMagic, frame));
     m_LiveByFrame[frame].fetch_add(1, std::memory_order_relaxed);
     return user;
 }
@@ -106,7 +102,7 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
 {
     if (alignment < 16)
         alignment = 16;
-    if (alignment + 15 > kMaxDistance || size > SIZE_MAX - alignment - 15)
+    if (alignment + 15 > ThreadsafeLinearAllocatorDetail::kMaxDistance || size > SIZE_MAX - alignment - 15)
         return nullptr; // the distance would not fit in the header
     size_t need = size + alignment + 15;
     if (need < m_BlockSize)
@@ -120,7 +116,8 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
             block.liveAllocations.fetch_add(1, std::memory_order_acq_rel);
             uint64_t total = block.usedBytes.fetch_add(need, std::memory_order_relaxed) + need;
             if (__builtin_expect(total <= m_BlockSize, 1))
-                return WriteHeader(block.memory + (total - need), size, alignment, static_cast<uint32_t>(index), false);
+                return WriteHeader(block.memory + (total - need), size, alignment,
+                                   static_cast<uint32_t>(index), false);
 
             // Full: make another block current unless someone already did. When the last live count
             // of a block drops here while no block is current, the same road brings it back.
@@ -143,8 +140,8 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
 void* ThreadsafeLinearAllocator::AllocateOverflow(size_t size, size_t alignment, size_t need)
 {
     m_OverflowAllocations.fetch_add(1, std::memory_order_acq_rel);
-    char* reserved = static_cast<char*>(
-        GetMemoryManager().Allocate(need, 16, kMemTempOverflow, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
+    char* reserved = static_cast<char*>(GetMemoryManager().Allocate(
+        need, 16, kMemTempOverflow, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
     if (reserved == nullptr)
     {
         m_OverflowAllocations.fetch_sub(1, std::memory_order_acq_rel);
@@ -162,16 +159,18 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
 {
     if (ptr == nullptr)
         return;
-    uint64_t word = ReadHeaderWord(ptr);
+    uint64_t word = ThreadsafeLinearAllocatorDetail::ReadHeaderWord(ptr);
     bool overflow = IsOverflow(word);
     uint32_t blockIndex = BlockIndexOf(word);
-    if (MagicOf(word) != kLiveMagic || (!overflow && blockIndex >= m_BlockCount.load(std::memory_order_acquire)))
+    if (MagicOf(word) != kLiveMagic ||
+        (!overflow && blockIndex >= m_BlockCount.load(std::memory_order_acquire)))
     {
         ReportInvalidPointer();
         return;
     }
     uint32_t frame = FrameOf(word);
-    WriteHeaderWord(ptr, MakeHeaderWord(blockIndex, overflow, DistanceOf(word), kFreedMagic, frame));
+    ThreadsafeLinearAllocatorDetail::WriteHeaderWord(
+        ptr, MakeHeaderWord(blockIndex, overflow, DistanceOf(word), kFreedMagic, frame));
     m_LiveByFrame[frame & (kFrameCount - 1)].fetch_sub(1, std::memory_order_relaxed);
 
     if (overflow)
@@ -212,11 +211,12 @@ bool ThreadsafeLinearAllocator::Contains(const void* ptr) const
         return false;
     if (IsInsideBlock(ptr))
         return true;
-    if (m_OverflowAllocations.load(std::memory_order_acquire) == 0 || (reinterpret_cast<uintptr_t>(ptr) & 15) != 0)
+    if (m_OverflowAllocations.load(std::memory_order_acquire) == 0 ||
+        (reinterpret_cast<uintptr_t>(ptr) & 15) != 0)
         return false;
     // An overflow allocation does not start its label's block: our header says where that block
     // starts, and the label's allocator confirms that it owns it.
-    uint64_t word = ReadForeignHeaderWord(ptr);
+    uint64_t word = ThreadsafeLinearAllocatorDetail::ReadForeignHeaderWord(ptr);
     if (MagicOf(word) != kLiveMagic || !IsOverflow(word) || DistanceOf(word) < kHeaderSize)
         return false;
     BaseAllocator* overflow = GetMemoryManager().GetAllocator(kMemTempOverflow);
@@ -288,7 +288,8 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
 
     uint32_t next = (m_FrameIndex.load(std::memory_order_relaxed) + 1) & (kFrameCount - 1);
     if (m_LiveByFrame[next].exchange(0, std::memory_order_acq_rel) > 0)
-        WarningString("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak");
+        WarningString("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not "
+                      "allowed and likely a leak");
     m_FrameIndex.store(next, std::memory_order_relaxed);
 
     if (!cleanup)
@@ -298,7 +299,8 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     {
         if (m_Blocks[i].liveAllocations.load(std::memory_order_acquire) != 0)
         {
-            WarningString("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance");
+            WarningString("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, "
+                          "and will impact performance");
             return;
         }
     }

@@ -18,7 +18,7 @@
 
 class ThreadsafeLinearAllocator final : public BaseAllocator
 {
-public:
+  public:
     static constexpr uint32_t kLiveMagic = 0xD06F00D;
     static constexpr uint32_t kFreedMagic = 0xDCDCDCD;
     static constexpr size_t kHeaderSize = 16;
@@ -51,14 +51,17 @@ public:
     uint32_t GetMaxBlockCount() const { return m_MaxBlocks; }
     uint32_t GetBlockCount() const { return m_BlockCount.load(std::memory_order_acquire); }
     int32_t GetCurrentBlock() const { return m_CurrentBlock.load(std::memory_order_acquire); }
-    uint32_t GetOverflowAllocationCount() const { return m_OverflowAllocations.load(std::memory_order_acquire); }
+    uint32_t GetOverflowAllocationCount() const
+    {
+        return m_OverflowAllocations.load(std::memory_order_acquire);
+    }
     uint32_t GetFrameIndex() const { return m_FrameIndex.load(std::memory_order_relaxed); }
     uint32_t GetBlockLiveAllocations(uint32_t index) const
     {
         return m_Blocks[index].liveAllocations.load(std::memory_order_acquire);
     }
 
-private:
+  private:
     struct Block
     {
         char* memory;
@@ -66,7 +69,8 @@ private:
         std::atomic<uint32_t> liveAllocations;
     };
 
-    static uint64_t MakeHeaderWord(uint32_t blockIndex, bool overflow, size_t distance, uint32_t magic, uint32_t frame)
+    static uint64_t MakeHeaderWord(uint32_t blockIndex, bool overflow, size_t distance, uint32_t magic,
+                                   uint32_t frame)
     {
         return static_cast<uint64_t>(blockIndex) | (static_cast<uint64_t>(overflow) << 8) |
                (static_cast<uint64_t>(distance) << 9) | (static_cast<uint64_t>(magic) << 32) |

@@ -29,25 +29,25 @@ BaseAllocator* OverflowAllocator()
     return GetMemoryManager().GetAllocator(kMemTempOverflow);
 }
 
-void Fill(void* ptr, size_t size, unsigned char seed)
+void FillStackBytes(void* ptr, size_t size, unsigned char seed)
 {
     for (size_t i = 0; i < size; ++i)
         static_cast<unsigned char*>(ptr)[i] = static_cast<unsigned char>(seed + i);
 }
 
-bool Holds(const void* ptr, size_t size, unsigned char seed)
+bool HoldsStackBytes(const void* ptr, size_t size, unsigned char seed)
 {
     for (size_t i = 0; i < size; ++i)
         if (static_cast<const unsigned char*>(ptr)[i] != static_cast<unsigned char>(seed + i))
             return false;
     return true;
 }
-}
+} // namespace
 
 // A stack of its own over a small block, falling back to label TempOverflow.
 class StackAllocatorTest : public ::testing::Test
 {
-protected:
+  protected:
     static constexpr size_t kBlockSize = 256;
     StackAllocator m_Stack{kBlockSize, kMemTempOverflow, "TEST_STACK"};
 
@@ -100,7 +100,8 @@ TEST_F(StackAllocatorTest, OutOfOrderFreesAreReclaimedWhenTheTopGoes)
         int order[3]; // indices into (A, B, C), allocated in that order
     };
     const Case cases[] = {
-        {"A C B", {0, 2, 1}}, {"A B C", {0, 1, 2}}, {"B A C", {1, 0, 2}}, {"C B A", {2, 1, 0}}, {"B C A", {1, 2, 0}},
+        {"A C B", {0, 2, 1}}, {"A B C", {0, 1, 2}}, {"B A C", {1, 0, 2}},
+        {"C B A", {2, 1, 0}}, {"B C A", {1, 2, 0}},
     };
     for (const Case& c : cases)
     {
@@ -206,7 +207,7 @@ TEST(StackAllocatorReallocate, InPlaceOrCopy)
         char* second = c.second != 0 ? static_cast<char*>(stack.Allocate(c.second, 16)) : nullptr;
         char* target = c.reallocateFirst ? first : second;
         size_t oldSize = c.reallocateFirst ? c.first : c.second;
-        Fill(target, oldSize, 7);
+        FillStackBytes(target, oldSize, 7);
         size_t usedBefore = stack.GetUsedBytes();
         char* result = static_cast<char*>(stack.Reallocate(target, c.newSize, c.alignment));
         ASSERT_NE(nullptr, result) << c.name;
@@ -217,7 +218,7 @@ TEST(StackAllocatorReallocate, InPlaceOrCopy)
         EXPECT_EQ(inPlace, result == target) << c.name;
         EXPECT_EQ(inBlock, stack.IsInBlock(result)) << c.name;
         EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(result) % c.alignment) << c.name;
-        EXPECT_TRUE(Holds(result, oldSize < c.newSize ? oldSize : c.newSize, 7)) << c.name;
+        EXPECT_TRUE(HoldsStackBytes(result, oldSize < c.newSize ? oldSize : c.newSize, 7)) << c.name;
         EXPECT_EQ(c.newSize, stack.GetPtrSize(result)) << c.name;
         if (inPlace)
         {

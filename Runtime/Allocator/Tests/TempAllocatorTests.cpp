@@ -75,12 +75,12 @@ TempMemoryObservation ObserveTempMemory()
     seen.stackEmptyAfterFrees = stack->IsEmpty();
     return seen;
 }
-}
+} // namespace
 
 // Every test leaves the main thread's stack as it found it: empty.
 class TempAllocatorTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, CurrentStack());
@@ -112,11 +112,13 @@ TEST_F(TempAllocatorTest, EachThreadHasAStackWithItsFallbackLabel)
         }
         else
         {
-            std::thread worker([&] {
-                GetMemoryManager().InitializeThreadAllocator(c.stackSize);
-                seen = ObserveTempMemory();
-                GetMemoryManager().CleanupThreadAllocator();
-            });
+            std::thread worker(
+                [&]
+                {
+                    GetMemoryManager().InitializeThreadAllocator(c.stackSize);
+                    seen = ObserveTempMemory();
+                    GetMemoryManager().CleanupThreadAllocator();
+                });
             worker.join();
         }
         EXPECT_EQ(c.stackSize, seen.stackSize) << c.thread;
@@ -214,16 +216,18 @@ TEST_F(TempAllocatorTest, SetTempAllocatorSizeWaitsForFrameMaintenance)
 
     size_t workerBefore = 0;
     size_t workerAfter = 0;
-    std::thread worker([&] {
-        GetMemoryManager().InitializeThreadAllocator(64 * 1024);
-        void* temp = MallocWithLabel(16, 16, kMemTempAlloc);
-        GetMemoryManager().SetTempAllocatorSize(kDefaultSize);
-        FreeWithLabel(temp, kMemTempAlloc);
-        workerBefore = GetMemoryManager().GetTempAllocatorSize();
-        GetMemoryManager().RunThreadFrameMaintenance();
-        workerAfter = GetMemoryManager().GetTempAllocatorSize();
-        GetMemoryManager().CleanupThreadAllocator();
-    });
+    std::thread worker(
+        [&]
+        {
+            GetMemoryManager().InitializeThreadAllocator(64 * 1024);
+            void* temp = MallocWithLabel(16, 16, kMemTempAlloc);
+            GetMemoryManager().SetTempAllocatorSize(kDefaultSize);
+            FreeWithLabel(temp, kMemTempAlloc);
+            workerBefore = GetMemoryManager().GetTempAllocatorSize();
+            GetMemoryManager().RunThreadFrameMaintenance();
+            workerAfter = GetMemoryManager().GetTempAllocatorSize();
+            GetMemoryManager().CleanupThreadAllocator();
+        });
     worker.join();
     EXPECT_EQ(64u * 1024, workerBefore);
     EXPECT_EQ(kDefaultSize, workerAfter);
@@ -245,19 +249,23 @@ TEST_F(TempAllocatorTest, TableTracksLiveThreadsAndSumsTheirStatistics)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&, t] {
-            GetMemoryManager().InitializeThreadAllocator(kStackSize);
-            void* held = MallocWithLabel(1000 + t, 16, kMemTempAlloc);
-            attached.count_down();
-            measured.wait();
-            FreeWithLabel(held, kMemTempAlloc);
-            GetMemoryManager().CleanupThreadAllocator();
-            // Without a stack allocator label 1 is served as label 3.
-            void* after = MallocWithLabel(16, 16, kMemTempAlloc);
-            if (OwnerName(after) != "ALLOC_DEFAULT" || GetMemoryManager().GetTempAllocatorSize() != 0)
-                ++failures;
-            FreeWithLabel(after, kMemTempAlloc);
-        });
+        threads.emplace_back(
+            [&, t]
+            {
+                GetMemoryManager().InitializeThreadAllocator(kStackSize);
+                GetMemoryManager().InitializeThreadAllocator(2 *
+                                                             kStackSize); // the thread keeps its first stack
+                void* held = MallocWithLabel(1000 + t, 16, kMemTempAlloc);
+                attached.count_down();
+                measured.wait();
+                FreeWithLabel(held, kMemTempAlloc);
+                GetMemoryManager().CleanupThreadAllocator();
+                // Without a stack allocator label 1 is served as label 3.
+                void* after = MallocWithLabel(16, 16, kMemTempAlloc);
+                if (OwnerName(after) != "ALLOC_DEFAULT" || GetMemoryManager().GetTempAllocatorSize() != 0)
+                    ++failures;
+                FreeWithLabel(after, kMemTempAlloc);
+            });
     }
     attached.arrive_and_wait();
     EXPECT_EQ(tableBefore + kThreads, dispatcher->GetThreadAllocatorCount());
@@ -279,36 +287,39 @@ TEST_F(TempAllocatorTest, ConcurrentThreadsUseOnlyTheirOwnStacks)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&, t] {
-            GetMemoryManager().InitializeThreadAllocator(16 * 1024);
-            StackAllocator* own = CurrentStack();
-            uint32_t seed = 777u + t;
-            auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-            for (int round = 0; round < 2000; ++round)
+        threads.emplace_back(
+            [&, t]
             {
-                unsigned char* blocks[6];
-                size_t sizes[6];
-                for (int i = 0; i < 6; ++i)
+                GetMemoryManager().InitializeThreadAllocator(16 * 1024);
+                StackAllocator* own = CurrentStack();
+                uint32_t seed = 777u + t;
+                auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+                for (int round = 0; round < 2000; ++round)
                 {
-                    sizes[i] = 1 + next() % 3000;
-                    blocks[i] = static_cast<unsigned char*>(MallocWithLabel(sizes[i], 16, kMemTempAlloc));
-                    memset(blocks[i], t * 16 + i, sizes[i]);
+                    unsigned char* blocks[6];
+                    size_t sizes[6];
+                    for (int i = 0; i < 6; ++i)
+                    {
+                        sizes[i] = 1 + next() % 3000;
+                        blocks[i] = static_cast<unsigned char*>(MallocWithLabel(sizes[i], 16, kMemTempAlloc));
+                        memset(blocks[i], t * 16 + i, sizes[i]);
+                    }
+                    int grown = next() % 6;
+                    sizes[grown] += next() % 2000;
+                    blocks[grown] = static_cast<unsigned char*>(
+                        ReallocWithLabel(blocks[grown], sizes[grown], 16, kMemTempAlloc));
+                    memset(blocks[grown], t * 16 + grown, sizes[grown]);
+                    for (int i = 0; i < 6; ++i)
+                    {
+                        int index = (i * 5 + round) % 6; // a different free order every round
+                        for (size_t k = 0; k < sizes[index]; k += 97)
+                            failures += blocks[index][k] != static_cast<unsigned char>(t * 16 + index);
+                        FreeWithLabel(blocks[index], kMemTempAlloc);
+                    }
+                    failures += own->IsEmpty() ? 0 : 1;
                 }
-                int grown = next() % 6;
-                sizes[grown] += next() % 2000;
-                blocks[grown] = static_cast<unsigned char*>(ReallocWithLabel(blocks[grown], sizes[grown], 16, kMemTempAlloc));
-                memset(blocks[grown], t * 16 + grown, sizes[grown]);
-                for (int i = 0; i < 6; ++i)
-                {
-                    int index = (i * 5 + round) % 6; // a different free order every round
-                    for (size_t k = 0; k < sizes[index]; k += 97)
-                        failures += blocks[index][k] != static_cast<unsigned char>(t * 16 + index);
-                    FreeWithLabel(blocks[index], kMemTempAlloc);
-                }
-                failures += own->IsEmpty() ? 0 : 1;
-            }
-            GetMemoryManager().CleanupThreadAllocator();
-        });
+                GetMemoryManager().CleanupThreadAllocator();
+            });
     }
     for (std::thread& thread : threads)
         thread.join();

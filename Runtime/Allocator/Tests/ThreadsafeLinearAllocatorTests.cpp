@@ -10,11 +10,12 @@
 
 namespace
 {
-constexpr const char* kFourFramesText =
-    "Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak";
-constexpr const char* kShutdownLeakText =
-    "Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance";
-constexpr const char* kInvalidPointerText = "Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!";
+constexpr const char* kFourFramesText = "Internal: JobTempAlloc has allocations that are more than 4 frames "
+                                        "old - this is not allowed and likely a leak";
+constexpr const char* kShutdownLeakText = "Internal: There are remaining Allocations on the JobTempAlloc. "
+                                          "This is a leak, and will impact performance";
+constexpr const char* kInvalidPointerText =
+    "Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!";
 
 // The header in front of a linear allocation, decoded by hand from its documented bit layout.
 struct LinearHeaderView
@@ -45,7 +46,7 @@ BaseAllocator* OverflowLabelAllocator()
 {
     return GetMemoryManager().GetAllocator(kMemTempOverflow);
 }
-}
+} // namespace
 
 TEST(ThreadsafeLinearAllocator, HeaderRecordsSizeBlockDistanceMagicAndFrame)
 {
@@ -261,37 +262,39 @@ TEST(ThreadsafeLinearAllocator, ConcurrentAllocationAndFreeFromManyThreads)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&, t] {
-            uint32_t seed = 4242u + t;
-            auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-            unsigned char* live[16] = {};
-            size_t sizes[16] = {};
-            for (int step = 0; step < 20000; ++step)
+        threads.emplace_back(
+            [&, t]
             {
-                int slot = next() % 16;
-                if (live[slot] != nullptr)
+                uint32_t seed = 4242u + t;
+                auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+                unsigned char* live[16] = {};
+                size_t sizes[16] = {};
+                for (int step = 0; step < 20000; ++step)
                 {
-                    for (size_t i = 0; i < sizes[slot]; ++i)
-                        corrupted += live[slot][i] != static_cast<unsigned char>(t * 16 + slot);
-                    linear.Deallocate(live[slot]);
-                    live[slot] = nullptr;
-                    continue;
+                    int slot = next() % 16;
+                    if (live[slot] != nullptr)
+                    {
+                        for (size_t i = 0; i < sizes[slot]; ++i)
+                            corrupted += live[slot][i] != static_cast<unsigned char>(t * 16 + slot);
+                        linear.Deallocate(live[slot]);
+                        live[slot] = nullptr;
+                        continue;
+                    }
+                    sizes[slot] = 1 + next() % 600;
+                    size_t alignment = size_t(16) << (next() % 3);
+                    live[slot] = static_cast<unsigned char*>(linear.Allocate(sizes[slot], alignment));
+                    if (live[slot] == nullptr || reinterpret_cast<uintptr_t>(live[slot]) % alignment != 0)
+                    {
+                        ++corrupted;
+                        continue;
+                    }
+                    overflowed += ReadLinearHeader(live[slot]).overflow ? 1 : 0;
+                    memset(live[slot], t * 16 + slot, sizes[slot]);
                 }
-                sizes[slot] = 1 + next() % 600;
-                size_t alignment = size_t(16) << (next() % 3);
-                live[slot] = static_cast<unsigned char*>(linear.Allocate(sizes[slot], alignment));
-                if (live[slot] == nullptr || reinterpret_cast<uintptr_t>(live[slot]) % alignment != 0)
-                {
-                    ++corrupted;
-                    continue;
-                }
-                overflowed += ReadLinearHeader(live[slot]).overflow ? 1 : 0;
-                memset(live[slot], t * 16 + slot, sizes[slot]);
-            }
-            for (int slot = 0; slot < 16; ++slot)
-                if (live[slot] != nullptr)
-                    linear.Deallocate(live[slot]);
-        });
+                for (int slot = 0; slot < 16; ++slot)
+                    if (live[slot] != nullptr)
+                        linear.Deallocate(live[slot]);
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -329,7 +332,8 @@ TEST(ThreadsafeLinearAllocator, ManagerServesJobLabelsFromAnyThread)
         std::thread job([&] { FreeWithLabel(handed, c.label); });
         job.join();
         void* moved = nullptr;
-        std::thread other([&] { moved = ReallocWithLabel(MallocWithLabel(10, 16, c.label), 5000, 16, c.label); });
+        std::thread other([&]
+                          { moved = ReallocWithLabel(MallocWithLabel(10, 16, c.label), 5000, 16, c.label); });
         other.join();
         EXPECT_EQ(c.name, std::string(GetMemoryManager().GetAllocatorContaining(moved)->GetName()));
         FreeWithLabel(moved, kMemDefault); // a wrong label still finds the owner
