@@ -124,12 +124,7 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
         return ptr;
     }
 
-    void* fresh = Allocate(size, alignment);
-    if (fresh == nullptr)
-        return nullptr;
-    memcpy(fresh, ptr, oldSize < size ? oldSize : size);
-    Deallocate(ptr);
-    return fresh;
+    return ReallocateByMoving(*this, ptr, oldSize, size, alignment);
 }
 
 void StackAllocator::ResizeBlock()

@@ -51,59 +51,47 @@ void TLSAllocator<ThreadAllocator>::DestroyThreadAllocator(ThreadAllocator* allo
 }
 
 template <class ThreadAllocator>
-void TLSAllocator<ThreadAllocator>::AttachThreadAllocator(BaseAllocator* threadAllocator)
+void TLSAllocator<ThreadAllocator>::ReplaceTableEntry(ThreadAllocator* from, ThreadAllocator* to)
 {
-    ThreadAllocator* allocator = static_cast<ThreadAllocator*>(threadAllocator);
-    s_CurrentThreadAllocator = allocator;
     Mutex::AutoLock lock(GetTableMutex());
     for (ThreadAllocator*& entry : m_ThreadAllocators)
     {
-        if (entry == nullptr)
+        if (entry == from)
         {
-            entry = allocator;
+            entry = to;
             return;
         }
     }
 }
 
-template <class ThreadAllocator> void TLSAllocator<ThreadAllocator>::DetachThreadAllocator()
+template <class ThreadAllocator>
+void TLSAllocator<ThreadAllocator>::AttachThreadAllocator(BaseAllocator* threadAllocator)
+{
+    ThreadAllocator* allocator = static_cast<ThreadAllocator*>(threadAllocator);
+    s_CurrentThreadAllocator = allocator;
+    ReplaceTableEntry(nullptr, allocator);
+}
+
+template <class ThreadAllocator>
+void TLSAllocator<ThreadAllocator>::DetachThreadAllocator()
 {
     ThreadAllocator* allocator = s_CurrentThreadAllocator;
     if (allocator == nullptr)
         return;
     s_CurrentThreadAllocator = nullptr;
-    {
-        Mutex::AutoLock lock(GetTableMutex());
-        for (ThreadAllocator*& entry : m_ThreadAllocators)
-        {
-            if (entry == allocator)
-            {
-                entry = nullptr;
-                break;
-            }
-        }
-    }
+    ReplaceTableEntry(allocator, nullptr);
     DestroyThreadAllocator(allocator);
 }
 
 template <class ThreadAllocator>
-size_t TLSAllocator<ThreadAllocator>::Sum(size_t (BaseAllocator::*statistic)() const) const
+template <class Value>
+Value TLSAllocator<ThreadAllocator>::Sum(Value (BaseAllocator::*statistic)() const) const
 {
-    size_t total = 0;
+    Value total = 0;
     Mutex::AutoLock lock(GetTableMutex());
     for (ThreadAllocator* allocator : m_ThreadAllocators)
         if (allocator != nullptr)
             total += (allocator->*statistic)();
-    return total;
-}
-
-template <class ThreadAllocator> uint32_t TLSAllocator<ThreadAllocator>::GetAllocationCount() const
-{
-    uint32_t total = 0;
-    Mutex::AutoLock lock(GetTableMutex());
-    for (ThreadAllocator* allocator : m_ThreadAllocators)
-        if (allocator != nullptr)
-            total += allocator->GetAllocationCount();
     return total;
 }
 

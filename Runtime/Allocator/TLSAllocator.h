@@ -61,7 +61,7 @@ template <class ThreadAllocator> class TLSAllocator final : public BaseAllocator
     size_t GetReservedBytes() const override { return Sum(&BaseAllocator::GetReservedBytes); }
     size_t GetBookkeepingBytes() const override { return Sum(&BaseAllocator::GetBookkeepingBytes); }
     size_t GetPeakUsedBytes() const override { return Sum(&BaseAllocator::GetPeakUsedBytes); }
-    uint32_t GetAllocationCount() const override;
+    uint32_t GetAllocationCount() const override { return Sum(&BaseAllocator::GetAllocationCount); }
 
     // Makes the allocator the calling thread's, and enters it into the table (a full table leaves
     // it out of the sums only).
@@ -80,9 +80,12 @@ template <class ThreadAllocator> class TLSAllocator final : public BaseAllocator
     int GetThreadAllocatorCount() const;
 
   private:
-    size_t Sum(size_t (BaseAllocator::*statistic)() const) const;
+    template <class Value>
+    Value Sum(Value (BaseAllocator::*statistic)() const) const;
     static Mutex& GetTableMutex();
     static void DestroyThreadAllocator(ThreadAllocator* allocator);
+    // Under the table's mutex, the first entry holding `from` takes `to` (nothing when none does).
+    void ReplaceTableEntry(ThreadAllocator* from, ThreadAllocator* to);
 
     ThreadAllocator* m_ThreadAllocators[kMaxThreadAllocators];
     // Constant-initialised, so every unit reads it directly (no thread-local init wrapper).

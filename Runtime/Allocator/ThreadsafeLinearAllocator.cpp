@@ -245,12 +245,7 @@ void* ThreadsafeLinearAllocator::Reallocate(void* ptr, size_t size, size_t align
     size_t oldSize = GetPtrSize(ptr);
     if (oldSize >= size && (reinterpret_cast<uintptr_t>(ptr) & (alignment - 1)) == 0)
         return ptr;
-    void* fresh = Allocate(size, alignment);
-    if (fresh == nullptr)
-        return nullptr;
-    memcpy(fresh, ptr, oldSize < size ? oldSize : size);
-    Deallocate(ptr);
-    return fresh;
+    return ReallocateByMoving(*this, ptr, oldSize, size, alignment);
 }
 
 size_t ThreadsafeLinearAllocator::GetUsedBytes() const

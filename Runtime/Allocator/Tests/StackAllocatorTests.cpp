@@ -3,6 +3,9 @@
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Allocator/Tests/AllocatorTestSupport.h"
+
+using namespace AllocatorTestSupport;
 
 namespace
 {
@@ -29,19 +32,6 @@ BaseAllocator* OverflowAllocator()
     return GetMemoryManager().GetAllocator(kMemTempOverflow);
 }
 
-void FillStackBytes(void* ptr, size_t size, unsigned char seed)
-{
-    for (size_t i = 0; i < size; ++i)
-        static_cast<unsigned char*>(ptr)[i] = static_cast<unsigned char>(seed + i);
-}
-
-bool HoldsStackBytes(const void* ptr, size_t size, unsigned char seed)
-{
-    for (size_t i = 0; i < size; ++i)
-        if (static_cast<const unsigned char*>(ptr)[i] != static_cast<unsigned char>(seed + i))
-            return false;
-    return true;
-}
 } // namespace
 
 // A stack of its own over a small block, falling back to label TempOverflow.
@@ -207,7 +197,7 @@ TEST(StackAllocatorReallocate, InPlaceOrCopy)
         char* second = c.second != 0 ? static_cast<char*>(stack.Allocate(c.second, 16)) : nullptr;
         char* target = c.reallocateFirst ? first : second;
         size_t oldSize = c.reallocateFirst ? c.first : c.second;
-        FillStackBytes(target, oldSize, 7);
+        FillBytes(target, oldSize, 7);
         size_t usedBefore = stack.GetUsedBytes();
         char* result = static_cast<char*>(stack.Reallocate(target, c.newSize, c.alignment));
         ASSERT_NE(nullptr, result) << c.name;
@@ -218,7 +208,7 @@ TEST(StackAllocatorReallocate, InPlaceOrCopy)
         EXPECT_EQ(inPlace, result == target) << c.name;
         EXPECT_EQ(inBlock, stack.IsInBlock(result)) << c.name;
         EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(result) % c.alignment) << c.name;
-        EXPECT_TRUE(HoldsStackBytes(result, oldSize < c.newSize ? oldSize : c.newSize, 7)) << c.name;
+        EXPECT_TRUE(HasBytes(result, oldSize < c.newSize ? oldSize : c.newSize, 7)) << c.name;
         EXPECT_EQ(c.newSize, stack.GetPtrSize(result)) << c.name;
         if (inPlace)
         {

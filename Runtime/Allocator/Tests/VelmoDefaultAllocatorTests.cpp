@@ -59,19 +59,6 @@ uint64_t DefaultHeaderOf(const void* ptr)
     return header;
 }
 
-void FillBytes(void* ptr, size_t size, unsigned char seed)
-{
-    for (size_t i = 0; i < size; ++i)
-        static_cast<unsigned char*>(ptr)[i] = static_cast<unsigned char>(seed + i);
-}
-
-bool HasBytes(const void* ptr, size_t size, unsigned char seed)
-{
-    for (size_t i = 0; i < size; ++i)
-        if (static_cast<const unsigned char*>(ptr)[i] != static_cast<unsigned char>(seed + i))
-            return false;
-    return true;
-}
 }
 
 class VelmoDefaultAllocatorLayout : public ::testing::Test
