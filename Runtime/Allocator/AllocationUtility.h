@@ -2,6 +2,7 @@
 // Small arithmetic helpers shared by the allocators (header only, no state).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Reads of the bytes just before a pointer that may belong to another allocator (ownership tags) are
 // valid memory for every block this process hands out, but lie outside the block as the address
@@ -50,4 +51,17 @@ inline const void* HideProvenance(const void* ptr)
 {
     __asm__("" : "+r"(ptr));
     return ptr;
+}
+
+// Reallocation by moving: a new block from the allocator, the smaller of the two sizes copied, the old
+// block freed by the allocator. Null, with the old block intact, when the allocator refuses.
+template <class Allocator>
+inline void* ReallocateByMoving(Allocator& allocator, void* ptr, size_t oldSize, size_t size, size_t alignment)
+{
+    void* fresh = allocator.Allocate(size, alignment);
+    if (fresh == nullptr)
+        return nullptr;
+    memcpy(fresh, ptr, oldSize < size ? oldSize : size);
+    allocator.Deallocate(ptr);
+    return fresh;
 }

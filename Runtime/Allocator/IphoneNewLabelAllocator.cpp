@@ -1,5 +1,6 @@
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 #include <cstring>
+#include "Runtime/Allocator/AllocationUtility.h"
 
 // malloc and realloc return 16-byte aligned blocks here (glibc and the address sanitizer alike), so a
 // 16-byte record keeps the user pointer 16-byte aligned.
@@ -44,10 +45,5 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t alignme
         }
         return WriteRecord(block, kRecordSize, size);
     }
-    void* fresh = Allocate(size, alignment);
-    if (fresh == nullptr)
-        return nullptr;
-    memcpy(fresh, ptr, oldSize < size ? oldSize : size);
-    Deallocate(ptr);
-    return fresh;
+    return ReallocateByMoving(*this, ptr, oldSize, size, alignment);
 }

@@ -8,11 +8,16 @@
 #include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
+#include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Allocator/TLSAllocator.h"
+#include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Allocator/VelmoDefaultAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 MemoryManager* gMemoryManagerInstance = nullptr;
+
+typedef TLSAllocator<StackAllocator> ManagerTLSAllocator;
 
 namespace
 {
@@ -245,10 +250,9 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t align, MemLabelId
     void* result = nullptr;
     if (IsTemporaryMemLabel(identifier))
     {
-        if (identifier == kMemTempAllocId)
-            result = m_TlsAllocator != nullptr ? m_TlsAllocator->Reallocate(ptr, size, align) : nullptr;
-        else
-            result = ReallocateWith(GetLabelAllocator(identifier), ptr, size, align);
+        // Label 1 goes to the thread-local allocator (null when the thread has no stack allocator).
+        BaseAllocator* allocator = identifier == kMemTempAllocId ? m_TlsAllocator : GetLabelAllocator(identifier);
+        result = ReallocateWith(allocator, ptr, size, align);
         if (result == nullptr && identifier != kMemTempOverflowId)
         {
             identifier = kMemTempOverflowId;
@@ -426,6 +430,8 @@ void MemoryManager::InitializeThreadAllocator(size_t blockSize)
     }
     if (m_DebugAllocatorMode || m_TlsAllocator == nullptr)
         return; // threads have no stack allocator: label 1 falls through to label 3
+    if (ManagerTLSAllocator::GetCurrentThreadAllocator() != nullptr)
+        return; // a second stack would replace the first, which then could never be freed
     MemLabelId fallback = mainThread ? kMemTempJobAlloc : kMemTempOverflow;
     if (BaseAllocator* stack = CreateStackAllocator(blockSize, fallback, "ALLOC_TEMP_THREAD"))
         m_TlsAllocator->AttachThreadAllocator(stack);
@@ -470,43 +476,40 @@ void MemoryManager::RunThreadFrameMaintenance()
         m_TlsAllocator->FrameMaintenance(false);
 }
 
-// ---- Temporary allocator hooks ---------------------------------------------------------------------
-// Where the temporary allocators plug in:
-//  - CreateLinearTempAllocator: "ALLOC_TEMP_JOB" (label 2, 256 KiB blocks) and
-//    "ALLOC_TEMP_BACKGROUND_JOB" (label 4, 1 MiB blocks), at most 64 blocks each, created in the
-//    static area (NewInMemoryManagerStaticArea) in that place of the creation order.
-//  - CreateThreadTempAllocator: the thread-local dispatcher "ALLOC_TEMP_THREAD" for label 1,
-//    appended last; it receives Allocate/Reallocate/TryDeallocate/Contains for label 1,
-//    AttachThreadAllocator/DetachThreadAllocator and FrameMaintenance.
-//  - CreateStackAllocator: a thread's stack allocator object, allocated under label 13 (Manager)
-//    with alignment 16, over a block of blockSize bytes, with the given fallback label.
-//  - Get/SetThreadStackAllocatorSize: the calling thread's stack block size (a resize waits for the
-//    stack to be empty).
-// Until then each returns null (0, nothing): labels 2 and 4 go to "ALLOC_DEFAULT" and label 1 is
-// served as label 3, as on a thread without a stack allocator.
+// ---- Temporary allocators ---------------------------------------------------------------------------
+//  - "ALLOC_TEMP_JOB" (label 2, 256 KiB blocks) and "ALLOC_TEMP_BACKGROUND_JOB" (label 4, 1 MiB blocks):
+//    linear allocators of at most 64 blocks each, in the static area.
+//  - "ALLOC_TEMP_THREAD" (label 1): the thread-local dispatcher, appended last, in the static area.
+//  - Each thread's stack allocator: an object under label Manager over its own block.
 
-BaseAllocator* MemoryManager::CreateLinearTempAllocator(size_t, uint32_t, const char*)
+BaseAllocator* MemoryManager::CreateLinearTempAllocator(size_t blockSize, uint32_t maxBlocks, const char* name)
 {
-    return nullptr;
+    return NewInMemoryManagerStaticArea<ThreadsafeLinearAllocator>(blockSize, maxBlocks, name);
 }
 
-BaseAllocator* MemoryManager::CreateThreadTempAllocator(const char*)
+BaseAllocator* MemoryManager::CreateThreadTempAllocator(const char* name)
 {
-    return nullptr;
+    return NewInMemoryManagerStaticArea<ManagerTLSAllocator>(name);
 }
 
-BaseAllocator* MemoryManager::CreateStackAllocator(size_t, MemLabelId, const char*)
+BaseAllocator* MemoryManager::CreateStackAllocator(size_t blockSize, MemLabelId fallbackLabel, const char* name)
 {
-    return nullptr;
+    void* storage = Allocate(sizeof(StackAllocator), 16, kMemManager, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
+    if (storage == nullptr)
+        return nullptr;
+    return new (storage) StackAllocator(blockSize, fallbackLabel, name);
 }
 
 size_t MemoryManager::GetThreadStackAllocatorSize() const
 {
-    return 0;
+    StackAllocator* stack = ManagerTLSAllocator::GetCurrentThreadAllocator();
+    return stack != nullptr ? stack->GetBlockSize() : 0;
 }
 
-void MemoryManager::SetThreadStackAllocatorSize(size_t)
+void MemoryManager::SetThreadStackAllocatorSize(size_t size)
 {
+    if (StackAllocator* stack = ManagerTLSAllocator::GetCurrentThreadAllocator())
+        stack->SetBlockSize(size);
 }
 
 size_t MemoryManager::GetTempAllocatorSize() const
@@ -604,9 +607,34 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t align, MemLabelId labe
 
 // ---- Free functions --------------------------------------------------------------------------------
 
-void* MallocWithLabel(size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
+namespace
+{
+__attribute__((noinline)) void* MallocWithLabelThroughManager(size_t size, size_t align, MemLabelId label, int options,
+                                                             const char* file, int line)
 {
     return GetMemoryManager().Allocate(size, align, label, options, file, line);
+}
+
+__attribute__((noinline)) void FreeWithLabelThroughManager(void* ptr, MemLabelId label)
+{
+    GetMemoryManager().Deallocate(ptr, label);
+}
+}
+
+// TempAlloc's common case is one bump of the calling thread's stack (and one pop to free it): it is
+// served here before the manager's general road, which the other requests reach by a tail call. A
+// thread has a stack only while the manager is initialised and not in debug-allocator mode.
+void* MallocWithLabel(size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
+{
+    if (label.identifier == kMemTempAllocId && align <= 16)
+    {
+        if (StackAllocator* stack = ManagerTLSAllocator::GetCurrentThreadAllocator())
+        {
+            if (void* ptr = stack->AllocateInBlock(size != 0 ? size : 1, 16); __builtin_expect(ptr != nullptr, 1))
+                return ptr;
+        }
+    }
+    return MallocWithLabelThroughManager(size, align, label, options, file, line);
 }
 
 void* ReallocWithLabel(void* ptr, size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
@@ -616,7 +644,13 @@ void* ReallocWithLabel(void* ptr, size_t size, size_t align, MemLabelId label, i
 
 void FreeWithLabel(void* ptr, MemLabelId label)
 {
-    GetMemoryManager().Deallocate(ptr, label);
+    if (label.identifier == kMemTempAllocId)
+    {
+        StackAllocator* stack = ManagerTLSAllocator::GetCurrentThreadAllocator();
+        if (stack != nullptr && stack->TryDeallocateTop(ptr))
+            return;
+    }
+    FreeWithLabelThroughManager(ptr, label);
 }
 
 void* operator new(size_t size, MemLabelId label, size_t align, const char* file, int line)

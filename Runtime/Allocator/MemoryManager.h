@@ -144,9 +144,8 @@ private:
     void PointAllLabelsAt(BaseAllocator* allocator);
     size_t SumStatistic(size_t (BaseAllocator::*statistic)() const) const;
 
-    // Hooks of the temporary allocators (thread stack, thread-local dispatcher, linear job memory).
-    // They return null until those allocators exist; the labels then fall back as described in
-    // MemoryManager.cpp.
+    // The temporary allocators (linear job memory, the thread-local dispatcher, a thread's stack).
+    // A null result (no memory) leaves labels 2 and 4 at "ALLOC_DEFAULT" and serves label 1 as label 3.
     BaseAllocator* CreateLinearTempAllocator(size_t blockSize, uint32_t maxBlocks, const char* name);
     BaseAllocator* CreateThreadTempAllocator(const char* name);
     BaseAllocator* CreateStackAllocator(size_t blockSize, MemLabelId fallbackLabel, const char* name);

@@ -52,6 +52,21 @@ inline void EchoLogsToStderr()
     SetLogCallback(EchoLogToStderr);
 }
 
+// Fills a block with a byte sequence starting at seed; HasBytes checks it.
+inline void FillBytes(void* ptr, size_t size, unsigned char seed)
+{
+    for (size_t i = 0; i < size; ++i)
+        static_cast<unsigned char*>(ptr)[i] = static_cast<unsigned char>(seed + i);
+}
+
+inline bool HasBytes(const void* ptr, size_t size, unsigned char seed)
+{
+    for (size_t i = 0; i < size; ++i)
+        if (static_cast<const unsigned char*>(ptr)[i] != static_cast<unsigned char>(seed + i))
+            return false;
+    return true;
+}
+
 // Refuses every request; registered in a custom slot to drive the out-of-memory paths.
 class RefusingAllocator : public BaseAllocator
 {

@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/STLAllocator.h"
+#include "Runtime/Logging/LogAssert.h"
 
 TEST(IphoneNewLabelAllocator, OwnsOnlyItsOwnBlocks)
 {

@@ -45,13 +45,14 @@ bool HasPattern(const void* ptr, size_t size, unsigned seed)
 
 TEST(MemoryManager, AllocatorsAreCreatedInOrder)
 {
-    const char* expected[] = {"ALLOC_DEFAULT", "IOS new_delete", "ALLOC_GAMEOBJECT", "ALLOC_GFX", "ALLOC_PROFILER"};
+    const char* expected[] = {"ALLOC_DEFAULT",  "ALLOC_TEMP_JOB", "ALLOC_TEMP_BACKGROUND_JOB", "IOS new_delete",
+                              "ALLOC_GAMEOBJECT", "ALLOC_GFX",    "ALLOC_PROFILER",            "ALLOC_TEMP_THREAD"};
     ASSERT_TRUE(TestMemoryManager().IsInitialized());
-    ASSERT_EQ(5, TestMemoryManager().GetAllocatorCount());
-    for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(8, TestMemoryManager().GetAllocatorCount());
+    for (int i = 0; i < 8; ++i)
         EXPECT_STREQ(expected[i], TestMemoryManager().GetAllocatorAt(i)->GetName()) << i;
     // The listed "IOS new_delete" is a second instance; the start-up allocator stays apart.
-    EXPECT_NE(TestMemoryManager().GetAllocatorAt(1), TestMemoryManager().GetStartupAllocator());
+    EXPECT_NE(TestMemoryManager().GetAllocatorAt(3), TestMemoryManager().GetStartupAllocator());
 }
 
 TEST(MemoryManager, LabelTableRoutesEachLabelToItsAllocator)
@@ -62,7 +63,8 @@ TEST(MemoryManager, LabelTableRoutesEachLabelToItsAllocator)
         const char* allocator;
     };
     const Case cases[] = {
-        {0, "ALLOC_DEFAULT"},   {2, "ALLOC_DEFAULT"},   {3, "ALLOC_DEFAULT"},    {4, "ALLOC_DEFAULT"},
+        {0, "ALLOC_DEFAULT"},   {1, "ALLOC_TEMP_THREAD"}, {2, "ALLOC_TEMP_JOB"}, {3, "ALLOC_DEFAULT"},
+        {4, "ALLOC_TEMP_BACKGROUND_JOB"},
         {5, "ALLOC_DEFAULT"},   {6, "ALLOC_DEFAULT"},   {8, "ALLOC_DEFAULT"},    {9, "IOS new_delete"},
         {13, "ALLOC_DEFAULT"},  {14, "ALLOC_GFX"},      {15, "ALLOC_GFX"},       {16, "ALLOC_GFX"},
         {17, "ALLOC_GFX"},      {18, "ALLOC_GFX"},      {19, "ALLOC_DEFAULT"},   {20, "ALLOC_GFX"},
@@ -87,15 +89,27 @@ TEST(MemoryManager, LabelTableRoutesEachLabelToItsAllocator)
     EXPECT_EQ(nullptr, TestMemoryManager().GetAllocator(MemLabelId(kMemFirstCustomLabel + kMemCustomSlotCount)));
 }
 
+// A thread that never initialised its temporary allocator has no stack allocator: label 1 is served
+// as label 3 there.
 TEST(MemoryManager, TempAllocWithoutStackAllocatorIsServedAsTempOverflow)
 {
-    void* ptr = MallocWithLabel(100, 16, kMemTempAlloc);
-    ASSERT_NE(nullptr, ptr);
-    EXPECT_EQ(TestMemoryManager().GetAllocator(kMemTempOverflow), TestMemoryManager().GetAllocatorContaining(ptr));
-    ptr = ReallocWithLabel(ptr, 5000, 16, kMemTempAlloc);
-    ASSERT_NE(nullptr, ptr);
-    FreeWithLabel(ptr, kMemTempAlloc);
-    EXPECT_EQ(0, TestMemoryManager().GetTempAllocatorSize());
+    bool servedAsOverflow = false;
+    bool movedAsOverflow = false;
+    size_t tempAllocatorSize = 1;
+    std::thread thread([&] {
+        void* ptr = MallocWithLabel(100, 16, kMemTempAlloc);
+        servedAsOverflow =
+            TestMemoryManager().GetAllocator(kMemTempOverflow) == TestMemoryManager().GetAllocatorContaining(ptr);
+        ptr = ReallocWithLabel(ptr, 5000, 16, kMemTempAlloc);
+        movedAsOverflow =
+            TestMemoryManager().GetAllocator(kMemTempOverflow) == TestMemoryManager().GetAllocatorContaining(ptr);
+        FreeWithLabel(ptr, kMemTempAlloc);
+        tempAllocatorSize = TestMemoryManager().GetTempAllocatorSize();
+    });
+    thread.join();
+    EXPECT_TRUE(servedAsOverflow);
+    EXPECT_TRUE(movedAsOverflow);
+    EXPECT_EQ(0u, tempAllocatorSize);
 }
 
 TEST(MemoryManager, AlternateLabels)
@@ -219,7 +233,10 @@ TEST(MemoryManager, ReallocateAcrossLabelsMovesTheSmallerSize)
         {kMemDefault, kMemBaseObject, 32, 128, "ALLOC_GAMEOBJECT"},
         {kMemBaseObject, kMemNewDelete, 200, 100, "IOS new_delete"},
         {kMemBootstrap, kMemDefault, 16, 4096, "ALLOC_DEFAULT"},
-        {kMemProfiler, kMemTempJobAlloc, 100, 300, "ALLOC_DEFAULT"},
+        {kMemProfiler, kMemTempJobAlloc, 100, 300, "ALLOC_TEMP_JOB"},
+        {kMemTempJobAlloc, kMemDefault, 300, 100, "ALLOC_DEFAULT"},
+        {kMemDefault, kMemTempAlloc, 64, 200, "ALLOC_TEMP_THREAD"},
+        {kMemTempAlloc, kMemBaseObject, 200, 64, "ALLOC_GAMEOBJECT"},
     };
     for (const Case& c : cases)
     {
@@ -356,7 +373,7 @@ TEST(MemoryManagerDeathTest, OutOfMemoryReportIsFatalAndListsTheAllocators)
         },
         "\\[log mode 32785\\] Could not allocate memory: System out of memory!\nTrying to allocate: 100B with 16 "
         "alignment\\. MemoryLabel: Custom\nAllocation happend at: Line:77 in Site\\.cpp\nMemory overview\n\n"
-        "\\[ ALLOC_DEFAULT \\] used: [0-9]+B \\| peak: [0-9]+B \\| reserved: [0-9]+B \n\\[ IOS new_delete \\]");
+        "\\[ ALLOC_DEFAULT \\] used: [0-9]+B \\| peak: [0-9]+B \\| reserved: [0-9]+B \n\\[ ALLOC_TEMP_JOB \\]");
 }
 
 TEST(MemoryManager, OutOfMemoryWithOptionBitIsSilent)
@@ -422,11 +439,17 @@ TEST(MemoryManager, StatisticsSumOverAllocators)
     EXPECT_EQ(used, TestMemoryManager().GetTotalUsedBytes());
 }
 
-TEST(MemoryManager, TempAllocatorSizeIsRefusedWithoutTheThreadAllocator)
+// Below 1 MiB the size is refused; from 1 MiB on the calling thread's (empty) stack takes it at once.
+TEST(MemoryManager, TempAllocatorSizeBelowOneMegabyteIsRefused)
 {
+    ASSERT_EQ(MemoryManager::kMainThreadTempAllocatorSize, TestMemoryManager().GetTempAllocatorSize());
     EXPECT_FALSE(TestMemoryManager().SetTempAllocatorSize(512 * 1024));
-    EXPECT_FALSE(TestMemoryManager().SetTempAllocatorSize(2 * 1024 * 1024)); // no thread-local allocator yet
-    EXPECT_EQ(0u, TestMemoryManager().GetTempAllocatorSize());
+    EXPECT_FALSE(TestMemoryManager().SetTempAllocatorSize(0xFFFFF));
+    EXPECT_EQ(MemoryManager::kMainThreadTempAllocatorSize, TestMemoryManager().GetTempAllocatorSize());
+    EXPECT_TRUE(TestMemoryManager().SetTempAllocatorSize(2 * 1024 * 1024));
+    EXPECT_EQ(2u * 1024 * 1024, TestMemoryManager().GetTempAllocatorSize());
+    EXPECT_TRUE(TestMemoryManager().SetTempAllocatorSize(MemoryManager::kMainThreadTempAllocatorSize));
+    EXPECT_EQ(MemoryManager::kMainThreadTempAllocatorSize, TestMemoryManager().GetTempAllocatorSize());
 }
 
 TEST(MemoryManager, DebugAllocatorGuardModeFromTheArgumentValue)
@@ -459,7 +482,7 @@ TEST(MemoryManagerDeathTest, CleanupReturnsEveryLabelToTheStartupAllocator)
             FreeWithLabel(temp, kMemTempJobAlloc);
             ok = ok && manager.GetEarlyTempAllocationCount() == early;
             manager.EnsureMainThreadAllocator();
-            ok = ok && manager.IsInitialized() && manager.GetAllocatorCount() == 5;
+            ok = ok && manager.IsInitialized() && manager.GetAllocatorCount() == 8;
             // A block of the start-up allocator is still freed through it after initialisation.
             FreeWithLabel(plain, kMemDefault);
             _exit(ok ? 0 : 1);
@@ -477,7 +500,11 @@ TEST(MemoryManagerDeathTest, DebugAllocatorServesEveryLabel)
             manager.SetDebugAllocatorArgument(true, "0");
             manager.EnsureMainThreadAllocator();
             BaseAllocator* debug = manager.GetAllocator(kMemDefault);
-            bool ok = manager.IsDebugAllocatorMode() && manager.GetAllocatorCount() == 1 &&
+            // The debug allocator serves every label; the thread-local allocator follows it in the list,
+            // but no thread gets a stack allocator.
+            bool ok = manager.IsDebugAllocatorMode() && manager.GetAllocatorCount() == 2 &&
+                      strcmp(manager.GetAllocatorAt(1)->GetName(), "ALLOC_TEMP_THREAD") == 0 &&
+                      manager.GetTempAllocatorSize() == 0 &&
                       strcmp(debug->GetName(), "ALLOC_DEBUG") == 0 &&
                       static_cast<DebugAllocator*>(debug)->GetGuardMode() == 0;
             for (int label : {0, 1, 2, 9, 20, 51, 126, 143})

@@ -23,7 +23,8 @@ struct ShiftingLowLevel
     {
         if (s_Refuse)
             return nullptr;
-        char* raw = static_cast<char*>(malloc(size + 64 + 64));
+        // Up to 63 bytes to the boundary, 64 for the record in front, then the shift.
+        char* raw = static_cast<char*>(malloc(size + 64 + 64 + s_Shift));
         char* block = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + 64 + 63) & ~uintptr_t(63)) + s_Shift;
         memcpy(block - 16, &raw, sizeof(raw));
         memcpy(block - 8, &size, sizeof(size));
@@ -58,19 +59,6 @@ uint64_t DefaultHeaderOf(const void* ptr)
     return header;
 }
 
-void FillBytes(void* ptr, size_t size, unsigned char seed)
-{
-    for (size_t i = 0; i < size; ++i)
-        static_cast<unsigned char*>(ptr)[i] = static_cast<unsigned char>(seed + i);
-}
-
-bool HasBytes(const void* ptr, size_t size, unsigned char seed)
-{
-    for (size_t i = 0; i < size; ++i)
-        if (static_cast<const unsigned char*>(ptr)[i] != static_cast<unsigned char>(seed + i))
-            return false;
-    return true;
-}
 }
 
 class VelmoDefaultAllocatorLayout : public ::testing::Test

@@ -1,0 +1,153 @@
+#pragma once
+// A thread's temporary allocator (label TempAlloc): one fixed block used last-in-first-out. Each
+// allocation is preceded by a 16-byte header
+//   [previous top (pointer)][(size << 1) | freed flag (32-bit)][4 bytes, kept 0]
+// and the header space is raised to the allocation's alignment, so the user pointer keeps it.
+// Freeing the top allocation pops it and every allocation below it that was already freed out of
+// order; freeing any other allocation only marks it. What does not fit in the block goes to the
+// fallback label's allocator (TempJobAlloc on the main thread, TempOverflow elsewhere).
+//
+// Only the owning thread calls it; statistics are plain stores that other threads may read.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryLabels.h"
+
+class StackAllocator final : public BaseAllocator
+{
+  public:
+    static constexpr size_t kHeaderSize = 16;
+    // Sizes live in 31 bits of the header; larger requests go to the fallback label.
+    static constexpr size_t kMaxStackAllocationSize = 0x7FFFFFFF;
+
+    StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const char* name);
+    ~StackAllocator() override;
+
+    // Alignments are powers of two.
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        if (void* ptr = AllocateInBlock(size, alignment); __builtin_expect(ptr != nullptr, 1))
+            return ptr;
+        return AllocateFromFallback(size, alignment);
+    }
+    void* Reallocate(void* ptr, size_t size, size_t alignment) override;
+    void Deallocate(void* ptr) override;
+    // Frees blocks of the stack (true) and hands every other pointer to the fallback allocator's
+    // TryDeallocate: a pointer that neither owns is left untouched (false).
+    bool TryDeallocate(void* ptr) override
+    {
+        if (__builtin_expect(TryDeallocateTop(ptr), 1))
+            return true;
+        return TryDeallocateSlow(ptr);
+    }
+    bool Contains(const void* ptr) const override;
+    size_t GetPtrSize(const void* ptr) const override;
+    void FrameMaintenance(bool cleanup) override;
+
+    // The block takes this size at once when the stack is empty, else at the next frame maintenance
+    // that finds it empty.
+    void SetBlockSize(size_t size);
+    size_t GetBlockSize() const { return m_BlockSize; }
+    size_t GetRequestedBlockSize() const { return m_RequestedBlockSize; }
+    MemLabelId GetFallbackLabel() const { return m_FallbackLabel; }
+    bool IsEmpty() const { return m_Top == nullptr; }
+    const void* GetBlockStart() const { return m_Block; }
+    // Whether the pointer lies inside the block (it may or may not be a live allocation).
+    bool IsInBlock(const void* ptr) const
+    {
+        return reinterpret_cast<uintptr_t>(ptr) - reinterpret_cast<uintptr_t>(m_Block) < m_BlockSize;
+    }
+
+    // The in-block road of Allocate (the memory manager's TempAlloc fast road calls it directly); null
+    // when the request does not fit.
+    void* AllocateInBlock(size_t size, size_t alignment)
+    {
+        char* free = m_Top != nullptr ? m_Top + SizeOf(m_Top) : m_Block;
+        uintptr_t end = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
+        uintptr_t position = (reinterpret_cast<uintptr_t>(free) + alignment - 1) & ~(alignment - 1);
+        size_t headerSpace = alignment > kHeaderSize ? alignment : kHeaderSize;
+        if (__builtin_expect(position >= end || end - position < headerSpace ||
+                                 end - position - headerSpace < size || size > kMaxStackAllocationSize,
+                             0))
+            return nullptr;
+        char* user = reinterpret_cast<char*>(position + headerSpace);
+        Header* header = HeaderOf(user);
+        header->previousTop = m_Top;
+        header->sizeAndFreed = static_cast<uint32_t>(size << 1);
+        header->unused = 0;
+        m_Top = user;
+        RecordStackAllocation(size);
+        return user;
+    }
+    // Frees the pointer when it is the top allocation (the common case), with every freed allocation
+    // below it; false for any other pointer.
+    bool TryDeallocateTop(void* ptr)
+    {
+        if (ptr != m_Top || ptr == nullptr)
+            return false;
+        PopTop();
+        return true;
+    }
+
+  private:
+    struct Header
+    {
+        char* previousTop;
+        uint32_t sizeAndFreed;
+        uint32_t unused;
+    };
+    static_assert(sizeof(Header) == kHeaderSize);
+
+    static Header* HeaderOf(const void* ptr)
+    {
+        return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(ptr)) - kHeaderSize);
+    }
+    static size_t SizeOf(const void* ptr) { return HeaderOf(ptr)->sizeAndFreed >> 1; }
+
+    // Pops the top allocation and every freed allocation below it.
+    void PopTop()
+    {
+        Header* header = HeaderOf(m_Top);
+        RecordStackDeallocation(header->sizeAndFreed >> 1);
+        header->sizeAndFreed |= 1;
+        char* top = header->previousTop;
+        while (top != nullptr && (HeaderOf(top)->sizeAndFreed & 1) != 0)
+            top = HeaderOf(top)->previousTop;
+        m_Top = top;
+    }
+    // Statistics of the owning thread, readable from any thread: plain stores, no read-modify-write.
+    void RecordStackAllocation(size_t size)
+    {
+        m_AllocationCount.store(m_AllocationCount.load(std::memory_order_relaxed) + 1,
+                                std::memory_order_relaxed);
+        size_t used = m_UsedBytes.load(std::memory_order_relaxed) + size;
+        m_UsedBytes.store(used, std::memory_order_relaxed);
+        m_BookkeepingBytes.store(m_BookkeepingBytes.load(std::memory_order_relaxed) + kHeaderSize,
+                                 std::memory_order_relaxed);
+        if (used > m_PeakUsedBytes.load(std::memory_order_relaxed))
+            m_PeakUsedBytes.store(used, std::memory_order_relaxed);
+    }
+    void RecordStackDeallocation(size_t size)
+    {
+        m_AllocationCount.store(m_AllocationCount.load(std::memory_order_relaxed) - 1,
+                                std::memory_order_relaxed);
+        m_UsedBytes.store(m_UsedBytes.load(std::memory_order_relaxed) - size, std::memory_order_relaxed);
+        m_BookkeepingBytes.store(m_BookkeepingBytes.load(std::memory_order_relaxed) - kHeaderSize,
+                                 std::memory_order_relaxed);
+    }
+    void RecordStackResize(size_t oldSize, size_t newSize);
+
+    void* AllocateFromFallback(size_t size, size_t alignment);
+    bool TryDeallocateSlow(void* ptr);
+    BaseAllocator* GetFallbackAllocator() const;
+    // Replaces the (empty) block by one of the requested size; keeps the old one when the system
+    // refuses.
+    void ResizeBlock();
+
+    char* m_Block;
+    size_t m_BlockSize;
+    size_t m_RequestedBlockSize;
+    MemLabelId m_FallbackLabel;
+    char* m_Top;
+};

@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
+#include "Runtime/Testing/LogCapture.h"
+
+namespace
+{
+constexpr const char* kFourFramesText = "Internal: JobTempAlloc has allocations that are more than 4 frames "
+                                        "old - this is not allowed and likely a leak";
+constexpr const char* kShutdownLeakText = "Internal: There are remaining Allocations on the JobTempAlloc. "
+                                          "This is a leak, and will impact performance";
+constexpr const char* kInvalidPointerText =
+    "Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!";
+
+// The header in front of a linear allocation, decoded by hand from its documented bit layout.
+struct LinearHeaderView
+{
+    uint64_t size;
+    unsigned blockIndex;
+    bool overflow;
+    size_t distance;
+    uint32_t magic;
+    unsigned frame;
+};
+
+LinearHeaderView ReadLinearHeader(const void* ptr)
+{
+    uint64_t words[2];
+    memcpy(words, static_cast<const char*>(ptr) - 16, sizeof(words));
+    LinearHeaderView view;
+    view.size = words[0];
+    view.blockIndex = static_cast<unsigned>(words[1] % 256);
+    view.overflow = (words[1] / 256) % 2 == 1;
+    view.distance = static_cast<size_t>((words[1] / 512) % (1u << 23));
+    view.magic = static_cast<uint32_t>((words[1] / (uint64_t(1) << 32)) % (1u << 28));
+    view.frame = static_cast<unsigned>(words[1] / (uint64_t(1) << 60));
+    return view;
+}
+
+BaseAllocator* OverflowLabelAllocator()
+{
+    return GetMemoryManager().GetAllocator(kMemTempOverflow);
+}
+} // namespace
+
+TEST(ThreadsafeLinearAllocator, HeaderRecordsSizeBlockDistanceMagicAndFrame)
+{
+    ThreadsafeLinearAllocator linear(4096, 4, "TEST_LINEAR");
+    ASSERT_EQ(1u, linear.GetBlockCount());
+    EXPECT_EQ(0, linear.GetCurrentBlock());
+    EXPECT_EQ(4096u, linear.GetReservedBytes());
+    linear.FrameMaintenance(false); // frame index 1
+    struct Case
+    {
+        size_t size;
+        size_t alignment;
+    };
+    const Case cases[] = {{1, 16}, {100, 16}, {24, 32}, {40, 64}, {0, 16}, {8, 256}};
+    std::vector<void*> blocks;
+    for (const Case& c : cases)
+    {
+        void* ptr = linear.Allocate(c.size, c.alignment);
+        ASSERT_NE(nullptr, ptr);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(ptr) % c.alignment) << c.alignment;
+        EXPECT_TRUE(linear.Contains(ptr));
+        LinearHeaderView header = ReadLinearHeader(ptr);
+        EXPECT_EQ(c.size, header.size);
+        EXPECT_EQ(c.size, linear.GetPtrSize(ptr));
+        EXPECT_EQ(0u, header.blockIndex);
+        EXPECT_FALSE(header.overflow);
+        // The reserved space is size + alignment + 15 bytes; the pointer sits at least 16 bytes in.
+        EXPECT_GE(header.distance, 16u);
+        EXPECT_LE(header.distance, c.alignment + 15);
+        EXPECT_EQ(0xD06F00Du, header.magic);
+        EXPECT_EQ(1u, header.frame);
+        blocks.push_back(ptr);
+    }
+    EXPECT_EQ(blocks.size(), linear.GetAllocationCount());
+    EXPECT_EQ(1u + 31 + 100 + 31 + 24 + 47 + 40 + 79 + 0 + 31 + 8 + 271, linear.GetUsedBytes());
+    for (void* ptr : blocks)
+    {
+        linear.Deallocate(ptr);
+        EXPECT_EQ(0xDCDCDCDu, ReadLinearHeader(ptr).magic);
+        EXPECT_EQ(1u, ReadLinearHeader(ptr).frame);
+    }
+    EXPECT_EQ(0u, linear.GetAllocationCount());
+    EXPECT_EQ(0u, linear.GetUsedBytes()); // a block without live allocations counts nothing
+}
+
+TEST(ThreadsafeLinearAllocator, ReallocateKeepsOrMovesTheBlock)
+{
+    ThreadsafeLinearAllocator linear(4096, 2, "TEST_LINEAR");
+    char* ptr = static_cast<char*>(linear.Allocate(200, 16));
+    memset(ptr, 'x', 200);
+    EXPECT_EQ(ptr, linear.Reallocate(ptr, 150, 16));
+    char* grown = static_cast<char*>(linear.Reallocate(ptr, 400, 16));
+    ASSERT_NE(ptr, grown);
+    EXPECT_EQ(0xDCDCDCDu, ReadLinearHeader(ptr).magic);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ('x', grown[i]) << i;
+    EXPECT_EQ(400u, linear.GetPtrSize(grown));
+    EXPECT_EQ(1u, linear.GetAllocationCount());
+    char* fresh = static_cast<char*>(linear.Reallocate(nullptr, 32, 16));
+    EXPECT_TRUE(linear.Contains(fresh));
+    linear.Deallocate(grown);
+    linear.Deallocate(fresh);
+    EXPECT_EQ(0u, linear.GetAllocationCount());
+}
+
+// A pointer without the live magic (a foreign pointer, or one freed already) is reported and nothing
+// changes; TryDeallocate does not even look at pointers it does not recognise.
+TEST(ThreadsafeLinearAllocator, WrongMagicIsReportedAndChangesNothing)
+{
+    ThreadsafeLinearAllocator linear(4096, 2, "TEST_LINEAR");
+    void* live = linear.Allocate(64, 16);
+    void* freed = linear.Allocate(64, 16);
+    linear.Deallocate(freed);
+    alignas(16) unsigned char foreign[64] = {};
+    foreign[8] = 0x0D; // block index 13, no magic
+    size_t used = linear.GetUsedBytes();
+    uint32_t count = linear.GetAllocationCount();
+
+    LogCapture capture;
+    linear.Deallocate(foreign + 16);
+    linear.Deallocate(freed);
+    EXPECT_EQ(2, capture.Count(kInvalidPointerText));
+    EXPECT_EQ(2, capture.CountMode(kLogModeError));
+    EXPECT_EQ(used, linear.GetUsedBytes());
+    EXPECT_EQ(count, linear.GetAllocationCount());
+    EXPECT_EQ(1u, linear.GetBlockLiveAllocations(0));
+    for (size_t i = 0; i < sizeof(foreign); ++i)
+        EXPECT_EQ(i == 8 ? 0x0D : 0, foreign[i]) << i;
+
+    capture.Clear();
+    EXPECT_FALSE(linear.Contains(foreign + 16));
+    EXPECT_FALSE(linear.TryDeallocate(foreign + 16));
+    EXPECT_EQ(0u, capture.Size());
+    linear.Deallocate(live);
+    EXPECT_EQ(0u, linear.GetAllocationCount());
+}
+
+// With every block holding live allocations and the maximum count reached, requests come from label 3
+// and go back there; so do requests of a block's size or more. An idle block is reused, never added.
+TEST(ThreadsafeLinearAllocator, BusyBlocksOverflowToTempOverflowAndIdleBlocksAreReused)
+{
+    ThreadsafeLinearAllocator linear(1024, 2, "TEST_LINEAR");
+    BaseAllocator* overflowLabel = OverflowLabelAllocator();
+    uint32_t overflowCount = overflowLabel->GetAllocationCount();
+    // 1024 / (100 + 31) = 7 allocations per block.
+    std::vector<void*> first;
+    std::vector<void*> second;
+    for (int i = 0; i < 7; ++i)
+    {
+        first.push_back(linear.Allocate(100, 16));
+        EXPECT_EQ(0u, ReadLinearHeader(first.back()).blockIndex);
+    }
+    EXPECT_EQ(1u, linear.GetBlockCount());
+    for (int i = 0; i < 7; ++i)
+    {
+        second.push_back(linear.Allocate(100, 16));
+        EXPECT_EQ(1u, ReadLinearHeader(second.back()).blockIndex);
+    }
+    EXPECT_EQ(2u, linear.GetBlockCount());
+    EXPECT_EQ(0u, linear.GetOverflowAllocationCount());
+
+    void* spilled = linear.Allocate(100, 16);
+    EXPECT_EQ(-1, linear.GetCurrentBlock());
+    LinearHeaderView header = ReadLinearHeader(spilled);
+    EXPECT_TRUE(header.overflow);
+    EXPECT_EQ(1u, linear.GetOverflowAllocationCount());
+    EXPECT_EQ(overflowCount + 1, overflowLabel->GetAllocationCount());
+    EXPECT_TRUE(overflowLabel->Contains(static_cast<char*>(spilled) - header.distance));
+    EXPECT_TRUE(linear.Contains(spilled));
+    EXPECT_EQ(100u, linear.GetPtrSize(spilled));
+
+    void* large = linear.Allocate(1024, 16);
+    EXPECT_TRUE(ReadLinearHeader(large).overflow);
+    EXPECT_EQ(2u, linear.GetOverflowAllocationCount());
+    EXPECT_TRUE(linear.TryDeallocate(large));
+    linear.Deallocate(spilled);
+    EXPECT_EQ(0u, linear.GetOverflowAllocationCount());
+    EXPECT_EQ(overflowCount, overflowLabel->GetAllocationCount());
+    EXPECT_FALSE(linear.Contains(spilled));
+
+    // Emptying block 0 while no block is current makes it current again.
+    for (void* ptr : first)
+        linear.Deallocate(ptr);
+    EXPECT_EQ(0, linear.GetCurrentBlock());
+    void* reused = linear.Allocate(100, 16);
+    EXPECT_EQ(0u, ReadLinearHeader(reused).blockIndex);
+    EXPECT_FALSE(ReadLinearHeader(reused).overflow);
+    EXPECT_EQ(2u, linear.GetBlockCount());
+    linear.Deallocate(reused);
+    for (void* ptr : second)
+        linear.Deallocate(ptr);
+    EXPECT_EQ(0u, linear.GetAllocationCount());
+    EXPECT_EQ(2048u, linear.GetReservedBytes());
+}
+
+// Memory must be freed within four frames: an allocation still live when the frame index wraps back
+// to its own frame is reported once.
+TEST(ThreadsafeLinearAllocator, FourFrameRuleWarnsOnceWhenTheFrameIndexWraps)
+{
+    ThreadsafeLinearAllocator linear(4096, 2, "TEST_LINEAR");
+    LogCapture capture;
+    linear.FrameMaintenance(false);
+    linear.FrameMaintenance(false); // frame index 2
+    void* old = linear.Allocate(32, 16);
+    void* recent = nullptr;
+    std::vector<int> warningsAfterFrame;
+    for (int frame = 1; frame <= 9; ++frame)
+    {
+        linear.FrameMaintenance(false);
+        warningsAfterFrame.push_back(capture.Count(kFourFramesText));
+        if (frame == 2)
+        {
+            recent = linear.Allocate(32, 16); // freed within its four frames
+        }
+        if (frame == 5)
+        {
+            linear.Deallocate(old);
+            linear.Deallocate(recent);
+        }
+    }
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 1, 1, 1, 1, 1, 1}), warningsAfterFrame);
+    EXPECT_EQ(1, capture.CountMode(kLogModeWarning));
+    EXPECT_TRUE(capture.Has(kFourFramesText, kLogModeWarning));
+    EXPECT_EQ(3u, linear.GetFrameIndex()); // (2 + 9) mod 4
+}
+
+TEST(ThreadsafeLinearAllocator, ShutdownWarnsAboutRemainingAllocations)
+{
+    ThreadsafeLinearAllocator linear(4096, 2, "TEST_LINEAR");
+    LogCapture capture;
+    void* held = linear.Allocate(32, 16);
+    linear.FrameMaintenance(false);
+    EXPECT_EQ(0, capture.Count(kShutdownLeakText));
+    linear.FrameMaintenance(true);
+    EXPECT_EQ(1, capture.Count(kShutdownLeakText));
+    EXPECT_TRUE(capture.Has(kShutdownLeakText, kLogModeWarning));
+    linear.Deallocate(held);
+    capture.Clear();
+    linear.FrameMaintenance(true);
+    EXPECT_EQ(0u, capture.Size());
+}
+
+// Threads allocate and free at once without a lock on the common road: small blocks force block
+// changes, reuse and overflow; nothing is handed out twice and the books balance at the end.
+TEST(ThreadsafeLinearAllocator, ConcurrentAllocationAndFreeFromManyThreads)
+{
+    ThreadsafeLinearAllocator linear(16 * 1024, 4, "TEST_LINEAR");
+    BaseAllocator* overflowLabel = OverflowLabelAllocator();
+    uint32_t overflowCount = overflowLabel->GetAllocationCount();
+    const int kThreads = 8;
+    std::atomic<int> corrupted{0};
+    std::atomic<int> overflowed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                uint32_t seed = 4242u + t;
+                auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+                unsigned char* live[16] = {};
+                size_t sizes[16] = {};
+                for (int step = 0; step < 20000; ++step)
+                {
+                    int slot = next() % 16;
+                    if (live[slot] != nullptr)
+                    {
+                        for (size_t i = 0; i < sizes[slot]; ++i)
+                            corrupted += live[slot][i] != static_cast<unsigned char>(t * 16 + slot);
+                        linear.Deallocate(live[slot]);
+                        live[slot] = nullptr;
+                        continue;
+                    }
+                    sizes[slot] = 1 + next() % 600;
+                    size_t alignment = size_t(16) << (next() % 3);
+                    live[slot] = static_cast<unsigned char*>(linear.Allocate(sizes[slot], alignment));
+                    if (live[slot] == nullptr || reinterpret_cast<uintptr_t>(live[slot]) % alignment != 0)
+                    {
+                        ++corrupted;
+                        continue;
+                    }
+                    overflowed += ReadLinearHeader(live[slot]).overflow ? 1 : 0;
+                    memset(live[slot], t * 16 + slot, sizes[slot]);
+                }
+                for (int slot = 0; slot < 16; ++slot)
+                    if (live[slot] != nullptr)
+                        linear.Deallocate(live[slot]);
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, corrupted.load());
+    EXPECT_EQ(0u, linear.GetAllocationCount());
+    EXPECT_EQ(0u, linear.GetOverflowAllocationCount());
+    EXPECT_EQ(overflowCount, overflowLabel->GetAllocationCount());
+    EXPECT_LE(linear.GetBlockCount(), 4u);
+    for (uint32_t i = 0; i < linear.GetBlockCount(); ++i)
+        EXPECT_EQ(0u, linear.GetBlockLiveAllocations(i)) << i;
+    // The run is sized so that blocks fill up often; overflow is possible but not required.
+    RecordProperty("overflowed", overflowed.load());
+}
+
+// The memory manager's own job allocators serve labels 2 and 4 from any thread.
+TEST(ThreadsafeLinearAllocator, ManagerServesJobLabelsFromAnyThread)
+{
+    struct Case
+    {
+        MemLabelId label;
+        const char* name;
+        size_t blockSize;
+    };
+    const Case cases[] = {{kMemTempJobAlloc, "ALLOC_TEMP_JOB", 0x40000},
+                          {kMemTempBackgroundJobAlloc, "ALLOC_TEMP_BACKGROUND_JOB", 0x100000}};
+    for (const Case& c : cases)
+    {
+        auto* linear = static_cast<ThreadsafeLinearAllocator*>(GetMemoryManager().GetAllocator(c.label));
+        ASSERT_STREQ(c.name, linear->GetName());
+        EXPECT_EQ(c.blockSize, linear->GetBlockSize());
+        EXPECT_EQ(64u, linear->GetMaxBlockCount());
+        uint32_t before = linear->GetAllocationCount();
+        void* handed = MallocWithLabel(1000, 16, c.label);
+        // Allocated on the main thread, freed by a job thread (with the label's own free).
+        std::thread job([&] { FreeWithLabel(handed, c.label); });
+        job.join();
+        void* moved = nullptr;
+        std::thread other([&]
+                          { moved = ReallocWithLabel(MallocWithLabel(10, 16, c.label), 5000, 16, c.label); });
+        other.join();
+        EXPECT_EQ(c.name, std::string(GetMemoryManager().GetAllocatorContaining(moved)->GetName()));
+        FreeWithLabel(moved, kMemDefault); // a wrong label still finds the owner
+        EXPECT_EQ(before, linear->GetAllocationCount());
+    }
+}

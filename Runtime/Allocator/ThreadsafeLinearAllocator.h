@@ -1,0 +1,102 @@
+#pragma once
+// Job temporary memory (labels TempJobAlloc and TempBackgroundJobAlloc): a bump allocator over a list
+// of blocks, shared by all threads and lock-free on the common path (an atomic add on the current
+// block's fill and one on its live count). A full block stays valid for frees and is reused once all
+// its allocations are freed; when every block is busy and no more may be created, or a request does
+// not fit in a block, the memory comes from label TempOverflow. Memory handed out must be freed
+// within four frames: frame maintenance warns about allocations that live longer.
+//
+// Each allocation is preceded by a 16-byte header:
+//   [requested size (64-bit)]
+//   [block index (bits 0-7) | overflow flag (bit 8) | distance from the reserved start (bits 9-31)
+//    | magic 0xD06F00D, 0xDCDCDCD once freed (bits 32-59) | frame index (bits 60-63)]
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Threads/Mutex.h"
+
+class ThreadsafeLinearAllocator final : public BaseAllocator
+{
+  public:
+    static constexpr uint32_t kLiveMagic = 0xD06F00D;
+    static constexpr uint32_t kFreedMagic = 0xDCDCDCD;
+    static constexpr size_t kHeaderSize = 16;
+    static constexpr uint32_t kMaxBlockCount = 256; // the header keeps the block index in 8 bits
+    static constexpr size_t kMaxBlockSize = 0x40000000;
+    static constexpr int kFrameCount = 4;
+
+    // Creates the first block at once. The block size is limited to 1 GiB and the count to 256.
+    ThreadsafeLinearAllocator(size_t blockSize, uint32_t maxBlocks, const char* name);
+    ~ThreadsafeLinearAllocator() override;
+
+    void* Allocate(size_t size, size_t alignment) override;
+    void* Reallocate(void* ptr, size_t size, size_t alignment) override;
+    // Checks the header's magic: a pointer without it is reported and left alone.
+    void Deallocate(void* ptr) override;
+    // Frees what Contains recognises; any other pointer is left untouched (false).
+    bool TryDeallocate(void* ptr) override;
+    // True for pointers inside a block and for live overflow allocations of this allocator.
+    bool Contains(const void* ptr) const override;
+    size_t GetPtrSize(const void* ptr) const override;
+    size_t GetUsedBytes() const override;
+    size_t GetReservedBytes() const override;
+    // Live allocations, overflow ones included.
+    uint32_t GetAllocationCount() const override;
+    // Advances the frame index; warns about allocations four frames old and, at cleanup, about
+    // allocations still live.
+    void FrameMaintenance(bool cleanup) override;
+
+    size_t GetBlockSize() const { return m_BlockSize; }
+    uint32_t GetMaxBlockCount() const { return m_MaxBlocks; }
+    uint32_t GetBlockCount() const { return m_BlockCount.load(std::memory_order_acquire); }
+    int32_t GetCurrentBlock() const { return m_CurrentBlock.load(std::memory_order_acquire); }
+    uint32_t GetOverflowAllocationCount() const
+    {
+        return m_OverflowAllocations.load(std::memory_order_acquire);
+    }
+    uint32_t GetFrameIndex() const { return m_FrameIndex.load(std::memory_order_relaxed); }
+    uint32_t GetBlockLiveAllocations(uint32_t index) const
+    {
+        return m_Blocks[index].liveAllocations.load(std::memory_order_acquire);
+    }
+
+  private:
+    struct Block
+    {
+        char* memory;
+        std::atomic<uint64_t> usedBytes;
+        std::atomic<uint32_t> liveAllocations;
+    };
+
+    static uint64_t MakeHeaderWord(uint32_t blockIndex, bool overflow, size_t distance, uint32_t magic,
+                                   uint32_t frame)
+    {
+        return static_cast<uint64_t>(blockIndex) | (static_cast<uint64_t>(overflow) << 8) |
+               (static_cast<uint64_t>(distance) << 9) | (static_cast<uint64_t>(magic) << 32) |
+               (static_cast<uint64_t>(frame) << 60);
+    }
+    static uint32_t MagicOf(uint64_t word) { return static_cast<uint32_t>(word >> 32) & 0xFFFFFFF; }
+    static uint32_t BlockIndexOf(uint64_t word) { return static_cast<uint32_t>(word & 0xFF); }
+    static bool IsOverflow(uint64_t word) { return (word & 0x100) != 0; }
+    static size_t DistanceOf(uint64_t word) { return static_cast<size_t>((word >> 9) & 0x7FFFFF); }
+    static uint32_t FrameOf(uint64_t word) { return static_cast<uint32_t>(word >> 60); }
+
+    bool IsInsideBlock(const void* ptr) const;
+    // Under m_Mutex: makes an idle block (no live allocation, other than the current one) or a new
+    // block current; false when neither can be had.
+    bool AcquireBlockLocked();
+    void* AllocateOverflow(size_t size, size_t alignment, size_t need);
+    void* WriteHeader(char* reserved, size_t size, size_t alignment, uint32_t blockIndex, bool overflow);
+    void ReportInvalidPointer();
+
+    Block* m_Blocks;
+    std::atomic<int32_t> m_CurrentBlock;
+    std::atomic<uint32_t> m_BlockCount;
+    std::atomic<uint32_t> m_OverflowAllocations;
+    uint32_t m_BlockSize;
+    uint32_t m_MaxBlocks;
+    Mutex m_Mutex;
+    std::atomic<uint32_t> m_FrameIndex;
+    std::atomic<int32_t> m_LiveByFrame[kFrameCount];
+};
