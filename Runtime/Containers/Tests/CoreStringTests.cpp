@@ -165,7 +165,8 @@ TEST(CoreString, SelfAppendDoublesTheTextWhenTheBufferMoves)
         std::string expected = std::string(c.text) + c.text;
         EXPECT_EQ(expected, ToStd(s));
         EXPECT_TRUE(IsTerminated(s));
-        if (strlen(c.text) > 7)
+        // Inline text that outgrows the inline buffer must move; a heap block may grow in place.
+        if (strlen(c.text) > 7 && strlen(c.text) <= 15)
         {
             EXPECT_NE(before, s.c_str()) << "the buffer was expected to move";
         }
