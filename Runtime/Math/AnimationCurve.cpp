@@ -26,6 +26,15 @@ inline float PingPongTime(float time, float first, float last)
     return first + (length - std::fabs(folded));
 }
 
+// The number of keys whose time is less than time (the index of the first key at or after it).
+template <class Key>
+int CountKeysBefore(const dynamic_array<Key>& keys, float time)
+{
+    const Key* at =
+        std::lower_bound(keys.begin(), keys.end(), time, [](const Key& k, float t) { return k.time < t; });
+    return (int)(at - keys.begin());
+}
+
 template <class T>
 bool IsValueFinite(const T& v)
 {
@@ -328,12 +337,10 @@ template <class T>
 int AnimationCurveTpl<T>::AddKey(const KeyframeType& key)
 {
     InvalidateCache();
-    const KeyframeType* at = std::lower_bound(m_Curve.begin(), m_Curve.end(), key.time,
-                                              [](const KeyframeType& k, float t) { return k.time < t; });
-    if (at != m_Curve.end() && at->time == key.time)
+    const int index = AnimationCurveDetail::CountKeysBefore(m_Curve, key.time);
+    if (index < (int)m_Curve.size() && m_Curve[index].time == key.time)
         return -1;
-    const int index = (int)(at - m_Curve.begin());
-    m_Curve.insert(at, key);
+    m_Curve.insert(m_Curve.begin() + index, key);
     return index;
 }
 
@@ -452,10 +459,7 @@ int AnimationCurveTpl<T>::FindIndex(float time, int hint) const
         }
     }
     // The last key before time, limited to a valid segment.
-    const KeyframeType* at = std::lower_bound(m_Curve.begin(), m_Curve.end(), time,
-                                              [](const KeyframeType& k, float t) { return k.time < t; });
-    const int index = (int)(at - m_Curve.begin()) - 1;
-    return std::clamp(index, 0, count - 2);
+    return std::clamp(AnimationCurveDetail::CountKeysBefore(m_Curve, time) - 1, 0, count - 2);
 }
 
 template <class T>
@@ -464,9 +468,7 @@ int AnimationCurveTpl<T>::FindClosestKeyIndex(float time) const
     const int count = (int)m_Curve.size();
     if (count == 0)
         return -1;
-    const KeyframeType* at = std::lower_bound(m_Curve.begin(), m_Curve.end(), time,
-                                              [](const KeyframeType& k, float t) { return k.time < t; });
-    const int index = (int)(at - m_Curve.begin());
+    const int index = AnimationCurveDetail::CountKeysBefore(m_Curve, time);
     if (index == count)
         return count - 1;
     if (index == 0)
