@@ -40,7 +40,7 @@ inline float Fade(float t)
     return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
 }
 
-inline float Gradient(int hash, float a, float b)
+inline float NoiseGradient(int hash, float a, float b)
 {
     const int k = hash & 15;
     const float first = k < 8 ? a : b;
@@ -67,10 +67,10 @@ float PerlinNoise(float x, float y)
     const int A = p[X] + Y, B = p[X + 1] + Y;
     const int AA = p[A], AB = p[A + 1], BA = p[B], BB = p[B + 1];
 
-    const float g1 = Gradient(p[AA], fx, fy);
-    const float g2 = Gradient(p[BA], fx - 1.0f, fy);
-    const float g3 = Gradient(p[AB], fx, fy - 1.0f);
-    const float g4 = Gradient(p[BB], fx - 1.0f, fy - 1.0f);
+    const float g1 = NoiseGradient(p[AA], fx, fy);
+    const float g2 = NoiseGradient(p[BA], fx - 1.0f, fy);
+    const float g3 = NoiseGradient(p[AB], fx, fy - 1.0f);
+    const float g4 = NoiseGradient(p[BB], fx - 1.0f, fy - 1.0f);
     const float l1 = g1 + u * (g2 - g1);
     const float l2 = g3 + u * (g4 - g3);
     return l1 + v * (l2 - l1);
