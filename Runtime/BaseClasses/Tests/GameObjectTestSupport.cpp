@@ -82,24 +82,26 @@ void MoveLinks(TestTransform* to, TestTransform* from)
     to->sceneHandle = from->sceneHandle;
 }
 
+// Journals "<what>(<to class><-<from class>)" and moves the links.
+TestTransform* JournalAndMoveLinks(const char* what, Component* to, Component* from)
+{
+    Journal(std::string(what) + "(" + to->GetClassName() + "<-" + from->GetClassName() + ")");
+    MoveLinks(static_cast<TestTransform*>(to), static_cast<TestTransform*>(from));
+    return static_cast<TestTransform*>(to);
+}
+
 void TestMergeTransforms(Component* kept, Component* discarded)
 {
-    TestTransform* to = static_cast<TestTransform*>(kept);
-    TestTransform* from = static_cast<TestTransform*>(discarded);
-    Journal("Merge(" + std::string(kept->GetClassName()) + "<-" + discarded->GetClassName() + ")");
-    MoveLinks(to, from);
+    TestTransform* to = JournalAndMoveLinks("Merge", kept, discarded);
     if (kept->GetType() != discarded->GetType())
-        to->localX = from->localX;
+        to->localX = static_cast<TestTransform*>(discarded)->localX;
 }
 
 void TestTakeOverTransform(Component* newTransform, Component* oldTransform)
 {
-    TestTransform* to = static_cast<TestTransform*>(newTransform);
-    TestTransform* from = static_cast<TestTransform*>(oldTransform);
-    Journal("TakeOver(" + std::string(newTransform->GetClassName()) + "<-" + oldTransform->GetClassName() + ")");
-    MoveLinks(to, from);
+    TestTransform* to = JournalAndMoveLinks("TakeOver", newTransform, oldTransform);
     if (newTransform->Is<TestRectTransform>())
-        static_cast<TestRectTransform*>(to)->anchoredX = from->localX;
+        static_cast<TestRectTransform*>(to)->anchoredX = static_cast<TestTransform*>(oldTransform)->localX;
 }
 
 void TestDidReplaceTransform(Component* newTransform)
@@ -130,28 +132,21 @@ GameObjectTransformInterface MakeTestTransformInterface()
 
 const GameObjectTransformInterface kTestTransformInterface = MakeTestTransformInterface();
 
-template <class T>
-void RegisterGameObjectTestClass(TypeRegistry& registry, const RuntimeTypeRecord* base, const char* name,
-                                 int32_t classID)
-{
-    registry.RegisterRuntimeType(MakeObjectTypeDescriptor<T>(base, name, "", classID, false, false));
-}
-
 void RegisterGameObjectTestClasses(TypeRegistry& registry)
 {
-    RegisterGameObjectTestClass<TestTransform>(registry, registry.FindTypeByName("Transform"), "TestTransform",
+    RegisterTestClass<TestTransform>(registry, registry.FindTypeByName("Transform"), "TestTransform",
                                                kClassIDTestTransform);
-    RegisterGameObjectTestClass<TestRectTransform>(registry, registry.FindTypeByName("RectTransform"),
+    RegisterTestClass<TestRectTransform>(registry, registry.FindTypeByName("RectTransform"),
                                                    "TestRectTransform", kClassIDTestRectTransform);
-    RegisterGameObjectTestClass<TestComponent>(registry, TypeOf<Component>(), "TestComponent",
+    RegisterTestClass<TestComponent>(registry, TypeOf<Component>(), "TestComponent",
                                                kClassIDTestComponent);
-    RegisterGameObjectTestClass<TestDerivedComponent>(registry, TypeOf<TestComponent>(), "TestDerivedComponent",
+    RegisterTestClass<TestDerivedComponent>(registry, TypeOf<TestComponent>(), "TestDerivedComponent",
                                                       kClassIDTestDerivedComponent);
-    RegisterGameObjectTestClass<TestOverridingComponent>(registry, TypeOf<TestComponent>(),
+    RegisterTestClass<TestOverridingComponent>(registry, TypeOf<TestComponent>(),
                                                          "TestOverridingComponent", kClassIDTestOverridingComponent);
-    RegisterGameObjectTestClass<TestScriptComponent>(registry, TypeOf<Component>(), "TestScriptComponent",
+    RegisterTestClass<TestScriptComponent>(registry, TypeOf<Component>(), "TestScriptComponent",
                                                      kClassIDTestScriptComponent);
-    RegisterGameObjectTestClass<TestDerivedScriptComponent>(registry, TypeOf<TestScriptComponent>(),
+    RegisterTestClass<TestDerivedScriptComponent>(registry, TypeOf<TestScriptComponent>(),
                                                             "TestDerivedScriptComponent",
                                                             kClassIDTestDerivedScriptComponent);
 }

@@ -149,13 +149,6 @@ std::vector<ExtraTestRegistration>& GetExtraTestRegistrations()
     return registrations;
 }
 
-template <class T>
-void RegisterTestClass(TypeRegistry& registry, const RuntimeTypeRecord* base, const char* name,
-                       int32_t classID)
-{
-    registry.RegisterRuntimeType(MakeObjectTypeDescriptor<T>(base, name, "", classID, false, false));
-}
-
 template <int Slot> void RegisterTestSlotManager(TypeRegistry& registry, const char* name)
 {
     const RuntimeTypeRecord* slotClass = registry.FindTypeByName(GameManagerTable::GetSlotClassName(Slot));
