@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 
 VELMO_DEFINE_OBJECT_RECORD(TestObject);
 VELMO_DEFINE_OBJECT_RECORD(TestDerivedObject);
@@ -136,11 +137,16 @@ void ObjectModelTest::TearDown()
 
 namespace
 {
-template <class T>
-void RegisterTestClass(TypeRegistry& registry, const RuntimeTypeRecord* base, const char* name,
-                       int32_t classID)
+struct ExtraTestRegistration
 {
-    registry.RegisterRuntimeType(MakeObjectTypeDescriptor<T>(base, name, "", classID, false, false));
+    void (*registerClasses)(TypeRegistry&);
+    void (*registerMessages)();
+};
+
+std::vector<ExtraTestRegistration>& GetExtraTestRegistrations()
+{
+    static std::vector<ExtraTestRegistration> registrations;
+    return registrations;
 }
 
 template <int Slot> void RegisterTestSlotManager(TypeRegistry& registry, const char* name)
@@ -173,14 +179,36 @@ class ObjectModelTestEnvironment : public ::testing::Environment
         RegisterTestSlotManager<kManagerSlotQualitySettings>(registry, "TestQualitySettings");
         RegisterTestSlotManager<kManagerSlotRuntimeInitializeOnLoadManager>(
             registry, "TestRuntimeInitializeOnLoadManager");
+        for (const ExtraTestRegistration& extra : GetExtraTestRegistrations())
+            if (extra.registerClasses != nullptr)
+                extra.registerClasses(registry);
         registry.AssignTypeIndices();
+        GetMessageHandler().Initialize(TypeOf<Object>());
         GameManagerTable::FindManagerTypes();
         registry.CallClassInitializers();
+        for (const ExtraTestRegistration& extra : GetExtraTestRegistrations())
+            if (extra.registerMessages != nullptr)
+                extra.registerMessages();
+        GetMessageHandler().BuildTables();
     }
 
-    void TearDown() override { GetTypeRegistry().CallClassCleanups(); }
+    void TearDown() override
+    {
+        GetMessageHandler().Clear();
+        GetTypeRegistry().CallClassCleanups();
+    }
 };
 
+} // namespace
+
+bool AddObjectModelTestRegistration(void (*registerClasses)(TypeRegistry&), void (*registerMessages)())
+{
+    GetExtraTestRegistrations().push_back(ExtraTestRegistration{registerClasses, registerMessages});
+    return true;
+}
+
+namespace
+{
 ::testing::Environment* const gObjectModelTestEnvironment =
     ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
 } // namespace

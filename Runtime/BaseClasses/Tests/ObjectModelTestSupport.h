@@ -122,6 +122,18 @@ class TestPersistentManager : public PersistentManager
     int m_NextID = 2;
 };
 
+// Registers a test class (not abstract, not sealed) under the base.
+template <class T>
+void RegisterTestClass(TypeRegistry& registry, const RuntimeTypeRecord* base, const char* name, int32_t classID)
+{
+    registry.RegisterRuntimeType(MakeObjectTypeDescriptor<T>(base, name, "", classID, false, false));
+}
+
+// Lets a test file add classes and message callbacks to the shared start-up of the test binary (call it
+// from a static initialiser). registerClasses runs before the class tree is numbered; registerMessages
+// runs after the class initialise callbacks, before the message handler builds its tables.
+bool AddObjectModelTestRegistration(void (*registerClasses)(TypeRegistry&), void (*registerMessages)());
+
 // Installs a TestPersistentManager for each test and deletes every object the test left in the map.
 class ObjectModelTest : public ::testing::Test
 {
