@@ -156,8 +156,10 @@ void ThreadedStreamBuffer::ApplyWrapRule(SideState& side, size_type& position, s
         return;
     end -= position;
     position = 0;
-    side.position = 0;
+    side.skipFromTotal = side.wrapBase + side.position;
     side.wrapBase += side.capacity;
+    side.skipToTotal = side.wrapBase;
+    side.position = 0;
 }
 
 ThreadedStreamBuffer::size_type ThreadedStreamBuffer::ComputeReadWindow(size_type& writeTotal) const
@@ -172,7 +174,13 @@ ThreadedStreamBuffer::size_type ThreadedStreamBuffer::ComputeReadWindow(size_typ
 ThreadedStreamBuffer::size_type ThreadedStreamBuffer::ComputeWriteWindow(size_type& readTotal) const
 {
     readTotal = m_ReadTotal.value.load(std::memory_order_seq_cst);
-    int32_t available = static_cast<int32_t>(readTotal + m_Reader.capacity - m_Writer.wrapBase);
+    // A reader that has read up to where the writer skipped the tail of the buffer has read the whole
+    // lap: the skipped tail holds nothing it will read. Without this, a piece moved to the buffer start
+    // that is longer than the part of the lap before the skip (alignment padding makes that possible
+    // even for pieces of half the buffer) would wait for reads that can never come, and both sides
+    // would wait forever.
+    size_type consumed = readTotal == m_Writer.skipFromTotal ? m_Writer.skipToTotal : readTotal;
+    int32_t available = static_cast<int32_t>(consumed + m_Reader.capacity - m_Writer.wrapBase);
     if (available < 0)
         return 0;
     return std::min(m_Writer.capacity, static_cast<size_type>(available));
@@ -339,6 +347,8 @@ void ThreadedStreamBuffer::WriteChunked(const void* data, size_type size, size_t
         return;
     memcpy(m_Writer.buffer + position, &size, kChunkedSizeHeader);
     m_Writer.position = end;
+    // Published at once: the first chunk may need the space that the reader frees by reading the size.
+    PublishWrites();
 
     const char* source = static_cast<const char*>(data);
     size_type chunk = GetEffectiveChunkSize(alignment, chunkSize);
@@ -373,6 +383,7 @@ void ThreadedStreamBuffer::ReadChunked(void* destination, size_type size, size_t
         ErrorString(message);
     }
     m_Reader.position = end;
+    PublishReads();
 
     char* target = static_cast<char*>(destination);
     size_type chunk = GetEffectiveChunkSize(alignment, chunkSize);

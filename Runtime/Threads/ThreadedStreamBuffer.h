@@ -132,11 +132,15 @@ private:
         size_type capacity = 0;
         size_type wrapBase = 0;
         std::atomic<int32_t> otherWaiting{0};
+        // The side's last wrap, as totals: from the end of its last piece before the buffer end to the
+        // start of the next lap (used by the writer's window).
+        size_type skipFromTotal = 0;
+        size_type skipToTotal = 0;
 
         void Clear()
         {
             buffer = nullptr;
-            position = windowEnd = capacity = wrapBase = 0;
+            position = windowEnd = capacity = wrapBase = skipFromTotal = skipToTotal = 0;
             otherWaiting.store(0, std::memory_order_relaxed);
         }
     };
@@ -178,7 +182,7 @@ inline void* ThreadedStreamBuffer::GetWriteDataPointer(size_type size, size_type
 {
     size_type position = AlignUp(m_Writer.position, alignment);
     size_type end = position + size;
-    if ((end > m_Writer.windowEnd || end < position) && !WaitForWritableSpace(position, end))
+    if ((end > m_Writer.windowEnd || size > m_MaxUnchunkedSize) && !WaitForWritableSpace(position, end))
         return nullptr;
     m_Writer.position = end;
     return m_Writer.buffer + position;
@@ -188,7 +192,7 @@ inline const void* ThreadedStreamBuffer::GetReadDataPointer(size_type size, size
 {
     size_type position = AlignUp(m_Reader.position, alignment);
     size_type end = position + size;
-    if ((end > m_Reader.windowEnd || end < position) && !WaitForReadableData(position, end))
+    if ((end > m_Reader.windowEnd || size > m_MaxUnchunkedSize) && !WaitForReadableData(position, end))
         return nullptr;
     m_Reader.position = end;
     return m_Reader.buffer + position;
