@@ -28,5 +28,7 @@ void CountingSemaphore::Wait()
     } while (!m_Count.compare_exchange_weak(oldCount, oldCount - 1, std::memory_order_acq_rel, std::memory_order_relaxed));
     if (oldCount <= 0)
         m_Semaphore.WaitForSignal();
+#if !defined(VELMO_TSAN) // the thread sanitizer does not model fences; it sees the semaphore's ordering
     std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
 }

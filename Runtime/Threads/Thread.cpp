@@ -53,17 +53,19 @@ void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int pr
         pthread_attr_setstacksize(&attributes, stackSize);
     else if (ThreadQosClassSetter setQosClass = LookUpThreadQosClassSetter())
         setQosClass(&attributes, GetQosClassForPriority(m_Priority), 0);
+    // Set before the thread starts: the thread itself may read it (a thread that joins itself).
+    m_HasHandle = true;
     int error = pthread_create(&m_Handle, &attributes, &Thread::RunThreadWrapper, this);
     pthread_attr_destroy(&attributes);
     if (error != 0)
     {
+        m_HasHandle = false;
         m_Running.store(false, std::memory_order_seq_cst);
         char message[256];
         snprintf(message, sizeof(message), "Error creating thread '%s': %d", m_Name != nullptr ? m_Name : "", error);
         ErrorString(message);
         return;
     }
-    m_HasHandle = true;
 
     int policy;
     sched_param parameters;
@@ -119,8 +121,12 @@ void Thread::WaitForExit(bool signalQuit)
         snprintf(message, sizeof(message), "Error joining threads: %d", error);
         ErrorString(message);
         // The handle is given up below: a thread that cannot be joined frees its resources when it ends.
+        // (The thread sanitizer loses track of a thread after its failed self-join and stops the process
+        // on the detach; there the thread keeps its resources until the process ends.)
+#if !defined(VELMO_TSAN)
         if (joiningItself)
             pthread_detach(m_Handle);
+#endif
     }
     m_Handle = ThreadID();
     m_HasHandle = false;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -153,12 +155,16 @@ namespace
 struct SelfJoinProbe
 {
     Thread thread;
+    Semaphore start;
     Semaphore done;
+    std::atomic<pid_t> systemThreadID{0};
 };
 
 void* ThreadTestJoinItself(void* userData)
 {
     SelfJoinProbe& probe = *static_cast<SelfJoinProbe*>(userData);
+    probe.systemThreadID.store(gettid());
+    probe.start.WaitForSignal(); // the owner has left Run
     probe.thread.WaitForExit(false);
     probe.done.Signal();
     return nullptr;
@@ -167,11 +173,15 @@ void* ThreadTestJoinItself(void* userData)
 
 TEST(Thread, JoiningItselfIsReportedAndTheThreadIsLetGo)
 {
-    // Never destroyed: the detached thread may still be finishing when the test ends.
+#if defined(VELMO_TSAN)
+    GTEST_SKIP() << "the thread sanitizer cannot follow a thread after its failed self-join";
+#endif
+    // Never destroyed: the thread may still be finishing after the owner has learned the outcome.
     static SelfJoinProbe* probe = new SelfJoinProbe();
     probe->thread.SetName("SelfJoiner");
     LogCapture capture;
     probe->thread.Run(ThreadTestJoinItself, probe);
+    probe->start.Signal();
     probe->done.WaitForSignal();
 
     EXPECT_EQ(1, capture.Count("***Thread 'SelfJoiner' tried to join itself!***"));
@@ -182,6 +192,11 @@ TEST(Thread, JoiningItselfIsReportedAndTheThreadIsLetGo)
     // Nothing is left to join.
     probe->thread.WaitForExit();
     EXPECT_EQ(2u, capture.Size()) << capture.Messages();
+
+    // The let-go thread ends by itself (and gives back its allocator before the tests shut down).
+    std::string task = "/proc/self/task/" + std::to_string(probe->systemThreadID.load());
+    while (access(task.c_str(), F_OK) == 0)
+        Thread::Sleep(0.001);
 }
 
 TEST(Thread, PriorityTable)
