@@ -150,10 +150,14 @@ struct StreamBenchReader
     std::vector<char> sink;
 };
 
+// Both sides publish their progress about every 4 KiB, as a command stream does per batch.
+constexpr uint32_t kStreamBenchPublishEvery = 4096;
+
 // Reads pieces (a 32-bit length, then that many bytes) until a length of 0.
 void* StreamBenchReaderEntry(void* userData)
 {
     StreamBenchReader& reader = *static_cast<StreamBenchReader*>(userData);
+    uint32_t unpublished = 0;
     for (;;)
     {
         uint32_t length = 0;
@@ -162,7 +166,12 @@ void* StreamBenchReaderEntry(void* userData)
             break;
         const void* piece = reader.stream->GetReadDataPointer(length, 4);
         memcpy(reader.sink.data(), piece, length);
-        reader.stream->PublishReads();
+        unpublished += length;
+        if (unpublished >= kStreamBenchPublishEvery)
+        {
+            reader.stream->PublishReads();
+            unpublished = 0;
+        }
     }
     reader.stream->PublishReads();
     return nullptr;
@@ -176,13 +185,19 @@ void StreamBufferOurs(benchmark::State& state)
     StreamBenchReader reader{&stream, std::vector<char>(pieceSize)};
     Thread thread;
     thread.Run(StreamBenchReaderEntry, &reader);
+    uint32_t unpublished = 0;
     for (auto _ : state)
     {
         for (uint32_t sent = 0; sent < kStreamBenchBytesPerIteration; sent += pieceSize)
         {
             stream.WriteValueType(pieceSize);
             memcpy(stream.GetWriteDataPointer(pieceSize, 4), source.data(), pieceSize);
-            stream.PublishWrites();
+            unpublished += pieceSize;
+            if (unpublished >= kStreamBenchPublishEvery)
+            {
+                stream.PublishWrites();
+                unpublished = 0;
+            }
         }
     }
     stream.WriteValueType(uint32_t(0));

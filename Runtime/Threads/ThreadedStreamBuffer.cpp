@@ -109,17 +109,22 @@ void ThreadedStreamBuffer::WakeWriter()
         m_WriterSemaphore->Signal();
 }
 
+// The waiting flag is swapped only when it reads as set: a plain read is enough to see a flag raised
+// before the store of the total (both are sequentially consistent), and it keeps the publish at one
+// locked instruction when nobody sleeps.
 void ThreadedStreamBuffer::PublishWrites()
 {
     m_WriteTotal.value.store(m_Writer.wrapBase + m_Writer.position, std::memory_order_seq_cst);
-    if (m_Writer.otherWaiting.exchange(0, std::memory_order_seq_cst) != 0)
+    if (m_Writer.otherWaiting.load(std::memory_order_seq_cst) != 0 &&
+        m_Writer.otherWaiting.exchange(0, std::memory_order_seq_cst) != 0)
         WakeReader();
 }
 
 void ThreadedStreamBuffer::PublishReads()
 {
     m_ReadTotal.value.store(m_Reader.wrapBase + m_Reader.position, std::memory_order_seq_cst);
-    if (m_Reader.otherWaiting.exchange(0, std::memory_order_seq_cst) != 0)
+    if (m_Reader.otherWaiting.load(std::memory_order_seq_cst) != 0 &&
+        m_Reader.otherWaiting.exchange(0, std::memory_order_seq_cst) != 0)
         WakeWriter();
 }
 
