@@ -6,10 +6,16 @@
 // owning thread and a recursion count beside it; unlocking is one exchange, and a system call only
 // when a thread sleeps. A thread that finds the lock taken spins briefly (critical sections are mostly
 // short), then sleeps on the state word (futex) until an unlock wakes it.
+// While the process has a single thread (the C library's flag, which turns false before a second thread
+// starts), the state is taken and released with plain stores, as the C library's own locks do.
 // The constructor is constexpr: a Mutex in static storage works before its constructor would run, and
 // the destructor does nothing, so it also works after static destruction.
 #include <atomic>
 #include <cstdint>
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#define VELMO_MUTEX_KNOWS_SINGLE_THREAD 1
+#endif
 
 class Mutex
 {
@@ -48,6 +54,14 @@ private:
         kLockedWithSleepers = 2,
     };
 
+    static bool IsSingleThreaded()
+    {
+#if defined(VELMO_MUTEX_KNOWS_SINGLE_THREAD)
+        return __libc_single_threaded != 0;
+#else
+        return false;
+#endif
+    }
     // A non-zero value unique to the calling thread while it lives: the address of a thread-local.
     static uintptr_t CurrentOwnerToken()
     {
@@ -78,7 +92,9 @@ inline void Mutex::Lock()
         return;
     }
     uint32_t expected = kFree;
-    if (!m_State.compare_exchange_strong(expected, kLocked, std::memory_order_acquire, std::memory_order_relaxed))
+    if (IsSingleThreaded() && m_State.load(std::memory_order_relaxed) == kFree)
+        m_State.store(kLocked, std::memory_order_relaxed);
+    else if (!m_State.compare_exchange_strong(expected, kLocked, std::memory_order_acquire, std::memory_order_relaxed))
         LockContended();
     TakeOwnership(self);
 }
@@ -103,6 +119,9 @@ inline void Mutex::Unlock()
     if (--m_Recursion != 0)
         return;
     m_Owner.store(0, std::memory_order_relaxed);
-    if (m_State.exchange(kFree, std::memory_order_release) == kLockedWithSleepers)
+    // With a single thread nobody can sleep on the lock.
+    if (IsSingleThreaded())
+        m_State.store(kFree, std::memory_order_relaxed);
+    else if (m_State.exchange(kFree, std::memory_order_release) == kLockedWithSleepers)
         WakeOneSleeper();
 }

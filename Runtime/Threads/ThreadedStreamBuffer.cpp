@@ -197,6 +197,20 @@ void ThreadedStreamBuffer::CallReaderIdleCallback()
         idle(*this);
 }
 
+void ThreadedStreamBuffer::AnnounceSleep(std::atomic<int32_t>& ownFlag, const SharedTotal& otherTotal, size_type seenTotal,
+                                         Semaphore* ownSemaphore, std::atomic<int32_t>& otherFlag,
+                                         Semaphore* otherSemaphore)
+{
+    ownFlag.fetch_add(1, std::memory_order_seq_cst);
+    // The other side published since the window was computed: take the flag back (signalling for the
+    // other side when it has not taken it already) so that the coming wait returns at once.
+    if (otherTotal.value.load(std::memory_order_seq_cst) != seenTotal && ownFlag.exchange(0, std::memory_order_seq_cst) != 0)
+        ownSemaphore->Signal();
+    // The other side, when it waits too, is woken before this side sleeps.
+    if (otherFlag.exchange(0, std::memory_order_seq_cst) != 0)
+        otherSemaphore->Signal();
+}
+
 bool ThreadedStreamBuffer::WaitForReadableData(size_type& position, size_type& end)
 {
     if (IsPieceTooLarge(position, end, "read"))
@@ -238,15 +252,8 @@ bool ThreadedStreamBuffer::WaitForReadableData(size_type& position, size_type& e
 
     for (;;)
     {
-        m_Writer.otherWaiting.fetch_add(1, std::memory_order_seq_cst);
-        // Data published since the window was computed: take the flag back (signalling for the writer
-        // when it has not taken it already) so that the wait below returns at once.
-        if (m_WriteTotal.value.load(std::memory_order_seq_cst) != writeTotal &&
-            m_Writer.otherWaiting.exchange(0, std::memory_order_seq_cst) != 0)
-            WakeReader();
-        // A writer waiting for space is woken before the reader sleeps.
-        if (m_Reader.otherWaiting.exchange(0, std::memory_order_seq_cst) != 0)
-            WakeWriter();
+        AnnounceSleep(m_Writer.otherWaiting, m_WriteTotal, writeTotal, m_ReaderSemaphore, m_Reader.otherWaiting,
+                      m_WriterSemaphore);
         if (m_ReaderWaitCallback != nullptr)
             m_ReaderWaitCallback(true);
         CallReaderIdleCallback();
@@ -309,12 +316,8 @@ bool ThreadedStreamBuffer::WaitForWritableSpace(size_type& position, size_type& 
 
     for (;;)
     {
-        m_Reader.otherWaiting.fetch_add(1, std::memory_order_seq_cst);
-        if (m_ReadTotal.value.load(std::memory_order_seq_cst) != readTotal &&
-            m_Reader.otherWaiting.exchange(0, std::memory_order_seq_cst) != 0)
-            WakeWriter();
-        if (m_Writer.otherWaiting.exchange(0, std::memory_order_seq_cst) != 0)
-            WakeReader();
+        AnnounceSleep(m_Reader.otherWaiting, m_ReadTotal, readTotal, m_WriterSemaphore, m_Writer.otherWaiting,
+                      m_ReaderSemaphore);
         if (m_WriterWaitCallback != nullptr)
             m_WriterWaitCallback(true);
         m_WriterSemaphore->WaitForSignal();

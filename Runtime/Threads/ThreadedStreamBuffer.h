@@ -155,6 +155,10 @@ private:
     size_type ComputeReadWindow(size_type& writeTotal) const;
     size_type ComputeWriteWindow(size_type& readTotal) const;
     bool GrowForWrite(size_type end);
+    // A side about to sleep on its semaphore raises its waiting flag (kept in the other side's state),
+    // then re-checks the other side's total, and wakes the other side if that one waits too.
+    void AnnounceSleep(std::atomic<int32_t>& ownFlag, const SharedTotal& otherTotal, size_type seenTotal,
+                       Semaphore* ownSemaphore, std::atomic<int32_t>& otherFlag, Semaphore* otherSemaphore);
     void CallReaderIdleCallback();
     // The chunk length both sides use, and the piece [start, end) of a chunk from the side's position.
     size_type GetEffectiveChunkSize(size_type alignment, size_type chunkSize) const;
