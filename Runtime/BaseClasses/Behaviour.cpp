@@ -1,0 +1,58 @@
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+
+Behaviour::Behaviour(MemLabelId label, ObjectCreationMode mode) : Component(label, mode), m_Enabled(true), m_IsAdded(false)
+{
+}
+
+Behaviour::~Behaviour()
+{
+}
+
+void Behaviour::InitializeClass()
+{
+    CreateBehaviourManagers();
+}
+
+void Behaviour::CleanupClass()
+{
+    DestroyBehaviourManagers();
+}
+
+void Behaviour::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Component::AwakeFromLoad(mode);
+    UpdateAddedState(IsActive());
+}
+
+void Behaviour::Deactivate(DeactivateOperation mode)
+{
+    Component::Deactivate(mode);
+    if (!m_IsAdded)
+        return;
+    m_IsAdded = false;
+    RemoveFromManager();
+}
+
+void Behaviour::SetEnabled(bool enabled)
+{
+    if (m_Enabled == enabled)
+        return;
+    m_Enabled = enabled;
+    UpdateAddedState(IsActive());
+}
+
+void Behaviour::UpdateAddedState(bool active)
+{
+    const bool shouldBeAdded = active && m_Enabled;
+    if (shouldBeAdded && !m_IsAdded)
+    {
+        m_IsAdded = true;
+        AddToManager();
+    }
+    else if (!shouldBeAdded && m_IsAdded)
+    {
+        m_IsAdded = false;
+        RemoveFromManager();
+    }
+}

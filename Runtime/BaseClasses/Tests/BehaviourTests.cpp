@@ -1,0 +1,519 @@
+#include <gtest/gtest.h>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+
+namespace BehaviourTestsInternals
+{
+typedef std::vector<std::string> Journal;
+
+enum : int32_t
+{
+    kClassIDTestBehaviour = 930001,
+};
+
+// A behaviour that uses all three managers (or the ones in phases) with one node each, journals
+// "Add(x)", "Remove(x)", "Update(x)", "FixedUpdate(x)" and "LateUpdate(x)", and runs onCall from every
+// phase call.
+class TestBehaviour : public Behaviour
+{
+    VELMO_DECLARE_OBJECT(TestBehaviour, Behaviour)
+  public:
+    enum Phase
+    {
+        kPhaseUpdate = 1,
+        kPhaseFixedUpdate = 2,
+        kPhaseLateUpdate = 4,
+        kAllPhases = 7,
+    };
+
+    TestBehaviour(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+
+    void Update() override { Called("Update"); }
+    void FixedUpdate() override { Called("FixedUpdate"); }
+    void LateUpdate() override { Called("LateUpdate"); }
+
+    void AddToManager() override
+    {
+        GameObjectTestJournal().push_back("Add(" + label + ")");
+        addedFlagSeenByCalls.push_back(IsAdded());
+        if (phases & kPhaseUpdate)
+            GetBehaviourManager().AddBehaviour(m_UpdateNode, executionOrder);
+        if (phases & kPhaseFixedUpdate)
+            GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, executionOrder);
+        if (phases & kPhaseLateUpdate)
+            GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, executionOrder);
+    }
+
+    void RemoveFromManager() override
+    {
+        GameObjectTestJournal().push_back("Remove(" + label + ")");
+        addedFlagSeenByCalls.push_back(IsAdded());
+        GetBehaviourManager().RemoveBehaviour(m_UpdateNode);
+        GetFixedBehaviourManager().RemoveBehaviour(m_FixedUpdateNode);
+        GetLateBehaviourManager().RemoveBehaviour(m_LateUpdateNode);
+    }
+
+    bool IsListedAnywhere() const
+    {
+        return m_UpdateNode.IsInList() || m_FixedUpdateNode.IsInList() || m_LateUpdateNode.IsInList();
+    }
+
+    std::string label;
+    int executionOrder = kDefaultExecutionOrder;
+    int phases = kAllPhases;
+    std::function<void(TestBehaviour&)> onCall;
+    std::vector<bool> addedFlagSeenByCalls;
+
+  private:
+    void Called(const char* phase)
+    {
+        GameObjectTestJournal().push_back(std::string(phase) + "(" + label + ")");
+        if (onCall)
+            onCall(*this);
+    }
+
+    BehaviourListNode m_UpdateNode{this};
+    BehaviourListNode m_FixedUpdateNode{this};
+    BehaviourListNode m_LateUpdateNode{this};
+};
+
+void RegisterBehaviourTestClasses(TypeRegistry& registry)
+{
+    RegisterTestClass<TestBehaviour>(registry, TypeOf<Behaviour>(), "TestBehaviour", kClassIDTestBehaviour);
+}
+
+const bool gBehaviourTestRegistration = AddObjectModelTestRegistration(RegisterBehaviourTestClasses, nullptr);
+
+class BehaviourTest : public GameObjectTest
+{
+  protected:
+    // A behaviour with the order and phases, attached to the game object (which adds it when the game
+    // object is active). Not attached when gameObject is null.
+    TestBehaviour* NewBehaviour(GameObject* gameObject, const char* label, int order = kDefaultExecutionOrder,
+                                int phases = TestBehaviour::kAllPhases)
+    {
+        TestBehaviour* behaviour = NewTestObject<TestBehaviour>();
+        behaviour->label = label;
+        behaviour->executionOrder = order;
+        behaviour->phases = phases;
+        if (gameObject != nullptr)
+            gameObject->AddComponentInternal(behaviour);
+        return behaviour;
+    }
+
+    // One pass; returns the phase calls it made.
+    static Journal RunPass(void (*pass)() = RunBehaviourUpdatePass)
+    {
+        TakeJournal();
+        pass();
+        Journal calls;
+        for (const std::string& entry : TakeJournal())
+            if (entry.find("Update(") != std::string::npos)
+                calls.push_back(entry);
+        return calls;
+    }
+
+    // Deletes the game object and every component it still has (behaviours leave the managers).
+    static void DeleteGameObjectAndComponents(GameObject* gameObject)
+    {
+        while (gameObject->GetComponentCount() > 0)
+        {
+            Component* component = gameObject->GetComponentAtIndex(gameObject->GetComponentCount() - 1);
+            gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
+            Object::DeleteObject(component);
+        }
+        Object::DeleteObject(gameObject);
+    }
+
+    // The destruction road of one component: deactivated while its game object is active, taken off the
+    // game object's list, deleted.
+    static void DestroyComponent(Component* component)
+    {
+        if (component->IsActive())
+            component->Deactivate(kWillDestroySingleComponentDeactivate);
+        if (GameObject* gameObject = component->GetGameObjectPtr())
+            gameObject->RemoveComponentAtIndex(gameObject->GetComponentIndex(component));
+        Object::DeleteObject(component);
+    }
+};
+
+// Enabled state and the added state
+
+TEST_F(BehaviourTest, NewBehaviourIsEnabledAndNotAddedAndSwitchesWithoutAGameObjectQuietly)
+{
+    LogCapture capture;
+    TestBehaviour* behaviour = NewBehaviour(nullptr, "b");
+    EXPECT_TRUE(behaviour->HasEnabledState());
+    EXPECT_TRUE(behaviour->GetEnabled());
+    EXPECT_FALSE(behaviour->IsAdded());
+    EXPECT_EQ(nullptr, behaviour->GetGameObjectPtr());
+
+    behaviour->SetEnabled(false);
+    EXPECT_FALSE(behaviour->GetEnabled());
+    behaviour->SetEnabled(true);
+    behaviour->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    EXPECT_FALSE(behaviour->IsAdded());
+    EXPECT_TRUE(TakeJournal().empty());
+    EXPECT_EQ(0u, capture.Size()) << capture.Messages();
+}
+
+TEST_F(BehaviourTest, AddedExactlyWhileEnabledOnAnActiveGameObject)
+{
+    // Attaching after a load: added only when enabled and the game object is active in the hierarchy.
+    struct Case
+    {
+        bool enabled;
+        bool active;
+        bool added;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false},
+                          Case{false, false, false}})
+    {
+        SCOPED_TRACE(testing::Message() << "enabled " << c.enabled << " active " << c.active);
+        GameObject* gameObject = NewGameObject("go", c.active);
+        TestBehaviour* behaviour = NewBehaviour(nullptr, "b");
+        behaviour->SetEnabled(c.enabled);
+        // As the loader does: link without attach steps, then the awake of a load.
+        gameObject->AppendComponentLink(behaviour);
+        TakeJournal();
+        behaviour->AwakeFromLoad(kDidLoadFromDisk);
+        EXPECT_EQ(c.added, behaviour->IsAdded());
+        EXPECT_EQ(c.added, behaviour->IsListedAnywhere());
+        EXPECT_EQ(c.added ? Journal{"Add(b)"} : Journal{}, TakeJournal());
+        // A second awake changes nothing.
+        behaviour->AwakeFromLoad(kActivateAwakeFromLoad);
+        EXPECT_TRUE(TakeJournal().empty());
+        EXPECT_EQ(c.enabled, behaviour->GetEnabled());
+    }
+}
+
+TEST_F(BehaviourTest, SetEnabledAddsAndRemovesOnlyOnChangesAndTheFlagChangesFirst)
+{
+    GameObject* gameObject = NewGameObject("go");
+    TestBehaviour* behaviour = NewBehaviour(gameObject, "b");
+    EXPECT_EQ(Journal{"Add(b)"}, TakeJournal());
+
+    behaviour->SetEnabled(true);
+    EXPECT_TRUE(TakeJournal().empty());
+    behaviour->SetEnabled(false);
+    behaviour->SetEnabled(false);
+    EXPECT_EQ(Journal{"Remove(b)"}, TakeJournal());
+    EXPECT_FALSE(behaviour->IsListedAnywhere());
+    behaviour->SetEnabled(true);
+    EXPECT_EQ(Journal{"Add(b)"}, TakeJournal());
+    EXPECT_TRUE(behaviour->IsListedAnywhere());
+    // AddToManager saw the flag already set, RemoveFromManager already cleared.
+    EXPECT_EQ((std::vector<bool>{true, false, true}), behaviour->addedFlagSeenByCalls);
+}
+
+TEST_F(BehaviourTest, InactiveGameObjectKeepsTheBehaviourOutUntilActivated)
+{
+    GameObject* gameObject = NewGameObject("go", false);
+    TestBehaviour* behaviour = NewBehaviour(gameObject, "b");
+    behaviour->SetEnabled(false);
+    behaviour->SetEnabled(true);
+    EXPECT_TRUE(behaviour->GetEnabled());
+    EXPECT_FALSE(behaviour->IsAdded());
+    EXPECT_TRUE(TakeJournal().empty());
+    EXPECT_TRUE(RunPass().empty());
+
+    gameObject->Activate();
+    EXPECT_EQ(Journal{"Add(b)"}, TakeJournal());
+    EXPECT_EQ(Journal{"Update(b)"}, RunPass());
+
+    gameObject->Deactivate();
+    EXPECT_EQ(Journal{"Remove(b)"}, TakeJournal());
+    EXPECT_TRUE(RunPass().empty());
+
+    // Disabled while inactive: activation leaves it out.
+    behaviour->SetEnabled(false);
+    gameObject->Activate();
+    EXPECT_FALSE(behaviour->IsAdded());
+    EXPECT_TRUE(TakeJournal().empty());
+}
+
+TEST_F(BehaviourTest, ParentActivationAddsAndRemovesTheBehavioursOfDescendants)
+{
+    GameObject* parent = NewGameObject("parent");
+    GameObject* child = NewGameObject("child");
+    SetParent(*child, parent);
+    NewBehaviour(parent, "p");
+    NewBehaviour(child, "c");
+    TakeJournal();
+
+    parent->Deactivate();
+    EXPECT_EQ((Journal{"Remove(c)", "Remove(p)"}), TakeJournal());
+    EXPECT_TRUE(RunPass().empty());
+    parent->Activate();
+    EXPECT_EQ((Journal{"Add(c)", "Add(p)"}), TakeJournal());
+    EXPECT_EQ((Journal{"Update(c)", "Update(p)"}), RunPass());
+}
+
+// Passes
+
+TEST_F(BehaviourTest, PassesCallByAscendingOrderAndFirstAddedFirstWithinAnOrder)
+{
+    GameObject* gameObject = NewGameObject("go");
+    NewBehaviour(gameObject, "a", 0);
+    NewBehaviour(gameObject, "b", -1);
+    NewBehaviour(gameObject, "c", 0);
+    NewBehaviour(gameObject, "d", 7);
+    NewBehaviour(gameObject, "e", -1);
+    NewBehaviour(gameObject, "f", std::numeric_limits<int>::min());
+    const Journal expected = {"Update(f)", "Update(b)", "Update(e)", "Update(a)", "Update(c)", "Update(d)"};
+    EXPECT_EQ(expected, RunPass());
+    EXPECT_EQ(expected, RunPass());
+}
+
+TEST_F(BehaviourTest, EachPassMakesItsOwnPhaseCallOnItsOwnMembers)
+{
+    GameObject* gameObject = NewGameObject("go");
+    NewBehaviour(gameObject, "u", 0, TestBehaviour::kPhaseUpdate);
+    NewBehaviour(gameObject, "f", 0, TestBehaviour::kPhaseFixedUpdate);
+    NewBehaviour(gameObject, "l", 0, TestBehaviour::kPhaseLateUpdate);
+    NewBehaviour(gameObject, "all", 0, TestBehaviour::kAllPhases);
+    struct Case
+    {
+        void (*pass)();
+        Journal expected;
+    };
+    const Case cases[] = {
+        {RunBehaviourUpdatePass, {"Update(u)", "Update(all)"}},
+        {RunBehaviourFixedUpdatePass, {"FixedUpdate(f)", "FixedUpdate(all)"}},
+        {RunBehaviourLateUpdatePass, {"LateUpdate(l)", "LateUpdate(all)"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, RunPass(c.pass));
+}
+
+// During a pass, "actor" (order 0, between "first" and "last") switches off one target: one of the same
+// order before or after it, or one of a higher order.
+TEST_F(BehaviourTest, BehaviourSwitchedOffDuringThePassIsNotCalledAfterwards)
+{
+    enum Action
+    {
+        kDisable,
+        kDestroy,
+        kDeactivateGameObject,
+    };
+    struct Case
+    {
+        Action action;
+        const char* target;
+        Journal thisPass;
+        Journal nextPass;
+    };
+    const Case cases[] = {
+        {kDisable, "first", {"Update(first)", "Update(actor)", "Update(last)", "Update(higher)"},
+         {"Update(actor)", "Update(last)", "Update(higher)"}},
+        {kDisable, "last", {"Update(first)", "Update(actor)", "Update(higher)"},
+         {"Update(first)", "Update(actor)", "Update(higher)"}},
+        {kDisable, "higher", {"Update(first)", "Update(actor)", "Update(last)"},
+         {"Update(first)", "Update(actor)", "Update(last)"}},
+        {kDestroy, "first", {"Update(first)", "Update(actor)", "Update(last)", "Update(higher)"},
+         {"Update(actor)", "Update(last)", "Update(higher)"}},
+        {kDestroy, "last", {"Update(first)", "Update(actor)", "Update(higher)"},
+         {"Update(first)", "Update(actor)", "Update(higher)"}},
+        {kDestroy, "higher", {"Update(first)", "Update(actor)", "Update(last)"},
+         {"Update(first)", "Update(actor)", "Update(last)"}},
+        {kDeactivateGameObject, "last", {"Update(first)", "Update(actor)", "Update(higher)"},
+         {"Update(first)", "Update(actor)", "Update(higher)"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "action " << c.action << " on " << c.target);
+        std::map<std::string, GameObject*> gameObjects;
+        std::map<std::string, TestBehaviour*> behaviours;
+        for (auto [label, order] : {std::pair{"first", 0}, {"actor", 0}, {"last", 0}, {"higher", 3}})
+        {
+            gameObjects[label] = NewGameObject(label);
+            behaviours[label] = NewBehaviour(gameObjects[label], label, order, TestBehaviour::kPhaseUpdate);
+        }
+        bool acted = false;
+        behaviours["actor"]->onCall = [&](TestBehaviour&) {
+            if (acted)
+                return;
+            acted = true;
+            if (c.action == kDisable)
+                behaviours[c.target]->SetEnabled(false);
+            else if (c.action == kDestroy)
+                DestroyComponent(behaviours[c.target]);
+            else
+                gameObjects[c.target]->Deactivate();
+        };
+        EXPECT_EQ(c.thisPass, RunPass());
+        EXPECT_EQ(c.nextPass, RunPass());
+        for (auto& [label, gameObject] : gameObjects)
+            DeleteGameObjectAndComponents(gameObject);
+        EXPECT_TRUE(GetBehaviourManager().IsEmpty());
+    }
+}
+
+TEST_F(BehaviourTest, BehaviourThatSwitchesItselfOffIsOutAfterItsCallAndThePassGoesOn)
+{
+    for (bool destroy : {false, true})
+    {
+        SCOPED_TRACE(destroy ? "destroys itself" : "disables itself");
+        GameObject* gameObject = NewGameObject("go");
+        NewBehaviour(gameObject, "a");
+        TestBehaviour* self = NewBehaviour(gameObject, "self");
+        NewBehaviour(gameObject, "c");
+        self->onCall = [destroy](TestBehaviour& me) {
+            if (destroy)
+                DestroyComponent(&me);
+            else
+                me.SetEnabled(false);
+        };
+        EXPECT_EQ((Journal{"Update(a)", "Update(self)", "Update(c)"}), RunPass());
+        EXPECT_EQ((Journal{"Update(a)", "Update(c)"}), RunPass());
+        if (!destroy)
+        {
+            EXPECT_FALSE(self->IsListedAnywhere());
+        }
+        DeleteGameObjectAndComponents(gameObject);
+    }
+}
+
+TEST_F(BehaviourTest, BehaviourThatReaddsItselfDuringItsCallMovesBehindItsOrder)
+{
+    GameObject* gameObject = NewGameObject("go");
+    NewBehaviour(gameObject, "a");
+    TestBehaviour* b = NewBehaviour(gameObject, "b");
+    NewBehaviour(gameObject, "c");
+    NewBehaviour(gameObject, "later", 1);
+    b->onCall = [](TestBehaviour& me) {
+        me.onCall = nullptr;
+        me.SetEnabled(false);
+        me.SetEnabled(true);
+    };
+    EXPECT_EQ((Journal{"Update(a)", "Update(b)", "Update(c)", "Update(later)"}), RunPass());
+    EXPECT_EQ((Journal{"Update(a)", "Update(c)", "Update(b)", "Update(later)"}), RunPass());
+}
+
+TEST_F(BehaviourTest, BehaviourEnabledDuringThePassIsFirstCalledInTheNextPass)
+{
+    // The new behaviour's order: below, equal to and above the caller's, and orders not used before
+    // (which insert new lists in front of and behind the running one).
+    struct Case
+    {
+        int order;
+        Journal nextPass;
+    };
+    const Case cases[] = {
+        {-1, {"Update(low)", "Update(new)", "Update(caller)", "Update(high)"}},
+        {0, {"Update(low)", "Update(caller)", "Update(new)", "Update(high)"}},
+        {1, {"Update(low)", "Update(caller)", "Update(high)", "Update(new)"}},
+        {-100, {"Update(new)", "Update(low)", "Update(caller)", "Update(high)"}},
+        {100, {"Update(low)", "Update(caller)", "Update(high)", "Update(new)"}},
+        {-1000, {"Update(new)", "Update(low)", "Update(caller)", "Update(high)"}},
+        {1000, {"Update(low)", "Update(caller)", "Update(high)", "Update(new)"}},
+    };
+    for (const auto& [order, nextPass] : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "order " << order);
+        GameObject* gameObject = NewGameObject("go");
+        NewBehaviour(gameObject, "low", -1);
+        TestBehaviour* caller = NewBehaviour(gameObject, "caller", 0);
+        NewBehaviour(gameObject, "high", 1);
+        // Disabled before it is attached, so that its order gets lists only during the pass.
+        TestBehaviour* fresh = NewBehaviour(nullptr, "new", order);
+        fresh->SetEnabled(false);
+        gameObject->AddComponentInternal(fresh);
+        caller->onCall = [fresh](TestBehaviour& me) {
+            me.onCall = nullptr;
+            fresh->SetEnabled(true);
+        };
+        EXPECT_EQ((Journal{"Update(low)", "Update(caller)", "Update(high)"}), RunPass());
+        EXPECT_EQ(nextPass, RunPass());
+        DeleteGameObjectAndComponents(gameObject);
+    }
+}
+
+TEST_F(BehaviourTest, GameObjectDeactivatedAndReactivatedDuringThePassRejoinsBehindItsOrder)
+{
+    GameObject* caller = NewGameObject("caller");
+    GameObject* other = NewGameObject("other");
+    NewBehaviour(caller, "caller");
+    NewBehaviour(other, "other");
+    NewBehaviour(caller, "last");
+    TestBehaviour* callerBehaviour = static_cast<TestBehaviour*>(caller->GetComponentAtIndex(1));
+    callerBehaviour->onCall = [other](TestBehaviour& me) {
+        me.onCall = nullptr;
+        other->Deactivate();
+        other->Activate();
+    };
+    EXPECT_EQ((Journal{"Update(caller)", "Update(last)"}), RunPass());
+    EXPECT_EQ((Journal{"Update(caller)", "Update(last)", "Update(other)"}), RunPass());
+}
+
+// Deletion and the managers' lives
+
+TEST_F(BehaviourTest, BehaviourDeletedWithoutDeactivationLeavesNoLinkBehind)
+{
+    GameObject* gameObject = NewGameObject("go");
+    NewBehaviour(gameObject, "a");
+    TestBehaviour* doomed = NewBehaviour(gameObject, "doomed");
+    NewBehaviour(gameObject, "c");
+    ASSERT_TRUE(doomed->IsAdded());
+    gameObject->RemoveComponentAtIndex(gameObject->GetComponentIndex(doomed));
+    Object::DeleteObject(doomed);
+    EXPECT_EQ((Journal{"Update(a)", "Update(c)"}), RunPass());
+    EXPECT_EQ((Journal{"LateUpdate(a)", "LateUpdate(c)"}), RunPass(RunBehaviourLateUpdatePass));
+}
+
+TEST_F(BehaviourTest, ManagerKeepsOneListPerOrderAndUnlinksItsNodesWhenDestroyed)
+{
+    BehaviourManager* manager = VELMO_NEW(BehaviourManager, kMemManager)();
+    BehaviourListNode first;
+    BehaviourListNode second;
+    manager->RemoveBehaviour(first);
+    EXPECT_FALSE(first.IsInList());
+    EXPECT_TRUE(manager->IsEmpty());
+
+    manager->AddBehaviour(first, 2);
+    manager->AddBehaviour(second, -2);
+    // Adding again under another order moves the node: one list at a time.
+    manager->AddBehaviour(first, 0);
+    EXPECT_EQ(3u, manager->GetExecutionOrderCount());
+    manager->IntegrateLists();
+    EXPECT_FALSE(manager->IsEmpty());
+    manager->RemoveBehaviour(second);
+    EXPECT_FALSE(second.IsInList());
+    EXPECT_FALSE(manager->IsEmpty());
+
+    VELMO_DELETE(manager, kMemManager);
+    EXPECT_FALSE(first.IsInList());
+    EXPECT_EQ(nullptr, first.prev);
+}
+
+TEST_F(BehaviourTest, ClassInitialisationCreatesTheManagersAndPassesWaitForThem)
+{
+    BaseBehaviourManager* managers[] = {&GetBehaviourManager(), &GetFixedBehaviourManager(),
+                                        &GetLateBehaviourManager()};
+    EXPECT_NE(nullptr, dynamic_cast<BehaviourManager*>(managers[0]));
+    EXPECT_NE(nullptr, dynamic_cast<FixedBehaviourManager*>(managers[1]));
+    EXPECT_NE(nullptr, dynamic_cast<LateBehaviourManager*>(managers[2]));
+
+    // Creating again keeps the instances; after the cleanup the passes do nothing.
+    CreateBehaviourManagers();
+    EXPECT_EQ(managers[0], &GetBehaviourManager());
+    DestroyBehaviourManagers();
+    RunBehaviourUpdatePass();
+    RunBehaviourFixedUpdatePass();
+    RunBehaviourLateUpdatePass();
+    CreateBehaviourManagers();
+
+    GameObject* gameObject = NewGameObject("go");
+    NewBehaviour(gameObject, "b");
+    EXPECT_EQ(Journal{"Update(b)"}, RunPass());
+}
+} // namespace BehaviourTestsInternals
+
+VELMO_DEFINE_OBJECT_RECORD(BehaviourTestsInternals::TestBehaviour);
