@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 
-namespace
+namespace TagManagerTests
 {
 const int32_t kClassIDTestNamedObject = 913001;
 
@@ -20,11 +20,11 @@ class TestNamedObject : public NamedObject
   public:
     TestNamedObject(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 };
-} // namespace
+} // namespace TagManagerTests
 
-VELMO_DEFINE_OBJECT_RECORD(TestNamedObject);
+VELMO_DEFINE_OBJECT_RECORD(TagManagerTests::TestNamedObject);
 
-namespace
+namespace TagManagerTests
 {
 void RegisterTagManagerTestClasses(TypeRegistry& registry)
 {
@@ -375,4 +375,4 @@ TEST_F(TagManagerTest, DuplicateSortingLayerIdsAndNamesResolveToTheFirstEntry)
     EXPECT_EQ(1, m_Tags->GetSortingLayerValueFromUniqueID(7));
     EXPECT_EQ(2, m_Tags->GetSortingLayerValueFromUniqueID(8));
 }
-} // namespace
+} // namespace TagManagerTests
