@@ -127,7 +127,8 @@ void DelayedCallManager::Update(uint32_t mask)
     {
         m_NextIterator = std::next(it);
         const DelayedCall& call = *it;
-        if ((call.mode & mask) == 0 || call.passStamp == pass || (call.frame != -1 && call.frame > frameCount))
+        if ((call.mode & mask) == 0 || call.passStamp == pass ||
+            (call.frame != -1 && call.frame > frameCount))
         {
             it = m_NextIterator;
             continue;
@@ -202,8 +203,10 @@ void DelayedCallManager::CancelCallDelayed2(int instanceID, DelayedCallFunction 
                                             DelayedCallFunction callbackB)
 {
     CancelMatching(
-        [&](const DelayedCall& call)
-        { return call.instanceID == instanceID && (call.callback == callbackA || call.callback == callbackB); });
+        [&](const DelayedCall& call) {
+            return call.instanceID == instanceID &&
+                   (call.callback == callbackA || call.callback == callbackB);
+        });
 }
 
 bool DelayedCallManager::HasDelayedCall(int instanceID, DelayedCallFunction callback,
@@ -242,7 +245,8 @@ void DelayedCallManager::ClearAll()
 
 DelayedCallManager* GetDelayedCallManagerPtr()
 {
-    return static_cast<DelayedCallManager*>(GameManagerTable::GetManagerIfExists(kManagerSlotDelayedCallManager));
+    return static_cast<DelayedCallManager*>(
+        GameManagerTable::GetManagerIfExists(kManagerSlotDelayedCallManager));
 }
 
 DelayedCallManager& GetDelayedCallManager()
@@ -250,8 +254,8 @@ DelayedCallManager& GetDelayedCallManager()
     return *static_cast<DelayedCallManager*>(GameManagerTable::GetManager(kManagerSlotDelayedCallManager));
 }
 
-void CallDelayed(DelayedCallFunction callback, int instanceID, void* userData, DelayedCallCleanupFunction cleanup,
-                 uint32_t mode, float delay, float repeatRate)
+void CallDelayed(DelayedCallFunction callback, int instanceID, void* userData,
+                 DelayedCallCleanupFunction cleanup, uint32_t mode, float delay, float repeatRate)
 {
     DelayedCallManager* manager = GetDelayedCallManagerPtr();
     if (manager == nullptr)
@@ -273,5 +277,6 @@ int DelayedDestroyCallback(Object* object, void*)
 void DestroyObjectDelayed(Object* object, float delay)
 {
     const int instanceID = object != nullptr ? object->GetInstanceID() : 0;
-    CallDelayed(&DelayedDestroyCallback, instanceID, nullptr, nullptr, kDelayedCallDestroyObjectMode, delay, 0.0f);
+    CallDelayed(&DelayedDestroyCallback, instanceID, nullptr, nullptr, kDelayedCallDestroyObjectMode, delay,
+                0.0f);
 }

@@ -214,8 +214,8 @@ DelayedCallManager& GetDelayedCallManager();
 
 // CallDelayed on the table's manager. Without a manager the call is refused with an error and its
 // cleanup runs at once.
-void CallDelayed(DelayedCallFunction callback, int instanceID, void* userData, DelayedCallCleanupFunction cleanup,
-                 uint32_t mode, float delay, float repeatRate);
+void CallDelayed(DelayedCallFunction callback, int instanceID, void* userData,
+                 DelayedCallCleanupFunction cleanup, uint32_t mode, float delay, float repeatRate);
 
 // Destroys the object when the delay has passed (kDestroyAtNextPassDelay: at the next pass), through the
 // installed destruction function with the dependency check. Pending destructions are carried out when the

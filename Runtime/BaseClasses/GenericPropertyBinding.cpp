@@ -20,8 +20,8 @@ uint32_t GenericPropertyBinding::HashPropertyName(const char* name)
     return CRC32Compute(name, std::strlen(name));
 }
 
-bool GenericPropertyBinding::Register(const char* name, const RuntimeTypeRecord* type, GenericPropertyGetter getter,
-                                      GenericPropertySetter setter)
+bool GenericPropertyBinding::Register(const char* name, const RuntimeTypeRecord* type,
+                                      GenericPropertyGetter getter, GenericPropertySetter setter)
 {
     if (count >= kMaxProperties)
     {

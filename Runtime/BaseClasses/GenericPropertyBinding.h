@@ -4,7 +4,7 @@
 // is that name bind to it.
 //
 //     GenericPropertyBinding* binding = GenericPropertyBinding::Create();
-//     binding->Register("m_Intensity", TypeOf<float>(), &GetLightIntensity, &SetLightIntensity);
+//     binding->Register("m_Intensity", floatType, &GetLightIntensity, &SetLightIntensity);
 //     animation->RegisterBinding(TypeOf<Light>(), kLightBindingIndex, binding);
 //
 // A property is known by the CRC-32 of its name's bytes, the same hash the animation module gives curve

@@ -68,5 +68,8 @@ class IAnimationBinding
     {
         return core::string();
     }
-    virtual core::string BoundPropertyToPropertyPath(const BoundProperty& bound) const { return core::string(); }
+    virtual core::string BoundPropertyToPropertyPath(const BoundProperty& bound) const
+    {
+        return core::string();
+    }
 };

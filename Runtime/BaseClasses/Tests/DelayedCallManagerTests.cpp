@@ -82,8 +82,9 @@ class DelayedCallManagerTest : public ObjectModelTest
         gDelayedCallJournal.clear();
         gDestroyRequests.clear();
         DelayedCallManager::SetTimeSource(&m_Clock);
-        m_Manager = static_cast<DelayedCallManager*>(Object::CreateObjectOfType(
-            TypeOf<DelayedCallManager>(), TypeOf<DelayedCallManager>(), 0, kMemManager, kCreateObjectDefault));
+        m_Manager = static_cast<DelayedCallManager*>(
+            Object::CreateObjectOfType(TypeOf<DelayedCallManager>(), TypeOf<DelayedCallManager>(), 0,
+                                       kMemManager, kCreateObjectDefault));
         ASSERT_NE(nullptr, m_Manager);
         ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotDelayedCallManager, m_Manager));
         m_Object = NewTestObject<TestObject>();
@@ -99,7 +100,8 @@ class DelayedCallManagerTest : public ObjectModelTest
         ObjectModelTest::TearDown();
     }
 
-    void Schedule(CallProbe& probe, uint32_t mode, float delay, float repeatRate = 0.0f, Object* owner = nullptr)
+    void Schedule(CallProbe& probe, uint32_t mode, float delay, float repeatRate = 0.0f,
+                  Object* owner = nullptr)
     {
         Object* object = owner != nullptr ? owner : m_Object;
         CallDelayed(&ProbeCallback, object->GetInstanceID(), &probe, &ProbeCleanup, mode, delay, repeatRate);
@@ -136,8 +138,9 @@ TEST_F(DelayedCallManagerTest, TheManagerIsTheRegisteredClassOfItsSlot)
 
 TEST_F(DelayedCallManagerTest, ACallRunsOnlyInPassesWhoseMaskSharesABitWithItsMode)
 {
-    const uint32_t kModes[] = {kDelayedCallFixedStep, kDelayedCallFrame, kDelayedCallStartup, kDelayedCallPass16,
-                               kDelayedCallEndOfFrame, kDelayedCallFixedStep | kDelayedCallFrame,
+    const uint32_t kModes[] = {kDelayedCallFixedStep,    kDelayedCallFrame,
+                               kDelayedCallStartup,      kDelayedCallPass16,
+                               kDelayedCallEndOfFrame,   kDelayedCallFixedStep | kDelayedCallFrame,
                                kDelayedCallRunOnClearAll};
     const uint32_t kMasks[] = {1, 2, 4, 16, 32};
     for (uint32_t mode : kModes)
@@ -338,8 +341,8 @@ TEST_F(DelayedCallManagerTest, CancellingSelectsByObjectCallbackAndMatchFunction
     Schedule(a, kDelayedCallFrame, 1.0f);
     Schedule(b, kDelayedCallFrame, 1.0f);
     Schedule(otherObject, kDelayedCallFrame, 1.0f, 0.0f, other);
-    CallDelayed(&OtherProbeCallback, m_Object->GetInstanceID(), &otherCallback, &ProbeCleanup, kDelayedCallFrame,
-                1.0f, 0.0f);
+    CallDelayed(&OtherProbeCallback, m_Object->GetInstanceID(), &otherCallback, &ProbeCleanup,
+                kDelayedCallFrame, 1.0f, 0.0f);
 
     const int id = m_Object->GetInstanceID();
     std::string nameA = "a", nameC = "c";

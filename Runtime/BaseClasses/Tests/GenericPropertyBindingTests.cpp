@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <map>
 #include <string>
 #include "Runtime/BaseClasses/GenericPropertyBinding.h"
@@ -79,20 +80,17 @@ TEST_F(GenericPropertyBindingTest, ResolvesOnlyRegisteredFloatCurvesByExactName)
     };
     const uint32_t kUntouched = 0xDEADBEEFu;
     const Row kRows[] = {
-        {"m_Pivot.y", false, true, kCrcPivotY},
-        {"m_AnchoredPosition.x", false, true, kCrcAnchoredX},
-        {"m_Pivot.x", false, false, kUntouched},
-        {"M_PIVOT.Y", false, false, kUntouched},
-        {"m_Pivot.y ", false, false, kUntouched},
-        {"", false, false, kUntouched},
+        {"m_Pivot.y", false, true, kCrcPivotY},   {"m_AnchoredPosition.x", false, true, kCrcAnchoredX},
+        {"m_Pivot.x", false, false, kUntouched},  {"M_PIVOT.Y", false, false, kUntouched},
+        {"m_Pivot.y ", false, false, kUntouched}, {"", false, false, kUntouched},
         {"m_Pivot.y", true, false, kUntouched},
     };
     for (const Row& row : kRows)
     {
         CurveBinding binding;
         binding.attribute = kUntouched;
-        EXPECT_EQ(row.resolves, m_Binding->ResolveAttribute(core::string(row.attribute), row.isObjectReferenceCurve,
-                                                            binding))
+        EXPECT_EQ(row.resolves, m_Binding->ResolveAttribute(core::string(row.attribute),
+                                                            row.isObjectReferenceCurve, binding))
             << row.attribute;
         EXPECT_EQ(row.attributeAfter, binding.attribute) << row.attribute;
     }
