@@ -108,6 +108,13 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction callback, int instanceI
     m_CallObjects.insert(call);
 }
 
+int32_t DelayedCallManager::NextPassCount()
+{
+    // Wraps instead of overflowing: only equality with a record's stamp matters.
+    m_PassCount = static_cast<int32_t>(static_cast<uint32_t>(m_PassCount) + 1u);
+    return m_PassCount;
+}
+
 void DelayedCallManager::EraseRecord(Iterator it)
 {
     if (m_NextIterator == it)
@@ -120,7 +127,7 @@ void DelayedCallManager::Update(uint32_t mask)
     const DelayedCallTimeSource& clock = GetTimeSource();
     const double currentTime = clock.GetCurrentTime();
     const int32_t frameCount = clock.GetFrameCount();
-    const int32_t pass = ++m_PassCount;
+    const int32_t pass = NextPassCount();
 
     Iterator it = m_CallObjects.begin();
     while (it != m_CallObjects.end() && it->time <= currentTime)
@@ -222,7 +229,7 @@ bool DelayedCallManager::HasDelayedCall(int instanceID, DelayedCallFunction call
 void DelayedCallManager::ClearAll()
 {
     // Calls scheduled from here on carry this stamp: they are only cleaned up.
-    const int32_t clearPass = ++m_PassCount;
+    const int32_t clearPass = NextPassCount();
     // One record at a time leaves the set before its functions run, so callbacks and cleanups may
     // cancel or schedule calls (a destroyed object's teardown often does).
     while (!m_CallObjects.empty())

@@ -197,6 +197,7 @@ class DelayedCallManager : public GlobalGameManager
 
   private:
     typedef Container::iterator Iterator;
+    int32_t NextPassCount();
     // Erases one record, moving the running pass's next record on first when it is that record.
     void EraseRecord(Iterator it);
     template <class Predicate> void CancelMatching(Predicate matches);
