@@ -231,6 +231,16 @@ std::vector<std::string> ScopedTestDispatch::TakeNotifications()
     return described;
 }
 
+void ScopedTestDispatch::ClearQueue()
+{
+    for (TransformHierarchy* hierarchy : queue)
+    {
+        hierarchy->m_QueueIndex = -1;
+        hierarchy->m_CombinedChanged = 0;
+    }
+    queue.clear();
+}
+
 void TransformMessageRecorder::OnMessage(Component* receiver, int messageIndex, MessageData& data)
 {
     const MessageDescriptor* descriptor = GetMessageHandler().GetDescriptor(messageIndex);

@@ -80,6 +80,8 @@ class ScopedTestDispatch
 
     // "Subtree(5:a,b)" etc., one per recorded notification.
     std::vector<std::string> TakeNotifications();
+    // Empties the queue as a collection that consumed everything would (pending bits stay in the slots).
+    void ClearQueue();
 
     uint64_t interest = ~uint64_t(0);
     std::vector<Notification> notifications;
