@@ -78,7 +78,7 @@ class TransformRandomEditTest : public TransformTest
         ModelNode* node = RandomNode();
         ModelNode* target = Pick(5) == 0 ? nullptr : RandomNode();
         const bool keepWorld = Pick(2) == 0;
-        const glm::mat4 before = ReferenceWorldMatrix(*node->transform);
+        const glm::dmat4 before = ReferenceWorldMatrix(*node->transform);
         const bool refused = target != nullptr && IsInSubtree(target, node);
         const bool result =
             node->transform->SetParent(target != nullptr ? target->transform : nullptr,
@@ -142,9 +142,9 @@ class TransformRandomEditTest : public TransformTest
             AppendPreOrder(child, order);
     }
 
-    glm::mat4 ModelWorldMatrix(const ModelNode* node) const
+    glm::dmat4 ModelWorldMatrix(const ModelNode* node) const
     {
-        glm::mat4 world(1.0f);
+        glm::dmat4 world(1.0);
         for (const ModelNode* walk = node; walk != nullptr; walk = walk->parent)
             world = ReferenceLocalMatrix(walk->position, walk->rotation, walk->scale) * world;
         return world;

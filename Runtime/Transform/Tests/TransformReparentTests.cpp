@@ -134,8 +134,8 @@ TEST_F(TransformReparentTest, WorldPoseIsKeptWhenAskedAndTheLocalValuesOtherwise
                                        Vector3f(1.5f, 1.5f, 1.5f));
     m_M1->SetLocalPosition(Vector3f(1.0f, 1.0f, 1.0f));
 
-    const glm::mat4 before = ReferenceWorldMatrix(*m_M);
-    const glm::mat4 childBefore = ReferenceWorldMatrix(*m_M1);
+    const glm::dmat4 before = ReferenceWorldMatrix(*m_M);
+    const glm::dmat4 childBefore = ReferenceWorldMatrix(*m_M1);
     ASSERT_TRUE(m_M->SetParent(m_N1, Transform::kWorldPositionStays));
     EXPECT_TRUE(MatrixNear(m_M->GetLocalToWorldMatrix(), before, 1e-5f));
     EXPECT_TRUE(MatrixNear(m_M1->GetLocalToWorldMatrix(), childBefore, 1e-5f));
@@ -149,21 +149,17 @@ TEST_F(TransformReparentTest, WorldPoseIsKeptWhenAskedAndTheLocalValuesOtherwise
     EXPECT_TRUE(MatrixNear(m_M->GetLocalToWorldMatrix(), ReferenceWorldMatrix(*m_M), 1e-5f));
 }
 
-TEST_F(TransformReparentTest, WorldPoseSurvivesBecomingARoot)
+TEST_F(TransformReparentTest, WorldPoseUnderANonUniformScaleSurvivesBecomingARoot)
 {
+    // A child without rotation of its own under a rotated, non-uniformly scaled parent has a world matrix
+    // that a root can hold.
     m_P->SetLocalPositionRotationScale(Vector3f(1.0f, 2.0f, 3.0f), EulerToQuaternion(Vector3f(0.3f, 0.2f, 0.1f)),
                                        Vector3f(1.0f, 2.0f, 3.0f));
     m_M->SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
-    const glm::mat4 before = ReferenceWorldMatrix(*m_M);
+    const glm::dmat4 before = ReferenceWorldMatrix(*m_M);
     ASSERT_TRUE(m_M->SetParent(nullptr));
-    // A non-uniformly scaled, rotated parent leaves shear that a root cannot hold: position, rotation
-    // and the axis lengths survive.
-    const Matrix4x4f after = m_M->GetLocalToWorldMatrix();
-    EXPECT_TRUE(VectorNear(after.GetPosition(), Vector3f(before[3][0], before[3][1], before[3][2]), 1e-5f));
-    EXPECT_TRUE(VectorNear(m_M->GetLossyScale(), Vector3f(glm::length(glm::vec3(before[0])),
-                                                          glm::length(glm::vec3(before[1])),
-                                                          glm::length(glm::vec3(before[2]))),
-                           0.05f));
+    EXPECT_TRUE(MatrixNear(m_M->GetLocalToWorldMatrix(), before, 1e-5f));
+    EXPECT_TRUE(VectorNear(m_M->GetLocalScale(), Vector3f(1.0f, 2.0f, 3.0f), 1e-5f));
 }
 
 TEST_F(TransformReparentTest, RectTransformsCaptureAndRestoreTheirPlacement)

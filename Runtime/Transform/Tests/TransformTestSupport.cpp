@@ -311,28 +311,31 @@ std::string BlockOrder(const Transform& transform)
     return order;
 }
 
-glm::mat4 ReferenceLocalMatrix(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
+glm::dmat4 ReferenceLocalMatrix(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
 {
-    return glm::translate(glm::mat4(1.0f), glm::vec3(position.x, position.y, position.z)) *
-           glm::mat4_cast(glm::quat(rotation.w, rotation.x, rotation.y, rotation.z)) *
-           glm::scale(glm::mat4(1.0f), glm::vec3(scale.x, scale.y, scale.z));
+    return glm::translate(glm::dmat4(1.0), glm::dvec3(position.x, position.y, position.z)) *
+           glm::mat4_cast(glm::dquat(rotation.w, rotation.x, rotation.y, rotation.z)) *
+           glm::scale(glm::dmat4(1.0), glm::dvec3(scale.x, scale.y, scale.z));
 }
 
-glm::mat4 ReferenceWorldMatrix(const Transform& transform)
+glm::dmat4 ReferenceWorldMatrix(const Transform& transform)
 {
-    glm::mat4 world(1.0f);
+    glm::dmat4 world(1.0);
     for (const Transform* walk = &transform; walk != nullptr; walk = walk->GetParent())
         world = ReferenceLocalMatrix(walk->GetLocalPosition(), walk->GetLocalRotation(), walk->GetLocalScale()) * world;
     return world;
 }
 
-::testing::AssertionResult MatrixNear(const Matrix4x4f& ours, const glm::mat4& reference, float tolerance)
+::testing::AssertionResult MatrixNear(const Matrix4x4f& ours, const glm::dmat4& reference, float tolerance)
 {
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r)
-            if (!(std::fabs(ours.Get(r, c) - reference[c][r]) <= Tolerance(tolerance, reference[c][r])))
+        {
+            const float expected = static_cast<float>(reference[c][r]);
+            if (!(std::fabs(ours.Get(r, c) - expected) <= Tolerance(tolerance, expected)))
                 return ::testing::AssertionFailure() << "element (" << r << ", " << c << "): " << ours.Get(r, c)
-                                                     << " against " << reference[c][r];
+                                                     << " against " << expected;
+        }
     return ::testing::AssertionSuccess();
 }
 

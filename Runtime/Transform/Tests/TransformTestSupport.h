@@ -108,11 +108,12 @@ std::string CheckHierarchyAgainstTree(Transform& transform);
 // Names of the slot owners along the block's chain from slot 0.
 std::string BlockOrder(const Transform& transform);
 
-// GLM references from local values: T(p)·R(q)·S(s), and the product up the object tree.
-glm::mat4 ReferenceLocalMatrix(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
-glm::mat4 ReferenceWorldMatrix(const Transform& transform);
+// GLM references from local values, in double precision: T(p)·R(q)·S(s), and the product up the object
+// tree.
+glm::dmat4 ReferenceLocalMatrix(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+glm::dmat4 ReferenceWorldMatrix(const Transform& transform);
 // Every element within tolerance x max(1, |reference element|).
-::testing::AssertionResult MatrixNear(const Matrix4x4f& ours, const glm::mat4& reference, float tolerance);
+::testing::AssertionResult MatrixNear(const Matrix4x4f& ours, const glm::dmat4& reference, float tolerance);
 ::testing::AssertionResult VectorNear(const Vector3f& ours, const Vector3f& reference, float tolerance);
 ::testing::AssertionResult RotationNear(const Quaternionf& ours, const Quaternionf& reference, float tolerance);
 
