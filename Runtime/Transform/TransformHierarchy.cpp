@@ -9,6 +9,8 @@ namespace TransformHierarchyInternals
 const TransformDispatchHooks kNoDispatchHooks;
 const TransformDispatchHooks* gDispatchHooks = &kNoDispatchHooks;
 
+constexpr size_t kBlockCacheLine = 64;
+
 size_t AlignBlockOffset(size_t offset, size_t alignment)
 {
     return (offset + alignment - 1) & ~(alignment - 1);
@@ -45,7 +47,9 @@ const TransformDispatchHooks& GetTransformDispatchHooks()
 
 TransformHierarchy* TransformHierarchy::Create(uint32_t capacity, MemLabelId label)
 {
-    size_t offset = AlignBlockOffset(sizeof(TransformHierarchy), alignof(TransformTRS));
+    // The TRS array starts on a cache line of its own so that a small block's first TRS record and its
+    // parent slots share one line after the header.
+    size_t offset = AlignBlockOffset(sizeof(TransformHierarchy), kBlockCacheLine);
     const size_t trsOffset = ReserveBlockArray<TransformTRS>(offset, capacity);
     const size_t parentsOffset = ReserveBlockArray<int32_t>(offset, capacity);
     const size_t deepCountsOffset = ReserveBlockArray<uint32_t>(offset, capacity);
@@ -57,7 +61,7 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity, MemLabelId lab
     const size_t nextOffset = ReserveBlockArray<int32_t>(offset, capacity);
     const size_t prevOffset = ReserveBlockArray<int32_t>(offset, capacity);
 
-    void* memory = MallocWithLabel(offset, alignof(TransformTRS), label, kAllocateOptionNone, "", __LINE__);
+    void* memory = MallocWithLabel(offset, kBlockCacheLine, label, kAllocateOptionNone, "", __LINE__);
     TransformHierarchy* hierarchy = static_cast<TransformHierarchy*>(memory);
     hierarchy->m_Capacity = capacity;
     hierarchy->m_FirstFree = capacity > 0 ? 0 : -1;
