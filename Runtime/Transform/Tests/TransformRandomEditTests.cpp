@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <set>
 #include "Runtime/Transform/Tests/TransformTestSupport.h"
 
 namespace
@@ -115,10 +116,14 @@ class TransformRandomEditTest : public TransformTest
     {
         ModelNode* node = RandomNode();
         DestroyHierarchy(node->transform);
+        std::set<const ModelNode*> doomed;
+        for (const std::unique_ptr<ModelNode>& each : m_Nodes)
+            if (IsInSubtree(each.get(), node))
+                doomed.insert(each.get());
         Unlink(node);
         m_Nodes.erase(std::remove_if(m_Nodes.begin(), m_Nodes.end(),
-                                     [node](const std::unique_ptr<ModelNode>& each)
-                                     { return IsInSubtree(each.get(), node); }),
+                                     [&doomed](const std::unique_ptr<ModelNode>& each)
+                                     { return doomed.count(each.get()) != 0; }),
                       m_Nodes.end());
     }
 
