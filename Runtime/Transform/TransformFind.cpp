@@ -18,6 +18,20 @@ struct FindDepthScope
     FindDepthScope& operator=(const FindDepthScope&) = delete;
 };
 
+// The first segment of a path: its length and the rest after its "/" (null when it is the last).
+struct PathSegment
+{
+    size_t length;
+    const char* rest;
+};
+
+PathSegment SplitFirstSegment(const char* path)
+{
+    const char* slash = std::strchr(path, '/');
+    return slash != nullptr ? PathSegment{static_cast<size_t>(slash - path), slash + 1}
+                            : PathSegment{std::strlen(path), nullptr};
+}
+
 bool GameObjectNameEquals(const GameObject* gameObject, const char* segment, size_t length)
 {
     if (gameObject == nullptr)
@@ -44,26 +58,25 @@ Transform* Transform::FindInternal(const char* path, bool activeOnly)
     if (*path == '/')
         return FindTransformByPath(path);
 
-    const char* slash = std::strchr(path, '/');
-    const size_t length = slash != nullptr ? static_cast<size_t>(slash - path) : std::strlen(path);
-    if (length == 2 && path[0] == '.' && path[1] == '.')
+    const PathSegment segment = SplitFirstSegment(path);
+    if (segment.length == 2 && path[0] == '.' && path[1] == '.')
     {
-        if (slash == nullptr)
+        if (segment.rest == nullptr)
             return m_Father;
-        return m_Father != nullptr ? m_Father->FindInternal(slash + 1, false) : nullptr;
+        return m_Father != nullptr ? m_Father->FindInternal(segment.rest, false) : nullptr;
     }
     // Children of the same name are tried in order until the rest of the path resolves below one.
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         Transform* child = m_Children[i];
         const GameObject* gameObject = child->GetGameObjectPtr();
-        if (!GameObjectNameEquals(gameObject, path, length))
+        if (!GameObjectNameEquals(gameObject, path, segment.length))
             continue;
         if (activeOnly && !gameObject->IsActiveInHierarchy())
             continue;
-        if (slash == nullptr)
+        if (segment.rest == nullptr)
             return child;
-        if (Transform* hit = child->FindInternal(slash + 1, false))
+        if (Transform* hit = child->FindInternal(segment.rest, false))
             return hit;
     }
     return nullptr;
@@ -78,8 +91,7 @@ Transform* FindTransformByPath(const char* path)
         ++path;
     if (*path == '\0')
         return nullptr;
-    const char* slash = std::strchr(path, '/');
-    const size_t length = slash != nullptr ? static_cast<size_t>(slash - path) : std::strlen(path);
+    const PathSegment segment = SplitFirstSegment(path);
 
     const ActiveGameObjectLists& lists = GameObject::GetActiveGameObjectLists();
     for (const GameObjectListNode* head : {lists.tagged, lists.untagged})
@@ -89,15 +101,15 @@ Transform* FindTransformByPath(const char* path)
         for (const GameObjectListNode* node = head->next; node != head; node = node->next)
         {
             const GameObject* gameObject = node->owner;
-            if (!GameObjectNameEquals(gameObject, path, length))
+            if (!GameObjectNameEquals(gameObject, path, segment.length))
                 continue;
             Transform* transform = static_cast<Transform*>(gameObject->GetTransformComponent());
             if (transform == nullptr || (rootsOnly && transform->GetParent() != nullptr))
                 continue;
-            if (slash == nullptr)
+            if (segment.rest == nullptr)
                 return transform;
             // Only the first level below the game object skips inactive children.
-            if (Transform* hit = transform->FindInternal(slash + 1, true))
+            if (Transform* hit = transform->FindInternal(segment.rest, true))
                 return hit;
         }
     }
