@@ -99,6 +99,69 @@ TEST_F(TransformTest, AwakeWithModeZeroCopiesTheSerializedValuesIntoTheSlot)
               child->GetHierarchy()->m_ChangedSystems[child->GetHierarchyIndex()]);
 }
 
+// What instantiation does with the block operations: copy a subtree with the interest filter into a
+// fresh block, give the slots new owners and rebind them.
+TEST_F(TransformTest, ACopiedSubtreeRebindsToNewOwnersWithFilteredMasks)
+{
+    Transform* root = NewTransform("root");
+    Transform* source = NewTransform("source", root);
+    Transform* a = NewTransform("a", source);
+    NewTransform("a1", a);
+    NewTransform("b", source);
+    a->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    TransformHierarchy& from = *root->GetHierarchy();
+    for (uint32_t slot = 0; slot < from.m_Capacity; ++slot)
+        from.m_ChangedSystems[slot] = 0;
+    from.m_ChangedSystems[a->GetHierarchyIndex()] = kTransformChangeRotation;
+    from.m_HierarchySystemInterests[a->GetHierarchyIndex()] = 0x7;
+
+    const uint32_t count = from.m_DeepChildCounts[source->GetHierarchyIndex()];
+    TransformHierarchy* fresh = TransformHierarchy::Create(count, kMemTransform);
+    const uint64_t typeSystems = kTransformChangeRotation | kTransformChangePosition;
+    TransformHierarchy::CopySubtreeToNew(from, static_cast<uint32_t>(source->GetHierarchyIndex()), *fresh, typeSystems,
+                                         ScopedTestDispatch::kHasChangedBit, 0x2, true);
+    EXPECT_EQ(-1, fresh->m_FirstFree);
+
+    std::vector<Transform*> sourceOfSlot(count);
+    std::vector<int32_t> destinationOfSourceSlot(from.m_Capacity, -1);
+    int32_t sourceSlot = source->GetHierarchyIndex();
+    for (uint32_t slot = 0; slot < count; ++slot, sourceSlot = from.m_Next[sourceSlot])
+    {
+        sourceOfSlot[slot] = from.m_Transforms[sourceSlot];
+        destinationOfSourceSlot[sourceSlot] = static_cast<int32_t>(slot);
+        Transform* copy = NewTestObject<Transform>();
+        fresh->m_Transforms[slot] = copy;
+        const int32_t sourceParent = from.m_Parents[sourceSlot];
+        fresh->m_Parents[slot] = slot == 0 ? -1 : destinationOfSourceSlot[sourceParent];
+    }
+    TransformHierarchy::RebindCopiedTransforms(*fresh, sourceOfSlot.data(), destinationOfSourceSlot.data(), 0);
+    Transform* copyRoot = fresh->m_Transforms[0];
+    EXPECT_EQ("", CheckHierarchyAgainstTree(*copyRoot));
+    ASSERT_EQ(2, copyRoot->GetChildCount());
+    Transform* copyA = copyRoot->GetChild(0);
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), copyA->GetLocalPosition());
+    EXPECT_EQ(1, copyA->GetChildCount());
+    EXPECT_EQ(typeSystems, fresh->m_InterestedSystems[copyA->GetHierarchyIndex()]);
+    EXPECT_EQ(uint64_t(kTransformChangeRotation), fresh->m_ChangedSystems[copyA->GetHierarchyIndex()]);
+    EXPECT_EQ(0x2u, fresh->m_HierarchySystemInterests[copyA->GetHierarchyIndex()]);
+    EXPECT_EQ(uint64_t(kTransformChangeRotation), fresh->m_CombinedChanged);
+}
+
+TEST_F(TransformTest, CopyingIntoABlockWithTooFewFreeSlotsIsRefused)
+{
+    Transform* root = NewTransform("root");
+    NewTransform("a", root);
+    NewTransform("b", root);
+    TransformHierarchy* small = TransformHierarchy::Create(2, kMemTransform);
+    LogCapture capture;
+    const TransformSlotRun run = TransformHierarchy::CopySubtreeToFreeSlots(*root->GetHierarchy(), 0, *small, 0, 0, 0,
+                                                                            false);
+    EXPECT_EQ(-1, run.first);
+    EXPECT_EQ(0, small->m_FirstFree);
+    EXPECT_EQ(1, capture.CountMode(kLogModeAssert));
+    TransformHierarchy::Destroy(small);
+}
+
 // Growth and the free chain.
 
 TEST_F(TransformTest, ASubtreeSplitOffGetsABlockOfExactlyItsSize)
