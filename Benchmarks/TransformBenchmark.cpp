@@ -61,45 +61,59 @@ struct Forest
     std::vector<std::unique_ptr<ReferenceNode>> nodes;
 };
 
+struct LocalValues
+{
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f scale;
+};
+
+// Both sides are built one after the other, so that neither's memory is interleaved with the other's.
 Forest* BuildForest(int depth)
 {
     static TransformBenchmarkStartup startup;
-    Forest* forest = new Forest;
     std::mt19937 random(1234);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     std::uniform_real_distribution<float> scale(0.9f, 1.1f);
-    std::vector<Transform*> transforms;
-    const RuntimeTypeRecord* type = TypeOf<Transform>();
+    std::vector<LocalValues> values;
     for (int i = 0; i < kTransformCount; ++i)
     {
         const Vector3f position(unit(random) * 5.0f, unit(random) * 5.0f, unit(random) * 5.0f);
         const Quaternionf rotation =
             NormalizeTransformRotation(Quaternionf(unit(random), unit(random), unit(random), unit(random)));
-        const Vector3f size(scale(random), scale(random), scale(random));
+        values.push_back(LocalValues{position, rotation, Vector3f(scale(random), scale(random), scale(random))});
+    }
 
+    Forest* forest = new Forest;
+    const RuntimeTypeRecord* type = TypeOf<Transform>();
+    std::vector<Transform*> transforms;
+    for (int i = 0; i < kTransformCount; ++i)
+    {
         Transform* transform =
             static_cast<Transform*>(Object::CreateObjectOfType(type, type, 0, kMemBaseObject, kCreateObjectDefault));
         transform->Reset();
         transform->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        const bool startsChain = i % depth == 0;
-        if (!startsChain)
+        if (i % depth != 0)
             transform->SetParent(transforms.back(), 0);
-        transform->SetLocalPositionRotationScale(position, rotation, size);
+        transform->SetLocalPositionRotationScale(values[i].position, values[i].rotation, values[i].scale);
         transforms.push_back(transform);
-
+    }
+    // Accesses are taken once every tree is complete (growing a block moves its slots).
+    for (Transform* transform : transforms)
+        forest->accesses.push_back(transform->GetTransformAccess());
+    for (int i = 0; i < kTransformCount; ++i)
+    {
         std::unique_ptr<ReferenceNode> node(new ReferenceNode);
-        node->position = glm::vec3(position.x, position.y, position.z);
-        node->rotation = glm::quat(rotation.w, rotation.x, rotation.y, rotation.z);
-        node->scale = glm::vec3(size.x, size.y, size.z);
-        if (!startsChain)
+        node->position = glm::vec3(values[i].position.x, values[i].position.y, values[i].position.z);
+        node->rotation = glm::quat(values[i].rotation.w, values[i].rotation.x, values[i].rotation.y, values[i].rotation.z);
+        node->scale = glm::vec3(values[i].scale.x, values[i].scale.y, values[i].scale.z);
+        if (i % depth != 0)
         {
             node->parent = forest->nodes.back().get();
             node->parent->children.push_back(node.get());
         }
         forest->nodes.push_back(std::move(node));
     }
-    for (Transform* transform : transforms)
-        forest->accesses.push_back(transform->GetTransformAccess());
     return forest;
 }
 

@@ -182,3 +182,19 @@ struct TransformHierarchy
     static void WorldToLocalPositionAndRotation(const TransformHierarchy& hierarchy, uint32_t slot,
                                                 Vector3f& position, Quaternionf& rotation);
 };
+
+// The TRS array starts at this fixed offset from the block (the header rounded up to a cache line), so
+// a slot's TRS record is reachable without loading the header: a lone root costs one cache line.
+inline constexpr size_t kTransformHierarchyTRSOffset = (sizeof(TransformHierarchy) + 63) & ~size_t(63);
+
+inline const TransformTRS& GetSlotTRS(const TransformHierarchy& hierarchy, uint32_t slot)
+{
+    return reinterpret_cast<const TransformTRS*>(reinterpret_cast<const char*>(&hierarchy) +
+                                                 kTransformHierarchyTRSOffset)[slot];
+}
+
+// The parent slot; slot 0 is always the root, whose parent array entry is then not read.
+inline int32_t GetParentSlot(const TransformHierarchy& hierarchy, uint32_t slot)
+{
+    return slot == 0 ? -1 : hierarchy.m_Parents[slot];
+}

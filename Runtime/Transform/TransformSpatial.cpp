@@ -46,10 +46,37 @@ inline Vector3f LocalToParentPoint(const TransformTRS& record, const Vector3f& v
     return record.position + RotateVectorByQuat(record.rotation, Scale(record.scale, v));
 }
 
-// T(p)·R(q)·S(s) as an affine 4x4.
-inline void SetTRSMatrix(const TransformTRS& record, Matrix4x4f& m)
+// An affine map as the images of the three axes and the translation (a 4x4 matrix whose row 3 is
+// (0, 0, 0, 1)), kept in locals so that a walk up the parents composes levels without going through
+// memory.
+struct AffineColumns
 {
-    m.SetTRS(record.position, record.rotation, record.scale);
+    Vector3f x, y, z, t;
+};
+
+// T(p)·R(q)·S(s).
+inline AffineColumns AffineFromTRS(const TransformTRS& record)
+{
+    const Quaternionf& q = record.rotation;
+    const Vector3f& s = record.scale;
+    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+    return AffineColumns{Vector3f(1.0f - (yy + zz), xy + wz, xz - wy) * s.x,
+                         Vector3f(xy - wz, 1.0f - (xx + zz), yz + wx) * s.y,
+                         Vector3f(xz + wy, yz - wx, 1.0f - (xx + yy)) * s.z, record.position};
+}
+
+inline Vector3f ApplyLinear(const AffineColumns& a, const Vector3f& v)
+{
+    return a.x * v.x + a.y * v.y + a.z * v.z;
+}
+
+// a·b.
+inline AffineColumns ComposeAffine(const AffineColumns& a, const AffineColumns& b)
+{
+    return AffineColumns{ApplyLinear(a, b.x), ApplyLinear(a, b.y), ApplyLinear(a, b.z), ApplyLinear(a, b.t) + a.t};
 }
 
 // S^-1·R(q)^-1·T(-p) with the reciprocal rule.
@@ -388,15 +415,11 @@ bool RotateAround(TransformAccess access, const Vector3f& worldAxis, float angle
 Matrix4x4f GetLocalToWorldMatrix(TransformAccess access)
 {
     const TransformHierarchy& hierarchy = *access.hierarchy;
-    Matrix4x4f result;
-    SetTRSMatrix(hierarchy.m_LocalTRS[access.index], result);
-    Matrix4x4f level;
-    for (int32_t walk = hierarchy.m_Parents[access.index]; walk != -1; walk = hierarchy.m_Parents[walk])
-    {
-        SetTRSMatrix(hierarchy.m_LocalTRS[walk], level);
-        MultiplyMatrices4x4(level, result, result);
-    }
-    return result;
+    AffineColumns world = AffineFromTRS(GetSlotTRS(hierarchy, access.index));
+    for (int32_t walk = GetParentSlot(hierarchy, access.index); walk != -1; walk = hierarchy.m_Parents[walk])
+        world = ComposeAffine(AffineFromTRS(GetSlotTRS(hierarchy, static_cast<uint32_t>(walk))), world);
+    return Matrix4x4f(world.x.x, world.y.x, world.z.x, world.t.x, world.x.y, world.y.y, world.z.y, world.t.y,
+                      world.x.z, world.y.z, world.z.z, world.t.z, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 Matrix4x4f GetWorldToLocalMatrix(TransformAccess access)
