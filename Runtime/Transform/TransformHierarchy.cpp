@@ -47,10 +47,10 @@ const TransformDispatchHooks& GetTransformDispatchHooks()
 
 TransformHierarchy* TransformHierarchy::Create(uint32_t capacity, MemLabelId label)
 {
-    // The TRS array starts on a cache line of its own (kTransformHierarchyTRSOffset).
-    size_t offset = AlignBlockOffset(sizeof(TransformHierarchy), kBlockCacheLine);
-    const size_t trsOffset = ReserveBlockArray<TransformTRS>(offset, capacity);
+    // The TRS array starts on the cache line after the header, at the offset GetSlotTRS relies on.
     static_assert(kTransformHierarchyTRSOffset % kBlockCacheLine == 0, "the TRS array starts a cache line");
+    size_t offset = kTransformHierarchyTRSOffset;
+    const size_t trsOffset = ReserveBlockArray<TransformTRS>(offset, capacity);
     const size_t parentsOffset = ReserveBlockArray<int32_t>(offset, capacity);
     const size_t deepCountsOffset = ReserveBlockArray<uint32_t>(offset, capacity);
     const size_t ownersOffset = ReserveBlockArray<Transform*>(offset, capacity);

@@ -24,6 +24,7 @@ TEST_F(TransformTest, ANewBlockHasEverySlotOnTheFreeChainAndTheDispatchMasks)
         EXPECT_EQ(slot - 1, block->m_Prev[slot]);
     }
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block->m_LocalTRS) % 16);
+    EXPECT_EQ(block->m_LocalTRS, &GetSlotTRS(*block, 0));
     EXPECT_EQ(uint64_t(kTransformChangeOwn), block->m_OwnKindSystems);
     EXPECT_EQ(kTransformChangePosition | ScopedTestDispatch::kHasChangedBit, block->m_PositionSystems);
     EXPECT_EQ(kTransformChangeRotation | ScopedTestDispatch::kHasChangedBit, block->m_RotationSystems);
