@@ -583,3 +583,28 @@ TEST_F(TransformTest, ConsistencyAppendsAChildItsFatherDoesNotList)
     EXPECT_EQ(child, parent->GetChild(0));
 }
 } // namespace
+
+namespace
+{
+TEST_F(TransformTest, AReplacedTransformKeepsItsSceneListingAndIsReportedToTheChangeSystem)
+{
+    ScopedTestScenes scenes;
+    TestScene scene(5);
+    scenes.current = &scene;
+    NewTransform("first");
+    Transform* old = NewTransform("replaced");
+    NewTransform("last");
+    NewTransform("child", old);
+    m_Dispatch.interest = kTransformChangePosition;
+    m_Dispatch.TakeNotifications();
+
+    TestRectTransform* rect = NewTestObject<TestRectTransform>();
+    old->GetGameObject().ReplaceTransform(rect);
+    EXPECT_EQ((Strings{"first", "replaced", "last"}), scene.RootNames());
+    EXPECT_EQ(scene.Get(), rect->GetScene());
+    EXPECT_EQ((Strings{"Transform(16:replaced)"}), m_Dispatch.TakeNotifications());
+    EXPECT_EQ(uint64_t(kTransformChangePosition), rect->GetHierarchy()->m_InterestedSystems[0]);
+    EXPECT_EQ("", CheckHierarchyAgainstTree(*rect));
+    EXPECT_EQ("replaced,child", BlockOrder(*rect));
+}
+} // namespace
