@@ -1,5 +1,4 @@
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
-#include <algorithm>
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 
@@ -8,7 +7,6 @@ VELMO_DEFINE_OBJECT_RECORD(TestDerivedComponent);
 VELMO_DEFINE_OBJECT_RECORD(TestOverridingComponent);
 VELMO_DEFINE_OBJECT_RECORD(TestScriptComponent);
 VELMO_DEFINE_OBJECT_RECORD(TestDerivedScriptComponent);
-VELMO_DEFINE_OBJECT_RECORD(TestTransform);
 VELMO_DEFINE_OBJECT_RECORD(TestRectTransform);
 
 std::vector<std::string>& GameObjectTestJournal()
@@ -30,112 +28,40 @@ const char* MessageName(int messageIndex)
     return descriptor != nullptr ? descriptor->name : "?";
 }
 
-// The transform interface over TestTransform's links.
-Component* TestGetParent(Component* transform)
+// Rect transform hooks: the stand-in journals what the transform asks of it.
+void TestCaptureWorldPositionAndSize(Transform& rect, Vector3f& worldPosition, float& width, float& height)
 {
-    return static_cast<TestTransform*>(transform)->parent;
+    Journal("Capture(" + std::string(rect.GetName()) + ")");
+    worldPosition = rect.GetPosition();
+    width = 10.0f;
+    height = 20.0f;
 }
 
-int TestGetChildCount(Component* transform)
+void TestRestoreWorldPositionAndSize(Transform& rect, const Vector3f& worldPosition, float width, float height,
+                                     int messageFlags)
 {
-    return static_cast<int>(static_cast<TestTransform*>(transform)->children.size());
+    Journal("Restore(" + std::string(rect.GetName()) + "," + std::to_string(messageFlags) + ")");
 }
 
-Component* TestGetChild(Component* transform, int index)
+void TestSetAnchoredPositionField(Transform& rect, float x, float y)
 {
-    return static_cast<TestTransform*>(transform)->children[index];
+    static_cast<TestRectTransform&>(rect).anchoredX = x;
+    static_cast<TestRectTransform&>(rect).anchoredY = y;
 }
 
-int TestGetSceneHandle(Component* transform)
+RectTransformHooks MakeTestRectTransformHooks()
 {
-    TestTransform* root = static_cast<TestTransform*>(transform);
-    while (root->parent != nullptr)
-        root = root->parent;
-    return root->sceneHandle;
-}
-
-void Unlink(TestTransform* transform)
-{
-    if (transform->parent == nullptr)
-        return;
-    std::vector<TestTransform*>& siblings = transform->parent->children;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), transform), siblings.end());
-    transform->parent = nullptr;
-}
-
-// Moves the old transform's parent link and children to the new one (in the old one's place).
-void MoveLinks(TestTransform* to, TestTransform* from)
-{
-    if (from->parent != nullptr)
-    {
-        std::vector<TestTransform*>& siblings = from->parent->children;
-        std::replace(siblings.begin(), siblings.end(), from, to);
-        to->parent = from->parent;
-        from->parent = nullptr;
-    }
-    for (TestTransform* child : from->children)
-    {
-        child->parent = to;
-        to->children.push_back(child);
-    }
-    from->children.clear();
-    to->sceneHandle = from->sceneHandle;
-}
-
-// Journals "<what>(<to class><-<from class>)" and moves the links.
-TestTransform* JournalAndMoveLinks(const char* what, Component* to, Component* from)
-{
-    Journal(std::string(what) + "(" + to->GetClassName() + "<-" + from->GetClassName() + ")");
-    MoveLinks(static_cast<TestTransform*>(to), static_cast<TestTransform*>(from));
-    return static_cast<TestTransform*>(to);
-}
-
-void TestMergeTransforms(Component* kept, Component* discarded)
-{
-    TestTransform* to = JournalAndMoveLinks("Merge", kept, discarded);
-    if (kept->GetType() != discarded->GetType())
-        to->localX = static_cast<TestTransform*>(discarded)->localX;
-}
-
-void TestTakeOverTransform(Component* newTransform, Component* oldTransform)
-{
-    TestTransform* to = JournalAndMoveLinks("TakeOver", newTransform, oldTransform);
-    if (newTransform->Is<TestRectTransform>())
-        static_cast<TestRectTransform*>(to)->anchoredX = static_cast<TestTransform*>(oldTransform)->localX;
-}
-
-void TestDidReplaceTransform(Component* newTransform)
-{
-    Journal("DidReplace(" + std::string(newTransform->GetClassName()) + ")");
-}
-
-Component* TestAddMissingTransform(GameObject& gameObject)
-{
-    TestTransform* transform = NewTestObject<TestTransform>();
-    gameObject.AddComponentInternal(transform);
-    return transform;
-}
-
-GameObjectTransformInterface MakeTestTransformInterface()
-{
-    GameObjectTransformInterface hooks;
-    hooks.getParent = TestGetParent;
-    hooks.getChildCount = TestGetChildCount;
-    hooks.getChild = TestGetChild;
-    hooks.getSceneHandle = TestGetSceneHandle;
-    hooks.mergeTransforms = TestMergeTransforms;
-    hooks.takeOverTransform = TestTakeOverTransform;
-    hooks.didReplaceTransform = TestDidReplaceTransform;
-    hooks.addMissingTransform = TestAddMissingTransform;
+    RectTransformHooks hooks;
+    hooks.captureWorldPositionAndSize = TestCaptureWorldPositionAndSize;
+    hooks.restoreWorldPositionAndSize = TestRestoreWorldPositionAndSize;
+    hooks.setAnchoredPositionField = TestSetAnchoredPositionField;
     return hooks;
 }
 
-const GameObjectTransformInterface kTestTransformInterface = MakeTestTransformInterface();
+const RectTransformHooks kTestRectTransformHooks = MakeTestRectTransformHooks();
 
 void RegisterGameObjectTestClasses(TypeRegistry& registry)
 {
-    RegisterTestClass<TestTransform>(registry, registry.FindTypeByName("Transform"), "TestTransform",
-                                               kClassIDTestTransform);
     RegisterTestClass<TestRectTransform>(registry, registry.FindTypeByName("RectTransform"),
                                                    "TestRectTransform", kClassIDTestRectTransform);
     RegisterTestClass<TestComponent>(registry, TypeOf<Component>(), "TestComponent",
@@ -220,32 +146,19 @@ bool TestScriptComponent::CanHandle(Component* receiver, int messageIndex)
     return static_cast<TestScriptComponent*>(receiver)->methods.count(MessageName(messageIndex)) != 0;
 }
 
-const GameObjectTransformInterface& GetTestTransformInterface()
-{
-    return kTestTransformInterface;
-}
-
 // Fixture
 
 void GameObjectTest::SetUp()
 {
     ObjectModelTest::SetUp();
-    m_PreviousTransformInterface = SetGameObjectTransformInterface(&kTestTransformInterface);
+    m_PreviousRectHooks = Transform::SetRectTransformHooks(&kTestRectTransformHooks);
     GameObjectTestJournal().clear();
 }
 
 void GameObjectTest::TearDown()
 {
-    // Links between test transforms do not outlive the test: the base deletes objects in any order.
-    dynamic_array<Object*> transforms(kMemTempAlloc);
-    Object::FindAllDerivedObjects(TypeOf<TestTransform>(), transforms, false);
-    for (Object* object : transforms)
-    {
-        static_cast<TestTransform*>(object)->parent = nullptr;
-        static_cast<TestTransform*>(object)->children.clear();
-    }
-    SetGameObjectTransformInterface(m_PreviousTransformInterface);
     ObjectModelTest::TearDown();
+    Transform::SetRectTransformHooks(m_PreviousRectHooks);
 }
 
 GameObject* GameObjectTest::NewGameObject(const char* name, bool active)
@@ -254,7 +167,9 @@ GameObject* GameObjectTest::NewGameObject(const char* name, bool active)
     gameObject->Reset();
     gameObject->SetName(name);
     gameObject->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    gameObject->AddComponentInternal(NewTestObject<TestTransform>());
+    Transform* transform = NewTestObject<Transform>();
+    transform->Reset();
+    gameObject->AddComponentInternal(transform);
     if (active)
         gameObject->Activate();
     return gameObject;
@@ -262,14 +177,7 @@ GameObject* GameObjectTest::NewGameObject(const char* name, bool active)
 
 void GameObjectTest::SetParent(GameObject& child, GameObject* parent)
 {
-    TestTransform* transform = TransformOf(child);
-    Unlink(transform);
-    if (parent != nullptr)
-    {
-        transform->parent = TransformOf(*parent);
-        transform->parent->children.push_back(transform);
-    }
-    child.ReactivateAfterParentChange();
+    TransformOf(child)->SetParent(parent != nullptr ? TransformOf(*parent) : nullptr, 0);
 }
 
 std::vector<std::string> GameObjectTest::TakeJournal()

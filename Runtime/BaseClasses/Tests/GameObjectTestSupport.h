@@ -1,8 +1,8 @@
 #pragma once
 // Test components for the game-object and message tests: components that record what happens to them,
-// a script-like component with an enabled state and a message fallback, and a minimal transform
-// (registered under the engine's Transform and UI::RectTransform classes) whose parent/child links
-// stand in for the transform hierarchy through GameObjectTransformInterface.
+// a script-like component with an enabled state and a message fallback, and a stand-in rect transform
+// (the engine's Transform registered under UI::RectTransform) that records what the transform asks of
+// rect transforms.
 #include <functional>
 #include <set>
 #include <string>
@@ -10,10 +10,10 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Transform/Transform.h"
 
 enum GameObjectTestClassID : int32_t
 {
-    kClassIDTestTransform = 912001,
     kClassIDTestRectTransform = 912002,
     kClassIDTestComponent = 912003,
     kClassIDTestDerivedComponent = 912004,
@@ -92,40 +92,26 @@ class TestDerivedScriptComponent : public TestScriptComponent
     TestDerivedScriptComponent(MemLabelId label, ObjectCreationMode mode) : TestScriptComponent(label, mode) {}
 };
 
-// Registered under the engine's Transform class.
-class TestTransform : public Component
+// Registered under the engine's UI::RectTransform class. The rect transform hooks installed for each
+// test journal "Capture(<name>)" and "Restore(<name>,<flags>)" and store the anchored position.
+class TestRectTransform : public Transform
 {
-    VELMO_DECLARE_OBJECT(TestTransform, Component)
+    VELMO_DECLARE_OBJECT(TestRectTransform, Transform)
   public:
-    TestTransform(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
-
-    TestTransform* parent = nullptr;
-    std::vector<TestTransform*> children;
-    int sceneHandle = -1;
-    float localX = 0.0f;
-};
-
-// Registered under the engine's UI::RectTransform class.
-class TestRectTransform : public TestTransform
-{
-    VELMO_DECLARE_OBJECT(TestRectTransform, TestTransform)
-  public:
-    TestRectTransform(MemLabelId label, ObjectCreationMode mode) : TestTransform(label, mode) {}
+    TestRectTransform(MemLabelId label, ObjectCreationMode mode) : Transform(label, mode) {}
     float anchoredX = 0.0f;
+    float anchoredY = 0.0f;
 };
 
-// The interface the test transform provides; merges and replacements are journaled.
-const GameObjectTransformInterface& GetTestTransformInterface();
-
-// Installs the test transform interface for each test.
+// Installs the test rect transform hooks for each test.
 class GameObjectTest : public ObjectModelTest
 {
   protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A game object named name with a TestTransform, made as the engine makes one from code (Reset,
-    // name, AwakeFromLoad(4)) and activated when asked.
+    // A game object named name with a Transform, made as the engine makes one from code (Reset, name,
+    // AwakeFromLoad(4)) and activated when asked.
     GameObject* NewGameObject(const char* name, bool active = true);
     template <class T> T* AddComponent(GameObject& gameObject, const char* label)
     {
@@ -134,13 +120,13 @@ class GameObjectTest : public ObjectModelTest
         gameObject.AddComponentInternal(component);
         return component;
     }
-    static TestTransform* TransformOf(const GameObject& gameObject)
+    static Transform* TransformOf(const GameObject& gameObject)
     {
-        return static_cast<TestTransform*>(gameObject.GetTransformComponent());
+        return static_cast<Transform*>(gameObject.GetTransformComponent());
     }
-    // Reparents as the transform does: relinks, then tells the child's game object.
+    // Reparents the child's transform (keeping its local values).
     static void SetParent(GameObject& child, GameObject* parent);
     static std::vector<std::string> TakeJournal();
 
-    const GameObjectTransformInterface* m_PreviousTransformInterface = nullptr;
+    const RectTransformHooks* m_PreviousRectHooks = nullptr;
 };

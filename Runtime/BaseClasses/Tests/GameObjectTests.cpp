@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 
 namespace
@@ -125,16 +126,28 @@ TEST_F(GameObjectHierarchyTest, ReparentingUnderAnInactiveParentDeactivatesTheSu
     EXPECT_TRUE(m_Grandchild->IsActiveInHierarchy());
 }
 
+// A transform interface that reports another parent for one transform, as a tree changed behind the
+// game object's back would.
+Component* gRedirectedTransform = nullptr;
+Component* gRedirectedParent = nullptr;
+
+Component* RedirectedGetParent(Component* transform)
+{
+    return transform == gRedirectedTransform ? gRedirectedParent
+                                             : static_cast<Transform*>(transform)->GetParent();
+}
+
 TEST_F(GameObjectHierarchyTest, CacheIsKeptUntilInvalidatedWhileTheUncachedWalkReadsTheTree)
 {
     m_Parent->Activate();
     EXPECT_EQ(1, m_Grandchild->GetActiveCacheForTests());
-    // Relinking without telling the game object leaves the cache as it was.
-    TestTransform* childTransform = TransformOf(*m_Child);
+    // A parent change the game object is not told about leaves the cache as it was.
     GameObject* inactive = NewGameObject("inactive", false);
-    childTransform->parent->children.clear();
-    childTransform->parent = TransformOf(*inactive);
-    TransformOf(*inactive)->children.push_back(childTransform);
+    GameObjectTransformInterface redirected = GetGameObjectTransformInterface();
+    redirected.getParent = RedirectedGetParent;
+    gRedirectedTransform = TransformOf(*m_Child);
+    gRedirectedParent = TransformOf(*inactive);
+    const GameObjectTransformInterface* previous = SetGameObjectTransformInterface(&redirected);
     EXPECT_TRUE(m_Grandchild->IsActiveInHierarchy());
     EXPECT_FALSE(m_Grandchild->IsActiveInHierarchyUncached());
     EXPECT_EQ(1, m_Grandchild->GetActiveCacheForTests());
@@ -146,6 +159,7 @@ TEST_F(GameObjectHierarchyTest, CacheIsKeptUntilInvalidatedWhileTheUncachedWalkR
     m_Child->AwakeFromLoad(kDidLoadFromDisk);
     EXPECT_FALSE(m_Child->IsActiveInHierarchy());
     EXPECT_FALSE(m_Child->IsOnActiveList());
+    SetGameObjectTransformInterface(previous);
 }
 
 TEST_F(GameObjectTest, AnAssetIsNeverActiveInTheHierarchy)
@@ -178,6 +192,8 @@ TEST_F(GameObjectTest, ReentrantActivationIsRefusedWithItsMessage)
 TEST_F(GameObjectTest, BeingDestroyedIsPermanentAndRefusesActivation)
 {
     GameObject* gameObject = NewGameObject("doomed", false);
+    GameObject* parent = NewGameObject("parent", false);
+    SetParent(*gameObject, parent);
     AddComponent<TestComponent>(*gameObject, "a");
     AddComponent<TestComponent>(*gameObject, "b");
     TakeJournal();
@@ -191,8 +207,6 @@ TEST_F(GameObjectTest, BeingDestroyedIsPermanentAndRefusesActivation)
     EXPECT_FALSE(gameObject->IsSelfActive());
     EXPECT_TRUE(TakeJournal().empty());
     // A parent's activation pass over it keeps the mark.
-    GameObject* parent = NewGameObject("parent", false);
-    SetParent(*gameObject, parent);
     parent->Activate();
     EXPECT_TRUE(gameObject->IsBeingDestroyed());
 }
@@ -371,13 +385,18 @@ TEST_F(GameObjectTest, SupportedMessagesAreTheUnionOfTheComponentsMasks)
 
 TEST_F(GameObjectTest, SceneHandleComesFromTheRootTransformOrTheActiveScene)
 {
+    ScopedTestScenes scenes;
     GameObject* root = NewGameObject("root");
     GameObject* child = NewGameObject("child");
     SetParent(*child, root);
     EXPECT_EQ(-1, child->GetSceneHandle());
     SetActiveSceneHandleFunction([] { return 42; });
     EXPECT_EQ(42, child->GetSceneHandle());
-    TransformOf(*root)->sceneHandle = 7;
+    // A root joins the current scene when it next awakes (here: activation).
+    TestScene scene(7);
+    scenes.current = &scene;
+    root->Deactivate();
+    root->Activate();
     EXPECT_EQ(7, child->GetSceneHandle());
     SetActiveSceneHandleFunction(nullptr);
 }
@@ -385,24 +404,34 @@ TEST_F(GameObjectTest, SceneHandleComesFromTheRootTransformOrTheActiveScene)
 TEST_F(GameObjectTest, ReplacingTheTransformHandsTheHierarchyOver)
 {
     GameObject* parent = NewGameObject("parent");
+    GameObject* sibling = NewGameObject("sibling");
     GameObject* gameObject = NewGameObject("replaced");
     GameObject* child = NewGameObject("child");
     SetParent(*gameObject, parent);
+    SetParent(*sibling, parent);
     SetParent(*child, gameObject);
-    TestTransform* old = TransformOf(*gameObject);
-    old->localX = 3.5f;
+    Transform* old = TransformOf(*gameObject);
+    old->SetLocalPosition(Vector3f(3.5f, -1.0f, 2.0f));
+    old->SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    const Vector3f childWorld = TransformOf(*child)->GetPosition();
+    const TransformAccess slot = old->GetTransformAccess();
     const int oldID = old->GetInstanceID();
     TakeJournal();
 
     TestRectTransform* rect = NewTestObject<TestRectTransform>();
     gameObject->ReplaceTransform(rect);
-    EXPECT_EQ((Journal{"TakeOver(TestRectTransform<-TestTransform)", "DidReplace(TestRectTransform)"}), TakeJournal());
     EXPECT_EQ(rect, gameObject->GetComponentAtIndex(0));
     EXPECT_EQ(TypeOf<TestRectTransform>()->runtimeTypeIndex, gameObject->GetComponentTypeIndexAtIndex(0));
     EXPECT_EQ(gameObject, rect->GetGameObjectPtr());
-    EXPECT_EQ(TransformOf(*parent), rect->parent);
-    EXPECT_EQ(rect, TransformOf(*child)->parent);
+    // Same place among the siblings, same children, same slot, same local values.
+    EXPECT_EQ(TransformOf(*parent), rect->GetParent());
+    EXPECT_EQ(0, rect->GetSiblingIndex());
+    EXPECT_EQ(rect, TransformOf(*child)->GetParent());
+    EXPECT_EQ(slot, rect->GetTransformAccess());
+    EXPECT_EQ(Vector3f(3.5f, -1.0f, 2.0f), rect->GetLocalPosition());
+    EXPECT_EQ(childWorld, TransformOf(*child)->GetPosition());
     EXPECT_EQ(3.5f, rect->anchoredX);
+    EXPECT_EQ(-1.0f, rect->anchoredY);
     EXPECT_EQ(nullptr, Object::IDToPointer(oldID));
     EXPECT_TRUE(child->IsActiveInHierarchy());
 }
@@ -412,7 +441,7 @@ TEST_F(GameObjectTest, ReplacingTheTransformHandsTheHierarchyOver)
 struct ConsistencyCase
 {
     const char* name;
-    // Builds the broken state on a game object that has its TestTransform at index 0.
+    // Builds the broken state on a game object that has its Transform at index 0.
     std::function<void(GameObject&)> breakIt;
     std::vector<std::string> expectedErrors;
     // Class names of the entries afterwards.
@@ -458,7 +487,7 @@ TestComponent* AppendLinked(GameObject& gameObject)
 }
 
 const ConsistencyCase kConsistencyCases[] = {
-    {"Consistent", [](GameObject& g) { AppendLinked(g); }, {}, {"TestTransform", "TestComponent"}},
+    {"Consistent", [](GameObject& g) { AppendLinked(g); }, {}, {"Transform", "TestComponent"}},
     {"DuplicateEntry",
      [](GameObject& g)
      {
@@ -468,7 +497,7 @@ const ConsistencyCase kConsistencyCases[] = {
      },
      {"Object GameObject (named 'Broken') has multiple entries of the same TestComponent component. Removing it!",
       "Object GameObject (named 'Broken') has multiple entries of the same TestComponent component. Removing it!"},
-     {"TestTransform", "TestComponent"}},
+     {"Transform", "TestComponent"}},
     {"ComponentNotInMemory",
      [](GameObject& g)
      {
@@ -477,10 +506,10 @@ const ConsistencyCase kConsistencyCases[] = {
          g.AppendComponentLink(&orphan);
      },
      {"Component could not be loaded when loading game object. Cleaning up!"},
-     {"TestTransform"}},
+     {"Transform"}},
     {"BrokenBackLink", [](GameObject& g) { AppendLinked(g)->SetGameObjectInternal(nullptr); },
      {"Component (TestComponent) has a broken GameObject reference. Fixing!"},
-     {"TestTransform", "TestComponent"}},
+     {"Transform", "TestComponent"}},
     {"ForeignComponent",
      [](GameObject& g)
      {
@@ -489,10 +518,10 @@ const ConsistencyCase kConsistencyCases[] = {
          component->SetGameObjectInternal(owner);
      },
      {"Failed to load component (TestComponent)! Removing it!"},
-     {"TestTransform"}},
+     {"Transform"}},
     {"MissingTransform", [](GameObject& g) { g.RemoveComponentAtIndex(0); },
      {"Transform component could not be found on game object. Adding one!"},
-     {"TestTransform"}},
+     {"Transform"}},
     {"TransformNotFirst",
      [](GameObject& g)
      {
@@ -502,15 +531,15 @@ const ConsistencyCase kConsistencyCases[] = {
          g.AppendComponentLink(transform);
      },
      {},
-     {"TestTransform", "TestComponent"}},
+     {"Transform", "TestComponent"}},
     {"TwoTransformsMergeIntoTheFirst",
      [](GameObject& g)
      {
          AppendLinked(g);
-         g.AppendComponentLink(NewTestObject<TestTransform>());
+         g.AppendComponentLink(NewTestObject<Transform>());
      },
      {"GameObject has multiple Transform components! Merged into single one."},
-     {"TestTransform", "TestComponent"}},
+     {"Transform", "TestComponent"}},
     {"RectTransformWinsAndMovesToTheFront",
      [](GameObject& g)
      {
@@ -526,28 +555,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, GameObjectConsistencyTest, ::testing::ValuesIn(k
 
 TEST_F(GameObjectTest, MergingKeepsTheRectTransformWithTheOtherTransformsValues)
 {
+    GameObject* parent = NewGameObject("parent");
     GameObject* gameObject = NewGameObject("merged");
     GameObject* child = NewGameObject("child");
+    SetParent(*gameObject, parent);
     SetParent(*child, gameObject);
-    TestTransform* plain = TransformOf(*gameObject);
-    plain->localX = 2.0f;
+    Transform* plain = TransformOf(*gameObject);
+    plain->SetLocalPosition(Vector3f(2.0f, 0.0f, 0.0f));
     const int plainID = plain->GetInstanceID();
     TestRectTransform* rect = NewTestObject<TestRectTransform>();
     gameObject->AppendComponentLink(rect);
-    TakeJournal();
     LogCapture capture;
     gameObject->CheckConsistency();
-    EXPECT_EQ((Journal{"Merge(TestRectTransform<-TestTransform)"}), TakeJournal());
     EXPECT_EQ(rect, gameObject->GetComponentAtIndex(0));
-    EXPECT_EQ(2.0f, rect->localX);
-    EXPECT_EQ(rect, TransformOf(*child)->parent);
     EXPECT_EQ(nullptr, Object::IDToPointer(plainID));
+    // The kept transform took the other's place in the tree and its local values, and the tree is
+    // attached again.
+    EXPECT_EQ(TransformOf(*parent), rect->GetParent());
+    EXPECT_EQ(rect, TransformOf(*child)->GetParent());
+    EXPECT_EQ(Vector3f(2.0f, 0.0f, 0.0f), rect->GetLocalPosition());
+    EXPECT_EQ("", CheckHierarchyAgainstTree(*TransformOf(*parent)));
 }
 
 TEST_F(GameObjectTest, AnAssetWithTwoTransformsIsLeftAlone)
 {
     GameObject* gameObject = NewGameObject("prefab", false);
-    TestTransform* second = NewTestObject<TestTransform>();
+    Transform* second = NewTestObject<Transform>();
     gameObject->AppendComponentLink(second);
     gameObject->SetIsPersistent(true);
     LogCapture capture;
