@@ -13,7 +13,11 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
-// ClassIDs of the test classes (outside the engine's ranges).
+// ClassIDs of the test classes (outside the engine's ranges). All test classes of the object-model test
+// binary are registered into one registry, so every test file takes its own block of ids:
+//   910xxx/911xxx this support, 912xxx GameObjectTestSupport, 913001-913099 TagManagerTests,
+//   913100-913199 GameObjectQueriesTests, 914xxx TransformTestSupport, 930xxx BehaviourTests.
+// A clash stops the test binary at start-up with the ClassID conflict message.
 enum TestClassID : int32_t
 {
     kClassIDTestObject = 910001,

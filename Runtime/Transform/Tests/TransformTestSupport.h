@@ -13,7 +13,7 @@
 
 enum TransformTestClassID : int32_t
 {
-    kClassIDTransformMessageRecorder = 913001,
+    kClassIDTransformMessageRecorder = 914001,
 };
 
 // A scene record of the stand-in scene manager: a handle and a root list. Its destructor unlinks the
