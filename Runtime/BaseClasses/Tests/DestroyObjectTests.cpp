@@ -250,8 +250,9 @@ class DestroyObjectTest : public GameObjectTest
     void WatchAll(GameObject& gameObject)
     {
         Watch(&gameObject, gameObject.GetName());
-        Watch(gameObject.GetTransformComponent(), std::string("T") + gameObject.GetName());
-        for (int i = 1; i < gameObject.GetComponentCount(); ++i)
+        if (Component* transform = gameObject.GetTransformComponent())
+            Watch(transform, std::string("T") + gameObject.GetName());
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
             if (auto* component = ObjectDynamicCast<DestroyTestComponent>(gameObject.GetComponentAtIndex(i)))
                 Watch(component, component->label);
     }
@@ -663,6 +664,47 @@ TEST_F(DestroyObjectTest, AComponentThatDestroysItselfWhileGoingIsDeletedOnce)
     EXPECT_EQ(1, capture.Count(kMultipleTimes));
     EXPECT_EQ((Journal{"Freed(p)", "Freed(s)"}), Filter(TakeJournal(), {"Freed"}));
     EXPECT_EQ(1, a->GetComponentCount());
+}
+
+TEST_F(DestroyObjectTest, AComponentItsGameObjectDoesNotListIsRefusedUnlessTheCheckIsSkipped)
+{
+    GameObject* a = NewGameObject("A");
+    DestroyTestComponent* stray = NewTestObject<DestroyTestComponent>();
+    stray->label = "stray";
+    stray->SetGameObjectInternal(a);
+    const int id = stray->GetInstanceID();
+
+    LogCapture capture;
+    DestroyObjectImmediate(stray);
+    ASSERT_EQ(1u, capture.Size());
+    EXPECT_EQ("Component Removing internal failure", capture.Records()[0].message);
+    EXPECT_EQ(id, capture.Records()[0].instanceID);
+    EXPECT_TRUE(Resolves(id));
+
+    // Without the check it is deactivated, told and deleted; the failure to find it is logged.
+    capture.Clear();
+    TakeJournal();
+    DestroyObjectImmediate(stray, true);
+    ASSERT_EQ(1u, capture.Size());
+    EXPECT_EQ("Component Removing internal failure", capture.Records()[0].message);
+    EXPECT_EQ(0, capture.Records()[0].instanceID);
+    EXPECT_EQ((Journal{"Deactivate(stray,1)", "Destroying(stray)", "Freed(stray)"}), TakeJournal());
+    EXPECT_FALSE(Resolves(id));
+    EXPECT_EQ(1, a->GetComponentCount());
+}
+
+TEST_F(DestroyObjectTest, AGameObjectWithoutTransformGoesWithItsComponents)
+{
+    GameObject* bare = NewTestObject<GameObject>();
+    bare->SetName("Bare");
+    DestroyTestComponent* x = Add<DestroyTestComponent>(*bare, "x");
+    WatchAll(*bare);
+    const int id = x->GetInstanceID();
+    TakeJournal();
+    DestroyObjectImmediate(bare);
+    EXPECT_EQ((Journal{"Destroying(x)", "Deleted(x)", "Deleted(Bare)", "Freed(x)"}),
+              Filter(TakeJournal(), {"Destroying", "Deleted", "Freed"}));
+    EXPECT_FALSE(Resolves(id));
 }
 
 struct DependencyCase
