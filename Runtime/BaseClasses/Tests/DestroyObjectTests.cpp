@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <array>
 #include <functional>
 #include <list>
 #include <string>
@@ -68,35 +69,20 @@ class DestroyTestComponent : public Component
     std::function<void(DestroyTestComponent&)> onDestroying;
 };
 
-// Requirement rules of these tests: the requirers need DestroyTestNeeded (exactly), the script class
-// and, for the rect requirer, the stand-in rect transform.
-class DestroyTestNeeded : public DestroyTestComponent
-{
-    VELMO_DECLARE_OBJECT(DestroyTestNeeded, DestroyTestComponent)
-  public:
-    DestroyTestNeeded(MemLabelId label, ObjectCreationMode mode) : DestroyTestComponent(label, mode) {}
-};
-
-class DestroyTestRequirer : public DestroyTestComponent
-{
-    VELMO_DECLARE_OBJECT(DestroyTestRequirer, DestroyTestComponent)
-  public:
-    DestroyTestRequirer(MemLabelId label, ObjectCreationMode mode) : DestroyTestComponent(label, mode) {}
-};
-
-class DestroyTestOtherRequirer : public DestroyTestComponent
-{
-    VELMO_DECLARE_OBJECT(DestroyTestOtherRequirer, DestroyTestComponent)
-  public:
-    DestroyTestOtherRequirer(MemLabelId label, ObjectCreationMode mode) : DestroyTestComponent(label, mode) {}
-};
-
-class DestroyTestRectRequirer : public DestroyTestComponent
-{
-    VELMO_DECLARE_OBJECT(DestroyTestRectRequirer, DestroyTestComponent)
-  public:
-    DestroyTestRectRequirer(MemLabelId label, ObjectCreationMode mode) : DestroyTestComponent(label, mode) {}
-};
+// Requirement rules of these tests: the requirers need DestroyTestNeeded (exactly) and the script class;
+// the rect requirer needs the stand-in rect transform.
+#define DESTROY_TEST_COMPONENT_CLASS(Name)                                                                  \
+    class Name : public DestroyTestComponent                                                               \
+    {                                                                                                      \
+        VELMO_DECLARE_OBJECT(Name, DestroyTestComponent)                                                   \
+      public:                                                                                              \
+        Name(MemLabelId label, ObjectCreationMode mode) : DestroyTestComponent(label, mode) {}             \
+    };
+DESTROY_TEST_COMPONENT_CLASS(DestroyTestNeeded)
+DESTROY_TEST_COMPONENT_CLASS(DestroyTestRequirer)
+DESTROY_TEST_COMPONENT_CLASS(DestroyTestOtherRequirer)
+DESTROY_TEST_COMPONENT_CLASS(DestroyTestRectRequirer)
+#undef DESTROY_TEST_COMPONENT_CLASS
 
 // A script component: its script class is a name (the scripting interface below reads it), and its
 // being-destroyed flag is set while its own disable callback runs.
@@ -240,6 +226,17 @@ class DestroyObjectTest : public GameObjectTest
         return AddComponent<T>(gameObject, label);
     }
 
+    // Active game objects A, B, C and D: B and C children of A, D child of B.
+    std::array<GameObject*, 4> NewTree()
+    {
+        std::array<GameObject*, 4> tree{NewGameObject("A"), NewGameObject("B"), NewGameObject("C"),
+                                        NewGameObject("D")};
+        SetParent(*tree[1], tree[0]);
+        SetParent(*tree[2], tree[0]);
+        SetParent(*tree[3], tree[1]);
+        return tree;
+    }
+
     // Journals "Deleted(<label>)" when the object is being deleted (its listeners are told).
     void Watch(Object* object, const std::string& label)
     {
@@ -294,13 +291,7 @@ TEST_F(DestroyObjectTest, NullIsIgnoredSilently)
 TEST_F(DestroyObjectTest, AGameObjectGoesWithItsComponentsAndChildrenInOrder)
 {
     // A(a1, a2) with children B(b1) and C(c1); B has the child D(d1).
-    GameObject* a = NewGameObject("A");
-    GameObject* b = NewGameObject("B");
-    GameObject* c = NewGameObject("C");
-    GameObject* d = NewGameObject("D");
-    SetParent(*b, a);
-    SetParent(*c, a);
-    SetParent(*d, b);
+    auto [a, b, c, d] = NewTree();
     Add<DestroyTestComponent>(*a, "a1");
     Add<DestroyTestComponent>(*a, "a2");
     Add<DestroyTestComponent>(*b, "b1");
@@ -336,13 +327,7 @@ TEST_F(DestroyObjectTest, AGameObjectGoesWithItsComponentsAndChildrenInOrder)
 
 TEST_F(DestroyObjectTest, AChildLeavesItsParentsHierarchyWhichStaysUsable)
 {
-    GameObject* a = NewGameObject("A");
-    GameObject* b = NewGameObject("B");
-    GameObject* c = NewGameObject("C");
-    GameObject* d = NewGameObject("D");
-    SetParent(*b, a);
-    SetParent(*c, a);
-    SetParent(*d, b);
+    auto [a, b, c, d] = NewTree();
     Add<DestroyTestComponent>(*a, "a1");
     TransformOf(*a)->SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
     TransformOf(*c)->SetLocalPosition(Vector3f(0.0f, 2.0f, 0.0f));
