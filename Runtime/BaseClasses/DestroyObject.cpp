@@ -75,32 +75,6 @@ Transform* TransformOf(const GameObject& gameObject)
     return static_cast<Transform*>(gameObject.GetTransformComponent());
 }
 
-// The first game object below the game object (not itself) whose activation or deactivation is in
-// progress; null when none. Such a visit is running further up the call stack and still walks its
-// subtree and its parent afterwards.
-GameObject* FindActivatingDescendant(const GameObject& gameObject)
-{
-    Transform* root = TransformOf(gameObject);
-    if (root == nullptr)
-        return nullptr;
-    dynamic_array<Transform*> pending(kMemTempAlloc);
-    pending.push_back(root);
-    while (!pending.empty())
-    {
-        Transform* transform = pending.back();
-        pending.pop_back();
-        for (int i = 0; i < transform->GetChildCount(); ++i)
-        {
-            Transform* child = transform->GetChild(i);
-            GameObject* childObject = child->GetGameObjectPtr();
-            if (childObject != nullptr && childObject->IsActivating())
-                return childObject;
-            pending.push_back(child);
-        }
-    }
-    return nullptr;
-}
-
 // A walk over a transform hierarchy that re-reads each parent's child list at every step, so that
 // callbacks run between steps may take children out of lists it has not finished. The parents on its
 // stack must stay alive for the walk (game objects being destroyed refuse every nested destruction).
@@ -139,6 +113,25 @@ class HierarchyWalk
     dynamic_array<Frame> m_Stack;
 };
 
+const auto kIgnoreClosedParent = [](Transform*) {};
+
+// The first game object below the game object (not itself) whose activation or deactivation is in
+// progress; null when none. Such a visit is running further up the call stack and still walks its
+// subtree and its parent afterwards.
+GameObject* FindActivatingDescendant(const GameObject& gameObject)
+{
+    HierarchyWalk walk;
+    walk.Descend(TransformOf(gameObject));
+    while (Transform* child = walk.NextChild(kIgnoreClosedParent))
+    {
+        GameObject* childObject = child->GetGameObjectPtr();
+        if (childObject != nullptr && childObject->IsActivating())
+            return childObject;
+        walk.Descend(child);
+    }
+    return nullptr;
+}
+
 // Marks one game object as being destroyed and tells its components, adding its objects (components
 // and itself) to the count. A game object being activated or deactivated is left out (false).
 bool PrepareGameObjectForDestruction(GameObject& gameObject, size_t& count)
@@ -165,8 +158,7 @@ size_t PrepareHierarchy(GameObject& root)
         return 0;
     HierarchyWalk walk;
     walk.Descend(TransformOf(root));
-    auto noClose = [](Transform*) {};
-    while (Transform* child = walk.NextChild(noClose))
+    while (Transform* child = walk.NextChild(kIgnoreClosedParent))
     {
         GameObject* gameObject = child->GetGameObjectPtr();
         if (gameObject != nullptr && PrepareGameObjectForDestruction(*gameObject, count))
