@@ -17,8 +17,8 @@ const AddComponentScriptingInterface kNoAddComponentScripting;
 const AddComponentScriptingInterface* gAddComponentScripting = &kNoAddComponentScripting;
 
 // Puts the refusal's text into the caller's error string (when there is one); returns false.
-bool Refuse(core::string* error, const char* format, ...) __attribute__((format(printf, 2, 3)));
-bool Refuse(core::string* error, const char* format, ...)
+bool RefuseAdd(core::string* error, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool RefuseAdd(core::string* error, const char* format, ...)
 {
     if (error == nullptr)
         return false;
@@ -36,18 +36,18 @@ bool StillResolvesTo(int instanceID, const Object* object)
     return found != nullptr && *found == object;
 }
 
-const RuntimeTypeRecord* GetScriptComponentType()
+const RuntimeTypeRecord* GetScriptBehaviourType()
 {
     return GetTypeRegistry().FindTypeByClassID(kClassIDMonoBehaviour);
 }
 
-bool IsScriptComponent(const Component* component)
+bool IsScriptBehaviourComponent(const Component* component)
 {
-    const RuntimeTypeRecord* scriptType = GetScriptComponentType();
+    const RuntimeTypeRecord* scriptType = GetScriptBehaviourType();
     return scriptType != nullptr && component->IsDerivedFrom(scriptType);
 }
 
-bool IsComponentType(const RuntimeTypeRecord* type)
+bool IsComponentClassType(const RuntimeTypeRecord* type)
 {
     return type->IsDerivedFrom(TypeOf<Component>());
 }
@@ -63,20 +63,20 @@ bool IsClassOrSubclass(ScriptingClassPtr klass, ScriptingClassPtr base)
     return scripting.isSubclassOf != nullptr && scripting.isSubclassOf(klass, base);
 }
 
-const char* ClassNameOf(ScriptingClassPtr klass)
+const char* ScriptingClassNameOf(ScriptingClassPtr klass)
 {
     const AddComponentScriptingInterface& scripting = *gAddComponentScripting;
     const char* name = klass != nullptr && scripting.getClassName != nullptr ? scripting.getClassName(klass) : nullptr;
     return name != nullptr ? name : "";
 }
 
-MonoScript* FindScriptForClass(ScriptingClassPtr klass)
+MonoScript* FindScriptAssetForClass(ScriptingClassPtr klass)
 {
     const AddComponentScriptingInterface& scripting = *gAddComponentScripting;
     return klass != nullptr && scripting.findScriptForClass != nullptr ? scripting.findScriptForClass(klass) : nullptr;
 }
 
-const char* ScriptClassNameOf(MonoScript* script)
+const char* ScriptAssetClassNameOf(MonoScript* script)
 {
     const AddComponentScriptingInterface& scripting = *gAddComponentScripting;
     const char* name = scripting.getScriptClassName != nullptr ? scripting.getScriptClassName(script) : nullptr;
@@ -135,21 +135,21 @@ ComponentRequest RequestForScriptRequirement(const GameObject& gameObject, Scrip
     const char* classNamespace = scripting.getClassNamespace != nullptr ? scripting.getClassNamespace(required) : nullptr;
     if (IsEngineNamespace(classNamespace))
     {
-        const RuntimeTypeRecord* native = GetTypeRegistry().FindTypeByName(ClassNameOf(required));
-        if (native != nullptr && IsComponentType(native))
+        const RuntimeTypeRecord* native = GetTypeRegistry().FindTypeByName(ScriptingClassNameOf(required));
+        if (native != nullptr && IsComponentClassType(native))
             return ComponentRequest{native, nullptr};
     }
     // A script class without a script asset cannot be attached; the entry is left out silently.
-    if (FindScriptForClass(required) == nullptr)
+    if (FindScriptAssetForClass(required) == nullptr)
         return skip;
-    return ComponentRequest{GetScriptComponentType(), required};
+    return ComponentRequest{GetScriptBehaviourType(), required};
 }
 
 // The rules that only script components have (step after the native requirements).
 bool CheckScriptRules(GameObject& gameObject, ScriptingClassPtr scriptClass, ComponentRequestList& toAdd,
                       ComponentRequestList& pending, core::string* error)
 {
-    if (MonoScript* script = FindScriptForClass(scriptClass))
+    if (MonoScript* script = FindScriptAssetForClass(scriptClass))
         if (!CheckScriptCanBeAdded(script, error))
             return false;
     if (!CheckDisallowMultipleScript(gameObject, scriptClass, error))
@@ -256,11 +256,11 @@ bool CanAddComponent(GameObject& gameObject, const RuntimeTypeRecord* type, Scri
 {
     const char* goName = gameObject.GetName();
     if ((gameObject.GetActivationState() & GameObject::kBeingDestroyed) != 0)
-        return Refuse(error, "Can't add component to object that is being destroyed.");
-    if (!IsComponentType(type))
-        return Refuse(error, "Can't add component because '%s' is not derived from Component.", type->className);
+        return RefuseAdd(error, "Can't add component to object that is being destroyed.");
+    if (!IsComponentClassType(type))
+        return RefuseAdd(error, "Can't add component because '%s' is not derived from Component.", type->className);
     if (Component* existing = FindConflictingComponent(gameObject, type))
-        return Refuse(error, "Can't add component '%s' to %s because it conflicts with the existing '%s' derived component!",
+        return RefuseAdd(error, "Can't add component '%s' to %s because it conflicts with the existing '%s' derived component!",
                       type->className, goName, existing->GetClassName());
 
     const ComponentRequirementTables& tables = GetComponentRequirementTables();
@@ -269,19 +269,19 @@ bool CanAddComponent(GameObject& gameObject, const RuntimeTypeRecord* type, Scri
     for (const ComponentRequest& request : pending)
         for (size_t i = 0; i < conflictCount; ++i)
             if (request.type->IsDerivedFrom(conflicts[i]))
-                return Refuse(error, "Can't add component '%s' to %s because it conflicts with the '%s' derived component!",
+                return RefuseAdd(error, "Can't add component '%s' to %s because it conflicts with the '%s' derived component!",
                               type->className, goName, conflicts[i]->className);
 
     if (gameObject.FindComponentOfType(type) != nullptr && !tables.IsRepeatable(type))
-        return Refuse(error, "Can't add component '%s' to %s because such a component is already added to the game object!",
+        return RefuseAdd(error, "Can't add component '%s' to %s because such a component is already added to the game object!",
                       type->className, goName);
     if (gameObject.IsPersistent() && (gameObject.GetHideFlags() & 8) != 0)
-        return Refuse(error,
+        return RefuseAdd(error,
                       "Can't add component '%s' to %s because the game object is a generated prefab and can only be "
                       "modified through an AssetPostprocessor.",
                       type->className, goName);
     if (type->isAbstract)
-        return Refuse(error,
+        return RefuseAdd(error,
                       "Cannot add component of type '%s' because it is abstract. Add component of type that is derived "
                       "from '%s' instead.",
                       type->className, type->className);
@@ -299,7 +299,7 @@ bool CanAddComponent(GameObject& gameObject, const RuntimeTypeRecord* type, Scri
             return false;
     }
 
-    if (type == GetScriptComponentType() && !CheckScriptRules(gameObject, scriptClass, toAdd, pending, error))
+    if (type == GetScriptBehaviourType() && !CheckScriptRules(gameObject, scriptClass, toAdd, pending, error))
         return false;
 
     toAdd.push_back(ComponentRequest{type, scriptClass});
@@ -324,44 +324,44 @@ bool CheckRequiredTypeIsConcrete(const GameObject& gameObject, const RuntimeType
         list.append(concrete[i]->className);
         list.append("'");
     }
-    return Refuse(error, "Adding component failed. Add required component of type %s to the game object '%s' first.",
+    return RefuseAdd(error, "Adding component failed. Add required component of type %s to the game object '%s' first.",
                   list.c_str(), gameObject.GetName());
 }
 
 bool CheckScriptCanBeAdded(MonoScript* script, core::string* error)
 {
     if (script == nullptr)
-        return Refuse(error, "Can't add script behaviour because the script couldn't be found.");
+        return RefuseAdd(error, "Can't add script behaviour because the script couldn't be found.");
     const AddComponentScriptingInterface& scripting = *gAddComponentScripting;
     const int scriptType = scripting.getScriptType != nullptr ? scripting.getScriptType(script) : kScriptTypeValid;
     if (scriptType == kScriptTypeValid)
         return true;
-    const char* name = ScriptClassNameOf(script);
+    const char* name = ScriptAssetClassNameOf(script);
     if (scriptType == kScriptTypeClassNameDoesNotMatchFileName)
-        return Refuse(error,
+        return RefuseAdd(error,
                       "Can't add script behaviour %s. The scripts file name does not match the name of the class "
                       "defined in the script!",
                       name);
     if (scripting.isEditorScript != nullptr && scripting.isEditorScript(script))
-        return Refuse(error,
+        return RefuseAdd(error,
                       "Can't add script behaviour %s because it is an editor script. To attach a script it needs to be "
                       "outside the 'Editor' folder.",
                       name);
     switch (scriptType)
     {
     case kScriptTypeClassIsInterface:
-        return Refuse(error, "Can't add script behaviour %s. The script can't be an interface!", name);
+        return RefuseAdd(error, "Can't add script behaviour %s. The script can't be an interface!", name);
     case kScriptTypeClassIsAbstract:
-        return Refuse(error, "Can't add script behaviour %s. The script class can't be abstract!", name);
+        return RefuseAdd(error, "Can't add script behaviour %s. The script class can't be abstract!", name);
     case kScriptTypeNotInitialized:
-        return Refuse(error,
+        return RefuseAdd(error,
                       "Script %s has not finished compilation yet. Please wait until compilation of the script has "
                       "finished and try again.",
                       name);
     case kScriptTypeClassIsGeneric:
-        return Refuse(error, "Can't add script behaviour %s. Generic MonoBehaviours are not supported!", name);
+        return RefuseAdd(error, "Can't add script behaviour %s. Generic MonoBehaviours are not supported!", name);
     default:
-        return Refuse(error, "Can't add script behaviour %s. The script needs to derive from MonoBehaviour!", name);
+        return RefuseAdd(error, "Can't add script behaviour %s. The script needs to derive from MonoBehaviour!", name);
     }
 }
 
@@ -377,20 +377,20 @@ bool CheckDisallowMultipleScript(const GameObject& gameObject, ScriptingClassPtr
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
         Component* component = gameObject.GetComponentAtIndex(i);
-        if (component == nullptr || !IsScriptComponent(component))
+        if (component == nullptr || !IsScriptBehaviourComponent(component))
             continue;
         ScriptingClassPtr existing = scripting.getBehaviourScriptClass(component);
         if (!IsClassOrSubclass(existing, disallowing))
             continue;
-        MonoScript* script = FindScriptForClass(scriptClass);
-        const char* name = script != nullptr ? ScriptClassNameOf(script) : ClassNameOf(scriptClass);
+        MonoScript* script = FindScriptAssetForClass(scriptClass);
+        const char* name = script != nullptr ? ScriptAssetClassNameOf(script) : ScriptingClassNameOf(scriptClass);
         if (existing == disallowing)
-            return Refuse(error, "Can't add '%s' to %s because a '%s' is already added to the game object!", name,
-                          gameObject.GetName(), ClassNameOf(existing));
-        return Refuse(error,
+            return RefuseAdd(error, "Can't add '%s' to %s because a '%s' is already added to the game object!", name,
+                          gameObject.GetName(), ScriptingClassNameOf(existing));
+        return RefuseAdd(error,
                       "Can't add '%s' to %s because a '%s' is already added to the game object!\nA GameObject can only "
                       "contain one '%s' component.",
-                      name, gameObject.GetName(), ClassNameOf(existing), ClassNameOf(disallowing));
+                      name, gameObject.GetName(), ScriptingClassNameOf(existing), ScriptingClassNameOf(disallowing));
     }
     return true;
 }
@@ -399,7 +399,7 @@ bool ComponentMatchesClass(Component* component, ScriptingClassPtr klass)
 {
     const AddComponentScriptingInterface& scripting = *gAddComponentScripting;
     ScriptingClassPtr own = nullptr;
-    if (IsScriptComponent(component))
+    if (IsScriptBehaviourComponent(component))
         own = scripting.getBehaviourScriptClass != nullptr ? scripting.getBehaviourScriptClass(component) : nullptr;
     else if (scripting.getManagedClassForType != nullptr)
         own = scripting.getManagedClassForType(component->GetType());
@@ -432,11 +432,11 @@ int CountComponentsOfType(const GameObject& gameObject, const RuntimeTypeRecord*
 Component* CreateComponentOfType(const RuntimeTypeRecord* type, core::string* error)
 {
     Object* object = nullptr;
-    if (type != nullptr && IsComponentType(type))
+    if (type != nullptr && IsComponentClassType(type))
         object = Object::CreateObjectOfType(type, type, 0, kMemBaseObject, kCreateObjectDefault);
     if (object == nullptr)
     {
-        Refuse(error, "Failure to create component of type '%s' (0x%08X)", type != nullptr ? type->className : "",
+        RefuseAdd(error, "Failure to create component of type '%s' (0x%08X)", type != nullptr ? type->className : "",
                type != nullptr ? static_cast<unsigned>(type->persistentTypeID) : 0u);
         return nullptr;
     }
@@ -450,7 +450,7 @@ Component* AttachNewComponent(GameObject& gameObject, const RuntimeTypeRecord* t
     const RuntimeTypeRecord* transformType = TypeOf<Transform>();
     if (type == transformType && gameObject.FindComponentOfExactType(transformType) != nullptr)
     {
-        Refuse(error, "Can't add a %s component because one is already added.", transformType->className);
+        RefuseAdd(error, "Can't add a %s component because one is already added.", transformType->className);
         return nullptr;
     }
     Component* component = CreateComponentOfType(type, error);
@@ -475,7 +475,7 @@ Component* AttachNewComponent(GameObject& gameObject, const RuntimeTypeRecord* t
 
     gameObject.AddComponentInternal(component);
     const AddComponentScriptingInterface& scripting = *gAddComponentScripting;
-    if (IsScriptComponent(component) && scripting.setBehaviourScript != nullptr)
+    if (IsScriptBehaviourComponent(component) && scripting.setBehaviourScript != nullptr)
     {
         const int id = component->GetInstanceID();
         scripting.setBehaviourScript(component, script, scriptClass);
@@ -519,7 +519,7 @@ Component* AddComponent(GameObject& gameObject, const RuntimeTypeRecord* type, S
         // An earlier component's set-up may have destroyed the game object: nothing more can be attached.
         if (!StillResolvesTo(gameObjectID, &gameObject))
             return nullptr;
-        MonoScript* script = FindScriptForClass(request.scriptClass);
+        MonoScript* script = FindScriptAssetForClass(request.scriptClass);
         if (error == nullptr)
         {
             result = AttachNewComponent(gameObject, request.type, request.scriptClass, script, nullptr);
@@ -541,7 +541,7 @@ Component* AddComponentByName(GameObject& gameObject, const char* className, cor
         name += sizeof(kEnginePrefix) - 1;
 
     const RuntimeTypeRecord* native = GetTypeRegistry().FindTypeByName(name);
-    if (native != nullptr && IsComponentType(native))
+    if (native != nullptr && IsComponentClassType(native))
         return AddComponent(gameObject, native, nullptr, error);
 
     const AddComponentScriptingInterface& scripting = *gAddComponentScripting;
@@ -549,12 +549,12 @@ Component* AddComponentByName(GameObject& gameObject, const char* className, cor
     if (script != nullptr)
     {
         ScriptingClassPtr klass = scripting.getScriptClass != nullptr ? scripting.getScriptClass(script) : nullptr;
-        return AddComponent(gameObject, GetScriptComponentType(), klass, error);
+        return AddComponent(gameObject, GetScriptBehaviourType(), klass, error);
     }
     if (native != nullptr)
-        Refuse(error, "Can't add component because '%s' is not derived from Component.", name);
+        RefuseAdd(error, "Can't add component because '%s' is not derived from Component.", name);
     else
-        Refuse(error, "Can't add component because class '%s' doesn't exist!", name);
+        RefuseAdd(error, "Can't add component because class '%s' doesn't exist!", name);
     return nullptr;
 }
 

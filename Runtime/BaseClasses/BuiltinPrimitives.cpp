@@ -15,13 +15,13 @@ const PrimitiveDescription kPrimitiveTable[kPrimitiveTypeCount] = {
 const BuiltinPrimitiveServices kNoPrimitiveServices;
 const BuiltinPrimitiveServices* gPrimitiveServices = &kNoPrimitiveServices;
 
-Component* FindComponentOfClassID(const GameObject& gameObject, int32_t classID)
+Component* FindPrimitiveComponent(const GameObject& gameObject, int32_t classID)
 {
     const RuntimeTypeRecord* type = GetTypeRegistry().FindTypeByClassID(classID);
     return type != nullptr ? gameObject.FindComponentOfType(type) : nullptr;
 }
 
-int InstanceIDOf(const Object* object)
+int PrimitiveInstanceIDOf(const Object* object)
 {
     return object != nullptr ? object->GetInstanceID() : 0;
 }
@@ -29,14 +29,14 @@ int InstanceIDOf(const Object* object)
 void GiveBuiltinMesh(const GameObject& gameObject, const PrimitiveDescription& description)
 {
     const BuiltinPrimitiveServices& services = *gPrimitiveServices;
-    Component* meshFilter = FindComponentOfClassID(gameObject, kClassIDMeshFilter);
+    Component* meshFilter = FindPrimitiveComponent(gameObject, kClassIDMeshFilter);
     if (meshFilter == nullptr || services.setSharedMesh == nullptr)
         return;
     Object* mesh = nullptr;
     if (services.getBuiltinResource != nullptr)
         mesh = services.getBuiltinResource(GetTypeRegistry().FindTypeByClassID(kClassIDMesh),
                                            description.meshResourceName);
-    services.setSharedMesh(meshFilter, InstanceIDOf(mesh));
+    services.setSharedMesh(meshFilter, PrimitiveInstanceIDOf(mesh));
 }
 
 // The collider sizes itself from the mesh that the filter now holds.
@@ -44,13 +44,13 @@ void FitCollider(const GameObject& gameObject, int type)
 {
     if (type == kPrimitiveCapsule || type == kPrimitiveCylinder)
     {
-        Component* capsule = FindComponentOfClassID(gameObject, kClassIDCapsuleCollider);
+        Component* capsule = FindPrimitiveComponent(gameObject, kClassIDCapsuleCollider);
         if (capsule != nullptr && gPrimitiveServices->setCapsuleHeight != nullptr)
             gPrimitiveServices->setCapsuleHeight(capsule, 2.0f);
     }
     else if (type == kPrimitiveCube || type == kPrimitivePlane || type == kPrimitiveQuad)
     {
-        if (Component* collider = FindComponentOfClassID(gameObject, kClassIDCollider))
+        if (Component* collider = FindPrimitiveComponent(gameObject, kClassIDCollider))
         {
             collider->Reset();
             collider->ResetFromContext();
@@ -62,11 +62,11 @@ void FitCollider(const GameObject& gameObject, int type)
 void GiveDefaultMaterial(const GameObject& gameObject)
 {
     const BuiltinPrimitiveServices& services = *gPrimitiveServices;
-    Component* renderer = FindComponentOfClassID(gameObject, kClassIDRenderer);
+    Component* renderer = FindPrimitiveComponent(gameObject, kClassIDRenderer);
     if (renderer == nullptr || services.setMaterial == nullptr)
         return;
     Object* material = services.getDefaultMaterial != nullptr ? services.getDefaultMaterial() : nullptr;
-    services.setMaterial(renderer, InstanceIDOf(material), 0);
+    services.setMaterial(renderer, PrimitiveInstanceIDOf(material), 0);
 }
 } // namespace BuiltinPrimitivesInternals
 

@@ -9,7 +9,7 @@ namespace ComponentRequirementTablesInternals
 ComponentRequirementTables* gEngineTables = nullptr;
 const ComponentRequirementTables* gInstalledTables = nullptr;
 
-bool AddressLess(const RuntimeTypeRecord* a, const RuntimeTypeRecord* b)
+bool RecordAddressLess(const RuntimeTypeRecord* a, const RuntimeTypeRecord* b)
 {
     return std::less<const RuntimeTypeRecord*>()(a, b);
 }
@@ -53,7 +53,7 @@ void ComponentRequirementTables::FillLists(dynamic_array<IndexedClass>& expanded
                                            dynamic_array<const RuntimeTypeRecord*>& classes)
 {
     std::sort(expanded.begin(), expanded.end(), [](const IndexedClass& a, const IndexedClass& b) {
-        return a.typeIndex != b.typeIndex ? a.typeIndex < b.typeIndex : AddressLess(a.other, b.other);
+        return a.typeIndex != b.typeIndex ? a.typeIndex < b.typeIndex : RecordAddressLess(a.other, b.other);
     });
     spans.clear();
     spans.resize(m_TypeCount);
@@ -122,7 +122,7 @@ bool ComponentRequirementTables::IsClassRequired(const RuntimeTypeRecord* type,
 {
     size_t count;
     const RuntimeTypeRecord* const* classes = GetRequiredClasses(type, count);
-    return count != 0 && std::binary_search(classes, classes + count, requiredClass, AddressLess);
+    return count != 0 && std::binary_search(classes, classes + count, requiredClass, RecordAddressLess);
 }
 
 const RuntimeTypeRecord* const* ComponentRequirementTables::GetConflictingClasses(const RuntimeTypeRecord* type,

@@ -65,6 +65,7 @@ ADD_TEST_COMPONENT(AddTestRepeatable, JournalingComponent)
 ADD_TEST_COMPONENT(AddTestCanvas, JournalingComponent)
 ADD_TEST_COMPONENT(AddTestCycleA, JournalingComponent)
 ADD_TEST_COMPONENT(AddTestCycleB, JournalingComponent)
+#undef ADD_TEST_COMPONENT
 
 // Removes the component from its game object and deletes it (what destroying a component amounts to
 // for these tests).
@@ -75,8 +76,8 @@ void DestroyComponentForTest(Component* component)
     Object::DeleteObject(component);
 }
 
-// Destroys itself at the stage named by gDestroyAt ("awake" or "message").
-std::string gDestroyAt;
+// Destroys itself at the stage named by gSelfDestroyStage ("awake" or "message").
+std::string gSelfDestroyStage;
 
 class AddTestSelfDestroying : public JournalingComponent
 {
@@ -86,13 +87,13 @@ class AddTestSelfDestroying : public JournalingComponent
     void AwakeFromLoad(AwakeFromLoadMode mode) override
     {
         JournalingComponent::AwakeFromLoad(mode);
-        if (gDestroyAt == "awake" && mode == kInstantiateOrCreateFromCodeAwakeFromLoad)
+        if (gSelfDestroyStage == "awake" && mode == kInstantiateOrCreateFromCodeAwakeFromLoad)
             DestroyComponentForTest(this);
     }
     static void OnDidAddComponentMessage(Component* receiver, int messageIndex, MessageData& data)
     {
         JournalingComponent::OnDidAddComponent(receiver, messageIndex, data);
-        if (gDestroyAt == "message" && data.GetPointer<Component>() == receiver)
+        if (gSelfDestroyStage == "message" && data.GetPointer<Component>() == receiver)
             DestroyComponentForTest(receiver);
     }
 };
@@ -128,7 +129,7 @@ VELMO_DEFINE_OBJECT_RECORD(AddTestCycleB);
 VELMO_DEFINE_OBJECT_RECORD(AddTestSelfDestroying);
 VELMO_DEFINE_OBJECT_RECORD(AddTestScriptBehaviour);
 
-const RuntimeTypeRecord* ScriptComponentType()
+const RuntimeTypeRecord* TestScriptComponentType()
 {
     return GetTypeRegistry().FindTypeByClassID(kClassIDMonoBehaviour);
 }
@@ -194,19 +195,19 @@ struct FakeScriptClass
     std::vector<const FakeScriptClass*> required;
 };
 
-ScriptingClassPtr ClassPtr(const FakeScriptClass* klass)
+ScriptingClassPtr FakeClassPtr(const FakeScriptClass* klass)
 {
     return const_cast<FakeScriptClass*>(klass);
 }
-const FakeScriptClass* FromPtr(ScriptingClassPtr klass)
+const FakeScriptClass* FakeClassFrom(ScriptingClassPtr klass)
 {
     return static_cast<const FakeScriptClass*>(klass);
 }
-MonoScript* ScriptOf(const FakeScriptClass* klass)
+MonoScript* FakeScriptOf(const FakeScriptClass* klass)
 {
     return reinterpret_cast<MonoScript*>(const_cast<FakeScriptClass*>(klass));
 }
-const FakeScriptClass* FromScript(MonoScript* script)
+const FakeScriptClass* FakeClassOfScript(MonoScript* script)
 {
     return reinterpret_cast<const FakeScriptClass*>(script);
 }
@@ -222,46 +223,46 @@ AddComponentScriptingInterface MakeFakeScriptingInterface()
 {
     AddComponentScriptingInterface hooks;
     hooks.findScriptForClass = [](ScriptingClassPtr klass) -> MonoScript* {
-        return FromPtr(klass)->hasScript ? ScriptOf(FromPtr(klass)) : nullptr;
+        return FakeClassFrom(klass)->hasScript ? FakeScriptOf(FakeClassFrom(klass)) : nullptr;
     };
     hooks.findScriptByClassName = [](const char* name) -> MonoScript* {
         for (const FakeScriptClass* klass : gFakeScripting->classes)
             if (klass->hasScript && klass->name == name)
-                return ScriptOf(klass);
+                return FakeScriptOf(klass);
         return nullptr;
     };
-    hooks.getScriptClass = [](MonoScript* script) -> ScriptingClassPtr { return ClassPtr(FromScript(script)); };
-    hooks.getScriptType = [](MonoScript* script) { return FromScript(script)->scriptType; };
-    hooks.isEditorScript = [](MonoScript* script) { return FromScript(script)->editorScript; };
-    hooks.getScriptClassName = [](MonoScript* script) { return FromScript(script)->name.c_str(); };
+    hooks.getScriptClass = [](MonoScript* script) -> ScriptingClassPtr { return FakeClassPtr(FakeClassOfScript(script)); };
+    hooks.getScriptType = [](MonoScript* script) { return FakeClassOfScript(script)->scriptType; };
+    hooks.isEditorScript = [](MonoScript* script) { return FakeClassOfScript(script)->editorScript; };
+    hooks.getScriptClassName = [](MonoScript* script) { return FakeClassOfScript(script)->name.c_str(); };
     hooks.findDisallowMultipleClass = [](ScriptingClassPtr klass) -> ScriptingClassPtr {
-        for (const FakeScriptClass* walk = FromPtr(klass); walk != nullptr; walk = walk->base)
+        for (const FakeScriptClass* walk = FakeClassFrom(klass); walk != nullptr; walk = walk->base)
             if (walk->disallowMultiple)
-                return ClassPtr(walk);
+                return FakeClassPtr(walk);
         return nullptr;
     };
     hooks.getRequiredComponentClasses = [](ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& result) {
-        for (const FakeScriptClass* required : FromPtr(klass)->required)
-            result.push_back(ClassPtr(required));
+        for (const FakeScriptClass* required : FakeClassFrom(klass)->required)
+            result.push_back(FakeClassPtr(required));
     };
-    hooks.getClassName = [](ScriptingClassPtr klass) { return FromPtr(klass)->name.c_str(); };
-    hooks.getClassNamespace = [](ScriptingClassPtr klass) { return FromPtr(klass)->classNamespace.c_str(); };
+    hooks.getClassName = [](ScriptingClassPtr klass) { return FakeClassFrom(klass)->name.c_str(); };
+    hooks.getClassNamespace = [](ScriptingClassPtr klass) { return FakeClassFrom(klass)->classNamespace.c_str(); };
     hooks.isSubclassOf = [](ScriptingClassPtr klass, ScriptingClassPtr base) {
-        for (const FakeScriptClass* walk = FromPtr(klass)->base; walk != nullptr; walk = walk->base)
-            if (walk == FromPtr(base))
+        for (const FakeScriptClass* walk = FakeClassFrom(klass)->base; walk != nullptr; walk = walk->base)
+            if (walk == FakeClassFrom(base))
                 return true;
         return false;
     };
     hooks.getManagedClassForType = [](const RuntimeTypeRecord* type) -> ScriptingClassPtr {
         auto found = gFakeScripting->managedClassOfType.find(type);
-        return found != gFakeScripting->managedClassOfType.end() ? ClassPtr(found->second) : nullptr;
+        return found != gFakeScripting->managedClassOfType.end() ? FakeClassPtr(found->second) : nullptr;
     };
     hooks.getBehaviourScriptClass = [](Component* behaviour) {
         return static_cast<AddTestScriptBehaviour*>(behaviour)->scriptClass;
     };
     hooks.setBehaviourScript = [](Component* behaviour, MonoScript* script, ScriptingClassPtr klass) {
-        const FakeScriptClass* chosen = script != nullptr ? FromScript(script) : FromPtr(klass);
-        static_cast<AddTestScriptBehaviour*>(behaviour)->scriptClass = ClassPtr(chosen);
+        const FakeScriptClass* chosen = script != nullptr ? FakeClassOfScript(script) : FakeClassFrom(klass);
+        static_cast<AddTestScriptBehaviour*>(behaviour)->scriptClass = FakeClassPtr(chosen);
         AddComponentJournal().push_back(std::string("SetScript(") + (chosen != nullptr ? chosen->name : "null") +
                                         (script != nullptr ? ",asset)" : ",class)"));
         if (chosen != nullptr && chosen->destroysItsBehaviour)
@@ -295,9 +296,9 @@ class AddComponentTest : public AddComponentTestBase
             {kClassIDAddTestRepeatable});
         gFakeScripting = &m_Scripting;
         m_PreviousScripting = SetAddComponentScriptingInterface(&kFakeScriptingInterface);
-        m_ScriptFactory = std::make_unique<ScopedStandInFactory>(ScriptComponentType(),
+        m_ScriptFactory = std::make_unique<ScopedStandInFactory>(TestScriptComponentType(),
                                                                  &ProduceObject<AddTestScriptBehaviour>);
-        gDestroyAt.clear();
+        gSelfDestroyStage.clear();
         m_GameObject = NewGameObject("Thing");
         TakeAddComponentJournal();
     }
@@ -325,14 +326,14 @@ class AddComponentTest : public AddComponentTestBase
                    const FakeScriptClass* scriptClass = nullptr)
     {
         core::string error;
-        Component* component = ::AddComponent(*m_GameObject, type, ClassPtr(scriptClass), &error);
+        Component* component = ::AddComponent(*m_GameObject, type, FakeClassPtr(scriptClass), &error);
         if (message != nullptr)
             *message = error.c_str();
         return component;
     }
     Component* AddScript(const FakeScriptClass* scriptClass, std::string* message = nullptr)
     {
-        return Add(ScriptComponentType(), message, scriptClass);
+        return Add(TestScriptComponentType(), message, scriptClass);
     }
     std::vector<std::string> Classes() const { return ComponentClasses(*m_GameObject); }
 
@@ -513,7 +514,7 @@ TEST_P(AddComponentRefusalTest, RefusesWithItsTextAndLeavesTheGameObjectAlone)
     EXPECT_EQ(0u, capture.Size()) << capture.Messages();
 }
 
-void AddDirectly(GameObject& gameObject, const RuntimeTypeRecord* type)
+void AddDirectlyForRefusal(GameObject& gameObject, const RuntimeTypeRecord* type)
 {
     ASSERT_NE(nullptr, AddComponent(gameObject, type, nullptr, nullptr));
 }
@@ -521,7 +522,7 @@ void AddDirectly(GameObject& gameObject, const RuntimeTypeRecord* type)
 INSTANTIATE_TEST_SUITE_P(
     Rules, AddComponentRefusalTest,
     ::testing::Values(
-        RefusalCase{"SecondOfANonRepeatableClass", [](GameObject& go) { AddDirectly(go, TypeOf<AddTestPlain>()); },
+        RefusalCase{"SecondOfANonRepeatableClass", [](GameObject& go) { AddDirectlyForRefusal(go, TypeOf<AddTestPlain>()); },
                     [] { return TypeOf<AddTestPlain>(); },
                     "Can't add component 'AddTestPlain' to Thing because such a component is already added to the "
                     "game object!"},
@@ -529,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Can't add component 'Transform' to Thing because such a component is already added to the game "
                     "object!"},
         RefusalCase{"ConflictWithAnExistingComponent",
-                    [](GameObject& go) { AddDirectly(go, TypeOf<AddTestConflictB>()); },
+                    [](GameObject& go) { AddDirectlyForRefusal(go, TypeOf<AddTestConflictB>()); },
                     [] { return TypeOf<AddTestConflictA>(); },
                     "Can't add component 'AddTestConflictA' to Thing because it conflicts with the existing "
                     "'AddTestConflictB' derived component!"},
@@ -625,7 +626,7 @@ TEST_F(AddComponentTest, ComponentDestroyedWhileBeingAddedGivesNull)
     for (const char* stage : {"message", "awake"})
     {
         SCOPED_TRACE(stage);
-        gDestroyAt = stage;
+        gSelfDestroyStage = stage;
         const uint32_t objectsBefore = GetObjectIDMap().GetCount();
         EXPECT_EQ(nullptr, Add(TypeOf<AddTestSelfDestroying>()));
         EXPECT_EQ((std::vector<std::string>{"Transform"}), Classes());
@@ -646,7 +647,7 @@ TEST_F(AddComponentTest, AddingByNameCutsTheEnginePrefixAndFindsScripts)
 
     Component* script = AddComponentByName(*m_GameObject, "Mover", &error);
     ASSERT_NE(nullptr, script);
-    EXPECT_EQ(ClassPtr(mover), static_cast<AddTestScriptBehaviour*>(script)->scriptClass);
+    EXPECT_EQ(FakeClassPtr(mover), static_cast<AddTestScriptBehaviour*>(script)->scriptClass);
     EXPECT_TRUE(error.empty()) << error.c_str();
 
     const std::pair<const char*, const char*> refusals[] = {
@@ -664,7 +665,7 @@ TEST_F(AddComponentTest, AddingByNameCutsTheEnginePrefixAndFindsScripts)
 
 TEST_F(AddComponentTest, AddingByNamesLogsEachFailureAndGoesOn)
 {
-    LogCapture capture;
+    LogCapture capture(LogCapture::kCaptureConsole);
     AddComponentsByName(*m_GameObject, "NoSuchClass", "AddTestPlain", "AddTestAbstractBase", "AddTestRequirer",
                         static_cast<const char*>(nullptr));
     EXPECT_EQ((std::vector<std::string>{"Transform", "AddTestPlain", "AddTestRequired", "AddTestRequirer"}), Classes());
@@ -731,8 +732,8 @@ TEST_F(AddComponentTest, ScriptRequirementsAreResolvedToNativeOrScriptComponents
     EXPECT_EQ((std::vector<std::string>{"Transform", "AddTestRequired", "AddTestScriptBehaviour",
                                         "AddTestScriptBehaviour"}),
               Classes());
-    EXPECT_EQ(ClassPtr(helper), static_cast<AddTestScriptBehaviour*>(m_GameObject->GetComponentAtIndex(2))->scriptClass);
-    EXPECT_EQ(ClassPtr(user), static_cast<AddTestScriptBehaviour*>(component)->scriptClass);
+    EXPECT_EQ(FakeClassPtr(helper), static_cast<AddTestScriptBehaviour*>(m_GameObject->GetComponentAtIndex(2))->scriptClass);
+    EXPECT_EQ(FakeClassPtr(user), static_cast<AddTestScriptBehaviour*>(component)->scriptClass);
     std::vector<std::string> setUps;
     for (const std::string& entry : TakeAddComponentJournal())
         if (entry.rfind("SetScript", 0) == 0)
@@ -774,8 +775,8 @@ TEST_F(AddComponentTest, DisallowMultipleRefusesTheClassAndItsSubclasses)
 
     GameObject* second = NewGameObject("Second");
     core::string error;
-    ASSERT_NE(nullptr, ::AddComponent(*second, ScriptComponentType(), ClassPtr(single), &error));
-    EXPECT_EQ(nullptr, ::AddComponent(*second, ScriptComponentType(), ClassPtr(derived), &error));
+    ASSERT_NE(nullptr, ::AddComponent(*second, TestScriptComponentType(), FakeClassPtr(single), &error));
+    EXPECT_EQ(nullptr, ::AddComponent(*second, TestScriptComponentType(), FakeClassPtr(derived), &error));
     EXPECT_STREQ("Can't add 'DerivedSingle' to Second because a 'Single' is already added to the game object!",
                  error.c_str());
 }
