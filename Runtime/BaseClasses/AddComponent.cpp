@@ -66,20 +66,23 @@ bool IsClassOrSubclass(ScriptingClassPtr klass, ScriptingClassPtr base)
 const char* ScriptingClassNameOf(ScriptingClassPtr klass)
 {
     const AddComponentScriptingInterface& scripting = *gAddComponentScripting;
-    const char* name = klass != nullptr && scripting.getClassName != nullptr ? scripting.getClassName(klass) : nullptr;
+    const char* name =
+        klass != nullptr && scripting.getClassName != nullptr ? scripting.getClassName(klass) : nullptr;
     return name != nullptr ? name : "";
 }
 
 MonoScript* FindScriptAssetForClass(ScriptingClassPtr klass)
 {
     const AddComponentScriptingInterface& scripting = *gAddComponentScripting;
-    return klass != nullptr && scripting.findScriptForClass != nullptr ? scripting.findScriptForClass(klass) : nullptr;
+    return klass != nullptr && scripting.findScriptForClass != nullptr ? scripting.findScriptForClass(klass)
+                                                                       : nullptr;
 }
 
 const char* ScriptAssetClassNameOf(MonoScript* script)
 {
     const AddComponentScriptingInterface& scripting = *gAddComponentScripting;
-    const char* name = scripting.getScriptClassName != nullptr ? scripting.getScriptClassName(script) : nullptr;
+    const char* name =
+        scripting.getScriptClassName != nullptr ? scripting.getScriptClassName(script) : nullptr;
     return name != nullptr ? name : "";
 }
 
@@ -90,13 +93,14 @@ ScriptingClassPtr ManagedClassOfRequest(const ComponentRequest& request)
     if (request.scriptClass != nullptr)
         return request.scriptClass;
     const AddComponentScriptingInterface& scripting = *gAddComponentScripting;
-    return scripting.getManagedClassForType != nullptr ? scripting.getManagedClassForType(request.type) : nullptr;
+    return scripting.getManagedClassForType != nullptr ? scripting.getManagedClassForType(request.type)
+                                                       : nullptr;
 }
 
 bool IsEngineNamespace(const char* classNamespace)
 {
-    return classNamespace != nullptr &&
-           (CompareStringsNoCase(classNamespace, "VelmoEngine") == 0 || BeginsWith(classNamespace, "VelmoEngine."));
+    return classNamespace != nullptr && (CompareStringsNoCase(classNamespace, "VelmoEngine") == 0 ||
+                                         BeginsWith(classNamespace, "VelmoEngine."));
 }
 
 bool PendingHasType(const ComponentRequestList& pending, const RuntimeTypeRecord* type)
@@ -107,8 +111,8 @@ bool PendingHasType(const ComponentRequestList& pending, const RuntimeTypeRecord
     return false;
 }
 
-// The rules of a required class R: skipped when the game object or the plan already has one; otherwise R
-// must be concrete and pass the whole planning step itself.
+// A requirement that neither the game object nor the plan holds yet: it must be concrete and pass the whole
+// planning step itself.
 bool PlanRequirement(GameObject& gameObject, const ComponentRequest& requirement, ComponentRequestList& toAdd,
                      ComponentRequestList& pending, core::string* error)
 {
@@ -132,7 +136,8 @@ ComponentRequest RequestForScriptRequirement(const GameObject& gameObject, Scrip
             return skip;
     }
     const AddComponentScriptingInterface& scripting = *gAddComponentScripting;
-    const char* classNamespace = scripting.getClassNamespace != nullptr ? scripting.getClassNamespace(required) : nullptr;
+    const char* classNamespace =
+        scripting.getClassNamespace != nullptr ? scripting.getClassNamespace(required) : nullptr;
     if (IsEngineNamespace(classNamespace))
     {
         const RuntimeTypeRecord* native = GetTypeRegistry().FindTypeByName(ScriptingClassNameOf(required));
@@ -185,11 +190,11 @@ Component* FinishAttach(GameObject& gameObject, Component* component)
     return StillResolvesTo(id, component) ? component : nullptr;
 }
 
-GameObject* CreateGameObjectWithNames(const char* name, bool activate, const int* hideFlags, const char* firstName,
-                                      va_list names)
+GameObject* CreateGameObjectWithNames(const char* name, bool activate, const int* hideFlags,
+                                      const char* firstName, va_list names)
 {
-    Object* object =
-        Object::CreateObjectOfType(TypeOf<GameObject>(), TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* object = Object::CreateObjectOfType(TypeOf<GameObject>(), TypeOf<GameObject>(), 0, kMemBaseObject,
+                                                kCreateObjectDefault);
     if (object == nullptr)
         return nullptr;
     GameObject* gameObject = static_cast<GameObject*>(object);
@@ -231,13 +236,14 @@ void RemoveAddComponentCreation(void*)
         SetGameObjectComponentCreationInterface(installed);
 }
 
-RegisterRuntimeInitializeAndCleanup gAddComponentRegistration(InstallAddComponentCreation, RemoveAddComponentCreation,
-                                                              1);
+RegisterRuntimeInitializeAndCleanup gAddComponentRegistration(InstallAddComponentCreation,
+                                                              RemoveAddComponentCreation, 1);
 } // namespace AddComponentInternals
 
 using namespace AddComponentInternals;
 
-const AddComponentScriptingInterface* SetAddComponentScriptingInterface(const AddComponentScriptingInterface* hooks)
+const AddComponentScriptingInterface*
+SetAddComponentScriptingInterface(const AddComponentScriptingInterface* hooks)
 {
     const AddComponentScriptingInterface* previous = gAddComponentScripting;
     gAddComponentScripting = hooks != nullptr ? hooks : &kNoAddComponentScripting;
@@ -254,14 +260,19 @@ const GameObjectComponentCreationInterface& GetAddComponentCreationInterface()
 bool CanAddComponent(GameObject& gameObject, const RuntimeTypeRecord* type, ScriptingClassPtr scriptClass,
                      ComponentRequestList& toAdd, ComponentRequestList& pending, core::string* error)
 {
+    if (type == nullptr)
+        return false;
     const char* goName = gameObject.GetName();
     if ((gameObject.GetActivationState() & GameObject::kBeingDestroyed) != 0)
         return RefuseAdd(error, "Can't add component to object that is being destroyed.");
     if (!IsComponentClassType(type))
-        return RefuseAdd(error, "Can't add component because '%s' is not derived from Component.", type->className);
+        return RefuseAdd(error, "Can't add component because '%s' is not derived from Component.",
+                         type->className);
     if (Component* existing = FindConflictingComponent(gameObject, type))
-        return RefuseAdd(error, "Can't add component '%s' to %s because it conflicts with the existing '%s' derived component!",
-                      type->className, goName, existing->GetClassName());
+        return RefuseAdd(
+            error,
+            "Can't add component '%s' to %s because it conflicts with the existing '%s' derived component!",
+            type->className, goName, existing->GetClassName());
 
     const ComponentRequirementTables& tables = GetComponentRequirementTables();
     size_t conflictCount;
@@ -269,22 +280,28 @@ bool CanAddComponent(GameObject& gameObject, const RuntimeTypeRecord* type, Scri
     for (const ComponentRequest& request : pending)
         for (size_t i = 0; i < conflictCount; ++i)
             if (request.type->IsDerivedFrom(conflicts[i]))
-                return RefuseAdd(error, "Can't add component '%s' to %s because it conflicts with the '%s' derived component!",
-                              type->className, goName, conflicts[i]->className);
+                return RefuseAdd(
+                    error,
+                    "Can't add component '%s' to %s because it conflicts with the '%s' derived component!",
+                    type->className, goName, conflicts[i]->className);
 
     if (gameObject.FindComponentOfType(type) != nullptr && !tables.IsRepeatable(type))
-        return RefuseAdd(error, "Can't add component '%s' to %s because such a component is already added to the game object!",
-                      type->className, goName);
+        return RefuseAdd(
+            error,
+            "Can't add component '%s' to %s because such a component is already added to the game object!",
+            type->className, goName);
     if (gameObject.IsPersistent() && (gameObject.GetHideFlags() & 8) != 0)
-        return RefuseAdd(error,
-                      "Can't add component '%s' to %s because the game object is a generated prefab and can only be "
-                      "modified through an AssetPostprocessor.",
-                      type->className, goName);
+        return RefuseAdd(
+            error,
+            "Can't add component '%s' to %s because the game object is a generated prefab and can only be "
+            "modified through an AssetPostprocessor.",
+            type->className, goName);
     if (type->isAbstract)
-        return RefuseAdd(error,
-                      "Cannot add component of type '%s' because it is abstract. Add component of type that is derived "
-                      "from '%s' instead.",
-                      type->className, type->className);
+        return RefuseAdd(
+            error,
+            "Cannot add component of type '%s' because it is abstract. Add component of type that is derived "
+            "from '%s' instead.",
+            type->className, type->className);
 
     pending.push_back(ComponentRequest{type, scriptClass});
 
@@ -324,8 +341,9 @@ bool CheckRequiredTypeIsConcrete(const GameObject& gameObject, const RuntimeType
         list.append(concrete[i]->className);
         list.append("'");
     }
-    return RefuseAdd(error, "Adding component failed. Add required component of type %s to the game object '%s' first.",
-                  list.c_str(), gameObject.GetName());
+    return RefuseAdd(
+        error, "Adding component failed. Add required component of type %s to the game object '%s' first.",
+        list.c_str(), gameObject.GetName());
 }
 
 bool CheckScriptCanBeAdded(MonoScript* script, core::string* error)
@@ -333,20 +351,23 @@ bool CheckScriptCanBeAdded(MonoScript* script, core::string* error)
     if (script == nullptr)
         return RefuseAdd(error, "Can't add script behaviour because the script couldn't be found.");
     const AddComponentScriptingInterface& scripting = *gAddComponentScripting;
-    const int scriptType = scripting.getScriptType != nullptr ? scripting.getScriptType(script) : kScriptTypeValid;
+    const int scriptType =
+        scripting.getScriptType != nullptr ? scripting.getScriptType(script) : kScriptTypeValid;
     if (scriptType == kScriptTypeValid)
         return true;
     const char* name = ScriptAssetClassNameOf(script);
     if (scriptType == kScriptTypeClassNameDoesNotMatchFileName)
-        return RefuseAdd(error,
-                      "Can't add script behaviour %s. The scripts file name does not match the name of the class "
-                      "defined in the script!",
-                      name);
+        return RefuseAdd(
+            error,
+            "Can't add script behaviour %s. The scripts file name does not match the name of the class "
+            "defined in the script!",
+            name);
     if (scripting.isEditorScript != nullptr && scripting.isEditorScript(script))
-        return RefuseAdd(error,
-                      "Can't add script behaviour %s because it is an editor script. To attach a script it needs to be "
-                      "outside the 'Editor' folder.",
-                      name);
+        return RefuseAdd(
+            error,
+            "Can't add script behaviour %s because it is an editor script. To attach a script it needs to be "
+            "outside the 'Editor' folder.",
+            name);
     switch (scriptType)
     {
     case kScriptTypeClassIsInterface:
@@ -354,18 +375,22 @@ bool CheckScriptCanBeAdded(MonoScript* script, core::string* error)
     case kScriptTypeClassIsAbstract:
         return RefuseAdd(error, "Can't add script behaviour %s. The script class can't be abstract!", name);
     case kScriptTypeNotInitialized:
-        return RefuseAdd(error,
-                      "Script %s has not finished compilation yet. Please wait until compilation of the script has "
-                      "finished and try again.",
-                      name);
+        return RefuseAdd(
+            error,
+            "Script %s has not finished compilation yet. Please wait until compilation of the script has "
+            "finished and try again.",
+            name);
     case kScriptTypeClassIsGeneric:
-        return RefuseAdd(error, "Can't add script behaviour %s. Generic MonoBehaviours are not supported!", name);
+        return RefuseAdd(error, "Can't add script behaviour %s. Generic MonoBehaviours are not supported!",
+                         name);
     default:
-        return RefuseAdd(error, "Can't add script behaviour %s. The script needs to derive from MonoBehaviour!", name);
+        return RefuseAdd(
+            error, "Can't add script behaviour %s. The script needs to derive from MonoBehaviour!", name);
     }
 }
 
-bool CheckDisallowMultipleScript(const GameObject& gameObject, ScriptingClassPtr scriptClass, core::string* error)
+bool CheckDisallowMultipleScript(const GameObject& gameObject, ScriptingClassPtr scriptClass,
+                                 core::string* error)
 {
     const AddComponentScriptingInterface& scripting = *gAddComponentScripting;
     if (scriptClass == nullptr || scripting.findDisallowMultipleClass == nullptr ||
@@ -383,14 +408,17 @@ bool CheckDisallowMultipleScript(const GameObject& gameObject, ScriptingClassPtr
         if (!IsClassOrSubclass(existing, disallowing))
             continue;
         MonoScript* script = FindScriptAssetForClass(scriptClass);
-        const char* name = script != nullptr ? ScriptAssetClassNameOf(script) : ScriptingClassNameOf(scriptClass);
+        const char* name =
+            script != nullptr ? ScriptAssetClassNameOf(script) : ScriptingClassNameOf(scriptClass);
         if (existing == disallowing)
-            return RefuseAdd(error, "Can't add '%s' to %s because a '%s' is already added to the game object!", name,
-                          gameObject.GetName(), ScriptingClassNameOf(existing));
-        return RefuseAdd(error,
-                      "Can't add '%s' to %s because a '%s' is already added to the game object!\nA GameObject can only "
-                      "contain one '%s' component.",
-                      name, gameObject.GetName(), ScriptingClassNameOf(existing), ScriptingClassNameOf(disallowing));
+            return RefuseAdd(error,
+                             "Can't add '%s' to %s because a '%s' is already added to the game object!", name,
+                             gameObject.GetName(), ScriptingClassNameOf(existing));
+        return RefuseAdd(
+            error,
+            "Can't add '%s' to %s because a '%s' is already added to the game object!\nA GameObject can only "
+            "contain one '%s' component.",
+            name, gameObject.GetName(), ScriptingClassNameOf(existing), ScriptingClassNameOf(disallowing));
     }
     return true;
 }
@@ -400,7 +428,8 @@ bool ComponentMatchesClass(Component* component, ScriptingClassPtr klass)
     const AddComponentScriptingInterface& scripting = *gAddComponentScripting;
     ScriptingClassPtr own = nullptr;
     if (IsScriptBehaviourComponent(component))
-        own = scripting.getBehaviourScriptClass != nullptr ? scripting.getBehaviourScriptClass(component) : nullptr;
+        own = scripting.getBehaviourScriptClass != nullptr ? scripting.getBehaviourScriptClass(component)
+                                                           : nullptr;
     else if (scripting.getManagedClassForType != nullptr)
         own = scripting.getManagedClassForType(component->GetType());
     return IsClassOrSubclass(own, klass);
@@ -409,7 +438,8 @@ bool ComponentMatchesClass(Component* component, ScriptingClassPtr klass)
 Component* FindConflictingComponent(const GameObject& gameObject, const RuntimeTypeRecord* type)
 {
     size_t conflictCount;
-    const RuntimeTypeRecord* const* conflicts = GetComponentRequirementTables().GetConflictingClasses(type, conflictCount);
+    const RuntimeTypeRecord* const* conflicts =
+        GetComponentRequirementTables().GetConflictingClasses(type, conflictCount);
     if (conflictCount == 0)
         return nullptr;
     for (const ComponentPair& pair : gameObject.GetComponentContainer())
@@ -436,16 +466,17 @@ Component* CreateComponentOfType(const RuntimeTypeRecord* type, core::string* er
         object = Object::CreateObjectOfType(type, type, 0, kMemBaseObject, kCreateObjectDefault);
     if (object == nullptr)
     {
-        RefuseAdd(error, "Failure to create component of type '%s' (0x%08X)", type != nullptr ? type->className : "",
-               type != nullptr ? static_cast<unsigned>(type->persistentTypeID) : 0u);
+        RefuseAdd(error, "Failure to create component of type '%s' (0x%08X)",
+                  type != nullptr ? type->className : "",
+                  type != nullptr ? static_cast<unsigned>(type->persistentTypeID) : 0u);
         return nullptr;
     }
     object->Reset();
     return static_cast<Component*>(object);
 }
 
-Component* AttachNewComponent(GameObject& gameObject, const RuntimeTypeRecord* type, ScriptingClassPtr scriptClass,
-                              MonoScript* script, core::string* error)
+Component* AttachNewComponent(GameObject& gameObject, const RuntimeTypeRecord* type,
+                              ScriptingClassPtr scriptClass, MonoScript* script, core::string* error)
 {
     const RuntimeTypeRecord* transformType = TypeOf<Transform>();
     if (type == transformType && gameObject.FindComponentOfExactType(transformType) != nullptr)
@@ -545,10 +576,12 @@ Component* AddComponentByName(GameObject& gameObject, const char* className, cor
         return AddComponent(gameObject, native, nullptr, error);
 
     const AddComponentScriptingInterface& scripting = *gAddComponentScripting;
-    MonoScript* script = scripting.findScriptByClassName != nullptr ? scripting.findScriptByClassName(name) : nullptr;
+    MonoScript* script =
+        scripting.findScriptByClassName != nullptr ? scripting.findScriptByClassName(name) : nullptr;
     if (script != nullptr)
     {
-        ScriptingClassPtr klass = scripting.getScriptClass != nullptr ? scripting.getScriptClass(script) : nullptr;
+        ScriptingClassPtr klass =
+            scripting.getScriptClass != nullptr ? scripting.getScriptClass(script) : nullptr;
         return AddComponent(gameObject, GetScriptBehaviourType(), klass, error);
     }
     if (native != nullptr)
@@ -591,7 +624,8 @@ GameObject* CreateGameObjectWithComponents(const char* name, const char* firstNa
     return gameObject;
 }
 
-GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, int hideFlags, const char* firstName, ...)
+GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, int hideFlags,
+                                          const char* firstName, ...)
 {
     va_list names;
     va_start(names, firstName);

@@ -63,7 +63,8 @@ struct AddComponentScriptingInterface
     ScriptingClassPtr (*findDisallowMultipleClass)(ScriptingClassPtr klass) = nullptr;
     // The managed classes of the class's required-component attributes, in attribute order (entries may be
     // null; the list is left empty when there are none).
-    void (*getRequiredComponentClasses)(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& result) = nullptr;
+    void (*getRequiredComponentClasses)(ScriptingClassPtr klass,
+                                        dynamic_array<ScriptingClassPtr>& result) = nullptr;
     // ScriptingClassGetName, ScriptingClassGetNamespace, ScriptingClassIsSubclassOf (strictly derived).
     const char* (*getClassName)(ScriptingClassPtr klass) = nullptr;
     const char* (*getClassNamespace)(ScriptingClassPtr klass) = nullptr;
@@ -78,7 +79,8 @@ struct AddComponentScriptingInterface
 };
 
 // Installs the interface (null: none). Returns the previous one.
-const AddComponentScriptingInterface* SetAddComponentScriptingInterface(const AddComponentScriptingInterface* hooks);
+const AddComponentScriptingInterface*
+SetAddComponentScriptingInterface(const AddComponentScriptingInterface* hooks);
 
 // Adds a component of the type (a script component bound to scriptClass when one is given) with its
 // requirements. Returns the requested component, or null when the type is null, the plan was refused or
@@ -93,10 +95,11 @@ Component* AddComponentByName(GameObject& gameObject, const char* className, cor
 void AddComponentsByName(GameObject& gameObject, const char* firstName, ...) __attribute__((sentinel));
 void AddComponentsByNameVAList(GameObject& gameObject, const char* firstName, va_list names);
 // A new, active game object with the components named (list ending with a null).
-GameObject* CreateGameObjectWithComponents(const char* name, const char* firstName, ...) __attribute__((sentinel));
-// The same with hide flags, activated only when asked.
-GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, int hideFlags, const char* firstName, ...)
+GameObject* CreateGameObjectWithComponents(const char* name, const char* firstName, ...)
     __attribute__((sentinel));
+// The same with hide flags, activated only when asked.
+GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, int hideFlags,
+                                          const char* firstName, ...) __attribute__((sentinel));
 
 // The planning step: checks the rules for the type and appends the accepted requests (requirements
 // first) to toAdd; pending holds every request accepted so far in acceptance order.
@@ -108,7 +111,8 @@ bool CheckRequiredTypeIsConcrete(const GameObject& gameObject, const RuntimeType
 // Whether the script asset's class can be attached.
 bool CheckScriptCanBeAdded(MonoScript* script, core::string* error);
 // Whether the game object already holds a script of the class's disallow-multiple family.
-bool CheckDisallowMultipleScript(const GameObject& gameObject, ScriptingClassPtr scriptClass, core::string* error);
+bool CheckDisallowMultipleScript(const GameObject& gameObject, ScriptingClassPtr scriptClass,
+                                 core::string* error);
 // Whether the component's managed class (its script class, or the class bound to its native class) is
 // klass or derives from it.
 bool ComponentMatchesClass(Component* component, ScriptingClassPtr klass);
@@ -118,8 +122,8 @@ int CountComponentsOfType(const GameObject& gameObject, const RuntimeTypeRecord*
 
 // Creates and attaches one component (no rules but the single-Transform one) and sends
 // "OnDidAddComponent". Null when it could not be created or was destroyed while being set up.
-Component* AttachNewComponent(GameObject& gameObject, const RuntimeTypeRecord* type, ScriptingClassPtr scriptClass,
-                              MonoScript* script, core::string* error);
+Component* AttachNewComponent(GameObject& gameObject, const RuntimeTypeRecord* type,
+                              ScriptingClassPtr scriptClass, MonoScript* script, core::string* error);
 // Creates and appends a component without rules and without the message (consistency repair).
 Component* AttachNewComponentNoChecks(GameObject& gameObject, const RuntimeTypeRecord* type);
 // A new component object (fresh instance id, label BaseObject, Reset run), not yet attached.

@@ -7,9 +7,9 @@
 namespace BuiltinPrimitivesInternals
 {
 const PrimitiveDescription kPrimitiveTable[kPrimitiveTypeCount] = {
-    {"Sphere", "SphereCollider", "New-Sphere.fbx"},   {"Capsule", "CapsuleCollider", "New-Capsule.fbx"},
+    {"Sphere", "SphereCollider", "New-Sphere.fbx"},      {"Capsule", "CapsuleCollider", "New-Capsule.fbx"},
     {"Cylinder", "CapsuleCollider", "New-Cylinder.fbx"}, {"Cube", "BoxCollider", "Cube.fbx"},
-    {"Plane", "MeshCollider", "New-Plane.fbx"},       {"Quad", "MeshCollider", "Quad.fbx"},
+    {"Plane", "MeshCollider", "New-Plane.fbx"},          {"Quad", "MeshCollider", "Quad.fbx"},
 };
 
 const BuiltinPrimitiveServices kNoPrimitiveServices;
@@ -74,7 +74,8 @@ using namespace BuiltinPrimitivesInternals;
 
 const PrimitiveDescription* GetPrimitiveDescription(int type)
 {
-    return static_cast<unsigned>(type) < static_cast<unsigned>(kPrimitiveTypeCount) ? &kPrimitiveTable[type] : nullptr;
+    return static_cast<unsigned>(type) < static_cast<unsigned>(kPrimitiveTypeCount) ? &kPrimitiveTable[type]
+                                                                                    : nullptr;
 }
 
 const BuiltinPrimitiveServices* SetBuiltinPrimitiveServices(const BuiltinPrimitiveServices* services)
@@ -95,8 +96,9 @@ GameObject* CreatePrimitiveNamed(const char* name, int type)
     const PrimitiveDescription* description = GetPrimitiveDescription(type);
     if (description == nullptr)
         return nullptr;
-    GameObject* gameObject = CreateGameObjectWithComponents(name, "MeshFilter", description->colliderClassName,
-                                                            "MeshRenderer", static_cast<const char*>(nullptr));
+    GameObject* gameObject =
+        CreateGameObjectWithComponents(name, "MeshFilter", description->colliderClassName, "MeshRenderer",
+                                       static_cast<const char*>(nullptr));
     if (gameObject == nullptr)
         return nullptr;
     GiveBuiltinMesh(*gameObject, *description);

@@ -28,8 +28,8 @@ RegisterRuntimeInitializeAndCleanup gRequirementTablesCleanup(nullptr, FreeEngin
 using namespace ComponentRequirementTablesInternals;
 
 ComponentRequirementTables::ComponentRequirementTables(MemLabelId label)
-    : m_Label(label), m_TypeCount(0), m_RequiredSpans(label), m_ConflictSpans(label), m_RequiredClasses(label),
-      m_ConflictingClasses(label), m_Repeatable(label)
+    : m_Label(label), m_TypeCount(0), m_RequiredSpans(label), m_ConflictSpans(label),
+      m_RequiredClasses(label), m_ConflictingClasses(label), m_Repeatable(label)
 {
 }
 
@@ -43,7 +43,8 @@ void ComponentRequirementTables::ExpandPairs(const TypeRegistry& registry, const
         if (type == nullptr || other == nullptr || type->runtimeTypeIndex == kUndefinedRuntimeTypeIndex)
             continue;
         // The rule reaches the class and every subclass: the class's index range.
-        const uint32_t end = std::min(type->runtimeTypeIndex + type->descendantCount, registry.GetTypeCount());
+        const uint32_t end =
+            std::min(type->runtimeTypeIndex + type->descendantCount, registry.GetTypeCount());
         for (uint32_t index = type->runtimeTypeIndex; index < end; ++index)
             expanded.push_back(IndexedClass{index, other});
     }
@@ -52,9 +53,11 @@ void ComponentRequirementTables::ExpandPairs(const TypeRegistry& registry, const
 void ComponentRequirementTables::FillLists(dynamic_array<IndexedClass>& expanded, dynamic_array<Span>& spans,
                                            dynamic_array<const RuntimeTypeRecord*>& classes)
 {
-    std::sort(expanded.begin(), expanded.end(), [](const IndexedClass& a, const IndexedClass& b) {
-        return a.typeIndex != b.typeIndex ? a.typeIndex < b.typeIndex : RecordAddressLess(a.other, b.other);
-    });
+    std::sort(expanded.begin(), expanded.end(),
+              [](const IndexedClass& a, const IndexedClass& b) {
+                  return a.typeIndex != b.typeIndex ? a.typeIndex < b.typeIndex
+                                                    : RecordAddressLess(a.other, b.other);
+              });
     spans.clear();
     spans.resize(m_TypeCount);
     classes.clear();
@@ -74,7 +77,8 @@ void ComponentRequirementTables::FillLists(dynamic_array<IndexedClass>& expanded
 
 void ComponentRequirementTables::Build(const TypeRegistry& registry, const ComponentClassPair* requirements,
                                        size_t requirementCount, const ComponentClassPair* conflicts,
-                                       size_t conflictCount, const int32_t* repeatable, size_t repeatableCount)
+                                       size_t conflictCount, const int32_t* repeatable,
+                                       size_t repeatableCount)
 {
     m_TypeCount = registry.GetTypeCount();
     dynamic_array<IndexedClass> expanded(kMemTempAlloc);
@@ -97,9 +101,10 @@ void ComponentRequirementTables::Build(const TypeRegistry& registry, const Compo
     }
 }
 
-const RuntimeTypeRecord* const* ComponentRequirementTables::Lookup(
-    const dynamic_array<Span>& spans, const dynamic_array<const RuntimeTypeRecord*>& classes,
-    const RuntimeTypeRecord* type, size_t& count)
+const RuntimeTypeRecord* const*
+ComponentRequirementTables::Lookup(const dynamic_array<Span>& spans,
+                                   const dynamic_array<const RuntimeTypeRecord*>& classes,
+                                   const RuntimeTypeRecord* type, size_t& count)
 {
     count = 0;
     if (type == nullptr || type->runtimeTypeIndex >= spans.size())
@@ -112,7 +117,7 @@ const RuntimeTypeRecord* const* ComponentRequirementTables::Lookup(
 }
 
 const RuntimeTypeRecord* const* ComponentRequirementTables::GetRequiredClasses(const RuntimeTypeRecord* type,
-                                                                             size_t& count) const
+                                                                               size_t& count) const
 {
     return Lookup(m_RequiredSpans, m_RequiredClasses, type, count);
 }
@@ -125,8 +130,8 @@ bool ComponentRequirementTables::IsClassRequired(const RuntimeTypeRecord* type,
     return count != 0 && std::binary_search(classes, classes + count, requiredClass, RecordAddressLess);
 }
 
-const RuntimeTypeRecord* const* ComponentRequirementTables::GetConflictingClasses(const RuntimeTypeRecord* type,
-                                                                                size_t& count) const
+const RuntimeTypeRecord* const*
+ComponentRequirementTables::GetConflictingClasses(const RuntimeTypeRecord* type, size_t& count) const
 {
     return Lookup(m_ConflictSpans, m_ConflictingClasses, type, count);
 }
@@ -148,8 +153,8 @@ const ComponentRequirementTables& GetComponentRequirementTables()
         const ComponentClassPair* requirements = GetComponentRequirementPairs(requirementCount);
         const ComponentClassPair* conflicts = GetComponentConflictPairs(conflictCount);
         const int32_t* repeatable = GetRepeatableComponentClassIDs(repeatableCount);
-        gEngineTables->Build(GetTypeRegistry(), requirements, requirementCount, conflicts, conflictCount, repeatable,
-                             repeatableCount);
+        gEngineTables->Build(GetTypeRegistry(), requirements, requirementCount, conflicts, conflictCount,
+                             repeatable, repeatableCount);
     }
     return *gEngineTables;
 }

@@ -48,7 +48,8 @@ void JournalingComponent::ResetFromContext()
 
 void JournalingComponent::AwakeFromLoad(AwakeFromLoadMode mode)
 {
-    AddComponentJournal().push_back("Awake(" + std::string(GetClassName()) + "," + std::to_string(mode) + ")");
+    AddComponentJournal().push_back("Awake(" + std::string(GetClassName()) + "," + std::to_string(mode) +
+                                    ")");
 }
 
 void JournalingComponent::OnDidAddComponent(Component* receiver, int, MessageData& data)

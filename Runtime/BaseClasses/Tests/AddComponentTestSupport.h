@@ -54,7 +54,8 @@ class AddComponentTestBase : public GameObjectTest
 {
   protected:
     void InstallTables(const std::vector<ComponentClassPair>& requirements,
-                       const std::vector<ComponentClassPair>& conflicts, const std::vector<int32_t>& repeatable);
+                       const std::vector<ComponentClassPair>& conflicts,
+                       const std::vector<int32_t>& repeatable);
     void TearDown() override;
 
     // The class names of the game object's components, in list order.

@@ -149,15 +149,20 @@ void RegisterAddComponentTestClasses(TypeRegistry& registry)
                                         kClassIDAddTestConcreteB);
     RegisterTestClass<AddTestConcreteA>(registry, TypeOf<AddTestAbstractBase>(), "AddTestConcreteA",
                                         kClassIDAddTestConcreteA);
-    RegisterTestClass<AddTestNeedsAbstract>(registry, journaling, "AddTestNeedsAbstract", kClassIDAddTestNeedsAbstract);
+    RegisterTestClass<AddTestNeedsAbstract>(registry, journaling, "AddTestNeedsAbstract",
+                                            kClassIDAddTestNeedsAbstract);
     RegisterTestClass<AddTestChainTop>(registry, journaling, "AddTestChainTop", kClassIDAddTestChainTop);
-    RegisterTestClass<AddTestChainMiddle>(registry, journaling, "AddTestChainMiddle", kClassIDAddTestChainMiddle);
-    RegisterTestClass<AddTestChainBottom>(registry, journaling, "AddTestChainBottom", kClassIDAddTestChainBottom);
+    RegisterTestClass<AddTestChainMiddle>(registry, journaling, "AddTestChainMiddle",
+                                          kClassIDAddTestChainMiddle);
+    RegisterTestClass<AddTestChainBottom>(registry, journaling, "AddTestChainBottom",
+                                          kClassIDAddTestChainBottom);
     RegisterTestClass<AddTestConflictA>(registry, journaling, "AddTestConflictA", kClassIDAddTestConflictA);
     RegisterTestClass<AddTestConflictB>(registry, journaling, "AddTestConflictB", kClassIDAddTestConflictB);
-    RegisterTestClass<AddTestConflictingRequirer>(registry, TypeOf<AddTestConflictA>(), "AddTestConflictingRequirer",
+    RegisterTestClass<AddTestConflictingRequirer>(registry, TypeOf<AddTestConflictA>(),
+                                                  "AddTestConflictingRequirer",
                                                   kClassIDAddTestConflictingRequirer);
-    RegisterTestClass<AddTestRepeatable>(registry, journaling, "AddTestRepeatable", kClassIDAddTestRepeatable);
+    RegisterTestClass<AddTestRepeatable>(registry, journaling, "AddTestRepeatable",
+                                         kClassIDAddTestRepeatable);
     RegisterTestClass<AddTestCanvas>(registry, journaling, "AddTestCanvas", kClassIDAddTestCanvas);
     RegisterTestClass<AddTestCycleA>(registry, journaling, "AddTestCycleA", kClassIDAddTestCycleA);
     RegisterTestClass<AddTestCycleB>(registry, journaling, "AddTestCycleB", kClassIDAddTestCycleB);
@@ -222,48 +227,55 @@ FakeScripting* gFakeScripting = nullptr;
 AddComponentScriptingInterface MakeFakeScriptingInterface()
 {
     AddComponentScriptingInterface hooks;
-    hooks.findScriptForClass = [](ScriptingClassPtr klass) -> MonoScript* {
-        return FakeClassFrom(klass)->hasScript ? FakeScriptOf(FakeClassFrom(klass)) : nullptr;
-    };
-    hooks.findScriptByClassName = [](const char* name) -> MonoScript* {
+    hooks.findScriptForClass = [](ScriptingClassPtr klass) -> MonoScript*
+    { return FakeClassFrom(klass)->hasScript ? FakeScriptOf(FakeClassFrom(klass)) : nullptr; };
+    hooks.findScriptByClassName = [](const char* name) -> MonoScript*
+    {
         for (const FakeScriptClass* klass : gFakeScripting->classes)
             if (klass->hasScript && klass->name == name)
                 return FakeScriptOf(klass);
         return nullptr;
     };
-    hooks.getScriptClass = [](MonoScript* script) -> ScriptingClassPtr { return FakeClassPtr(FakeClassOfScript(script)); };
+    hooks.getScriptClass = [](MonoScript* script) -> ScriptingClassPtr
+    { return FakeClassPtr(FakeClassOfScript(script)); };
     hooks.getScriptType = [](MonoScript* script) { return FakeClassOfScript(script)->scriptType; };
     hooks.isEditorScript = [](MonoScript* script) { return FakeClassOfScript(script)->editorScript; };
     hooks.getScriptClassName = [](MonoScript* script) { return FakeClassOfScript(script)->name.c_str(); };
-    hooks.findDisallowMultipleClass = [](ScriptingClassPtr klass) -> ScriptingClassPtr {
+    hooks.findDisallowMultipleClass = [](ScriptingClassPtr klass) -> ScriptingClassPtr
+    {
         for (const FakeScriptClass* walk = FakeClassFrom(klass); walk != nullptr; walk = walk->base)
             if (walk->disallowMultiple)
                 return FakeClassPtr(walk);
         return nullptr;
     };
-    hooks.getRequiredComponentClasses = [](ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& result) {
+    hooks.getRequiredComponentClasses = [](ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& result)
+    {
         for (const FakeScriptClass* required : FakeClassFrom(klass)->required)
             result.push_back(FakeClassPtr(required));
     };
     hooks.getClassName = [](ScriptingClassPtr klass) { return FakeClassFrom(klass)->name.c_str(); };
-    hooks.getClassNamespace = [](ScriptingClassPtr klass) { return FakeClassFrom(klass)->classNamespace.c_str(); };
-    hooks.isSubclassOf = [](ScriptingClassPtr klass, ScriptingClassPtr base) {
+    hooks.getClassNamespace = [](ScriptingClassPtr klass)
+    { return FakeClassFrom(klass)->classNamespace.c_str(); };
+    hooks.isSubclassOf = [](ScriptingClassPtr klass, ScriptingClassPtr base)
+    {
         for (const FakeScriptClass* walk = FakeClassFrom(klass)->base; walk != nullptr; walk = walk->base)
             if (walk == FakeClassFrom(base))
                 return true;
         return false;
     };
-    hooks.getManagedClassForType = [](const RuntimeTypeRecord* type) -> ScriptingClassPtr {
+    hooks.getManagedClassForType = [](const RuntimeTypeRecord* type) -> ScriptingClassPtr
+    {
         auto found = gFakeScripting->managedClassOfType.find(type);
         return found != gFakeScripting->managedClassOfType.end() ? FakeClassPtr(found->second) : nullptr;
     };
-    hooks.getBehaviourScriptClass = [](Component* behaviour) {
-        return static_cast<AddTestScriptBehaviour*>(behaviour)->scriptClass;
-    };
-    hooks.setBehaviourScript = [](Component* behaviour, MonoScript* script, ScriptingClassPtr klass) {
+    hooks.getBehaviourScriptClass = [](Component* behaviour)
+    { return static_cast<AddTestScriptBehaviour*>(behaviour)->scriptClass; };
+    hooks.setBehaviourScript = [](Component* behaviour, MonoScript* script, ScriptingClassPtr klass)
+    {
         const FakeScriptClass* chosen = script != nullptr ? FakeClassOfScript(script) : FakeClassFrom(klass);
         static_cast<AddTestScriptBehaviour*>(behaviour)->scriptClass = FakeClassPtr(chosen);
-        AddComponentJournal().push_back(std::string("SetScript(") + (chosen != nullptr ? chosen->name : "null") +
+        AddComponentJournal().push_back(std::string("SetScript(") +
+                                        (chosen != nullptr ? chosen->name : "null") +
                                         (script != nullptr ? ",asset)" : ",class)"));
         if (chosen != nullptr && chosen->destroysItsBehaviour)
             DestroyComponentForTest(behaviour);
@@ -378,9 +390,9 @@ TEST_F(ObjectModelTest, RequiredClassesAreMergedSortedByAddressAndFoundByBisecti
     // The base's rules and the subclass's own rules merge; a class reached twice is listed once; a rule
     // naming an unknown ClassID is left out.
     std::vector<const RuntimeTypeRecord*> candidates = {
-        TypeOf<AddTestPlain>(),      TypeOf<AddTestRequired>(),   TypeOf<AddTestChainTop>(),
+        TypeOf<AddTestPlain>(),       TypeOf<AddTestRequired>(),    TypeOf<AddTestChainTop>(),
         TypeOf<AddTestChainMiddle>(), TypeOf<AddTestChainBottom>(), TypeOf<AddTestConflictA>(),
-        TypeOf<AddTestCycleA>(),     TypeOf<AddTestCycleB>(),     TypeOf<Transform>(),
+        TypeOf<AddTestCycleA>(),      TypeOf<AddTestCycleB>(),      TypeOf<Transform>(),
     };
     std::vector<ComponentClassPair> requirements;
     for (size_t i = 0; i < candidates.size(); i += 2)
@@ -407,7 +419,8 @@ TEST_F(ObjectModelTest, RequiredClassesAreMergedSortedByAddressAndFoundByBisecti
     EXPECT_EQ((candidates.size() + 1) / 2, count);
     for (size_t i = 0; i < candidates.size(); ++i)
     {
-        EXPECT_EQ(expectedA.count(candidates[i]) != 0, tables.IsClassRequired(TypeOf<AddTestConcreteA>(), candidates[i]))
+        EXPECT_EQ(expectedA.count(candidates[i]) != 0,
+                  tables.IsClassRequired(TypeOf<AddTestConcreteA>(), candidates[i]))
             << candidates[i]->className;
         EXPECT_EQ(i % 2 == 0, tables.IsClassRequired(TypeOf<AddTestConcreteB>(), candidates[i]))
             << candidates[i]->className;
@@ -425,7 +438,8 @@ TEST_F(AddComponentTest, RequirementsAreCreatedFirstAndEachNewComponentIsAnnounc
     Component* requirer = Add(TypeOf<AddTestRequirer>());
     ASSERT_NE(nullptr, requirer);
     EXPECT_EQ(TypeOf<AddTestRequirer>(), requirer->GetType());
-    EXPECT_EQ((std::vector<std::string>{"Transform", "AddTestPlain", "AddTestRequired", "AddTestRequirer"}), Classes());
+    EXPECT_EQ((std::vector<std::string>{"Transform", "AddTestPlain", "AddTestRequired", "AddTestRequirer"}),
+              Classes());
 
     const std::vector<std::string> expected = {
         "Reset(AddTestRequired)",
@@ -451,8 +465,8 @@ TEST_F(AddComponentTest, ChainsAreCreatedBottomUpAndCyclesEnd)
 {
     ASSERT_NE(nullptr, Add(TypeOf<AddTestChainTop>()));
     ASSERT_NE(nullptr, Add(TypeOf<AddTestCycleA>()));
-    EXPECT_EQ((std::vector<std::string>{"Transform", "AddTestChainBottom", "AddTestChainMiddle", "AddTestChainTop",
-                                        "AddTestCycleB", "AddTestCycleA"}),
+    EXPECT_EQ((std::vector<std::string>{"Transform", "AddTestChainBottom", "AddTestChainMiddle",
+                                        "AddTestChainTop", "AddTestCycleB", "AddTestCycleA"}),
               Classes());
 }
 
@@ -522,23 +536,28 @@ void AddDirectlyForRefusal(GameObject& gameObject, const RuntimeTypeRecord* type
 INSTANTIATE_TEST_SUITE_P(
     Rules, AddComponentRefusalTest,
     ::testing::Values(
-        RefusalCase{"SecondOfANonRepeatableClass", [](GameObject& go) { AddDirectlyForRefusal(go, TypeOf<AddTestPlain>()); },
-                    [] { return TypeOf<AddTestPlain>(); },
-                    "Can't add component 'AddTestPlain' to Thing because such a component is already added to the "
-                    "game object!"},
-        RefusalCase{"SecondTransform", nullptr, [] { return TypeOf<Transform>(); },
-                    "Can't add component 'Transform' to Thing because such a component is already added to the game "
-                    "object!"},
+        RefusalCase{
+            "SecondOfANonRepeatableClass",
+            [](GameObject& go) { AddDirectlyForRefusal(go, TypeOf<AddTestPlain>()); },
+            [] { return TypeOf<AddTestPlain>(); },
+            "Can't add component 'AddTestPlain' to Thing because such a component is already added to the "
+            "game object!"},
+        RefusalCase{
+            "SecondTransform", nullptr, [] { return TypeOf<Transform>(); },
+            "Can't add component 'Transform' to Thing because such a component is already added to the game "
+            "object!"},
         RefusalCase{"ConflictWithAnExistingComponent",
                     [](GameObject& go) { AddDirectlyForRefusal(go, TypeOf<AddTestConflictB>()); },
                     [] { return TypeOf<AddTestConflictA>(); },
                     "Can't add component 'AddTestConflictA' to Thing because it conflicts with the existing "
                     "'AddTestConflictB' derived component!"},
-        RefusalCase{"RequirementConflictsWithThePlan", nullptr, [] { return TypeOf<AddTestConflictingRequirer>(); },
+        RefusalCase{"RequirementConflictsWithThePlan", nullptr,
+                    [] { return TypeOf<AddTestConflictingRequirer>(); },
                     "Can't add component 'AddTestConflictB' to Thing because it conflicts with the "
                     "'AddTestConflictA' derived component!"},
         RefusalCase{"AbstractClass", nullptr, [] { return TypeOf<AddTestAbstractBase>(); },
-                    "Cannot add component of type 'AddTestAbstractBase' because it is abstract. Add component of type "
+                    "Cannot add component of type 'AddTestAbstractBase' because it is abstract. Add "
+                    "component of type "
                     "that is derived from 'AddTestAbstractBase' instead."},
         RefusalCase{"AbstractRequiredClass", nullptr, [] { return TypeOf<AddTestNeedsAbstract>(); },
                     "Adding component failed. Add required component of type 'AddTestConcreteA' or "
@@ -546,15 +565,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NotAComponent", nullptr, [] { return TypeOf<TestObject>(); },
                     "Can't add component because 'TestObject' is not derived from Component."},
         RefusalCase{"GameObjectBeingDestroyedComesFirst", [](GameObject& go) { go.MarkBeingDestroyed(); },
-                    [] { return TypeOf<TestObject>(); }, "Can't add component to object that is being destroyed."},
-        RefusalCase{"GeneratedPrefab",
-                    [](GameObject& go) {
-                        go.SetIsPersistent(true);
-                        go.SetHideFlags(8);
-                    },
-                    [] { return TypeOf<AddTestPlain>(); },
-                    "Can't add component 'AddTestPlain' to Thing because the game object is a generated prefab and "
-                    "can only be modified through an AssetPostprocessor."}),
+                    [] { return TypeOf<TestObject>(); },
+                    "Can't add component to object that is being destroyed."},
+        RefusalCase{
+            "GeneratedPrefab",
+            [](GameObject& go)
+            {
+                go.SetIsPersistent(true);
+                go.SetHideFlags(8);
+            },
+            [] { return TypeOf<AddTestPlain>(); },
+            "Can't add component 'AddTestPlain' to Thing because the game object is a generated prefab and "
+            "can only be modified through an AssetPostprocessor."}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AddComponentTest, NullTypeGivesNullWithoutText)
@@ -666,9 +688,10 @@ TEST_F(AddComponentTest, AddingByNameCutsTheEnginePrefixAndFindsScripts)
 TEST_F(AddComponentTest, AddingByNamesLogsEachFailureAndGoesOn)
 {
     LogCapture capture(LogCapture::kCaptureConsole);
-    AddComponentsByName(*m_GameObject, "NoSuchClass", "AddTestPlain", "AddTestAbstractBase", "AddTestRequirer",
-                        static_cast<const char*>(nullptr));
-    EXPECT_EQ((std::vector<std::string>{"Transform", "AddTestPlain", "AddTestRequired", "AddTestRequirer"}), Classes());
+    AddComponentsByName(*m_GameObject, "NoSuchClass", "AddTestPlain", "AddTestAbstractBase",
+                        "AddTestRequirer", static_cast<const char*>(nullptr));
+    EXPECT_EQ((std::vector<std::string>{"Transform", "AddTestPlain", "AddTestRequired", "AddTestRequirer"}),
+              Classes());
     ASSERT_EQ(2u, capture.Size()) << capture.Messages();
     const std::vector<CapturedLogRecord> records = capture.Records();
     EXPECT_EQ("Can't add component because class 'NoSuchClass' doesn't exist!", records[0].message);
@@ -686,7 +709,8 @@ TEST_F(AddComponentTest, AddingByNamesLogsEachFailureAndGoesOn)
 
 TEST_F(AddComponentTest, CreatedGameObjectsAreNamedActivatedAndCarryTheirHideFlags)
 {
-    GameObject* active = CreateGameObjectWithComponents("Built", "AddTestRequirer", static_cast<const char*>(nullptr));
+    GameObject* active =
+        CreateGameObjectWithComponents("Built", "AddTestRequirer", static_cast<const char*>(nullptr));
     ASSERT_NE(nullptr, active);
     EXPECT_STREQ("Built", active->GetName());
     EXPECT_TRUE(active->IsActiveInHierarchy());
@@ -732,7 +756,8 @@ TEST_F(AddComponentTest, ScriptRequirementsAreResolvedToNativeOrScriptComponents
     EXPECT_EQ((std::vector<std::string>{"Transform", "AddTestRequired", "AddTestScriptBehaviour",
                                         "AddTestScriptBehaviour"}),
               Classes());
-    EXPECT_EQ(FakeClassPtr(helper), static_cast<AddTestScriptBehaviour*>(m_GameObject->GetComponentAtIndex(2))->scriptClass);
+    EXPECT_EQ(FakeClassPtr(helper),
+              static_cast<AddTestScriptBehaviour*>(m_GameObject->GetComponentAtIndex(2))->scriptClass);
     EXPECT_EQ(FakeClassPtr(user), static_cast<AddTestScriptBehaviour*>(component)->scriptClass);
     std::vector<std::string> setUps;
     for (const std::string& entry : TakeAddComponentJournal())
@@ -777,8 +802,9 @@ TEST_F(AddComponentTest, DisallowMultipleRefusesTheClassAndItsSubclasses)
     core::string error;
     ASSERT_NE(nullptr, ::AddComponent(*second, TestScriptComponentType(), FakeClassPtr(single), &error));
     EXPECT_EQ(nullptr, ::AddComponent(*second, TestScriptComponentType(), FakeClassPtr(derived), &error));
-    EXPECT_STREQ("Can't add 'DerivedSingle' to Second because a 'Single' is already added to the game object!",
-                 error.c_str());
+    EXPECT_STREQ(
+        "Can't add 'DerivedSingle' to Second because a 'Single' is already added to the game object!",
+        error.c_str());
 }
 
 TEST_F(AddComponentTest, ScriptAssetsThatCannotBeAttachedAreRefusedWithTheirText)
@@ -791,17 +817,23 @@ TEST_F(AddComponentTest, ScriptAssetsThatCannotBeAttachedAreRefusedWithTheirText
     };
     const ScriptCase cases[] = {
         {kScriptTypeClassNameDoesNotMatchFileName, true,
-         "Can't add script behaviour Broken. The scripts file name does not match the name of the class defined in "
+         "Can't add script behaviour Broken. The scripts file name does not match the name of the class "
+         "defined in "
          "the script!"},
         {kScriptTypeClassIsInterface, true,
-         "Can't add script behaviour Broken because it is an editor script. To attach a script it needs to be outside "
+         "Can't add script behaviour Broken because it is an editor script. To attach a script it needs to "
+         "be outside "
          "the 'Editor' folder."},
-        {kScriptTypeClassIsInterface, false, "Can't add script behaviour Broken. The script can't be an interface!"},
-        {kScriptTypeClassIsAbstract, false, "Can't add script behaviour Broken. The script class can't be abstract!"},
+        {kScriptTypeClassIsInterface, false,
+         "Can't add script behaviour Broken. The script can't be an interface!"},
+        {kScriptTypeClassIsAbstract, false,
+         "Can't add script behaviour Broken. The script class can't be abstract!"},
         {kScriptTypeNotInitialized, false,
-         "Script Broken has not finished compilation yet. Please wait until compilation of the script has finished and "
+         "Script Broken has not finished compilation yet. Please wait until compilation of the script has "
+         "finished and "
          "try again."},
-        {kScriptTypeClassIsGeneric, false, "Can't add script behaviour Broken. Generic MonoBehaviours are not supported!"},
+        {kScriptTypeClassIsGeneric, false,
+         "Can't add script behaviour Broken. Generic MonoBehaviours are not supported!"},
         {-2, false, "Can't add script behaviour Broken. The script needs to derive from MonoBehaviour!"},
         {7, false, "Can't add script behaviour Broken. The script needs to derive from MonoBehaviour!"},
     };

@@ -55,24 +55,27 @@ const PrimitiveStandIn kPrimitiveStandIns[] = {
     {kClassIDMeshCollider, &ProduceObject<PrimTestMeshCollider>},
 };
 
-template <class T> void RegisterPrimitiveStandIn(TypeRegistry& registry, int32_t engineClassID, const char* name, int32_t classID)
+template <class T>
+void RegisterPrimitiveStandIn(TypeRegistry& registry, int32_t engineClassID, const char* name,
+                              int32_t classID)
 {
     RegisterTestClass<T>(registry, registry.FindTypeByClassID(engineClassID), name, classID);
 }
 
 void RegisterPrimitiveStandIns(TypeRegistry& registry)
 {
-    RegisterPrimitiveStandIn<PrimTestMeshFilter>(registry, kClassIDMeshFilter, "PrimTestMeshFilter", kClassIDPrimTestMeshFilter);
+    RegisterPrimitiveStandIn<PrimTestMeshFilter>(registry, kClassIDMeshFilter, "PrimTestMeshFilter",
+                                                 kClassIDPrimTestMeshFilter);
     RegisterPrimitiveStandIn<PrimTestMeshRenderer>(registry, kClassIDMeshRenderer, "PrimTestMeshRenderer",
-                                          kClassIDPrimTestMeshRenderer);
-    RegisterPrimitiveStandIn<PrimTestSphereCollider>(registry, kClassIDSphereCollider, "PrimTestSphereCollider",
-                                            kClassIDPrimTestSphereCollider);
-    RegisterPrimitiveStandIn<PrimTestCapsuleCollider>(registry, kClassIDCapsuleCollider, "PrimTestCapsuleCollider",
-                                             kClassIDPrimTestCapsuleCollider);
+                                                   kClassIDPrimTestMeshRenderer);
+    RegisterPrimitiveStandIn<PrimTestSphereCollider>(
+        registry, kClassIDSphereCollider, "PrimTestSphereCollider", kClassIDPrimTestSphereCollider);
+    RegisterPrimitiveStandIn<PrimTestCapsuleCollider>(
+        registry, kClassIDCapsuleCollider, "PrimTestCapsuleCollider", kClassIDPrimTestCapsuleCollider);
     RegisterPrimitiveStandIn<PrimTestBoxCollider>(registry, kClassIDBoxCollider, "PrimTestBoxCollider",
-                                         kClassIDPrimTestBoxCollider);
+                                                  kClassIDPrimTestBoxCollider);
     RegisterPrimitiveStandIn<PrimTestMeshCollider>(registry, kClassIDMeshCollider, "PrimTestMeshCollider",
-                                          kClassIDPrimTestMeshCollider);
+                                                   kClassIDPrimTestMeshCollider);
 }
 
 const bool gPrimitiveTestRegistration = AddObjectModelTestRegistration(RegisterPrimitiveStandIns, nullptr);
@@ -94,22 +97,31 @@ void JournalPrimitiveService(const std::string& entry)
 BuiltinPrimitiveServices MakeFakeServices()
 {
     BuiltinPrimitiveServices services;
-    services.getBuiltinResource = [](const RuntimeTypeRecord* type, const char* name) {
-        JournalPrimitiveService(std::string("GetResource(") + (type != nullptr ? type->className : "null") + "," + name + ")");
+    services.getBuiltinResource = [](const RuntimeTypeRecord* type, const char* name)
+    {
+        JournalPrimitiveService(std::string("GetResource(") + (type != nullptr ? type->className : "null") +
+                                "," + name + ")");
         return gPrimitiveWorld->mesh;
     };
-    services.setSharedMesh = [](Component* filter, int meshID) {
-        JournalPrimitiveService(std::string("SetSharedMesh(") + filter->GetClassName() + "," +
-                (meshID == 0 ? "0" : (meshID == gPrimitiveWorld->mesh->GetInstanceID() ? "mesh" : "?")) + ")");
+    services.setSharedMesh = [](Component* filter, int meshID)
+    {
+        JournalPrimitiveService(
+            std::string("SetSharedMesh(") + filter->GetClassName() + "," +
+            (meshID == 0 ? "0" : (meshID == gPrimitiveWorld->mesh->GetInstanceID() ? "mesh" : "?")) + ")");
     };
-    services.setCapsuleHeight = [](Component* collider, float height) {
-        JournalPrimitiveService(std::string("SetCapsuleHeight(") + collider->GetClassName() + "," + std::to_string(height) + ")");
+    services.setCapsuleHeight = [](Component* collider, float height)
+    {
+        JournalPrimitiveService(std::string("SetCapsuleHeight(") + collider->GetClassName() + "," +
+                                std::to_string(height) + ")");
     };
     services.getDefaultMaterial = []() { return gPrimitiveWorld->material; };
-    services.setMaterial = [](Component* renderer, int materialID, int slot) {
-        JournalPrimitiveService(std::string("SetMaterial(") + renderer->GetClassName() + "," +
-                (materialID == 0 ? "0" : (materialID == gPrimitiveWorld->material->GetInstanceID() ? "default" : "?")) + "," +
-                std::to_string(slot) + ")");
+    services.setMaterial = [](Component* renderer, int materialID, int slot)
+    {
+        JournalPrimitiveService(
+            std::string("SetMaterial(") + renderer->GetClassName() + "," +
+            (materialID == 0 ? "0"
+                             : (materialID == gPrimitiveWorld->material->GetInstanceID() ? "default" : "?")) +
+            "," + std::to_string(slot) + ")");
     };
     return services;
 }
@@ -164,7 +176,8 @@ struct PrimitiveCase
     std::vector<std::string> fitting;
 };
 
-class BuiltinPrimitiveShapeTest : public BuiltinPrimitivesTest, public ::testing::WithParamInterface<PrimitiveCase>
+class BuiltinPrimitiveShapeTest : public BuiltinPrimitivesTest,
+                                  public ::testing::WithParamInterface<PrimitiveCase>
 {
 };
 
@@ -178,8 +191,9 @@ TEST_P(BuiltinPrimitiveShapeTest, BuildsTheShapeWithMeshColliderAndDefaultMateri
     EXPECT_EQ(0u, capture.Size()) << capture.Messages();
     EXPECT_STREQ(shape.name, gameObject->GetName());
     EXPECT_TRUE(gameObject->IsActiveInHierarchy());
-    EXPECT_EQ((std::vector<std::string>{"Transform", "PrimTestMeshFilter", shape.collider, "PrimTestMeshRenderer"}),
-              ComponentClasses(*gameObject));
+    EXPECT_EQ(
+        (std::vector<std::string>{"Transform", "PrimTestMeshFilter", shape.collider, "PrimTestMeshRenderer"}),
+        ComponentClasses(*gameObject));
 
     std::vector<std::string> expected = {std::string("GetResource(Mesh,") + shape.mesh + ")",
                                          "SetSharedMesh(PrimTestMeshFilter,mesh)"};
@@ -198,14 +212,22 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, BuiltinPrimitiveShapeTest,
     ::testing::Values(
         PrimitiveCase{kPrimitiveSphere, "Sphere", "PrimTestSphereCollider", "New-Sphere.fbx", {}},
-        PrimitiveCase{kPrimitiveCapsule, "Capsule", "PrimTestCapsuleCollider", "New-Capsule.fbx",
+        PrimitiveCase{kPrimitiveCapsule,
+                      "Capsule",
+                      "PrimTestCapsuleCollider",
+                      "New-Capsule.fbx",
                       {"SetCapsuleHeight(PrimTestCapsuleCollider,2.000000)"}},
-        PrimitiveCase{kPrimitiveCylinder, "Cylinder", "PrimTestCapsuleCollider", "New-Cylinder.fbx",
+        PrimitiveCase{kPrimitiveCylinder,
+                      "Cylinder",
+                      "PrimTestCapsuleCollider",
+                      "New-Cylinder.fbx",
                       {"SetCapsuleHeight(PrimTestCapsuleCollider,2.000000)"}},
-        PrimitiveCase{kPrimitiveCube, "Cube", "PrimTestBoxCollider", "Cube.fbx", ColliderResetAgain("PrimTestBoxCollider")},
+        PrimitiveCase{kPrimitiveCube, "Cube", "PrimTestBoxCollider", "Cube.fbx",
+                      ColliderResetAgain("PrimTestBoxCollider")},
         PrimitiveCase{kPrimitivePlane, "Plane", "PrimTestMeshCollider", "New-Plane.fbx",
                       ColliderResetAgain("PrimTestMeshCollider")},
-        PrimitiveCase{kPrimitiveQuad, "Quad", "PrimTestMeshCollider", "Quad.fbx", ColliderResetAgain("PrimTestMeshCollider")}),
+        PrimitiveCase{kPrimitiveQuad, "Quad", "PrimTestMeshCollider", "Quad.fbx",
+                      ColliderResetAgain("PrimTestMeshCollider")}),
     [](const ::testing::TestParamInfo<PrimitiveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BuiltinPrimitivesTest, TypesOutsideTheTableCreateNothing)
@@ -230,9 +252,10 @@ TEST_F(BuiltinPrimitivesTest, MissingMeshAndMaterialLeaveTheSlotsEmpty)
     GameObject* gameObject = CreatePrimitiveNamed("Custom", kPrimitiveSphere);
     ASSERT_NE(nullptr, gameObject);
     EXPECT_STREQ("Custom", gameObject->GetName());
-    EXPECT_EQ((std::vector<std::string>{"GetResource(Mesh,New-Sphere.fbx)", "SetSharedMesh(PrimTestMeshFilter,0)",
-                                        "SetMaterial(PrimTestMeshRenderer,0,0)"}),
-              JournalFromMeshStep());
+    EXPECT_EQ(
+        (std::vector<std::string>{"GetResource(Mesh,New-Sphere.fbx)", "SetSharedMesh(PrimTestMeshFilter,0)",
+                                  "SetMaterial(PrimTestMeshRenderer,0,0)"}),
+        JournalFromMeshStep());
 }
 
 // With the classes as they stand in this build: the game object and its Transform always exist; each of the
@@ -254,14 +277,16 @@ TEST_F(BuiltinPrimitivesTest, ComponentsThatCannotBeMadeAreLoggedAndSkipped)
             const RuntimeTypeRecord* type = GetTypeRegistry().FindTypeByName(className);
             ASSERT_NE(nullptr, type) << className;
             const bool present = gameObject->FindComponentOfType(type) != nullptr;
-            const std::string failure = std::string("Failure to create component of type '") + className + "'";
+            const std::string failure =
+                std::string("Failure to create component of type '") + className + "'";
             EXPECT_NE(present, capture.Has(failure.c_str(), kLogModeError)) << capture.Messages();
         }
         const std::vector<std::string> journal = TakeAddComponentJournal();
-        const bool hasFilter = gameObject->FindComponentOfType(GetTypeRegistry().FindTypeByName("MeshFilter"));
+        const bool hasFilter =
+            gameObject->FindComponentOfType(GetTypeRegistry().FindTypeByName("MeshFilter"));
         EXPECT_EQ(hasFilter, std::find(journal.begin(), journal.end(),
-                                       std::string("GetResource(Mesh,") + description->meshResourceName + ")") !=
-                                 journal.end());
+                                       std::string("GetResource(Mesh,") + description->meshResourceName +
+                                           ")") != journal.end());
     }
 }
 
