@@ -7,6 +7,9 @@
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Threads/AtomicNode.h"
 #include "Runtime/Threads/TaggedList.h"
+#if defined(VELMO_TSAN)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 class JobQueue;
 
@@ -30,6 +33,7 @@ struct JobNode
 
     static JobNode* From(AtomicNode* node) { return reinterpret_cast<JobNode*>(node); }
     JobNode* NextJob() const { return From(link.Next()); }
+    inline JobQueue* Queue() const;
 };
 
 // Group states by the version V of its jobs list when it was filled (V even; its fence is V + 2):
@@ -47,9 +51,29 @@ struct alignas(16) JobGroup
     JobGroup* dependency;
     uint32_t dependencyVersion;
     uint32_t jobCount;
-    JobQueue* queue;        // the queue whose ready list receives the group's jobs
+    // The queue whose ready list receives the group's jobs. Atomic: a thread that waits with a stale
+    // fence may read it while the recycled group is being refilled (it then finds the fence done).
+    std::atomic<JobQueue*> queue;
     uint64_t filledVersion; // the version at which the group was filled (its fence is this + 2)
 };
+
+inline JobQueue* JobNode::Queue() const
+{
+    return group->queue.load(std::memory_order_relaxed);
+}
+
+// The version of a group's jobs list, read with acquire order. The list changes state only through
+// 16-byte compare-and-swaps, while the version is read as the 8-byte upper half; the thread sanitizer
+// keys synchronisation by address, so it is told that this read acquires what the last change of the
+// pair released.
+inline uint64_t LoadJobGroupVersion(JobGroup* group)
+{
+    uint64_t version = group->jobs.GetVersion();
+#if defined(VELMO_TSAN)
+    __tsan_acquire(&group->jobs);
+#endif
+    return version;
+}
 
 // Completion test of a fence {group, version}: the group has moved past pending (version - 2) and
 // running (version - 1). Versions are compared in 32 bits, as fences store them.

@@ -125,7 +125,7 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, const JobFence& dependsOn, in
     group->completion = nullptr;
     group->completionUserData = nullptr;
     group->jobCount = jobCount;
-    group->queue = this;
+    group->queue.store(this, std::memory_order_relaxed);
     if (dependsOn.group != nullptr)
     {
         group->dependency = dependsOn.group;
@@ -267,7 +267,7 @@ void JobQueue::AttachChain(JobGroup* owner, JobNode* first, JobNode* last)
 {
     for (;;)
     {
-        JobQueue* queue = owner->queue;
+        JobQueue* queue = owner->queue.load(std::memory_order_relaxed);
         JobGroup* dependency = owner->dependency;
         if (!queue->IsRealDependency(dependency))
         {
@@ -275,7 +275,7 @@ void JobQueue::AttachChain(JobGroup* owner, JobNode* first, JobNode* last)
             return;
         }
         uint32_t expected = owner->dependencyVersion;
-        uint64_t version = dependency->jobs.GetVersion();
+        uint64_t version = LoadJobGroupVersion(dependency);
         AtomicNode* head = dependency->jobs.GetHead();
         uint32_t state = static_cast<uint32_t>(version);
         if (state == expected - 2)
@@ -316,7 +316,7 @@ int JobQueue::StartGroup(JobGroup* group, AtomicNode* head, uint64_t version, bo
     }
     JobNode* first = JobNode::From(head);
     JobNode* last = group->lastJob;
-    JobQueue* queue = group->queue;
+    JobQueue* queue = group->queue.load(std::memory_order_relaxed);
     if (queue->IsRealDependency(group->dependency))
     {
         AttachChain(group, first, last);
@@ -335,7 +335,7 @@ void JobQueue::ReleaseHold(JobGroup* group)
     if (remaining != 0)
         return;
     // The last job has finished but its thread may not have marked the group complete yet.
-    while ((group->jobs.GetVersion() & 1) != 0)
+    while ((LoadJobGroupVersion(group) & 1) != 0)
         Thread::Sleep(0);
     JobFreeLists::RecycleGroup(group);
 }
@@ -343,14 +343,14 @@ void JobQueue::ReleaseHold(JobGroup* group)
 bool JobQueue::Execute(JobNode* node, bool releaseHold)
 {
     JobGroup* group = node->group;
-    JobQueue* queue = group->queue;
+    JobQueue* queue = group->queue.load(std::memory_order_relaxed);
     queue->m_QueuedJobCount.fetch_sub(1, std::memory_order_relaxed);
 
     // Jobs are released only after their dependency completes; this covers a chain placed while the
     // dependency was finishing.
     JobGroup* dependency = group->dependency;
     if (queue->IsRealDependency(dependency) &&
-        !IsJobGroupVersionDone(dependency->jobs.GetVersion(), group->dependencyVersion))
+        !IsJobGroupVersionDone(LoadJobGroupVersion(dependency), group->dependencyVersion))
         WaitForGroup(dependency, group->dependencyVersion, false);
 
     // Read before this job's decrement: once the count reaches zero elsewhere the group may be reused.
@@ -408,7 +408,7 @@ void JobQueue::ReleaseDependants(JobNode* dependants)
         }
         else
         {
-            JobQueue* queue = node->group->queue;
+            JobQueue* queue = node->Queue();
             if (queue != chainQueue)
             {
                 flush();
@@ -432,7 +432,7 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool mayBloc
 {
     for (;;)
     {
-        uint64_t version = group->jobs.GetVersion();
+        uint64_t version = LoadJobGroupVersion(group);
         uint32_t state = static_cast<uint32_t>(version);
         if (state == fenceVersion - 2)
         {
@@ -442,7 +442,7 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool mayBloc
         }
         if (state != fenceVersion - 1)
             return;
-        JobQueue* queue = group->queue;
+        JobQueue* queue = group->queue.load(std::memory_order_relaxed);
         if (AtomicNode* ready = queue->m_ReadyJobs->Pop())
         {
             Execute(JobNode::From(ready), false);
@@ -477,7 +477,7 @@ void JobQueue::SyncFence(JobFence& fence)
 
 bool JobQueue::IsFenceDone(const JobFence& fence)
 {
-    return fence.group == nullptr || IsJobGroupVersionDone(fence.group->jobs.GetVersion(), fence.version);
+    return fence.group == nullptr || IsJobGroupVersionDone(LoadJobGroupVersion(fence.group), fence.version);
 }
 
 // ---- Scheduling --------------------------------------------------------------------------------------
@@ -552,7 +552,7 @@ bool JobQueue::DispatchOnePendingGroup()
     // becomes the group's companion node from now on.
     JobGroup* group = static_cast<JobGroup*>(node->data[0]);
     group->node = node;
-    uint64_t version = group->jobs.GetVersion();
+    uint64_t version = LoadJobGroupVersion(group);
     AtomicNode* head = group->jobs.GetHead();
     if ((version & 1) == 0 && head != nullptr)
         StartGroup(group, head, version, true);
@@ -614,7 +614,7 @@ void JobQueue::DrainAfterStop()
     {
         JobGroup* group = static_cast<JobGroup*>(node->data[0]);
         group->node = node;
-        uint64_t version = group->jobs.GetVersion();
+        uint64_t version = LoadJobGroupVersion(group);
         AtomicNode* head = group->jobs.GetHead();
         if ((version & 1) == 0 && head != nullptr && group->jobs.TakeIfMatch(head, version) != nullptr)
         {

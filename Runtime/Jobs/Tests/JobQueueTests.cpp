@@ -456,3 +456,86 @@ TEST(JobWorkerCount, OneFewerThanTheProcessorsWithinOneTo128)
     for (const auto& c : cases)
         EXPECT_EQ(c[1], ComputeJobWorkerCount(c[0])) << c[0] << " processors";
 }
+
+namespace
+{
+// Several threads schedule on one queue at once: chains of single jobs and parallel-fors with
+// completions, mixed flags, all recycling the same groups and nodes.
+struct JobQueueTestProducer
+{
+    JobQueue* queue;
+    int seed;
+    std::atomic<int> errors{0};
+    std::atomic<int> work{0};
+};
+
+struct JobQueueTestLink
+{
+    std::atomic<int>* previousDone;
+    std::atomic<int> done{0};
+    std::atomic<int>* errors;
+};
+
+void JobQueueTestLinkStep(void* userData)
+{
+    JobQueueTestLink& link = *static_cast<JobQueueTestLink*>(userData);
+    if (link.previousDone != nullptr && link.previousDone->load() != 1)
+        link.errors->fetch_add(1);
+    link.done.fetch_add(1);
+}
+
+void* JobQueueTestProduce(void* userData)
+{
+    JobQueueTestProducer& producer = *static_cast<JobQueueTestProducer*>(userData);
+    for (int round = 0; round < 60; ++round)
+    {
+        const int kLinks = 12;
+        JobQueueTestLink links[kLinks];
+        JobFence fences[kLinks];
+        JobFence previous;
+        for (int i = 0; i < kLinks; ++i)
+        {
+            links[i].previousDone = i > 0 ? &links[i - 1].done : nullptr;
+            links[i].errors = &producer.errors;
+            int flags = (producer.seed + round + i) % 3 == 0 ? kJobScheduleImmediate : kJobScheduleDefault;
+            producer.queue->ScheduleJobDepends(fences[i], JobQueueTestLinkStep, &links[i], previous, flags);
+            previous = fences[i];
+        }
+        JobQueueTestCompletion counted;
+        counted.count = 7 + round % 5;
+        JobFence forEach;
+        producer.queue->ScheduleJobForEachDepends(forEach, JobQueueTestCountJob, &counted,
+                                                  static_cast<unsigned>(counted.count), JobQueueTestCountCompletion,
+                                                  fences[kLinks / 2], round % 2 == 0 ? kJobScheduleImmediate : 0);
+        producer.queue->SyncFence(forEach);
+        if (counted.completions.load() != 1 || counted.early.load() != 0 || links[kLinks / 2].done.load() != 1)
+            producer.errors.fetch_add(1);
+        for (int i = kLinks - 1; i >= 0; --i)
+            producer.queue->SyncFence(fences[i]);
+        for (JobQueueTestLink& link : links)
+            producer.work.fetch_add(link.done.load());
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F(JobQueueTest, ManyThreadsScheduleAndWaitAtOnce)
+{
+    MakeQueue(3);
+    const int kProducers = 4;
+    JobQueueTestProducer producers[kProducers];
+    Thread threads[kProducers];
+    for (int i = 0; i < kProducers; ++i)
+    {
+        producers[i].queue = &Queue();
+        producers[i].seed = i;
+        threads[i].Run(JobQueueTestProduce, &producers[i]);
+    }
+    for (Thread& thread : threads)
+        thread.WaitForExit();
+    for (JobQueueTestProducer& producer : producers)
+    {
+        EXPECT_EQ(0, producer.errors.load());
+        EXPECT_EQ(60 * 12, producer.work.load());
+    }
+}
