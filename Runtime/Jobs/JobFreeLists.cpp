@@ -6,12 +6,23 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Semaphore.h"
 
+// Each thread keeps a small stash of recycled nodes and groups in front of the shared lists: a thread
+// that schedules takes from its stash, a thread that finishes jobs fills its own, and the stashes
+// trade with the shared lists a whole chain at a time. The shared lists' heads are then touched once
+// per chain instead of once per job. Every node and group ever allocated is also linked into a
+// registry, so the last release frees everything, wherever it sits (a stash, a list, abandoned work).
 namespace
 {
+constexpr int kJobStashFlushCount = 64;
+
 Mutex gJobFreeListsMutex;
 int gJobFreeListsReferences = 0;
 AtomicStack* gJobFreeGroups = nullptr;
 AtomicStack* gJobFreeNodes = nullptr;
+// Incremented by every first Acquire: stashes of an earlier generation hold freed memory.
+std::atomic<int> gJobFreeListsGeneration{0};
+std::atomic<JobNode*> gJobNodeRegistry{nullptr};
+std::atomic<JobGroup*> gJobGroupRegistry{nullptr};
 
 // Every thread that ever blocked on a group keeps its semaphore here, so that the last release can free
 // them; a thread's own pointer to it is thread-local.
@@ -21,24 +32,115 @@ struct JobWaitSemaphoreRecord
     Semaphore* semaphore;
 };
 AtomicStack* gJobWaitSemaphores = nullptr;
-thread_local Semaphore* tJobWaitSemaphore = nullptr;
-thread_local int tJobWaitSemaphoreGeneration = -1;
-std::atomic<int> gJobFreeListsGeneration{0};
 
-void FreeJobFreeListsContents()
+// A stash of one kind: recycled items (counted, with their tail, so they can go back to the shared list
+// as one chain) and a chain taken from the shared list.
+struct JobStashList
 {
-    for (AtomicNode* node = gJobFreeGroups->PopAll(); node != nullptr;)
+    AtomicNode* recycled = nullptr;
+    AtomicNode* recycledTail = nullptr;
+    int recycledCount = 0;
+    AtomicNode* taken = nullptr;
+
+    AtomicNode* Take(AtomicStack* shared)
     {
-        AtomicNode* next = node->Next();
-        JobGroup* group = static_cast<JobGroup*>(node->data[0]);
+        AtomicNode* node = recycled;
+        if (node != nullptr)
+        {
+            recycled = node->Next();
+            if (--recycledCount == 0)
+                recycledTail = nullptr;
+            return node;
+        }
+        if (taken == nullptr)
+            taken = shared->PopAll();
+        node = taken;
+        if (node != nullptr)
+            taken = node->Next();
+        return node;
+    }
+
+    void Recycle(AtomicNode* node, AtomicStack* shared)
+    {
+        node->Link(recycled);
+        if (recycled == nullptr)
+            recycledTail = node;
+        recycled = node;
+        if (++recycledCount >= kJobStashFlushCount)
+            FlushRecycled(shared);
+    }
+
+    void FlushRecycled(AtomicStack* shared)
+    {
+        if (recycled != nullptr)
+            shared->PushAll(recycled, recycledTail);
+        recycled = recycledTail = nullptr;
+        recycledCount = 0;
+    }
+
+    void FlushAll(AtomicStack* shared)
+    {
+        FlushRecycled(shared);
+        if (taken != nullptr)
+        {
+            AtomicNode* last = taken;
+            while (last->Next() != nullptr)
+                last = last->Next();
+            shared->PushAll(taken, last);
+            taken = nullptr;
+        }
+    }
+
+    void Forget() { *this = JobStashList(); }
+};
+
+struct JobThreadStash
+{
+    int generation = -1;
+    JobStashList nodes;
+    JobStashList groups; // linked through the groups' companion nodes
+    Semaphore* waitSemaphore = nullptr;
+
+    // A thread that ends gives its stash back while the lists it came from still exist.
+    ~JobThreadStash()
+    {
+        Mutex::AutoLock lock(gJobFreeListsMutex);
+        if (gJobFreeListsReferences > 0 && generation == gJobFreeListsGeneration.load(std::memory_order_relaxed))
+        {
+            nodes.FlushAll(gJobFreeNodes);
+            groups.FlushAll(gJobFreeGroups);
+        }
+    }
+};
+thread_local JobThreadStash tJobThreadStash;
+
+JobThreadStash& LocalJobStash()
+{
+    JobThreadStash& stash = tJobThreadStash;
+    int generation = gJobFreeListsGeneration.load(std::memory_order_relaxed);
+    if (stash.generation != generation)
+    {
+        stash.nodes.Forget();
+        stash.groups.Forget();
+        stash.waitSemaphore = nullptr;
+        stash.generation = generation;
+    }
+    return stash;
+}
+
+void FreeEverythingAllocated()
+{
+    for (JobGroup* group = gJobGroupRegistry.exchange(nullptr); group != nullptr;)
+    {
+        JobGroup* next = group->allocNext;
+        VELMO_FREE(kMemThread, group->node);
         group->~JobGroup();
         VELMO_FREE(kMemThread, group);
-        VELMO_FREE(kMemThread, node);
-        node = next;
+        group = next;
     }
-    for (AtomicNode* node = gJobFreeNodes->PopAll(); node != nullptr;)
+    for (JobNode* node = gJobNodeRegistry.exchange(nullptr); node != nullptr;)
     {
-        AtomicNode* next = node->Next();
+        JobNode* next = node->allocNext;
         VELMO_FREE(kMemThread, node);
         node = next;
     }
@@ -72,7 +174,7 @@ void Release()
     Mutex::AutoLock lock(gJobFreeListsMutex);
     if (gJobFreeListsReferences == 0 || --gJobFreeListsReferences != 0)
         return;
-    FreeJobFreeListsContents();
+    FreeEverythingAllocated();
     DestroyAtomicStack(gJobFreeGroups);
     DestroyAtomicStack(gJobFreeNodes);
     DestroyAtomicStack(gJobWaitSemaphores);
@@ -89,7 +191,7 @@ bool Exist()
 
 JobGroup* TakeGroup()
 {
-    if (AtomicNode* node = gJobFreeGroups->Pop())
+    if (AtomicNode* node = LocalJobStash().groups.Take(gJobFreeGroups))
         return static_cast<JobGroup*>(node->data[0]);
     AtomicNode* node = static_cast<AtomicNode*>(VELMO_MALLOC_ALIGNED(kMemThread, sizeof(AtomicNode), 16));
     void* memory = VELMO_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), 16);
@@ -101,6 +203,11 @@ JobGroup* TakeGroup()
     node->data[0] = group;
     node->data[1] = nullptr;
     node->data[2] = nullptr;
+    group->allocNext = gJobGroupRegistry.load(std::memory_order_relaxed);
+    while (!gJobGroupRegistry.compare_exchange_weak(group->allocNext, group, std::memory_order_release,
+                                                   std::memory_order_relaxed))
+    {
+    }
     return group;
 }
 
@@ -108,34 +215,38 @@ void RecycleGroup(JobGroup* group)
 {
     AtomicNode* node = group->node;
     node->data[0] = group;
-    gJobFreeGroups->Push(node);
+    LocalJobStash().groups.Recycle(node, gJobFreeGroups);
 }
 
 JobNode* TakeJobNode()
 {
-    if (AtomicNode* node = gJobFreeNodes->Pop())
+    if (AtomicNode* node = LocalJobStash().nodes.Take(gJobFreeNodes))
         return JobNode::From(node);
-    return static_cast<JobNode*>(VELMO_MALLOC_ALIGNED(kMemThread, sizeof(JobNode), 16));
+    JobNode* node = static_cast<JobNode*>(VELMO_MALLOC_ALIGNED(kMemThread, sizeof(JobNode), 16));
+    node->allocNext = gJobNodeRegistry.load(std::memory_order_relaxed);
+    while (!gJobNodeRegistry.compare_exchange_weak(node->allocNext, node, std::memory_order_release,
+                                                  std::memory_order_relaxed))
+    {
+    }
+    return node;
 }
 
 void RecycleJobNode(JobNode* node)
 {
-    gJobFreeNodes->Push(&node->link);
+    LocalJobStash().nodes.Recycle(&node->link, gJobFreeNodes);
 }
 
 Semaphore* GetThreadWaitSemaphore()
 {
-    // A semaphore of an earlier generation of the free lists has been freed with them.
-    int generation = gJobFreeListsGeneration.load(std::memory_order_relaxed);
-    if (tJobWaitSemaphore == nullptr || tJobWaitSemaphoreGeneration != generation)
+    JobThreadStash& stash = LocalJobStash();
+    if (stash.waitSemaphore == nullptr)
     {
         JobWaitSemaphoreRecord* record = static_cast<JobWaitSemaphoreRecord*>(
             VELMO_MALLOC_ALIGNED(kMemThread, sizeof(JobWaitSemaphoreRecord), 16));
         record->semaphore = CreateThreadSemaphore();
         gJobWaitSemaphores->Push(&record->link);
-        tJobWaitSemaphore = record->semaphore;
-        tJobWaitSemaphoreGeneration = generation;
+        stash.waitSemaphore = record->semaphore;
     }
-    return tJobWaitSemaphore;
+    return stash.waitSemaphore;
 }
 } // namespace JobFreeLists

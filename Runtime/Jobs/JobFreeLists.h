@@ -1,9 +1,9 @@
 #pragma once
-// The process-wide free lists of job groups and job nodes, shared by every JobQueue. They exist while
-// anyone holds a reference: the job system takes one at start-up before its queues and gives it back
-// after them, and every queue holds one for its life. When the last reference goes, every recycled
-// group, group node and job node is freed (label Thread); until then nothing is freed, so a group that
-// a stale fence names stays readable.
+// The process-wide free lists of job groups and job nodes, shared by every JobQueue, with a small stash
+// per thread in front of them. They exist while anyone holds a reference: the job system takes one at
+// start-up before its queues and gives it back after them, and every queue holds one for its life.
+// When the last reference goes, every group, group node and job node ever allocated is freed (label
+// Thread); until then nothing is freed, so a group that a stale fence names stays readable.
 #include "Runtime/Jobs/JobGroup.h"
 
 class Semaphore;

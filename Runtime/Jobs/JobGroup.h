@@ -30,6 +30,7 @@ struct JobNode
     void* userData;  // for waiter nodes: the Semaphore to signal
     JobGroup* group;
     uint32_t jobFlags;
+    JobNode* allocNext; // every node ever allocated, for the final release
 
     static JobNode* From(AtomicNode* node) { return reinterpret_cast<JobNode*>(node); }
     JobNode* NextJob() const { return From(link.Next()); }
@@ -44,6 +45,7 @@ struct alignas(16) JobGroup
     TaggedList jobs;
     std::atomic<uint32_t> remainingJobs; // jobs not finished, + 1 for a completion, | kJobGroupHold
     uint32_t kickFlags;
+    JobNode* firstJob; // the group's own chain until it is published in `jobs`
     JobNode* lastJob;
     JobFunction completion;
     void* completionUserData;
@@ -55,6 +57,7 @@ struct alignas(16) JobGroup
     // fence may read it while the recycled group is being refilled (it then finds the fence done).
     std::atomic<JobQueue*> queue;
     uint64_t filledVersion; // the version at which the group was filled (its fence is this + 2)
+    JobGroup* allocNext;    // every group ever allocated, for the final release
 };
 
 inline JobQueue* JobNode::Queue() const

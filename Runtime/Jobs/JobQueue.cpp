@@ -21,6 +21,21 @@ void JobQueueWaiterMarker(void*)
 // goes to sleep on the wake semaphore.
 constexpr int kJobQueueIdleYields = 10;
 
+// How long a worker that found no work keeps watching the queue (see SpinForWork): the first watcher
+// checks after every pause, the others after every kJobQueueCalmSpinPauses pauses.
+constexpr int kJobQueueEagerSpinRounds = 4000;
+constexpr int kJobQueueCalmSpinRounds = 200;
+constexpr int kJobQueueCalmSpinPauses = 256;
+
+inline void JobQueueCpuRelax()
+{
+#if defined(__x86_64__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
 inline AtomicNode* JobLink(JobNode* node)
 {
     return node != nullptr ? &node->link : nullptr;
@@ -39,7 +54,9 @@ JobQueue::JobQueue(int threadCount, size_t tempAllocatorSize, const char* name, 
     , m_ThreadCount(std::max(threadCount, 0))
     , m_Workers(nullptr)
     , m_WakeSemaphore(std::max(threadCount, 0), 0)
-    , m_QueuedJobCount(0)
+    , m_KickedJobCount(0)
+    , m_StartedJobCount(0)
+    , m_SpinningWorkers(0)
     , m_ActiveWorkers(0)
     , m_QuitMode(kRunning)
     , m_Name(name)
@@ -117,8 +134,9 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, const JobFence& dependsOn, in
     if (last != nullptr)
         last->link.Link(nullptr);
 
+    // The chain is published in `jobs` when the group is kicked or its fence handed out early.
     group->filledVersion = group->jobs.GetVersion();
-    group->jobs.Store(JobLink(first), group->filledVersion);
+    group->firstJob = first;
     group->remainingJobs.store(jobCount, std::memory_order_relaxed);
     group->kickFlags = 0;
     group->lastJob = last;
@@ -160,7 +178,7 @@ JobGroup* JobQueue::CreateForEachJobGroup(JobForEachFunction function, void* use
         return nullptr;
     count = std::min(count, kJobIndexMask + 1);
     JobGroup* group = CreateGroup(count, dependsOn, flags);
-    JobNode* node = JobNode::From(group->jobs.GetHead());
+    JobNode* node = group->firstJob;
     for (unsigned i = 0; i < count; ++i, node = node->NextJob())
     {
         node->function = reinterpret_cast<void*>(function);
@@ -181,9 +199,16 @@ bool JobQueue::IsRealDependency(const JobGroup* dependency) const
     return dependency != nullptr && dependency != m_NoDependency.group;
 }
 
+// The pending state: the group's own chain in `jobs` at the version it was filled at.
+void JobQueue::PublishPendingChain(JobGroup* group)
+{
+    group->jobs.Store(JobLink(group->firstJob), group->filledVersion);
+}
+
 JobFence JobQueue::GetFenceBeforeKick(JobGroup* group)
 {
-    group->remainingJobs.fetch_or(kJobGroupHold, std::memory_order_relaxed);
+    if ((group->remainingJobs.fetch_or(kJobGroupHold, std::memory_order_relaxed) & kJobGroupHold) == 0)
+        PublishPendingChain(group);
     JobFence fence;
     fence.group = group;
     fence.version = static_cast<uint32_t>(group->filledVersion + 2);
@@ -198,11 +223,12 @@ JobFence JobQueue::KickGroup(JobGroup* group, int flags)
         JobFreeLists::RecycleGroup(group);
         return JobFence();
     }
-    m_QueuedJobCount.fetch_add(static_cast<int32_t>(jobCount), std::memory_order_relaxed);
+    m_KickedJobCount.fetch_add(static_cast<int32_t>(jobCount), std::memory_order_relaxed);
     group->kickFlags = static_cast<uint32_t>(flags & kJobScheduleImmediate);
 
     // Everything needed is read before the group is published: from then on it may run, complete and
-    // be recycled at any moment. Only a group whose fence went out before the kick carries the hold.
+    // be recycled at any moment. A group whose fence went out before the kick carries the hold and is
+    // already published as pending; any other group is known to nobody yet.
     uint64_t version = group->filledVersion;
     JobFence fence;
     fence.group = group;
@@ -210,16 +236,20 @@ JobFence JobQueue::KickGroup(JobGroup* group, int flags)
     bool held = (group->remainingJobs.load(std::memory_order_relaxed) & kJobGroupHold) != 0;
     if ((flags & kJobScheduleImmediate) != 0)
     {
+        JobNode* first = group->firstJob;
         JobNode* last = group->lastJob;
         bool dependent = IsRealDependency(group->dependency);
-        AtomicNode* head = group->jobs.GetHead();
-        // Fails when a waiter or a dependant's kick has already started the group.
-        if (head != nullptr && group->jobs.TakeIfMatch(head, version) != nullptr)
+        bool taken = true;
+        if (!held)
+            group->jobs.Store(nullptr, version + 1);
+        else // fails when a waiter or a dependant's kick has already started the group
+            taken = group->jobs.TakeIfMatch(&first->link, version) != nullptr;
+        if (taken)
         {
             if (dependent)
-                AttachChain(group, JobNode::From(head), last);
+                AttachChain(group, first, last);
             else
-                m_ReadyJobs->PushAll(head, &last->link);
+                m_ReadyJobs->PushAll(&first->link, &last->link);
         }
         if (held)
             ReleaseHold(group);
@@ -227,7 +257,10 @@ JobFence JobQueue::KickGroup(JobGroup* group, int flags)
     else
     {
         if (!held)
+        {
             group->remainingJobs.fetch_or(kJobGroupHold, std::memory_order_relaxed);
+            PublishPendingChain(group);
+        }
         m_PendingGroups->Enqueue(group->node);
     }
     WakeWorkers(jobCount);
@@ -237,9 +270,14 @@ JobFence JobQueue::KickGroup(JobGroup* group, int flags)
 JobFence JobQueue::PrepareBatchGroup(JobGroup* group, unsigned& jobCount)
 {
     jobCount = group->jobCount;
-    m_QueuedJobCount.fetch_add(static_cast<int32_t>(jobCount), std::memory_order_relaxed);
+    m_KickedJobCount.fetch_add(static_cast<int32_t>(jobCount), std::memory_order_relaxed);
     group->node->data[0] = group;
     return GetFenceBeforeKick(group);
+}
+
+int JobQueue::GetQueuedJobCount() const
+{
+    return m_KickedJobCount.load(std::memory_order_relaxed) - m_StartedJobCount.load(std::memory_order_relaxed);
 }
 
 void JobQueue::LinkBatchGroups(JobGroup* previous, JobGroup* next)
@@ -255,8 +293,17 @@ void JobQueue::KickBatch(JobGroup* first, JobGroup* last, unsigned jobCount)
 
 void JobQueue::WakeWorkers(unsigned jobCount)
 {
-    if (m_ThreadCount > 0 && jobCount > 0)
-        m_WakeSemaphore.Signal(static_cast<int32_t>(std::min<unsigned>(jobCount, static_cast<unsigned>(m_ThreadCount))));
+    if (m_ThreadCount == 0 || jobCount == 0)
+        return;
+    int32_t wake = static_cast<int32_t>(std::min<unsigned>(jobCount, static_cast<unsigned>(m_ThreadCount)));
+    // Enough wake-ups already stored for workers that have not gone to sleep yet.
+    if (m_WakeSemaphore.GetCount() >= wake)
+        return;
+    // One new job and a worker watching the queue: it takes the job (it looks once more before it
+    // stops watching), and a wake-up would only cost a system call.
+    if (wake == 1 && m_SpinningWorkers.load(std::memory_order_seq_cst) > 0)
+        return;
+    m_WakeSemaphore.Signal(wake);
 }
 
 // Places a chain of the owner's jobs (first..last, already taken out of the owner) after the owner's
@@ -344,7 +391,7 @@ bool JobQueue::Execute(JobNode* node, bool releaseHold)
 {
     JobGroup* group = node->group;
     JobQueue* queue = group->queue.load(std::memory_order_relaxed);
-    queue->m_QueuedJobCount.fetch_sub(1, std::memory_order_relaxed);
+    queue->m_StartedJobCount.fetch_add(1, std::memory_order_relaxed);
 
     // Jobs are released only after their dependency completes; this covers a chain placed while the
     // dependency was finishing.
@@ -521,7 +568,7 @@ void JobQueue::ScheduleMultipleJobs(JobFence& fence, const JobInfo* jobs, unsign
     SyncFence(fence);
     count = std::min(count, kJobIndexMask + 1);
     JobGroup* group = CreateGroup(count, dependency, flags);
-    JobNode* node = JobNode::From(group->jobs.GetHead());
+    JobNode* node = group->firstJob;
     for (unsigned i = 0; i < count; ++i, node = node->NextJob())
     {
         node->function = reinterpret_cast<void*>(jobs[i].function);
@@ -580,8 +627,10 @@ void JobQueue::WorkerLoop()
         }
         if (m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle)
             break;
+        if (SpinForWork())
+            continue;
         if (idleRounds < kJobQueueIdleYields &&
-            m_QueuedJobCount.load(std::memory_order_relaxed) >= m_ActiveWorkers.load(std::memory_order_relaxed))
+            GetQueuedJobCount() >= m_ActiveWorkers.load(std::memory_order_relaxed))
         {
             Thread::Sleep(0);
             ++idleRounds;
@@ -593,6 +642,34 @@ void JobQueue::WorkerLoop()
         idleRounds = 0;
     }
     m_ActiveWorkers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// A worker that found no work watches the queue a while before it yields or sleeps, so that jobs
+// scheduled one after another find it awake instead of paying a wake-up each. The first watcher looks
+// continuously; the others look only now and then, since workers that all read and fight over the head
+// of the ready stack at every new job would slow each other and the scheduling thread down.
+bool JobQueue::SpinForWork()
+{
+    bool eager = m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst) == 0;
+    int rounds = eager ? kJobQueueEagerSpinRounds : kJobQueueCalmSpinRounds;
+    int pauses = eager ? 1 : kJobQueueCalmSpinPauses;
+    bool found = false;
+    for (int i = 0; i < rounds && !found; ++i)
+    {
+        if (m_QuitMode.load(std::memory_order_relaxed) != kRunning)
+            break;
+        found = HasWork();
+        for (int k = 0; k < pauses && !found; ++k)
+            JobQueueCpuRelax();
+    }
+    m_SpinningWorkers.fetch_sub(1, std::memory_order_seq_cst);
+    // A kick that saw this worker watching did not wake anyone: look once more after leaving.
+    return found || HasWork();
+}
+
+bool JobQueue::HasWork() const
+{
+    return !m_ReadyJobs->IsEmpty() || !m_PendingGroups->IsEmpty();
 }
 
 void JobQueue::Stop(QuitMode mode)

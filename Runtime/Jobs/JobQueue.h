@@ -75,7 +75,8 @@ public:
     Thread* GetWorker(int index) const;
     const JobFence& GetNoDependency() const { return m_NoDependency; }
     int GetQuitMode() const { return m_QuitMode.load(std::memory_order_acquire); }
-    int GetQueuedJobCount() const { return m_QueuedJobCount.load(std::memory_order_relaxed); }
+    // Jobs kicked and not yet started.
+    int GetQueuedJobCount() const;
     int GetActiveWorkerCount() const { return m_ActiveWorkers.load(std::memory_order_relaxed); }
 
     // The pieces the batch dispatcher builds on. A created group is filled but not yet kicked.
@@ -102,9 +103,12 @@ public:
 
 private:
     JobGroup* CreateGroup(unsigned jobCount, const JobFence& dependsOn, int flags);
+    static void PublishPendingChain(JobGroup* group);
     static void* WorkerEntry(void* self);
     void WorkerLoop();
     bool DispatchOnePendingGroup();
+    bool SpinForWork();
+    bool HasWork() const;
     bool IsRealDependency(const JobGroup* dependency) const;
     static int StartGroup(JobGroup* group, AtomicNode* head, uint64_t version, bool releaseHold);
     static void AttachChain(JobGroup* owner, JobNode* first, JobNode* last);
@@ -120,7 +124,11 @@ private:
     int m_ThreadCount;
     Thread* m_Workers;
     CountingSemaphore m_WakeSemaphore;
-    std::atomic<int32_t> m_QueuedJobCount;
+    // Jobs kicked and jobs started: the queued count is their difference. Two counters on lines of
+    // their own, so that scheduling and executing threads do not write the same line for every job.
+    alignas(64) std::atomic<int32_t> m_KickedJobCount;
+    alignas(64) std::atomic<int32_t> m_StartedJobCount;
+    alignas(64) std::atomic<int32_t> m_SpinningWorkers;
     std::atomic<int32_t> m_ActiveWorkers;
     std::atomic<int32_t> m_QuitMode;
     const char* m_Name;
