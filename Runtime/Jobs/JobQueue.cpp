@@ -500,7 +500,11 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool mayBloc
             Thread::Sleep(0);
             continue;
         }
-        // Nothing to help with: sleep until the group completes. The waiter is added only while the
+        // Nothing to help with. The last jobs are often about to end: watch a short while first, since
+        // a wake-up from the semaphore takes far longer.
+        if (WatchBeforeBlocking(group, version))
+            continue;
+        // Sleep until the group completes. The waiter is added only while the
         // group still runs at this version; otherwise it has just completed.
         JobNode* waiter = JobFreeLists::TakeJobNode();
         Semaphore* semaphore = JobFreeLists::GetThreadWaitSemaphore();
@@ -513,6 +517,18 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool mayBloc
         else
             JobFreeLists::RecycleJobNode(waiter);
     }
+}
+
+bool JobQueue::WatchBeforeBlocking(JobGroup* group, uint64_t runningVersion)
+{
+    JobQueue* queue = group->queue.load(std::memory_order_relaxed);
+    for (int i = 0; i < kJobQueueEagerSpinRounds; ++i)
+    {
+        if (group->jobs.GetVersion() != runningVersion || !queue->m_ReadyJobs->IsEmpty())
+            return true;
+        JobQueueCpuRelax();
+    }
+    return false;
 }
 
 void JobQueue::SyncFence(JobFence& fence)

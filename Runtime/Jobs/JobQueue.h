@@ -116,6 +116,7 @@ private:
     static void ReleaseHold(JobGroup* group);
     static void ReleaseDependants(JobNode* dependants);
     static void WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool mayBlock);
+    static bool WatchBeforeBlocking(JobGroup* group, uint64_t runningVersion);
     void DrainAfterStop();
 
     AtomicStack* m_ReadyJobs;
