@@ -21,6 +21,8 @@ void JobQueueWaiterMarker(void*)
 // goes to sleep on the wake semaphore.
 constexpr int kJobQueueIdleYields = 10;
 
+constexpr size_t kJobQueueCacheLine = 64;
+
 // How long a worker that found no work keeps watching the queue (see SpinForWork): the first watcher
 // checks after every pause, the others after every kJobQueueCalmSpinPauses pauses.
 constexpr int kJobQueueEagerSpinRounds = 4000;
@@ -63,7 +65,8 @@ JobQueue::JobQueue(int threadCount, size_t tempAllocatorSize, const char* name, 
     , m_ThreadName(threadName)
 {
     JobFreeLists::Acquire();
-    m_ReadyJobs = CreateAtomicStack();
+    // The ready stack's head is the queue's busiest word: a cache line of its own.
+    m_ReadyJobs = new (VELMO_MALLOC_ALIGNED(kMemThread, kJobQueueCacheLine, kJobQueueCacheLine)) AtomicStack();
     m_PendingGroups = CreateAtomicQueue(kMemThread);
 
     // The group that stands for "no dependency": empty and complete from the start, so that a fence or
@@ -100,7 +103,8 @@ JobQueue::~JobQueue()
     JobFreeLists::RecycleGroup(m_NoDependency.group);
     m_NoDependency.Clear();
     DestroyAtomicQueue(m_PendingGroups, kMemThread);
-    DestroyAtomicStack(m_ReadyJobs);
+    m_ReadyJobs->~AtomicStack();
+    VELMO_FREE(kMemThread, m_ReadyJobs);
     m_PendingGroups = nullptr;
     m_ReadyJobs = nullptr;
     JobFreeLists::Release();

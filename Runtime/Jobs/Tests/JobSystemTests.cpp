@@ -45,7 +45,7 @@ TEST(JobSystem, StartsWithOneWorkerFewerThanTheProcessorsAndStops)
 
     ShutdownJobSystem();
     EXPECT_EQ(JobQueue::kQuitAtOnce, GetJobQueue()->GetQuitMode());
-    // Cleanup kicks what the dispatcher still holds; waiting for it then runs it on this thread.
+    // The workers are gone: waiting for the group the dispatcher still holds runs it on this thread.
     SyncFence(held);
     EXPECT_EQ(48, calls.load());
     CleanupJobSystem();
