@@ -13,7 +13,8 @@
 
 class JobQueue;
 
-// Bits of JobNode::jobFlags.
+// Bits of JobNode::jobFlags. Every node carries its position in its group's chain in the index bits
+// (the index passed to a parallel-for job; kept for the jobs of other groups too).
 inline constexpr uint32_t kJobIndexMask = 0x3fffffffu;
 inline constexpr uint32_t kJobCallWithIndex = 0x40000000u;
 inline constexpr uint32_t kJobInBatch = 0x80000000u;

@@ -23,6 +23,12 @@ constexpr int kJobQueueIdleYields = 10;
 
 constexpr size_t kJobQueueCacheLine = 64;
 
+// Runs of jobs taken at once from the ready stack (see TakeReadyJobs): at most this share of what falls
+// to each thread of the queued jobs, so that the jobs left at the end spread over all threads.
+constexpr unsigned kJobQueueRunShareDivisor = 8;
+constexpr unsigned kJobQueueMaxRun = 512;
+constexpr int32_t kJobQueueMaxChainsForRuns = 4;
+
 // How long a worker that found no work keeps watching the queue (see SpinForWork): the first watcher
 // checks after every pause, the others after every kJobQueueCalmSpinPauses pauses.
 constexpr int kJobQueueEagerSpinRounds = 4000;
@@ -59,6 +65,8 @@ JobQueue::JobQueue(int threadCount, size_t tempAllocatorSize, const char* name, 
     , m_KickedJobCount(0)
     , m_StartedJobCount(0)
     , m_SpinningWorkers(0)
+    , m_PushedChainCount(0)
+    , m_FinishedChainCount(0)
     , m_ActiveWorkers(0)
     , m_QuitMode(kRunning)
     , m_Name(name)
@@ -253,7 +261,7 @@ JobFence JobQueue::KickGroup(JobGroup* group, int flags)
             if (dependent)
                 AttachChain(group, first, last);
             else
-                m_ReadyJobs->PushAll(&first->link, &last->link);
+                PushReadyChains(first, last, 1);
         }
         if (held)
             ReleaseHold(group);
@@ -322,7 +330,7 @@ void JobQueue::AttachChain(JobGroup* owner, JobNode* first, JobNode* last)
         JobGroup* dependency = owner->dependency;
         if (!queue->IsRealDependency(dependency))
         {
-            queue->m_ReadyJobs->PushAll(&first->link, &last->link);
+            queue->PushReadyChains(first, last, 1);
             return;
         }
         uint32_t expected = owner->dependencyVersion;
@@ -335,7 +343,7 @@ void JobQueue::AttachChain(JobGroup* owner, JobNode* first, JobNode* last)
             {
                 // Started by someone else meanwhile: hang on it while it runs.
                 if (!dependency->jobs.AddIfVersion(&first->link, &last->link, version + 1))
-                    queue->m_ReadyJobs->PushAll(&first->link, &last->link);
+                    queue->PushReadyChains(first, last, 1);
                 return;
             }
             // The dependency's jobs are in hand, so it cannot complete before they are placed.
@@ -348,7 +356,7 @@ void JobQueue::AttachChain(JobGroup* owner, JobNode* first, JobNode* last)
         if (state == expected - 1 && dependency->jobs.AddIfVersion(&first->link, &last->link, version))
             return;
         // Complete (or completed meanwhile).
-        queue->m_ReadyJobs->PushAll(&first->link, &last->link);
+        queue->PushReadyChains(first, last, 1);
         return;
     }
 }
@@ -376,7 +384,7 @@ int JobQueue::StartGroup(JobGroup* group, AtomicNode* head, uint64_t version, bo
         return 0;
     }
     if (first != last)
-        queue->m_ReadyJobs->PushAll(first->link.Next(), &last->link);
+        queue->PushReadyChains(first->NextJob(), last, 1);
     return Execute(first, releaseHold) ? 1 : -1;
 }
 
@@ -393,9 +401,16 @@ void JobQueue::ReleaseHold(JobGroup* group)
 
 bool JobQueue::Execute(JobNode* node, bool releaseHold)
 {
-    JobGroup* group = node->group;
+    return ExecuteRun(node, 1, releaseHold);
+}
+
+// Runs count consecutive jobs of one group (first and the nodes linked after it) and then counts them
+// finished in one step.
+bool JobQueue::ExecuteRun(JobNode* first, unsigned count, bool releaseHold)
+{
+    JobGroup* group = first->group;
     JobQueue* queue = group->queue.load(std::memory_order_relaxed);
-    queue->m_StartedJobCount.fetch_add(1, std::memory_order_relaxed);
+    queue->m_StartedJobCount.fetch_add(static_cast<int32_t>(count), std::memory_order_relaxed);
 
     // Jobs are released only after their dependency completes; this covers a chain placed while the
     // dependency was finishing.
@@ -404,22 +419,28 @@ bool JobQueue::Execute(JobNode* node, bool releaseHold)
         !IsJobGroupVersionDone(LoadJobGroupVersion(dependency), group->dependencyVersion))
         WaitForGroup(dependency, group->dependencyVersion, false);
 
-    // Read before this job's decrement: once the count reaches zero elsewhere the group may be reused.
+    // Read before this run's decrement: once the count reaches zero elsewhere the group may be reused.
     JobFunction completion = group->completion;
     void* completionUserData = group->completionUserData;
-    if ((node->jobFlags & kJobCallWithIndex) != 0)
-        reinterpret_cast<JobForEachFunction>(node->function)(node->userData, node->jobFlags & kJobIndexMask);
-    else
-        reinterpret_cast<JobFunction>(node->function)(node->userData);
+    JobNode* node = first;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        JobNode* next = i + 1 < count ? node->NextJob() : nullptr;
+        if ((node->jobFlags & kJobCallWithIndex) != 0)
+            reinterpret_cast<JobForEachFunction>(node->function)(node->userData, node->jobFlags & kJobIndexMask);
+        else
+            reinterpret_cast<JobFunction>(node->function)(node->userData);
+        JobFreeLists::RecycleJobNode(node);
+        node = next;
+    }
 
-    uint32_t decrement = releaseHold ? 1 + kJobGroupHold : 1;
+    uint32_t decrement = releaseHold ? count + kJobGroupHold : count;
     uint32_t remaining = group->remainingJobs.fetch_sub(decrement, std::memory_order_acq_rel) - decrement;
     if (completion != nullptr && (remaining & kJobGroupCountMask) == 1)
     {
         completion(completionUserData);
         remaining = group->remainingJobs.fetch_sub(1, std::memory_order_acq_rel) - 1;
     }
-    JobFreeLists::RecycleJobNode(node);
     if ((remaining & kJobGroupCountMask) != 0)
         return false;
 
@@ -432,6 +453,51 @@ bool JobQueue::Execute(JobNode* node, bool releaseHold)
     return true;
 }
 
+void JobQueue::PushReadyChains(JobNode* first, JobNode* last, unsigned chainCount)
+{
+    m_PushedChainCount.fetch_add(static_cast<int32_t>(chainCount), std::memory_order_relaxed);
+    m_ReadyJobs->PushAll(&first->link, &last->link);
+}
+
+// Takes ready jobs: one, or, while many more jobs are queued than there are threads to run them, a run
+// of up to kJobQueueMaxRun consecutive jobs of one group, so that the threads do not take turns at the
+// head of the ready stack for every job. The stack is then taken whole and what is not kept goes back
+// in one push. Its end is found from the shape of the stack: every chain on it is the tail of one
+// group's chain and ends at that group's last job, so the walk visits one node per chain; runs are
+// taken this way only while few chains are on the stack.
+JobNode* JobQueue::TakeReadyJobs(unsigned& count)
+{
+    count = 1;
+    int32_t queued = GetQueuedJobCount();
+    unsigned run = queued > 0 ? static_cast<unsigned>(queued) / static_cast<unsigned>(m_ThreadCount + 1) /
+                                    kJobQueueRunShareDivisor
+                              : 0;
+    bool takeRun = run >= 2 &&
+                   m_PushedChainCount.load(std::memory_order_relaxed) -
+                           m_FinishedChainCount.load(std::memory_order_relaxed) <= kJobQueueMaxChainsForRuns;
+    JobNode* first = JobNode::From(takeRun ? m_ReadyJobs->PopAll() : m_ReadyJobs->Pop());
+    if (first == nullptr)
+        return nullptr;
+    JobNode* last = first;
+    if (takeRun)
+    {
+        unsigned leftInChain = first->group->jobCount - (first->jobFlags & kJobIndexMask);
+        count = std::min({run, leftInChain, kJobQueueMaxRun});
+        for (unsigned i = 1; i < count; ++i)
+            last = last->NextJob();
+        if (JobNode* rest = last->NextJob())
+        {
+            JobNode* end = rest->group->lastJob;
+            while (JobNode* next = end->NextJob())
+                end = next->group->lastJob;
+            m_ReadyJobs->PushAll(&rest->link, &end->link);
+        }
+    }
+    if (last == last->group->lastJob)
+        m_FinishedChainCount.fetch_add(1, std::memory_order_relaxed);
+    return first;
+}
+
 // Dependants of a completed group: waiter nodes wake their threads; job chains become ready on their
 // own groups' queues (consecutive jobs of one queue in one push).
 void JobQueue::ReleaseDependants(JobNode* dependants)
@@ -440,13 +506,15 @@ void JobQueue::ReleaseDependants(JobNode* dependants)
     JobNode* chainFirst = nullptr;
     JobNode* chainLast = nullptr;
     unsigned chainCount = 0;
+    unsigned chainEnds = 0;
     auto flush = [&]() {
         if (chainFirst == nullptr)
             return;
-        chainQueue->m_ReadyJobs->PushAll(&chainFirst->link, &chainLast->link);
+        chainQueue->PushReadyChains(chainFirst, chainLast, chainEnds);
         chainQueue->WakeWorkers(chainCount);
         chainFirst = chainLast = nullptr;
         chainCount = 0;
+        chainEnds = 0;
     };
     for (JobNode* node = dependants; node != nullptr;)
     {
@@ -471,6 +539,8 @@ void JobQueue::ReleaseDependants(JobNode* dependants)
                 chainFirst = node;
             chainLast = node;
             ++chainCount;
+            if (node == node->group->lastJob)
+                ++chainEnds;
         }
         node = next;
     }
@@ -494,9 +564,10 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool mayBloc
         if (state != fenceVersion - 1)
             return;
         JobQueue* queue = group->queue.load(std::memory_order_relaxed);
-        if (AtomicNode* ready = queue->m_ReadyJobs->Pop())
+        unsigned count;
+        if (JobNode* ready = queue->TakeReadyJobs(count))
         {
-            Execute(JobNode::From(ready), false);
+            ExecuteRun(ready, count, false);
             continue;
         }
         if (!mayBlock)
@@ -593,7 +664,7 @@ void JobQueue::ScheduleMultipleJobs(JobFence& fence, const JobInfo* jobs, unsign
     {
         node->function = reinterpret_cast<void*>(jobs[i].function);
         node->userData = jobs[i].userData;
-        node->jobFlags = kJobInBatch;
+        node->jobFlags = i | kJobInBatch; // the position, without kJobCallWithIndex
     }
     fence = KickGroup(group, flags);
 }
@@ -602,9 +673,10 @@ void JobQueue::ScheduleMultipleJobs(JobFence& fence, const JobInfo* jobs, unsign
 
 bool JobQueue::ExecuteOneJob()
 {
-    if (AtomicNode* ready = m_ReadyJobs->Pop())
+    unsigned count;
+    if (JobNode* ready = TakeReadyJobs(count))
     {
-        Execute(JobNode::From(ready), false);
+        ExecuteRun(ready, count, false);
         return true;
     }
     return DispatchOnePendingGroup();

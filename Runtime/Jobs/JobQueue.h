@@ -113,6 +113,9 @@ private:
     static int StartGroup(JobGroup* group, AtomicNode* head, uint64_t version, bool releaseHold);
     static void AttachChain(JobGroup* owner, JobNode* first, JobNode* last);
     static bool Execute(JobNode* node, bool releaseHold);
+    static bool ExecuteRun(JobNode* first, unsigned count, bool releaseHold);
+    JobNode* TakeReadyJobs(unsigned& count);
+    void PushReadyChains(JobNode* first, JobNode* last, unsigned chainCount);
     static void ReleaseHold(JobGroup* group);
     static void ReleaseDependants(JobNode* dependants);
     static void WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool mayBlock);
@@ -130,6 +133,10 @@ private:
     alignas(64) std::atomic<int32_t> m_KickedJobCount;
     alignas(64) std::atomic<int32_t> m_StartedJobCount;
     alignas(64) std::atomic<int32_t> m_SpinningWorkers;
+    // Chains pushed onto the ready stack and chains whose last node was taken: their difference says
+    // how many chains the stack holds.
+    alignas(64) std::atomic<int32_t> m_PushedChainCount;
+    alignas(64) std::atomic<int32_t> m_FinishedChainCount;
     std::atomic<int32_t> m_ActiveWorkers;
     std::atomic<int32_t> m_QuitMode;
     const char* m_Name;
