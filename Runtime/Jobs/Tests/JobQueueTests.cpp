@@ -539,3 +539,86 @@ TEST_F(JobQueueTest, ManyThreadsScheduleAndWaitAtOnce)
         EXPECT_EQ(60 * 12, producer.work.load());
     }
 }
+
+namespace
+{
+struct JobQueueTestHits
+{
+    std::vector<std::atomic<uint8_t>> hits;
+    std::atomic<int> completions{0};
+    explicit JobQueueTestHits(size_t count) : hits(count) {}
+};
+
+void JobQueueTestHit(void* userData, unsigned index)
+{
+    static_cast<JobQueueTestHits*>(userData)->hits[index].fetch_add(1);
+}
+
+void JobQueueTestHitsCompleted(void* userData)
+{
+    static_cast<JobQueueTestHits*>(userData)->completions.fetch_add(1);
+}
+
+struct JobQueueTestSlot
+{
+    std::atomic<uint8_t>* hit;
+};
+
+void JobQueueTestHitSlot(void* userData)
+{
+    static_cast<JobQueueTestSlot*>(userData)->hit->fetch_add(1);
+}
+} // namespace
+
+// Large groups make the threads take runs of jobs from the ready stack; single jobs and a group of
+// different jobs between them put several chains on it.
+TEST_F(JobQueueTest, LargeGroupsRunEveryJobExactlyOnce)
+{
+    MakeQueue(3);
+    for (int round = 0; round < 4; ++round)
+    {
+        JobQueueTestHits big(20000);
+        JobQueueTestHits second(7000);
+        JobQueueTestHits singles(64);
+        JobQueueTestHits different(3000);
+        std::vector<JobQueueTestSlot> slots(3000);
+        std::vector<JobInfo> jobs(3000);
+        for (size_t i = 0; i < jobs.size(); ++i)
+        {
+            slots[i].hit = &different.hits[i];
+            jobs[i] = JobInfo{JobQueueTestHitSlot, &slots[i]};
+        }
+        std::vector<JobQueueTestSlot> singleSlots(64);
+        JobFence fences[4];
+        std::vector<JobFence> singleFences(64);
+        int flags = round % 2 == 0 ? kJobScheduleImmediate : kJobScheduleDefault;
+        Queue().ScheduleJobForEach(fences[0], JobQueueTestHit, &big, 20000, JobQueueTestHitsCompleted, flags);
+        for (size_t i = 0; i < 32; ++i)
+        {
+            singleSlots[i].hit = &singles.hits[i];
+            Queue().ScheduleJob(singleFences[i], JobQueueTestHitSlot, &singleSlots[i], flags);
+        }
+        Queue().ScheduleMultipleJobs(fences[1], jobs.data(), 3000, JobFence(), flags);
+        Queue().ScheduleJobForEach(fences[2], JobQueueTestHit, &second, 7000, JobQueueTestHitsCompleted,
+                                   kJobScheduleImmediate);
+        for (size_t i = 32; i < 64; ++i)
+        {
+            singleSlots[i].hit = &singles.hits[i];
+            Queue().ScheduleJob(singleFences[i], JobQueueTestHitSlot, &singleSlots[i], flags);
+        }
+        Queue().SyncFence(fences[2]);
+        Queue().SyncFence(fences[0]);
+        Queue().SyncFence(fences[1]);
+        for (JobFence& fence : singleFences)
+            Queue().SyncFence(fence);
+        for (JobQueueTestHits* hits : {&big, &second, &singles, &different})
+        {
+            size_t wrong = 0;
+            for (std::atomic<uint8_t>& hit : hits->hits)
+                wrong += hit.load() != 1 ? 1 : 0;
+            EXPECT_EQ(0u, wrong) << "round " << round << ", group of " << hits->hits.size();
+        }
+        EXPECT_EQ(1, big.completions.load());
+        EXPECT_EQ(1, second.completions.load());
+    }
+}
