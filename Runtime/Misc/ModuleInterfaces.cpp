@@ -2,70 +2,28 @@
 
 namespace
 {
-TextRendering::ITextRendering* gTextRenderingInterface = nullptr;
-IUISystem* gUISystemInterface = nullptr;
-IUmbra* gUmbraInterface = nullptr;
-IVehicles* gVehiclesInterface = nullptr;
-IVideo* gVideoInterface = nullptr;
-IVRDevice* gVRDeviceInterface = nullptr;
+// One process-wide slot per interface type, null until its module sets it.
+template <class Interface> Interface*& ModuleInterfaceSlot()
+{
+    static Interface* slot = nullptr;
+    return slot;
+}
 } // namespace
 
-TextRendering::ITextRendering* GetITextRendering()
-{
-    return gTextRenderingInterface;
-}
+TextRendering::ITextRendering* GetITextRendering() { return ModuleInterfaceSlot<TextRendering::ITextRendering>(); }
+void SetITextRendering(TextRendering::ITextRendering* textRendering) { ModuleInterfaceSlot<TextRendering::ITextRendering>() = textRendering; }
 
-void SetITextRendering(TextRendering::ITextRendering* textRendering)
-{
-    gTextRenderingInterface = textRendering;
-}
+IUISystem* GetIUISystem() { return ModuleInterfaceSlot<IUISystem>(); }
+void SetIUISystem(IUISystem* uiSystem) { ModuleInterfaceSlot<IUISystem>() = uiSystem; }
 
-IUISystem* GetIUISystem()
-{
-    return gUISystemInterface;
-}
+IUmbra* GetIUmbra() { return ModuleInterfaceSlot<IUmbra>(); }
+void SetIUmbra(IUmbra* umbra) { ModuleInterfaceSlot<IUmbra>() = umbra; }
 
-void SetIUISystem(IUISystem* uiSystem)
-{
-    gUISystemInterface = uiSystem;
-}
+IVehicles* GetIVehicles() { return ModuleInterfaceSlot<IVehicles>(); }
+void SetIVehicles(IVehicles* vehicles) { ModuleInterfaceSlot<IVehicles>() = vehicles; }
 
-IUmbra* GetIUmbra()
-{
-    return gUmbraInterface;
-}
+IVideo* GetIVideo() { return ModuleInterfaceSlot<IVideo>(); }
+void SetIVideo(IVideo* video) { ModuleInterfaceSlot<IVideo>() = video; }
 
-void SetIUmbra(IUmbra* umbra)
-{
-    gUmbraInterface = umbra;
-}
-
-IVehicles* GetIVehicles()
-{
-    return gVehiclesInterface;
-}
-
-void SetIVehicles(IVehicles* vehicles)
-{
-    gVehiclesInterface = vehicles;
-}
-
-IVideo* GetIVideo()
-{
-    return gVideoInterface;
-}
-
-void SetIVideo(IVideo* video)
-{
-    gVideoInterface = video;
-}
-
-IVRDevice* GetIVRDevice()
-{
-    return gVRDeviceInterface;
-}
-
-void SetIVRDevice(IVRDevice* device)
-{
-    gVRDeviceInterface = device;
-}
+IVRDevice* GetIVRDevice() { return ModuleInterfaceSlot<IVRDevice>(); }
+void SetIVRDevice(IVRDevice* device) { ModuleInterfaceSlot<IVRDevice>() = device; }
