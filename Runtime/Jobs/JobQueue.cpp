@@ -44,6 +44,12 @@ inline void JobQueueCpuRelax()
 #endif
 }
 
+// The counters wrap around; their difference, taken in unsigned arithmetic, stays right.
+inline int32_t JobQueueCounterDifference(const std::atomic<uint32_t>& added, const std::atomic<uint32_t>& removed)
+{
+    return static_cast<int32_t>(added.load(std::memory_order_relaxed) - removed.load(std::memory_order_relaxed));
+}
+
 inline AtomicNode* JobLink(JobNode* node)
 {
     return node != nullptr ? &node->link : nullptr;
@@ -235,7 +241,7 @@ JobFence JobQueue::KickGroup(JobGroup* group, int flags)
         JobFreeLists::RecycleGroup(group);
         return JobFence();
     }
-    m_KickedJobCount.fetch_add(static_cast<int32_t>(jobCount), std::memory_order_relaxed);
+    m_KickedJobCount.fetch_add(jobCount, std::memory_order_relaxed);
     group->kickFlags = static_cast<uint32_t>(flags & kJobScheduleImmediate);
 
     // Everything needed is read before the group is published: from then on it may run, complete and
@@ -282,14 +288,14 @@ JobFence JobQueue::KickGroup(JobGroup* group, int flags)
 JobFence JobQueue::PrepareBatchGroup(JobGroup* group, unsigned& jobCount)
 {
     jobCount = group->jobCount;
-    m_KickedJobCount.fetch_add(static_cast<int32_t>(jobCount), std::memory_order_relaxed);
+    m_KickedJobCount.fetch_add(jobCount, std::memory_order_relaxed);
     group->node->data[0] = group;
     return GetFenceBeforeKick(group);
 }
 
 int JobQueue::GetQueuedJobCount() const
 {
-    return m_KickedJobCount.load(std::memory_order_relaxed) - m_StartedJobCount.load(std::memory_order_relaxed);
+    return JobQueueCounterDifference(m_KickedJobCount, m_StartedJobCount);
 }
 
 void JobQueue::LinkBatchGroups(JobGroup* previous, JobGroup* next)
@@ -410,7 +416,7 @@ bool JobQueue::ExecuteRun(JobNode* first, unsigned count, bool releaseHold)
 {
     JobGroup* group = first->group;
     JobQueue* queue = group->queue.load(std::memory_order_relaxed);
-    queue->m_StartedJobCount.fetch_add(static_cast<int32_t>(count), std::memory_order_relaxed);
+    queue->m_StartedJobCount.fetch_add(count, std::memory_order_relaxed);
 
     // Jobs are released only after their dependency completes; this covers a chain placed while the
     // dependency was finishing.
@@ -455,7 +461,7 @@ bool JobQueue::ExecuteRun(JobNode* first, unsigned count, bool releaseHold)
 
 void JobQueue::PushReadyChains(JobNode* first, JobNode* last, unsigned chainCount)
 {
-    m_PushedChainCount.fetch_add(static_cast<int32_t>(chainCount), std::memory_order_relaxed);
+    m_PushedChainCount.fetch_add(chainCount, std::memory_order_relaxed);
     m_ReadyJobs->PushAll(&first->link, &last->link);
 }
 
@@ -473,8 +479,7 @@ JobNode* JobQueue::TakeReadyJobs(unsigned& count)
                                     kJobQueueRunShareDivisor
                               : 0;
     bool takeRun = run >= 2 &&
-                   m_PushedChainCount.load(std::memory_order_relaxed) -
-                           m_FinishedChainCount.load(std::memory_order_relaxed) <= kJobQueueMaxChainsForRuns;
+                   JobQueueCounterDifference(m_PushedChainCount, m_FinishedChainCount) <= kJobQueueMaxChainsForRuns;
     JobNode* first = JobNode::From(takeRun ? m_ReadyJobs->PopAll() : m_ReadyJobs->Pop());
     if (first == nullptr)
         return nullptr;

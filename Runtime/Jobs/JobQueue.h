@@ -130,13 +130,13 @@ private:
     CountingSemaphore m_WakeSemaphore;
     // Jobs kicked and jobs started: the queued count is their difference. Two counters on lines of
     // their own, so that scheduling and executing threads do not write the same line for every job.
-    alignas(64) std::atomic<int32_t> m_KickedJobCount;
-    alignas(64) std::atomic<int32_t> m_StartedJobCount;
+    alignas(64) std::atomic<uint32_t> m_KickedJobCount;
+    alignas(64) std::atomic<uint32_t> m_StartedJobCount;
     alignas(64) std::atomic<int32_t> m_SpinningWorkers;
     // Chains pushed onto the ready stack and chains whose last node was taken: their difference says
     // how many chains the stack holds.
-    alignas(64) std::atomic<int32_t> m_PushedChainCount;
-    alignas(64) std::atomic<int32_t> m_FinishedChainCount;
+    alignas(64) std::atomic<uint32_t> m_PushedChainCount;
+    alignas(64) std::atomic<uint32_t> m_FinishedChainCount;
     std::atomic<int32_t> m_ActiveWorkers;
     std::atomic<int32_t> m_QuitMode;
     const char* m_Name;
