@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/JobFreeLists.h"
 #include "Runtime/Jobs/JobGroup.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/AtomicStack.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -48,6 +49,15 @@ inline void JobQueueCpuRelax()
 inline int32_t JobQueueCounterDifference(const std::atomic<uint32_t>& added, const std::atomic<uint32_t>& removed)
 {
     return static_cast<int32_t>(added.load(std::memory_order_relaxed) - removed.load(std::memory_order_relaxed));
+}
+
+// Node indices have 30 bits: a larger group is cut to that size, with an error.
+unsigned JobQueueLimitJobCount(unsigned count)
+{
+    if (count <= kJobIndexMask + 1)
+        return count;
+    ErrorString("A job group cannot hold more than 2^30 jobs; the rest were not scheduled");
+    return kJobIndexMask + 1;
 }
 
 inline AtomicNode* JobLink(JobNode* node)
@@ -194,7 +204,7 @@ JobGroup* JobQueue::CreateForEachJobGroup(JobForEachFunction function, void* use
 {
     if (count == 0)
         return nullptr;
-    count = std::min(count, kJobIndexMask + 1);
+    count = JobQueueLimitJobCount(count);
     JobGroup* group = CreateGroup(count, dependsOn, flags);
     JobNode* node = group->firstJob;
     for (unsigned i = 0; i < count; ++i, node = node->NextJob())
@@ -662,7 +672,7 @@ void JobQueue::ScheduleMultipleJobs(JobFence& fence, const JobInfo* jobs, unsign
         return;
     JobFence dependency = dependsOn;
     SyncFence(fence);
-    count = std::min(count, kJobIndexMask + 1);
+    count = JobQueueLimitJobCount(count);
     JobGroup* group = CreateGroup(count, dependency, flags);
     JobNode* node = group->firstJob;
     for (unsigned i = 0; i < count; ++i, node = node->NextJob())

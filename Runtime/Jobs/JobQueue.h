@@ -9,6 +9,11 @@
 // ready when it completes. Groups and job nodes come from process-wide free lists, so steady-state
 // scheduling allocates nothing.
 //
+// Contention on the ready stack's head is what limits throughput of small jobs: workers that find
+// nothing watch the queue for a while (one closely, the others now and then) instead of sleeping at
+// once, a single new job is not announced to a watching worker, and while many jobs of few groups are
+// queued, threads take runs of consecutive jobs of one group at a time.
+//
 // The engine's queue is the job system's (Runtime/Jobs/JobSystem.h); the background worker has its own.
 #include <atomic>
 #include <cstddef>
