@@ -30,11 +30,13 @@ constexpr unsigned kJobQueueRunShareDivisor = 8;
 constexpr unsigned kJobQueueMaxRun = 512;
 constexpr int32_t kJobQueueMaxChainsForRuns = 4;
 
-// How long a worker that found no work keeps watching the queue (see SpinForWork): the first watcher
-// checks after every pause, the others after every kJobQueueCalmSpinPauses pauses.
+// How long a worker that found no work keeps watching the queue (see SpinForWork). The first watcher
+// looks after every pause and gives its processor away every kJobQueueEagerYieldEvery rounds; the
+// others give it away between looks. On a busy machine a watcher must not hold a processor that a
+// thread with work is waiting for.
 constexpr int kJobQueueEagerSpinRounds = 4000;
-constexpr int kJobQueueCalmSpinRounds = 200;
-constexpr int kJobQueueCalmSpinPauses = 256;
+constexpr int kJobQueueEagerYieldEvery = 64;
+constexpr int kJobQueueCalmSpinRounds = 400;
 
 inline void JobQueueCpuRelax()
 {
@@ -43,6 +45,14 @@ inline void JobQueueCpuRelax()
 #elif defined(__aarch64__)
     __asm__ __volatile__("yield");
 #endif
+}
+
+void JobQueueIdlePause(bool eager, int round)
+{
+    if (eager && (round + 1) % kJobQueueEagerYieldEvery != 0)
+        JobQueueCpuRelax();
+    else
+        Thread::Sleep(0);
 }
 
 // The counters wrap around; their difference, taken in unsigned arithmetic, stays right.
@@ -616,7 +626,7 @@ bool JobQueue::WatchBeforeBlocking(JobGroup* group, uint64_t runningVersion)
     {
         if (group->jobs.GetVersion() != runningVersion || !queue->m_ReadyJobs->IsEmpty())
             return true;
-        JobQueueCpuRelax();
+        JobQueueIdlePause(true, i);
     }
     return false;
 }
@@ -759,15 +769,14 @@ bool JobQueue::SpinForWork()
 {
     bool eager = m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst) == 0;
     int rounds = eager ? kJobQueueEagerSpinRounds : kJobQueueCalmSpinRounds;
-    int pauses = eager ? 1 : kJobQueueCalmSpinPauses;
     bool found = false;
     for (int i = 0; i < rounds && !found; ++i)
     {
         if (m_QuitMode.load(std::memory_order_relaxed) != kRunning)
             break;
         found = HasWork();
-        for (int k = 0; k < pauses && !found; ++k)
-            JobQueueCpuRelax();
+        if (!found)
+            JobQueueIdlePause(eager, i);
     }
     m_SpinningWorkers.fetch_sub(1, std::memory_order_seq_cst);
     // A kick that saw this worker watching did not wake anyone: look once more after leaving.
