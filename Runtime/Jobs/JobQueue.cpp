@@ -487,35 +487,47 @@ void JobQueue::PushReadyChains(JobNode* first, JobNode* last, unsigned chainCoun
 
 // Takes ready jobs: one, or, while many more jobs are queued than there are threads to run them, a run
 // of up to kJobQueueMaxRun consecutive jobs of one group, so that the threads do not take turns at the
-// head of the ready stack for every job. The stack is then taken whole and what is not kept goes back
-// in one push. Its end is found from the shape of the stack: every chain on it is the tail of one
-// group's chain and ends at that group's last job, so the walk visits one node per chain; runs are
-// taken this way only while few chains are on the stack.
+// head of the ready stack for every job. For a run the rest of the stack is taken whole and what is
+// not kept goes back in one push. Its end is found from the shape of the stack: every chain on it is
+// the tail of one group's chain and ends at that group's last job, so the walk visits one node per
+// chain; runs are taken only while few chains are on the stack. The counters are read only when the
+// popped job's chain goes on, so single jobs cost the scheduling thread no extra cache traffic.
 JobNode* JobQueue::TakeReadyJobs(unsigned& count)
 {
     count = 1;
-    int32_t queued = GetQueuedJobCount();
-    unsigned run = queued > 0 ? static_cast<unsigned>(queued) / static_cast<unsigned>(m_ThreadCount + 1) /
-                                    kJobQueueRunShareDivisor
-                              : 0;
-    bool takeRun = run >= 2 &&
-                   JobQueueCounterDifference(m_PushedChainCount, m_FinishedChainCount) <= kJobQueueMaxChainsForRuns;
-    JobNode* first = JobNode::From(takeRun ? m_ReadyJobs->PopAll() : m_ReadyJobs->Pop());
+    JobNode* first = JobNode::From(m_ReadyJobs->Pop());
     if (first == nullptr)
         return nullptr;
     JobNode* last = first;
-    if (takeRun)
+    unsigned leftInChain = first->group->jobCount - (first->jobFlags & kJobIndexMask);
+    if (leftInChain > 2)
     {
-        unsigned leftInChain = first->group->jobCount - (first->jobFlags & kJobIndexMask);
-        count = std::min({run, leftInChain, kJobQueueMaxRun});
-        for (unsigned i = 1; i < count; ++i)
-            last = last->NextJob();
-        if (JobNode* rest = last->NextJob())
+        int32_t queued = GetQueuedJobCount();
+        unsigned run = queued > 0 ? static_cast<unsigned>(queued) / static_cast<unsigned>(m_ThreadCount + 1) /
+                                        kJobQueueRunShareDivisor
+                                  : 0;
+        run = std::min({run, leftInChain, kJobQueueMaxRun});
+        if (run >= 2 && JobQueueCounterDifference(m_PushedChainCount, m_FinishedChainCount) <= kJobQueueMaxChainsForRuns)
         {
-            JobNode* end = rest->group->lastJob;
-            while (JobNode* next = end->NextJob())
-                end = next->group->lastJob;
-            m_ReadyJobs->PushAll(&rest->link, &end->link);
+            // A popped node keeps its link to the node that followed it on the stack: the run goes on
+            // only while that node is still on top.
+            JobNode* expected = first->NextJob();
+            if (JobNode* rest = JobNode::From(m_ReadyJobs->PopAll()))
+            {
+                for (JobNode* next = rest; next == expected && count < run; expected = next->NextJob(), next = expected)
+                {
+                    last = next;
+                    ++count;
+                }
+                rest = last == first ? rest : last->NextJob();
+                if (rest != nullptr)
+                {
+                    JobNode* end = rest->group->lastJob;
+                    while (JobNode* next = end->NextJob())
+                        end = next->group->lastJob;
+                    m_ReadyJobs->PushAll(&rest->link, &end->link);
+                }
+            }
         }
     }
     if (last == last->group->lastJob)
