@@ -1,13 +1,14 @@
-// The job system against oneTBB on the same machine: scheduling and waiting for 100,000 empty jobs
-// (one fence each, against a task group), and a 1,000,000-element parallel-for cut into job ranges
-// (against a parallel_for over a blocked range). Both run with every processor: our job system has one
-// worker fewer than the processors and the waiting thread helps, as the TBB caller does.
+// The job system against oneTBB on the same machine: 100,000 empty jobs against a task group running
+// 100,000 empty tasks (as one group with one fence, the task group's own shape, with the goal; and
+// scheduled one by one with a fence each, for information), and a 1,000,000-element parallel-for cut
+// by ComputeJobRanges against a parallel_for over a blocked range. Both sides use every processor: the
+// job system has one worker fewer than the processors and the waiting thread helps, as TBB's caller
+// does.
 #include <benchmark/benchmark.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 #include <cstddef>
-#include <cstdlib>
 #include <vector>
 #include "Benchmarks/Common/BenchmarkRatio.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -23,7 +24,7 @@ struct JobSystemBenchmarkStartup
     {
         CurrentThread::RecordAsMainThread();
         GetMemoryManager().EnsureMainThreadAllocator();
-        if (getenv("JOBS_WORKERS")) InitializeJobSystemWithWorkers(atoi(getenv("JOBS_WORKERS"))); else InitializeJobSystem();
+        InitializeJobSystem();
     }
 };
 JobSystemBenchmarkStartup gJobSystemBenchmarkStartup;
