@@ -557,6 +557,9 @@ void RectTransform::RestoreWorldPositionAndSize(const Vector3f& worldPosition, f
     const Transform* father = GetParent();
     const Vector3f localError = father != nullptr ? father->GetWorldToLocalMatrix().MultiplyVector3(error) : error;
     m_AnchoredPosition += Vector2f(localError.x, localError.y);
+    // The size step above already cached the new rectangle; measured against it, the final update would
+    // see no change and would neither lay out the children nor announce the new size.
+    m_CachedRect = current;
     UpdateRectRecursive(*this, messageFlags);
 }
 } // namespace UI
