@@ -105,13 +105,12 @@ void RegisterRectSystems()
 {
     const UI::RectTransformDispatch& dispatch = *gRectDispatch;
     if (dispatch.registerChangeSystemForType != nullptr)
-        gRectChangeSystem = dispatch.registerChangeSystemForType("gRectTransformGlobalTChangeSystem",
-                                                                 TypeOf<RectTransform>(), kTransformChangePosition);
+        gRectChangeSystem = dispatch.registerChangeSystemForType(
+            "gRectTransformGlobalTChangeSystem", TypeOf<RectTransform>(), kTransformChangePosition);
     if (dispatch.registerHierarchySystemForType != nullptr)
-        gRectHierarchySystem =
-            dispatch.registerHierarchySystemForType("gRectTransformParentHierarchyChangeSystem",
-                                                    TypeOf<RectTransform>(), kHierarchyChangeParent,
-                                                    OnRectParentHierarchyChanged);
+        gRectHierarchySystem = dispatch.registerHierarchySystemForType(
+            "gRectTransformParentHierarchyChangeSystem", TypeOf<RectTransform>(), kHierarchyChangeParent,
+            OnRectParentHierarchyChanged);
 }
 
 void UnregisterRectSystems(const UI::RectTransformDispatch& dispatch)
@@ -130,7 +129,8 @@ void CaptureRectPlacement(Transform& rect, Vector3f& worldPosition, float& width
     static_cast<RectTransform&>(rect).CaptureWorldPositionAndSize(worldPosition, width, height);
 }
 
-void RestoreRectPlacement(Transform& rect, const Vector3f& worldPosition, float width, float height, int messageFlags)
+void RestoreRectPlacement(Transform& rect, const Vector3f& worldPosition, float width, float height,
+                          int messageFlags)
 {
     static_cast<RectTransform&>(rect).RestoreWorldPositionAndSize(worldPosition, width, height, messageFlags);
 }
@@ -231,7 +231,9 @@ RectTransform::RectTransform(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
-RectTransform::~RectTransform() {}
+RectTransform::~RectTransform()
+{
+}
 
 void RectTransform::AwakeFromLoad(AwakeFromLoadMode mode)
 {
@@ -307,7 +309,8 @@ void RectTransform::ResetToLayoutDefaults()
 
 void RectTransform::SendReapplyDrivenProperties()
 {
-    if (gRectServices->sendReapplyDrivenProperties != nullptr && GameManagerTable::HasManager(kManagerSlotMonoManager))
+    if (gRectServices->sendReapplyDrivenProperties != nullptr &&
+        GameManagerTable::HasManager(kManagerSlotMonoManager))
         gRectServices->sendReapplyDrivenProperties(*this);
 }
 
@@ -383,15 +386,18 @@ void RectTransform::ComputeAnchorPoints(Vector2f& anchorMinPoint, Vector2f& anch
             UpdateRectRecursive(fatherRect, 0);
         father = fatherRect.m_CachedRect;
     }
-    anchorMinPoint = Vector2f(father.x + father.width * m_AnchorMin.x, father.y + father.height * m_AnchorMin.y);
-    anchorMaxPoint = Vector2f(father.x + father.width * m_AnchorMax.x, father.y + father.height * m_AnchorMax.y);
+    anchorMinPoint =
+        Vector2f(father.x + father.width * m_AnchorMin.x, father.y + father.height * m_AnchorMin.y);
+    anchorMaxPoint =
+        Vector2f(father.x + father.width * m_AnchorMax.x, father.y + father.height * m_AnchorMax.y);
 }
 
-Vector3f RectTransform::ComputeAnchorImpliedPosition(const Vector2f& anchorMinPoint, const Vector2f& anchorMaxPoint,
-                                                     float z) const
+Vector3f RectTransform::ComputeAnchorImpliedPosition(const Vector2f& anchorMinPoint,
+                                                     const Vector2f& anchorMaxPoint, float z) const
 {
-    return Vector3f(anchorMinPoint.x + m_AnchoredPosition.x + (anchorMaxPoint.x - anchorMinPoint.x) * m_Pivot.x,
-                    anchorMinPoint.y + m_AnchoredPosition.y + (anchorMaxPoint.y - anchorMinPoint.y) * m_Pivot.y, z);
+    return Vector3f(
+        anchorMinPoint.x + m_AnchoredPosition.x + (anchorMaxPoint.x - anchorMinPoint.x) * m_Pivot.x,
+        anchorMinPoint.y + m_AnchoredPosition.y + (anchorMaxPoint.y - anchorMinPoint.y) * m_Pivot.y, z);
 }
 
 void RectTransform::MoveLocalPositionQuietly(const Vector3f& position)
@@ -463,7 +469,8 @@ void RectTransform::FlushPendingPositions(bool send)
         const TransformHierarchy& hierarchy = *access.hierarchy;
         int32_t top = static_cast<int32_t>(access.index);
         for (int32_t father = GetParentSlot(hierarchy, top);
-             father != -1 && (hierarchy.m_ChangedSystems[father] & bit) != 0; father = GetParentSlot(hierarchy, father))
+             father != -1 && (hierarchy.m_ChangedSystems[father] & bit) != 0;
+             father = GetParentSlot(hierarchy, father))
             top = father;
 
         // First settle the bits of the whole subtree, then recompute: the recomputation sends messages.
@@ -502,8 +509,9 @@ void RectTransform::RecomputeAnchoredPosition(bool send)
         MoveLocalPositionQuietly(position);
         m_PositionFromAnchorsPending = false;
     }
-    const Vector2f anchored(position.x - (anchorMinPoint.x + (anchorMaxPoint.x - anchorMinPoint.x) * m_Pivot.x),
-                            position.y - (anchorMinPoint.y + (anchorMaxPoint.y - anchorMinPoint.y) * m_Pivot.y));
+    const Vector2f anchored(
+        position.x - (anchorMinPoint.x + (anchorMaxPoint.x - anchorMinPoint.x) * m_Pivot.x),
+        position.y - (anchorMinPoint.y + (anchorMaxPoint.y - anchorMinPoint.y) * m_Pivot.y));
     if (send)
         SetAnchoredPosition(anchored);
     else
@@ -555,7 +563,8 @@ void RectTransform::RestoreWorldPositionAndSize(const Vector3f& worldPosition, f
     // The world-space error mapped into the father's space; a root's local space is world space.
     const Vector3f error = worldPosition - GetPosition();
     const Transform* father = GetParent();
-    const Vector3f localError = father != nullptr ? father->GetWorldToLocalMatrix().MultiplyVector3(error) : error;
+    const Vector3f localError =
+        father != nullptr ? father->GetWorldToLocalMatrix().MultiplyVector3(error) : error;
     m_AnchoredPosition += Vector2f(localError.x, localError.y);
     // The size step above already cached the new rectangle; measured against it, the final update would
     // see no change and would neither lay out the children nor announce the new size.

@@ -45,7 +45,8 @@ struct RectTransformDispatch
 
     // Registers a change system for the type and its subclasses with the change kinds
     // (TransformChangeKindBits); the handle 0-63 or -1.
-    int (*registerChangeSystemForType)(const char* name, const RuntimeTypeRecord* type, uint32_t kindMask) = nullptr;
+    int (*registerChangeSystemForType)(const char* name, const RuntimeTypeRecord* type,
+                                       uint32_t kindMask) = nullptr;
     // Frees the handle and sets it to -1 (nothing for -1).
     void (*unregisterChangeSystem)(int& handle) = nullptr;
     // Registers a hierarchy system for the type and its subclasses with the notification types
@@ -182,11 +183,13 @@ class RectTransform : public Transform
     // UpdateRect (or, with an explicit rectangle, stores it); when the rectangle changed, the same for
     // every child rect transform, then with kSendDimensionsChange announces it. Stops where a rectangle
     // did not change.
-    static void UpdateRectRecursive(RectTransform& rect, int messageFlags, const Rectf* explicitRect = nullptr);
+    static void UpdateRectRecursive(RectTransform& rect, int messageFlags,
+                                    const Rectf* explicitRect = nullptr);
     // The world position and the rectangle's size, and putting them back after the transform moved in the
     // tree (reparenting and instantiation keep a rect transform's world placement with these).
     void CaptureWorldPositionAndSize(Vector3f& worldPosition, float& width, float& height);
-    void RestoreWorldPositionAndSize(const Vector3f& worldPosition, float width, float height, int messageFlags);
+    void RestoreWorldPositionAndSize(const Vector3f& worldPosition, float width, float height,
+                                     int messageFlags);
     // Asks managed code to reapply the properties that layout components drive, when the scripting
     // manager exists.
     void SendReapplyDrivenProperties();

@@ -78,7 +78,7 @@ struct LayoutProperty
     GenericPropertySetter setter;
 };
 
-#define VELMO_RECT_LAYOUT_PROPERTY(name, read, write, axis)                                                   \
+#define VELMO_RECT_LAYOUT_PROPERTY(name, read, write, axis)                                                  \
     LayoutProperty                                                                                           \
     {                                                                                                        \
         name, &GetLayoutComponent<read, &RectTransform::write, axis>,                                        \
@@ -118,7 +118,8 @@ void RectTransformPropertyBinding::Destroy(RectTransformPropertyBinding* binding
 
 RectTransformPropertyBinding::RectTransformPropertyBinding() : m_Properties(GenericPropertyBinding::Create())
 {
-    const RuntimeTypeRecord* floatType = HasTypeRegistry() ? GetTypeRegistry().FindTypeByName("float") : nullptr;
+    const RuntimeTypeRecord* floatType =
+        HasTypeRegistry() ? GetTypeRegistry().FindTypeByName("float") : nullptr;
     for (const LayoutProperty& property : kRectTransformProperties)
         m_Properties->Register(property.name, floatType, property.getter, property.setter);
 }
@@ -143,13 +144,14 @@ int RectTransformPropertyBinding::GetObjectValue(const BoundProperty& bound) con
     return m_Properties->GetObjectValue(bound);
 }
 
-bool RectTransformPropertyBinding::ResolveAttribute(const core::string& attribute, bool isObjectReferenceCurve,
-                                                    CurveBinding& binding) const
+bool RectTransformPropertyBinding::ResolveAttribute(const core::string& attribute,
+                                                    bool isObjectReferenceCurve, CurveBinding& binding) const
 {
     return m_Properties->ResolveAttribute(attribute, isObjectReferenceCurve, binding);
 }
 
-const RuntimeTypeRecord* RectTransformPropertyBinding::BindToTarget(Object* target, const CurveBinding& binding,
+const RuntimeTypeRecord* RectTransformPropertyBinding::BindToTarget(Object* target,
+                                                                    const CurveBinding& binding,
                                                                     BoundProperty& bound) const
 {
     return m_Properties->BindToTarget(target, binding, bound);

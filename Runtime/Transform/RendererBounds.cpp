@@ -71,8 +71,8 @@ bool GetRendererBoundsInTransformSpace(Component* renderer, AABB& bounds)
     renderers.getRendererLocalBoundsAndMatrix(*renderer, local, world);
     if (HasZeroExtent(local))
         return false;
-    Transform* transform = renderers.getRendererTransform != nullptr ? renderers.getRendererTransform(*renderer)
-                                                                     : nullptr;
+    Transform* transform =
+        renderers.getRendererTransform != nullptr ? renderers.getRendererTransform(*renderer) : nullptr;
     if (transform == nullptr && renderer->GetGameObjectPtr() != nullptr)
         transform = static_cast<Transform*>(renderer->GetGameObjectPtr()->GetTransformComponent());
     if (transform == nullptr)

@@ -20,7 +20,8 @@ struct RendererBoundsInterface
     // Brings the renderer up to date through the renderer update manager and returns its world bounds.
     AABB (*updateRendererAndGetWorldAABB)(Component& renderer) = nullptr;
     // After that update: the renderer's local bounds and world matrix.
-    void (*getRendererLocalBoundsAndMatrix)(Component& renderer, AABB& localBounds, Matrix4x4f& worldMatrix) = nullptr;
+    void (*getRendererLocalBoundsAndMatrix)(Component& renderer, AABB& localBounds,
+                                            Matrix4x4f& worldMatrix) = nullptr;
     // The renderer's transform when it is bound to another transform than its game object's (null: its
     // game object's transform).
     Transform* (*getRendererTransform)(Component& renderer) = nullptr;

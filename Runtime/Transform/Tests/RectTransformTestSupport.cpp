@@ -143,7 +143,8 @@ template <class System> int RegisterRectTestSystem(std::vector<System>& systems,
 
 int RectTestRegisterChangeSystem(const char* name, const RuntimeTypeRecord* type, uint32_t kinds)
 {
-    return RegisterRectTestSystem(gRectTestDispatch->changeSystems, ScopedRectTestDispatch::ChangeSystem{name, kinds, type});
+    return RegisterRectTestSystem(gRectTestDispatch->changeSystems,
+                                  ScopedRectTestDispatch::ChangeSystem{name, kinds, type});
 }
 
 void RectTestUnregisterChangeSystem(int& handle)
@@ -224,8 +225,8 @@ void RegisterRectTransformTestClasses(TypeRegistry& registry)
 void RegisterRectTransformTestMessages()
 {
     for (MessageDescriptor* message : {&kOnRectTransformDimensionsChange, &kOnRectTransformRemoved})
-        GetMessageHandler().RegisterCallback(TypeOf<RectMessageRecorder>(), *message, RectMessageRecorder::OnMessage,
-                                             nullptr);
+        GetMessageHandler().RegisterCallback(TypeOf<RectMessageRecorder>(), *message,
+                                             RectMessageRecorder::OnMessage, nullptr);
 }
 
 const bool gRectTransformTestRegistration =

@@ -74,7 +74,8 @@ class RectTransformUpdateTest : public RectTransformTest
     void SetUp() override
     {
         RectTransformTest::SetUp();
-        GameManagerTable::SetManager(kManagerSlotMonoManager, NewTestObject<TestSlotManager<kManagerSlotMonoManager>>());
+        GameManagerTable::SetManager(kManagerSlotMonoManager,
+                                     NewTestObject<TestSlotManager<kManagerSlotMonoManager>>());
         m_P = NewRect("P");
         m_P->SetSizeDelta(Vector2f(200.0f, 100.0f));
         m_R = NewRect("R", m_P);
@@ -243,7 +244,8 @@ TEST_F(RectTransformUpdateTest, CaptureAndRestoreGiveBackTheWorldPositionAndSize
     // A root maps the world-space difference as it is; message flag 1 announces.
     ASSERT_TRUE(m_P->SetSizeDelta(Vector2f(50.0f, 50.0f)));
     TakeJournal();
-    m_P->RestoreWorldPositionAndSize(Vector3f(3.0f, 4.0f, 0.0f), 200.0f, 100.0f, UI::RectTransform::kSendDimensionsChange);
+    m_P->RestoreWorldPositionAndSize(Vector3f(3.0f, 4.0f, 0.0f), 200.0f, 100.0f,
+                                     UI::RectTransform::kSendDimensionsChange);
     EXPECT_EQ(Vector2f(3.0f, 4.0f), m_P->GetAnchoredPosition());
     EXPECT_EQ(Rectf(-100, -50, 200, 100), m_P->GetRect());
     EXPECT_EQ((Strings{"OnRectTransformDimensionsChange(P)"}), TakeJournal());
@@ -323,7 +325,8 @@ TEST_F(RectTransformUpdateTest, RemovalIsAnnouncedToTheSubtreeInPreOrder)
     EXPECT_EQ((Strings{"R"}), m_Services.TakeReapplied());
 
     m_R->Deactivate(kWillDestroySingleComponentDeactivate);
-    EXPECT_EQ((Strings{"OnRectTransformRemoved(R)", "OnRectTransformRemoved(deep)", "OnRectTransformRemoved(second)"}),
+    EXPECT_EQ((Strings{"OnRectTransformRemoved(R)", "OnRectTransformRemoved(deep)",
+                       "OnRectTransformRemoved(second)"}),
               TakeJournal());
     EXPECT_EQ((Strings{"R"}), m_Services.TakeReapplied());
 }
@@ -347,7 +350,8 @@ const ContextCase kContextCases[] = {
     {"SpriteOfZeroWidthKeepsThePivot", true, true, {0, 3}, {0, -1}, {0, 3}, {0.5f, 0.5f}},
 };
 
-class RectTransformContextTest : public RectTransformUpdateTest, public ::testing::WithParamInterface<ContextCase>
+class RectTransformContextTest : public RectTransformUpdateTest,
+                                 public ::testing::WithParamInterface<ContextCase>
 {
 };
 
@@ -408,9 +412,9 @@ TEST_F(RectTransformBindingTest, ElevenPropertiesBindByExactName)
 {
     EXPECT_EQ(11u, m_Binding->GetGenericBinding().GetCount());
     BoundProperty bound;
-    for (const char* name : {"m_LocalPosition.z", "m_AnchoredPosition.x", "m_AnchoredPosition.y", "m_AnchorMin.x",
-                             "m_AnchorMin.y", "m_AnchorMax.x", "m_AnchorMax.y", "m_SizeDelta.x", "m_SizeDelta.y",
-                             "m_Pivot.x", "m_Pivot.y"})
+    for (const char* name : {"m_LocalPosition.z", "m_AnchoredPosition.x", "m_AnchoredPosition.y",
+                             "m_AnchorMin.x", "m_AnchorMin.y", "m_AnchorMax.x", "m_AnchorMax.y",
+                             "m_SizeDelta.x", "m_SizeDelta.y", "m_Pivot.x", "m_Pivot.y"})
         EXPECT_TRUE(Bind(name, bound)) << name;
     EXPECT_FALSE(Bind("m_sizeDelta.x", bound));
     EXPECT_FALSE(Bind("m_Position.x", bound));

@@ -26,11 +26,12 @@ namespace
 {
 void RegisterRendererBoundsTestClasses(TypeRegistry& registry)
 {
-    RegisterTestClass<TestBoundsRenderer>(registry, registry.FindTypeByName("LineRenderer"), "TestBoundsRenderer",
-                                          kClassIDTestBoundsRenderer);
+    RegisterTestClass<TestBoundsRenderer>(registry, registry.FindTypeByName("LineRenderer"),
+                                          "TestBoundsRenderer", kClassIDTestBoundsRenderer);
 }
 
-const bool gRendererBoundsTestRegistration = AddObjectModelTestRegistration(RegisterRendererBoundsTestClasses, nullptr);
+const bool gRendererBoundsTestRegistration =
+    AddObjectModelTestRegistration(RegisterRendererBoundsTestClasses, nullptr);
 
 TestBoundsRenderer& AsTestRenderer(Component& renderer)
 {
@@ -73,9 +74,9 @@ const Quaternionf kQuarterTurnZ(0.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f));
     if (VectorNear(ours.GetCenter(), expected.GetCenter(), 1e-5f) &&
         VectorNear(ours.GetExtent(), expected.GetExtent(), 1e-5f))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "centre " << VectorNear(ours.GetCenter(), expected.GetCenter(), 1e-5f).message()
-                                         << ", extent "
-                                         << VectorNear(ours.GetExtent(), expected.GetExtent(), 1e-5f).message();
+    return ::testing::AssertionFailure()
+           << "centre " << VectorNear(ours.GetCenter(), expected.GetCenter(), 1e-5f).message() << ", extent "
+           << VectorNear(ours.GetExtent(), expected.GetExtent(), 1e-5f).message();
 }
 
 class RendererBoundsTest : public TransformTest
@@ -173,18 +174,42 @@ Matrix4x4f TRS(const Vector3f& position, const Quaternionf& rotation, const Vect
 
 const TransformSpaceCase kTransformSpaceCases[] = {
     // A renderer drawn with its transform's own matrix: its local bounds come back unchanged.
-    {"FollowsItsTransform", {1, 2, 3}, kQuarterTurnZ, {2, 2, 2}, TRS({1, 2, 3}, kQuarterTurnZ, {2, 2, 2}),
-     AABB({2, 0, 0}, {1, 2, 3}), false, AABB({2, 0, 0}, {1, 2, 3})},
+    {"FollowsItsTransform",
+     {1, 2, 3},
+     kQuarterTurnZ,
+     {2, 2, 2},
+     TRS({1, 2, 3}, kQuarterTurnZ, {2, 2, 2}),
+     AABB({2, 0, 0}, {1, 2, 3}),
+     false,
+     AABB({2, 0, 0}, {1, 2, 3})},
     // World box centre (5, 0, 0); minus the position (1, 2, 3) is (4, -2, -3); the inverse quarter turn
     // gives (-2, -4, -3) and swaps the x and y extents.
-    {"TranslatedRendererUnderATurnedTransform", {1, 2, 3}, kQuarterTurnZ, {1, 1, 1}, Translation(5, 0, 0),
-     AABB({0, 0, 0}, {1, 2, 3}), false, AABB({-2, -4, -3}, {2, 1, 3})},
+    {"TranslatedRendererUnderATurnedTransform",
+     {1, 2, 3},
+     kQuarterTurnZ,
+     {1, 1, 1},
+     Translation(5, 0, 0),
+     AABB({0, 0, 0}, {1, 2, 3}),
+     false,
+     AABB({-2, -4, -3}, {2, 1, 3})},
     // The same under a scale of 2: everything halves.
-    {"ScaledTransform", {1, 2, 3}, kQuarterTurnZ, {2, 2, 2}, Translation(5, 0, 0), AABB({0, 0, 0}, {1, 2, 3}), false,
+    {"ScaledTransform",
+     {1, 2, 3},
+     kQuarterTurnZ,
+     {2, 2, 2},
+     Translation(5, 0, 0),
+     AABB({0, 0, 0}, {1, 2, 3}),
+     false,
      AABB({-1, -2, -1.5f}, {1, 0.5f, 1.5f})},
     // Bound to another transform at (10, 0, 0): the box is expressed in that one's space.
-    {"BoundToAnotherTransform", {1, 2, 3}, kQuarterTurnZ, {1, 1, 1}, Translation(5, 0, 0), AABB({0, 0, 0}, {1, 1, 1}),
-     true, AABB({-5, 0, 0}, {1, 1, 1})},
+    {"BoundToAnotherTransform",
+     {1, 2, 3},
+     kQuarterTurnZ,
+     {1, 1, 1},
+     Translation(5, 0, 0),
+     AABB({0, 0, 0}, {1, 1, 1}),
+     true,
+     AABB({-5, 0, 0}, {1, 1, 1})},
 };
 
 class RendererBoundsTransformSpaceTest : public RendererBoundsTest,
@@ -214,7 +239,8 @@ TEST_P(RendererBoundsTransformSpaceTest, MatchesTheHandComputedBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RendererBoundsTransformSpaceTest, ::testing::ValuesIn(kTransformSpaceCases),
-                         [](const ::testing::TestParamInfo<TransformSpaceCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<TransformSpaceCase>& info)
+                         { return info.param.name; });
 
 TEST_F(RendererBoundsTest, EmptyLocalBoundsGiveNoBoxInTransformSpace)
 {
