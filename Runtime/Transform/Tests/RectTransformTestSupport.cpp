@@ -42,20 +42,12 @@ uint64_t RectTestHasChangedMask()
 
 void RectTestQueue(TransformHierarchy& hierarchy)
 {
-    if (hierarchy.m_QueueIndex != -1 || hierarchy.m_CombinedChanged == 0)
-        return;
-    hierarchy.m_QueueIndex = static_cast<int32_t>(gRectTestDispatch->queue.size());
-    gRectTestDispatch->queue.push_back(&hierarchy);
+    QueueTestHierarchy(gRectTestDispatch->queue, hierarchy, 0);
 }
 
 void RectTestDequeue(TransformHierarchy& hierarchy)
 {
-    std::vector<TransformHierarchy*>& queue = gRectTestDispatch->queue;
-    const int32_t index = hierarchy.m_QueueIndex;
-    queue[index] = queue.back();
-    queue[index]->m_QueueIndex = index;
-    queue.pop_back();
-    hierarchy.m_QueueIndex = -1;
+    DequeueTestHierarchy(gRectTestDispatch->queue, hierarchy);
 }
 
 void RectTestRecomputeInterest(TransformHierarchy& hierarchy, uint32_t slot)
@@ -93,19 +85,12 @@ void RectTestNotifySlots(TransformHierarchy& hierarchy, const std::vector<uint32
 
 void RectTestNotifySubtree(TransformHierarchy& hierarchy, uint32_t slot, uint32_t types)
 {
-    std::vector<uint32_t> slots;
-    int32_t walk = static_cast<int32_t>(slot);
-    for (uint32_t i = 0; i < hierarchy.m_DeepChildCounts[slot]; ++i, walk = hierarchy.m_Next[walk])
-        slots.push_back(static_cast<uint32_t>(walk));
-    RectTestNotifySlots(hierarchy, slots, types);
+    RectTestNotifySlots(hierarchy, SubtreeSlots(hierarchy, slot), types);
 }
 
 void RectTestNotifyAncestors(TransformHierarchy& hierarchy, uint32_t slot, uint32_t types)
 {
-    std::vector<uint32_t> slots;
-    for (int32_t walk = static_cast<int32_t>(slot); walk != -1; walk = GetParentSlot(hierarchy, walk))
-        slots.push_back(static_cast<uint32_t>(walk));
-    RectTestNotifySlots(hierarchy, slots, types);
+    RectTestNotifySlots(hierarchy, AncestorSlots(hierarchy, slot), types);
 }
 
 void RectTestNotifyTransform(TransformHierarchy& hierarchy, uint32_t slot, uint32_t types)

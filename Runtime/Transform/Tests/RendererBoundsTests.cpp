@@ -172,45 +172,23 @@ Matrix4x4f TRS(const Vector3f& position, const Quaternionf& rotation, const Vect
     return m;
 }
 
+// clang-format off
 const TransformSpaceCase kTransformSpaceCases[] = {
     // A renderer drawn with its transform's own matrix: its local bounds come back unchanged.
-    {"FollowsItsTransform",
-     {1, 2, 3},
-     kQuarterTurnZ,
-     {2, 2, 2},
-     TRS({1, 2, 3}, kQuarterTurnZ, {2, 2, 2}),
-     AABB({2, 0, 0}, {1, 2, 3}),
-     false,
-     AABB({2, 0, 0}, {1, 2, 3})},
+    {"FollowsItsTransform", {1, 2, 3}, kQuarterTurnZ, {2, 2, 2}, TRS({1, 2, 3}, kQuarterTurnZ, {2, 2, 2}),
+     AABB({2, 0, 0}, {1, 2, 3}), false, AABB({2, 0, 0}, {1, 2, 3})},
     // World box centre (5, 0, 0); minus the position (1, 2, 3) is (4, -2, -3); the inverse quarter turn
     // gives (-2, -4, -3) and swaps the x and y extents.
-    {"TranslatedRendererUnderATurnedTransform",
-     {1, 2, 3},
-     kQuarterTurnZ,
-     {1, 1, 1},
-     Translation(5, 0, 0),
-     AABB({0, 0, 0}, {1, 2, 3}),
-     false,
-     AABB({-2, -4, -3}, {2, 1, 3})},
+    {"TranslatedRendererUnderATurnedTransform", {1, 2, 3}, kQuarterTurnZ, {1, 1, 1}, Translation(5, 0, 0),
+     AABB({0, 0, 0}, {1, 2, 3}), false, AABB({-2, -4, -3}, {2, 1, 3})},
     // The same under a scale of 2: everything halves.
-    {"ScaledTransform",
-     {1, 2, 3},
-     kQuarterTurnZ,
-     {2, 2, 2},
-     Translation(5, 0, 0),
-     AABB({0, 0, 0}, {1, 2, 3}),
-     false,
-     AABB({-1, -2, -1.5f}, {1, 0.5f, 1.5f})},
+    {"ScaledTransform", {1, 2, 3}, kQuarterTurnZ, {2, 2, 2}, Translation(5, 0, 0),
+     AABB({0, 0, 0}, {1, 2, 3}), false, AABB({-1, -2, -1.5f}, {1, 0.5f, 1.5f})},
     // Bound to another transform at (10, 0, 0): the box is expressed in that one's space.
-    {"BoundToAnotherTransform",
-     {1, 2, 3},
-     kQuarterTurnZ,
-     {1, 1, 1},
-     Translation(5, 0, 0),
-     AABB({0, 0, 0}, {1, 1, 1}),
-     true,
-     AABB({-5, 0, 0}, {1, 1, 1})},
+    {"BoundToAnotherTransform", {1, 2, 3}, kQuarterTurnZ, {1, 1, 1}, Translation(5, 0, 0),
+     AABB({0, 0, 0}, {1, 1, 1}), true, AABB({-5, 0, 0}, {1, 1, 1})},
 };
+// clang-format on
 
 class RendererBoundsTransformSpaceTest : public RendererBoundsTest,
                                          public ::testing::WithParamInterface<TransformSpaceCase>
