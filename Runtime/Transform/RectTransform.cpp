@@ -15,9 +15,9 @@ namespace RectTransformInternals
 {
 using UI::RectTransform;
 
-constexpr Vector2f kDefaultAnchor(0.5f, 0.5f);
-constexpr Vector2f kDefaultSizeDelta(100.0f, 100.0f);
-constexpr Vector2f kDefaultPivot(0.5f, 0.5f);
+constexpr Vector2f kRectDefaultAnchor(0.5f, 0.5f);
+constexpr Vector2f kRectDefaultSizeDelta(100.0f, 100.0f);
+constexpr Vector2f kRectDefaultPivot(0.5f, 0.5f);
 // Awake modes with any of these bits neither announce sizes nor (except activation) ask for driven
 // properties: bit 0 and 2 (loading, instantiation), bit 3 (activation).
 constexpr int kQuietAwakeModeBits = 13;
@@ -225,8 +225,8 @@ int RectTransform::GetUpdateDepth()
 // Construction and object operations
 
 RectTransform::RectTransform(MemLabelId label, ObjectCreationMode mode)
-    : Transform(label, mode), m_CachedRect(), m_AnchorMin(kDefaultAnchor), m_AnchorMax(kDefaultAnchor),
-      m_AnchoredPosition(Vector2f::zero), m_SizeDelta(kDefaultSizeDelta), m_Pivot(kDefaultPivot),
+    : Transform(label, mode), m_CachedRect(), m_AnchorMin(kRectDefaultAnchor), m_AnchorMax(kRectDefaultAnchor),
+      m_AnchoredPosition(Vector2f::zero), m_SizeDelta(kRectDefaultSizeDelta), m_Pivot(kRectDefaultPivot),
       m_PositionFromAnchorsPending(false), m_RectDirty(true)
 {
 }
@@ -261,11 +261,11 @@ void RectTransform::AwakeFromLoad(AwakeFromLoadMode mode)
 void RectTransform::Reset()
 {
     Transform::Reset();
-    m_AnchorMin = kDefaultAnchor;
-    m_AnchorMax = kDefaultAnchor;
+    m_AnchorMin = kRectDefaultAnchor;
+    m_AnchorMax = kRectDefaultAnchor;
     m_AnchoredPosition = Vector2f::zero;
-    m_SizeDelta = kDefaultSizeDelta;
-    m_Pivot = kDefaultPivot;
+    m_SizeDelta = kRectDefaultSizeDelta;
+    m_Pivot = kRectDefaultPivot;
     m_PositionFromAnchorsPending = false;
     m_RectDirty = true;
 }
@@ -299,10 +299,10 @@ void RectTransform::Deactivate(DeactivateOperation mode)
 
 void RectTransform::ResetToLayoutDefaults()
 {
-    m_AnchorMin = kDefaultAnchor;
-    m_AnchorMax = kDefaultAnchor;
-    m_SizeDelta = kDefaultSizeDelta;
-    m_Pivot = kDefaultPivot;
+    m_AnchorMin = kRectDefaultAnchor;
+    m_AnchorMax = kRectDefaultAnchor;
+    m_SizeDelta = kRectDefaultSizeDelta;
+    m_Pivot = kRectDefaultPivot;
     m_RectDirty = true;
     ResetFromContext();
 }

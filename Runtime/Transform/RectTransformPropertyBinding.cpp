@@ -32,14 +32,14 @@ Vector2f ReadPivot(RectTransform& rect)
 // One component of a layout value: read through Read, written through Write with the other component
 // as Read gives it. A write that changed the value asks for driven properties to be reapplied.
 template <Vector2f (*Read)(RectTransform&), bool (RectTransform::*Write)(const Vector2f&), int Axis>
-float GetLayoutComponent(Object* target, const BoundProperty&)
+float GetRectLayoutComponent(Object* target, const BoundProperty&)
 {
     RectTransform* rect = ObjectDynamicCast<RectTransform>(target);
     return rect != nullptr ? Read(*rect)[Axis] : 0.0f;
 }
 
 template <Vector2f (*Read)(RectTransform&), bool (RectTransform::*Write)(const Vector2f&), int Axis>
-void SetLayoutComponent(Object* target, const BoundProperty&, float value)
+void SetRectLayoutComponent(Object* target, const BoundProperty&, float value)
 {
     RectTransform* rect = ObjectDynamicCast<RectTransform>(target);
     if (rect == nullptr)
@@ -50,7 +50,7 @@ void SetLayoutComponent(Object* target, const BoundProperty&, float value)
         rect->SendReapplyDrivenProperties();
 }
 
-float GetLocalZ(Object* target, const BoundProperty&)
+float GetRectLocalZ(Object* target, const BoundProperty&)
 {
     RectTransform* rect = ObjectDynamicCast<RectTransform>(target);
     return rect != nullptr ? rect->GetLocalPosition().z : 0.0f;
@@ -58,7 +58,7 @@ float GetLocalZ(Object* target, const BoundProperty&)
 
 // A new z is stored as a plain local position change; the awake with mode 16 then announces the size
 // and asks for driven properties to be reapplied.
-void SetLocalZ(Object* target, const BoundProperty&, float value)
+void SetRectLocalZ(Object* target, const BoundProperty&, float value)
 {
     RectTransform* rect = ObjectDynamicCast<RectTransform>(target);
     if (rect == nullptr)
@@ -71,7 +71,7 @@ void SetLocalZ(Object* target, const BoundProperty&, float value)
     rect->AwakeFromLoad(static_cast<AwakeFromLoadMode>(16));
 }
 
-struct LayoutProperty
+struct RectLayoutProperty
 {
     const char* name;
     GenericPropertyGetter getter;
@@ -79,14 +79,14 @@ struct LayoutProperty
 };
 
 #define VELMO_RECT_LAYOUT_PROPERTY(name, read, write, axis)                                                  \
-    LayoutProperty                                                                                           \
+    RectLayoutProperty                                                                                           \
     {                                                                                                        \
-        name, &GetLayoutComponent<read, &RectTransform::write, axis>,                                        \
-            &SetLayoutComponent<read, &RectTransform::write, axis>                                           \
+        name, &GetRectLayoutComponent<read, &RectTransform::write, axis>,                                        \
+            &SetRectLayoutComponent<read, &RectTransform::write, axis>                                           \
     }
 
-const LayoutProperty kRectTransformProperties[] = {
-    {"m_LocalPosition.z", &GetLocalZ, &SetLocalZ},
+const RectLayoutProperty kRectTransformProperties[] = {
+    {"m_LocalPosition.z", &GetRectLocalZ, &SetRectLocalZ},
     VELMO_RECT_LAYOUT_PROPERTY("m_AnchoredPosition.x", ReadAnchoredPosition, SetAnchoredPosition, 0),
     VELMO_RECT_LAYOUT_PROPERTY("m_AnchoredPosition.y", ReadAnchoredPosition, SetAnchoredPosition, 1),
     VELMO_RECT_LAYOUT_PROPERTY("m_AnchorMin.x", ReadAnchorMin, SetAnchorMin, 0),
@@ -120,7 +120,7 @@ RectTransformPropertyBinding::RectTransformPropertyBinding() : m_Properties(Gene
 {
     const RuntimeTypeRecord* floatType =
         HasTypeRegistry() ? GetTypeRegistry().FindTypeByName("float") : nullptr;
-    for (const LayoutProperty& property : kRectTransformProperties)
+    for (const RectLayoutProperty& property : kRectTransformProperties)
         m_Properties->Register(property.name, floatType, property.getter, property.setter);
 }
 

@@ -12,7 +12,7 @@ const RendererBoundsInterface kNoRendererBounds;
 const RendererBoundsInterface* gRendererBounds = &kNoRendererBounds;
 
 // The renderer class record, looked up by ClassID: the renderer classes live above this layer.
-const RuntimeTypeRecord* RendererType()
+const RuntimeTypeRecord* RendererClassRecord()
 {
     static const RuntimeTypeRecord* renderer = nullptr;
     if (renderer == nullptr && HasTypeRegistry())
@@ -20,13 +20,13 @@ const RuntimeTypeRecord* RendererType()
     return renderer;
 }
 
-bool IsRenderer(const Component* component)
+bool IsRendererComponent(const Component* component)
 {
-    const RuntimeTypeRecord* renderer = RendererType();
+    const RuntimeTypeRecord* renderer = RendererClassRecord();
     return component != nullptr && renderer != nullptr && component->IsDerivedFrom(renderer);
 }
 
-bool HasZeroExtent(const AABB& box)
+bool HasZeroBoundsExtent(const AABB& box)
 {
     return box.GetExtent() == Vector3f::zero;
 }
@@ -49,10 +49,10 @@ const RendererBoundsInterface& GetRendererBoundsInterface()
 bool GetRendererWorldAABB(Component* renderer, AABB& bounds)
 {
     bounds = AABB::zero;
-    if (!IsRenderer(renderer) || gRendererBounds->updateRendererAndGetWorldAABB == nullptr)
+    if (!IsRendererComponent(renderer) || gRendererBounds->updateRendererAndGetWorldAABB == nullptr)
         return false;
     const AABB world = gRendererBounds->updateRendererAndGetWorldAABB(*renderer);
-    if (HasZeroExtent(world))
+    if (HasZeroBoundsExtent(world))
         return false;
     bounds = world;
     return true;
@@ -62,14 +62,14 @@ bool GetRendererBoundsInTransformSpace(Component* renderer, AABB& bounds)
 {
     bounds = AABB::zero;
     const RendererBoundsInterface& renderers = *gRendererBounds;
-    if (!IsRenderer(renderer) || renderers.updateRendererAndGetWorldAABB == nullptr ||
+    if (!IsRendererComponent(renderer) || renderers.updateRendererAndGetWorldAABB == nullptr ||
         renderers.getRendererLocalBoundsAndMatrix == nullptr)
         return false;
     renderers.updateRendererAndGetWorldAABB(*renderer);
     AABB local;
     Matrix4x4f world = Matrix4x4f::identity;
     renderers.getRendererLocalBoundsAndMatrix(*renderer, local, world);
-    if (HasZeroExtent(local))
+    if (HasZeroBoundsExtent(local))
         return false;
     Transform* transform =
         renderers.getRendererTransform != nullptr ? renderers.getRendererTransform(*renderer) : nullptr;
@@ -83,7 +83,7 @@ bool GetRendererBoundsInTransformSpace(Component* renderer, AABB& bounds)
 
 bool GetGameObjectRendererBounds(const GameObject& gameObject, AABB& bounds)
 {
-    const RuntimeTypeRecord* renderer = RendererType();
+    const RuntimeTypeRecord* renderer = RendererClassRecord();
     Component* first = renderer != nullptr ? gameObject.FindComponentOfType(renderer) : nullptr;
     return GetRendererBoundsInTransformSpace(first, bounds);
 }
