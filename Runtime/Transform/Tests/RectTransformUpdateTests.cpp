@@ -201,6 +201,14 @@ TEST_F(RectTransformUpdateTest, ReparentingWithTheWorldPoseKeepsTheWorldPosition
     const Vector2f anchored = m_R->GetAnchoredPosition();
     EXPECT_TRUE(VectorNear(Vector3f(anchored.x, anchored.y, 0.0f), Vector3f(-247.5f, 2.5f, 0.0f), 1e-5f));
     EXPECT_EQ("", CheckHierarchyAgainstTree(*q));
+
+    // Keeping the local values restores nothing: the layout values stay and place R in P's rectangle.
+    ASSERT_TRUE(m_R->IsRectTransform());
+    ASSERT_FALSE(NewTransform("plain")->IsRectTransform());
+    ASSERT_TRUE(m_R->SetParent(m_P, Transform::kLocalPositionStays));
+    EXPECT_EQ(Vector2f(-220.0f, -220.0f), m_R->GetSizeDelta());
+    EXPECT_EQ(Vector2f(200.0f - 220.0f, 100.0f - 220.0f), m_R->GetRect().GetSize());
+    EXPECT_TRUE(VectorNear(m_R->GetLocalPosition(), Vector3f(-247.5f, 2.5f, 0.0f), 1e-5f));
 }
 
 TEST_F(RectTransformUpdateTest, ANewFatherLaysTheRectTransformOutInItsRectangle)
