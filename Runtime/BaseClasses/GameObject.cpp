@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/EngineClassIDs.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -56,24 +57,6 @@ bool IsStillAlive(const Object* object, int instanceID)
     return found != nullptr && *found == object;
 }
 
-// A consistency repair without a transform interface: a Transform made with its class's factory,
-// attached at the end of the list.
-Component* AddTransformWithFactory(GameObject& gameObject)
-{
-    const RuntimeTypeRecord* type = GetTransformType();
-    if (type == nullptr || !type->HasFactory())
-        return nullptr;
-    Object* object = Object::CreateObjectOfType(type, type, 0, kMemBaseObject, kCreateObjectDefault);
-    if (object == nullptr)
-        return nullptr;
-    Component* transform = static_cast<Component*>(object);
-    transform->Reset();
-    gameObject.AddComponentInternal(transform);
-    transform->Reset();
-    transform->ResetFromContext();
-    transform->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    return transform;
-}
 } // namespace GameObjectInternals
 
 using namespace GameObjectInternals;
@@ -629,7 +612,7 @@ void GameObject::RepairTransforms()
     {
         ErrorStringObject("Transform component could not be found on game object. Adding one!", id);
         Component* added = hooks.addMissingTransform != nullptr ? hooks.addMissingTransform(*this)
-                                                                : AddTransformWithFactory(*this);
+                                                                : AttachNewComponentNoChecks(*this, transformType);
         chosen = added != nullptr ? GetComponentIndex(added) : -1;
     }
     if (chosen > 0)

@@ -86,7 +86,7 @@ struct GameObjectTransformInterface
     // After a replacement: the transform change system learns that the hierarchy changed.
     void (*didReplaceTransform)(Component* newTransform) = nullptr;
     // Adds a transform to a game object that has none (consistency repair). When null, the game object
-    // creates one with the Transform class's factory and attaches it.
+    // adds one without rules or messages (AttachNewComponentNoChecks).
     Component* (*addMissingTransform)(GameObject& gameObject) = nullptr;
 };
 

@@ -91,7 +91,13 @@ class TransformGameObjectLinks
         discarded.LeaveSceneRootList();
 
         if (kept.GetType() != discarded.GetType())
+        {
             kept.SetSerializedTRS(discarded.m_LocalPosition, discarded.m_LocalRotation, discarded.m_LocalScale);
+            // A rect transform keeps the taken-over position when its layout is next applied.
+            const RectTransformHooks& rect = Transform::GetRectTransformHooks();
+            if (kept.IsRectTransform() && rect.setAnchoredPositionField != nullptr)
+                rect.setAnchoredPositionField(kept, discarded.m_LocalPosition.x, discarded.m_LocalPosition.y);
+        }
         if (wasAttached)
             for (Transform* transform : toReattach)
                 transform->EnsureAttached();

@@ -105,18 +105,20 @@ class ManagedEntryPointTest : public GameObjectTest, public ::testing::WithParam
         m_Scripting.getOrCreateWrapper = FakeWrapper;
         m_Creation.addComponent = FakeAddComponent;
         m_Creation.createGameObjectWithComponent = FakeCreateGameObject;
-        SetGameObjectScriptingInterface(&m_Scripting);
-        SetGameObjectComponentCreationInterface(&m_Creation);
+        m_PreviousScripting = SetGameObjectScriptingInterface(&m_Scripting);
+        m_PreviousCreation = SetGameObjectComponentCreationInterface(&m_Creation);
     }
     void TearDown() override
     {
-        SetGameObjectScriptingInterface(nullptr);
-        SetGameObjectComponentCreationInterface(nullptr);
+        SetGameObjectScriptingInterface(m_PreviousScripting);
+        SetGameObjectComponentCreationInterface(m_PreviousCreation);
         GameObjectTest::TearDown();
     }
 
     GameObjectScriptingInterface m_Scripting;
     GameObjectComponentCreationInterface m_Creation;
+    const GameObjectScriptingInterface* m_PreviousScripting = nullptr;
+    const GameObjectComponentCreationInterface* m_PreviousCreation = nullptr;
 };
 
 TEST_P(ManagedEntryPointTest, AddComponentWithType)
@@ -187,9 +189,12 @@ TEST_F(ManagedEntryPointTest, CreateGameObjectNamesItAndGivesItATransform)
 TEST_F(GameObjectTest, ManagedEntryPointsWithoutTheirLayersFindNothing)
 {
     GameObject* gameObject = NewGameObject("alone");
+    // The component-adding layer installs itself at start-up; this test runs without it.
+    const GameObjectComponentCreationInterface* installed = SetGameObjectComponentCreationInterface(nullptr);
     LogCapture capture;
     EXPECT_EQ(nullptr, GameObjectInternalAddComponentWithType(*gameObject, nullptr));
     EXPECT_TRUE(capture.Has("AddComponent asking for invalid type", kLogModeWarning));
     EXPECT_EQ(nullptr, GameObjectInternalCreateGameObject("x"));
+    SetGameObjectComponentCreationInterface(installed);
 }
 } // namespace

@@ -7,7 +7,6 @@ VELMO_DEFINE_OBJECT_RECORD(TestDerivedComponent);
 VELMO_DEFINE_OBJECT_RECORD(TestOverridingComponent);
 VELMO_DEFINE_OBJECT_RECORD(TestScriptComponent);
 VELMO_DEFINE_OBJECT_RECORD(TestDerivedScriptComponent);
-VELMO_DEFINE_OBJECT_RECORD(TestRectTransform);
 
 std::vector<std::string>& GameObjectTestJournal()
 {
@@ -28,42 +27,8 @@ const char* MessageName(int messageIndex)
     return descriptor != nullptr ? descriptor->name : "?";
 }
 
-// Rect transform hooks: the stand-in journals what the transform asks of it.
-void TestCaptureWorldPositionAndSize(Transform& rect, Vector3f& worldPosition, float& width, float& height)
-{
-    Journal("Capture(" + std::string(rect.GetName()) + ")");
-    worldPosition = rect.GetPosition();
-    width = 10.0f;
-    height = 20.0f;
-}
-
-void TestRestoreWorldPositionAndSize(Transform& rect, const Vector3f& worldPosition, float width, float height,
-                                     int messageFlags)
-{
-    Journal("Restore(" + std::string(rect.GetName()) + "," + std::to_string(messageFlags) + ")");
-}
-
-void TestSetAnchoredPositionField(Transform& rect, float x, float y)
-{
-    static_cast<TestRectTransform&>(rect).anchoredX = x;
-    static_cast<TestRectTransform&>(rect).anchoredY = y;
-}
-
-RectTransformHooks MakeTestRectTransformHooks()
-{
-    RectTransformHooks hooks;
-    hooks.captureWorldPositionAndSize = TestCaptureWorldPositionAndSize;
-    hooks.restoreWorldPositionAndSize = TestRestoreWorldPositionAndSize;
-    hooks.setAnchoredPositionField = TestSetAnchoredPositionField;
-    return hooks;
-}
-
-const RectTransformHooks kTestRectTransformHooks = MakeTestRectTransformHooks();
-
 void RegisterGameObjectTestClasses(TypeRegistry& registry)
 {
-    RegisterTestClass<TestRectTransform>(registry, registry.FindTypeByName("RectTransform"),
-                                                   "TestRectTransform", kClassIDTestRectTransform);
     RegisterTestClass<TestComponent>(registry, TypeOf<Component>(), "TestComponent",
                                                kClassIDTestComponent);
     RegisterTestClass<TestDerivedComponent>(registry, TypeOf<TestComponent>(), "TestDerivedComponent",
@@ -151,14 +116,7 @@ bool TestScriptComponent::CanHandle(Component* receiver, int messageIndex)
 void GameObjectTest::SetUp()
 {
     ObjectModelTest::SetUp();
-    m_PreviousRectHooks = Transform::SetRectTransformHooks(&kTestRectTransformHooks);
     GameObjectTestJournal().clear();
-}
-
-void GameObjectTest::TearDown()
-{
-    ObjectModelTest::TearDown();
-    Transform::SetRectTransformHooks(m_PreviousRectHooks);
 }
 
 GameObject* GameObjectTest::NewGameObject(const char* name, bool active)

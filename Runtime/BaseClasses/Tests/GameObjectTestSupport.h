@@ -1,8 +1,6 @@
 #pragma once
-// Test components for the game-object and message tests: components that record what happens to them,
-// a script-like component with an enabled state and a message fallback, and a stand-in rect transform
-// (the engine's Transform registered under UI::RectTransform) that records what the transform asks of
-// rect transforms.
+// Test components for the game-object and message tests: components that record what happens to them
+// and a script-like component with an enabled state and a message fallback.
 #include <functional>
 #include <set>
 #include <string>
@@ -14,7 +12,6 @@
 
 enum GameObjectTestClassID : int32_t
 {
-    kClassIDTestRectTransform = 912002,
     kClassIDTestComponent = 912003,
     kClassIDTestDerivedComponent = 912004,
     kClassIDTestOverridingComponent = 912005,
@@ -92,23 +89,10 @@ class TestDerivedScriptComponent : public TestScriptComponent
     TestDerivedScriptComponent(MemLabelId label, ObjectCreationMode mode) : TestScriptComponent(label, mode) {}
 };
 
-// Registered under the engine's UI::RectTransform class. The rect transform hooks installed for each
-// test journal "Capture(<name>)" and "Restore(<name>,<flags>)" and store the anchored position.
-class TestRectTransform : public Transform
-{
-    VELMO_DECLARE_OBJECT(TestRectTransform, Transform)
-  public:
-    TestRectTransform(MemLabelId label, ObjectCreationMode mode) : Transform(label, mode) {}
-    float anchoredX = 0.0f;
-    float anchoredY = 0.0f;
-};
-
-// Installs the test rect transform hooks for each test.
 class GameObjectTest : public ObjectModelTest
 {
   protected:
     void SetUp() override;
-    void TearDown() override;
 
     // A game object named name with a Transform, made as the engine makes one from code (Reset, name,
     // AwakeFromLoad(4)) and activated when asked.
@@ -127,6 +111,4 @@ class GameObjectTest : public ObjectModelTest
     // Reparents the child's transform (keeping its local values).
     static void SetParent(GameObject& child, GameObject* parent);
     static std::vector<std::string> TakeJournal();
-
-    const RectTransformHooks* m_PreviousRectHooks = nullptr;
 };

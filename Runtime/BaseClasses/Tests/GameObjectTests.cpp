@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -418,10 +419,10 @@ TEST_F(GameObjectTest, ReplacingTheTransformHandsTheHierarchyOver)
     const int oldID = old->GetInstanceID();
     TakeJournal();
 
-    TestRectTransform* rect = NewTestObject<TestRectTransform>();
+    UI::RectTransform* rect = NewTestObject<UI::RectTransform>();
     gameObject->ReplaceTransform(rect);
     EXPECT_EQ(rect, gameObject->GetComponentAtIndex(0));
-    EXPECT_EQ(TypeOf<TestRectTransform>()->runtimeTypeIndex, gameObject->GetComponentTypeIndexAtIndex(0));
+    EXPECT_EQ(TypeOf<UI::RectTransform>()->runtimeTypeIndex, gameObject->GetComponentTypeIndexAtIndex(0));
     EXPECT_EQ(gameObject, rect->GetGameObjectPtr());
     // Same place among the siblings, same children, same slot, same local values.
     EXPECT_EQ(TransformOf(*parent), rect->GetParent());
@@ -430,8 +431,9 @@ TEST_F(GameObjectTest, ReplacingTheTransformHandsTheHierarchyOver)
     EXPECT_EQ(slot, rect->GetTransformAccess());
     EXPECT_EQ(Vector3f(3.5f, -1.0f, 2.0f), rect->GetLocalPosition());
     EXPECT_EQ(childWorld, TransformOf(*child)->GetPosition());
-    EXPECT_EQ(3.5f, rect->anchoredX);
-    EXPECT_EQ(-1.0f, rect->anchoredY);
+    // The old local x and y became the anchored position, so applying the layout moves nothing.
+    EXPECT_EQ(Vector2f(3.5f, -1.0f), rect->GetAnchoredPosition());
+    EXPECT_EQ(Vector3f(3.5f, -1.0f, 2.0f), rect->GetLocalPosition());
     EXPECT_EQ(nullptr, Object::IDToPointer(oldID));
     EXPECT_TRUE(child->IsActiveInHierarchy());
 }
@@ -544,10 +546,10 @@ const ConsistencyCase kConsistencyCases[] = {
      [](GameObject& g)
      {
          AppendLinked(g);
-         g.AppendComponentLink(NewTestObject<TestRectTransform>());
+         g.AppendComponentLink(NewTestObject<UI::RectTransform>());
      },
      {"GameObject has multiple Transform components! Merged into single one."},
-     {"TestRectTransform", "TestComponent"}},
+     {"RectTransform", "TestComponent"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, GameObjectConsistencyTest, ::testing::ValuesIn(kConsistencyCases),
@@ -563,7 +565,7 @@ TEST_F(GameObjectTest, MergingKeepsTheRectTransformWithTheOtherTransformsValues)
     Transform* plain = TransformOf(*gameObject);
     plain->SetLocalPosition(Vector3f(2.0f, 0.0f, 0.0f));
     const int plainID = plain->GetInstanceID();
-    TestRectTransform* rect = NewTestObject<TestRectTransform>();
+    UI::RectTransform* rect = NewTestObject<UI::RectTransform>();
     gameObject->AppendComponentLink(rect);
     LogCapture capture;
     gameObject->CheckConsistency();
@@ -574,6 +576,7 @@ TEST_F(GameObjectTest, MergingKeepsTheRectTransformWithTheOtherTransformsValues)
     EXPECT_EQ(TransformOf(*parent), rect->GetParent());
     EXPECT_EQ(rect, TransformOf(*child)->GetParent());
     EXPECT_EQ(Vector3f(2.0f, 0.0f, 0.0f), rect->GetLocalPosition());
+    EXPECT_EQ(Vector2f(2.0f, 0.0f), rect->GetAnchoredPosition());
     EXPECT_EQ("", CheckHierarchyAgainstTree(*TransformOf(*parent)));
 }
 

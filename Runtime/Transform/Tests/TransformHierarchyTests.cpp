@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Transform/TransformSpatial.h"
@@ -598,7 +599,7 @@ TEST_F(TransformTest, AReplacedTransformKeepsItsSceneListingAndIsReportedToTheCh
     m_Dispatch.interest = kTransformChangePosition;
     m_Dispatch.TakeNotifications();
 
-    TestRectTransform* rect = NewTestObject<TestRectTransform>();
+    UI::RectTransform* rect = NewTestObject<UI::RectTransform>();
     old->GetGameObject().ReplaceTransform(rect);
     EXPECT_EQ((Strings{"first", "replaced", "last"}), scene.RootNames());
     EXPECT_EQ(scene.Get(), rect->GetScene());

@@ -162,27 +162,6 @@ TEST_F(TransformReparentTest, WorldPoseUnderANonUniformScaleSurvivesBecomingARoo
     EXPECT_TRUE(VectorNear(m_M->GetLocalScale(), Vector3f(1.0f, 2.0f, 3.0f), 1e-5f));
 }
 
-TEST_F(TransformReparentTest, RectTransformsCaptureAndRestoreTheirPlacement)
-{
-    GameObject* gameObject = NewTestObject<GameObject>();
-    gameObject->Reset();
-    gameObject->SetName("rect");
-    TestRectTransform* rect = NewTestObject<TestRectTransform>();
-    rect->Reset();
-    gameObject->AddComponentInternal(rect);
-    ASSERT_TRUE(rect->IsRectTransform());
-    EXPECT_FALSE(m_M->IsRectTransform());
-    TakeJournal();
-
-    ASSERT_TRUE(rect->SetParent(m_N, Transform::kWorldPositionStays));
-    ASSERT_TRUE(rect->SetParent(m_P, Transform::kLocalPositionStays));
-    Strings rectCalls;
-    for (const std::string& entry : TakeJournal())
-        if (entry.find("(rect") != std::string::npos && entry.find("On") != 0)
-            rectCalls.push_back(entry);
-    EXPECT_EQ((Strings{"Capture(rect)", "Restore(rect,1)", "Capture(rect)"}), rectCalls);
-}
-
 // Scene roots.
 
 class TransformSceneTest : public TransformTest

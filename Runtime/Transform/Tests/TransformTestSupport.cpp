@@ -64,20 +64,12 @@ uint64_t TestGetHasChangedMask()
 void TestQueue(TransformHierarchy& hierarchy)
 {
     ++gActiveDispatch->queueCalls;
-    if (hierarchy.m_QueueIndex != -1 || (hierarchy.m_CombinedChanged & ~ScopedTestDispatch::kHasChangedBit) == 0)
-        return;
-    hierarchy.m_QueueIndex = static_cast<int32_t>(gActiveDispatch->queue.size());
-    gActiveDispatch->queue.push_back(&hierarchy);
+    QueueTestHierarchy(gActiveDispatch->queue, hierarchy, ScopedTestDispatch::kHasChangedBit);
 }
 
 void TestDequeue(TransformHierarchy& hierarchy)
 {
-    std::vector<TransformHierarchy*>& queue = gActiveDispatch->queue;
-    const int32_t index = hierarchy.m_QueueIndex;
-    queue[index] = queue.back();
-    queue[index]->m_QueueIndex = index;
-    queue.pop_back();
-    hierarchy.m_QueueIndex = -1;
+    DequeueTestHierarchy(gActiveDispatch->queue, hierarchy);
 }
 
 void TestRecomputeInterest(TransformHierarchy& hierarchy, uint32_t slot)
@@ -91,21 +83,23 @@ std::string SlotName(const TransformHierarchy& hierarchy, int32_t slot)
     return hierarchy.m_Transforms[slot]->GetName();
 }
 
+void RecordNotification(const char* call, TransformHierarchy& hierarchy, const std::vector<uint32_t>& slots,
+                        uint32_t types)
+{
+    ScopedTestDispatch::Notification notification{call, types, {}};
+    for (uint32_t slot : slots)
+        notification.names.push_back(SlotName(hierarchy, static_cast<int32_t>(slot)));
+    gActiveDispatch->notifications.push_back(notification);
+}
+
 void TestNotifySubtree(TransformHierarchy& hierarchy, uint32_t slot, uint32_t types)
 {
-    ScopedTestDispatch::Notification notification{"Subtree", types, {}};
-    int32_t walk = static_cast<int32_t>(slot);
-    for (uint32_t i = 0; i < hierarchy.m_DeepChildCounts[slot]; ++i, walk = hierarchy.m_Next[walk])
-        notification.names.push_back(SlotName(hierarchy, walk));
-    gActiveDispatch->notifications.push_back(notification);
+    RecordNotification("Subtree", hierarchy, SubtreeSlots(hierarchy, slot), types);
 }
 
 void TestNotifyAncestors(TransformHierarchy& hierarchy, uint32_t slot, uint32_t types)
 {
-    ScopedTestDispatch::Notification notification{"Ancestors", types, {}};
-    for (int32_t walk = static_cast<int32_t>(slot); walk != -1; walk = hierarchy.m_Parents[walk])
-        notification.names.push_back(SlotName(hierarchy, walk));
-    gActiveDispatch->notifications.push_back(notification);
+    RecordNotification("Ancestors", hierarchy, AncestorSlots(hierarchy, slot), types);
 }
 
 void TestNotifyTransform(TransformHierarchy& hierarchy, uint32_t slot, uint32_t types)
@@ -167,6 +161,42 @@ float Tolerance(float tolerance, float reference)
 } // namespace TransformTestSupportInternals
 
 using namespace TransformTestSupportInternals;
+
+// Steps of the stand-in dispatches
+
+void QueueTestHierarchy(std::vector<TransformHierarchy*>& queue, TransformHierarchy& hierarchy, uint64_t ignoredBits)
+{
+    if (hierarchy.m_QueueIndex != -1 || (hierarchy.m_CombinedChanged & ~ignoredBits) == 0)
+        return;
+    hierarchy.m_QueueIndex = static_cast<int32_t>(queue.size());
+    queue.push_back(&hierarchy);
+}
+
+void DequeueTestHierarchy(std::vector<TransformHierarchy*>& queue, TransformHierarchy& hierarchy)
+{
+    const int32_t index = hierarchy.m_QueueIndex;
+    queue[index] = queue.back();
+    queue[index]->m_QueueIndex = index;
+    queue.pop_back();
+    hierarchy.m_QueueIndex = -1;
+}
+
+std::vector<uint32_t> SubtreeSlots(const TransformHierarchy& hierarchy, uint32_t slot)
+{
+    std::vector<uint32_t> slots;
+    int32_t walk = static_cast<int32_t>(slot);
+    for (uint32_t i = 0; i < hierarchy.m_DeepChildCounts[slot]; ++i, walk = hierarchy.m_Next[walk])
+        slots.push_back(static_cast<uint32_t>(walk));
+    return slots;
+}
+
+std::vector<uint32_t> AncestorSlots(const TransformHierarchy& hierarchy, uint32_t slot)
+{
+    std::vector<uint32_t> slots;
+    for (int32_t walk = static_cast<int32_t>(slot); walk != -1; walk = GetParentSlot(hierarchy, walk))
+        slots.push_back(static_cast<uint32_t>(walk));
+    return slots;
+}
 
 // Scenes
 

@@ -92,6 +92,15 @@ class ScopedTestDispatch
     const TransformDispatchHooks* m_Previous;
 };
 
+// Steps shared by the stand-in change dispatches.
+// Appends the block to the queue when it is not queued and has a pending bit outside ignoredBits.
+void QueueTestHierarchy(std::vector<TransformHierarchy*>& queue, TransformHierarchy& hierarchy, uint64_t ignoredBits);
+// Takes a queued block out of the queue, moving the last queued block into its place.
+void DequeueTestHierarchy(std::vector<TransformHierarchy*>& queue, TransformHierarchy& hierarchy);
+// The slots of the slot's subtree in pre-order; the slot and its ancestors, nearest first.
+std::vector<uint32_t> SubtreeSlots(const TransformHierarchy& hierarchy, uint32_t slot);
+std::vector<uint32_t> AncestorSlots(const TransformHierarchy& hierarchy, uint32_t slot);
+
 // A component that journals "<message>(<game object name>)" for the transform messages.
 class TransformMessageRecorder : public Component
 {

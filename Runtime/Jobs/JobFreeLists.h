@@ -1,0 +1,27 @@
+#pragma once
+// The process-wide free lists of job groups and job nodes, shared by every JobQueue, with a small stash
+// per thread in front of them. They exist while anyone holds a reference: the job system takes one at
+// start-up before its queues and gives it back after them, and every queue holds one for its life.
+// When the last reference goes, every group, group node and job node ever allocated is freed (label
+// Thread); until then nothing is freed, so a group that a stale fence names stays readable.
+#include "Runtime/Jobs/JobGroup.h"
+
+class Semaphore;
+
+namespace JobFreeLists
+{
+void Acquire();
+void Release();
+bool Exist();
+
+// A recycled group (its version unchanged) or a new one at version 0, with its companion node linked
+// to it; the other fields are left for the caller to fill.
+JobGroup* TakeGroup();
+void RecycleGroup(JobGroup* group);
+JobNode* TakeJobNode();
+void RecycleJobNode(JobNode* node);
+
+// The calling thread's wait semaphore (label Thread), created on first use; the main thread blocks on
+// it while it waits for a running group. Freed with the free lists.
+Semaphore* GetThreadWaitSemaphore();
+}
