@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include "Runtime/Transform/RectTransform.h"
 #include <map>
 #include <memory>
 #include <set>
@@ -297,7 +298,7 @@ class AddComponentTest : public AddComponentTestBase
                 {kClassIDAddTestChainTop, kClassIDAddTestChainMiddle},
                 {kClassIDAddTestChainMiddle, kClassIDAddTestChainBottom},
                 {kClassIDAddTestConflictingRequirer, kClassIDAddTestConflictB},
-                {kClassIDAddTestCanvas, kClassIDTestRectTransform},
+                {kClassIDAddTestCanvas, kClassIDRectTransform},
                 {kClassIDAddTestCycleA, kClassIDAddTestCycleB},
                 {kClassIDAddTestCycleB, kClassIDAddTestCycleA},
             },
@@ -606,12 +607,12 @@ TEST_F(AddComponentTest, TransformSubclassReplacesTheTransformInPlace)
     const int oldID = oldTransform->GetInstanceID();
     ASSERT_NE(nullptr, Add(TypeOf<AddTestPlain>()));
     TakeAddComponentJournal();
-    Component* rect = Add(TypeOf<TestRectTransform>());
+    Component* rect = Add(TypeOf<UI::RectTransform>());
     ASSERT_NE(nullptr, rect);
     EXPECT_EQ(rect, m_GameObject->GetComponentAtIndex(0));
-    EXPECT_EQ((std::vector<std::string>{"TestRectTransform", "AddTestPlain"}), Classes());
+    EXPECT_EQ((std::vector<std::string>{"RectTransform", "AddTestPlain"}), Classes());
     EXPECT_FALSE(GetObjectIDMap().Contains(oldID));
-    EXPECT_EQ((std::vector<std::string>{"OnDidAddComponent(AddTestPlain:TestRectTransform)"}),
+    EXPECT_EQ((std::vector<std::string>{"OnDidAddComponent(AddTestPlain:RectTransform)"}),
               TakeAddComponentJournal());
 }
 
@@ -619,7 +620,7 @@ TEST_F(AddComponentTest, CanvasRequirementReplacesThePlainTransformBeforeTheCanv
 {
     Component* canvas = Add(TypeOf<AddTestCanvas>());
     ASSERT_NE(nullptr, canvas);
-    EXPECT_EQ((std::vector<std::string>{"TestRectTransform", "AddTestCanvas"}), Classes());
+    EXPECT_EQ((std::vector<std::string>{"RectTransform", "AddTestCanvas"}), Classes());
     EXPECT_EQ(1, CountComponentsOfType(*m_GameObject, TypeOf<Transform>()));
     EXPECT_EQ(m_GameObject->GetComponentAtIndex(0), m_GameObject->GetTransformComponent());
 }
