@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/BaseClasses/ComponentRequirementTables.h"
 #include "Runtime/BaseClasses/EngineClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
@@ -21,12 +22,6 @@ constexpr size_t kDeletionBatchSize = 256;
 const DestroyObjectScriptingInterface kNoScriptingInterface;
 const DestroyObjectScriptingInterface* gScriptingInterface = &kNoScriptingInterface;
 WillDestroyGameObjectFunction gWillDestroyGameObject = nullptr;
-
-bool NoComponentRequirements(const RuntimeTypeRecord*, const RuntimeTypeRecord*)
-{
-    return false;
-}
-ComponentRequiresClassFunction gRequiresClass = &NoComponentRequirements;
 
 const RuntimeTypeRecord* gAssetBundleType = nullptr;
 
@@ -362,13 +357,6 @@ WillDestroyGameObjectFunction SetWillDestroyGameObjectFunction(WillDestroyGameOb
     return previous;
 }
 
-ComponentRequiresClassFunction SetComponentRequiresClassFunction(ComponentRequiresClassFunction function)
-{
-    ComponentRequiresClassFunction previous = gRequiresClass;
-    gRequiresClass = function != nullptr ? function : &NoComponentRequirements;
-    return previous;
-}
-
 bool CheckDestructionAllowed(Object* object)
 {
     if (object == nullptr || (object->GetHideFlags() & kHideFlagDontAllowDestruction) == 0)
@@ -393,6 +381,7 @@ bool CanRemoveComponent(Component* component, core::string* error)
         return false;
     }
 
+    const ComponentRequirementTables& requirements = GetComponentRequirementTables();
     const RuntimeTypeRecord* removedType = component->GetType();
     const bool isScript = component->IsScriptObject();
     const ScriptingClassPtr scriptClass = isScript ? GetScriptClassOf(*component) : nullptr;
@@ -404,7 +393,7 @@ bool CanRemoveComponent(Component* component, core::string* error)
         Component* other = gameObject->GetComponentAtIndex(i);
         if (other == nullptr)
             continue;
-        if (other != component && gRequiresClass(other->GetType(), removedType))
+        if (other != component && requirements.IsClassRequired(other->GetType(), removedType))
         {
             if (dependentCount++ > 0)
                 dependents += ", ";

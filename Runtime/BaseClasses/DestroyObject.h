@@ -40,8 +40,9 @@ void DestroyObjectImmediate(Object* object, bool skipDependencyCheck = false);
 // otherwise (null passes). The managed destruction calls run this first.
 bool CheckDestructionAllowed(Object* object);
 
-// True when no other component on the component's game object depends on it (error, when given, is
-// then set empty). False when it is detached or not listed (error untouched), when it is exactly a
+// True when no other component on the component's game object depends on it, that is lists its exact
+// class among its required classes in the component requirement tables (error, when given, is then set
+// empty). False when it is detached or not listed (error untouched), when it is exactly a
 // Transform, or when a component requires its class and no second component of the same kind remains;
 // error then holds the reason.
 bool CanRemoveComponent(Component* component, core::string* error);
@@ -72,10 +73,3 @@ const DestroyObjectScriptingInterface* SetDestroyObjectScriptingInterface(const 
 typedef void (*WillDestroyGameObjectFunction)(GameObject& gameObject);
 // Installs the hook (null: none). Returns the previous one.
 WillDestroyGameObjectFunction SetWillDestroyGameObjectFunction(WillDestroyGameObjectFunction function);
-
-// Whether components of componentClass require a component of exactly requiredClass on their game
-// object. The component requirement tables answer by default; tests may install their own rules.
-typedef bool (*ComponentRequiresClassFunction)(const RuntimeTypeRecord* componentClass,
-                                               const RuntimeTypeRecord* requiredClass);
-// Installs the query (null: the requirement tables). Returns the previous one.
-ComponentRequiresClassFunction SetComponentRequiresClassFunction(ComponentRequiresClassFunction function);

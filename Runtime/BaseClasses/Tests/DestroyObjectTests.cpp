@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/ComponentRequirementTables.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
@@ -13,6 +14,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
 namespace DestroyObjectTestsInternals
@@ -69,8 +71,8 @@ class DestroyTestComponent : public Component
     std::function<void(DestroyTestComponent&)> onDestroying;
 };
 
-// Requirement rules of these tests: the requirers need DestroyTestNeeded (exactly) and the script class;
-// the rect requirer needs the stand-in rect transform.
+// The requirers need DestroyTestNeeded and the script class, the rect requirer a rect transform
+// (kTestRequirements below).
 #define DESTROY_TEST_COMPONENT_CLASS(Name)                                                                  \
     class Name : public DestroyTestComponent                                                               \
     {                                                                                                      \
@@ -176,14 +178,14 @@ void RegisterDestroyTestMessages()
 const bool gDestroyTestRegistration =
     AddObjectModelTestRegistration(RegisterDestroyTestClasses, RegisterDestroyTestMessages);
 
-bool TestRequiresClass(const RuntimeTypeRecord* componentClass, const RuntimeTypeRecord* requiredClass)
-{
-    if (componentClass == TypeOf<DestroyTestRequirer>() || componentClass == TypeOf<DestroyTestOtherRequirer>())
-        return requiredClass == TypeOf<DestroyTestNeeded>() || requiredClass == TypeOf<DestroyTestScript>();
-    if (componentClass == TypeOf<DestroyTestRectRequirer>())
-        return requiredClass == TypeOf<TestRectTransform>();
-    return false;
-}
+// (class, required class) rules of these tests.
+const ComponentClassPair kTestRequirements[] = {
+    {kClassIDDestroyTestRequirer, kClassIDDestroyTestNeeded},
+    {kClassIDDestroyTestRequirer, kClassIDDestroyTestScript},
+    {kClassIDDestroyTestOtherRequirer, kClassIDDestroyTestNeeded},
+    {kClassIDDestroyTestOtherRequirer, kClassIDDestroyTestScript},
+    {kClassIDDestroyTestRectRequirer, kClassIDRectTransform},
+};
 
 const DestroyObjectScriptingInterface kTestScriptingInterface = [] {
     DestroyObjectScriptingInterface hooks;
@@ -209,13 +211,15 @@ class DestroyObjectTest : public GameObjectTest
     void SetUp() override
     {
         GameObjectTest::SetUp();
-        m_PreviousRequires = SetComponentRequiresClassFunction(&TestRequiresClass);
+        m_Requirements.Build(GetTypeRegistry(), kTestRequirements, std::size(kTestRequirements), nullptr, 0, nullptr,
+                             0);
+        m_PreviousRequirements = SetComponentRequirementTables(&m_Requirements);
         m_PreviousScripting = SetDestroyObjectScriptingInterface(&kTestScriptingInterface);
         gWillDestroyCalls.clear();
     }
     void TearDown() override
     {
-        SetComponentRequiresClassFunction(m_PreviousRequires);
+        SetComponentRequirementTables(m_PreviousRequirements);
         SetDestroyObjectScriptingInterface(m_PreviousScripting);
         SetWillDestroyGameObjectFunction(nullptr);
         GameObjectTest::TearDown();
@@ -275,7 +279,8 @@ class DestroyObjectTest : public GameObjectTest
     }
 
     std::list<std::string> m_Labels;
-    ComponentRequiresClassFunction m_PreviousRequires = nullptr;
+    ComponentRequirementTables m_Requirements;
+    const ComponentRequirementTables* m_PreviousRequirements = nullptr;
     const DestroyObjectScriptingInterface* m_PreviousScripting = nullptr;
 };
 
@@ -784,11 +789,11 @@ TEST_F(DestroyObjectTest, TransformsAreNeverDestroyedOnTheirOwn)
     GameObject* a = NewGameObject("A");
     Transform* transform = TransformOf(*a);
 
-    // A game object with the stand-in rect transform, once alone and once with a component needing it.
+    // A game object with a rect transform, once alone and once with a component needing it.
     GameObject* rect = NewTestObject<GameObject>();
     rect->SetName("R");
     rect->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    TestRectTransform* rectTransform = NewTestObject<TestRectTransform>();
+    UI::RectTransform* rectTransform = NewTestObject<UI::RectTransform>();
     rectTransform->Reset();
     rect->AddComponentInternal(rectTransform);
     rect->Activate();
@@ -809,9 +814,9 @@ TEST_F(DestroyObjectTest, TransformsAreNeverDestroyedOnTheirOwn)
     const Row rows[] = {
         {transform, false, false, message("Transform", "A", "transform")},
         {transform, true, false, message("Transform", "A", "Transform")},
-        {rectTransform, false, false, message("TestRectTransform", "R", "TestRectTransform")},
-        {rectTransform, true, true, message("TestRectTransform", "R", "TestRectTransform")},
-        {rectTransform, false, true, "Can't remove TestRectTransform because DestroyTestRectRequirer depends on it"},
+        {rectTransform, false, false, message("RectTransform", "R", "RectTransform")},
+        {rectTransform, true, true, message("RectTransform", "R", "RectTransform")},
+        {rectTransform, false, true, "Can't remove RectTransform because DestroyTestRectRequirer depends on it"},
     };
     for (const Row& row : rows)
     {
