@@ -834,6 +834,13 @@ TEST_F(DestroyObjectTest, TransformsAreNeverDestroyedOnTheirOwn)
         if (requirer != nullptr)
             DestroyObjectImmediate(requirer);
     }
+
+    // The game objects themselves go, transforms included.
+    const int ids[] = {rectTransform->GetInstanceID(), transform->GetInstanceID()};
+    DestroyObjectImmediate(rect);
+    DestroyObjectImmediate(a);
+    for (int id : ids)
+        EXPECT_FALSE(Resolves(id));
 }
 
 // Behaviour passes and delayed destruction
