@@ -444,14 +444,10 @@ TEST_F(DestroyObjectTest, DestroyingWhileImmediateDestructionIsDisallowedIsRefus
 
 TEST_F(DestroyObjectTest, DestroyingDuringAnActivationIsRefused)
 {
-    // A has the children B and C. Deactivating A deactivates B's components while A is in its children
+    // A has the children B and C (and B the child D). Deactivating A deactivates B's components while A is in its children
     // pass: destroying C then is refused as its parent is busy, B's own component and B are refused as
     // B is busy.
-    GameObject* a = NewGameObject("A");
-    GameObject* b = NewGameObject("B");
-    GameObject* c = NewGameObject("C");
-    SetParent(*b, a);
-    SetParent(*c, a);
+    auto [a, b, c, d] = NewTree();
     DestroyTestComponent* b1 = Add<DestroyTestComponent>(*b, "b1");
     DestroyTestComponent* b2 = Add<DestroyTestComponent>(*b, "b2");
     b1->onDeactivate = [&](DestroyTestComponent&) {
@@ -535,11 +531,7 @@ TEST_F(DestroyObjectTest, NestedDestructionFromDestroyCallbacksIsRefusedInsideTh
 TEST_F(DestroyObjectTest, AChildDestroyedByItsParentsDestroyCallbackIsDeletedOnce)
 {
     // a1 is told before B is marked, so destroying B is a destruction of its own.
-    GameObject* a = NewGameObject("A");
-    GameObject* b = NewGameObject("B");
-    GameObject* c = NewGameObject("C");
-    SetParent(*b, a);
-    SetParent(*c, a);
+    auto [a, b, c, d] = NewTree();
     DestroyTestComponent* a1 = Add<DestroyTestComponent>(*a, "a1");
     Add<DestroyTestComponent>(*b, "b1");
     Add<DestroyTestComponent>(*c, "c1");
