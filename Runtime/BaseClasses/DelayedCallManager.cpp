@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include <cfloat>
+#include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/Containers/dynamic_array.h"
@@ -9,12 +10,7 @@ namespace DelayedCallManagerInternals
 {
 const DelayedCallTimeSource* gInstalledTimeSource = nullptr;
 
-void DeleteObjectForDelayedDestroy(Object* object, bool)
-{
-    Object::DeleteObject(object);
-}
-
-DestroyObjectImmediateFunction gDestroyFunction = &DeleteObjectForDelayedDestroy;
+DestroyObjectImmediateFunction gDestroyFunction = &DestroyObjectImmediate;
 
 // The live object of an id: a lookup in the id map only (a call never loads its object).
 Object* FindLiveObject(int instanceID)
@@ -36,7 +32,7 @@ struct PendingCleanup
 void SetDelayedDestroyFunction(DestroyObjectImmediateFunction function)
 {
     DelayedCallManagerInternals::gDestroyFunction =
-        function != nullptr ? function : &DelayedCallManagerInternals::DeleteObjectForDelayedDestroy;
+        function != nullptr ? function : &DestroyObjectImmediate;
 }
 
 DestroyObjectImmediateFunction GetDelayedDestroyFunction()

@@ -135,8 +135,7 @@ class ManualDelayedCallTimeSource : public DelayedCallTimeSource
 };
 
 // How a delayed destruction destroys its object when it comes due: (object, skip-dependency-check
-// flag). The immediate destruction code installs its DestroyObjectImmediate here; until then the
-// default deletes the object through Object::DeleteObject.
+// flag). DestroyObjectImmediate by default; tests may install another.
 typedef void (*DestroyObjectImmediateFunction)(Object* object, bool skipDependencyCheck);
 // Null restores the default.
 void SetDelayedDestroyFunction(DestroyObjectImmediateFunction function);

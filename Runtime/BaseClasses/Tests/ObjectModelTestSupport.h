@@ -16,9 +16,9 @@
 // ClassIDs of the test classes (outside the engine's ranges). All test classes of the object-model test
 // binary are registered into one registry, so every test file takes its own block of ids:
 //   910xxx/911xxx this support, 912xxx GameObjectTestSupport, 913001-913099 TagManagerTests,
-//   913100-913199 GameObjectQueriesTests, 914xxx TransformTestSupport, 916xxx AddComponentTestSupport
-//   (component adding and primitives), 930xxx BehaviourTests;
-//   new test files take the next free block (915xxx, 917xxx, ...) and add it here.
+//   913100-913199 GameObjectQueriesTests, 914xxx TransformTestSupport, 915xxx RectTransformTestSupport,
+//   916xxx AddComponentTestSupport (component adding and primitives), 917xxx DestroyObjectTests,
+//   930xxx BehaviourTests; new test files take the next free block (918xxx, 919xxx, ...) and add it here.
 // A clash stops the test binary at start-up with the ClassID conflict message.
 enum TestClassID : int32_t
 {
