@@ -37,13 +37,18 @@ void ReadWriteLock::ReadLock()
             next += 1;
     } while (!m_State.compare_exchange_weak(old, next, std::memory_order_acquire, std::memory_order_relaxed));
     if (Writers(old) != 0)
+    {
         m_ReaderSemaphore.Wait();
+        (void)m_State.load(std::memory_order_acquire);
+    }
 }
 
 void ReadWriteLock::ReadUnlock()
 {
     uint64_t old = m_State.load(std::memory_order_relaxed);
-    while (!m_State.compare_exchange_weak(old, old - 1, std::memory_order_release, std::memory_order_relaxed))
+    // acq_rel: the last reader signals a waiting writer, so its signal must carry the other readers'
+    // releases too (a release-only change would not acquire them).
+    while (!m_State.compare_exchange_weak(old, old - 1, std::memory_order_acq_rel, std::memory_order_relaxed))
     {
     }
     if (ActiveReaders(old) == 1 && Writers(old) != 0)
@@ -58,7 +63,11 @@ void ReadWriteLock::WriteLock()
     {
     }
     if (ActiveReaders(old) != 0 || Writers(old) != 0)
+    {
         m_WriterSemaphore.Wait();
+        // Synchronise with every release made to the word before the wake-up, not only the signaller's.
+        (void)m_State.load(std::memory_order_acquire);
+    }
 }
 
 void ReadWriteLock::WriteUnlock()
@@ -76,7 +85,7 @@ void ReadWriteLock::WriteUnlock()
             next &= ~(kCountMask << kWaitingReaderShift);
             next = (next & ~kCountMask) | waiting;
         }
-    } while (!m_State.compare_exchange_weak(old, next, std::memory_order_release, std::memory_order_relaxed));
+    } while (!m_State.compare_exchange_weak(old, next, std::memory_order_acq_rel, std::memory_order_relaxed));
     if (waiting != 0)
         m_ReaderSemaphore.Signal(static_cast<int>(waiting));
     else if (Writers(old) > 1)
