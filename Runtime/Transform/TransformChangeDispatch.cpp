@@ -78,6 +78,14 @@ void CollectChangesInRange(void* data)
         uint64_t remaining = hierarchy.m_CombinedChanged & ~shared.hasChangedMask;
         if ((remaining & systems) != 0)
         {
+            // The walk follows the pre-order chain, which jumps around the block: ask for the two arrays
+            // it reads up front so that it does not wait for memory at every slot.
+            const char* changedBytes = reinterpret_cast<const char*>(hierarchy.m_ChangedSystems);
+            for (size_t offset = 0; offset < sizeof(uint64_t) * hierarchy.m_Capacity; offset += 64)
+                __builtin_prefetch(changedBytes + offset);
+            const char* nextBytes = reinterpret_cast<const char*>(hierarchy.m_Next);
+            for (size_t offset = 0; offset < sizeof(int32_t) * hierarchy.m_Capacity; offset += 64)
+                __builtin_prefetch(nextBytes + offset);
             const uint32_t count = hierarchy.m_DeepChildCounts[0];
             int32_t slot = 0;
             for (uint32_t n = 0; n < count; ++n, slot = hierarchy.m_Next[slot])

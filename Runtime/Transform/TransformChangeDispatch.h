@@ -27,9 +27,9 @@
 #include "Runtime/BaseClasses/IntKeyHashMap.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Containers/dynamic_array.h"
-#include "Runtime/Transform/TransformAccess.h"
+// The change kinds (TransformChangeKindBits) and the blocks.
+#include "Runtime/Transform/TransformHierarchy.h"
 
-struct TransformHierarchy;
 struct RuntimeTypeRecord;
 
 class TransformChangeDispatch

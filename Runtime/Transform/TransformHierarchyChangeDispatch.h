@@ -13,9 +13,9 @@
 #include <cstdint>
 #include "Runtime/BaseClasses/IntKeyHashMap.h"
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/Transform/TransformAccess.h"
+// The notification types (TransformHierarchyChangeType) and the blocks.
+#include "Runtime/Transform/TransformHierarchy.h"
 
-struct TransformHierarchy;
 struct RuntimeTypeRecord;
 
 class TransformHierarchyChangeDispatch
