@@ -53,7 +53,8 @@ class alignas(16) Transform : public Component
     Transform(MemLabelId label, ObjectCreationMode mode);
     ~Transform() override;
 
-    // Class callbacks: install and remove the game object's transform interface.
+    // Class callbacks: install and remove the game object's transform interface, the has-changed system and
+    // the handlers that keep type-driven change interests in step with the components.
     static void InitializeClass();
     static void CleanupClass();
 

@@ -3,6 +3,7 @@
 // put a new transform in the place of the old one.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
 class TransformGameObjectLinks
@@ -185,10 +186,12 @@ const GameObjectTransformInterface kTransformGameObjectInterface = TransformGame
 void Transform::InitializeClass()
 {
     SetGameObjectTransformInterface(&TransformGameObjectInterfaceInternals::kTransformGameObjectInterface);
+    InitializeTransformChangeHandling();
 }
 
 void Transform::CleanupClass()
 {
+    CleanupTransformChangeHandling();
     if (&GetGameObjectTransformInterface() == &TransformGameObjectInterfaceInternals::kTransformGameObjectInterface)
         SetGameObjectTransformInterface(nullptr);
 }

@@ -171,6 +171,12 @@ struct TransformHierarchy
     // Queues the block with the change dispatch (nothing without one).
     static void QueueChanged(TransformHierarchy& hierarchy);
 
+    // A slot's interest in a hierarchy-change system (handles 0-30; others are ignored). Defined with the
+    // hierarchy-change dispatch.
+    static void SetHierarchySystemInterested(TransformHierarchy& hierarchy, uint32_t slot, int32_t handle,
+                                             bool interested);
+    static bool IsHierarchySystemInterested(const TransformHierarchy& hierarchy, uint32_t slot, int32_t handle);
+
     // World-to-slot conversions, applied from the root down to the slot (TransformSpatial.cpp). A
     // reciprocal of a scale component below 1e-9 in magnitude counts as 0.
     static Vector3f WorldToLocalPoint(const TransformHierarchy& hierarchy, uint32_t slot, const Vector3f& point);
