@@ -7,6 +7,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -121,7 +122,7 @@ TEST(TransformChangeDispatchRegistration, TheTransformClassRegistersTheHasChange
     EXPECT_EQ(hasChanged, dispatch.GetSystemsForKinds(kTransformChangeScale) & hasChanged);
     EXPECT_EQ(0u, dispatch.GetSystemsForKinds(kTransformChangeOwn | kTransformChangeParent) & hasChanged);
     EXPECT_EQ(hasChanged, dispatch.GetTypeSystems(TypeOf<Transform>()->runtimeTypeIndex));
-    EXPECT_EQ(hasChanged, dispatch.GetTypeSystems(TypeOf<TestRectTransform>()->runtimeTypeIndex));
+    EXPECT_EQ(hasChanged, dispatch.GetTypeSystems(TypeOf<UI::RectTransform>()->runtimeTypeIndex));
 }
 
 TEST(TransformChangeDispatchRegistration, UnregisteringTheHasChangedSystemClearsItsMask)

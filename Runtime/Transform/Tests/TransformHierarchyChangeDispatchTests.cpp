@@ -3,6 +3,7 @@
 // transforms, in which order.
 #include <gtest/gtest.h>
 #include <functional>
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Tests/ChangeDispatchTestSupport.h"
 
@@ -198,7 +199,7 @@ TEST_F(TransformHierarchyChangeDispatchTest, TreeEditsNotifyTheSystemsOfTheirTyp
         {"a's transform replaced",
          [](TransformHierarchyChangeDispatchTest& t) {
              GameObject& gameObject = t.a->GetGameObject();
-             TestRectTransform* replacement = NewTestObject<TestRectTransform>();
+             UI::RectTransform* replacement = NewTestObject<UI::RectTransform>();
              gameObject.ReplaceTransform(replacement);
              t.a = replacement;
              return std::vector<Transform*>{t.a};
