@@ -7,6 +7,7 @@
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformTypeInterest.h"
@@ -215,15 +216,72 @@ TransformDispatchHooks MakeDispatchHooks()
 
 const TransformDispatchHooks kDispatchHooks = MakeDispatchHooks();
 
+// The rect transforms' view of both dispatches. Either may be gone during the runtime cleanup; the
+// rect transform class then gets no handle and collects nothing.
+int RectRegisterChangeSystem(const char* name, const RuntimeTypeRecord* type, uint32_t kindMask)
+{
+    return HasTransformChangeDispatch() ? gTransformChangeDispatch->RegisterSystemForTypes(name, type, kindMask) : -1;
+}
+
+void RectUnregisterChangeSystem(int& handle)
+{
+    if (HasTransformChangeDispatch())
+        gTransformChangeDispatch->UnregisterSystem(handle);
+    handle = -1;
+}
+
+int RectRegisterHierarchySystem(const char* name, const RuntimeTypeRecord* type, uint32_t types,
+                                UI::RectTransformDispatch::HierarchyCallback callback)
+{
+    return HasTransformHierarchyChangeDispatch()
+               ? GetTransformHierarchyChangeDispatch().RegisterSystemForTypes(name, type, types, callback)
+               : -1;
+}
+
+void RectUnregisterHierarchySystem(int& handle)
+{
+    if (HasTransformHierarchyChangeDispatch())
+        GetTransformHierarchyChangeDispatch().UnregisterSystem(handle);
+    handle = -1;
+}
+
+size_t RectGetChangedTransforms(uint64_t systems, dynamic_array<TransformAccess>& changed)
+{
+    if (!HasTransformChangeDispatch())
+    {
+        changed.clear();
+        return 0;
+    }
+    return gTransformChangeDispatch->GetChangedTransforms(systems, changed);
+}
+
+UI::RectTransformDispatch MakeRectDispatch()
+{
+    UI::RectTransformDispatch dispatch;
+    dispatch.registerChangeSystemForType = RectRegisterChangeSystem;
+    dispatch.unregisterChangeSystem = RectUnregisterChangeSystem;
+    dispatch.registerHierarchySystemForType = RectRegisterHierarchySystem;
+    dispatch.unregisterHierarchySystem = RectUnregisterHierarchySystem;
+    dispatch.getChangedTransforms = RectGetChangedTransforms;
+    return dispatch;
+}
+
+const UI::RectTransformDispatch kRectDispatch = MakeRectDispatch();
+
 void CreateTransformChangeDispatch(void*)
 {
     if (gTransformChangeDispatch == nullptr)
         gTransformChangeDispatch = VELMO_NEW(TransformChangeDispatch, kMemDefault)();
     SetTransformDispatchHooks(&kDispatchHooks);
+    UI::RectTransform::SetDispatch(&kRectDispatch);
 }
 
 void DestroyTransformChangeDispatch(void*)
 {
+    // The rect transforms give their systems back while the dispatch still exists.
+    const UI::RectTransformDispatch* rectDispatch = UI::RectTransform::SetDispatch(nullptr);
+    if (rectDispatch != &kRectDispatch)
+        UI::RectTransform::SetDispatch(rectDispatch);
     if (&GetTransformDispatchHooks() == &kDispatchHooks)
         SetTransformDispatchHooks(nullptr);
     VELMO_DELETE(gTransformChangeDispatch, kMemDefault);

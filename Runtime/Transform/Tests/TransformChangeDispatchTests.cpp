@@ -122,7 +122,8 @@ TEST(TransformChangeDispatchRegistration, TheTransformClassRegistersTheHasChange
     EXPECT_EQ(hasChanged, dispatch.GetSystemsForKinds(kTransformChangeScale) & hasChanged);
     EXPECT_EQ(0u, dispatch.GetSystemsForKinds(kTransformChangeOwn | kTransformChangeParent) & hasChanged);
     EXPECT_EQ(hasChanged, dispatch.GetTypeSystems(TypeOf<Transform>()->runtimeTypeIndex));
-    EXPECT_EQ(hasChanged, dispatch.GetTypeSystems(TypeOf<UI::RectTransform>()->runtimeTypeIndex));
+    // Rect transforms are transforms too; they also drive the rect transform class's own system.
+    EXPECT_EQ(hasChanged, dispatch.GetTypeSystems(TypeOf<UI::RectTransform>()->runtimeTypeIndex) & hasChanged);
 }
 
 TEST(TransformChangeDispatchRegistration, UnregisteringTheHasChangedSystemClearsItsMask)
@@ -390,6 +391,35 @@ TEST_F(TransformChangeDispatchTest, SystemsSetTheirInterestPerTransform)
     Changes().SetSystemInterested(*bAccess.hierarchy, bAccess.index, system, false);
     EXPECT_FALSE(Changes().IsSystemInterested(*bAccess.hierarchy, bAccess.index, system));
     EXPECT_EQ(Names(), Collect(Bit(system))) << "switching interest off drops the pending change";
+}
+
+// The rect transform class's systems live in the process's dispatches, and its per-frame update collects
+// the rect transforms that something else moved.
+TEST_F(TransformChangeDispatchTest, RectTransformsKeepTheirSystemsInTheProcessDispatches)
+{
+    const int change = UI::RectTransform::GetChangeSystemHandle();
+    const int hierarchy = UI::RectTransform::GetHierarchySystemHandle();
+    ASSERT_GE(change, 0);
+    ASSERT_GE(hierarchy, 0);
+    EXPECT_STREQ("gRectTransformGlobalTChangeSystem", Changes().GetSystemName(change));
+    EXPECT_STREQ("gRectTransformParentHierarchyChangeSystem", Hierarchy().GetSystemName(hierarchy));
+    const uint64_t rectSystem = UI::RectTransform::GetChangeSystemMask();
+    EXPECT_EQ(rectSystem, Changes().GetTypeSystems(TypeOf<UI::RectTransform>()->runtimeTypeIndex) & rectSystem);
+    EXPECT_EQ(0u, Changes().GetTypeSystems(TypeOf<Transform>()->runtimeTypeIndex) & rectSystem);
+
+    Transform* plain = NewTransform("plain");
+    UI::RectTransform* rect = NewTestObject<UI::RectTransform>();
+    NewTransform("rect")->GetGameObject().ReplaceTransform(rect);
+    UI::RectTransform::UpdateAllRectTransforms();
+    EXPECT_EQ(Names(), Collect(rectSystem));
+
+    plain->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    rect->SetLocalPosition(Vector3f(30.0f, 40.0f, 0.0f));
+    EXPECT_NE(0u, Changes().GetCombinedChanged() & rectSystem) << "the foreign move is pending";
+    UI::RectTransform::UpdateAllRectTransforms();
+    EXPECT_EQ(Names(), Collect(rectSystem)) << "the update collected it";
+    EXPECT_EQ(Vector2f(30.0f, 40.0f), rect->GetAnchoredPosition());
+    EXPECT_EQ(Vector3f(30, 40, 0), rect->GetLocalPosition());
 }
 
 TEST_F(TransformChangeDispatchTest, ComponentTypesDriveInterestAsComponentsComeAndGo)
