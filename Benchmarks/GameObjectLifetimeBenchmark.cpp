@@ -7,33 +7,13 @@
 #include <cstdio>
 #include <map>
 #include <vector>
-#include "Runtime/Allocator/MemoryManager.h"
+#include "Benchmarks/Common/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
 {
-struct GameObjectLifetimeStartup
-{
-    GameObjectLifetimeStartup()
-    {
-        CurrentThread::RecordAsMainThread();
-        GetMemoryManager().EnsureMainThreadAllocator();
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        TypeRegistry& registry = GetTypeRegistry();
-        registry.RegisterAllClasses();
-        registry.AssignTypeIndices();
-        GetMessageHandler().Initialize(TypeOf<Object>());
-        registry.CallClassInitializers();
-        GetMessageHandler().BuildTables();
-    }
-};
-
 // Nanoseconds per object of the last run of each size, printed when the program ends.
 struct PerObjectTimes
 {
@@ -74,7 +54,7 @@ GameObject* CreateGameObjectWithTwoComponents()
 
 void GameObjectLifetime(benchmark::State& state)
 {
-    static GameObjectLifetimeStartup startup;
+    StartObjectModelForBenchmarks();
     const int count = static_cast<int>(state.range(0));
     std::vector<GameObject*> gameObjects(count);
     double seconds = 0.0;

@@ -10,33 +10,13 @@
 #include <random>
 #include <vector>
 #include "Benchmarks/Common/BenchmarkRatio.h"
-#include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Threads/CurrentThread.h"
+#include "Benchmarks/Common/ObjectModelStartup.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformSpatial.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
 {
 const int kTransformCount = 100000;
-
-struct TransformBenchmarkStartup
-{
-    TransformBenchmarkStartup()
-    {
-        CurrentThread::RecordAsMainThread();
-        GetMemoryManager().EnsureMainThreadAllocator();
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        TypeRegistry& registry = GetTypeRegistry();
-        registry.RegisterAllClasses();
-        registry.AssignTypeIndices();
-        GetMessageHandler().Initialize(TypeOf<Object>());
-        registry.CallClassInitializers();
-        GetMessageHandler().BuildTables();
-    }
-};
 
 // The reference: one heap node per transform, children by pointer, world matrices by recursion up the
 // parent pointers.
@@ -71,7 +51,7 @@ struct LocalValues
 // Both sides are built one after the other, so that neither's memory is interleaved with the other's.
 Forest* BuildForest(int depth)
 {
-    static TransformBenchmarkStartup startup;
+    StartObjectModelForBenchmarks();
     std::mt19937 random(1234);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     std::uniform_real_distribution<float> scale(0.9f, 1.1f);

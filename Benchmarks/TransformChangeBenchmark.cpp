@@ -8,14 +8,10 @@
 #include <random>
 #include <vector>
 #include "Benchmarks/Common/BenchmarkRatio.h"
-#include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Benchmarks/Common/ObjectModelStartup.h"
 #include "Runtime/Jobs/JobSystem.h"
-#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
 {
@@ -31,15 +27,7 @@ struct ChangeBenchmarkWorld
 
     ChangeBenchmarkWorld()
     {
-        CurrentThread::RecordAsMainThread();
-        GetMemoryManager().EnsureMainThreadAllocator();
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        TypeRegistry& registry = GetTypeRegistry();
-        registry.RegisterAllClasses();
-        registry.AssignTypeIndices();
-        GetMessageHandler().Initialize(TypeOf<Object>());
-        registry.CallClassInitializers();
-        GetMessageHandler().BuildTables();
+        StartObjectModelForBenchmarks();
         InitializeJobSystem();
 
         const int32_t handle = GetTransformChangeDispatch().RegisterSystemForTypes(

@@ -1,6 +1,6 @@
 #pragma once
 // Converts between Lua tables and message payloads by the schemas that scripts register under
-// message ids (see FieldSpecParser.h for the spec syntax and MessageSchema.h for the types).
+// message ids (see FieldSpecParser.h for the field-spec syntax and MessageSchema.h for the types).
 // Main thread only: the codec holds one encoding buffer and one decoding cursor.
 #include <cstdint>
 #include <memory>

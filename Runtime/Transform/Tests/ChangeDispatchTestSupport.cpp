@@ -1,6 +1,7 @@
 #include "Runtime/Transform/Tests/ChangeDispatchTestSupport.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/Transform/Tests/TransformTestSupport.h"
 
 VELMO_DEFINE_OBJECT_RECORD(ChangeDispatchTestComponent);
 VELMO_DEFINE_OBJECT_RECORD(ChangeDispatchTestDerivedComponent);
@@ -26,13 +27,6 @@ void RegisterChangeDispatchTestClasses(TypeRegistry& registry)
 }
 
 const bool gChangeDispatchTestRegistration = AddObjectModelTestRegistration(RegisterChangeDispatchTestClasses, nullptr);
-
-void CollectSubtree(Transform* transform, std::vector<Transform*>& out)
-{
-    out.push_back(transform);
-    for (Transform* child : transform->GetChildren())
-        CollectSubtree(child, out);
-}
 } // namespace ChangeDispatchTestSupportInternals
 
 using namespace ChangeDispatchTestSupportInternals;
@@ -96,22 +90,7 @@ void ChangeDispatchTest::RemoveComponent(Component* component)
 
 void ChangeDispatchTest::DestroyTree(Transform* transform)
 {
-    std::vector<Transform*> doomed;
-    CollectSubtree(transform, doomed);
-    for (Transform* each : doomed)
-        each->GetGameObject().MarkBeingDestroyed();
-    transform->RemoveFromParent();
-    for (Transform* each : doomed)
-    {
-        GameObject* gameObject = each->GetGameObjectPtr();
-        while (gameObject->GetComponentCount() > 0)
-        {
-            Component* component = gameObject->GetComponentAtIndex(gameObject->GetComponentCount() - 1);
-            gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
-            Object::DeleteObject(component);
-        }
-        Object::DeleteObject(gameObject);
-    }
+    DestroyGameObjectTree(transform);
 }
 
 int32_t ChangeDispatchTest::RegisterChangeSystem(const char* name, uint32_t kinds, const RuntimeTypeRecord* type)

@@ -399,7 +399,7 @@ Transform* TransformTest::NewTransform(const char* name, Transform* parent, bool
     return transform;
 }
 
-void TransformTest::DestroyHierarchy(Transform* transform)
+void DestroyGameObjectTree(Transform* transform)
 {
     std::vector<Transform*> doomed;
     CollectPreOrder(transform, doomed);

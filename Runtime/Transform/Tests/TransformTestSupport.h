@@ -126,6 +126,10 @@ glm::dmat4 ReferenceWorldMatrix(const Transform& transform);
 ::testing::AssertionResult VectorNear(const Vector3f& ours, const Vector3f& reference, float tolerance);
 ::testing::AssertionResult RotationNear(const Quaternionf& ours, const Quaternionf& reference, float tolerance);
 
+// Destroys the game object of the transform and its descendants' by hand, the way the engine does
+// (RemoveFromParent first, then components last to first, then the game objects).
+void DestroyGameObjectTree(Transform* transform);
+
 // Game objects with transforms and a message recorder, built and destroyed the way the engine does.
 class TransformTest : public GameObjectTest
 {
@@ -133,8 +137,7 @@ class TransformTest : public GameObjectTest
     // A game object with a Transform (and a TransformMessageRecorder), placed under parent keeping its
     // local values.
     Transform* NewTransform(const char* name, Transform* parent = nullptr, bool active = true);
-    // Destroys the game object of the transform and its descendants' (RemoveFromParent first).
-    static void DestroyHierarchy(Transform* transform);
+    static void DestroyHierarchy(Transform* transform) { DestroyGameObjectTree(transform); }
     static std::string Name(const Transform* transform);
 
     ScopedTestDispatch m_Dispatch;
