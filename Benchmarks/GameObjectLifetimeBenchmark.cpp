@@ -57,6 +57,12 @@ void GameObjectLifetime(benchmark::State& state)
     StartObjectModelForBenchmarks();
     const int count = static_cast<int>(state.range(0));
     std::vector<GameObject*> gameObjects(count);
+    // One untimed round first: the id map, the allocators' tables and the heap reach the size this
+    // count needs, so that the timed rounds of both sizes measure steady work rather than first growth.
+    for (int i = 0; i < count; ++i)
+        gameObjects[i] = CreateGameObjectWithTwoComponents();
+    for (int i = 0; i < count; ++i)
+        DestroyObjectImmediate(gameObjects[i]);
     double seconds = 0.0;
     for (auto _ : state)
     {
@@ -70,5 +76,5 @@ void GameObjectLifetime(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
     gPerObjectTimes.nanoseconds[count] = seconds * 1e9 / (static_cast<double>(state.iterations()) * count);
 }
-BENCHMARK(GameObjectLifetime)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(GameObjectLifetime)->Arg(10000)->Arg(100000)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 } // namespace
