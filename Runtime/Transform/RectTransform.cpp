@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Misc/PlayerLoopSlotTable.h"
 #include "Runtime/Transform/RectTransformPropertyBinding.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
@@ -162,6 +163,7 @@ void RectTransform::InitializeClass()
 {
     Transform::SetRectTransformHooks(&kRectTransformHooks);
     RegisterRectSystems();
+    GetPlayerLoopSlotTable().slots[kPlayerLoopSlotUpdateRectTransforms] = &RectTransform::UpdateAllRectTransforms;
     if (HasMessageHandler())
         GetMessageHandler().RegisterCallback(TypeOf<RectTransform>(), kOnBeforeTransformParentChanged,
                                              OnRectBeforeTransformParentChanged, nullptr);
@@ -177,6 +179,9 @@ void RectTransform::InitializeClass()
 void RectTransform::CleanupClass()
 {
     gRectClassInitialized = false;
+    PlayerLoopSlotFunction& slot = GetPlayerLoopSlotTable().slots[kPlayerLoopSlotUpdateRectTransforms];
+    if (slot == &RectTransform::UpdateAllRectTransforms)
+        slot = nullptr;
     UnregisterRectSystems(*gRectDispatch);
     if (&Transform::GetRectTransformHooks() == &kRectTransformHooks)
         Transform::SetRectTransformHooks(nullptr);

@@ -107,7 +107,8 @@ class RectTransform : public Transform
     ~RectTransform() override;
 
     // Class callbacks. Initialisation installs the transform's rect transform hooks, registers the
-    // change and hierarchy systems (when a dispatch is installed), handles "OnBeforeTransformParentChanged"
+    // change and hierarchy systems (when a dispatch is installed), fills the player loop's rect transform
+    // slot with UpdateAllRectTransforms, handles "OnBeforeTransformParentChanged"
     // with UpdateAllRectTransforms and registers the animation binding (when an animation module is
     // installed); cleanup undoes all of it.
     static void InitializeClass();

@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GenericPropertyBinding.h"
+#include "Runtime/Misc/PlayerLoopSlotTable.h"
 #include "Runtime/Transform/RectTransformPropertyBinding.h"
 #include "Runtime/Transform/Tests/RectTransformTestSupport.h"
 
@@ -152,6 +153,15 @@ TEST_F(RectTransformUpdateTest, TheFrameUpdateRecomputesOnlyTheMovedRectTransfor
     // Nothing is pending any more.
     UI::RectTransform::UpdateAllRectTransforms();
     EXPECT_EQ((Strings{}), m_RectDispatch.collections.back());
+}
+
+TEST_F(RectTransformUpdateTest, ThePlayerLoopSlotRunsTheFrameUpdate)
+{
+    const PlayerLoopSlotFunction slot = GetPlayerLoopSlotTable().slots[kPlayerLoopSlotUpdateRectTransforms];
+    ASSERT_NE(nullptr, slot);
+    m_R->SetLocalPosition(Vector3f(-70.0f, -10.0f, 0.0f));
+    slot();
+    EXPECT_EQ((std::vector<Strings>{{"R"}}), m_RectDispatch.collections);
 }
 
 TEST_F(RectTransformUpdateTest, TheUpdateMovesNothingThatTheLayoutPlaced)
