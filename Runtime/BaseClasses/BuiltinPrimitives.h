@@ -8,15 +8,7 @@
 // is missing is skipped, as is a step whose component could not be added (that failure is logged by
 // AddComponentsByName).
 #include <cstdint>
-
-class GameObject;
-class Object;
-struct RuntimeTypeRecord;
-namespace Velmo
-{
-class Component;
-}
-using Velmo::Component;
+#include "Runtime/BaseClasses/ObjectForward.h"
 
 enum PrimitiveType : int32_t
 {

@@ -18,19 +18,8 @@
 // that other components on the same game object require.
 //
 // Main thread only.
+#include "Runtime/BaseClasses/ObjectForward.h"
 #include "Runtime/Containers/CoreString.h"
-
-class GameObject;
-class Object;
-struct RuntimeTypeRecord;
-namespace Velmo
-{
-class Component;
-}
-using Velmo::Component;
-
-// A managed class, opaque to the engine side.
-typedef void* ScriptingClassPtr;
 
 // Destroys the object now (null: nothing). skipDependencyCheck lets a component go even when others
 // on its game object require it. Refusals are logged as errors; the refused object stays untouched.

@@ -4,19 +4,8 @@
 // and of the component-adding layer comes through two interfaces, installed by those layers when they
 // start; a function left null makes the corresponding step fail as if nothing were found.
 #include "Runtime/BaseClasses/ManagedObjectHandle.h"
+#include "Runtime/BaseClasses/ObjectForward.h"
 #include "Runtime/Containers/CoreString.h"
-
-class GameObject;
-class Object;
-struct RuntimeTypeRecord;
-namespace Velmo
-{
-class Component;
-}
-using Velmo::Component;
-
-// A managed class, opaque to the engine side.
-typedef void* ScriptingClassPtr;
 
 // What the entry points use of the scripting bridge.
 struct GameObjectScriptingInterface

@@ -10,22 +10,12 @@
 // the bridge when it starts; until then script classes are unknown and exceptions are logged instead.
 #include <cstdint>
 #include "Runtime/BaseClasses/ManagedObjectHandle.h"
+#include "Runtime/BaseClasses/ObjectForward.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Containers/dynamic_array.h"
 
-class GameObject;
 class MessageDescriptor;
-class Object;
 struct MessageData;
-struct RuntimeTypeRecord;
-namespace Velmo
-{
-class Component;
-}
-using Velmo::Component;
-
-// A managed class, opaque to the engine side.
-typedef void* ScriptingClassPtr;
 
 // What the queries use of the scripting bridge. Any function may be null.
 struct GameObjectQueryScriptingInterface

@@ -17,14 +17,8 @@
 #include <cstdint>
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageDescriptor.h"
+#include "Runtime/BaseClasses/ObjectForward.h"
 #include "Runtime/Containers/dynamic_array.h"
-
-struct RuntimeTypeRecord;
-namespace Velmo
-{
-class Component;
-}
-using Velmo::Component;
 
 // A native callback: (receiver component, message index, value).
 typedef void (*MessageCallback)(Component* receiver, int messageIndex, MessageData& data);

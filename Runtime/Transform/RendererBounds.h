@@ -2,16 +2,11 @@
 // Bounding boxes of renderers and of game objects through their renderers: in world space, and in the
 // local space of the renderer's transform. The renderers install what these routines need of them
 // (RendererBoundsInterface); until they do, every renderer answers an empty box and false.
+#include "Runtime/BaseClasses/ObjectForward.h"
 #include "Runtime/Math/AABB.h"
 
-class GameObject;
 class Matrix4x4f;
 class Transform;
-namespace Velmo
-{
-class Component;
-}
-using Velmo::Component;
 
 // What the bounds routines need of the renderers. A member left null acts as if no renderer could
 // answer (empty box, false).
