@@ -4,12 +4,17 @@
 
 namespace
 {
-constexpr size_t kPointerTableEntries[AllocationPointerTable::kLevelCount] = {128, 128, 32, 16};
+// Entries of a table of the level: every word but the trailing use count.
+constexpr size_t PointerTableEntryCount(int level)
+{
+    return AllocationPointerTable::kTableWords[level] - 1;
+}
+
 constexpr uint32_t kPointerTableInitialOverflowRegions = 4;
 
 uint64_t& PointerTableUseCount(uint64_t* table, int level)
 {
-    return table[kPointerTableEntries[level]];
+    return table[PointerTableEntryCount(level)];
 }
 
 // One more (or one fewer) registered pointer below tables[]: the leaf counts bits, each parent counts
@@ -85,7 +90,7 @@ AllocationPointerTable::~AllocationPointerTable()
 void AllocationPointerTable::FreeSubtree(int level, uint64_t* table)
 {
     if (level + 1 < kLevelCount)
-        for (size_t i = 0; i < kPointerTableEntries[level]; ++i)
+        for (size_t i = 0; i < PointerTableEntryCount(level); ++i)
             if (table[i] != 0)
                 FreeSubtree(level + 1, reinterpret_cast<uint64_t*>(table[i]));
     FreeTable(level, table);

@@ -54,14 +54,22 @@ inline const void* HideProvenance(const void* ptr)
 }
 
 // Reallocation by moving: a new block from the allocator, the smaller of the two sizes copied, the old
-// block freed by the allocator. Null, with the old block intact, when the allocator refuses.
-template <class Allocator>
-inline void* ReallocateByMoving(Allocator& allocator, void* ptr, size_t oldSize, size_t size, size_t alignment)
+// block freed by its owner. Null, with the old block intact, when the allocator refuses.
+template <class Allocator, class Owner>
+inline void* ReallocateByMoving(Allocator& allocator, Owner& owner, void* ptr, size_t oldSize, size_t size,
+                                size_t alignment)
 {
     void* fresh = allocator.Allocate(size, alignment);
     if (fresh == nullptr)
         return nullptr;
     memcpy(fresh, ptr, oldSize < size ? oldSize : size);
-    allocator.Deallocate(ptr);
+    owner.Deallocate(ptr);
     return fresh;
+}
+
+// The same within one allocator, which owns the old block.
+template <class Allocator>
+inline void* ReallocateByMoving(Allocator& allocator, void* ptr, size_t oldSize, size_t size, size_t alignment)
+{
+    return ReallocateByMoving(allocator, allocator, ptr, oldSize, size, alignment);
 }

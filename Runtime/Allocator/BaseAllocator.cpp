@@ -70,32 +70,7 @@ void BaseAllocator::RecordDeallocationLocked(size_t size, size_t reserved, size_
     AddRelaxedUnshared(m_BookkeepingBytes, static_cast<size_t>(0) - bookkeeping);
 }
 
-void BaseAllocator::RecordAllocationAtomic(size_t size, size_t reserved, size_t bookkeeping)
-{
-    m_AllocationCount.fetch_add(1, std::memory_order_relaxed);
-    size_t used = m_UsedBytes.fetch_add(size, std::memory_order_relaxed) + size;
-    m_ReservedBytes.fetch_add(reserved, std::memory_order_relaxed);
-    m_BookkeepingBytes.fetch_add(bookkeeping, std::memory_order_relaxed);
-    size_t peak = m_PeakUsedBytes.load(std::memory_order_relaxed);
-    while (used > peak && !m_PeakUsedBytes.compare_exchange_weak(peak, used, std::memory_order_relaxed))
-    {
-    }
-}
-
-void BaseAllocator::RecordDeallocationAtomic(size_t size, size_t reserved, size_t bookkeeping)
-{
-    m_AllocationCount.fetch_sub(1, std::memory_order_relaxed);
-    m_UsedBytes.fetch_sub(size, std::memory_order_relaxed);
-    m_ReservedBytes.fetch_sub(reserved, std::memory_order_relaxed);
-    m_BookkeepingBytes.fetch_sub(bookkeeping, std::memory_order_relaxed);
-}
-
 void BaseAllocator::AdjustReservedBytes(ptrdiff_t delta)
 {
     m_ReservedBytes.fetch_add(static_cast<size_t>(delta), std::memory_order_relaxed);
-}
-
-void BaseAllocator::AdjustBookkeepingBytes(ptrdiff_t delta)
-{
-    m_BookkeepingBytes.fetch_add(static_cast<size_t>(delta), std::memory_order_relaxed);
 }

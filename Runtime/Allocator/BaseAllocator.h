@@ -55,11 +55,7 @@ protected:
     // on other threads see consistent values without a read-modify-write on the hot path.
     void RecordAllocationLocked(size_t size, size_t reserved, size_t bookkeeping);
     void RecordDeallocationLocked(size_t size, size_t reserved, size_t bookkeeping);
-    // The same for allocators that take no lock.
-    void RecordAllocationAtomic(size_t size, size_t reserved, size_t bookkeeping);
-    void RecordDeallocationAtomic(size_t size, size_t reserved, size_t bookkeeping);
     void AdjustReservedBytes(ptrdiff_t delta);
-    void AdjustBookkeepingBytes(ptrdiff_t delta);
 
 private:
     const char* m_Name;

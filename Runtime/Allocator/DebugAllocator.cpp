@@ -103,13 +103,9 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
 
 void* DebugAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
 {
-    void* fresh = Allocate(size, alignment);
-    if (ptr == nullptr || fresh == nullptr)
-        return fresh;
-    size_t oldSize = DebugHeaderOf(ptr)->size;
-    memcpy(fresh, ptr, oldSize < size ? oldSize : size);
-    Deallocate(ptr);
-    return fresh;
+    if (ptr == nullptr)
+        return Allocate(size, alignment);
+    return ReallocateByMoving(*this, ptr, DebugHeaderOf(ptr)->size, size, alignment);
 }
 
 void DebugAllocator::Deallocate(void* ptr)

@@ -1,6 +1,5 @@
 #include "Runtime/Allocator/LowLevelAllocator.h"
 #include <cstdint>
-#include <cstring>
 #include "Runtime/Logging/LogAssert.h"
 
 void* AllocateZeroedBlocks(size_t count, size_t size)
@@ -10,10 +9,7 @@ void* AllocateZeroedBlocks(size_t count, size_t size)
         LogEngineMessage("Overflow in memory allocator.", 0, "", __LINE__, kLogModeFatal);
         return nullptr;
     }
-    void* block = malloc(count * size);
-    if (block != nullptr)
-        memset(block, 0, count * size);
-    return block;
+    return calloc(count, size);
 }
 
 void FreeZeroedBlocks(void* ptr)

@@ -222,13 +222,7 @@ void* MemoryManager::ReallocateWith(BaseAllocator* allocator, void* ptr, size_t 
         ErrorString("Reallocation of a pointer that no allocator owns was refused.");
         return nullptr;
     }
-    void* fresh = allocator->Allocate(size, align);
-    if (fresh == nullptr)
-        return nullptr;
-    size_t oldSize = owner->GetPtrSize(ptr);
-    memcpy(fresh, ptr, oldSize < size ? oldSize : size);
-    owner->Deallocate(ptr);
-    return fresh;
+    return ReallocateByMoving(*allocator, *owner, ptr, owner->GetPtrSize(ptr), size, align);
 }
 
 void* MemoryManager::Reallocate(void* ptr, size_t size, size_t align, MemLabelId label, int options, const char* file,

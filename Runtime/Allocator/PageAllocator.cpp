@@ -1,7 +1,7 @@
 #include "Runtime/Allocator/PageAllocator.h"
-#include <cstdio>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 PageAllocator::PageAllocator(MemLabelId label, const char* name) : m_Label(label), m_Name(name), m_PageCount(0), m_Pages()
 {
@@ -21,11 +21,10 @@ void* PageAllocator::AllocatePage(size_t size)
         m_Pages[index] = page;
         return page;
     }
-    char limit[32];
-    snprintf(limit, sizeof(limit), "%01.1f MB", double(kMaxPages) * double(kDefaultPageSize) / (1024.0 * 1024.0));
-    char message[256];
-    snprintf(message, sizeof(message), "%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, limit);
-    LogEngineMessage(message, 0, "", __LINE__, kLogModeFatal);
+    core::string message =
+        FormatString("%s Page Allocator out of memory. Maximum allowed memory: %01.1f MB", m_Name,
+                     double(kMaxPages) * double(kDefaultPageSize) / (1024.0 * 1024.0));
+    LogEngineMessage(message.c_str(), 0, "", __LINE__, kLogModeFatal);
     return nullptr;
 }
 

@@ -27,7 +27,7 @@ bool StringStorageDefault<TChar>::range_inside_text(const TChar* chars, size_typ
 template <class TChar>
 TChar* StringStorageDefault<TChar>::allocate_block(size_type capacity) const
 {
-    return static_cast<TChar*>(MallocWithLabel((capacity + 1) * sizeof(TChar), 16, m_label, kAllocateOptionNone,
+    return static_cast<TChar*>(MallocWithLabel(block_bytes(capacity), 16, m_label, kAllocateOptionNone,
                                                "", __LINE__));
 }
 
@@ -78,7 +78,7 @@ void StringStorageDefault<TChar>::set_capacity(size_type n)
     {
         if (n != m_capacity)
         {
-            m_data = static_cast<TChar*>(ReallocWithLabel(m_data, (n + 1) * sizeof(TChar), 16, m_label,
+            m_data = static_cast<TChar*>(ReallocWithLabel(m_data, block_bytes(n), 16, m_label,
                                                           kAllocateOptionNone, "", __LINE__));
             m_capacity = n;
         }

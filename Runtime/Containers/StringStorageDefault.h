@@ -77,6 +77,12 @@ protected:
     // Copies the characters into new storage of the capacity (inline when it fits) and makes it the
     // string's storage. A previous heap block is the caller's to free: the source may lie in it.
     void copy_into_new_storage(const TChar* chars, size_type length, size_type capacity);
+    // Bytes of a block for capacity characters and the NUL; SIZE_MAX (refused by the memory manager
+    // as an overflow) when that does not fit in size_t.
+    static size_type block_bytes(size_type capacity)
+    {
+        return capacity >= SIZE_MAX / sizeof(TChar) ? SIZE_MAX : (capacity + 1) * sizeof(TChar);
+    }
     TChar* allocate_block(size_type capacity) const;
     void free_block(TChar* block) const;
 

@@ -204,9 +204,12 @@ public:
     }
 
 private:
+    // Bytes of count elements. A count whose byte size does not fit in size_t asks for SIZE_MAX, which
+    // the memory manager refuses as an overflow (a fatal error), rather than for a wrapped small block.
+    static size_t byte_size(size_t count) { return count > SIZE_MAX / sizeof(T) ? SIZE_MAX : count * sizeof(T); }
     T* allocate(size_t count) const
     {
-        return static_cast<T*>(MallocWithLabel(count * sizeof(T), Align, m_label, kAllocateOptionNone, "", __LINE__));
+        return static_cast<T*>(MallocWithLabel(byte_size(count), Align, m_label, kAllocateOptionNone, "", __LINE__));
     }
     static void destroy_range(T* first, size_t count)
     {
@@ -273,7 +276,7 @@ void dynamic_array<T, Align>::reserve(size_t n)
     else if constexpr (kTrivial)
     {
         m_data = static_cast<T*>(
-            ReallocWithLabel(m_data, n * sizeof(T), Align, m_label, kAllocateOptionNone, "", __LINE__));
+            ReallocWithLabel(m_data, byte_size(n), Align, m_label, kAllocateOptionNone, "", __LINE__));
     }
     else
     {

@@ -82,7 +82,7 @@ void DeliverToLogHandlers(const LogRecord& record, LogType type, const LogText& 
     }
 }
 
-void PrintToConsole(const LogRecord& record, LogType type, const LogText& longText)
+void PrintToConsole(const LogRecord& record, LogType type)
 {
     LogType printerType = ConsolePrinterTypeFromMode(record.mode);
     bool longFormat = GetStackTraceLogType(type) != kStackTraceNone || (record.mode & kLongFormatBits) != 0;
@@ -91,6 +91,11 @@ void PrintToConsole(const LogRecord& record, LogType type, const LogText& longTe
         ConsoleOutputFormat(printerType, "%s\n", record.message);
         return;
     }
+    // Message + line break + trace; the line break stands even when the trace is empty.
+    LogText longText;
+    longText.assign(record.message);
+    longText.append("\n", 1);
+    longText.append(record.fullStackTrace);
     bool hasLineBreak = strchr(longText.c_str(), '\n') != nullptr;
     char errorText[32] = "";
     if (record.errorNumber != 0)
@@ -111,18 +116,14 @@ void PrintLogRecord(const LogRecord& record)
     if (record.notifyCallbacks)
         GlobalCallbacks::Get().logMessage.Invoke(record, type, CurrentThread::IsMainThread());
 
-    // Message + line break + trace; the line break stands even when the trace is empty.
-    LogText longText;
-    longText.assign(record.message);
-    longText.append("\n", 1);
-    longText.append(record.fullStackTrace);
+    // Message + line break + short trace, for the handlers and the log callback.
     LogText shortText;
     shortText.assign(record.message);
     shortText.append("\n", 1);
     shortText.append(record.shortStackTrace);
 
     DeliverToLogHandlers(record, type, shortText);
-    PrintToConsole(record, type, longText);
+    PrintToConsole(record, type);
 
     LogCallback callback = gLogCallback.load(std::memory_order_acquire);
     if (callback != nullptr)

@@ -2,7 +2,6 @@
 #include <atomic>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Logging/LogText.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -91,7 +90,6 @@ void PrintLongText(const char* text, int maxPieceLength)
         return;
     // -1 (and any length that could not make progress) means the console's 1023-character pieces.
     size_t maxPiece = maxPieceLength < 1 ? 1023 : static_cast<size_t>(maxPieceLength);
-    LogText piece;
     const char* at = text;
     while (*at != 0)
     {
@@ -100,8 +98,7 @@ void PrintLongText(const char* text, int maxPieceLength)
         while (lineLength > 0)
         {
             size_t length = lineLength < maxPiece ? lineLength : maxPiece;
-            piece.assign(at, length);
-            PrintConsole("%s\n", piece.c_str());
+            PrintConsole("%.*s\n", static_cast<int>(length), at);
             at += length;
             lineLength -= length;
         }

@@ -103,9 +103,16 @@ TEST(GlobalNewDelete, EveryFormGoesThroughTheNewDeleteLabel)
 TEST(GlobalNewDelete, BlocksOfOtherLabelsCanBeDeleted)
 {
     // operator delete finds the real owner of a labelled block (DeleteWithLabel's counterpart).
+    MemoryManager& manager = GetMemoryManager();
     void* labelled = MallocWithLabel(32, 16, kMemBaseObject);
+    BaseAllocator* owner = manager.GetAllocatorContaining(labelled);
+    ASSERT_NE(nullptr, owner);
+    uint32_t ownerCount = owner->GetAllocationCount();
     ::operator delete(labelled);
+    EXPECT_EQ(ownerCount - 1, owner->GetAllocationCount());
+    // And a block of operator new freed under another label goes back to operator new's allocator.
     int* object = new int(1);
+    EXPECT_EQ(static_cast<BaseAllocator*>(manager.GetOperatorNewAllocator()), manager.GetAllocatorContaining(object));
     FreeWithLabel(object, kMemDefault);
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_set>
+#include "Runtime/Allocator/Tests/AllocatorTestSupport.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Containers/Tests/CoreStringTestHelpers.h"
 
@@ -485,6 +486,19 @@ TEST(CoreString, SearchAndViews)
     for (char c : core::string("iter"))
         collected.push_back(c);
     EXPECT_EQ("iter", collected);
+}
+
+// A capacity whose block size (characters plus the NUL) wraps around size_t is refused as an
+// overflow, which stops the process, instead of buying a one-byte block.
+TEST(CoreStringDeathTest, CapacityOverflowIsFatal)
+{
+    EXPECT_DEATH(
+        {
+            AllocatorTestSupport::EchoLogsToStderr();
+            core::string text;
+            text.reserve(SIZE_MAX);
+        },
+        "\\[log mode 17\\] Overflow in memory allocator\\.");
 }
 
 TEST(CoreString, SetMemoryLabelKeepsTheText)

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "Runtime/Allocator/Tests/AllocatorTestSupport.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Containers/dynamic_array.h"
 
@@ -313,6 +314,28 @@ TEST(DynamicArray, HonoursTheElementAlignment)
         a.push_back(float(i));
         EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(a.data()) % 64);
     }
+}
+
+// A count whose byte size wraps around size_t must not buy a small block: the request is refused as
+// an overflow, which stops the process (trivial elements grow by reallocation, others by a new block).
+TEST(DynamicArrayDeathTest, ByteSizeOverflowIsFatal)
+{
+    const size_t wrappingInts = SIZE_MAX / sizeof(uint32_t) + 2;         // 4 bytes once wrapped
+    const size_t wrappingStrings = SIZE_MAX / sizeof(core::string) + 2; // a few bytes once wrapped
+    EXPECT_DEATH(
+        {
+            AllocatorTestSupport::EchoLogsToStderr();
+            dynamic_array<uint32_t> values;
+            values.resize_uninitialized(wrappingInts);
+        },
+        "\\[log mode 17\\] Overflow in memory allocator\\.");
+    EXPECT_DEATH(
+        {
+            AllocatorTestSupport::EchoLogsToStderr();
+            dynamic_array<core::string> names;
+            names.reserve(wrappingStrings);
+        },
+        "\\[log mode 17\\] Overflow in memory allocator\\.");
 }
 
 TEST(DynamicArray, StringElementsGetTheArraysLabel)
