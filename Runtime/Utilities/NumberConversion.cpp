@@ -64,8 +64,9 @@ float SimpleStringToFloat(const char* text, int* consumed)
     }
     // All digits go into one double; the point only counts how many of them are fractional, so that
     // one exact division by a power of ten ends the conversion. Fraction digits past
-    // kSignificantLimit are read but dropped: they cannot change the result, and taking them would
-    // let the digits and the power of ten both overflow (infinity over infinity).
+    // kSignificantLimit are read but dropped: they are far too small to change the float result,
+    // and taking them would let the digits and the power of ten both overflow (infinity over
+    // infinity).
     constexpr double kSignificantLimit = 1e300;
     double value = 0.0;
     while (*p >= '0' && *p <= '9')
