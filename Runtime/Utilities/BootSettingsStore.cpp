@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,16 +48,6 @@ char* AllocateWithText(size_t headerSize, const char* text, size_t length, void*
         memcpy(copy, text, length);
     copy[length] = '\0';
     return copy;
-}
-
-bool KeysEqual(const char* a, const char* b, size_t length)
-{
-    for (size_t i = 0; i < length; ++i)
-    {
-        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // Lines of "boot.config" end at NUL and at every white-space character but space and tab.
@@ -119,7 +110,8 @@ BootSettingsStore::Entry* BootSettingsStore::Find(const char* key, size_t keyLen
 {
     for (Entry* entry = m_First; entry != nullptr; entry = entry->next)
     {
-        if (entry->keyLength == keyLength && BootSettingsStoreLocal::KeysEqual(entry->key, key, keyLength))
+        if (entry->keyLength == keyLength &&
+            CompareStringsNoCase(std::string_view(entry->key, keyLength), std::string_view(key, keyLength)) == 0)
             return entry;
     }
     return nullptr;

@@ -1,6 +1,5 @@
 #include "Runtime/Utilities/CommandLine.h"
 #include <atomic>
-#include <utility>
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogStackTrace.h"
 #include "Runtime/Utilities/BootSettingsStore.h"
@@ -56,14 +55,12 @@ void SaveCommandLine(int argc, const char* const* argv)
     gTestRun = HasCommandLineArgument("runTests") || HasCommandLineArgument("runEditorTests");
     gAutomated = HasCommandLineArgument("automated");
 
-    if (HasCommandLineArgument("stackTraceLogType"))
+    // Empty when the flag or its value is missing, which matches no name.
+    const core::string value = GetFirstCommandLineValue("stackTraceLogType");
+    for (const StackTraceTypeName& entry : kStackTraceTypeNames)
     {
-        core::string value = GetFirstCommandLineValue("stackTraceLogType");
-        for (const StackTraceTypeName& entry : kStackTraceTypeNames)
-        {
-            if (CompareStrings(value.c_str(), entry.name) == 0)
-                SetStackTraceLogType(entry.setting);
-        }
+        if (CompareStrings(value.c_str(), entry.name) == 0)
+            SetStackTraceLogType(entry.setting);
     }
 }
 
@@ -93,8 +90,11 @@ std::vector<core::string> GetCommandLineValues(const char* name)
 
 core::string GetFirstCommandLineValue(const char* name)
 {
-    std::vector<core::string> values = GetCommandLineValues(name);
-    return values.empty() ? core::string(kMemString) : std::move(values.front());
+    using namespace CommandLineLocal;
+    const int flag = FindFlag(name);
+    if (flag < 0 || flag + 1 >= gSavedArgc || !IsCommandLineValue(gSavedArgv[flag + 1]))
+        return core::string(kMemString);
+    return core::string(gSavedArgv[flag + 1], kMemString);
 }
 
 bool IsBatchmode()

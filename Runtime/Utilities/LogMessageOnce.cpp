@@ -1,5 +1,6 @@
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include <set>
+#include <string_view>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Containers/CoreString.h"
@@ -15,11 +16,27 @@ struct LogOnceKey
     int instanceID;
 };
 
-// Instance id first, then mode, then text in engine-string order.
+// A triple to look up without copying its text.
+struct LogOnceKeyView
+{
+    std::string_view text;
+    int mode;
+    int instanceID;
+};
+
+// Instance id first, then mode, then text in engine-string order (bytes as unsigned values, the
+// shorter text first on a tie, as the string views compare). Stored keys and views compare alike.
 struct LogOnceKeyLess
 {
-    bool operator()(const LogOnceKey& a, const LogOnceKey& b) const
+    using is_transparent = void;
+
+    static LogOnceKeyView View(const LogOnceKey& key) { return {key.text.view(), key.mode, key.instanceID}; }
+    static LogOnceKeyView View(const LogOnceKeyView& key) { return key; }
+
+    template <class A, class B> bool operator()(const A& left, const B& right) const
     {
+        const LogOnceKeyView a = View(left);
+        const LogOnceKeyView b = View(right);
         if (a.instanceID != b.instanceID)
             return a.instanceID < b.instanceID;
         if (a.mode != b.mode)
@@ -42,9 +59,10 @@ void LogMessageOnce(const char* text, int mode, int instanceID)
     LogOnceSet* seen = gLogOnceSet.Get();
     if (seen != nullptr)
     {
-        LogOnceKey key{core::string(text, kMemUtility), mode, instanceID};
-        if (!seen->insert(std::move(key)).second)
+        // A message seen before costs a lookup only; its text is copied the first time.
+        if (seen->find(LogOnceKeyView{text, mode, instanceID}) != seen->end())
             return;
+        seen->insert(LogOnceKey{core::string(text, kMemUtility), mode, instanceID});
     }
     LogEngineMessage(text, 0, "", 0, mode, instanceID);
 }

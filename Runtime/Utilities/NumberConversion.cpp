@@ -63,7 +63,11 @@ float SimpleStringToFloat(const char* text, int* consumed)
         ++p;
     }
     // All digits go into one double; the point only counts how many of them are fractional, so that
-    // one exact division by a power of ten ends the conversion.
+    // one exact division by a power of ten ends the conversion. Fraction digits past
+    // kSignificantLimit are read but dropped: they are far too small to change the float result,
+    // and taking them would let the digits and the power of ten both overflow (infinity over
+    // infinity).
+    constexpr double kSignificantLimit = 1e300;
     double value = 0.0;
     while (*p >= '0' && *p <= '9')
     {
@@ -76,11 +80,19 @@ float SimpleStringToFloat(const char* text, int* consumed)
         ++p;
         while (*p >= '0' && *p <= '9')
         {
-            value = value * 10.0 + (*p - '0');
-            ++fractionDigits;
+            if (value < kSignificantLimit)
+            {
+                value = value * 10.0 + (*p - '0');
+                ++fractionDigits;
+            }
             ++p;
         }
     }
+    // Leading fraction zeros can still need a power of ten beyond the double range: it is divided
+    // out in parts.
+    constexpr int kLargestFinitePower = 308;
+    for (; fractionDigits > kLargestFinitePower; fractionDigits -= kLargestFinitePower)
+        value /= 1e308;
     if (fractionDigits > 0)
     {
         double scale = 1.0;

@@ -3,7 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 
 StringBuilder::StringBuilder(MemLabelId label, size_t chunkSize)
-    : m_totalLength(0), m_chunkSize(chunkSize != 0 ? chunkSize : 512), m_chunks(label)
+    : m_chunkSize(chunkSize != 0 ? chunkSize : 512), m_chunks(label)
 {
 }
 
@@ -16,16 +16,14 @@ void StringBuilder::Append(const char* text, size_t length)
 {
     while (length > 0)
     {
-        if (m_chunks.empty() || m_chunks.back().used == m_chunks.back().capacity)
+        if (m_chunks.empty() || m_chunks.back().used == m_chunkSize)
         {
-            if (!m_chunks.empty())
-                m_totalLength += m_chunks.back().used;
             char* block = static_cast<char*>(MallocWithLabel(m_chunkSize, 16, m_chunks.get_memory_label(),
                                                              kAllocateOptionNone, "", __LINE__));
-            m_chunks.push_back(Chunk{block, 0, m_chunkSize});
+            m_chunks.push_back(Chunk{block, 0});
         }
         Chunk& window = m_chunks.back();
-        size_t room = window.capacity - window.used;
+        size_t room = m_chunkSize - window.used;
         size_t count = length < room ? length : room;
         memcpy(window.data + window.used, text, count);
         window.used += count;
@@ -36,7 +34,7 @@ void StringBuilder::Append(const char* text, size_t length)
 
 size_t StringBuilder::GetLength() const
 {
-    return m_chunks.empty() ? 0 : m_totalLength + m_chunks.back().used;
+    return m_chunks.empty() ? 0 : (m_chunks.size() - 1) * m_chunkSize + m_chunks.back().used;
 }
 
 core::string StringBuilder::ToString() const
@@ -53,5 +51,4 @@ void StringBuilder::Clear()
     for (const Chunk& chunk : m_chunks)
         FreeWithLabel(chunk.data, m_chunks.get_memory_label());
     m_chunks.clear_dealloc();
-    m_totalLength = 0;
 }

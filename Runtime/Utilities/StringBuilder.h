@@ -31,14 +31,13 @@ public:
     void Clear();
 
 private:
+    // Every chunk holds m_chunkSize bytes; all but the last are full.
     struct Chunk
     {
         char* data;
         size_t used;
-        size_t capacity;
     };
 
-    size_t m_totalLength; // characters in every chunk before the last
     size_t m_chunkSize;
     dynamic_array<Chunk> m_chunks;
 };

@@ -1,14 +1,18 @@
 // Fuzz entry of the text conversions that take outside text: UTF-8 into UTF16String (and back), UTF-16
-// units into UTF-8, property-name ids and the hex text of Hash128. The input is used both as UTF-8
-// bytes and as UTF-16 units (pairs of bytes, little-endian).
+// units into UTF-8, property-name ids, the hex text of Hash128, decimal number text and version text.
+// The input is used both as UTF-8 bytes and as UTF-16 units (pairs of bytes, little-endian).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+#include "Runtime/Logging/LogConsole.h"
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/Hash128.h"
+#include "Runtime/Utilities/NumberConversion.h"
 #include "Runtime/Utilities/UTF16String.h"
+#include "Runtime/Utilities/VersionInfo.h"
 
 namespace
 {
@@ -43,6 +47,15 @@ bool SurrogatesArePaired(const char16_t* units, size_t count)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Version text that does not parse is logged; the log goes nowhere here.
+    static FILE* sQuiet = []
+    {
+        FILE* devNull = fopen("/dev/null", "w");
+        SetConsoleOutputFile(devNull);
+        return devNull;
+    }();
+    (void)sQuiet;
+
     const char* text = reinterpret_cast<const char*>(data);
 
     // UTF-8 in: at most one unit per byte, well-formed UTF-16 out, and a stable round trip.
@@ -84,5 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Hex text: whatever is parsed prints back and parses to the same hash.
     const Hash128 hash = StringToHash128(text, size);
     CheckText(StringToHash128(Hash128ToString(hash)) == hash, "Hash128 text round trip");
+
+    // Number and version text are read up to the terminator: the part before the first NUL byte.
+    const std::string terminated(text, size);
+    const size_t terminatedLength = strlen(terminated.c_str());
+    int consumed = -1;
+    const float number = SimpleStringToFloat(terminated.c_str(), &consumed);
+    CheckText(consumed >= 0 && static_cast<size_t>(consumed) <= terminatedLength, "number read past its text");
+    CheckText(number == number, "digits gave NaN");
+    const VersionInfo version(terminated.c_str());
+    CheckText(version.major >= 0 && version.minor >= 0 && version.fix >= 0 && version.revision >= 0 &&
+                  version.type >= VersionInfo::kAlpha && version.type <= VersionInfo::kReleaseLineC,
+              "version field out of range");
     return 0;
 }

@@ -61,6 +61,22 @@ TEST(NumberConversion, SimpleStringToFloat)
     EXPECT_EQ(-12.5f, SimpleStringToFloat("-12.5x"));
 }
 
+TEST(NumberConversion, SimpleStringToFloatTakesLongFractions)
+{
+    // More fraction digits than a double's exponent range; checked against strtof.
+    const std::string texts[] = {"1." + std::string(400, '0'), "0." + std::string(400, '1'),
+                                 "-2." + std::string(320, '5'),
+                                 "0." + std::string(20, '0') + std::string(350, '7'),
+                                 "0." + std::string(400, '0') + "9"};
+    for (const std::string& text : texts)
+    {
+        int consumed = -1;
+        const float value = SimpleStringToFloat(text.c_str(), &consumed);
+        EXPECT_EQ(static_cast<int>(text.size()), consumed) << text.size();
+        EXPECT_FLOAT_EQ(strtof(text.c_str(), nullptr), value) << text.substr(0, 30);
+    }
+}
+
 TEST(StringFormat, FormatStringAndLabels)
 {
     core::string s = FormatString("%s=%d", "answer", 42);
