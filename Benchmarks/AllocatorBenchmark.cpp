@@ -5,21 +5,12 @@
 #include <new>
 #include <string>
 #include "Benchmarks/Common/BenchmarkRatio.h"
+#include "Benchmarks/Common/MainThreadStartup.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Threads/CurrentThread.h"
 
 namespace
 {
-// The benchmark main belongs to every program: bring the memory manager up before it runs.
-struct AllocatorBenchmarkStartup
-{
-    AllocatorBenchmarkStartup()
-    {
-        CurrentThread::RecordAsMainThread();
-        GetMemoryManager().EnsureMainThreadAllocator();
-    }
-};
-AllocatorBenchmarkStartup gAllocatorBenchmarkStartup;
+MainThreadBenchmarkStartup gAllocatorBenchmarkStartup;
 
 void AllocFreeWithLabel(benchmark::State& state, MemLabelId label)
 {

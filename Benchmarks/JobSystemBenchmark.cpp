@@ -11,10 +11,10 @@
 #include <cstddef>
 #include <vector>
 #include "Benchmarks/Common/BenchmarkRatio.h"
+#include "Benchmarks/Common/MainThreadStartup.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/JobSystem.h"
-#include "Runtime/Threads/CurrentThread.h"
 
 namespace
 {
@@ -22,8 +22,7 @@ struct JobSystemBenchmarkStartup
 {
     JobSystemBenchmarkStartup()
     {
-        CurrentThread::RecordAsMainThread();
-        GetMemoryManager().EnsureMainThreadAllocator();
+        StartMainThreadForBenchmarks();
         InitializeJobSystem();
     }
 };

@@ -6,21 +6,13 @@
 #include <unordered_map>
 #include <vector>
 #include "Benchmarks/Common/BenchmarkRatio.h"
+#include "Benchmarks/Common/MainThreadStartup.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
-#include "Runtime/Threads/CurrentThread.h"
 
 namespace
 {
-struct ObjectModelBenchmarkStartup
-{
-    ObjectModelBenchmarkStartup()
-    {
-        CurrentThread::RecordAsMainThread();
-        GetMemoryManager().EnsureMainThreadAllocator();
-    }
-};
-ObjectModelBenchmarkStartup gObjectModelBenchmarkStartup;
+MainThreadBenchmarkStartup gObjectModelBenchmarkStartup;
 
 const int kLiveObjectCount = 1000000;
 const int kLookupCount = 1000000;

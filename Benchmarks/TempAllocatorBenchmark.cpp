@@ -6,20 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include "Benchmarks/Common/BenchmarkRatio.h"
+#include "Benchmarks/Common/MainThreadStartup.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Threads/CurrentThread.h"
 
 namespace
 {
-struct TempAllocatorBenchmarkStartup
-{
-    TempAllocatorBenchmarkStartup()
-    {
-        CurrentThread::RecordAsMainThread();
-        GetMemoryManager().EnsureMainThreadAllocator();
-    }
-};
-TempAllocatorBenchmarkStartup gTempAllocatorBenchmarkStartup;
+MainThreadBenchmarkStartup gTempAllocatorBenchmarkStartup;
 
 constexpr int kBuffersPerScope = 8;
 

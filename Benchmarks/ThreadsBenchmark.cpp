@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 #include "Benchmarks/Common/BenchmarkRatio.h"
+#include "Benchmarks/Common/MainThreadStartup.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/AtomicStack.h"
-#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
@@ -34,8 +34,7 @@ struct ThreadsBenchmarkStartup
 {
     ThreadsBenchmarkStartup()
     {
-        CurrentThread::RecordAsMainThread();
-        GetMemoryManager().EnsureMainThreadAllocator();
+        StartMainThreadForBenchmarks();
         pthread_t idle;
         pthread_create(&idle, nullptr, ThreadsBenchmarkIdleEntry, nullptr);
         pthread_detach(idle);

@@ -1,18 +1,16 @@
 #pragma once
 // Brings up what object-model benchmarks stand on, once per process: the main thread's identity and
 // allocator, the runtime initialisation passes, every class and message table.
-#include "Runtime/Allocator/MemoryManager.h"
+#include "Benchmarks/Common/MainThreadStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 inline void StartObjectModelForBenchmarks()
 {
     static const bool started = []
     {
-        CurrentThread::RecordAsMainThread();
-        GetMemoryManager().EnsureMainThreadAllocator();
+        StartMainThreadForBenchmarks();
         RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
         TypeRegistry& registry = GetTypeRegistry();
         registry.RegisterAllClasses();

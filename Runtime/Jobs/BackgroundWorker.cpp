@@ -13,9 +13,7 @@ BackgroundWorker* gBackgroundWorker = nullptr;
 BackgroundWorker::BackgroundWorker(int threadCount)
 {
     m_Queue = VELMO_NEW(JobQueue, kMemJobScheduler)(threadCount, kTempAllocatorSize, "BackgroundWorker",
-                                                    "BackgroundWorker");
-    for (int i = 0; i < m_Queue->GetThreadCount(); ++i)
-        m_Queue->GetWorker(i)->SetPriority(kLowPriority);
+                                                    "BackgroundWorker", kLowPriority);
     m_Callbacks = CreateAtomicQueue(kMemThread);
     m_FreeCallbackNodes = CreateAtomicStack();
 }

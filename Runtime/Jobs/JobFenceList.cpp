@@ -8,7 +8,6 @@ struct alignas(16) JobFenceList::Block
 {
     unsigned capacity;
     unsigned count;
-    bool finished;
 
     JobFence* Fences() { return reinterpret_cast<JobFence*>(this + 1); }
 };
@@ -29,7 +28,6 @@ JobFenceList::JobFenceList(JobFence& fence, unsigned capacity) : m_Fence(fence),
     m_Block = static_cast<Block*>(VELMO_MALLOC(kMemTempJobAlloc, sizeof(Block) + sizeof(JobFence) * capacity));
     m_Block->capacity = capacity;
     m_Block->count = 0;
-    m_Block->finished = false;
 }
 
 JobFenceList::~JobFenceList()
@@ -42,7 +40,7 @@ void JobFenceList::AddJobForEach(JobForEachFunction function, void* userData, un
 {
     JobFence local;
     ScheduleJobForEachDepends(local, function, userData, count, completion, dependsOn, flags);
-    if (m_Block == nullptr || m_Block->finished)
+    if (m_Block == nullptr)
     {
         ErrorString("A job was added to a finished fence list; it is waited for at once");
         SyncFence(local);
@@ -59,9 +57,9 @@ void JobFenceList::AddJobForEach(JobForEachFunction function, void* userData, un
 
 void JobFenceList::Finish()
 {
-    if (m_Block == nullptr || m_Block->finished)
+    if (m_Block == nullptr)
         return;
-    m_Block->finished = true;
+    // The block now belongs to the job that waits for its fences and frees it.
     Block* block = m_Block;
     m_Block = nullptr;
     ScheduleJob(m_Fence, &JobFenceList::SyncAllAndFree, block, kJobScheduleImmediate | kJobScheduleIndependent);

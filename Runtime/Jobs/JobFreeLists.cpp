@@ -183,12 +183,6 @@ void Release()
     gJobWaitSemaphores = nullptr;
 }
 
-bool Exist()
-{
-    Mutex::AutoLock lock(gJobFreeListsMutex);
-    return gJobFreeListsReferences > 0;
-}
-
 JobGroup* TakeGroup()
 {
     if (AtomicNode* node = LocalJobStash().groups.Take(gJobFreeGroups))

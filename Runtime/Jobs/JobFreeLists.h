@@ -12,7 +12,6 @@ namespace JobFreeLists
 {
 void Acquire();
 void Release();
-bool Exist();
 
 // A recycled group (its version unchanged) or a new one at version 0, with its companion node linked
 // to it; the other fields are left for the caller to fill.

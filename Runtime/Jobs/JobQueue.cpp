@@ -78,8 +78,7 @@ inline AtomicNode* JobLink(JobNode* node)
 
 int ComputeJobWorkerCount(int processorCount)
 {
-    int count = std::clamp(processorCount - 1, 0, 128);
-    return std::max(count, 1);
+    return std::clamp(processorCount - 1, 1, 128);
 }
 
 JobQueue::JobQueue(int threadCount, size_t tempAllocatorSize, const char* name, const char* threadName, int priority)
@@ -411,7 +410,7 @@ int JobQueue::StartGroup(JobGroup* group, AtomicNode* head, uint64_t version, bo
     }
     if (first != last)
         queue->PushReadyChains(first->NextJob(), last, 1);
-    return Execute(first, releaseHold) ? 1 : -1;
+    return ExecuteRun(first, 1, releaseHold) ? 1 : -1;
 }
 
 void JobQueue::ReleaseHold(JobGroup* group)
@@ -423,11 +422,6 @@ void JobQueue::ReleaseHold(JobGroup* group)
     while ((LoadJobGroupVersion(group) & 1) != 0)
         Thread::Sleep(0);
     JobFreeLists::RecycleGroup(group);
-}
-
-bool JobQueue::Execute(JobNode* node, bool releaseHold)
-{
-    return ExecuteRun(node, 1, releaseHold);
 }
 
 // Runs count consecutive jobs of one group (first and the nodes linked after it) and then counts them

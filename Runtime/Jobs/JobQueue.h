@@ -117,7 +117,6 @@ private:
     bool IsRealDependency(const JobGroup* dependency) const;
     static int StartGroup(JobGroup* group, AtomicNode* head, uint64_t version, bool releaseHold);
     static void AttachChain(JobGroup* owner, JobNode* first, JobNode* last);
-    static bool Execute(JobNode* node, bool releaseHold);
     static bool ExecuteRun(JobNode* first, unsigned count, bool releaseHold);
     JobNode* TakeReadyJobs(unsigned& count);
     void PushReadyChains(JobNode* first, JobNode* last, unsigned chainCount);
@@ -149,5 +148,5 @@ private:
 };
 
 // Worker count of the job system for a machine with this many processors: one fewer than the
-// processors, within 0..128, and then at least 1.
+// processors, within 1..128.
 int ComputeJobWorkerCount(int processorCount);

@@ -11,19 +11,13 @@ namespace
 JobQueue* gJobSystemQueue = nullptr;
 JobBatchDispatcher* gJobSystemDispatcher = nullptr;
 
-// Without a job system: the dependency first, then the work on this thread.
-void RunJobForEachInline(JobFence& fence, JobForEachFunction function, void* userData, unsigned count,
-                         JobFunction completion, const JobFence& dependsOn)
+// Without a job system the work runs on this thread: first the fence's old group, then the dependency
+// (copied first: the caller may pass the output fence itself).
+void SyncBeforeInlineJob(JobFence& fence, const JobFence& dependsOn)
 {
     JobFence dependency = dependsOn;
     SyncFence(fence);
-    if (count == 0)
-        return;
     SyncFence(dependency);
-    for (unsigned i = 0; i < count; ++i)
-        function(userData, i);
-    if (completion != nullptr)
-        completion(userData);
 }
 } // namespace
 
@@ -90,9 +84,7 @@ void ScheduleJobDepends(JobFence& fence, JobFunction function, void* userData, c
         gJobSystemQueue->ScheduleJobDepends(fence, function, userData, dependsOn, flags);
         return;
     }
-    JobFence dependency = dependsOn;
-    SyncFence(fence);
-    SyncFence(dependency);
+    SyncBeforeInlineJob(fence, dependsOn);
     function(userData);
 }
 
@@ -106,9 +98,20 @@ void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunction function, voi
                                JobFunction completion, const JobFence& dependsOn, int flags)
 {
     if (gJobSystemQueue != nullptr)
+    {
         gJobSystemQueue->ScheduleJobForEachDepends(fence, function, userData, count, completion, dependsOn, flags);
-    else
-        RunJobForEachInline(fence, function, userData, count, completion, dependsOn);
+        return;
+    }
+    if (count == 0)
+    {
+        SyncFence(fence);
+        return;
+    }
+    SyncBeforeInlineJob(fence, dependsOn);
+    for (unsigned i = 0; i < count; ++i)
+        function(userData, i);
+    if (completion != nullptr)
+        completion(userData);
 }
 
 void ScheduleMultipleJobs(JobFence& fence, const JobInfo* jobs, unsigned count, const JobFence& dependsOn, int flags)
@@ -120,9 +123,7 @@ void ScheduleMultipleJobs(JobFence& fence, const JobInfo* jobs, unsigned count, 
     }
     if (count == 0)
         return;
-    JobFence dependency = dependsOn;
-    SyncFence(fence);
-    SyncFence(dependency);
+    SyncBeforeInlineJob(fence, dependsOn);
     for (unsigned i = 0; i < count; ++i)
         jobs[i].function(jobs[i].userData);
 }

@@ -372,7 +372,6 @@ void ThreadedStreamBuffer::WriteChunked(const void* data, size_type size, size_t
         source += length;
         remaining -= length;
     }
-    PublishWrites();
 }
 
 void ThreadedStreamBuffer::ReadChunked(void* destination, size_type size, size_type alignment, size_type chunkSize)

@@ -23,6 +23,7 @@ TEST(Semaphore, WakesAThreadThatWaits)
     {
         Semaphore request;
         Semaphore reply;
+        std::atomic<int> woken{0};
     } shared;
     Thread thread;
     thread.Run(
@@ -31,15 +32,18 @@ TEST(Semaphore, WakesAThreadThatWaits)
             for (int i = 0; i < 1000; ++i)
             {
                 s.request.WaitForSignal();
+                s.woken.fetch_add(1);
                 s.reply.Signal();
             }
             return nullptr;
         },
         &shared);
+    // Each wait returns once per signal: a wait that returned without one would run ahead of the count.
     for (int i = 0; i < 1000; ++i)
     {
         shared.request.Signal();
         shared.reply.WaitForSignal();
+        EXPECT_EQ(i + 1, shared.woken.load());
     }
     thread.WaitForExit();
 }
