@@ -85,9 +85,7 @@ Matrix4x4f& Matrix4x4f::SetTRInverse(const Vector3f& position, const Quaternionf
 
 Matrix4x4f& Matrix4x4f::operator*=(const Matrix4x4f& rhs)
 {
-    Matrix4x4f temp;
-    MultiplyMatrices4x4(*this, rhs, temp);
-    CopyMatrix4x4(temp, *this);
+    MultiplyMatrices4x4(*this, rhs, *this);
     return *this;
 }
 
