@@ -221,11 +221,12 @@ T AnimationCurveTpl<T>::EvaluateWithoutCache(float time) const
     // A zero-length segment samples its left key (s = 0, no slopes).
     const float dx = rhs.time - lhs.time;
     const float s = dx != 0.0f ? (wrapped - lhs.time) / dx : 0.0f;
+    const unsigned stepped = SteppedComponents(lhs, rhs);
     T result;
     for (int c = 0; c < Traits::kComponents; ++c)
     {
         const float p0 = Traits::Component(lhs.value, c);
-        if (IsSteppedComponent(lhs, rhs, c))
+        if (stepped & (1u << c))
         {
             Traits::Component(result, c) = p0;
             continue;
@@ -293,6 +294,7 @@ void AnimationCurveTpl<T>::CalculateCacheData(Cache& cache, int lhsIndex, int rh
 
     const float dx = FloatMax(rhs.time - lhs.time, AnimationCurveDetail::kMinCacheSegmentLength);
     const float k = 1.0f / (dx * dx);
+    const unsigned stepped = SteppedComponents(lhs, rhs);
     for (int c = 0; c < Traits::kComponents; ++c)
     {
         const float p0 = Traits::Component(lhs.value, c);
@@ -300,7 +302,7 @@ void AnimationCurveTpl<T>::CalculateCacheData(Cache& cache, int lhsIndex, int rh
         float& b = Traits::Component(cache.coeff[1], c);
         float& m = Traits::Component(cache.coeff[2], c);
         Traits::Component(cache.coeff[3], c) = p0;
-        if (IsSteppedComponent(lhs, rhs, c))
+        if (stepped & (1u << c))
         {
             a = b = m = 0.0f;
             continue;
