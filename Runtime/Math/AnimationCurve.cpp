@@ -103,6 +103,25 @@ void AnimationCurveTpl<T>::SetConstantCache(Cache& cache, float start, float end
 }
 
 template <class T>
+T AnimationCurveTpl<T>::HoldFirstValue(Cache& cache, float time) const
+{
+    using namespace AnimationCurveDetail;
+    // A finite start, so that a later -infinity misses the cache instead of giving NaN.
+    SetConstantCache(cache, FloatMax(time - kPreClampCacheLength, -std::numeric_limits<float>::max()), m_Curve[0].time,
+                     m_Curve[0].value);
+    return m_Curve[0].value;
+}
+
+template <class T>
+T AnimationCurveTpl<T>::HoldLastValue(Cache& cache) const
+{
+    // The value itself, not the cubic: at time +infinity s·0 would be NaN.
+    const KeyframeType& lastKey = m_Curve[m_Curve.size() - 1];
+    SetConstantCache(cache, lastKey.time, AnimationCurveDetail::kInfinity, lastKey.value);
+    return lastKey.value;
+}
+
+template <class T>
 T AnimationCurveTpl<T>::Evaluate(float time, Cache* cache) const
     requires std::is_same_v<T, float>
 {
@@ -129,9 +148,7 @@ T AnimationCurveTpl<T>::Evaluate(float time, Cache* cache) const
         }
         else if (m_PostInfinity == kCurveWrapClamp)
         {
-            // The value itself, not the cubic: at time +infinity s·0 would be NaN.
-            SetConstantCache(c, last, kInfinity, m_Curve[count - 1].value);
-            return m_Curve[count - 1].value;
+            return HoldLastValue(c);
         }
         else
         {
@@ -148,10 +165,7 @@ T AnimationCurveTpl<T>::Evaluate(float time, Cache* cache) const
         }
         else if (m_PreInfinity == kCurveWrapClamp)
         {
-            // A finite start, so that a later -infinity misses the cache instead of giving NaN.
-            SetConstantCache(c, FloatMax(time - kPreClampCacheLength, -std::numeric_limits<float>::max()), first,
-                             m_Curve[0].value);
-            return m_Curve[0].value;
+            return HoldFirstValue(c, time);
         }
         else
         {
@@ -169,7 +183,6 @@ T AnimationCurveTpl<T>::Evaluate(float time, Cache* cache) const
 template <class T>
 T AnimationCurveTpl<T>::EvaluateClamp(float time, Cache* cache) const
 {
-    using namespace AnimationCurveDetail;
     Cache& c = cache != nullptr ? *cache : m_ClampCache;
     const int count = (int)m_Curve.size();
     if (count == 0)
@@ -179,19 +192,10 @@ T AnimationCurveTpl<T>::EvaluateClamp(float time, Cache* cache) const
     if (c.time <= time && time < c.timeEnd)
         return EvaluateCache(c, time);
 
-    const KeyframeType& firstKey = m_Curve[0];
-    const KeyframeType& lastKey = m_Curve[count - 1];
-    if (time > lastKey.time)
-    {
-        SetConstantCache(c, lastKey.time, kInfinity, lastKey.value);
-        return lastKey.value;
-    }
-    if (time < firstKey.time)
-    {
-        SetConstantCache(c, FloatMax(time - kPreClampCacheLength, -std::numeric_limits<float>::max()), firstKey.time,
-                         firstKey.value);
-        return firstKey.value;
-    }
+    if (time > m_Curve[count - 1].time)
+        return HoldLastValue(c);
+    if (time < m_Curve[0].time)
+        return HoldFirstValue(c, time);
     int lhs, rhs;
     FindIndexForSampling(c, time, lhs, rhs);
     CalculateCacheData(c, lhs, rhs, 0.0f);
@@ -217,11 +221,12 @@ T AnimationCurveTpl<T>::EvaluateWithoutCache(float time) const
     // A zero-length segment samples its left key (s = 0, no slopes).
     const float dx = rhs.time - lhs.time;
     const float s = dx != 0.0f ? (wrapped - lhs.time) / dx : 0.0f;
+    const unsigned stepped = SteppedComponents(lhs, rhs);
     T result;
     for (int c = 0; c < Traits::kComponents; ++c)
     {
         const float p0 = Traits::Component(lhs.value, c);
-        if (IsSteppedComponent(lhs, rhs, c))
+        if (stepped & (1u << c))
         {
             Traits::Component(result, c) = p0;
             continue;
@@ -289,6 +294,7 @@ void AnimationCurveTpl<T>::CalculateCacheData(Cache& cache, int lhsIndex, int rh
 
     const float dx = FloatMax(rhs.time - lhs.time, AnimationCurveDetail::kMinCacheSegmentLength);
     const float k = 1.0f / (dx * dx);
+    const unsigned stepped = SteppedComponents(lhs, rhs);
     for (int c = 0; c < Traits::kComponents; ++c)
     {
         const float p0 = Traits::Component(lhs.value, c);
@@ -296,7 +302,7 @@ void AnimationCurveTpl<T>::CalculateCacheData(Cache& cache, int lhsIndex, int rh
         float& b = Traits::Component(cache.coeff[1], c);
         float& m = Traits::Component(cache.coeff[2], c);
         Traits::Component(cache.coeff[3], c) = p0;
-        if (IsSteppedComponent(lhs, rhs, c))
+        if (stepped & (1u << c))
         {
             a = b = m = 0.0f;
             continue;

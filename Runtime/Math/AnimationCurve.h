@@ -145,6 +145,10 @@ private:
     T EvaluateCache(const Cache& cache, float time) const;
     // A cache holding one value over [start, end).
     static void SetConstantCache(Cache& cache, float start, float end, const T& value);
+    // Clamping outside the keys (at least two): fills cache with the first key's value before the
+    // first key, or the last key's value from the last key on, and returns that value.
+    T HoldFirstValue(Cache& cache, float time) const;
+    T HoldLastValue(Cache& cache) const;
 
     mutable Cache m_EvaluationCache;
     mutable Cache m_ClampCache;

@@ -52,21 +52,32 @@ T BlendSlopes(const T& before, const T& after, float weight)
     return result;
 }
 
+// Sets both slopes of the key at index. Unlooped, the first and last keys take the slope towards
+// their only neighbour; looped, the key before the first is key count - 2 and the key after the last
+// is key 1 (time differences across the loop point taken as they are, not shifted by the loop length).
 template <class T>
-void SmoothTangentsEdgeClamped(AnimationCurveTpl<T>& curve, int index, float weight)
+void SmoothKeyTangents(AnimationCurveTpl<T>& curve, int index, float weight, bool looped)
 {
     curve.InvalidateCache();
     const int count = curve.GetKeyCount();
     if (count < 2 || index < 0 || index >= count)
         return;
     T slope;
-    if (index == 0)
+    if (!looped && index == 0)
+    {
         slope = KeySlope(curve.GetKey(0), curve.GetKey(1));
-    else if (index == count - 1)
+    }
+    else if (!looped && index == count - 1)
+    {
         slope = KeySlope(curve.GetKey(index - 1), curve.GetKey(index));
+    }
     else
-        slope = BlendSlopes(GuardedKeySlope(curve.GetKey(index - 1), curve.GetKey(index)),
-                            GuardedKeySlope(curve.GetKey(index), curve.GetKey(index + 1)), weight);
+    {
+        const int before = index == 0 ? count - 2 : index - 1;
+        const int after = index == count - 1 ? 1 : index + 1;
+        slope = BlendSlopes(GuardedKeySlope(curve.GetKey(before), curve.GetKey(index)),
+                            GuardedKeySlope(curve.GetKey(index), curve.GetKey(after)), weight);
+    }
     KeyframeTpl<T>& key = curve.GetKey(index);
     key.inSlope = slope;
     key.outSlope = slope;
@@ -221,30 +232,18 @@ KeyframeTpl<T> InterpolateKey(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& r
 
 void SmoothTangents(AnimationCurve& curve, int index, float weight)
 {
-    AnimationCurveUtilityDetail::SmoothTangentsEdgeClamped(curve, index, weight);
+    AnimationCurveUtilityDetail::SmoothKeyTangents(curve, index, weight, false);
 }
 
 void SmoothTangents(AnimationCurveQuat& curve, int index, float weight)
 {
-    AnimationCurveUtilityDetail::SmoothTangentsEdgeClamped(curve, index, weight);
+    AnimationCurveUtilityDetail::SmoothKeyTangents(curve, index, weight, false);
 }
 
 template <class T>
 void SmoothTangentsLooped(AnimationCurveTpl<T>& curve, int index, float weight)
 {
-    using namespace AnimationCurveUtilityDetail;
-    curve.InvalidateCache();
-    const int count = curve.GetKeyCount();
-    if (count < 2 || index < 0 || index >= count)
-        return;
-    // Time differences across the loop point are taken as they are, not shifted by the loop length.
-    const int before = index == 0 ? count - 2 : index - 1;
-    const int after = index == count - 1 ? 1 : index + 1;
-    const T slope = BlendSlopes(GuardedKeySlope(curve.GetKey(before), curve.GetKey(index)),
-                                GuardedKeySlope(curve.GetKey(index), curve.GetKey(after)), weight);
-    KeyframeTpl<T>& key = curve.GetKey(index);
-    key.inSlope = slope;
-    key.outSlope = slope;
+    AnimationCurveUtilityDetail::SmoothKeyTangents(curve, index, weight, true);
 }
 
 void SetLinearTangents(AnimationCurve& curve)

@@ -5,11 +5,8 @@ void GetFrustumCorners(const Matrix4x4f& clipToWorld, Vector3f out[8])
 {
     static const float kCornerXY[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
     for (int i = 0; i < 8; ++i)
-    {
-        const Vector4f clip(kCornerXY[i & 3][0], kCornerXY[i & 3][1], i < 4 ? -1.0f : 1.0f, 1.0f);
-        const Vector4f world = clipToWorld.MultiplyVector4(clip);
-        out[i] = std::fabs(world.w) > 1e-7f ? Vector3f(world.x, world.y, world.z) / world.w : Vector3f::zero;
-    }
+        clipToWorld.PerspectiveMultiplyPoint3(Vector3f(kCornerXY[i & 3][0], kCornerXY[i & 3][1], i < 4 ? -1.0f : 1.0f),
+                                              &out[i]);
 }
 
 void GetFrustumSliceCorners(const Vector3f corners[8], float a, float b, Vector3f out[8])

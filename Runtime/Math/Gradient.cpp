@@ -151,7 +151,7 @@ void Gradient::ValidateAlphaKeys()
     m_AlphaTimes[1] = 65535;
 }
 
-ColorRGBAf Gradient::EvaluateOne(float time) const
+ColorRGBAf Gradient::Evaluate(float time) const
 {
     using GradientDetail::EvaluateGradientChannel;
     const float scaled = time * GradientDetail::kTimeScale;
@@ -173,23 +173,18 @@ ColorRGBAf Gradient::EvaluateOne(float time) const
 void Gradient::Evaluate(const float times[4], ColorRGBAf out[4]) const
 {
     for (int i = 0; i < 4; ++i)
-        out[i] = EvaluateOne(times[i]);
-}
-
-ColorRGBAf Gradient::Evaluate(float time) const
-{
-    return EvaluateOne(time);
+        out[i] = Evaluate(times[i]);
 }
 
 void Gradient::EvaluateToColor32(const float times[4], ColorRGBA32 out[4]) const
 {
     for (int i = 0; i < 4; ++i)
-        out[i] = ConvertColorToColor32(EvaluateOne(times[i]));
+        out[i] = EvaluateToColor32(times[i]);
 }
 
 ColorRGBA32 Gradient::EvaluateToColor32(float time) const
 {
-    return ConvertColorToColor32(EvaluateOne(time));
+    return ConvertColorToColor32(Evaluate(time));
 }
 
 void BakeGradient(const Gradient& gradient, BakedGradient& baked)

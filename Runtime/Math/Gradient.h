@@ -68,8 +68,6 @@ public:
     void SetNumAlphaKeysRaw(uint8_t count) { m_NumAlphaKeys = count; }
 
 private:
-    ColorRGBAf EvaluateOne(float time) const;
-
     ColorRGBAf m_Keys[kMaxKeys];
     uint16_t m_ColorTimes[kMaxKeys];
     uint16_t m_AlphaTimes[kMaxKeys];

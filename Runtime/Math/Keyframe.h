@@ -84,23 +84,19 @@ inline bool IsSteppedSlope(float slope)
     return slope == std::numeric_limits<float>::infinity();
 }
 
-// Whether component c of the segment lhs..rhs holds lhs's value. For quaternions one stepped
-// component steps the whole segment.
+// The components of the segment lhs..rhs that hold lhs's value, bit c for component c. For
+// quaternions one stepped component steps the whole segment.
 template <class T>
-bool IsSteppedComponent(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, int c)
+unsigned SteppedComponents(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs)
 {
     typedef CurveValueTraits<T> Traits;
-    if constexpr (Traits::kStepsWholeValue)
-    {
-        for (int i = 0; i < Traits::kComponents; ++i)
-            if (IsSteppedSlope(Traits::Component(lhs.outSlope, i)) || IsSteppedSlope(Traits::Component(rhs.inSlope, i)))
-                return true;
-        return false;
-    }
-    else
-    {
-        return IsSteppedSlope(Traits::Component(lhs.outSlope, c)) || IsSteppedSlope(Traits::Component(rhs.inSlope, c));
-    }
+    unsigned stepped = 0;
+    for (int c = 0; c < Traits::kComponents; ++c)
+        if (IsSteppedSlope(Traits::Component(lhs.outSlope, c)) || IsSteppedSlope(Traits::Component(rhs.inSlope, c)))
+            stepped |= 1u << c;
+    if (Traits::kStepsWholeValue && stepped != 0)
+        stepped = (1u << Traits::kComponents) - 1u;
+    return stepped;
 }
 
 // The cubic Hermite value at parameter s in [0, 1] between p0 and p1 with the tangents m0 and m1

@@ -120,16 +120,9 @@ bool CompareApproximately(const Matrix3x3f& a, const Matrix3x3f& b, float epsilo
 
 void QuaternionToMatrix3x3(const Quaternionf& q, Matrix3x3f& m)
 {
-    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
-    m.Get(0, 0) = 1.0f - (q.y * y2 + q.z * z2);
-    m.Get(1, 0) = q.x * y2 + q.w * z2;
-    m.Get(2, 0) = q.x * z2 - y2 * q.w;
-    m.Get(0, 1) = q.x * y2 - q.w * z2;
-    m.Get(1, 1) = 1.0f - (q.x * x2 + q.z * z2);
-    m.Get(2, 1) = q.y * z2 + x2 * q.w;
-    m.Get(0, 2) = q.x * z2 + y2 * q.w;
-    m.Get(1, 2) = q.y * z2 - x2 * q.w;
-    m.Get(2, 2) = 1.0f - (q.x * x2 + q.y * y2);
+    Matrix4x4f rotation;
+    QuaternionToMatrix4x4(q, rotation);
+    m = Matrix3x3f(rotation);
 }
 
 Matrix3x3f QuaternionToMatrix3x3(const Quaternionf& q)

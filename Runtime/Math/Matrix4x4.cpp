@@ -85,9 +85,7 @@ Matrix4x4f& Matrix4x4f::SetTRInverse(const Vector3f& position, const Quaternionf
 
 Matrix4x4f& Matrix4x4f::operator*=(const Matrix4x4f& rhs)
 {
-    Matrix4x4f temp;
-    MultiplyMatrices4x4(*this, rhs, temp);
-    CopyMatrix4x4(temp, *this);
+    MultiplyMatrices4x4(*this, rhs, *this);
     return *this;
 }
 
@@ -130,10 +128,8 @@ Matrix4x4f& Matrix4x4f::SetOrtho(float left, float right, float bottom, float to
     Get(0, 3) = -(left + right) / (right - left);
     Get(1, 1) = 2.0f / (top - bottom);
     Get(1, 3) = -(bottom + top) / (top - bottom);
-    Get(2, 2) = -2.0f / (zFar - zNear);
-    Get(2, 3) = -(zNear + zFar) / (zFar - zNear);
     Get(3, 3) = 1.0f;
-    return *this;
+    return AdjustDepthRange(zNear, zFar);
 }
 
 Matrix4x4f& Matrix4x4f::SetPerspective(float fovY, float aspect, float zNear, float zFar)
@@ -164,16 +160,22 @@ Matrix4x4f& Matrix4x4f::SetFrustum(float left, float right, float bottom, float 
     Get(0, 2) = (left + right) / (right - left);
     Get(1, 1) = 2.0f * zNear / (top - bottom);
     Get(1, 2) = (bottom + top) / (top - bottom);
-    Get(2, 2) = -(zNear + zFar) / (zFar - zNear);
-    Get(2, 3) = -2.0f * zFar * zNear / (zFar - zNear);
     Get(3, 2) = -1.0f;
-    return *this;
+    return AdjustDepthRange(zNear, zFar);
+}
+
+namespace Matrix4x4Projection
+{
+// Row 3 is (0, 0, 0, 1): an orthographic projection; anything else is taken as perspective.
+inline bool IsOrthographic(const Matrix4x4f& m)
+{
+    return m.Get(3, 0) == 0.0f && m.Get(3, 1) == 0.0f && m.Get(3, 2) == 0.0f && m.Get(3, 3) == 1.0f;
+}
 }
 
 Matrix4x4f& Matrix4x4f::AdjustDepthRange(float zNear, float zFar)
 {
-    bool perspective = Get(3, 0) != 0.0f || Get(3, 1) != 0.0f || Get(3, 2) != 0.0f || Get(3, 3) != 1.0f;
-    if (perspective)
+    if (!Matrix4x4Projection::IsOrthographic(*this))
     {
         Get(2, 2) = -(zNear + zFar) / (zFar - zNear);
         Get(2, 3) = -2.0f * zFar * zNear / (zFar - zNear);
@@ -362,8 +364,7 @@ int ComputeTransformType(const Matrix4x4f& m, float epsilon)
 FrustumPlanes DecomposeProjection(const Matrix4x4f& m)
 {
     FrustumPlanes planes;
-    const bool orthographic = m.Get(3, 0) == 0.0f && m.Get(3, 1) == 0.0f && m.Get(3, 2) == 0.0f && m.Get(3, 3) == 1.0f;
-    if (orthographic)
+    if (Matrix4x4Projection::IsOrthographic(m))
     {
         planes.zNear = (m.Get(2, 3) + 1.0f) / m.Get(2, 2);
         planes.zFar = (m.Get(2, 3) - 1.0f) / m.Get(2, 2);

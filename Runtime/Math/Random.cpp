@@ -16,18 +16,7 @@ void Rand4::InitState(uint32_t seed)
 void Rand4::Get(uint32_t out[4])
 {
     for (int lane = 0; lane < 4; ++lane)
-    {
-        uint32_t* x = &m_Words[lane];
-        uint32_t* y = &m_Words[lane + 4];
-        uint32_t* z = &m_Words[lane + 8];
-        uint32_t* w = &m_Words[lane + 12];
-        const uint32_t t = *x ^ (*x << 11);
-        *x = *y;
-        *y = *z;
-        *z = *w;
-        *w = *w ^ (*w >> 19) ^ t ^ (t >> 8);
-        out[lane] = *w;
-    }
+        out[lane] = Rand::Step(m_Words[lane], m_Words[lane + 4], m_Words[lane + 8], m_Words[lane + 12]);
 }
 
 void Rand4::GetFloat(float out[4])
@@ -35,7 +24,7 @@ void Rand4::GetFloat(float out[4])
     uint32_t words[4];
     Get(words);
     for (int lane = 0; lane < 4; ++lane)
-        out[lane] = (float)(words[lane] & 0x7FFFFFu) * Rand::kToFloat;
+        out[lane] = Rand::ToFloat(words[lane]);
 }
 
 Rand& GetGlobalRand()

@@ -19,7 +19,13 @@ public:
         w = z * 1812433253u + 1u;
     }
 
-    uint32_t Get()
+    uint32_t Get() { return Step(x, y, z, w); }
+
+    // 23 random bits scaled to [0, 1], both ends included.
+    float GetFloat() { return ToFloat(Get()); }
+
+    // One xorshift step of the state words (x, y, z, w); returns the new w.
+    static uint32_t Step(uint32_t& x, uint32_t& y, uint32_t& z, uint32_t& w)
     {
         const uint32_t t = x ^ (x << 11);
         x = y;
@@ -29,8 +35,8 @@ public:
         return w;
     }
 
-    // 23 random bits scaled to [0, 1], both ends included.
-    float GetFloat() { return (float)(Get() & 0x7FFFFFu) * kToFloat; }
+    // The low 23 bits of a word scaled to [0, 1].
+    static float ToFloat(uint32_t word) { return (float)(word & 0x7FFFFFu) * kToFloat; }
 
     // The float nearest to 1/8388607 (bit pattern 0x34000001).
     static constexpr float kToFloat = 1.1920930376e-7f;

@@ -228,7 +228,8 @@ TEST(Quaternion, SlerpMatchesReference)
         const Quaternionf actual = Slerp(a, b, 0.5f);
         // The normalised linear result stays within a small angle of the spherical one.
         EXPECT_LT(AngularDistance(actual, FromGlm(glm::slerp(ToGlm(a), ToGlm(b), 0.5f))), 1e-3f);
-        ++linear;
+        if (std::fabs(Dot(a, b)) >= 0.95f)
+            ++linear;
     }
     EXPECT_GT(linear, 0);
 }
