@@ -18,13 +18,7 @@ uint32_t FieldSpecMinSize(const FieldSpec& spec)
         case 'L': case 'l': return 8;
         case 'f': return 4;
         case 's': case 'T': return 2;
-        case 'D': case 'U':
-        {
-            uint64_t total = 0;
-            for (const FieldSpec& field : spec.fields)
-                total += field.min_size;
-            return uint32_t(std::min<uint64_t>(total, UINT32_MAX));
-        }
+        case 'D': case 'U': return uint32_t(std::min<uint64_t>(FieldSpecRecordSize(spec.fields), UINT32_MAX));
         default: return 0;
     }
 }
@@ -36,6 +30,14 @@ struct FieldSpecDepthScope
     ~FieldSpecDepthScope() { --m_Depth; }
     int& m_Depth;
 };
+}
+
+uint64_t FieldSpecRecordSize(const std::vector<FieldSpec>& fields)
+{
+    uint64_t total = 0;
+    for (const FieldSpec& field : fields)
+        total += field.min_size;
+    return total;
 }
 
 std::vector<std::string_view> SplitFieldSpec(std::string_view text, std::string_view separator)

@@ -41,3 +41,6 @@ private:
 
 // Splits at every separator; empty pieces between separators remain, an empty last piece is dropped.
 std::vector<std::string_view> SplitFieldSpec(std::string_view text, std::string_view separator);
+
+// The fewest bytes one record of these fields takes (the sum of their min_size).
+uint64_t FieldSpecRecordSize(const std::vector<FieldSpec>& fields);

@@ -371,9 +371,7 @@ bool MessageSchemaCodec::DecodeList(lua_State* L, const FieldSpec& field)
     if (count < 0)
         count = 0;
     // Elements that cannot fit the bytes left would fail anyway: refuse before building any.
-    uint64_t elementSize = 0;
-    for (const FieldSpec& sub : field.fields)
-        elementSize += sub.min_size;
+    const uint64_t elementSize = FieldSpecRecordSize(field.fields);
     if (uint64_t(count) * elementSize > uint64_t(m_Length))
         return false;
     if (elementSize == 0)

@@ -1,4 +1,5 @@
 #include "network/gamenet/NetExports.h"
+#include <cstdio>
 #include "network/gamenet/GameTcpClient.h"
 #include "network/gamenet/NetManager.h"
 
@@ -59,6 +60,13 @@ int32_t qev_net_connect_async(NetManager* manager, const char* host, int32_t por
     uint32_t netId = 0;
     if (manager == nullptr)
         return -1;
+    // Narrowed to 16 bits, a port out of range would name another port.
+    if (port < 0 || port > 65535)
+    {
+        fprintf(stderr, "Cannot connect to '%s': port %d is out of range\n", host != nullptr ? host : "",
+                int(port));
+        return -1;
+    }
     manager->GetClient().ConnectByName(host, uint16_t(port), &netId);
     return int32_t(netId);
 }

@@ -23,9 +23,10 @@ void qev_net_run_loop(NetManager* manager);
 void qev_net_stop_loop(NetManager* manager);
 void qev_net_clear_queues(NetManager* manager);
 void qev_net_dispatch(NetManager* manager);
-// Blocking connect: the new net id, or -1.
+// Blocking connect: the new net id, or -1 (also for a port outside 0..65535).
 int32_t qev_net_connect(NetManager* manager, const char* host, int32_t port);
-// Connect by host name on the loop thread: the new net id (the outcome arrives as an event).
+// Connect by host name on the loop thread: the new net id (the outcome arrives as an event), or -1
+// for a port outside 0..65535.
 int32_t qev_net_connect_async(NetManager* manager, const char* host, int32_t port);
 // Sends the bytes as one message payload: 1, or 0 when they do not fit one frame.
 int32_t qev_net_send_raw(NetManager* manager, uint32_t net_id, uint32_t msg_id, const void* data, int32_t len);

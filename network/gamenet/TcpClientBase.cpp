@@ -316,6 +316,12 @@ int TcpClientBase::Connect(const char* host, int32_t port, uint32_t* netId)
     *netId = 0;
     if (host == nullptr)
         return 0;
+    // The port's text must stay whole: a cut one would name another port.
+    if (port < 0 || port > 65535)
+    {
+        fprintf(stderr, "Cannot connect to '%s': port %d is out of range\n", host, int(port));
+        return 0;
+    }
     char portText[6];
     snprintf(portText, sizeof(portText), "%d", int(port));
 

@@ -72,16 +72,6 @@ template <bool kEncrypt> void CoreCryptRun(uint8_t* buffer, uint32_t length, uin
         key = CoreCryptNextKey(key);
     }
 }
-
-bool CoreCryptBufferUsable(const uint8_t* buffer, int32_t length, const char* caller)
-{
-    if (length < 0 || (buffer == nullptr && length > 0))
-    {
-        GameTool::Log("%s: invalid buffer (%d bytes)", caller, static_cast<int>(length));
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 void CoreCrypt::Encrypt(uint8_t* buffer, uint32_t length, uint32_t key)
@@ -96,12 +86,12 @@ void CoreCrypt::Decrypt(uint8_t* buffer, uint32_t length, uint32_t key)
 
 extern "C" void qev_tool_encrypt(uint8_t* buffer, int32_t length, uint32_t key)
 {
-    if (CoreCryptBufferUsable(buffer, length, "qev_tool_encrypt"))
+    if (GameTool::IsUsableBuffer(buffer, length, "qev_tool_encrypt"))
         CoreCrypt::Encrypt(buffer, static_cast<uint32_t>(length), key);
 }
 
 extern "C" void qev_tool_decrypt(uint8_t* buffer, int32_t length, uint32_t key)
 {
-    if (CoreCryptBufferUsable(buffer, length, "qev_tool_decrypt"))
+    if (GameTool::IsUsableBuffer(buffer, length, "qev_tool_decrypt"))
         CoreCrypt::Decrypt(buffer, static_cast<uint32_t>(length), key);
 }

@@ -22,6 +22,16 @@ void Log(const char* format, ...)
     va_end(args);
     logger(buffer);
 }
+
+bool IsUsableBuffer(const void* bytes, int32_t length, const char* caller)
+{
+    if (length < 0 || (bytes == nullptr && length > 0))
+    {
+        Log("%s: invalid buffer (%d bytes)", caller, static_cast<int>(length));
+        return false;
+    }
+    return true;
+}
 }
 
 extern "C" void qev_tool_set_logger(LoggerFunc logger)

@@ -10,6 +10,9 @@ namespace GameTool
 // Formats into a 512-byte buffer (longer text is cut to 511 characters) and hands it to the installed
 // LoggerFunc; without one the text is dropped.
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// False, with the log line "<caller>: invalid buffer (<length> bytes)", for a negative length or
+// null bytes with a positive length.
+bool IsUsableBuffer(const void* bytes, int32_t length, const char* caller);
 } // namespace GameTool
 
 extern "C"

@@ -143,9 +143,8 @@ void Md5::Hex(const uint8_t* data, size_t length, char out[2 * kDigestSize + 1])
 
 extern "C" const char* qev_tool_md5_hex(const uint8_t* bytes, int32_t length)
 {
-    if (length < 0 || (bytes == nullptr && length > 0))
+    if (!GameTool::IsUsableBuffer(bytes, length, "qev_tool_md5_hex"))
     {
-        GameTool::Log("qev_tool_md5_hex: invalid buffer (%d bytes)", static_cast<int>(length));
         gMd5ResultBuffer[0] = '\0';
         return gMd5ResultBuffer;
     }

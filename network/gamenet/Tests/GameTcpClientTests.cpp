@@ -275,6 +275,20 @@ TEST_F(GameTcpClientLoopTest, NetIdsCountAcrossBlockingAndAsyncConnects)
     EXPECT_EQ(0u, failedId);
 }
 
+TEST_F(GameTcpClientLoopTest, BlockingConnectRefusesAPortOutOfRange)
+{
+    // A five-digit port with a digit appended: cut to five characters, its text names the server's port.
+    const int32_t port = int32_t(m_Server.GetPort());
+    if (port < 10000)
+        GTEST_SKIP() << "the server's port has fewer than five digits";
+    for (int32_t bad : {port * 10 + 7, 65536, -1})
+    {
+        uint32_t netId = 5;
+        EXPECT_EQ(0, m_Client->Connect("127.0.0.1", bad, &netId)) << bad;
+        EXPECT_EQ(0u, netId) << bad;
+    }
+}
+
 TEST_F(GameTcpClientLoopTest, FramesFromTwoThreadsStayWhole)
 {
     uint32_t netId = ConnectLocalhost("1");

@@ -265,6 +265,16 @@ TEST_F(NetManagerLoopTest, NoErrorHandlerMeansNoHandlerCalls)
     EXPECT_EQ(0u, m_Manager->GetClient().GetPendingEventCount());
 }
 
+TEST_F(NetManagerLoopTest, ConnectsRefuseAPortOutOfRange)
+{
+    // Narrowed to 16 bits, 65536 plus the server's port would name the server.
+    const int32_t wrapped = 65536 + int32_t(m_Server.GetPort());
+    EXPECT_EQ(-1, qev_net_connect_async(m_Manager, "localhost", wrapped));
+    EXPECT_EQ(-1, qev_net_connect_async(m_Manager, "localhost", -1));
+    EXPECT_EQ(-1, qev_net_connect(m_Manager, "127.0.0.1", wrapped));
+    EXPECT_EQ(1, qev_net_connect_async(m_Manager, "localhost", m_Server.GetPort())) << "refusals take no net id";
+}
+
 TEST_F(NetManagerLoopTest, ScriptsSeeEventsOnlyInsideTheDispatch)
 {
     ASSERT_EQ("", m_Lua.Run("assert(net:register(7, {'a__C'}))"));
