@@ -124,7 +124,12 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
             block.liveAllocations.fetch_sub(1, std::memory_order_acq_rel);
             Mutex::AutoLock lock(m_Mutex);
             int32_t current = m_CurrentBlock.load(std::memory_order_relaxed);
-            if (current == index || current < 0)
+            // The add may have failed on a block that was emptied and made current again before this
+            // thread got the lock: that block has room, so it stays current and the add is retried.
+            // Only a block still overfilled is left, so a block that is not current always refuses
+            // adds, and one is only emptied while no allocation of a stale thread can land in it.
+            const bool stillFull = block.usedBytes.load(std::memory_order_relaxed) > m_BlockSize;
+            if ((current == index && stillFull) || current < 0)
             {
                 if (!AcquireBlockLocked())
                 {
