@@ -12,15 +12,6 @@ const DelayedCallTimeSource* gInstalledTimeSource = nullptr;
 
 DestroyObjectImmediateFunction gDestroyFunction = &DestroyObjectImmediate;
 
-// The live object of an id: a lookup in the id map only (a call never loads its object).
-Object* FindLiveObject(int instanceID)
-{
-    if (instanceID == 0)
-        return nullptr;
-    Object** found = GetObjectIDMap().Find(instanceID);
-    return found != nullptr ? *found : nullptr;
-}
-
 // A removed call whose cleanup is still to run.
 struct PendingCleanup
 {
@@ -137,7 +128,7 @@ void DelayedCallManager::Update(uint32_t mask)
             continue;
         }
 
-        Object* object = DelayedCallManagerInternals::FindLiveObject(call.instanceID);
+        Object* object = FindLiveObject(call.instanceID);
         if (object == nullptr)
         {
             const DelayedCallCleanupFunction cleanup = call.cleanup;
@@ -235,7 +226,7 @@ void DelayedCallManager::ClearAll()
         EraseRecord(first);
         if ((call.mode & kDelayedCallRunOnClearAll) != 0 && call.passStamp != clearPass)
         {
-            if (Object* object = DelayedCallManagerInternals::FindLiveObject(call.instanceID))
+            if (Object* object = FindLiveObject(call.instanceID))
                 call.callback(object, call.userData);
         }
         if (call.cleanup != nullptr)
