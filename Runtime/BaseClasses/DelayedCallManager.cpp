@@ -18,6 +18,15 @@ struct PendingCleanup
     DelayedCallCleanupFunction cleanup;
     void* userData;
 };
+
+// The record of a call of this callback for this object, whose data the match function (when given)
+// accepts.
+bool IsMatchingCall(const DelayedCall& call, int instanceID, DelayedCallFunction callback,
+                    DelayedCallMatchFunction match, void* userData)
+{
+    return call.instanceID == instanceID && call.callback == callback &&
+           (match == nullptr || match(call.userData, userData));
+}
 } // namespace DelayedCallManagerInternals
 
 void SetDelayedDestroyFunction(DestroyObjectImmediateFunction function)
@@ -185,12 +194,9 @@ template <class Predicate> void DelayedCallManager::CancelMatching(Predicate mat
 void DelayedCallManager::CancelCallDelayed(int instanceID, DelayedCallFunction callback,
                                            DelayedCallMatchFunction match, void* userData)
 {
-    CancelMatching(
-        [&](const DelayedCall& call)
-        {
-            return call.instanceID == instanceID && call.callback == callback &&
-                   (match == nullptr || match(call.userData, userData));
-        });
+    CancelMatching([&](const DelayedCall& call) {
+        return DelayedCallManagerInternals::IsMatchingCall(call, instanceID, callback, match, userData);
+    });
 }
 
 void DelayedCallManager::CancelCallDelayed2(int instanceID, DelayedCallFunction callbackA,
@@ -207,8 +213,7 @@ bool DelayedCallManager::HasDelayedCall(int instanceID, DelayedCallFunction call
                                         DelayedCallMatchFunction match, void* userData) const
 {
     for (const DelayedCall& call : m_CallObjects)
-        if (call.instanceID == instanceID && call.callback == callback &&
-            (match == nullptr || match(call.userData, userData)))
+        if (DelayedCallManagerInternals::IsMatchingCall(call, instanceID, callback, match, userData))
             return true;
     return false;
 }
