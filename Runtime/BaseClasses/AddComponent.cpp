@@ -29,13 +29,6 @@ bool RefuseAdd(core::string* error, const char* format, ...)
     return false;
 }
 
-// Whether the id still names the object (set-up code may destroy what is being added).
-bool StillResolvesTo(int instanceID, const Object* object)
-{
-    Object** found = GetObjectIDMap().Find(instanceID);
-    return found != nullptr && *found == object;
-}
-
 const RuntimeTypeRecord* GetScriptBehaviourType()
 {
     return GetTypeRegistry().FindTypeByClassID(kClassIDMonoBehaviour);
@@ -184,10 +177,10 @@ Component* FinishAttach(GameObject& gameObject, Component* component)
     MessageData data;
     data.SetPointer(component, TypeOf<Component>());
     gameObject.SendMessageToComponents(kOnDidAddComponent, data);
-    if (!StillResolvesTo(id, component))
+    if (!IsLiveObject(id, component))
         return nullptr;
     component->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    return StillResolvesTo(id, component) ? component : nullptr;
+    return IsLiveObject(id, component) ? component : nullptr;
 }
 
 GameObject* CreateGameObjectWithNames(const char* name, bool activate, const int* hideFlags,
@@ -511,7 +504,7 @@ Component* AttachNewComponent(GameObject& gameObject, const RuntimeTypeRecord* t
         const int id = component->GetInstanceID();
         scripting.setBehaviourScript(component, script, scriptClass);
         // Script code run by the set-up may have destroyed the behaviour.
-        if (!StillResolvesTo(id, component))
+        if (!IsLiveObject(id, component))
             return nullptr;
     }
     component->Reset();
@@ -548,7 +541,7 @@ Component* AddComponent(GameObject& gameObject, const RuntimeTypeRecord* type, S
     for (const ComponentRequest& request : toAdd)
     {
         // An earlier component's set-up may have destroyed the game object: nothing more can be attached.
-        if (!StillResolvesTo(gameObjectID, &gameObject))
+        if (!IsLiveObject(gameObjectID, &gameObject))
             return nullptr;
         MonoScript* script = FindScriptAssetForClass(request.scriptClass);
         if (error == nullptr)
@@ -598,7 +591,7 @@ void AddComponentsByNameVAList(GameObject& gameObject, const char* firstName, va
     for (const char* name = firstName; name != nullptr; name = va_arg(names, const char*))
     {
         // A component's set-up may destroy the game object; the names after that have nowhere to go.
-        if (!StillResolvesTo(gameObjectID, &gameObject))
+        if (!IsLiveObject(gameObjectID, &gameObject))
             return;
         // One string serves every name; it starts empty for each so that a failure logs only its own text.
         error.clear();

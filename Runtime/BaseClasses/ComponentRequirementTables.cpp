@@ -14,6 +14,18 @@ bool RecordAddressLess(const RuntimeTypeRecord* a, const RuntimeTypeRecord* b)
     return std::less<const RuntimeTypeRecord*>()(a, b);
 }
 
+// The type indices a rule on the class reaches, the class's and its subclasses', as [first, end); empty
+// when the class is unknown or was never numbered.
+void RuleIndexRange(const RuntimeTypeRecord* type, uint32_t typeCount, uint32_t& first, uint32_t& end)
+{
+    first = 0;
+    end = 0;
+    if (type == nullptr || type->runtimeTypeIndex == kUndefinedRuntimeTypeIndex)
+        return;
+    first = type->runtimeTypeIndex;
+    end = std::min(type->runtimeTypeIndex + type->descendantCount, typeCount);
+}
+
 void FreeEngineRequirementTables(void*)
 {
     if (gEngineTables != nullptr)
@@ -40,12 +52,11 @@ void ComponentRequirementTables::ExpandPairs(const TypeRegistry& registry, const
     {
         const RuntimeTypeRecord* type = registry.FindTypeByClassID(pairs[i].classID);
         const RuntimeTypeRecord* other = registry.FindTypeByClassID(pairs[i].otherClassID);
-        if (type == nullptr || other == nullptr || type->runtimeTypeIndex == kUndefinedRuntimeTypeIndex)
+        if (other == nullptr)
             continue;
-        // The rule reaches the class and every subclass: the class's index range.
-        const uint32_t end =
-            std::min(type->runtimeTypeIndex + type->descendantCount, registry.GetTypeCount());
-        for (uint32_t index = type->runtimeTypeIndex; index < end; ++index)
+        uint32_t first, end;
+        RuleIndexRange(type, registry.GetTypeCount(), first, end);
+        for (uint32_t index = first; index < end; ++index)
             expanded.push_back(IndexedClass{index, other});
     }
 }
@@ -92,11 +103,9 @@ void ComponentRequirementTables::Build(const TypeRegistry& registry, const Compo
     m_Repeatable.resize(m_TypeCount, 0);
     for (size_t i = 0; i < repeatableCount; ++i)
     {
-        const RuntimeTypeRecord* type = registry.FindTypeByClassID(repeatable[i]);
-        if (type == nullptr || type->runtimeTypeIndex == kUndefinedRuntimeTypeIndex)
-            continue;
-        const uint32_t end = std::min(type->runtimeTypeIndex + type->descendantCount, m_TypeCount);
-        for (uint32_t index = type->runtimeTypeIndex; index < end; ++index)
+        uint32_t first, end;
+        RuleIndexRange(registry.FindTypeByClassID(repeatable[i]), m_TypeCount, first, end);
+        for (uint32_t index = first; index < end; ++index)
             m_Repeatable[index] = 1;
     }
 }

@@ -12,21 +12,21 @@ const DelayedCallTimeSource* gInstalledTimeSource = nullptr;
 
 DestroyObjectImmediateFunction gDestroyFunction = &DestroyObjectImmediate;
 
-// The live object of an id: a lookup in the id map only (a call never loads its object).
-Object* FindLiveObject(int instanceID)
-{
-    if (instanceID == 0)
-        return nullptr;
-    Object** found = GetObjectIDMap().Find(instanceID);
-    return found != nullptr ? *found : nullptr;
-}
-
 // A removed call whose cleanup is still to run.
 struct PendingCleanup
 {
     DelayedCallCleanupFunction cleanup;
     void* userData;
 };
+
+// The record of a call of this callback for this object, whose data the match function (when given)
+// accepts.
+bool IsMatchingCall(const DelayedCall& call, int instanceID, DelayedCallFunction callback,
+                    DelayedCallMatchFunction match, void* userData)
+{
+    return call.instanceID == instanceID && call.callback == callback &&
+           (match == nullptr || match(call.userData, userData));
+}
 } // namespace DelayedCallManagerInternals
 
 void SetDelayedDestroyFunction(DestroyObjectImmediateFunction function)
@@ -137,7 +137,7 @@ void DelayedCallManager::Update(uint32_t mask)
             continue;
         }
 
-        Object* object = DelayedCallManagerInternals::FindLiveObject(call.instanceID);
+        Object* object = FindLiveObject(call.instanceID);
         if (object == nullptr)
         {
             const DelayedCallCleanupFunction cleanup = call.cleanup;
@@ -194,12 +194,9 @@ template <class Predicate> void DelayedCallManager::CancelMatching(Predicate mat
 void DelayedCallManager::CancelCallDelayed(int instanceID, DelayedCallFunction callback,
                                            DelayedCallMatchFunction match, void* userData)
 {
-    CancelMatching(
-        [&](const DelayedCall& call)
-        {
-            return call.instanceID == instanceID && call.callback == callback &&
-                   (match == nullptr || match(call.userData, userData));
-        });
+    CancelMatching([&](const DelayedCall& call) {
+        return DelayedCallManagerInternals::IsMatchingCall(call, instanceID, callback, match, userData);
+    });
 }
 
 void DelayedCallManager::CancelCallDelayed2(int instanceID, DelayedCallFunction callbackA,
@@ -216,8 +213,7 @@ bool DelayedCallManager::HasDelayedCall(int instanceID, DelayedCallFunction call
                                         DelayedCallMatchFunction match, void* userData) const
 {
     for (const DelayedCall& call : m_CallObjects)
-        if (call.instanceID == instanceID && call.callback == callback &&
-            (match == nullptr || match(call.userData, userData)))
+        if (DelayedCallManagerInternals::IsMatchingCall(call, instanceID, callback, match, userData))
             return true;
     return false;
 }
@@ -235,7 +231,7 @@ void DelayedCallManager::ClearAll()
         EraseRecord(first);
         if ((call.mode & kDelayedCallRunOnClearAll) != 0 && call.passStamp != clearPass)
         {
-            if (Object* object = DelayedCallManagerInternals::FindLiveObject(call.instanceID))
+            if (Object* object = FindLiveObject(call.instanceID))
                 call.callback(object, call.userData);
         }
         if (call.cleanup != nullptr)

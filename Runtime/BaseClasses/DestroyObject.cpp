@@ -33,13 +33,6 @@ bool IsAssetBundle(const Object& object)
     return gAssetBundleType != nullptr && object.IsDerivedFrom(gAssetBundleType);
 }
 
-// Whether the id still names this object (a callback may have destroyed it).
-bool IsDestroyTargetAlive(const Object* object, int instanceID)
-{
-    Object** found = GetObjectIDMap().Find(instanceID);
-    return found != nullptr && *found == object;
-}
-
 bool IsScriptComponentBeingDestroyed(const Component& component)
 {
     return component.IsScriptObject() && gScriptingInterface->isBeingDestroyed != nullptr &&
@@ -234,7 +227,7 @@ void DestroyComponentImmediate(Component& component, bool skipDependencyCheck)
     if (gameObject == nullptr)
     {
         component.OnGameObjectDestroying();
-        if (IsDestroyTargetAlive(&component, id))
+        if (IsLiveObject(id, &component))
             Object::DeleteObject(&component);
         return;
     }
@@ -281,11 +274,11 @@ void DestroyComponentImmediate(Component& component, bool skipDependencyCheck)
     if (gameObject->IsActiveInHierarchy())
     {
         component.Deactivate(kWillDestroySingleComponentDeactivate);
-        if (!IsDestroyTargetAlive(&component, id))
+        if (!IsLiveObject(id, &component))
             return;
     }
     component.OnGameObjectDestroying();
-    if (!IsDestroyTargetAlive(&component, id))
+    if (!IsLiveObject(id, &component))
         return;
     // The callbacks may have moved the component; its current game object is the one to leave.
     gameObject = component.GetGameObjectPtr();
@@ -295,7 +288,7 @@ void DestroyComponentImmediate(Component& component, bool skipDependencyCheck)
     else
         gameObject->RemoveComponentAtIndex(index);
     // "OnDidRemoveComponent" callbacks may have destroyed the detached component already.
-    if (IsDestroyTargetAlive(&component, id))
+    if (IsLiveObject(id, &component))
         Object::DeleteObject(&component);
 }
 
@@ -426,7 +419,7 @@ void DestroyGameObjectHierarchy(GameObject& gameObject)
 {
     const int id = gameObject.GetInstanceID();
     gameObject.Deactivate(kWillDestroyGameObjectDeactivate);
-    if (!IsDestroyTargetAlive(&gameObject, id))
+    if (!IsLiveObject(id, &gameObject))
         return;
 
     // Nothing is prepared when the game object itself is being activated; its transform must then stay

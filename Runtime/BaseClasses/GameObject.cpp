@@ -51,10 +51,7 @@ GameObject* GetParentGameObject(const GameObject& gameObject)
 // cannot be tracked and counts as alive.
 bool IsStillAlive(const Object* object, int instanceID)
 {
-    if (instanceID == 0)
-        return true;
-    Object** found = GetObjectIDMap().Find(instanceID);
-    return found != nullptr && *found == object;
+    return instanceID == 0 || IsLiveObject(instanceID, object);
 }
 
 } // namespace GameObjectInternals

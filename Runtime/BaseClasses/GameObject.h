@@ -146,7 +146,7 @@ class GameObject : public EditorExtension
     Component* FindComponentOfType(const RuntimeTypeRecord* type) const
     {
         for (const ComponentPair& pair : m_Component)
-            if (pair.typeIndex - type->runtimeTypeIndex < type->descendantCount)
+            if (::IsDerivedFrom(pair.typeIndex, type))
                 return pair.component;
         return nullptr;
     }

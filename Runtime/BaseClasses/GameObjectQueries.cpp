@@ -298,10 +298,7 @@ void SendMessageToActiveGameObjects(const MessageDescriptor& message, MessageDat
     Object::FindAllDerivedObjectIDs(TypeOf<GameObject>(), ids, false);
     for (int id : ids)
     {
-        Object** found = GetObjectIDMap().Find(id);
-        if (found == nullptr)
-            continue;
-        GameObject* gameObject = ObjectDynamicCast<GameObject>(*found);
+        GameObject* gameObject = ObjectDynamicCast<GameObject>(FindLiveObject(id));
         if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
             gameObject->SendMessageToComponents(message, data);
     }

@@ -31,6 +31,13 @@ const char* ParameterTypeName(const RuntimeTypeRecord* type)
 {
     return type != nullptr ? type->className : "null";
 }
+
+// The class entries the root class's tree needs: up to its last subclass (none without a numbered root).
+size_t RootTreeClassCount(const RuntimeTypeRecord* root)
+{
+    return root != nullptr && root->descendantCount > 0 ? size_t(root->runtimeTypeIndex) + root->descendantCount
+                                                         : 0;
+}
 } // namespace MessageHandlerInternals
 
 using namespace MessageHandlerInternals;
@@ -108,9 +115,7 @@ MessageHandler::ClassEntry* MessageHandler::EnsureClassEntry(const RuntimeTypeRe
                         .c_str());
         return nullptr;
     }
-    size_t needed = classType->runtimeTypeIndex + 1;
-    if (m_RootType != nullptr && m_RootType->descendantCount > 0)
-        needed = std::max<size_t>(needed, m_RootType->runtimeTypeIndex + m_RootType->descendantCount);
+    const size_t needed = std::max<size_t>(classType->runtimeTypeIndex + 1, RootTreeClassCount(m_RootType));
     if (m_Classes.size() < needed)
         m_Classes.resize_initialized(needed);
     return &m_Classes[classType->runtimeTypeIndex];
@@ -181,9 +186,9 @@ void MessageHandler::InheritFromBases(uint32_t classIndex)
 void MessageHandler::BuildTables()
 {
     m_MessageCount = m_Messages != nullptr ? static_cast<uint32_t>(m_Messages->size()) : 0;
-    if (m_RootType != nullptr && m_RootType->descendantCount > 0 &&
-        m_Classes.size() < m_RootType->runtimeTypeIndex + m_RootType->descendantCount)
-        m_Classes.resize_initialized(m_RootType->runtimeTypeIndex + m_RootType->descendantCount);
+    const size_t rootClassCount = RootTreeClassCount(m_RootType);
+    if (m_Classes.size() < rootClassCount)
+        m_Classes.resize_initialized(rootClassCount);
 
     // Every entry gets one slot per message, so that lookups need no bounds beyond the counts.
     for (ClassEntry& entry : m_Classes)

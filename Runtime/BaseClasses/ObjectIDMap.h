@@ -18,6 +18,19 @@ Mutex& GetObjectIDMapMutex();
 void LockObjectIDMap();
 void UnlockObjectIDMap();
 
+// The live object an id names, by a lookup in the map only (never a load); null when none.
+inline Object* FindLiveObject(int instanceID)
+{
+    Object** found = GetObjectIDMap().Find(instanceID);
+    return found != nullptr ? *found : nullptr;
+}
+
+// Whether the id still names this object: a callback run since the id was taken may have destroyed it.
+inline bool IsLiveObject(int instanceID, const Object* object)
+{
+    return object != nullptr && FindLiveObject(instanceID) == object;
+}
+
 // Called by the object model's runtime initialisation and cleanup.
 void CreateObjectIDMap();
 void DestroyObjectIDMap();

@@ -77,10 +77,7 @@ void TagManager::Reset()
     for (core::string& name : m_LayerNames)
         name.clear_dealloc();
     m_SortingLayers.clear_dealloc();
-    SortingLayerEntry defaultLayer;
-    defaultLayer.name = kDefaultSortingLayerName;
-    defaultLayer.uniqueID = 0;
-    m_SortingLayers.push_back(defaultLayer);
+    AddDefaultSortingLayerIfMissing();
     m_DefaultSortingLayerIndex = 0;
 
     for (const BuiltinName& tag : kBuiltinTags)

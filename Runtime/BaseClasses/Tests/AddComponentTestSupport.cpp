@@ -21,7 +21,17 @@ void RegisterJournalingMessages()
 
 const bool gJournalingRegistration =
     AddObjectModelTestRegistration(RegisterJournalingComponent, RegisterJournalingMessages);
+
+// The engine's table entries followed by a test's own.
+template <class T> std::vector<T> EngineEntriesAnd(const T* engine, size_t count, const std::vector<T>& extra)
+{
+    std::vector<T> entries(engine, engine + count);
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    return entries;
+}
 } // namespace AddComponentTestSupportInternals
+
+using namespace AddComponentTestSupportInternals;
 
 std::vector<std::string>& AddComponentJournal()
 {
@@ -75,18 +85,12 @@ void AddComponentTestBase::InstallTables(const std::vector<ComponentClassPair>& 
                                          const std::vector<int32_t>& repeatable)
 {
     size_t count;
-    std::vector<ComponentClassPair> allRequirements;
     const ComponentClassPair* engineRequirements = GetComponentRequirementPairs(count);
-    allRequirements.assign(engineRequirements, engineRequirements + count);
-    allRequirements.insert(allRequirements.end(), requirements.begin(), requirements.end());
-    std::vector<ComponentClassPair> allConflicts;
+    const std::vector<ComponentClassPair> allRequirements = EngineEntriesAnd(engineRequirements, count, requirements);
     const ComponentClassPair* engineConflicts = GetComponentConflictPairs(count);
-    allConflicts.assign(engineConflicts, engineConflicts + count);
-    allConflicts.insert(allConflicts.end(), conflicts.begin(), conflicts.end());
-    std::vector<int32_t> allRepeatable;
+    const std::vector<ComponentClassPair> allConflicts = EngineEntriesAnd(engineConflicts, count, conflicts);
     const int32_t* engineRepeatable = GetRepeatableComponentClassIDs(count);
-    allRepeatable.assign(engineRepeatable, engineRepeatable + count);
-    allRepeatable.insert(allRepeatable.end(), repeatable.begin(), repeatable.end());
+    const std::vector<int32_t> allRepeatable = EngineEntriesAnd(engineRepeatable, count, repeatable);
 
     m_Tables.Build(GetTypeRegistry(), allRequirements.data(), allRequirements.size(), allConflicts.data(),
                    allConflicts.size(), allRepeatable.data(), allRepeatable.size());
