@@ -196,11 +196,9 @@ const bool gRectTransformTestRegistration =
 
 using namespace RectTransformTestSupportInternals;
 
-void RectMessageRecorder::OnMessage(Component* receiver, int messageIndex, MessageData&)
+void RectMessageRecorder::OnMessage(Component* receiver, int messageIndex, MessageData& data)
 {
-    const MessageDescriptor* descriptor = GetMessageHandler().GetDescriptor(messageIndex);
-    GameObjectTestJournal().push_back(std::string(descriptor != nullptr ? descriptor->name : "?") + "(" +
-                                      receiver->GetName() + ")");
+    TransformMessageRecorder::OnMessage(receiver, messageIndex, data);
     RectMessageRecorder* recorder = static_cast<RectMessageRecorder*>(receiver);
     if (recorder->onMessage)
         recorder->onMessage(*recorder);
