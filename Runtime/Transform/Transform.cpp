@@ -530,12 +530,7 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
     if (newParent != nullptr)
     {
         if (oldParent == nullptr || oldParent->m_Hierarchy != newParent->m_Hierarchy)
-        {
-            const uint32_t needed =
-                m_Hierarchy->m_DeepChildCounts[m_HierarchyIndex] + newParent->m_Hierarchy->GetTransformCount();
-            if (newParent->m_Hierarchy->m_Capacity < needed)
-                newParent->SetHierarchyCapacity(2 * needed);
-        }
+            newParent->EnsureHierarchyCapacity(m_Hierarchy->m_DeepChildCounts[m_HierarchyIndex]);
         insertAfter = newParent->GetLastDescendantSlot();
         newParent->m_Children.push_back(this);
     }

@@ -513,9 +513,13 @@ void TransformChangeDispatch::DequeueHierarchy(TransformHierarchy& hierarchy)
     if (index < 0 || static_cast<size_t>(index) >= m_Queue.size() || m_Queue[index] != &hierarchy)
         return;
     TransformHierarchy* last = m_Queue.back();
-    m_Queue[index] = last;
-    last->m_QueueIndex = index;
     m_Queue.pop_back();
+    // The last block moves into the gap; when it is the one leaving, there is no gap.
+    if (last != &hierarchy)
+    {
+        m_Queue[index] = last;
+        last->m_QueueIndex = index;
+    }
 }
 
 // Collection

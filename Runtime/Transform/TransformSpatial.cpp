@@ -265,18 +265,17 @@ bool SetWorldPoseInHierarchy(TransformHierarchy& hierarchy, uint32_t slot, const
     const int32_t parent = hierarchy.m_Parents[slot];
     if (parent != -1)
         TransformHierarchy::WorldToLocalPositionAndRotation(hierarchy, parent, position, rotation);
-    bool changed = ApplyLocalTRS(hierarchy, slot, &position, &rotation, nullptr, 0, 0);
 
     // The world rotation-and-scale matrix in the parent's space; the local scale is the diagonal left
-    // after removing the (stored, normalised) local rotation.
+    // after removing the local rotation as it will be stored (normalised). All three values are then
+    // stored and marked in one pass over the subtree.
     const Matrix3x3f world = QuaternionToMatrix3x3(worldRotation) * worldScale;
     const Matrix3x3f local = parent != -1 ? WorldToLocalRotationScale(hierarchy, parent, world) : world;
-    const Matrix3x3f localRotation = QuaternionToMatrix3x3(hierarchy.m_LocalTRS[slot].rotation);
+    const Matrix3x3f localRotation = QuaternionToMatrix3x3(NormalizeTransformRotation(rotation));
     const Vector3f scale(Dot(localRotation.GetColumn(0), local.GetColumn(0)),
                          Dot(localRotation.GetColumn(1), local.GetColumn(1)),
                          Dot(localRotation.GetColumn(2), local.GetColumn(2)));
-    changed = ApplyLocalTRS(hierarchy, slot, nullptr, nullptr, &scale, 0, 0) || changed;
-    return changed;
+    return ApplyLocalTRS(hierarchy, slot, &position, &rotation, &scale, 0, 0);
 }
 
 namespace TransformSpatial
@@ -351,14 +350,17 @@ Matrix3x3f GetWorldScaleMatrix(TransformAccess access)
     const TransformTRS& own = hierarchy.m_LocalTRS[access.index];
     Matrix3x3f m = QuaternionToMatrix3x3(own.rotation);
     m.Scale(own.scale);
+    // The world rotation is gathered on the same walk (as GetRotation does).
+    Quaternionf rotation = own.rotation;
     for (int32_t walk = hierarchy.m_Parents[access.index]; walk != -1; walk = hierarchy.m_Parents[walk])
     {
         const TransformTRS& record = hierarchy.m_LocalTRS[walk];
         Matrix3x3f level = QuaternionToMatrix3x3(record.rotation);
         level.Scale(record.scale);
         m = level * m;
+        rotation = record.rotation * MirrorRotation(rotation, record.scale);
     }
-    Matrix3x3f inverseRotation = QuaternionToMatrix3x3(GetRotation(access));
+    Matrix3x3f inverseRotation = QuaternionToMatrix3x3(rotation);
     inverseRotation.Transpose();
     return inverseRotation * m;
 }

@@ -42,12 +42,12 @@ uint64_t RectTestHasChangedMask()
 
 void RectTestQueue(TransformHierarchy& hierarchy)
 {
-    QueueTestHierarchy(gRectTestDispatch->queue, hierarchy, 0);
+    gRectTestDispatch->queued.QueueChangedHierarchy(hierarchy);
 }
 
 void RectTestDequeue(TransformHierarchy& hierarchy)
 {
-    DequeueTestHierarchy(gRectTestDispatch->queue, hierarchy);
+    gRectTestDispatch->queued.DequeueHierarchy(hierarchy);
 }
 
 void RectTestRecomputeInterest(TransformHierarchy& hierarchy, uint32_t slot)
@@ -153,39 +153,15 @@ void RectTestUnregisterHierarchySystem(int& handle)
     handle = -1;
 }
 
-// Walks the queued blocks whose combined mask has the systems, clears and returns their changed slots
-// in depth-first order, and keeps queued only the blocks with other pending changes.
+// Collects through the stand-in's own dispatch and records the names of what it returned.
 size_t RectTestGetChangedTransforms(uint64_t systems, dynamic_array<TransformAccess>& changed)
 {
-    changed.clear();
+    const size_t count = gRectTestDispatch->queued.GetChangedTransforms(systems, changed);
     std::vector<std::string> names;
-    std::vector<TransformHierarchy*> kept;
-    for (TransformHierarchy* hierarchy : gRectTestDispatch->queue)
-    {
-        if ((hierarchy->m_CombinedChanged & systems) != 0)
-        {
-            for (int32_t slot = 0; slot != -1; slot = hierarchy->m_Next[slot])
-                if ((hierarchy->m_ChangedSystems[slot] & systems) != 0)
-                {
-                    hierarchy->m_ChangedSystems[slot] &= ~systems;
-                    changed.push_back(TransformAccess{hierarchy, static_cast<uint32_t>(slot)});
-                    names.push_back(hierarchy->m_Transforms[slot]->GetName());
-                }
-            hierarchy->m_CombinedChanged &= ~systems;
-        }
-        if (hierarchy->m_CombinedChanged != 0)
-        {
-            hierarchy->m_QueueIndex = static_cast<int32_t>(kept.size());
-            kept.push_back(hierarchy);
-        }
-        else
-        {
-            hierarchy->m_QueueIndex = -1;
-        }
-    }
-    gRectTestDispatch->queue.swap(kept);
+    for (const TransformAccess& access : changed)
+        names.push_back(access.hierarchy->m_Transforms[access.index]->GetName());
     gRectTestDispatch->collections.push_back(names);
-    return changed.size();
+    return count;
 }
 
 UI::RectTransformDispatch MakeRectTestRectDispatch()
@@ -220,11 +196,9 @@ const bool gRectTransformTestRegistration =
 
 using namespace RectTransformTestSupportInternals;
 
-void RectMessageRecorder::OnMessage(Component* receiver, int messageIndex, MessageData&)
+void RectMessageRecorder::OnMessage(Component* receiver, int messageIndex, MessageData& data)
 {
-    const MessageDescriptor* descriptor = GetMessageHandler().GetDescriptor(messageIndex);
-    GameObjectTestJournal().push_back(std::string(descriptor != nullptr ? descriptor->name : "?") + "(" +
-                                      receiver->GetName() + ")");
+    TransformMessageRecorder::OnMessage(receiver, messageIndex, data);
     RectMessageRecorder* recorder = static_cast<RectMessageRecorder*>(receiver);
     if (recorder->onMessage)
         recorder->onMessage(*recorder);
@@ -241,8 +215,6 @@ ScopedRectTestDispatch::~ScopedRectTestDispatch()
 {
     UI::RectTransform::SetDispatch(m_PreviousRectDispatch);
     SetTransformDispatchHooks(m_PreviousHooks);
-    for (TransformHierarchy* hierarchy : queue)
-        hierarchy->m_QueueIndex = -1;
     gRectTestDispatch = nullptr;
 }
 

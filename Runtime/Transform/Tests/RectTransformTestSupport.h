@@ -29,7 +29,8 @@ class RectMessageRecorder : public Component
 
 // Installs itself as the transform dispatch and the rect transforms' dispatch for its lifetime. Change
 // systems registered for a type are interested in the transforms of that type (or with a component of
-// it); hierarchy systems likewise. There is no has-changed system.
+// it); hierarchy systems likewise. There is no has-changed system. Queueing and collection are the
+// real dispatch's.
 class ScopedRectTestDispatch
 {
   public:
@@ -55,7 +56,8 @@ class ScopedRectTestDispatch
     // Registered systems by handle (an empty name marks a free handle).
     std::vector<ChangeSystem> changeSystems = std::vector<ChangeSystem>(64);
     std::vector<HierarchySystem> hierarchySystems = std::vector<HierarchySystem>(31);
-    std::vector<TransformHierarchy*> queue;
+    // Queues the blocks and collects their changes; no system is registered with it.
+    TransformChangeDispatch queued;
     // Names of the game objects of the transforms each collection returned, one list per collection.
     std::vector<std::vector<std::string>> collections;
 

@@ -351,6 +351,45 @@ TEST_F(TransformChangeDispatchTest, AKeptBlockStaysQueuedAtItsPosition)
     EXPECT_EQ(0u, queue.size());
 }
 
+TEST(TransformChangeDispatchQueue, DequeuedBlocksLeaveTheQueueWhereverTheyStand)
+{
+    TransformChangeDispatch dispatch;
+    TransformHierarchy* blocks[3];
+    for (TransformHierarchy*& block : blocks)
+    {
+        block = TransformHierarchy::Create(1, kMemDefault);
+        block->m_CombinedChanged = 1;
+        dispatch.QueueChangedHierarchy(*block);
+    }
+    ASSERT_EQ(3u, dispatch.GetQueue().size());
+
+    // The last one: nothing moves, and the block no longer claims a place.
+    dispatch.DequeueHierarchy(*blocks[2]);
+    EXPECT_EQ(-1, blocks[2]->m_QueueIndex);
+    ASSERT_EQ(2u, dispatch.GetQueue().size());
+    // The first one: the last takes its place.
+    dispatch.DequeueHierarchy(*blocks[0]);
+    EXPECT_EQ(-1, blocks[0]->m_QueueIndex);
+    ASSERT_EQ(1u, dispatch.GetQueue().size());
+    EXPECT_EQ(blocks[1], dispatch.GetQueue()[0]);
+    EXPECT_EQ(0, blocks[1]->m_QueueIndex);
+
+    // A dequeued block is queued again by its next change.
+    dispatch.QueueChangedHierarchy(*blocks[2]);
+    ASSERT_EQ(2u, dispatch.GetQueue().size());
+    EXPECT_EQ(blocks[2], dispatch.GetQueue()[1]);
+    EXPECT_EQ(1, blocks[2]->m_QueueIndex);
+
+    for (TransformHierarchy* block : blocks)
+    {
+        dispatch.DequeueHierarchy(*block);
+        EXPECT_EQ(-1, block->m_QueueIndex);
+    }
+    EXPECT_EQ(0u, dispatch.GetQueue().size());
+    for (TransformHierarchy* block : blocks)
+        TransformHierarchy::Destroy(block);
+}
+
 TEST_F(TransformChangeDispatchTest, HasChangedBitsAloneNeverQueueABlock)
 {
     Transform* x = NewTransform("x");

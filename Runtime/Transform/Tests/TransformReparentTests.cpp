@@ -78,7 +78,7 @@ TEST_F(TransformReparentTest, TheMovedSubtreeIsMarkedForPositionRotationScaleAnd
     EXPECT_EQ(expected, Changed(m_M));
     EXPECT_EQ(expected, Changed(m_M1));
     EXPECT_EQ(0u, Changed(m_N1));
-    EXPECT_EQ((std::vector<TransformHierarchy*>{m_N->GetHierarchy()}), m_Dispatch.queue);
+    EXPECT_EQ((std::vector<TransformHierarchy*>{m_N->GetHierarchy()}), m_Dispatch.Queue());
 }
 
 TEST_F(TransformReparentTest, ReparentingToTheCurrentParentOrARootToNoneChangesNothing)

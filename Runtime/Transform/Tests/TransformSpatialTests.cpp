@@ -346,7 +346,7 @@ TEST_P(TransformMarkTableTest, RaisesTheKindsOfTheChange)
     EXPECT_EQ(0u, Changed(m_Root));
     EXPECT_EQ(testCase.self, Changed(m_Child));
     EXPECT_EQ(testCase.descendants, Changed(m_Grandchild));
-    EXPECT_EQ(testCase.queued, !m_Dispatch.queue.empty());
+    EXPECT_EQ(testCase.queued, !m_Dispatch.Queue().empty());
     EXPECT_EQ(testCase.queued ? 1 : 0, m_Dispatch.queueCalls);
 }
 
@@ -425,6 +425,6 @@ TEST_F(TransformMarksTest, SettingAWorldPoseMarksWhatChangedWithoutQueueing)
     EXPECT_TRUE(VectorNear(m_Child->GetLocalScale(), Vector3f(2.0f, 2.0f, 2.0f), 1e-6f));
     EXPECT_EQ(kOwn | kS | kH, Changed(m_Child));
     EXPECT_EQ(kP | kR | kS | kH, Changed(m_Grandchild));
-    EXPECT_TRUE(m_Dispatch.queue.empty());
+    EXPECT_TRUE(m_Dispatch.Queue().empty());
 }
 } // namespace

@@ -64,12 +64,12 @@ uint64_t TestGetHasChangedMask()
 void TestQueue(TransformHierarchy& hierarchy)
 {
     ++gActiveDispatch->queueCalls;
-    QueueTestHierarchy(gActiveDispatch->queue, hierarchy, ScopedTestDispatch::kHasChangedBit);
+    gActiveDispatch->queued.QueueChangedHierarchy(hierarchy);
 }
 
 void TestDequeue(TransformHierarchy& hierarchy)
 {
-    DequeueTestHierarchy(gActiveDispatch->queue, hierarchy);
+    gActiveDispatch->queued.DequeueHierarchy(hierarchy);
 }
 
 void TestRecomputeInterest(TransformHierarchy& hierarchy, uint32_t slot)
@@ -164,23 +164,6 @@ using namespace TransformTestSupportInternals;
 
 // Steps of the stand-in dispatches
 
-void QueueTestHierarchy(std::vector<TransformHierarchy*>& queue, TransformHierarchy& hierarchy, uint64_t ignoredBits)
-{
-    if (hierarchy.m_QueueIndex != -1 || (hierarchy.m_CombinedChanged & ~ignoredBits) == 0)
-        return;
-    hierarchy.m_QueueIndex = static_cast<int32_t>(queue.size());
-    queue.push_back(&hierarchy);
-}
-
-void DequeueTestHierarchy(std::vector<TransformHierarchy*>& queue, TransformHierarchy& hierarchy)
-{
-    const int32_t index = hierarchy.m_QueueIndex;
-    queue[index] = queue.back();
-    queue[index]->m_QueueIndex = index;
-    queue.pop_back();
-    hierarchy.m_QueueIndex = -1;
-}
-
 std::vector<uint32_t> SubtreeSlots(const TransformHierarchy& hierarchy, uint32_t slot)
 {
     std::vector<uint32_t> slots;
@@ -239,6 +222,7 @@ ScopedTestScenes::~ScopedTestScenes()
 ScopedTestDispatch::ScopedTestDispatch() : m_Previous(SetTransformDispatchHooks(&kTestDispatchHooks))
 {
     gActiveDispatch = this;
+    queued.SetHasChangedSystem(kHasChangedHandle);
 }
 
 ScopedTestDispatch::~ScopedTestDispatch()
@@ -263,12 +247,16 @@ std::vector<std::string> ScopedTestDispatch::TakeNotifications()
 
 void ScopedTestDispatch::ClearQueue()
 {
-    for (TransformHierarchy* hierarchy : queue)
+    for (TransformHierarchy* hierarchy : Queue())
     {
-        hierarchy->m_QueueIndex = -1;
+        queued.DequeueHierarchy(*hierarchy);
         hierarchy->m_CombinedChanged = 0;
     }
-    queue.clear();
+}
+
+std::vector<TransformHierarchy*> ScopedTestDispatch::Queue() const
+{
+    return std::vector<TransformHierarchy*>(queued.GetQueue().begin(), queued.GetQueue().end());
 }
 
 void TransformMessageRecorder::OnMessage(Component* receiver, int messageIndex, MessageData& data)

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
 enum TransformTestClassID : int32_t
@@ -57,13 +58,14 @@ class ScopedTestScenes
 
 // Installs a stand-in change dispatch for its lifetime. Change system k is registered for change kind
 // k (bit k), and the has-changed system is bit 8 (registered for kinds 0, 1 and 2). Recomputed
-// interests are `interest`. Queueing follows the dispatch's rule (a block joins once, and only with a
-// pending bit other than the has-changed one); notifications are recorded with the names of the game
-// objects they list.
+// interests are `interest`. Blocks are queued in a dispatch of the stand-in's own (a block joins once,
+// and only with a pending bit other than the has-changed one); notifications are recorded with the
+// names of the game objects they list.
 class ScopedTestDispatch
 {
   public:
-    static constexpr uint64_t kHasChangedBit = uint64_t(1) << 8;
+    static constexpr int32_t kHasChangedHandle = 8;
+    static constexpr uint64_t kHasChangedBit = uint64_t(1) << kHasChangedHandle;
 
     struct Notification
     {
@@ -82,10 +84,13 @@ class ScopedTestDispatch
     std::vector<std::string> TakeNotifications();
     // Empties the queue as a collection that consumed everything would (pending bits stay in the slots).
     void ClearQueue();
+    // The queued blocks, in queue order.
+    std::vector<TransformHierarchy*> Queue() const;
 
     uint64_t interest = ~uint64_t(0);
     std::vector<Notification> notifications;
-    std::vector<TransformHierarchy*> queue;
+    // Holds the queue only: no system is registered with it.
+    TransformChangeDispatch queued;
     int queueCalls = 0;
 
   private:
@@ -93,10 +98,6 @@ class ScopedTestDispatch
 };
 
 // Steps shared by the stand-in change dispatches.
-// Appends the block to the queue when it is not queued and has a pending bit outside ignoredBits.
-void QueueTestHierarchy(std::vector<TransformHierarchy*>& queue, TransformHierarchy& hierarchy, uint64_t ignoredBits);
-// Takes a queued block out of the queue, moving the last queued block into its place.
-void DequeueTestHierarchy(std::vector<TransformHierarchy*>& queue, TransformHierarchy& hierarchy);
 // The slots of the slot's subtree in pre-order; the slot and its ancestors, nearest first.
 std::vector<uint32_t> SubtreeSlots(const TransformHierarchy& hierarchy, uint32_t slot);
 std::vector<uint32_t> AncestorSlots(const TransformHierarchy& hierarchy, uint32_t slot);
