@@ -216,9 +216,8 @@ Object* Object::IDToPointer(int instanceID)
 {
     if (instanceID == 0)
         return nullptr;
-    Object** found = GetObjectIDMap().Find(instanceID);
-    if (found != nullptr)
-        return *found;
+    if (Object* object = FindLiveObject(instanceID))
+        return object;
     return LoadPersistentObject(instanceID);
 }
 

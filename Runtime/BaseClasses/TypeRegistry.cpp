@@ -8,14 +8,6 @@
 namespace TypeRegistryInternals
 {
 TypeRegistry* gTypeRegistry = nullptr;
-
-bool EqualsIgnoringAsciiCase(const char* a, const char* b)
-{
-    for (; *a != 0 && *b != 0; ++a, ++b)
-        if (ToLowerAscii(*a) != ToLowerAscii(*b))
-            return false;
-    return *a == *b;
-}
 } // namespace TypeRegistryInternals
 
 using namespace TypeRegistryInternals;
@@ -228,7 +220,7 @@ const RuntimeTypeRecord* TypeRegistry::FindTypeByName(const char* name, bool cas
     m_NameMap.ForEach(
         [&](const char* key, RuntimeTypeRecord* const& record)
         {
-            if (match == nullptr && EqualsIgnoringAsciiCase(key, name))
+            if (match == nullptr && CompareStringsNoCase(key, name) == 0)
                 match = record;
         });
     return match;

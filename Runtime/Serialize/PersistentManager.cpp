@@ -4,15 +4,13 @@
 
 Object* PersistentManager::LoadObject(int instanceID)
 {
-    Object** found = GetObjectIDMap().Find(instanceID);
-    return found != nullptr ? *found : nullptr;
+    return FindLiveObject(instanceID);
 }
 
 Object* PersistentManager::LoadObjectOnLoadingThread(int instanceID)
 {
     Mutex::AutoLock lock(GetObjectIDMapMutex());
-    Object** found = GetObjectIDMap().Find(instanceID);
-    return found != nullptr ? *found : nullptr;
+    return FindLiveObject(instanceID);
 }
 
 Object* PersistentManager::FindObjectBeingLoaded(int instanceID)

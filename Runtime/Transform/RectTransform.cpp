@@ -62,15 +62,14 @@ bool SameWithinTenUlps(float a, float b)
 // Whether the id still names the object: message handlers run during layout work may destroy objects.
 bool IsRectStillAlive(const Object& object, int instanceID)
 {
-    Object** found = GetObjectIDMap().Find(instanceID);
-    return found != nullptr && *found == &object;
+    return IsLiveObject(instanceID, &object);
 }
 
 // The rect transform an id names, or null once it is gone.
 RectTransform* FindLiveRectTransform(int instanceID)
 {
-    Object** found = GetObjectIDMap().Find(instanceID);
-    return found != nullptr ? ObjectDynamicCast<RectTransform>(*found) : nullptr;
+    Object* object = FindLiveObject(instanceID);
+    return object != nullptr ? ObjectDynamicCast<RectTransform>(object) : nullptr;
 }
 
 // The ids of the rect transforms among the slots' owners. Work on the owners goes through ids because

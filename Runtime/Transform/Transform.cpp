@@ -60,10 +60,7 @@ bool IsObjectStillAlive(const Object* object, int instanceID)
 {
     if (object == nullptr)
         return false;
-    if (instanceID == 0)
-        return true;
-    Object** found = GetObjectIDMap().Find(instanceID);
-    return found != nullptr && *found == object;
+    return instanceID == 0 || FindLiveObject(instanceID) == object;
 }
 
 // Removes the first entry of the transform; false when it is not listed.
