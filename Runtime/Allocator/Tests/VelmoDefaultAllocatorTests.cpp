@@ -285,6 +285,7 @@ struct SpreadLowLevel
 
     static bool MapRegions()
     {
+        s_Next = 0;
         for (int i = 0; i < kRegions; ++i)
         {
             void* hint = reinterpret_cast<void*>((uintptr_t(0x3000) + uintptr_t(i) * 3) << 32);
@@ -302,7 +303,10 @@ struct SpreadLowLevel
     {
         for (char*& mapping : s_Mappings)
             if (mapping != nullptr)
+            {
                 munmap(mapping, kMappingSize);
+                mapping = nullptr;
+            }
     }
     static void* Malloc(size_t size) { return size < kMappingSize && s_Next < kRegions ? s_Mappings[s_Next++] : nullptr; }
     static void* Realloc(void*, size_t) { return nullptr; }

@@ -42,6 +42,7 @@ void OnPaused(bool paused)
 
 TEST(GlobalCallbacksTest, MembersInvokeWithTheirArguments)
 {
+    gPausedCalls = 0;
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.playerPaused.Register(OnPaused);
     callbacks.playerPaused.Invoke(true);
