@@ -19,3 +19,5 @@ inline constexpr const char kReadDirectPastEnd[] = "m_FileSize - position < size
 inline constexpr const char kFileTooLarge[] = "The file '%s' is 4 GiB or larger, which is not supported.";
 // A path that does not fit a file entry is refused, never cut into another file's name.
 inline constexpr const char kPathTooLong[] = "The path '%s' is longer than %d bytes and cannot be used.";
+// A path with a NUL character inside would name another file than the one asked for.
+inline constexpr const char kPathHasNul[] = "The path '%s' holds a NUL character and cannot be used.";

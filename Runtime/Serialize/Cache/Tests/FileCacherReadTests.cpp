@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Serialize/Cache/CachedBlockReader.h"
 #include "Runtime/Serialize/Cache/FileCacherRead.h"
+#include "Runtime/Serialize/Cache/ResourceImage.h"
 #include "Runtime/Serialize/Cache/Tests/CacheTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Utilities/Tests/TemporaryDirectory.h"
@@ -160,3 +161,26 @@ TEST_F(FileCacherReadTest, ReadDirectPastTheEndIsRefused)
     EXPECT_EQ(Slice(bytes, 50, 50), out);
 }
 } // namespace FileCacherReadTestsLocal
+
+namespace ResourceImageTestsLocal
+{
+using cache_test::Pattern;
+
+TEST(ResourceImage, ReadsTheWholeFileOrNothing)
+{
+    TemporaryDirectory folder;
+    std::vector<uint8_t> bytes = Pattern(5000);
+    folder.WriteFile("res", std::string(bytes.begin(), bytes.end()));
+    ResourceImage image(folder.Path() + "/res");
+    ASSERT_TRUE(image.IsLoaded());
+    EXPECT_EQ(5000u, image.GetSize());
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(image.GetData()) % 16);
+    EXPECT_EQ(bytes, std::vector<uint8_t>(image.GetData(), image.GetData() + image.GetSize()));
+
+    LogCapture capture;
+    ResourceImage missing(folder.Path() + "/missing");
+    EXPECT_FALSE(missing.IsLoaded());
+    EXPECT_EQ(0u, missing.GetSize());
+    EXPECT_TRUE(capture.Has("Resource image couldn't be loaded completely", kLogModeError));
+}
+} // namespace ResourceImageTestsLocal
