@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 #include <unistd.h>
+#include <atomic>
+#include <thread>
 #include <vector>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Serialize/Cache/CachedBlockReader.h"
@@ -184,3 +186,54 @@ TEST(ResourceImage, ReadsTheWholeFileOrNothing)
     EXPECT_TRUE(capture.Has("Resource image couldn't be loaded completely", kLogModeError));
 }
 } // namespace ResourceImageTestsLocal
+
+namespace FileCacherReadThreadTestsLocal
+{
+using cache_test::Pattern;
+using cache_test::Slice;
+
+// Threads read the same files at once, each through its own cacher with prefetching (the reader thread
+// fills one slot while the cursor reads the other).
+TEST(FileCacherRead, CachersOnSeveralThreadsReadTheirOwnBytes)
+{
+    TemporaryDirectory folder;
+    std::vector<std::vector<uint8_t>> files;
+    for (int i = 0; i < 3; ++i)
+    {
+        std::vector<uint8_t> bytes = Pattern(7168 * 4 + 100 * i);
+        for (uint8_t& b : bytes)
+            b = static_cast<uint8_t>(b + i);
+        folder.WriteFile("f" + std::to_string(i), std::string(bytes.begin(), bytes.end()));
+        files.push_back(bytes);
+    }
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+            {
+                int file = (t + round) % 3;
+                const std::vector<uint8_t>& bytes = files[file];
+                FileCacherRead cacher(kMemTempAlloc, core::string((folder.Path() + "/f" + std::to_string(file)).c_str()),
+                                      7168, round % 2 == 0);
+                CachedBlockReader cursor;
+                cursor.InitRead(cacher, 0, bytes.size());
+                std::vector<uint8_t> out(bytes.size());
+                for (size_t at = 0; at < out.size();)
+                {
+                    size_t n = std::min<size_t>(out.size() - at, 1 + (at * 7 + t) % 300);
+                    cursor.Read(out.data() + at, n);
+                    at += n;
+                }
+                cursor.End();
+                if (cursor.HasFailed() || out != bytes)
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, failures.load());
+}
+} // namespace FileCacherReadThreadTestsLocal
