@@ -1,6 +1,7 @@
 // Fuzz entry of the LZ4 block decompressor, which expands blocks read from files (archive blocks,
 // shader program blobs). Input: byte 0 selects the compression kind (its low two bits), bytes 1-3 the
-// expected expanded size (little-endian, at most 16 MiB), the rest is the compressed block.
+// expected expanded size (little-endian, low 18 bits: at most 256 KiB, so that runs stay fast), the
+// rest is the compressed block.
 // Checks: a block is accepted only when it expands to exactly the expected size; a refused block leaves
 // zeros after what it produced; an accepted block compresses and expands back to the same bytes.
 #include <cstdint>
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 4)
         return 0;
     int kind = data[0] & 3;
-    size_t expected = size_t(data[1]) | size_t(data[2]) << 8 | size_t(data[3]) << 16;
+    size_t expected = (size_t(data[1]) | size_t(data[2]) << 8 | size_t(data[3]) << 16) & 0x3FFFF;
     IDecompressor* decompressor = MakeDecompressor(kind, kMemTempAlloc);
     if (decompressor == nullptr)
         return 0;

@@ -71,7 +71,9 @@ TEST(MakeDecompressor, ByKind)
         IDecompressor* decompressor = MakeDecompressor(c.kind, kMemTempAlloc);
         EXPECT_EQ(c.made, decompressor != nullptr) << "kind " << c.kind;
         if (c.made)
+        {
             EXPECT_NE(nullptr, dynamic_cast<Lz4Decompressor*>(decompressor)) << "kind " << c.kind;
+        }
         if (c.message != nullptr)
             EXPECT_TRUE(capture.Has(c.message, kLogModeError)) << capture.Messages();
         else

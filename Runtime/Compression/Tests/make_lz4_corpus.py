@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the LZ4 block fuzz entry (Corpus/Lz4Block).
 
-Each seed is: byte 0 the compression kind, bytes 1-3 the expected expanded size (little-endian), then
+Each seed is: byte 0 the compression kind, bytes 1-3 the expected expanded size (little-endian, low 18 bits), then
 an LZ4 block. Blocks come from the lz4 command-line tool: its frame holds the block after a small header.
 Run from this directory; found crashes are added beside the seeds by hand.
 """

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
-#include <cstdint>
-#include <string>
-#include <unistd.h>
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Serialize/Cache/CachedBlockReader.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Serialize/Cache/ResourceImage.h"
 #include "Runtime/Serialize/Cache/Tests/CacheTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Tests/TemporaryDirectory.h"
 
 namespace FileCacherReadTestsLocal
@@ -237,3 +240,34 @@ TEST(FileCacherRead, CachersOnSeveralThreadsReadTheirOwnBytes)
     EXPECT_EQ(0, failures.load());
 }
 } // namespace FileCacherReadThreadTestsLocal
+
+namespace LargeFileTestsLocal
+{
+// Sizes and offsets are 64-bit all the way down: a sparse file of more than 4 GiB reports its size and
+// reads its bytes past the 4 GiB mark (whether a format accepts such a file is its reader's decision).
+TEST(FileCacherRead, SizesAndOffsetsPastFourGiB)
+{
+    TemporaryDirectory folder;
+    std::string path = folder.Path() + "/large";
+    const uint64_t kSize = (uint64_t(4) << 30) + 4096;
+    const uint64_t kMarkerAt = (uint64_t(4) << 30) + 100;
+    const char marker[] = "past4GiB";
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    ASSERT_EQ(0, ftruncate(fileno(file), static_cast<off_t>(kSize)));
+    ASSERT_EQ(8, pwrite(fileno(file), marker, 8, static_cast<off_t>(kMarkerAt)));
+    fclose(file);
+
+    core::string enginePath(path.c_str());
+    EXPECT_EQ(kSize, GetFileLength(enginePath));
+    FileCacherRead cacher(kMemTempAlloc, enginePath, FileCacherRead::kSerializedFileBlockSize, false);
+    EXPECT_EQ(kSize, cacher.GetFileSize());
+    CachedBlockReader cursor;
+    cursor.InitRead(cacher, kMarkerAt - 3, 16);
+    char out[11];
+    cursor.Read(out, sizeof(out));
+    EXPECT_FALSE(cursor.HasFailed());
+    EXPECT_EQ(std::string(3, '\0') + "past4GiB", std::string(out, sizeof(out)));
+    EXPECT_EQ(kMarkerAt + 8, cursor.End());
+}
+} // namespace LargeFileTestsLocal
