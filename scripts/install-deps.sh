@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # toolchain
-    g++ cmake ninja-build ccache pkg-config make python3
+    g++ cmake ninja-build ccache mold pkg-config make python3
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # libraries
