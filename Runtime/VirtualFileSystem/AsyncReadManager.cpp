@@ -50,6 +50,11 @@ AsyncReadStatus AsyncReadManager::Read(OpenFileCache& cache, AsyncReadRequest& r
 void AsyncReadManager::Request(AsyncReadRequest& request)
 {
     Mutex::AutoLock lock(m_QueueLock);
+    if (request.GetStatus() == kAsyncReadInProgress)
+    {
+        AssertString(kRequestAlreadyQueued);
+        return;
+    }
     request.status.store(kAsyncReadInProgress, std::memory_order_release);
     m_Queue.push_back(&request);
     if (!m_ThreadStarted)

@@ -13,6 +13,8 @@ inline constexpr const char kCursorNotBound[] = "Read through a block cursor tha
 
 // The asynchronous reader could not open a file.
 inline constexpr const char kCouldNotOpenFileForRead[] = "Could not open file %s for read";
+// A request submitted again before its earlier read completed (a caller's mistake; it is not queued twice).
+inline constexpr const char kRequestAlreadyQueued[] = "An asynchronous read request was submitted while it is still queued";
 // A direct read past the end of the file (a caller's mistake; the bound checks run first).
 inline constexpr const char kReadDirectPastEnd[] = "m_FileSize - position < size";
 // Files of 4 GiB or more do not fit the 32-bit sizes and offsets of the formats.

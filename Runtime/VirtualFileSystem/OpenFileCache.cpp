@@ -35,7 +35,15 @@ FileAccessor* OpenFileCache::Get(std::string_view path)
     int found = Find(path);
     if (found < 0)
     {
-        // A free entry, else the least recently used one.
+        FileRecord* record = VELMO_NEW(FileRecord, kMemFile)(path);
+        FileAccessor* accessor = VELMO_NEW(FileAccessor, kMemFile)();
+        if (!accessor->Open(*record, kFileRead))
+        {
+            VELMO_DELETE(accessor, kMemFile);
+            VELMO_DELETE(record, kMemFile);
+            return nullptr;
+        }
+        // A free entry, else the least recently used one, which is closed.
         found = 0;
         for (int i = 0; i < kMaxOpenFiles; ++i)
         {
@@ -50,14 +58,6 @@ FileAccessor* OpenFileCache::Get(std::string_view path)
         Entry& entry = m_Entries[found];
         if (entry.accessor != nullptr)
             CloseEntry(entry);
-        FileRecord* record = VELMO_NEW(FileRecord, kMemFile)(path);
-        FileAccessor* accessor = VELMO_NEW(FileAccessor, kMemFile)();
-        if (!accessor->Open(*record, kFileRead))
-        {
-            VELMO_DELETE(accessor, kMemFile);
-            VELMO_DELETE(record, kMemFile);
-            return nullptr;
-        }
         entry.path.assign(path);
         entry.record = record;
         entry.accessor = accessor;

@@ -169,6 +169,11 @@ TEST_F(AsyncReadManagerTest, WaitBlocksUntilTheReaderCompletes)
     manager.Request(request);
     gated.entered.WaitForSignal();
     EXPECT_EQ(kAsyncReadInProgress, request.GetStatus()) << "queued until the read completes";
+    {
+        LogCapture capture;
+        manager.Request(request);
+        EXPECT_TRUE(capture.Has("submitted while it is still queued", kLogModeAssert)) << "not queued twice";
+    }
     std::atomic<bool> waited{false};
     std::thread waiter([&] {
         manager.WaitForRequest(request);

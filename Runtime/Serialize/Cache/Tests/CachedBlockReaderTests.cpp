@@ -262,6 +262,22 @@ TEST(CachedBlockReader, EndUnlocksAndReportsThePosition)
     EXPECT_FALSE(cursor.HasFailed());
 }
 
+// Empty arrays come with no buffer: reading or writing 0 bytes touches nothing, wherever the cursor is
+// (the sanitizer build checks that no copy is made from or to a null pointer).
+TEST(CachedBlockReader, EmptyReadsNeedNoDestination)
+{
+    BoundCursor bound(64, 16, 0, 64);
+    auto& [bytes, reader, cursor] = bound;
+    cursor.Read(nullptr, 0);
+    cursor.SetPosition(15);
+    cursor.Align(); // the cursor now sits at the block end
+    cursor.Read(nullptr, 0);
+    cursor.ReadSlow(nullptr, 0);
+    EXPECT_FALSE(cursor.HasFailed());
+    EXPECT_EQ(16u, cursor.GetPosition());
+    EXPECT_EQ(bytes[16], cursor.ReadByte());
+}
+
 TEST(CachedBlockReader, ReadThroughAnUnboundCursorGivesZeros)
 {
     CachedBlockReader cursor;
