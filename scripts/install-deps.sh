@@ -10,6 +10,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # libraries
     zlib1g-dev
+    liblz4-dev lz4
     liblua5.3-dev lua5.3
     libevent-dev
     libglm-dev libeigen3-dev libtbb-dev
