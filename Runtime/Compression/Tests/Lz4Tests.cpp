@@ -8,6 +8,7 @@
 #include "Runtime/Compression/Decompressor.h"
 #include "Runtime/Compression/Lz4Compressor.h"
 #include "Runtime/Compression/Lz4Decompressor.h"
+#include "Runtime/Compression/LzmaDecompressor.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Utilities/Tests/TemporaryDirectory.h"
 
@@ -59,7 +60,7 @@ TEST(MakeDecompressor, ByKind)
     };
     const Case cases[] = {
         {0, false, nullptr},
-        {1, false, "Decompressing this format (1) is not supported on this platform."},
+        {1, true, nullptr},
         {2, true, nullptr},
         {3, true, nullptr},
         {4, false, "Decompressing this format (4) is not supported on this platform."},
@@ -70,7 +71,11 @@ TEST(MakeDecompressor, ByKind)
         LogCapture capture;
         IDecompressor* decompressor = MakeDecompressor(c.kind, kMemTempAlloc);
         EXPECT_EQ(c.made, decompressor != nullptr) << "kind " << c.kind;
-        if (c.made)
+        if (c.made && c.kind == kCompressionLzma)
+        {
+            EXPECT_NE(nullptr, dynamic_cast<LzmaDecompressor*>(decompressor));
+        }
+        else if (c.made)
         {
             EXPECT_NE(nullptr, dynamic_cast<Lz4Decompressor*>(decompressor)) << "kind " << c.kind;
         }
