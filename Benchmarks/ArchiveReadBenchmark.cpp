@@ -103,17 +103,20 @@ Fixture& MakeFixture(int kind)
 void ReadEveryEntry(benchmark::State& state, int kind)
 {
     Fixture& fixture = MakeFixture(kind);
-    std::vector<uint8_t> out(kArchiveBytes / kEntryCount);
+    // Every entry lands in its own place, as the reference's blocks do.
+    std::vector<uint8_t> out(kArchiveBytes);
     for (auto _ : state)
     {
+        size_t at = 0;
         for (size_t i = 0; i < fixture.entryPaths.size(); ++i)
         {
             FileRecord record(fixture.entryPaths[i]);
             FileAccessor file;
             uint64_t read = 0;
-            if (!file.Open(record, kFileRead) || !file.Read(fixture.entrySizes[i], out.data(), &read) ||
+            if (!file.Open(record, kFileRead) || !file.Read(fixture.entrySizes[i], out.data() + at, &read) ||
                 read != fixture.entrySizes[i])
                 state.SkipWithError("an entry did not read");
+            at += fixture.entrySizes[i];
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
