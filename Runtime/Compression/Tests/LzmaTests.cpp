@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Compression/Decompressor.h"
 #include "Runtime/Compression/LzmaDecompressor.h"
+#include "Runtime/Testing/CommandOutput.h"
 #include "Runtime/Utilities/Tests/TemporaryDirectory.h"
 
 namespace LzmaTestsLocal
@@ -28,17 +28,15 @@ Bytes BlockFromXz(const Bytes& input, int preset, Coder coder)
     std::string command = "xz --format=raw --lzma1=preset=" + std::to_string(preset) + ",dict=1MiB,lc=" +
                           std::to_string(coder.lc) + ",lp=" + std::to_string(coder.lp) +
                           ",pb=" + std::to_string(coder.pb) + " -c " + folder.Path() + "/in";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
+    bool ran = false;
+    std::string stream = CommandOutput(command, &ran);
+    if (!ran)
         return Bytes();
     Bytes block = {static_cast<uint8_t>((coder.pb * 5 + coder.lp) * 9 + coder.lc)};
     for (int i = 0; i < 4; ++i)
         block.push_back(static_cast<uint8_t>(dictionary >> (8 * i)));
-    uint8_t buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) != 0)
-        block.insert(block.end(), buffer, buffer + got);
-    return pclose(pipe) == 0 ? block : Bytes();
+    block.insert(block.end(), stream.begin(), stream.end());
+    return block;
 }
 
 Bytes Text(size_t size)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "Runtime/Testing/CommandOutput.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Utilities/Tests/TemporaryDirectory.h"
 #include "Tools/ArchiveWriter/ArchiveWriter.h"
@@ -53,16 +54,7 @@ std::string ReadWithPython(const std::string& path, size_t offset)
 {
     std::string script = std::string(std::getenv("VELMO_SOURCE_DIR") ? std::getenv("VELMO_SOURCE_DIR") : ".") +
                          "/Tools/ArchiveWriter/Tests/read_archive.py";
-    std::string command = "python3 " + script + " " + path + " " + std::to_string(offset) + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t got;
-    while (pipe != nullptr && (got = fread(buffer, 1, sizeof(buffer), pipe)) != 0)
-        out.append(buffer, got);
-    if (pipe != nullptr)
-        pclose(pipe);
-    return out;
+    return CommandOutput("python3 " + script + " " + path + " " + std::to_string(offset) + " 2>&1");
 }
 
 // The written layout is the documented one: a reader written apart from ours, in Python with struct and

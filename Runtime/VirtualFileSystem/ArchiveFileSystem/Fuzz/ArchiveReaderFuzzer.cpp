@@ -6,21 +6,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
-#include "Runtime/Logging/LogConsole.h"
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
+#include "Runtime/Testing/FuzzSupport.h"
 
 namespace
 {
 void Check(bool condition, const char* what)
 {
-    if (!condition)
-    {
-        fprintf(stderr, "archive reader fuzz: %s\n", what);
-        abort();
-    }
+    FuzzCheck(condition, "archive reader fuzz", what);
 }
 
 // Bytes of all entries read per input at most, so that archives that claim huge entries stay quick.
@@ -46,13 +41,7 @@ bool ReadInPieces(ArchiveStorageReader& reader, size_t entry, uint64_t limit, si
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Refusals are logged; the log goes nowhere here.
-    static FILE* sQuiet = [] {
-        FILE* devNull = fopen("/dev/null", "w");
-        SetConsoleOutputFile(devNull);
-        return devNull;
-    }();
-    (void)sQuiet;
+    SilenceLogForFuzzing();
 
     ArchiveStorageReader* reader = ArchiveStorageReader::OpenMemory(data, size, 0, "fuzz");
     if (reader == nullptr)
