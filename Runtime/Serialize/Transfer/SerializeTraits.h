@@ -43,12 +43,25 @@
     static constexpr bool kMightContainPPtr = false;                                                         \
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
+// The fewest stream bytes one value of a class can take: what the class declares as kMinByteSize,
+// else 1. Readers check element counts against the bytes left with it before they allocate.
+template <class T> constexpr size_t DeclaredMinByteSize()
+{
+    if constexpr (requires { T::kMinByteSize; })
+        return T::kMinByteSize;
+    else
+        return 1;
+}
+
 // Classes and structs with a member Transfer.
 template <class T> struct SerializeTraits
 {
     static const char* GetTypeString(const T*) { return T::GetTypeString(); }
     static constexpr bool kIsBasicType = false;
     static constexpr bool kMightContainPPtr = T::kMightContainPPtr;
+    static constexpr size_t kMinByteSize = DeclaredMinByteSize<T>();
+    // Arrays of values whose stream bytes equal their memory bytes are copied in one piece.
+    static constexpr bool kIsMemcpyable = false;
     // The safe read matches the children of a compound value by name, whatever the stored type says.
     static constexpr bool kAcceptAnyStoredType = true;
     template <class TransferFunction> static void Transfer(T& data, TransferFunction& transfer)
@@ -62,6 +75,8 @@ template <class T> struct SerializeTraitsForBasicType
 {
     static constexpr bool kIsBasicType = true;
     static constexpr bool kMightContainPPtr = false;
+    static constexpr size_t kMinByteSize = sizeof(T);
+    static constexpr bool kIsMemcpyable = true;
     static constexpr bool kAcceptAnyStoredType = false;
     template <class TransferFunction> static void Transfer(T& data, TransferFunction& transfer)
     {
@@ -122,6 +137,8 @@ template <> struct SerializeTraits<core::string>
 {
     static const char* GetTypeString(const core::string*) { return "string"; }
     static constexpr bool kIsBasicType = false;
+    static constexpr size_t kMinByteSize = 4;
+    static constexpr bool kIsMemcpyable = false;
     static constexpr bool kMightContainPPtr = false;
     static constexpr bool kAcceptAnyStoredType = false;
     template <class TransferFunction> static void Transfer(core::string& data, TransferFunction& transfer)
@@ -138,6 +155,8 @@ template <class Container> struct SerializeTraitsForVector
     typedef typename ArrayAccess<Container>::value_type Element;
     static const char* GetTypeString(const Container*) { return "vector"; }
     static constexpr bool kIsBasicType = false;
+    static constexpr size_t kMinByteSize = 4;
+    static constexpr bool kIsMemcpyable = false;
     static constexpr bool kMightContainPPtr = SerializeTraits<Element>::kMightContainPPtr;
     static constexpr bool kAcceptAnyStoredType = false;
     template <class TransferFunction> static void Transfer(Container& data, TransferFunction& transfer)
@@ -158,6 +177,8 @@ template <class First, class Second> struct SerializeTraits<std::pair<First, Sec
 {
     static const char* GetTypeString(const std::pair<First, Second>*) { return "pair"; }
     static constexpr bool kIsBasicType = false;
+    static constexpr size_t kMinByteSize = SerializeTraits<First>::kMinByteSize + SerializeTraits<Second>::kMinByteSize;
+    static constexpr bool kIsMemcpyable = false;
     static constexpr bool kMightContainPPtr =
         SerializeTraits<First>::kMightContainPPtr || SerializeTraits<Second>::kMightContainPPtr;
     static constexpr bool kAcceptAnyStoredType = true;
@@ -176,6 +197,8 @@ struct SerializeTraits<std::map<Key, Value, Compare, Allocator>>
     typedef std::map<Key, Value, Compare, Allocator> Map;
     static const char* GetTypeString(const Map*) { return "map"; }
     static constexpr bool kIsBasicType = false;
+    static constexpr size_t kMinByteSize = 4;
+    static constexpr bool kIsMemcpyable = false;
     static constexpr bool kMightContainPPtr =
         SerializeTraits<Key>::kMightContainPPtr || SerializeTraits<Value>::kMightContainPPtr;
     static constexpr bool kAcceptAnyStoredType = false;

@@ -13,11 +13,20 @@
 #include "Runtime/Serialize/Transfer/SerializeTraits.h"
 #include "Runtime/Utilities/Hash128.h"
 
-template <class T> struct SerializeTraitsForValueType
+static_assert(sizeof(Vector3f) == 12 && sizeof(Quaternionf) == 16 && sizeof(ColorRGBAf) == 16 &&
+                  sizeof(Rectf) == 16 && sizeof(AABB) == 24 && sizeof(ColorRGBA32) == 4 && sizeof(Hash128) == 16,
+              "the value types are stored as their packed fields");
+
+// Memcpyable: the stream holds the value's memory bytes in memory order (not so for the matrix, whose
+// stream is row by row).
+template <class T, bool Memcpyable = true> struct SerializeTraitsForValueType
 {
     static constexpr bool kIsBasicType = false;
     static constexpr bool kMightContainPPtr = false;
     static constexpr bool kAcceptAnyStoredType = true;
+    // Every value type here is stored as its floats (or bytes), without padding.
+    static constexpr size_t kMinByteSize = sizeof(T);
+    static constexpr bool kIsMemcpyable = Memcpyable;
 };
 
 template <> struct SerializeTraits<Vector2f> : SerializeTraitsForValueType<Vector2f>
@@ -124,7 +133,7 @@ template <> struct SerializeTraits<AABB> : SerializeTraitsForValueType<AABB>
 };
 
 // "e<row><column>", row by row, from the column-major matrix.
-template <> struct SerializeTraits<Matrix4x4f> : SerializeTraitsForValueType<Matrix4x4f>
+template <> struct SerializeTraits<Matrix4x4f> : SerializeTraitsForValueType<Matrix4x4f, false>
 {
     static const char* GetTypeString(const Matrix4x4f*) { return "Matrix4x4f"; }
     template <class TransferFunction> static void Transfer(Matrix4x4f& data, TransferFunction& transfer)
