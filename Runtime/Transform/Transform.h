@@ -39,6 +39,7 @@ struct RectTransformHooks
 class alignas(16) Transform : public Component
 {
     VELMO_DECLARE_OBJECT(Transform, Component)
+    VELMO_DECLARE_OBJECT_SERIALIZE()
   public:
     typedef dynamic_array<Transform*> TransformList;
 
