@@ -173,6 +173,8 @@ class GameObject : public EditorExtension
     // Walks up the parents without the asset test and without touching any cache.
     bool IsActiveInHierarchyUncached() const;
     uint8_t GetActiveCacheForTests() const { return m_ActiveCache; }
+    // Marks the active-in-hierarchy cache unset (loading does this for every game object it wakes).
+    void InvalidateActiveCache() { m_ActiveCache = kActiveCacheUnset; }
     uint32_t GetActivationState() const { return m_ActivationState; }
     bool IsActivating() const { return (m_ActivationState & kActivationInProgressMask) != 0; }
     bool IsBeingDestroyed() const { return m_ActivationState == kBeingDestroyed; }
