@@ -6,6 +6,30 @@
 VELMO_DEFINE_OBJECT_RECORD(SerializeTestBehaviour);
 VELMO_DEFINE_OBJECT_RECORD(SerializeTestAsset);
 
+std::vector<std::string>& SerializeTestJournal()
+{
+    static std::vector<std::string> journal;
+    return journal;
+}
+
+void SerializeTestBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Behaviour::AwakeFromLoad(mode);
+    SerializeTestJournal().push_back("Awake(behaviour," + std::to_string(mode) + ")");
+}
+
+void SerializeTestBehaviour::CheckConsistency()
+{
+    Behaviour::CheckConsistency();
+    SerializeTestJournal().push_back("Check(behaviour," + std::to_string(GetDisallowedOperationsMask()) + ")");
+}
+
+void SerializeTestAsset::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    awakeModes.push_back(mode);
+    SerializeTestJournal().push_back(std::string("Awake(") + GetName() + "," + std::to_string(mode) + ")");
+}
+
 template <class TransferFunction> void SerializeTestBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

@@ -21,6 +21,9 @@ enum SerializeTestClassID : int32_t
     kClassIDSerializeTestAsset = 919002,
 };
 
+// What the test classes' AwakeFromLoad and CheckConsistency record, in order ("Awake(asset,3)", ...).
+std::vector<std::string>& SerializeTestJournal();
+
 // A behaviour with a target transform and a list of other objects.
 class SerializeTestBehaviour : public Behaviour
 {
@@ -28,6 +31,8 @@ class SerializeTestBehaviour : public Behaviour
     VELMO_DECLARE_OBJECT_SERIALIZE()
   public:
     SerializeTestBehaviour(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
     void AddToManager() override { ++addCount; }
     void RemoveFromManager() override { ++removeCount; }
 
@@ -45,7 +50,7 @@ class SerializeTestAsset : public NamedObject
     VELMO_DECLARE_OBJECT_SERIALIZE()
   public:
     SerializeTestAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    void AwakeFromLoad(AwakeFromLoadMode mode) override { awakeModes.push_back(mode); }
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
     int32_t number = 0;
     uint8_t small = 0;
