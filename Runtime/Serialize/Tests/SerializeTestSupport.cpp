@@ -24,6 +24,14 @@ void SerializeTestBehaviour::CheckConsistency()
     SerializeTestJournal().push_back("Check(behaviour," + std::to_string(GetDisallowedOperationsMask()) + ")");
 }
 
+bool SerializeTestAsset::s_DereferenceAfterRead = false;
+
+void SerializeTestAsset::AfterDataRead()
+{
+    if (s_DereferenceAfterRead)
+        Object::IDToPointer(1000000002);
+}
+
 void SerializeTestAsset::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     awakeModes.push_back(mode);

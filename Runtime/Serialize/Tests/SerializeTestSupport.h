@@ -51,6 +51,10 @@ class SerializeTestAsset : public NamedObject
   public:
     SerializeTestAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // With s_DereferenceAfterRead, AfterDataRead dereferences an object that is not loaded (an id of the
+    // persistent range that nothing has).
+    void AfterDataRead() override;
+    static bool s_DereferenceAfterRead;
 
     int32_t number = 0;
     uint8_t small = 0;

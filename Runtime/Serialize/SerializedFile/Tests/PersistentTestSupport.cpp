@@ -1,0 +1,81 @@
+#include "Runtime/Serialize/SerializedFile/Tests/PersistentTestSupport.h"
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include "Runtime/Serialize/Cache/MemoryCacherReadBlocks.h"
+
+void PersistentTest::SetUp()
+{
+    TransformTest::SetUp();
+    char folder[] = "/tmp/velmo-serialize-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    m_Folder = folder;
+    SetPersistentManager(&m_Manager);
+    SerializeTestJournal().clear();
+}
+
+void PersistentTest::TearDown()
+{
+    TransformTest::TearDown();
+    std::filesystem::remove_all(m_Folder);
+}
+
+std::string PersistentTest::WriteFile(const char* name, const std::vector<std::pair<Object*, int64_t>>& objects,
+                                      const SerializedFileWriteOptions& options)
+{
+    const std::string path = Path(name);
+    SerializedFileWriter writer(m_Session, path.c_str(), options);
+    for (const auto& [object, localID] : objects)
+        writer.AddObject(*object, localID);
+    EXPECT_TRUE(writer.WriteToFile(path.c_str()));
+    return path;
+}
+
+std::vector<uint8_t> PersistentTest::ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void PersistentTest::WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Object* PersistentTest::Load(const std::string& path, int64_t localID)
+{
+    return Object::IDToPointer(m_Manager.InstanceIDForFileObject(path.c_str(), localID));
+}
+
+namespace
+{
+struct OwnedBlocks
+{
+    OwnedBlocks(const std::vector<uint8_t>& source, uint64_t blockSize) : bytes(source)
+    {
+        bytes.resize(source.size() + blockSize);
+        for (size_t at = 0; at < source.size() || at == 0; at += blockSize)
+            blocks.push_back(bytes.data() + at);
+    }
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t*> blocks;
+};
+
+// Memory blocks of 64 bytes that the reader owns.
+class OwnedBlocksReader : private OwnedBlocks, public MemoryCacherReadBlocks
+{
+  public:
+    explicit OwnedBlocksReader(const std::vector<uint8_t>& source)
+        : OwnedBlocks(source, 64), MemoryCacherReadBlocks(blocks.data(), static_cast<int32_t>(source.size()), 64)
+    {
+    }
+};
+} // namespace
+
+SerializedFile::OpenResult OpenFromBytes(SerializedFile& file, const std::vector<uint8_t>& bytes, const char* path)
+{
+    return file.Open(std::make_unique<OwnedBlocksReader>(bytes), core::string(path));
+}

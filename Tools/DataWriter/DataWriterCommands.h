@@ -1,0 +1,11 @@
+#pragma once
+// The data writer's command line (see Tools/DataWriter/Main/DataWriterMain.cpp) and the engine start-up it
+// needs: the class registry with every engine class, the messages and the class initialisers.
+
+// Brings the engine up far enough to create, write and read objects; the reverse.
+void InitializeDataWriterEngine();
+void ShutdownDataWriterEngine();
+
+// Runs one command ("sample <file> [--no-type-trees] [--big-endian]" or "dump <file>"); the process's
+// exit code.
+int RunDataWriterCommand(int argc, char** argv);
