@@ -1,12 +1,16 @@
 # Front door of the build. `make run` and `make test` each install what is missing, configure and build.
-BUILD_DIR  ?= build
 BUILD_TYPE ?= RelWithDebInfo
+ifeq ($(BUILD_TYPE),RelWithDebInfo)
+BUILD_DIR  ?= build
+else
+BUILD_DIR  ?= build-$(shell echo $(BUILD_TYPE) | tr A-Z a-z)
+endif
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
 PLAYER_ARGS ?=
 
-.PHONY: all deps configure build run test asan tsan fuzz clean
+.PHONY: all deps configure build run test ci-time asan tsan fuzz clean
 
 all: build
 
@@ -22,8 +26,11 @@ build: configure
 run: build
 	$(BUILD_DIR)/bin/velmo-player $(PLAYER_ARGS)
 
-test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure --timeout 600 -j $(JOBS)
+# Configure, build and test, ending with a line of the wall time of each step.
+test: deps
+	scripts/build-and-test.sh $(BUILD_DIR) $(BUILD_TYPE) $(JOBS) $(CMAKE_ARGS)
+
+ci-time: test
 
 # Same tests under AddressSanitizer + UndefinedBehaviorSanitizer, or ThreadSanitizer.
 asan:
@@ -41,4 +48,4 @@ fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) build-fuzz/run-fuzzers.sh
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
+	rm -rf build build-debug build-release build-minsizerel build-asan build-tsan build-fuzz

@@ -5,11 +5,12 @@ set -euo pipefail
 
 packages=(
     # toolchain
-    g++ cmake ninja-build ccache pkg-config make python3
+    g++ cmake ninja-build ccache mold pkg-config make python3
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # libraries
     zlib1g-dev
+    liblz4-dev lz4
     liblua5.3-dev lua5.3
     libevent-dev
     libglm-dev libeigen3-dev libtbb-dev

@@ -13,12 +13,19 @@ inline constexpr const char kCursorNotBound[] = "Read through a block cursor tha
 
 // The asynchronous reader could not open a file.
 inline constexpr const char kCouldNotOpenFileForRead[] = "Could not open file %s for read";
+// A request submitted again before its earlier read completed (a caller's mistake; it is not queued twice).
+inline constexpr const char kRequestAlreadyQueued[] = "An asynchronous read request was submitted while it is still queued";
 // A direct read past the end of the file (a caller's mistake; the bound checks run first).
 inline constexpr const char kReadDirectPastEnd[] = "m_FileSize - position < size";
 // Files of 4 GiB or more do not fit the 32-bit sizes and offsets of the formats.
 inline constexpr const char kFileTooLarge[] = "The file '%s' is 4 GiB or larger, which is not supported.";
 // A path that does not fit a file entry is refused, never cut into another file's name.
 inline constexpr const char kPathTooLong[] = "The path '%s' is longer than %d bytes and cannot be used.";
+// A path with a NUL character inside would name another file than the one asked for.
+inline constexpr const char kPathHasNul[] = "The path '%s' holds a NUL character and cannot be used.";
+// A compression kind without a decompressor here (LZMA, or an unknown kind).
+inline constexpr const char kDecompressFormatNotSupported[] =
+    "Decompressing this format (%d) is not supported on this platform.";
 
 // Serialized files and the persistent manager.
 // The texts a failed open of a serialized file gives its caller.

@@ -2,9 +2,10 @@
 """Tests of the class registry generator: the checks of the class list (a table of broken lists, each
 with the error it must report) and the shape of the output for a small valid list."""
 
+import contextlib
+import importlib.util
+import io
 import os
-import subprocess
-import sys
 import tempfile
 import unittest
 
@@ -31,6 +32,18 @@ EditorExtension = { id = 18, base = "Object", abstract = true }
 Leaf = { id = 40, base = "Velmo::Component", sealed = true, attributes = ["Marked"] }
 """
 
+# The generator is loaded once and its command-line entry called in this process for each case: the same
+# checks and output as the build's run, without starting an interpreter per case.
+_spec = importlib.util.spec_from_file_location("generate_class_registry", GENERATOR)
+generator = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(generator)
+
+
+class GeneratorResult:
+    def __init__(self, returncode, stderr):
+        self.returncode = returncode
+        self.stderr = stderr
+
 
 def run_generator(text):
     with tempfile.TemporaryDirectory() as folder:
@@ -39,14 +52,15 @@ def run_generator(text):
             f.write(text)
         header = os.path.join(folder, "out", "ClassIDs.h")
         code = os.path.join(folder, "out", "Registration.cpp")
-        result = subprocess.run([sys.executable, GENERATOR, "--input", source, "--header", header, "--source", code],
-                                capture_output=True, text=True)
+        errors = io.StringIO()
+        with contextlib.redirect_stderr(errors):
+            returncode = generator.main(["--input", source, "--header", header, "--source", code])
         outputs = {}
         for path in (header, code):
             if os.path.exists(path):
                 with open(path, encoding="utf-8") as f:
                     outputs[os.path.basename(path)] = f.read()
-        return result, outputs
+        return GeneratorResult(returncode, errors.getvalue()), outputs
 
 
 class BrokenClassLists(unittest.TestCase):

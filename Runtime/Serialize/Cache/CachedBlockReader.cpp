@@ -129,9 +129,10 @@ void CachedBlockReader::ReadSlow(void* destination, size_t n)
 {
     uint8_t* out = static_cast<uint8_t*>(destination);
     uint64_t position = GetPosition();
-    if (!CheckBounds(position, n))
+    if (!CheckBounds(position, n) || n == 0)
     {
-        std::memset(out, 0, n);
+        if (n != 0)
+            std::memset(out, 0, n);
         return;
     }
     size_t left = n;
@@ -159,9 +160,10 @@ void CachedBlockReader::ReadBeyondBlock(void* destination, size_t n)
 {
     uint8_t* out = static_cast<uint8_t*>(destination);
     uint64_t position = m_Block >= 0 ? GetPosition() : 0;
-    if (!CheckBounds(position, n))
+    if (!CheckBounds(position, n) || n == 0)
     {
-        std::memset(out, 0, n);
+        if (n != 0)
+            std::memset(out, 0, n);
         return;
     }
     size_t left = n;

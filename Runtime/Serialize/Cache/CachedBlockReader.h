@@ -37,7 +37,8 @@ struct CachedBlockReader
     {
         if (m_BlockEnd - m_Cursor >= static_cast<ptrdiff_t>(n))
         {
-            std::memcpy(destination, m_Cursor, n);
+            if (n != 0) // an empty read may come with no destination
+                std::memcpy(destination, m_Cursor, n);
             m_Cursor += n;
             return;
         }
@@ -68,7 +69,7 @@ struct CachedBlockReader
         if (n <= static_cast<uint64_t>(PTRDIFF_MAX) && m_BlockEnd - m_Cursor >= static_cast<ptrdiff_t>(n))
             m_Cursor += n;
         else
-            SetPosition(GetPosition() + n);
+            SetPosition(n <= UINT64_MAX - GetPosition() ? GetPosition() + n : UINT64_MAX);
     }
     // Raises the cursor's offset inside the block to the next multiple of 4. Block sizes are multiples
     // of 4, so this also aligns the absolute position. No bound check.

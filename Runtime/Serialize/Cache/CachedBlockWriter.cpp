@@ -36,9 +36,11 @@ void CachedBlockWriter::WriteSlow(const void* source, size_t n)
     const uint8_t* in = static_cast<const uint8_t*>(source);
     uint64_t position = GetPosition();
     size_t first = m_BlockEnd > m_Cursor ? std::min(n, static_cast<size_t>(m_BlockEnd - m_Cursor)) : 0;
-    std::memcpy(m_Cursor, in, first);
+    if (first != 0)
+        std::memcpy(m_Cursor, in, first);
     SetPosition(position + n);
-    std::memcpy(m_BlockBegin, in + first, n - first);
+    if (n != first)
+        std::memcpy(m_BlockBegin, in + first, n - first);
 }
 
 void CachedBlockWriter::WriteBeyondBlock(const void* source, size_t n)

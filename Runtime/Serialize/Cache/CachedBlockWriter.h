@@ -20,7 +20,8 @@ struct CachedBlockWriter
     {
         if (m_BlockEnd - m_Cursor > static_cast<ptrdiff_t>(n))
         {
-            std::memcpy(m_Cursor, source, n);
+            if (n != 0) // an empty write may come with no source
+                std::memcpy(m_Cursor, source, n);
             m_Cursor += n;
             return;
         }

@@ -122,7 +122,8 @@ bool FileCacherRead::ReadDirect(void* destination, uint64_t position, size_t siz
     if (position > m_FileSize || m_FileSize - position < size)
     {
         AssertString(kReadDirectPastEnd);
-        std::memset(destination, 0, size);
+        if (size != 0)
+            std::memset(destination, 0, size);
         return false;
     }
     AsyncReadRequest& request = m_Requests[kDirectRequest];
@@ -133,6 +134,7 @@ bool FileCacherRead::ReadDirect(void* destination, uint64_t position, size_t siz
     GetAsyncReadManager().ReadSynchronously(request);
     if (request.GetStatus() == kAsyncReadComplete)
         return true;
-    std::memset(destination, 0, size);
+    if (size != 0)
+        std::memset(destination, 0, size);
     return false;
 }

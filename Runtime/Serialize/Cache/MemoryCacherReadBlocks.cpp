@@ -26,7 +26,8 @@ bool MemoryCacherReadBlocks::ReadDirect(void* destination, uint64_t position, si
     uint8_t* out = static_cast<uint8_t*>(destination);
     if (m_BlockSize == 0 || position > m_TotalSize || size > m_TotalSize - position)
     {
-        std::memset(out, 0, size);
+        if (size != 0)
+            std::memset(out, 0, size);
         return false;
     }
     uint64_t offset = position % m_BlockSize;

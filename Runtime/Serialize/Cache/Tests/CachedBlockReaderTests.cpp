@@ -15,6 +15,19 @@ using cache_test::VectorBlockReader;
 const char* const kOutOfBounds = "[Position out of bounds!]";
 const char* const kReadFailed = "[Read failed!]";
 
+// A cursor bound to [begin, begin + length) of a pattern of size bytes cut into blocks.
+struct BoundCursor
+{
+    BoundCursor(size_t size, uint64_t blockSize, uint64_t begin, uint64_t length)
+        : bytes(Pattern(size)), reader(bytes, blockSize)
+    {
+        cursor.InitRead(reader, begin, length);
+    }
+    std::vector<uint8_t> bytes;
+    VectorBlockReader reader;
+    CachedBlockReader cursor;
+};
+
 std::vector<uint8_t> ReadBytes(CachedBlockReader& cursor, size_t n)
 {
     std::vector<uint8_t> out(n, 0xCD);
@@ -43,10 +56,8 @@ TEST(CachedBlockReader, ReadsMatchTheSourceAcrossBlocks)
     };
     for (const Case& c : cases)
     {
-        std::vector<uint8_t> bytes = Pattern(c.blockSize * 6);
-        VectorBlockReader reader(bytes, c.blockSize);
-        CachedBlockReader cursor;
-        cursor.InitRead(reader, c.start, bytes.size() - c.start);
+        BoundCursor bound(c.blockSize * 6, c.blockSize, c.start, c.blockSize * 6 - c.start);
+        auto& [bytes, reader, cursor] = bound;
         size_t position = c.start;
         for (size_t n : c.reads)
         {
@@ -63,10 +74,8 @@ TEST(CachedBlockReader, ReadsMatchTheSourceAcrossBlocks)
 
 TEST(CachedBlockReader, FourByteReadStraddlingTwoBlocksJoinsTheirBytes)
 {
-    std::vector<uint8_t> bytes = Pattern(32);
-    VectorBlockReader reader(bytes, 16);
-    CachedBlockReader cursor;
-    cursor.InitRead(reader, 0, 32);
+    BoundCursor bound(32, 16, 0, 32);
+    auto& [bytes, reader, cursor] = bound;
     cursor.SetPosition(14);
     uint32_t value = 0;
     cursor.ReadValue(value);
@@ -78,10 +87,8 @@ TEST(CachedBlockReader, FourByteReadStraddlingTwoBlocksJoinsTheirBytes)
 
 TEST(CachedBlockReader, ReadEndingAtTheBlockEndStaysInTheBlock)
 {
-    std::vector<uint8_t> bytes = Pattern(32);
-    VectorBlockReader reader(bytes, 16);
-    CachedBlockReader cursor;
-    cursor.InitRead(reader, 8, 24);
+    BoundCursor bound(32, 16, 8, 24);
+    auto& [bytes, reader, cursor] = bound;
     int locksBefore = reader.locks;
     EXPECT_EQ(Slice(bytes, 8, 8), ReadBytes(cursor, 8));
     EXPECT_EQ(locksBefore, reader.locks) << "the fast path locks nothing";
@@ -90,10 +97,8 @@ TEST(CachedBlockReader, ReadEndingAtTheBlockEndStaysInTheBlock)
 
 TEST(CachedBlockReader, WholeBlocksOfALargeReadBypassTheCache)
 {
-    std::vector<uint8_t> bytes = Pattern(16 * 5);
-    VectorBlockReader reader(bytes, 16);
-    CachedBlockReader cursor;
-    cursor.InitRead(reader, 16, 64);
+    BoundCursor bound(16 * 5, 16, 16, 64);
+    auto& [bytes, reader, cursor] = bound;
     EXPECT_EQ(Slice(bytes, 16, 56), ReadBytes(cursor, 56));
     ASSERT_EQ(1u, reader.directReads.size());
     EXPECT_EQ(16u, reader.directReads[0].position);
@@ -104,10 +109,8 @@ TEST(CachedBlockReader, WholeBlocksOfALargeReadBypassTheCache)
 // later read is zeros too, even one that would be in range.
 TEST(CachedBlockReader, ReadPastTheRangeEndInTheFirstBlockFailsTheCursor)
 {
-    std::vector<uint8_t> bytes = Pattern(64);
-    VectorBlockReader reader(bytes, 64);
-    CachedBlockReader cursor;
-    cursor.InitRead(reader, 10, 20);
+    BoundCursor bound(64, 64, 10, 20);
+    auto& [bytes, reader, cursor] = bound;
     cursor.SetPosition(27);
     LogCapture capture;
     EXPECT_EQ(std::vector<uint8_t>(10, 0), ReadBytes(cursor, 10));
@@ -142,10 +145,8 @@ TEST(CachedBlockReader, EachViolatedBoundConditionIsReported)
     };
     for (const Case& c : cases)
     {
-        std::vector<uint8_t> bytes = Pattern(64);
-        VectorBlockReader reader(bytes, 16);
-        CachedBlockReader cursor;
-        cursor.InitRead(reader, c.rangeBegin, c.rangeSize);
+        BoundCursor bound(64, 16, c.rangeBegin, c.rangeSize);
+        auto& [bytes, reader, cursor] = bound;
         LogCapture capture;
         cursor.SetPosition(c.position);
         EXPECT_EQ(c.messages, capture.Count(kOutOfBounds)) << "position " << c.position;
@@ -158,10 +159,8 @@ TEST(CachedBlockReader, EachViolatedBoundConditionIsReported)
 // the range end (the caller compares End's position with the object's end).
 TEST(CachedBlockReader, LaterBlocksAreNotClampedToTheRange)
 {
-    std::vector<uint8_t> bytes = Pattern(64);
-    VectorBlockReader reader(bytes, 16);
-    CachedBlockReader cursor;
-    cursor.InitRead(reader, 0, 20);
+    BoundCursor bound(64, 16, 0, 20);
+    auto& [bytes, reader, cursor] = bound;
     cursor.SetPosition(16);
     LogCapture capture;
     EXPECT_EQ(Slice(bytes, 16, 8), ReadBytes(cursor, 8));
@@ -190,10 +189,8 @@ TEST(CachedBlockReader, AlignRoundsTheOffsetUpToFour)
 
 TEST(CachedBlockReader, PositionedReadsMoveTheCursorAndReadLittleEndian)
 {
-    std::vector<uint8_t> bytes = Pattern(48);
-    VectorBlockReader reader(bytes, 16);
-    CachedBlockReader cursor;
-    cursor.InitRead(reader, 0, 48);
+    BoundCursor bound(48, 16, 0, 48);
+    auto& [bytes, reader, cursor] = bound;
     auto little = [&](size_t at, int width) {
         uint64_t value = 0;
         for (int i = width - 1; i >= 0; --i)
@@ -217,10 +214,8 @@ TEST(CachedBlockReader, PositionedReadsMoveTheCursorAndReadLittleEndian)
 
 TEST(CachedBlockReader, SkipMovesWithinAndAcrossBlocks)
 {
-    std::vector<uint8_t> bytes = Pattern(64);
-    VectorBlockReader reader(bytes, 16);
-    CachedBlockReader cursor;
-    cursor.InitRead(reader, 0, 64);
+    BoundCursor bound(64, 16, 0, 64);
+    auto& [bytes, reader, cursor] = bound;
     cursor.Skip(5);
     EXPECT_EQ(5u, cursor.GetPosition());
     cursor.Skip(30);
@@ -257,16 +252,30 @@ TEST(CachedBlockReader, FailedBlockReadGivesZerosAndTheCorruptMessage)
 
 TEST(CachedBlockReader, EndUnlocksAndReportsThePosition)
 {
-    std::vector<uint8_t> bytes = Pattern(64);
-    VectorBlockReader reader(bytes, 16);
-    CachedBlockReader cursor;
-    cursor.InitRead(reader, 4, 40);
+    BoundCursor bound(64, 16, 4, 40);
+    auto& [bytes, reader, cursor] = bound;
     cursor.Skip(40);
     LogCapture capture;
     EXPECT_EQ(44u, cursor.End());
     EXPECT_EQ(0u, capture.Size()) << "the exact end of the range is in bounds";
     EXPECT_EQ(reader.locks, reader.unlocks);
     EXPECT_FALSE(cursor.HasFailed());
+}
+
+// Empty arrays come with no buffer: reading or writing 0 bytes touches nothing, wherever the cursor is
+// (the sanitizer build checks that no copy is made from or to a null pointer).
+TEST(CachedBlockReader, EmptyReadsNeedNoDestination)
+{
+    BoundCursor bound(64, 16, 0, 64);
+    auto& [bytes, reader, cursor] = bound;
+    cursor.Read(nullptr, 0);
+    cursor.SetPosition(15);
+    cursor.Align(); // the cursor now sits at the block end
+    cursor.Read(nullptr, 0);
+    cursor.ReadSlow(nullptr, 0);
+    EXPECT_FALSE(cursor.HasFailed());
+    EXPECT_EQ(16u, cursor.GetPosition());
+    EXPECT_EQ(bytes[16], cursor.ReadByte());
 }
 
 TEST(CachedBlockReader, ReadThroughAnUnboundCursorGivesZeros)

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Serialize/Cache/CachedBlockReader.h"
 #include "Runtime/Serialize/Cache/FileCacherRead.h"
+#include "Runtime/Serialize/Cache/ResourceImage.h"
 #include "Runtime/Serialize/Cache/Tests/CacheTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Tests/TemporaryDirectory.h"
 
 namespace FileCacherReadTestsLocal
@@ -160,3 +166,108 @@ TEST_F(FileCacherReadTest, ReadDirectPastTheEndIsRefused)
     EXPECT_EQ(Slice(bytes, 50, 50), out);
 }
 } // namespace FileCacherReadTestsLocal
+
+namespace ResourceImageTestsLocal
+{
+using cache_test::Pattern;
+
+TEST(ResourceImage, ReadsTheWholeFileOrNothing)
+{
+    TemporaryDirectory folder;
+    std::vector<uint8_t> bytes = Pattern(5000);
+    folder.WriteFile("res", std::string(bytes.begin(), bytes.end()));
+    ResourceImage image(folder.Path() + "/res");
+    ASSERT_TRUE(image.IsLoaded());
+    EXPECT_EQ(5000u, image.GetSize());
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(image.GetData()) % 16);
+    EXPECT_EQ(bytes, std::vector<uint8_t>(image.GetData(), image.GetData() + image.GetSize()));
+
+    LogCapture capture;
+    ResourceImage missing(folder.Path() + "/missing");
+    EXPECT_FALSE(missing.IsLoaded());
+    EXPECT_EQ(0u, missing.GetSize());
+    EXPECT_TRUE(capture.Has("Resource image couldn't be loaded completely", kLogModeError));
+}
+} // namespace ResourceImageTestsLocal
+
+namespace FileCacherReadThreadTestsLocal
+{
+using cache_test::Pattern;
+using cache_test::Slice;
+
+// Threads read the same files at once, each through its own cacher with prefetching (the reader thread
+// fills one slot while the cursor reads the other).
+TEST(FileCacherRead, CachersOnSeveralThreadsReadTheirOwnBytes)
+{
+    TemporaryDirectory folder;
+    std::vector<std::vector<uint8_t>> files;
+    for (int i = 0; i < 3; ++i)
+    {
+        std::vector<uint8_t> bytes = Pattern(7168 * 4 + 100 * i);
+        for (uint8_t& b : bytes)
+            b = static_cast<uint8_t>(b + i);
+        folder.WriteFile("f" + std::to_string(i), std::string(bytes.begin(), bytes.end()));
+        files.push_back(bytes);
+    }
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+            {
+                int file = (t + round) % 3;
+                const std::vector<uint8_t>& bytes = files[file];
+                FileCacherRead cacher(kMemTempAlloc, core::string((folder.Path() + "/f" + std::to_string(file)).c_str()),
+                                      7168, round % 2 == 0);
+                CachedBlockReader cursor;
+                cursor.InitRead(cacher, 0, bytes.size());
+                std::vector<uint8_t> out(bytes.size());
+                for (size_t at = 0; at < out.size();)
+                {
+                    size_t n = std::min<size_t>(out.size() - at, 1 + (at * 7 + t) % 300);
+                    cursor.Read(out.data() + at, n);
+                    at += n;
+                }
+                cursor.End();
+                if (cursor.HasFailed() || out != bytes)
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, failures.load());
+}
+} // namespace FileCacherReadThreadTestsLocal
+
+namespace LargeFileTestsLocal
+{
+// Sizes and offsets are 64-bit all the way down: a sparse file of more than 4 GiB reports its size and
+// reads its bytes past the 4 GiB mark (whether a format accepts such a file is its reader's decision).
+TEST(FileCacherRead, SizesAndOffsetsPastFourGiB)
+{
+    TemporaryDirectory folder;
+    std::string path = folder.Path() + "/large";
+    const uint64_t kSize = (uint64_t(4) << 30) + 4096;
+    const uint64_t kMarkerAt = (uint64_t(4) << 30) + 100;
+    const char marker[] = "past4GiB";
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    ASSERT_EQ(0, ftruncate(fileno(file), static_cast<off_t>(kSize)));
+    ASSERT_EQ(8, pwrite(fileno(file), marker, 8, static_cast<off_t>(kMarkerAt)));
+    fclose(file);
+
+    core::string enginePath(path.c_str());
+    EXPECT_EQ(kSize, GetFileLength(enginePath));
+    FileCacherRead cacher(kMemTempAlloc, enginePath, FileCacherRead::kSerializedFileBlockSize, false);
+    EXPECT_EQ(kSize, cacher.GetFileSize());
+    CachedBlockReader cursor;
+    cursor.InitRead(cacher, kMarkerAt - 3, 16);
+    char out[11];
+    cursor.Read(out, sizeof(out));
+    EXPECT_FALSE(cursor.HasFailed());
+    EXPECT_EQ(std::string(3, '\0') + "past4GiB", std::string(out, sizeof(out)));
+    EXPECT_EQ(kMarkerAt + 8, cursor.End());
+}
+} // namespace LargeFileTestsLocal

@@ -100,6 +100,21 @@ TEST(CachedBlockWriter, BlockWriterRoundTripsThroughMemoryCacherReadBlocks)
     }
 }
 
+TEST(CachedBlockWriter, EmptyWritesNeedNoSource)
+{
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    CachedBlockWriter cursor;
+    cursor.InitWrite(writer);
+    cursor.Write(nullptr, 0);
+    std::vector<uint8_t> bytes = Pattern(256);
+    cursor.Write(bytes.data(), 255);
+    cursor.Write(nullptr, 0);
+    cursor.WriteSlow(nullptr, 0);
+    EXPECT_EQ(255u, cursor.GetPosition());
+    EXPECT_TRUE(cursor.CompleteWriting());
+    EXPECT_EQ(255u, writer.GetFileSize());
+}
+
 TEST(CachedBlockWriter, SetPositionOverwritesEarlierBytes)
 {
     dynamic_array<uint8_t> data(kMemTempAlloc);
