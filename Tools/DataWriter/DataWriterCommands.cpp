@@ -120,6 +120,29 @@ int Dump(const char* path)
         printf("file %zu: %s\n", i + 1, metadata.externals[i].path.c_str());
     return 0;
 }
+
+// The seeds of the serialized-file fuzz entry point: the sample in every file variant.
+int WriteCorpus(const char* folder)
+{
+    const struct
+    {
+        const char* name;
+        bool typeTrees;
+        bool bigEndian;
+    } variants[] = {
+        {"sample", true, false},
+        {"sample-no-type-trees", false, false},
+        {"sample-big-endian", true, true},
+        {"sample-big-endian-no-type-trees", false, true},
+    };
+    int result = 0;
+    for (const auto& variant : variants)
+    {
+        const core::string path = core::string(folder) + "/" + variant.name;
+        result |= WriteSample(path.c_str(), variant.typeTrees, variant.bigEndian);
+    }
+    return result;
+}
 } // namespace
 
 int RunDataWriterCommand(int argc, char** argv)
@@ -139,6 +162,8 @@ int RunDataWriterCommand(int argc, char** argv)
         result = WriteSample(argv[1], typeTrees, bigEndian);
     else if (strcmp(argv[0], "dump") == 0)
         result = Dump(argv[1]);
+    else if (strcmp(argv[0], "corpus") == 0)
+        result = WriteCorpus(argv[1]);
     else
         fprintf(stderr, "unknown command '%s'\n", argv[0]);
     ShutdownDataWriterEngine();

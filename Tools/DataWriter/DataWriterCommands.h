@@ -6,6 +6,6 @@
 void InitializeDataWriterEngine();
 void ShutdownDataWriterEngine();
 
-// Runs one command ("sample <file> [--no-type-trees] [--big-endian]" or "dump <file>"); the process's
-// exit code.
+// Runs one command ("sample <file> [--no-type-trees] [--big-endian]", "dump <file>" or "corpus <folder>");
+// the process's exit code.
 int RunDataWriterCommand(int argc, char** argv);

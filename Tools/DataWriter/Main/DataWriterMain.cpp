@@ -4,6 +4,8 @@
 //       a small scene: a hierarchy of game objects with transforms and a tag manager
 //   velmo-datawriter dump <file>
 //       the header, the types with their stored trees and the object table of a serialized file
+//   velmo-datawriter corpus <folder>
+//       the seeds of the serialized-file fuzz entry point (the sample in every file variant)
 #include <cstdio>
 #include <cstring>
 #include "Tools/DataWriter/DataWriterCommands.h"
@@ -12,7 +14,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
     {
-        fprintf(stderr, "usage: %s sample <file> [--no-type-trees] [--big-endian] | dump <file>\n", argv[0]);
+        fprintf(stderr, "usage: %s sample <file> [--no-type-trees] [--big-endian] | dump <file> | corpus <folder>\n", argv[0]);
         return 2;
     }
     return RunDataWriterCommand(argc - 1, argv + 1);

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include "Runtime/Serialize/Cache/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/SerializedFile/MemoryFileReader.h"
 
 void PersistentTest::SetUp()
 {
@@ -50,32 +50,8 @@ Object* PersistentTest::Load(const std::string& path, int64_t localID)
     return Object::IDToPointer(m_Manager.InstanceIDForFileObject(path.c_str(), localID));
 }
 
-namespace
-{
-struct OwnedBlocks
-{
-    OwnedBlocks(const std::vector<uint8_t>& source, uint64_t blockSize) : bytes(source)
-    {
-        bytes.resize(source.size() + blockSize);
-        for (size_t at = 0; at < source.size() || at == 0; at += blockSize)
-            blocks.push_back(bytes.data() + at);
-    }
-    std::vector<uint8_t> bytes;
-    std::vector<uint8_t*> blocks;
-};
-
-// Memory blocks of 64 bytes that the reader owns.
-class OwnedBlocksReader : private OwnedBlocks, public MemoryCacherReadBlocks
-{
-  public:
-    explicit OwnedBlocksReader(const std::vector<uint8_t>& source)
-        : OwnedBlocks(source, 64), MemoryCacherReadBlocks(blocks.data(), static_cast<int32_t>(source.size()), 64)
-    {
-    }
-};
-} // namespace
-
 SerializedFile::OpenResult OpenFromBytes(SerializedFile& file, const std::vector<uint8_t>& bytes, const char* path)
 {
-    return file.Open(std::make_unique<OwnedBlocksReader>(bytes), core::string(path));
+    // Small blocks, so that objects and metadata straddle them.
+    return file.Open(std::make_unique<MemoryFileReader>(bytes.data(), bytes.size(), path, 64), core::string(path));
 }
