@@ -13,13 +13,15 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
-void InitializeDataWriterEngine()
+void InitializeDataWriterEngine(void (*registerExtraClasses)(TypeRegistry&))
 {
     CurrentThread::RecordAsMainThread();
     GetMemoryManager().EnsureMainThreadAllocator();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     TypeRegistry& registry = GetTypeRegistry();
     registry.RegisterAllClasses();
+    if (registerExtraClasses != nullptr)
+        registerExtraClasses(registry);
     registry.AssignTypeIndices();
     GetMessageHandler().Initialize(TypeOf<Object>());
     GameManagerTable::FindManagerTypes();

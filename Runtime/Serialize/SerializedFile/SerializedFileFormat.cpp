@@ -36,7 +36,9 @@ class MetadataReader
     {
         if (m_Failed || n > Left())
             return Fail(FormatString("the metadata ends %zu bytes too early", n - (m_Failed ? 0 : Left())));
-        memcpy(destination, m_Data + m_Position, n);
+        // An empty read may come with no buffer at all (an empty string table).
+        if (n != 0)
+            memcpy(destination, m_Data + m_Position, n);
         m_Position += n;
         return true;
     }
