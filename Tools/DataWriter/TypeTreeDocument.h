@@ -59,6 +59,10 @@ class TypeTreeDocument
     Value& GetRootValue() { return m_Value; }
     // The field's value in the root (not inside arrays); null when there is none.
     const Value* FindValue(const std::string& path) const;
+    Value* FindValue(const std::string& path)
+    {
+        return const_cast<Value*>(static_cast<const TypeTreeDocument*>(this)->FindValue(path));
+    }
 
   private:
     Node m_Root;
