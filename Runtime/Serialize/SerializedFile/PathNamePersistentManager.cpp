@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -444,4 +445,34 @@ const RuntimeTypeRecord* PathNamePersistentManager::GetPersistentClassOfInstance
     SerializedFile* file = m_Files[static_cast<size_t>(identifier.fileIndex)]->file.get();
     const int index = file != nullptr ? file->FindObjectIndex(identifier.localID) : -1;
     return index >= 0 ? file->GetObjectType(static_cast<size_t>(index)) : nullptr;
+}
+
+namespace
+{
+PathNamePersistentManager* gPathNamePersistentManager = nullptr;
+} // namespace
+
+PathNamePersistentManager* CreatePersistentManager()
+{
+    if (gPathNamePersistentManager == nullptr)
+    {
+        gPathNamePersistentManager = VELMO_NEW(PathNamePersistentManager, kMemSerialization)();
+        SetPersistentManager(gPathNamePersistentManager);
+    }
+    return gPathNamePersistentManager;
+}
+
+void DestroyPersistentManager()
+{
+    if (gPathNamePersistentManager == nullptr)
+        return;
+    if (&GetPersistentManager() == gPathNamePersistentManager)
+        SetPersistentManager(nullptr);
+    VELMO_DELETE(gPathNamePersistentManager, kMemSerialization);
+    gPathNamePersistentManager = nullptr;
+}
+
+PathNamePersistentManager* GetPathNamePersistentManager()
+{
+    return gPathNamePersistentManager;
 }

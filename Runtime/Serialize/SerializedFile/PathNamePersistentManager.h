@@ -113,3 +113,9 @@ class PathNamePersistentManager : public PersistentManager
     int m_NextInstanceID;
     LoadBatch* m_CurrentBatch;
 };
+
+// The player's persistent manager: made and installed with SetPersistentManager at start-up (before the
+// global managers load), uninstalled and destroyed at shut-down. Null outside that time.
+PathNamePersistentManager* CreatePersistentManager();
+void DestroyPersistentManager();
+PathNamePersistentManager* GetPathNamePersistentManager();

@@ -216,4 +216,16 @@ TEST_F(PersistentManagerTest, DereferencesWhileReadingAreRefused)
     EXPECT_EQ(1, capture.Count("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
                                "(Constructors of C# classes may not load objects either. See stacktrace.)"));
 }
+TEST(PersistentManagerInstallTest, CreateInstallsAndDestroyUninstalls)
+{
+    PersistentManager* before = &GetPersistentManager();
+    PathNamePersistentManager* manager = CreatePersistentManager();
+    EXPECT_EQ(manager, &GetPersistentManager());
+    EXPECT_EQ(manager, CreatePersistentManager()) << "one at a time";
+    EXPECT_EQ(manager, GetPathNamePersistentManager());
+    DestroyPersistentManager();
+    EXPECT_EQ(nullptr, GetPathNamePersistentManager());
+    EXPECT_NE(static_cast<PersistentManager*>(manager), &GetPersistentManager());
+    SetPersistentManager(before);
+}
 } // namespace
