@@ -93,8 +93,9 @@ void AwakeQueue::AwakeAll(AwakeFromLoadMode mode, bool checkConsistency)
     {
         for (dynamic_array<Item>& list : m_Lists)
             for (const Item& item : list)
-                if (GameObject* gameObject = ObjectDynamicCast<GameObject>(item.object); gameObject != nullptr && IsLive(item))
-                    gameObject->InvalidateActiveCache();
+                if (IsLive(item))
+                    if (GameObject* gameObject = ObjectDynamicCast<GameObject>(item.object))
+                        gameObject->InvalidateActiveCache();
     }
     for (dynamic_array<Item>& list : m_Lists)
         for (size_t i = 0; i < list.size(); ++i)
