@@ -213,26 +213,17 @@ BenchmarkSample* NewSample()
                                    kCreateObjectDefault));
 }
 
-void ObjectRead_Ours(benchmark::State& state)
+// Makes every object of the file with readOne (object index) per iteration; the objects are deleted
+// outside the timing.
+template <class ReadOne> void ReadEveryObject(benchmark::State& state, ReadOne readOne)
 {
-    const SampleFile& sample = GetSampleFile();
     const SerializedFile& file = GetOpenedSampleFile().file;
-    MemoryFileReader reader(sample.bytes.data(), sample.bytes.size(), "bench", 1 << 20);
-    const uint64_t dataOffset = file.GetHeader().dataOffset;
     std::vector<Object*> made;
     made.reserve(kObjectCount);
     for (auto _ : state)
     {
         for (size_t i = 0; i < file.GetObjectCount(); ++i)
-        {
-            const SerializedObjectEntry& entry = file.GetObjectEntry(i);
-            BenchmarkSample* object = NewSample();
-            StreamedReadTransfer transfer(kSerializeForFile, kMemBaseObject);
-            transfer.SetCacheReader(reader, dataOffset + entry.byteStart, entry.byteSize);
-            object->TransferStreamedRead(transfer);
-            transfer.End();
-            made.push_back(object);
-        }
+            made.push_back(readOne(file.GetObjectEntry(i)));
         state.PauseTiming();
         DeleteAll(made);
         made.clear();
@@ -241,40 +232,42 @@ void ObjectRead_Ours(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
 
+void ObjectRead_Ours(benchmark::State& state)
+{
+    const SampleFile& sample = GetSampleFile();
+    MemoryFileReader reader(sample.bytes.data(), sample.bytes.size(), "bench", 1 << 20);
+    const uint64_t dataOffset = GetOpenedSampleFile().file.GetHeader().dataOffset;
+    ReadEveryObject(state, [&](const SerializedObjectEntry& entry) {
+        BenchmarkSample* object = NewSample();
+        StreamedReadTransfer transfer(kSerializeForFile, kMemBaseObject);
+        transfer.SetCacheReader(reader, dataOffset + entry.byteStart, entry.byteSize);
+        object->TransferStreamedRead(transfer);
+        transfer.End();
+        return object;
+    });
+}
+
 // The same objects from the same bytes, parsed by hand.
 void ObjectRead_Ref(benchmark::State& state)
 {
-    const SampleFile& sample = GetSampleFile();
-    const SerializedFile& file = GetOpenedSampleFile().file;
-    const uint8_t* data = sample.bytes.data() + file.GetHeader().dataOffset;
-    std::vector<Object*> made;
-    made.reserve(kObjectCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < file.GetObjectCount(); ++i)
-        {
-            const uint8_t* p = data + file.GetObjectEntry(i).byteStart;
-            BenchmarkSample* object = NewSample();
-            int32_t length;
-            memcpy(&length, p, 4);
-            object->SetName(core::string(reinterpret_cast<const char*>(p + 4), static_cast<size_t>(length)).c_str());
-            p += 4 + ((length + 3) & ~3);
-            memcpy(&object->index, p, 4);
-            memcpy(&object->weight, p + 4, 4);
-            memcpy(&object->position, p + 8, 12);
-            memcpy(&object->rotation, p + 20, 16);
-            int32_t count;
-            memcpy(&count, p + 36, 4);
-            object->samples.resize_uninitialized(static_cast<size_t>(count));
-            memcpy(object->samples.data(), p + 40, static_cast<size_t>(count) * 4);
-            made.push_back(object);
-        }
-        state.PauseTiming();
-        DeleteAll(made);
-        made.clear();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kObjectCount);
+    const uint8_t* data = GetSampleFile().bytes.data() + GetOpenedSampleFile().file.GetHeader().dataOffset;
+    ReadEveryObject(state, [&](const SerializedObjectEntry& entry) {
+        const uint8_t* p = data + entry.byteStart;
+        BenchmarkSample* object = NewSample();
+        int32_t length;
+        memcpy(&length, p, 4);
+        object->SetName(core::string(reinterpret_cast<const char*>(p + 4), static_cast<size_t>(length)).c_str());
+        p += 4 + ((length + 3) & ~3);
+        memcpy(&object->index, p, 4);
+        memcpy(&object->weight, p + 4, 4);
+        memcpy(&object->position, p + 8, 12);
+        memcpy(&object->rotation, p + 20, 16);
+        int32_t count;
+        memcpy(&count, p + 36, 4);
+        object->samples.resize_uninitialized(static_cast<size_t>(count));
+        memcpy(object->samples.data(), p + 40, static_cast<size_t>(count) * 4);
+        return object;
+    });
 }
 } // namespace
 

@@ -57,45 +57,12 @@ TEST_F(GameManagerTest, DeletingAManagerClearsEverySlotThatHoldsIt)
 }
 
 const char* const kManagersPath = "globalgamemanagers";
-const int kEarlySlots[] = {kManagerSlotPlayerSettings,  kManagerSlotInputManager,
-                           kManagerSlotBuildSettings,   kManagerSlotGraphicsSettings,
-                           kManagerSlotQualitySettings, kManagerSlotRuntimeInitializeOnLoadManager};
-
-const RuntimeTypeRecord* TestManagerTypeForSlot(int slot)
-{
-    switch (slot)
-    {
-    case kManagerSlotPlayerSettings:
-        return TypeOf<TestSlotManager<kManagerSlotPlayerSettings>>();
-    case kManagerSlotInputManager:
-        return TypeOf<TestSlotManager<kManagerSlotInputManager>>();
-    case kManagerSlotBuildSettings:
-        return TypeOf<TestSlotManager<kManagerSlotBuildSettings>>();
-    case kManagerSlotGraphicsSettings:
-        return TypeOf<TestSlotManager<kManagerSlotGraphicsSettings>>();
-    case kManagerSlotQualitySettings:
-        return TypeOf<TestSlotManager<kManagerSlotQualitySettings>>();
-    case kManagerSlotRuntimeInitializeOnLoadManager:
-        return TypeOf<TestSlotManager<kManagerSlotRuntimeInitializeOnLoadManager>>();
-    case kManagerSlotTimeManager:
-        return TypeOf<TestSlotManager<kManagerSlotTimeManager>>();
-    default:
-        return nullptr;
-    }
-}
-
-std::string FailedToLoadText(const char* className, int slot)
-{
-    return std::string("Failed to load ") + className + " (internal index #" + std::to_string(slot) +
-           ").\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform "
-           "support "
-           "versions.";
-}
+const auto& kEarlySlots = kTestEarlyManagerSlots;
 
 TEST_F(GameManagerTest, EarlyLoadFillsItsSixSlotsFromTheManagersFile)
 {
     for (int slot : kEarlySlots)
-        m_Persistent.AddFileObject(kManagersPath, slot + 1, TestManagerTypeForSlot(slot));
+        m_Persistent.AddFileObject(kManagersPath, slot + 1, TestSlotManagerType(slot));
     EXPECT_EQ("", std::string(LoadEarlyGlobalManagers(kManagersPath).c_str()));
     for (int slot : kEarlySlots)
     {
@@ -132,11 +99,11 @@ TEST_F(GameManagerTest, EarlyLoadStopsAtTheFirstManagerThatCannotBeUsed)
                 continue;
             const RuntimeTypeRecord* type = slot == c.brokenSlot
                                                 ? TypeOf<TestSlotManager<kManagerSlotTimeManager>>()
-                                                : TestManagerTypeForSlot(slot);
+                                                : TestSlotManagerType(slot);
             persistent.AddFileObject(kManagersPath, slot + 1, type);
         }
         const std::string error = LoadEarlyGlobalManagers(kManagersPath).c_str();
-        EXPECT_EQ(FailedToLoadText(GameManagerTable::GetSlotClassName(c.brokenSlot), c.brokenSlot), error);
+        EXPECT_EQ(FailedToLoadManagerText(GameManagerTable::GetSlotClassName(c.brokenSlot), c.brokenSlot), error);
         EXPECT_FALSE(GameManagerTable::HasManager(c.brokenSlot));
         // Slots after the broken one in load order are not touched.
         bool after = false;
@@ -166,9 +133,9 @@ TEST_F(GameManagerTest, FullLoadFillsTheMaskedSlotsAndLoadsThePreloadedObjects)
 {
     const char* preloadPath = "globalgamemanagers.assets";
     for (int slot : kEarlySlots)
-        m_Persistent.AddFileObject(kManagersPath, slot + 1, TestManagerTypeForSlot(slot));
+        m_Persistent.AddFileObject(kManagersPath, slot + 1, TestSlotManagerType(slot));
     m_Persistent.AddFileObject(kManagersPath, kManagerSlotTimeManager + 1,
-                               TestManagerTypeForSlot(kManagerSlotTimeManager));
+                               TestSlotManagerType(kManagerSlotTimeManager));
     // Slot 9 holds an object of another class: it stays empty.
     m_Persistent.AddFileObject(kManagersPath, kManagerSlotPhysicsManager + 1, TypeOf<TestObject>());
 
@@ -203,7 +170,7 @@ TEST_F(GameManagerTest, FullLoadFillsTheMaskedSlotsAndLoadsThePreloadedObjects)
 TEST_F(GameManagerTest, EarlyLoadWithoutPlayerDataReportsThePlayerSettings)
 {
     SetPersistentManager(nullptr);
-    EXPECT_EQ(FailedToLoadText("PlayerSettings", 0), LoadEarlyGlobalManagers(kManagersPath).c_str());
+    EXPECT_EQ(FailedToLoadManagerText("PlayerSettings", 0), LoadEarlyGlobalManagers(kManagersPath).c_str());
     SetPersistentManager(&m_Persistent);
 }
 } // namespace

@@ -31,6 +31,40 @@ void TestObject::Reset()
     TestObjectJournal::Get().calls.push_back("Reset");
 }
 
+const int kTestEarlyManagerSlots[6] = {kManagerSlotPlayerSettings,  kManagerSlotInputManager,
+                                       kManagerSlotBuildSettings,   kManagerSlotGraphicsSettings,
+                                       kManagerSlotQualitySettings, kManagerSlotRuntimeInitializeOnLoadManager};
+
+const RuntimeTypeRecord* TestSlotManagerType(int slot)
+{
+    switch (slot)
+    {
+    case kManagerSlotPlayerSettings:
+        return TypeOf<TestSlotManager<kManagerSlotPlayerSettings>>();
+    case kManagerSlotInputManager:
+        return TypeOf<TestSlotManager<kManagerSlotInputManager>>();
+    case kManagerSlotBuildSettings:
+        return TypeOf<TestSlotManager<kManagerSlotBuildSettings>>();
+    case kManagerSlotGraphicsSettings:
+        return TypeOf<TestSlotManager<kManagerSlotGraphicsSettings>>();
+    case kManagerSlotQualitySettings:
+        return TypeOf<TestSlotManager<kManagerSlotQualitySettings>>();
+    case kManagerSlotRuntimeInitializeOnLoadManager:
+        return TypeOf<TestSlotManager<kManagerSlotRuntimeInitializeOnLoadManager>>();
+    case kManagerSlotTimeManager:
+        return TypeOf<TestSlotManager<kManagerSlotTimeManager>>();
+    default:
+        return nullptr;
+    }
+}
+
+std::string FailedToLoadManagerText(const char* className, int slot)
+{
+    return std::string("Failed to load ") + className + " (internal index #" + std::to_string(slot) +
+           ").\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform support "
+           "versions.";
+}
+
 // Persistent manager double
 
 int TestPersistentManager::AddFileObject(const char* path, int64_t localIdentifier,

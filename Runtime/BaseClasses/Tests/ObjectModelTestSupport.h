@@ -84,6 +84,12 @@ template <int Slot> class TestSlotManager : public GlobalGameManager
 };
 template <int Slot> RuntimeTypeRecord TestSlotManager<Slot>::s_TypeRecord = VELMO_UNREGISTERED_TYPE_RECORD;
 
+// The slots of the early global-manager load, in load order; the test manager class of a slot (the six
+// early slots and the time manager's; null for the others); the early load's failure text.
+extern const int kTestEarlyManagerSlots[6];
+const RuntimeTypeRecord* TestSlotManagerType(int slot);
+std::string FailedToLoadManagerText(const char* className, int slot);
+
 // Creates a run-time object of the class (id assigned, in ObjectIDMap).
 template <class T> T* NewTestObject()
 {

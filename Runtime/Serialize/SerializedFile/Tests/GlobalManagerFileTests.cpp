@@ -10,37 +10,12 @@
 
 namespace
 {
-const int kEarlySlots[] = {kManagerSlotPlayerSettings,  kManagerSlotInputManager,
-                           kManagerSlotBuildSettings,   kManagerSlotGraphicsSettings,
-                           kManagerSlotQualitySettings, kManagerSlotRuntimeInitializeOnLoadManager};
+const auto& kEarlySlots = kTestEarlyManagerSlots;
 
 GameManager* NewManagerForSlot(int slot)
 {
-    switch (slot)
-    {
-    case kManagerSlotPlayerSettings:
-        return NewTestObject<TestSlotManager<kManagerSlotPlayerSettings>>();
-    case kManagerSlotInputManager:
-        return NewTestObject<TestSlotManager<kManagerSlotInputManager>>();
-    case kManagerSlotBuildSettings:
-        return NewTestObject<TestSlotManager<kManagerSlotBuildSettings>>();
-    case kManagerSlotGraphicsSettings:
-        return NewTestObject<TestSlotManager<kManagerSlotGraphicsSettings>>();
-    case kManagerSlotQualitySettings:
-        return NewTestObject<TestSlotManager<kManagerSlotQualitySettings>>();
-    case kManagerSlotRuntimeInitializeOnLoadManager:
-        return NewTestObject<TestSlotManager<kManagerSlotRuntimeInitializeOnLoadManager>>();
-    default:
-        return NewTestObject<TestSlotManager<kManagerSlotTimeManager>>();
-    }
-}
-
-std::string FailedToLoadText(int slot)
-{
-    return std::string("Failed to load ") + GameManagerTable::GetSlotClassName(slot) + " (internal index #" +
-           std::to_string(slot) +
-           ").\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform support "
-           "versions.";
+    const RuntimeTypeRecord* type = TestSlotManagerType(slot);
+    return static_cast<GameManager*>(Object::CreateObjectOfType(type, type, 0, kMemBaseObject, kCreateObjectDefault));
 }
 
 class GlobalManagerFileTest : public PersistentTest
@@ -97,7 +72,7 @@ TEST_F(GlobalManagerFileTest, AMissingOrWrongManagerStopsTheEarlyLoadWithItsText
     {
         SCOPED_TRACE(c.reported);
         const std::string path = WriteManagers(c.skipped, c.wrong);
-        EXPECT_EQ(FailedToLoadText(c.reported), std::string(LoadEarlyGlobalManagers(path.c_str()).c_str()));
+        EXPECT_EQ(FailedToLoadManagerText(GameManagerTable::GetSlotClassName(c.reported), c.reported), std::string(LoadEarlyGlobalManagers(path.c_str()).c_str()));
         EXPECT_FALSE(GameManagerTable::HasManager(c.reported)) << "a manager of the wrong class is not stored";
         for (int slot = 0; slot < kManagerSlotCount; ++slot)
             GameManagerTable::SetManager(slot, nullptr);
