@@ -28,7 +28,7 @@ template <class T> const char* GetPPtrTypeString()
 {
     struct Name
     {
-        char text[96];
+        char text[256];
         Name()
         {
             const char* className = T::GetTypeStatic()->className;

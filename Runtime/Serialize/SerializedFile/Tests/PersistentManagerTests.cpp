@@ -1,6 +1,7 @@
 // Loading writer-made files through the persistent manager: whole sets of objects with their references
 // (within a file and across files) in every file variant, identifiers, and the failures a load reports.
 #include <gtest/gtest.h>
+#include <climits>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Serialize/SerializedFile/Tests/PersistentTestSupport.h"
@@ -216,6 +217,19 @@ TEST_F(PersistentManagerTest, DereferencesWhileReadingAreRefused)
     EXPECT_EQ(1, capture.Count("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
                                "(Constructors of C# classes may not load objects either. See stacktrace.)"));
 }
+// The last positive even id is handed out; after it no pair gets an id (and nothing wraps round into
+// ids that name other objects).
+TEST_F(PersistentManagerTest, InstanceIDsEndWithoutWrappingRound)
+{
+    m_Manager.SetNextInstanceIDForTests(INT_MAX - 1);
+    EXPECT_EQ(INT_MAX - 1, m_Manager.InstanceIDForFileObject("a.assets", 1));
+    LogCapture capture(LogCapture::kCaptureConsole);
+    EXPECT_EQ(0, m_Manager.InstanceIDForFileObject("a.assets", 2));
+    EXPECT_EQ(0, m_Manager.InstanceIDForFileObject("b.assets", 1));
+    EXPECT_EQ(2, capture.Count("The persistent manager has no instance ids left for objects of"));
+    EXPECT_EQ(INT_MAX - 1, m_Manager.InstanceIDForFileObject("A.assets", 1)) << "known pairs keep their ids";
+}
+
 TEST(PersistentManagerInstallTest, CreateInstallsAndDestroyUninstalls)
 {
     PersistentManager* before = &GetPersistentManager();
