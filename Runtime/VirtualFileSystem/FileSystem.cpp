@@ -76,14 +76,15 @@ bool FileSystem::IsAbsolute(std::string_view path)
 
 core::string FileSystem::SetCurrentDirectory(std::string_view path)
 {
-    std::unique_lock<std::shared_mutex> lock(m_Lock);
-    core::string previous = m_Local->GetCurrentDirectory();
     if (path.size() > FileRecord::kMaxPathLength)
     {
+        // Logged outside the lock: a log handler may ask the file system for something.
         std::string shown(path);
         ErrorString(FormatString(kPathTooLong, shown.c_str(), int(FileRecord::kMaxPathLength)).c_str());
-        return previous;
+        return GetCurrentDirectory();
     }
+    std::unique_lock<std::shared_mutex> lock(m_Lock);
+    core::string previous = m_Local->GetCurrentDirectory();
     m_Local->SetCurrentDirectory(path);
     return previous;
 }
