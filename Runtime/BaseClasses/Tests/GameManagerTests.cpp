@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GlobalManagerLoading.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Testing/LogCapture.h"
 
 namespace
@@ -123,12 +124,6 @@ TEST_F(GameManagerTest, EarlyLoadStopsAtTheFirstManagerThatCannotBeUsed)
     }
 }
 
-void ListTestPreloadIDs(Object& preload, dynamic_array<int>& ids)
-{
-    for (int id : static_cast<TestPreloadData&>(preload).listedIDs)
-        ids.push_back(id);
-}
-
 TEST_F(GameManagerTest, FullLoadFillsTheMaskedSlotsAndLoadsThePreloadedObjects)
 {
     const char* preloadPath = "globalgamemanagers.assets";
@@ -146,11 +141,12 @@ TEST_F(GameManagerTest, FullLoadFillsTheMaskedSlotsAndLoadsThePreloadedObjects)
     EXPECT_FALSE(GameManagerTable::HasManager(kManagerSlotPhysicsManager));
     EXPECT_FALSE(GameManagerTable::HasManager(kManagerSlotClusterInputManager));
 
-    const int preloadID = m_Persistent.AddFileObject(preloadPath, 1, TypeOf<TestPreloadData>());
+    const int preloadID = m_Persistent.AddFileObject(preloadPath, 1, TypeOf<PreloadData>());
     const int assetA = m_Persistent.AddFileObject(preloadPath, 2, TypeOf<TestObject>());
     const int assetB = m_Persistent.AddFileObject(preloadPath, 3, TypeOf<TestOtherObject>());
-    static_cast<TestPreloadData*>(Object::IDToPointer(preloadID))->listedIDs = {assetA, assetB};
-    SetPreloadDataInstanceIDsFunction(&ListTestPreloadIDs);
+    PreloadData* preload = static_cast<PreloadData*>(Object::IDToPointer(preloadID));
+    preload->m_Assets.push_back(PPtr<Object>(assetA));
+    preload->m_Assets.push_back(PPtr<Object>(assetB));
 
     GameManagerTable::SetManager(kManagerSlotTimeManager, nullptr);
     EXPECT_EQ(std::string(),
@@ -163,7 +159,6 @@ TEST_F(GameManagerTest, FullLoadFillsTheMaskedSlotsAndLoadsThePreloadedObjects)
     m_Persistent.finishLoadingResult = 1;
     EXPECT_EQ(std::string("PlayerInitEngineGraphics: Loading game manager assets failed"),
               LoadAllGlobalManagers(kManagersPath, preloadPath, 0).c_str());
-    SetPreloadDataInstanceIDsFunction(nullptr);
 }
 
 // Without a persistent manager that knows files nothing loads, and the early load names the first slot.

@@ -5,7 +5,6 @@
 VELMO_DEFINE_OBJECT_RECORD(TestObject);
 VELMO_DEFINE_OBJECT_RECORD(TestDerivedObject);
 VELMO_DEFINE_OBJECT_RECORD(TestOtherObject);
-VELMO_DEFINE_OBJECT_RECORD(TestPreloadData);
 
 TestObjectJournal& TestObjectJournal::Get()
 {
@@ -202,8 +201,6 @@ class ObjectModelTestEnvironment : public ::testing::Environment
                                              kClassIDTestDerivedObject);
         RegisterTestClass<TestOtherObject>(registry, editorExtension, "TestOtherObject",
                                            kClassIDTestOtherObject);
-        RegisterTestClass<TestPreloadData>(registry, registry.FindTypeByName("PreloadData"),
-                                           "TestPreloadData", kClassIDTestPreloadData);
         RegisterTestSlotManager<kManagerSlotPlayerSettings>(registry, "TestPlayerSettings");
         RegisterTestSlotManager<kManagerSlotInputManager>(registry, "TestInputManager");
         RegisterTestSlotManager<kManagerSlotMonoManager>(registry, "TestMonoManager");

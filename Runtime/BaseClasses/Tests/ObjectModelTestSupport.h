@@ -25,7 +25,6 @@ enum TestClassID : int32_t
     kClassIDTestObject = 910001,
     kClassIDTestDerivedObject = 910002,
     kClassIDTestOtherObject = 910003,
-    kClassIDTestPreloadData = 910004,
     kClassIDTestSlotManagerBase = 911000, // + slot
 };
 
@@ -64,15 +63,6 @@ class TestOtherObject : public EditorExtension
     VELMO_DECLARE_OBJECT(TestOtherObject, EditorExtension)
   public:
     TestOtherObject(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
-};
-
-// Registered under the engine's PreloadData class.
-class TestPreloadData : public EditorExtension
-{
-    VELMO_DECLARE_OBJECT(TestPreloadData, EditorExtension)
-  public:
-    TestPreloadData(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
-    std::vector<int> listedIDs;
 };
 
 // A global manager registered under the class of manager slot Slot (for example TimeManager for 7).
