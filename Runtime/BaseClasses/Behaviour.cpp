@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 Behaviour::Behaviour(MemLabelId label, ObjectCreationMode mode) : Component(label, mode), m_Enabled(true), m_IsAdded(false)
 {
@@ -56,3 +57,17 @@ void Behaviour::UpdateAddedState(bool active)
         RemoveFromManager();
     }
 }
+
+// "m_Enabled" as one "UInt8" byte (meta flags 0x101), then padding to 4. Reading neither adds nor
+// removes the behaviour; AwakeFromLoad does.
+template <class TransferFunction> void Behaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    uint8_t enabled = m_Enabled ? 1 : 0;
+    transfer.Transfer(enabled, "m_Enabled", kHideInEditorMask | kIsManagedBooleanFlag);
+    if (TransferFunction::IsReading() && transfer.DidReadLastField())
+        m_Enabled = enabled != 0;
+    transfer.Align();
+}
+
+VELMO_IMPLEMENT_OBJECT_SERIALIZE(Behaviour)

@@ -20,6 +20,7 @@
 class Behaviour : public Velmo::Component
 {
     VELMO_DECLARE_OBJECT(Behaviour, Velmo::Component)
+    VELMO_DECLARE_OBJECT_SERIALIZE()
   public:
     Behaviour(MemLabelId label, ObjectCreationMode mode);
     ~Behaviour() override;

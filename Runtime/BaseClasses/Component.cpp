@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace Velmo
@@ -60,4 +61,15 @@ void Component::SendMessage(const MessageDescriptor& message)
     MessageData data;
     SendMessage(message, data);
 }
+
+// "m_GameObject" (PPtr<GameObject>, meta flags 0x41), left out of clone copies. A read reference that is
+// not a game object reads as null.
+template <class TransferFunction> void Component::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if (!transfer.IsSkippingObjectLinks())
+        transfer.Transfer(m_GameObject, "m_GameObject", kHideInEditorMask | kStrongPPtrMask);
+}
+
+VELMO_IMPLEMENT_OBJECT_SERIALIZE(Component)
 } // namespace Velmo

@@ -34,6 +34,7 @@ namespace Velmo
 class Component : public EditorExtension
 {
     VELMO_DECLARE_OBJECT(Component, EditorExtension)
+    VELMO_DECLARE_OBJECT_SERIALIZE()
   public:
     Component(MemLabelId label, ObjectCreationMode mode);
     ~Component() override;

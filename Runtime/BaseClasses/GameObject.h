@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Misc/InternedString.h"
+#include "Runtime/Serialize/Transfer/SerializeTraits.h"
 
 class MessageDescriptor;
 
@@ -25,6 +26,10 @@ class MessageDescriptor;
 struct ComponentPair
 {
     static constexpr uint32_t kNullTypeIndex = 0x80000000u;
+
+    // Stored as "ComponentPair" holding "component" (PPtr<Component>); reading refreshes the index.
+    VELMO_DECLARE_SERIALIZE(ComponentPair)
+    static constexpr size_t kMinByteSize = 12;
 
     uint32_t typeIndex = kNullTypeIndex;
     Component* component = nullptr;
@@ -101,6 +106,7 @@ void SetActiveSceneHandleFunction(ActiveSceneHandleFunction function);
 class GameObject : public EditorExtension
 {
     VELMO_DECLARE_OBJECT(GameObject, EditorExtension)
+    VELMO_DECLARE_OBJECT_SERIALIZE()
   public:
     typedef dynamic_array<ComponentPair> Container;
 
@@ -167,6 +173,8 @@ class GameObject : public EditorExtension
     // Walks up the parents without the asset test and without touching any cache.
     bool IsActiveInHierarchyUncached() const;
     uint8_t GetActiveCacheForTests() const { return m_ActiveCache; }
+    // Marks the active-in-hierarchy cache unset (loading does this for every game object it wakes).
+    void InvalidateActiveCache() { m_ActiveCache = kActiveCacheUnset; }
     uint32_t GetActivationState() const { return m_ActivationState; }
     bool IsActivating() const { return (m_ActivationState & kActivationInProgressMask) != 0; }
     bool IsBeingDestroyed() const { return m_ActivationState == kBeingDestroyed; }

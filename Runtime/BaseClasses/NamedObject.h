@@ -10,6 +10,7 @@
 class NamedObject : public EditorExtension
 {
     VELMO_DECLARE_OBJECT(NamedObject, EditorExtension)
+    VELMO_DECLARE_OBJECT_SERIALIZE()
   public:
     NamedObject(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
     ~NamedObject() override {}

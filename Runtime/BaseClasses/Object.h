@@ -101,6 +101,8 @@ class Object
     virtual void ReservedVirtualOperation1() {}
     virtual void TransferSafeRead(SafeReadTransfer& transfer) {}
     virtual void ReservedVirtualOperation2() {}
+    // The transfer body that derived classes run first (Super::Transfer): Object stores no fields.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) {}
 
     int GetInstanceID() const { return m_InstanceID; }
     MemLabelId GetMemoryLabel() const { return MemLabelId(static_cast<int32_t>(m_Flags & kMemLabelMask)); }

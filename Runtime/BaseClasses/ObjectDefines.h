@@ -34,6 +34,20 @@
                                                                                                              \
   public:
 
+// In the body of a class with serialized fields: the transfer body (a member template defined in the
+// class's .cpp, which runs Super::Transfer first) and the five transfer kinds that run it. The .cpp ends
+// with VELMO_IMPLEMENT_OBJECT_SERIALIZE(ClassName) (Runtime/Serialize/TransferFunctions.h).
+#define VELMO_DECLARE_OBJECT_SERIALIZE()                                                                     \
+  public:                                                                                                    \
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);                             \
+    void TransferStreamedWrite(StreamedWriteTransfer& transfer) override;                                    \
+    void TransferStreamedRead(StreamedReadTransfer& transfer) override;                                      \
+    void TransferRemapPPtr(PPtrRemapTransfer& transfer) override;                                            \
+    void TransferTypeTree(TypeTreeTransfer& transfer) override;                                              \
+    void TransferSafeRead(SafeReadTransfer& transfer) override;                                              \
+                                                                                                             \
+  public:
+
 #define VELMO_DEFINE_OBJECT_RECORD(ClassName)                                                                \
     RuntimeTypeRecord ClassName::s_TypeRecord = VELMO_UNREGISTERED_TYPE_RECORD
 

@@ -18,10 +18,12 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Serialize/Transfer/SerializeTraits.h"
 
 // One sorting layer. Serialized as "SortingLayerEntry" with "name" and "uniqueID".
 struct SortingLayerEntry
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SortingLayerEntry)
     core::string name;
     // 0 is reserved for the default layer.
     uint32_t uniqueID = 1;
@@ -53,6 +55,7 @@ inline constexpr int kFirstUserLayer = 8;
 class TagManager : public GlobalGameManager
 {
     VELMO_DECLARE_OBJECT(TagManager, GlobalGameManager)
+    VELMO_DECLARE_OBJECT_SERIALIZE()
   public:
     // Ordered maps compared as byte strings, so lookups by C string or view need no temporary.
     struct NameLess

@@ -132,8 +132,10 @@ T AnimationCurveTpl<T>::Evaluate(float time, Cache* cache) const
         return m_Curve[0].value;
     if (c.time <= time && time < c.timeEnd)
         return EvaluateCache(c, time);
+    // T() is 0 for the float curves this member serves; clang 14 also compiles the body for the other
+    // explicitly instantiated curves, where a float would not convert.
     if (!IsValid())
-        return 0.0f;
+        return T();
 
     const float first = m_Curve[0].time;
     const float last = m_Curve[count - 1].time;

@@ -53,6 +53,16 @@ bool PersistentManager::IsObjectAvailable(int instanceID)
     return false;
 }
 
+const RuntimeTypeRecord* PersistentManager::GetPersistentClassOfInstanceID(int instanceID)
+{
+    return nullptr;
+}
+
+bool PersistentManager::IsFileKnown(const char* path)
+{
+    return false;
+}
+
 namespace
 {
 PersistentManager gNoPersistentManager;

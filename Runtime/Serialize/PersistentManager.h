@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class Object;
+struct RuntimeTypeRecord;
 
 // The persistent identifier of an object: the file (an index into the referencing file's list of
 // external files, 0 for the file itself) and the object's local identifier in that file.
@@ -62,6 +63,11 @@ class PersistentManager
                                                   int& instanceID);
     // Whether the id has an identifier whose file lists the object with a class that is not abstract.
     virtual bool IsObjectAvailable(int instanceID);
+    // The class that the object table of the id's file gives for it, without loading the object; null
+    // when the id is unknown or its file is not open.
+    virtual const RuntimeTypeRecord* GetPersistentClassOfInstanceID(int instanceID);
+    // Whether the path is registered (no file is opened).
+    virtual bool IsFileKnown(const char* path);
 };
 
 // The installed persistent manager (the do-nothing one until another is installed).

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/PlayerLoopSlotTable.h"
+#include "Runtime/Serialize/Transfer/FieldNameConversion.h"
 #include "Runtime/Transform/RectTransformPropertyBinding.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
@@ -160,6 +161,7 @@ namespace UI
 
 void RectTransform::InitializeClass()
 {
+    RegisterFieldNameConversion("RectTransform", "m_Position", "m_AnchoredPosition");
     Transform::SetRectTransformHooks(&kRectTransformHooks);
     RegisterRectSystems();
     GetPlayerLoopSlotTable().slots[kPlayerLoopSlotUpdateRectTransforms] = &RectTransform::UpdateAllRectTransforms;

@@ -89,6 +89,7 @@ inline constexpr int kRectTransformAnimationBindingKind = 28;
 class RectTransform : public Transform
 {
     VELMO_DECLARE_OBJECT(RectTransform, Transform)
+    VELMO_DECLARE_OBJECT_SERIALIZE()
   public:
     // Message flags of the rect updates.
     enum MessageFlags : int

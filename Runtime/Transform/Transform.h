@@ -39,6 +39,7 @@ struct RectTransformHooks
 class alignas(16) Transform : public Component
 {
     VELMO_DECLARE_OBJECT(Transform, Component)
+    VELMO_DECLARE_OBJECT_SERIALIZE()
   public:
     typedef dynamic_array<Transform*> TransformList;
 
@@ -141,6 +142,14 @@ class alignas(16) Transform : public Component
     // Copies every slot's TRS back to its owner's serialized fields, detaches every owner and frees the
     // block.
     void DetachHierarchy();
+    // Instantiation (TransformClone.cpp): copies the subtree of source, slots and all, into a new block
+    // (parent null) or into free slots of the parent's block under the parent (after its last
+    // descendant). For every new slot, in depth-first order, produceCopy makes the copy of that slot's
+    // source transform (with its game object); the copies then get their slots, fathers and children and
+    // the block is queued with the change dispatch. Returns the copy of source.
+    typedef Transform* (*ProduceTransformCopy)(Transform& source, void* userData);
+    static Transform* CopySubtree(Transform& source, Transform* parent, ProduceTransformCopy produceCopy,
+                                  void* userData);
     // Delivers the message to this game object and then, in pre-order, to every descendant's.
     void SendMessageToSubtree(const MessageDescriptor& message, MessageData& data);
     void SendMessageToSubtree(const MessageDescriptor& message);

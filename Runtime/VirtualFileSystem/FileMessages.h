@@ -26,3 +26,25 @@ inline constexpr const char kPathHasNul[] = "The path '%s' holds a NUL character
 // A compression kind without a decompressor here (an unknown kind).
 inline constexpr const char kDecompressFormatNotSupported[] =
     "Decompressing this format (%d) is not supported on this platform.";
+
+// Serialized files and the persistent manager.
+// The texts a failed open of a serialized file gives its caller.
+inline constexpr const char kSerializedFileVersionTooHigh[] =
+    "Failed to load '%s' because its serialized file version is higher than what this version of Velmo supports.";
+inline constexpr const char kSerializedFileUnknownError[] = "Unknown error occurred while loading '%s'.";
+// Why a serialized file was refused (a header, count, size or offset that does not hold).
+inline constexpr const char kSerializedFileCorrupt[] = "The serialized file '%s' is corrupted: %s.";
+// An object whose read did not end where its stored byte range ends is not loaded.
+inline constexpr const char kSerializedObjectSizeMismatch[] =
+    "The object %lld of the serialized file '%s' is corrupted: %llu bytes were read where %llu are stored. It is "
+    "not loaded.";
+// A dereference while an object is being read on the same call path.
+inline constexpr const char kRecursiveSerialization[] =
+    "Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# "
+    "classes may not load objects either. See stacktrace.)";
+// The data writer refuses to make a serialized file that would reach 4 GiB.
+inline constexpr const char kFileTooLargeToWrite[] =
+    "The serialized file '%s' would be 4 GiB or larger, which is not supported.";
+// Every positive instance id has been handed out; no further persistent object can be named.
+inline constexpr const char kPersistentInstanceIDsExhausted[] =
+    "The persistent manager has no instance ids left for objects of '%s'.";

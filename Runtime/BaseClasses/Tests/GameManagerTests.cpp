@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GlobalManagerLoading.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Testing/LogCapture.h"
 
 namespace
@@ -57,45 +58,12 @@ TEST_F(GameManagerTest, DeletingAManagerClearsEverySlotThatHoldsIt)
 }
 
 const char* const kManagersPath = "globalgamemanagers";
-const int kEarlySlots[] = {kManagerSlotPlayerSettings,  kManagerSlotInputManager,
-                           kManagerSlotBuildSettings,   kManagerSlotGraphicsSettings,
-                           kManagerSlotQualitySettings, kManagerSlotRuntimeInitializeOnLoadManager};
-
-const RuntimeTypeRecord* TestManagerTypeForSlot(int slot)
-{
-    switch (slot)
-    {
-    case kManagerSlotPlayerSettings:
-        return TypeOf<TestSlotManager<kManagerSlotPlayerSettings>>();
-    case kManagerSlotInputManager:
-        return TypeOf<TestSlotManager<kManagerSlotInputManager>>();
-    case kManagerSlotBuildSettings:
-        return TypeOf<TestSlotManager<kManagerSlotBuildSettings>>();
-    case kManagerSlotGraphicsSettings:
-        return TypeOf<TestSlotManager<kManagerSlotGraphicsSettings>>();
-    case kManagerSlotQualitySettings:
-        return TypeOf<TestSlotManager<kManagerSlotQualitySettings>>();
-    case kManagerSlotRuntimeInitializeOnLoadManager:
-        return TypeOf<TestSlotManager<kManagerSlotRuntimeInitializeOnLoadManager>>();
-    case kManagerSlotTimeManager:
-        return TypeOf<TestSlotManager<kManagerSlotTimeManager>>();
-    default:
-        return nullptr;
-    }
-}
-
-std::string FailedToLoadText(const char* className, int slot)
-{
-    return std::string("Failed to load ") + className + " (internal index #" + std::to_string(slot) +
-           ").\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform "
-           "support "
-           "versions.";
-}
+const auto& kEarlySlots = kTestEarlyManagerSlots;
 
 TEST_F(GameManagerTest, EarlyLoadFillsItsSixSlotsFromTheManagersFile)
 {
     for (int slot : kEarlySlots)
-        m_Persistent.AddFileObject(kManagersPath, slot + 1, TestManagerTypeForSlot(slot));
+        m_Persistent.AddFileObject(kManagersPath, slot + 1, TestSlotManagerType(slot));
     EXPECT_EQ("", std::string(LoadEarlyGlobalManagers(kManagersPath).c_str()));
     for (int slot : kEarlySlots)
     {
@@ -132,11 +100,11 @@ TEST_F(GameManagerTest, EarlyLoadStopsAtTheFirstManagerThatCannotBeUsed)
                 continue;
             const RuntimeTypeRecord* type = slot == c.brokenSlot
                                                 ? TypeOf<TestSlotManager<kManagerSlotTimeManager>>()
-                                                : TestManagerTypeForSlot(slot);
+                                                : TestSlotManagerType(slot);
             persistent.AddFileObject(kManagersPath, slot + 1, type);
         }
         const std::string error = LoadEarlyGlobalManagers(kManagersPath).c_str();
-        EXPECT_EQ(FailedToLoadText(GameManagerTable::GetSlotClassName(c.brokenSlot), c.brokenSlot), error);
+        EXPECT_EQ(FailedToLoadManagerText(GameManagerTable::GetSlotClassName(c.brokenSlot), c.brokenSlot), error);
         EXPECT_FALSE(GameManagerTable::HasManager(c.brokenSlot));
         // Slots after the broken one in load order are not touched.
         bool after = false;
@@ -156,19 +124,13 @@ TEST_F(GameManagerTest, EarlyLoadStopsAtTheFirstManagerThatCannotBeUsed)
     }
 }
 
-void ListTestPreloadIDs(Object& preload, dynamic_array<int>& ids)
-{
-    for (int id : static_cast<TestPreloadData&>(preload).listedIDs)
-        ids.push_back(id);
-}
-
 TEST_F(GameManagerTest, FullLoadFillsTheMaskedSlotsAndLoadsThePreloadedObjects)
 {
     const char* preloadPath = "globalgamemanagers.assets";
     for (int slot : kEarlySlots)
-        m_Persistent.AddFileObject(kManagersPath, slot + 1, TestManagerTypeForSlot(slot));
+        m_Persistent.AddFileObject(kManagersPath, slot + 1, TestSlotManagerType(slot));
     m_Persistent.AddFileObject(kManagersPath, kManagerSlotTimeManager + 1,
-                               TestManagerTypeForSlot(kManagerSlotTimeManager));
+                               TestSlotManagerType(kManagerSlotTimeManager));
     // Slot 9 holds an object of another class: it stays empty.
     m_Persistent.AddFileObject(kManagersPath, kManagerSlotPhysicsManager + 1, TypeOf<TestObject>());
 
@@ -179,11 +141,12 @@ TEST_F(GameManagerTest, FullLoadFillsTheMaskedSlotsAndLoadsThePreloadedObjects)
     EXPECT_FALSE(GameManagerTable::HasManager(kManagerSlotPhysicsManager));
     EXPECT_FALSE(GameManagerTable::HasManager(kManagerSlotClusterInputManager));
 
-    const int preloadID = m_Persistent.AddFileObject(preloadPath, 1, TypeOf<TestPreloadData>());
+    const int preloadID = m_Persistent.AddFileObject(preloadPath, 1, TypeOf<PreloadData>());
     const int assetA = m_Persistent.AddFileObject(preloadPath, 2, TypeOf<TestObject>());
     const int assetB = m_Persistent.AddFileObject(preloadPath, 3, TypeOf<TestOtherObject>());
-    static_cast<TestPreloadData*>(Object::IDToPointer(preloadID))->listedIDs = {assetA, assetB};
-    SetPreloadDataInstanceIDsFunction(&ListTestPreloadIDs);
+    PreloadData* preload = static_cast<PreloadData*>(Object::IDToPointer(preloadID));
+    preload->m_Assets.push_back(PPtr<Object>(assetA));
+    preload->m_Assets.push_back(PPtr<Object>(assetB));
 
     GameManagerTable::SetManager(kManagerSlotTimeManager, nullptr);
     EXPECT_EQ(std::string(),
@@ -196,14 +159,13 @@ TEST_F(GameManagerTest, FullLoadFillsTheMaskedSlotsAndLoadsThePreloadedObjects)
     m_Persistent.finishLoadingResult = 1;
     EXPECT_EQ(std::string("PlayerInitEngineGraphics: Loading game manager assets failed"),
               LoadAllGlobalManagers(kManagersPath, preloadPath, 0).c_str());
-    SetPreloadDataInstanceIDsFunction(nullptr);
 }
 
 // Without a persistent manager that knows files nothing loads, and the early load names the first slot.
 TEST_F(GameManagerTest, EarlyLoadWithoutPlayerDataReportsThePlayerSettings)
 {
     SetPersistentManager(nullptr);
-    EXPECT_EQ(FailedToLoadText("PlayerSettings", 0), LoadEarlyGlobalManagers(kManagersPath).c_str());
+    EXPECT_EQ(FailedToLoadManagerText("PlayerSettings", 0), LoadEarlyGlobalManagers(kManagersPath).c_str());
     SetPersistentManager(&m_Persistent);
 }
 } // namespace

@@ -5,7 +5,6 @@
 VELMO_DEFINE_OBJECT_RECORD(TestObject);
 VELMO_DEFINE_OBJECT_RECORD(TestDerivedObject);
 VELMO_DEFINE_OBJECT_RECORD(TestOtherObject);
-VELMO_DEFINE_OBJECT_RECORD(TestPreloadData);
 
 TestObjectJournal& TestObjectJournal::Get()
 {
@@ -29,6 +28,40 @@ void TestObject::CleanupBeforeDelete()
 void TestObject::Reset()
 {
     TestObjectJournal::Get().calls.push_back("Reset");
+}
+
+const int kTestEarlyManagerSlots[6] = {kManagerSlotPlayerSettings,  kManagerSlotInputManager,
+                                       kManagerSlotBuildSettings,   kManagerSlotGraphicsSettings,
+                                       kManagerSlotQualitySettings, kManagerSlotRuntimeInitializeOnLoadManager};
+
+const RuntimeTypeRecord* TestSlotManagerType(int slot)
+{
+    switch (slot)
+    {
+    case kManagerSlotPlayerSettings:
+        return TypeOf<TestSlotManager<kManagerSlotPlayerSettings>>();
+    case kManagerSlotInputManager:
+        return TypeOf<TestSlotManager<kManagerSlotInputManager>>();
+    case kManagerSlotBuildSettings:
+        return TypeOf<TestSlotManager<kManagerSlotBuildSettings>>();
+    case kManagerSlotGraphicsSettings:
+        return TypeOf<TestSlotManager<kManagerSlotGraphicsSettings>>();
+    case kManagerSlotQualitySettings:
+        return TypeOf<TestSlotManager<kManagerSlotQualitySettings>>();
+    case kManagerSlotRuntimeInitializeOnLoadManager:
+        return TypeOf<TestSlotManager<kManagerSlotRuntimeInitializeOnLoadManager>>();
+    case kManagerSlotTimeManager:
+        return TypeOf<TestSlotManager<kManagerSlotTimeManager>>();
+    default:
+        return nullptr;
+    }
+}
+
+std::string FailedToLoadManagerText(const char* className, int slot)
+{
+    return std::string("Failed to load ") + className + " (internal index #" + std::to_string(slot) +
+           ").\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform support "
+           "versions.";
 }
 
 // Persistent manager double
@@ -168,8 +201,6 @@ class ObjectModelTestEnvironment : public ::testing::Environment
                                              kClassIDTestDerivedObject);
         RegisterTestClass<TestOtherObject>(registry, editorExtension, "TestOtherObject",
                                            kClassIDTestOtherObject);
-        RegisterTestClass<TestPreloadData>(registry, registry.FindTypeByName("PreloadData"),
-                                           "TestPreloadData", kClassIDTestPreloadData);
         RegisterTestSlotManager<kManagerSlotPlayerSettings>(registry, "TestPlayerSettings");
         RegisterTestSlotManager<kManagerSlotInputManager>(registry, "TestInputManager");
         RegisterTestSlotManager<kManagerSlotMonoManager>(registry, "TestMonoManager");

@@ -25,7 +25,6 @@ enum TestClassID : int32_t
     kClassIDTestObject = 910001,
     kClassIDTestDerivedObject = 910002,
     kClassIDTestOtherObject = 910003,
-    kClassIDTestPreloadData = 910004,
     kClassIDTestSlotManagerBase = 911000, // + slot
 };
 
@@ -66,15 +65,6 @@ class TestOtherObject : public EditorExtension
     TestOtherObject(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
 };
 
-// Registered under the engine's PreloadData class.
-class TestPreloadData : public EditorExtension
-{
-    VELMO_DECLARE_OBJECT(TestPreloadData, EditorExtension)
-  public:
-    TestPreloadData(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
-    std::vector<int> listedIDs;
-};
-
 // A global manager registered under the class of manager slot Slot (for example TimeManager for 7).
 template <int Slot> class TestSlotManager : public GlobalGameManager
 {
@@ -83,6 +73,12 @@ template <int Slot> class TestSlotManager : public GlobalGameManager
     TestSlotManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 };
 template <int Slot> RuntimeTypeRecord TestSlotManager<Slot>::s_TypeRecord = VELMO_UNREGISTERED_TYPE_RECORD;
+
+// The slots of the early global-manager load, in load order; the test manager class of a slot (the six
+// early slots and the time manager's; null for the others); the early load's failure text.
+extern const int kTestEarlyManagerSlots[6];
+const RuntimeTypeRecord* TestSlotManagerType(int slot);
+std::string FailedToLoadManagerText(const char* className, int slot);
 
 // Creates a run-time object of the class (id assigned, in ObjectIDMap).
 template <class T> T* NewTestObject()
