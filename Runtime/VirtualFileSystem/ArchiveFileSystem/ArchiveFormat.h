@@ -1,7 +1,7 @@
 #pragma once
 // The layout of an archive file ("VelmoFS"), shared by the reader (ArchiveStorageReader) and the
-// writer (Tools/ArchiveWriter). docs/Formats.md, section "Archive", describes it in full. Every number
-// is big-endian.
+// writer (Tools/ArchiveWriter). docs/formats/archive.md describes it in full; change the two together.
+// Every number is big-endian.
 //
 //   header   signature "VelmoFS" + NUL, format version u32, minimum engine version and engine version
 //            (NUL-terminated strings), archive size u64 (from the signature to the end of the archive),
