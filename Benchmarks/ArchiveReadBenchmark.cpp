@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 #include <unistd.h>
 #include "Benchmarks/Common/BenchmarkRatio.h"
@@ -53,6 +55,14 @@ std::string EntryBytes(size_t index, size_t size)
 
 struct Fixture
 {
+    ~Fixture()
+    {
+        std::error_code error;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, error);
+    }
+
+    std::string folder;
     std::string path;
     std::vector<std::string> entryPaths;
     std::vector<uint64_t> entrySizes;
@@ -82,7 +92,10 @@ Fixture& MakeFixture(int kind)
         fixture.entrySizes.push_back(bytes.size());
     }
     char folder[] = "/tmp/velmo-bench-archive-XXXXXX";
-    fixture.path = std::string(mkdtemp(folder)) + "/bundle";
+    if (mkdtemp(folder) == nullptr)
+        std::abort();
+    fixture.folder = folder;
+    fixture.path = fixture.folder + "/bundle";
     if (!writer.WriteFile(fixture.path))
         std::abort();
     fixture.reader = ArchiveStorageReader::OpenFile(fixture.path, 0, 0);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include "Runtime/Compression/Lz4Compressor.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -75,6 +76,14 @@ bool ArchiveWriter::Write(std::vector<uint8_t>& out)
         return Fail("the block size is 0 or larger than 16 MiB");
     if (options.blockCompression.empty())
         return Fail("no block compression kind is given");
+    if (m_Entries.empty())
+        return Fail("it has no entries");
+    std::set<std::string_view> names;
+    for (const ArchiveEntry& entry : m_Entries)
+    {
+        if (!IsValidArchiveEntryName(entry.name, &entry == &m_Entries[0]) || !names.insert(entry.name).second)
+            return Fail("an entry name is not valid or not unique");
+    }
     if (options.minimumEngineVersion.size() >= kArchiveMaxVersionStringSize ||
         options.engineVersion.size() >= kArchiveMaxVersionStringSize)
         return Fail("a version string is longer than 63 bytes");

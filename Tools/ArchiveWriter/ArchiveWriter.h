@@ -4,7 +4,8 @@
 // arbitrary bytes may come first, so that the archive starts at an offset of its file. The same input
 // gives the same bytes.
 //
-// For tests it also writes what the reader must refuse: another signature (the header alone), another
+// Entries need valid, unique names (IsValidArchiveEntryName), and there must be at least one. For tests
+// it also writes what the reader must refuse: another signature (the header alone), another
 // format version, blocks larger than the reader accepts, and header, block and entry records edited
 // after they were computed (wrong sizes, overlapping entries, no entries).
 #include <cstdint>

@@ -86,25 +86,6 @@ bool Expand(int kind, const uint8_t* in, size_t size, std::vector<uint8_t>& out)
     return ok;
 }
 
-// Entry names are relative paths: not empty, no leading, trailing or doubled "/", no "." or ".."
-// component, no backslash (paths of the file system use "/" only).
-bool IsValidEntryName(const std::string& name)
-{
-    if (name.empty() || name.size() > kArchiveMaxEntryNameLength || name.find('\\') != std::string::npos)
-        return false;
-    size_t start = 0;
-    for (;;)
-    {
-        size_t slash = name.find('/', start);
-        std::string_view part(name.data() + start, (slash == std::string::npos ? name.size() : slash) - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        if (slash == std::string::npos)
-            return true;
-        start = slash + 1;
-    }
-}
-
 // The largest header: the longest signature, the version, two version strings and the fixed fields.
 constexpr size_t kMaxHeaderSize = kArchiveMaxSignatureSize + 4 + 2 * kArchiveMaxVersionStringSize + 8 + 4 + 4 + 4;
 
@@ -157,6 +138,24 @@ bool ParseHeader(ArchiveDataSource& source, ArchiveHeader& header, size_t& heade
     return true;
 }
 } // namespace
+
+bool IsValidArchiveEntryName(std::string_view name, bool isFirstEntry)
+{
+    if (name.empty() || name.size() > kArchiveMaxEntryNameLength || name.find('\\') != std::string_view::npos ||
+        (isFirstEntry && name.find('/') != std::string_view::npos))
+        return false;
+    size_t start = 0;
+    for (;;)
+    {
+        size_t slash = name.find('/', start);
+        std::string_view part = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (slash == std::string_view::npos)
+            return true;
+        start = slash + 1;
+    }
+}
 
 int ArchiveLayout::FindEntry(std::string_view name) const
 {
@@ -254,8 +253,7 @@ bool ParseArchiveLayout(ArchiveDataSource& source, ArchiveLayout& layout)
             return Refuse(source, kArchiveReasonInfoTruncated);
         if (!cursor.ReadString(entry.name, kArchiveMaxEntryNameLength + 1, truncated))
             return Refuse(source, truncated ? kArchiveReasonInfoTruncated : kArchiveReasonEntryName);
-        // The first entry names the archive's directory: one path component.
-        if (!IsValidEntryName(entry.name) || (&entry == &layout.entries[0] && entry.name.find('/') != std::string::npos))
+        if (!IsValidArchiveEntryName(entry.name, &entry == &layout.entries[0]))
             return Refuse(source, kArchiveReasonEntryName);
         if (entry.offset > layout.uncompressedDataSize || entry.size > layout.uncompressedDataSize - entry.offset)
             return Refuse(source, kArchiveReasonEntryRange);

@@ -4,6 +4,7 @@
 // archive with one logged message (ArchiveMessages.h) when one does not hold.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFormat.h"
 
@@ -46,3 +47,8 @@ struct ArchiveLayout
 
 // Reads the archive that starts at the source's first byte.
 bool ParseArchiveLayout(ArchiveDataSource& source, ArchiveLayout& layout);
+
+// Entry names are relative paths: not empty, at most kArchiveMaxEntryNameLength bytes, no leading,
+// trailing or doubled "/", no "." or ".." component, no backslash (paths of the file system use "/"
+// only). The first entry names the archive's directory and is a single component.
+bool IsValidArchiveEntryName(std::string_view name, bool isFirstEntry);

@@ -130,20 +130,27 @@ TEST(ArchiveWriter, RefusesOptionsOutOfRange)
     {
         const char* name;
         void (*edit)(ArchiveWriterOptions&);
+        std::vector<std::string> entries;
     };
+    const std::vector<std::string> one = {"a"};
     const Case cases[] = {
-        {"block size 0", [](ArchiveWriterOptions& o) { o.blockSize = 0; }},
-        {"block size above 16 MiB", [](ArchiveWriterOptions& o) { o.blockSize = kArchiveMaxBlockSize + 1; }},
-        {"no block kind", [](ArchiveWriterOptions& o) { o.blockCompression.clear(); }},
-        {"unknown block kind", [](ArchiveWriterOptions& o) { o.blockCompression = {7}; }},
-        {"long version", [](ArchiveWriterOptions& o) { o.engineVersion = std::string(64, '1'); }},
+        {"block size 0", [](ArchiveWriterOptions& o) { o.blockSize = 0; }, one},
+        {"block size above 16 MiB", [](ArchiveWriterOptions& o) { o.blockSize = kArchiveMaxBlockSize + 1; }, one},
+        {"no block kind", [](ArchiveWriterOptions& o) { o.blockCompression.clear(); }, one},
+        {"unknown block kind", [](ArchiveWriterOptions& o) { o.blockCompression = {7}; }, one},
+        {"long version", [](ArchiveWriterOptions& o) { o.engineVersion = std::string(64, '1'); }, one},
+        {"no entries", [](ArchiveWriterOptions&) {}, {}},
+        {"same name twice", [](ArchiveWriterOptions&) {}, {"a", "b", "a"}},
+        {"name going up", [](ArchiveWriterOptions&) {}, {"a", "../b"}},
+        {"directory of two components", [](ArchiveWriterOptions&) {}, {"a/b"}},
     };
     for (const Case& c : cases)
     {
         ArchiveWriterOptions options;
         c.edit(options);
         ArchiveWriter writer(options);
-        writer.AddEntry("a", "bytes");
+        for (const std::string& name : c.entries)
+            writer.AddEntry(name, "bytes");
         Bytes bytes;
         LogCapture capture;
         EXPECT_FALSE(writer.Write(bytes)) << c.name;
