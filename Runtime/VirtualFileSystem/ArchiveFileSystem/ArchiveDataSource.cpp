@@ -9,6 +9,7 @@ ArchiveFileDataSource::~ArchiveFileDataSource()
 bool ArchiveFileDataSource::Open(std::string_view path, uint64_t byteOffset)
 {
     m_Path.assign(path);
+    m_Base = byteOffset;
     if (!m_Record.SetPath(path) || !m_File.Open(m_Record, kFileRead))
         return false;
     uint64_t fileSize = m_File.Size();
@@ -17,7 +18,6 @@ bool ArchiveFileDataSource::Open(std::string_view path, uint64_t byteOffset)
         m_File.Close();
         return false;
     }
-    m_Base = byteOffset;
     m_Size = fileSize - byteOffset;
     return true;
 }
@@ -40,11 +40,17 @@ ArchiveMemoryDataSource::ArchiveMemoryDataSource(const void* bytes, size_t size,
     m_Path.assign(name);
 }
 
+const uint8_t* ArchiveMemoryDataSource::View(uint64_t offset, uint64_t size)
+{
+    return offset <= m_Size && size <= m_Size - offset ? m_Bytes.data() + offset : nullptr;
+}
+
 bool ArchiveMemoryDataSource::Read(uint64_t offset, uint64_t size, void* buffer)
 {
-    if (offset > m_Size || size > m_Size - offset)
+    const uint8_t* bytes = View(offset, size);
+    if (bytes == nullptr)
         return false;
     if (size != 0)
-        std::memcpy(buffer, m_Bytes.data() + offset, static_cast<size_t>(size));
+        std::memcpy(buffer, bytes, static_cast<size_t>(size));
     return true;
 }

@@ -17,6 +17,8 @@ class ArchiveDataSource
     virtual ~ArchiveDataSource() = default;
     // Reads exactly size bytes at the offset; false when they are not all there.
     virtual bool Read(uint64_t offset, uint64_t size, void* buffer) = 0;
+    // The bytes in place when the source holds them in memory, else null (then Read them).
+    virtual const uint8_t* View(uint64_t offset, uint64_t size) { return nullptr; }
     // The bytes from the start of the archive to the end of the file.
     uint64_t Size() const { return m_Size; }
     // The path shown in messages, and where the archive starts in its file.
@@ -29,6 +31,9 @@ class ArchiveDataSource
     core::string m_Path;
 };
 
+// Reads through the file's handler rather than mapping the file: a mapped file that is truncated while
+// mounted (a bundle downloaded again to the same path) would stop the process with SIGBUS, where a read
+// only fails.
 class ArchiveFileDataSource : public ArchiveDataSource
 {
   public:
@@ -51,6 +56,7 @@ class ArchiveMemoryDataSource : public ArchiveDataSource
     // Copies the bytes; the name stands for the archive in messages.
     ArchiveMemoryDataSource(const void* bytes, size_t size, std::string_view name);
     bool Read(uint64_t offset, uint64_t size, void* buffer) override;
+    const uint8_t* View(uint64_t offset, uint64_t size) override;
 
   private:
     std::vector<uint8_t> m_Bytes;

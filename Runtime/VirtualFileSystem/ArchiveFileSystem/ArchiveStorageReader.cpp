@@ -89,19 +89,34 @@ bool ArchiveStorageReader::CheckCrc(uint32_t expectedCrc)
     return true;
 }
 
+bool ArchiveStorageReader::ReadCompressed(uint32_t index, std::vector<uint8_t>& scratch, const uint8_t*& bytes)
+{
+    const ArchiveBlock& block = m_Layout.blocks[index];
+    bytes = m_Source->View(block.compressedOffset, block.compressedSize);
+    if (bytes != nullptr)
+        return true;
+    if (scratch.size() < block.compressedSize)
+        scratch.resize(std::max<size_t>(block.compressedSize, m_Layout.largestCompressedBlockSize));
+    bytes = scratch.data();
+    return m_Source->Read(block.compressedOffset, block.compressedSize, scratch.data());
+}
+
+bool ArchiveStorageReader::Decompress(uint32_t index, const uint8_t* compressed, uint8_t* destination)
+{
+    const ArchiveBlock& block = m_Layout.blocks[index];
+    size_t sourceLength = block.compressedSize;
+    size_t length = block.uncompressedSize;
+    return m_Decompressors[block.compression]->Decompress(compressed, &sourceLength, destination, &length) &&
+           length == block.uncompressedSize;
+}
+
 bool ArchiveStorageReader::ExpandBlock(uint32_t index, uint8_t* destination, std::vector<uint8_t>& scratch)
 {
     const ArchiveBlock& block = m_Layout.blocks[index];
     if (block.compression == kCompressionNone)
         return m_Source->Read(block.compressedOffset, block.uncompressedSize, destination);
-    if (scratch.size() < block.compressedSize)
-        scratch.resize(std::max<size_t>(block.compressedSize, m_Layout.largestCompressedBlockSize));
-    if (!m_Source->Read(block.compressedOffset, block.compressedSize, scratch.data()))
-        return false;
-    size_t sourceLength = block.compressedSize;
-    size_t length = block.uncompressedSize;
-    return m_Decompressors[block.compression]->Decompress(scratch.data(), &sourceLength, destination, &length) &&
-           length == block.uncompressedSize;
+    const uint8_t* compressed = nullptr;
+    return ReadCompressed(index, scratch, compressed) && Decompress(index, compressed, destination);
 }
 
 bool ArchiveStorageReader::LoadBlock(uint32_t block, std::vector<uint8_t>& data, std::vector<uint8_t>& scratch)

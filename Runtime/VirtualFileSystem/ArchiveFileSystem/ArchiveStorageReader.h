@@ -50,7 +50,11 @@ class ArchiveStorageReader : private ArchiveBlockLoader
     static ArchiveStorageReader* Open(ArchiveDataSource* source, uint32_t expectedCrc);
     bool CheckCrc(uint32_t expectedCrc);
     bool LoadBlock(uint32_t block, std::vector<uint8_t>& data, std::vector<uint8_t>& scratch) override;
-    // Expands the block into exactly its size at destination.
+    // The block's compressed bytes: in place when the source holds them in memory, else read into
+    // scratch.
+    bool ReadCompressed(uint32_t block, std::vector<uint8_t>& scratch, const uint8_t*& bytes);
+    // Expands the compressed bytes of the block into exactly its size at destination.
+    bool Decompress(uint32_t block, const uint8_t* compressed, uint8_t* destination);
     bool ExpandBlock(uint32_t block, uint8_t* destination, std::vector<uint8_t>& scratch);
     // Copies size bytes of the block from the offset inside it.
     bool ReadFromBlock(uint32_t block, uint32_t offset, uint32_t size, uint8_t* destination);

@@ -280,34 +280,42 @@ TEST(ArchiveStorageReader, RefusesDamagedArchives)
     }
 }
 
-// A block that fails while an entry is read ends the read with the bytes before it and a message.
+// A block that fails while an entry is read ends the read with the bytes before it and a message,
+// from memory and from a file.
 TEST(ArchiveStorageReader, ReportsABlockThatFailsDuringARead)
 {
-    std::vector<Source> sources = {{"dir", Text(10000, 3), 0}};
+    std::vector<Source> sources = {{"dir", Text(20000, 3), 0}};
     ArchiveWriterOptions options;
     options.blockSize = 4096;
     options.blockCompression = {kCompressionLz4};
     Bytes bytes = Archive(sources, options);
-    // Break the last block's bytes (the data ends the archive).
+    // Break the last block's bytes (the data ends the archive): block 4 holds bytes 16384 to 20000.
     for (size_t i = bytes.size() - 40; i < bytes.size(); ++i)
         bytes[i] = 0xFF;
-    ArchiveStorageReader* reader = ArchiveStorageReader::OpenMemory(bytes.data(), bytes.size(), 0, "broken");
-    ASSERT_NE(nullptr, reader);
-    std::string buffer(10000, '\0');
-    for (int attempt = 0; attempt < 2; ++attempt)
+    TemporaryDirectory folder;
+    folder.WriteFile("broken", std::string(bytes.begin(), bytes.end()));
+    std::string path = folder.Path() + "/broken";
+    ArchiveStorageReader* readers[] = {ArchiveStorageReader::OpenMemory(bytes.data(), bytes.size(), 0, path),
+                                       ArchiveStorageReader::OpenFile(path, 0, 0)};
+    for (ArchiveStorageReader* reader : readers)
     {
-        LogCapture capture;
-        uint64_t read = 12345;
-        EXPECT_FALSE(reader->ReadEntry(0, 0, buffer.size(), buffer.data(), &read));
-        EXPECT_EQ(8192u, read);
-        EXPECT_EQ(sources[0].bytes.substr(0, 8192), buffer.substr(0, 8192));
-        EXPECT_TRUE(capture.Has(FormatString(kArchiveBlockReadFailed, "broken", 2u).c_str(), kLogModeError))
-            << capture.Messages();
+        ASSERT_NE(nullptr, reader);
+        std::string buffer(20000, '\0');
+        for (uint64_t start : {0u, 100u})
+        {
+            LogCapture capture;
+            uint64_t read = 12345;
+            EXPECT_FALSE(reader->ReadEntry(0, start, buffer.size(), buffer.data(), &read));
+            EXPECT_EQ(16384u - start, read);
+            EXPECT_EQ(sources[0].bytes.substr(start, 16384 - start), buffer.substr(0, 16384 - start));
+            EXPECT_TRUE(capture.Has(FormatString(kArchiveBlockReadFailed, path.c_str(), 4u).c_str(), kLogModeError))
+                << capture.Messages();
+        }
+        // The blocks before it still read, from the cache or not.
+        uint64_t read = 0;
+        EXPECT_TRUE(reader->ReadEntry(0, 100, 15000, buffer.data(), &read));
+        EXPECT_EQ(sources[0].bytes.substr(100, 15000), buffer.substr(0, 15000));
+        reader->Release();
     }
-    // The blocks before it still read, from the cache or not.
-    uint64_t read = 0;
-    EXPECT_TRUE(reader->ReadEntry(0, 100, 5000, buffer.data(), &read));
-    EXPECT_EQ(sources[0].bytes.substr(100, 5000), buffer.substr(0, 5000));
-    reader->Release();
 }
 } // namespace ArchiveReaderTestsLocal
