@@ -17,6 +17,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 #include "network/gamenet/TcpMessage.h"
 #include "network/gamenet/TcpTask.h"
@@ -29,15 +31,29 @@ struct bufferevent;
 namespace GameNet
 {
 class TcpClientBase;
+struct TcpAddressLookup;
+
+// One address a host name resolved to, port included.
+struct TcpAddress
+{
+    sockaddr_storage address;
+    socklen_t length;
+};
+using TcpAddressList = std::vector<TcpAddress>;
 
 // One open or opening connection; created, used and destroyed on the loop thread.
 struct TcpConnection
 {
-    TcpClientBase* client;
-    bufferevent* bev;  // freeing it closes the socket
-    uint32_t net_id;
+    TcpClientBase* client = nullptr;
+    bufferevent* bev = nullptr;  // freeing it closes the socket
+    uint32_t net_id = 0;
     std::string host;  // empty for an attached socket
-    uint16_t port;     // 0 for an attached socket
+    uint16_t port = 0;  // 0 for an attached socket
+    // A connect by name tries the resolved addresses in order until one connects.
+    bool connected = false;
+    TcpAddressList addresses;
+    size_t next_address = 0;
+    TcpAddressLookup* lookup = nullptr;  // the name lookup in flight, if any
 };
 
 class TcpClientBase
@@ -47,6 +63,10 @@ public:
     using DisconnectCallback = std::function<void(uint32_t netId, int32_t reason, const std::string& text)>;
     using MessageCallback =
         std::function<void(uint32_t netId, uint32_t msgId, bool isCompressed, const char* data, uint32_t len)>;
+
+    // Resolves a host name and port to the addresses to try, in order. False when the name does not
+    // resolve (the resolver logs why).
+    using AddressResolver = std::function<bool(const char* host, uint16_t port, TcpAddressList& addresses)>;
 
     TcpClientBase();
     // Stops a loop that still runs and waits for it to return; the loop must run on another thread.
@@ -64,9 +84,15 @@ public:
     // later call (or a call after Stop) returns at once.
     void RunLoop();
 
-    // Blocking resolve and connect on the calling thread. 1 with the net id set, or 0 with it 0.
+    // Replaces the name resolution of both connects (tests fix the order of the answers with it);
+    // empty restores the system's resolver (blocking) and the loop's asynchronous one. Before RunLoop.
+    void SetAddressResolver(AddressResolver resolver);
+
+    // Blocking resolve and connect on the calling thread: tries each resolved address in turn until
+    // one connects. 1 with the net id set, or 0 with it 0.
     int Connect(const char* host, int32_t port, uint32_t* netId);
-    // Queues a connect by host name; always 1 with the net id set.
+    // Queues a connect by host name; always 1 with the net id set. The loop thread resolves the name
+    // and tries each address in turn; the outcome arrives as a connect or a disconnect event.
     int ConnectByName(const char* host, uint16_t port, uint32_t* netId);
     // Any thread: writes the bytes to the connection's output, or queues them for the loop thread
     // when the connection does not exist yet. Always 1.
@@ -104,6 +130,7 @@ private:
     static void OnTimer(int fd, short what, void* arg);
     static void OnEvent(bufferevent* bev, short what, void* arg);
     static void OnRead(bufferevent* bev, void* arg);
+    static void OnLookupDone(int result, addrinfo* answer, void* arg);
 
     bool EnterLoop();
     void LeaveLoop();
@@ -112,7 +139,18 @@ private:
     void ExecuteTask(TcpTask& task);
     TcpConnection* AddConnectionLocked(bufferevent* bev, uint32_t netId, const std::string& host, uint16_t port);
     void DestroyConnectionLocked(TcpConnection* connection);
+    // Cancels the connection's lookup and frees its bufferevent; the caller forgets the connection.
+    void ReleaseConnectionLocked(TcpConnection* connection);
     void CloseAllConnections();
+    // The steps of a connect by name, loop thread, m_ConnectionMutex held (TcpClientConnect.cpp).
+    void StartLookupLocked(TcpConnection* connection);
+    void FinishLookupLocked(TcpConnection* connection, int error, TcpAddressList& addresses);
+    void ConnectNextLocked(TcpConnection* connection);
+    // The current attempt failed before it connected: closes its socket and tries the next address.
+    void RetryConnectLocked(TcpConnection* connection);
+    void FailConnectLocked(TcpConnection* connection, int32_t reason);
+    // Lookups cancelled at the end of the loop report back through the loop: lets them finish.
+    void DrainLookups();
 
     event_base* m_Base = nullptr;
     evdns_base* m_DnsBase = nullptr;
@@ -131,6 +169,8 @@ private:
     ConnectCallback m_OnConnect;
     DisconnectCallback m_OnDisconnect;
     MessageCallback m_OnMessage;
+    AddressResolver m_AddressResolver;
+    int m_LookupsInFlight = 0;  // loop thread only
 
     std::atomic<bool> m_StopRequested{false};
     std::atomic<bool> m_LoopFinished{false};

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Loopback game server for the network client tests (standard library only).
 
-It listens on 127.0.0.1 (and on ::1 with the same port when it can), prints "PORT <n>" on stdout,
-then reports and obeys line by line:
+It listens on 127.0.0.1 only (one address family: a client that tries only the first address of
+"localhost", often ::1, does not reach it), prints "PORT <n>" on stdout, then reports and obeys line
+by line:
 
 stdout (reports; connections are numbered 1, 2, ... in accept order)
   CONNECTED <c>                 a client connected
@@ -148,16 +149,9 @@ class GameServer:
 
     async def run(self):
         server = await asyncio.start_server(self.serve_client, "127.0.0.1", 0)
-        port = server.sockets[0].getsockname()[1]
-        servers = [server]
-        try:
-            servers.append(await asyncio.start_server(self.serve_client, "::1", port))
-        except OSError:
-            pass  # no IPv6 loopback here
-        report("PORT %d" % port)
+        report("PORT %d" % server.sockets[0].getsockname()[1])
         await self.read_commands()
-        for s in servers:
-            s.close()
+        server.close()
 
 
 if __name__ == "__main__":

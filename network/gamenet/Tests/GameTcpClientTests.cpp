@@ -30,6 +30,36 @@ std::string ClientTestHex(const void* data, size_t size)
     return text;
 }
 
+// A resolver that answers every name with the given numeric addresses, in order.
+GameNet::TcpClientBase::AddressResolver FixedAddresses(std::vector<std::string> texts, std::atomic<int>* lookups,
+                                                       uint16_t portOverride = 0)
+{
+    return [texts, lookups, portOverride](const char*, uint16_t port, GameNet::TcpAddressList& addresses) {
+        ++*lookups;
+        for (const std::string& text : texts)
+        {
+            GameNet::TcpAddress address = {};
+            uint16_t wirePort = htons(portOverride != 0 ? portOverride : port);
+            sockaddr_in6& v6 = reinterpret_cast<sockaddr_in6&>(address.address);
+            sockaddr_in& v4 = reinterpret_cast<sockaddr_in&>(address.address);
+            if (inet_pton(AF_INET6, text.c_str(), &v6.sin6_addr) == 1)
+            {
+                v6.sin6_family = AF_INET6;
+                v6.sin6_port = wirePort;
+                address.length = sizeof(v6);
+            }
+            else if (inet_pton(AF_INET, text.c_str(), &v4.sin_addr) == 1)
+            {
+                v4.sin_family = AF_INET;
+                v4.sin_port = wirePort;
+                address.length = sizeof(v4);
+            }
+            addresses.push_back(address);
+        }
+        return true;
+    };
+}
+
 uint16_t ClosedLoopbackPort()
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -350,4 +380,54 @@ TEST_F(GameTcpClientLoopTest, StopRightBeforeClearingStillEndsTheLoop)
     m_Client->ConnectByName("localhost", m_Server.GetPort(), &netId);
     m_Client->DispatchEvents();
     EXPECT_EQ(1u, m_Events.size());
+}
+
+TEST_F(GameTcpClientLoopTest, ConnectsTryEachResolvedAddressInTurn)
+{
+    // "localhost" resolves to ::1 first, as on a stock hosts file; the server listens on 127.0.0.1 only.
+    std::atomic<int> lookups{0};
+    m_Client->SetAddressResolver(FixedAddresses({"::1", "127.0.0.1"}, &lookups));
+    uint32_t blockingId = 0;
+    ASSERT_EQ(1, m_Client->Connect("localhost", m_Server.GetPort(), &blockingId));
+    EXPECT_EQ("CONNECTED 1", m_Server.WaitForLine("CONNECTED 1"));
+    uint32_t asyncId = ConnectLocalhost("2");
+    EXPECT_EQ(2, lookups.load()) << "both connects went through the resolver";
+    EXPECT_EQ(1, Send(blockingId, 50, "\x01"));
+    EXPECT_EQ("RECV 1 50 01", m_Server.WaitForLine("RECV 1 "));
+    EXPECT_EQ(1, Send(asyncId, 51, "\x02"));
+    EXPECT_EQ("RECV 2 51 02", m_Server.WaitForLine("RECV 2 "));
+
+    // When no address accepts, the blocking connect fails and the asynchronous one ends in one error
+    // disconnect, without a connect event.
+    m_Client->SetAddressResolver(FixedAddresses({"::1", "127.0.0.1"}, &lookups, ClosedLoopbackPort()));
+    uint32_t failedId = 7;
+    EXPECT_EQ(0, m_Client->Connect("localhost", m_Server.GetPort(), &failedId));
+    EXPECT_EQ(0u, failedId);
+    m_Events.clear();
+    uint32_t refusedId = 0;
+    ASSERT_EQ(1, m_Client->ConnectByName("localhost", m_Server.GetPort(), &refusedId));
+    ASSERT_TRUE(PumpEvents(1));
+    ASSERT_EQ(1u, m_Events.size());
+    EXPECT_EQ("disconnect " + std::to_string(refusedId) + " 32 event disconnect cb", m_Events[0]);
+    EXPECT_EQ(4, lookups.load());
+}
+
+TEST_F(GameTcpClientLoopTest, ClosingOrStoppingDuringANameLookupEndsIt)
+{
+    // Names under ".invalid" need the name servers: the lookup is still in flight when the close runs.
+    uint32_t closedId = 0;
+    ASSERT_EQ(1, m_Client->ConnectByName("qevcore-test.invalid", 4000, &closedId));
+    m_Client->Close(closedId);
+    ASSERT_TRUE(PumpEvents(1));
+    ASSERT_EQ(1u, m_Events.size());
+    EXPECT_EQ(0u, m_Events[0].find("disconnect " + std::to_string(closedId) + " ")) << m_Events[0];
+
+    // A lookup still in flight when the loop stops is cancelled and freed with it.
+    uint32_t pendingId = 0;
+    ASSERT_EQ(1, m_Client->ConnectByName("qevcore-test-2.invalid", 4000, &pendingId));
+    m_Client->Stop();
+    m_Client->ClearQueues();
+    m_Loop.join();
+    m_Client->DispatchEvents();
+    EXPECT_LE(m_Events.size(), 2u);
 }
