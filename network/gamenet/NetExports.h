@@ -28,7 +28,8 @@ int32_t qev_net_connect(NetManager* manager, const char* host, int32_t port);
 // Connect by host name on the loop thread: the new net id (the outcome arrives as an event), or -1
 // for a port outside 0..65535.
 int32_t qev_net_connect_async(NetManager* manager, const char* host, int32_t port);
-// Sends the bytes as one message payload: 1, or 0 when they do not fit one frame.
+// Sends the bytes as one message payload: 1, or 0 when they do not fit one frame or the net id has no
+// open or opening connection (never opened, closed, or -1 from a failed connect).
 int32_t qev_net_send_raw(NetManager* manager, uint32_t net_id, uint32_t msg_id, const void* data, int32_t len);
 void qev_net_close(NetManager* manager, int32_t net_id);
 void qev_net_set_lua_state(NetManager* manager, lua_State* L, int32_t traceback_ref);
@@ -38,6 +39,6 @@ void qev_net_set_handlers(NetManager* manager, int32_t connect_ref, int32_t disc
 // registered already), 0 otherwise.
 int32_t qev_net_register_message(NetManager* manager, lua_State* L);
 // Called from a Lua C function running on L: slot 2 the net id, slot 3 the message id, slot 4 the
-// message table. 1 sent, 0 not.
+// message table. 1 sent, 0 not (no schema, an encoding failure, no open or opening connection).
 int32_t qev_net_send_message(NetManager* manager, lua_State* L);
 }

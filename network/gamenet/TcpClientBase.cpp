@@ -103,13 +103,17 @@ void TcpClientBase::WaitForLoopEnd()
 void TcpClientBase::RunLoop()
 {
     if (!EnterLoop())
+    {
+        CloseAllConnections();
         return;
+    }
     {
         TcpClientPipeSignalBlock pipeSignalBlock;
         m_Base = event_base_new();
         if (m_Base == nullptr)
         {
             fprintf(stderr, "network loop: the event base could not be created\n");
+            CloseAllConnections();
             LeaveLoop();
             return;
         }
@@ -182,6 +186,7 @@ void TcpClientBase::ExecuteTask(TcpTask& task)
             if (bev == nullptr)
             {
                 fprintf(stderr, "net id %u: the socket could not be attached\n", attach.net_id);
+                m_OpenNetIds.erase(attach.net_id);
                 PushEvent(new TcpMessageDisconnect(attach.net_id, BEV_EVENT_ERROR, kTcpDisconnectEventText));
                 return;  // the task closes the socket
             }
@@ -197,6 +202,7 @@ void TcpClientBase::ExecuteTask(TcpTask& task)
             if (bev == nullptr)
             {
                 GameTool::Log("net id %u: no bufferevent for the connection", connect.net_id);
+                m_OpenNetIds.erase(connect.net_id);
                 PushEvent(new TcpMessageDisconnect(connect.net_id, BEV_EVENT_ERROR, kTcpDisconnectEventText));
                 return;
             }
@@ -255,15 +261,19 @@ void TcpClientBase::DestroyConnectionLocked(TcpConnection* connection)
     if (it == m_Connections.end() || it->second.get() != connection)
         return;
     ReleaseConnectionLocked(connection);
+    m_OpenNetIds.erase(connection->net_id);
     m_Connections.erase(it);
 }
 
 void TcpClientBase::CloseAllConnections()
 {
+    // From here on nothing is served: tasks are dropped and no net id is open.
+    m_LoopFinished = true;
     std::lock_guard<std::mutex> lock(m_ConnectionMutex);
     for (auto& entry : m_Connections)
         ReleaseConnectionLocked(entry.second.get());
     m_Connections.clear();
+    m_OpenNetIds.clear();
 }
 
 void TcpClientBase::OnRead(bufferevent*, void* arg)
@@ -313,6 +323,8 @@ void TcpClientBase::DropConnection(TcpConnection* connection, int32_t reason, co
 int TcpClientBase::Send(uint32_t netId, const void* data, uint32_t len)
 {
     std::lock_guard<std::mutex> lock(m_ConnectionMutex);
+    if (m_OpenNetIds.count(netId) == 0)
+        return 0;
     auto it = m_Connections.find(netId);
     if (it != m_Connections.end())
     {
@@ -329,7 +341,20 @@ int TcpClientBase::Send(uint32_t netId, const void* data, uint32_t len)
 
 void TcpClientBase::Close(uint32_t netId)
 {
-    PushTask(new TcpTaskDisconnect(netId));
+    std::lock_guard<std::mutex> lock(m_ConnectionMutex);
+    // Sends from now on are refused; the loop thread closes the connection.
+    if (m_OpenNetIds.erase(netId) != 0)
+        PushTask(new TcpTaskDisconnect(netId));
+}
+
+uint32_t TcpClientBase::OpenNetId()
+{
+    std::lock_guard<std::mutex> lock(m_ConnectionMutex);
+    uint32_t netId = ++m_LastNetId;
+    // A loop that has returned serves no connection any more.
+    if (!m_LoopFinished.load())
+        m_OpenNetIds.insert(netId);
+    return netId;
 }
 
 void TcpClientBase::Stop()

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -95,8 +96,12 @@ public:
     // and tries each address in turn; the outcome arrives as a connect or a disconnect event.
     int ConnectByName(const char* host, uint16_t port, uint32_t* netId);
     // Any thread: writes the bytes to the connection's output, or queues them for the loop thread
-    // when the connection does not exist yet. Always 1.
+    // when the connection is still being made: 1. 0 (nothing sent) for a net id without an open or
+    // opening connection: never handed out, closed by Close, by the server or an error, or whose
+    // connect failed.
     int Send(uint32_t netId, const void* data, uint32_t len);
+    // Sends to the net id are refused from now on; the loop thread closes the connection and reports
+    // the disconnect. Does nothing for a net id without an open or opening connection.
     void Close(uint32_t netId);
     // Asks the loop to stop; the request survives ClearQueues.
     void Stop();
@@ -132,6 +137,8 @@ private:
     static void OnRead(bufferevent* bev, void* arg);
     static void OnLookupDone(int result, addrinfo* answer, void* arg);
 
+    // Hands out the next net id and counts it open until its connection closes or fails.
+    uint32_t OpenNetId();
     bool EnterLoop();
     void LeaveLoop();
     void RunTasks();
@@ -159,6 +166,8 @@ private:
     std::vector<std::unique_ptr<TcpTask>> m_PendingTasks;
     std::mutex m_TaskMutex;
     std::unordered_map<uint32_t, std::unique_ptr<TcpConnection>> m_Connections;
+    // Net ids handed out whose connection is open or being made; guarded by m_ConnectionMutex.
+    std::unordered_set<uint32_t> m_OpenNetIds;
     std::mutex m_ConnectionMutex;
     std::vector<std::unique_ptr<TcpMessage>> m_PendingEvents;
     std::mutex m_EventMutex;

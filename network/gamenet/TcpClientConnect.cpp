@@ -148,14 +148,14 @@ int TcpClientBase::Connect(const char* host, int32_t port, uint32_t* netId)
         return 0;
     }
     evutil_make_socket_nonblocking(fd);
-    *netId = ++m_LastNetId;
+    *netId = OpenNetId();
     PushTask(new TcpTaskAddSyncConnect(fd, *netId));
     return 1;
 }
 
 int TcpClientBase::ConnectByName(const char* host, uint16_t port, uint32_t* netId)
 {
-    *netId = ++m_LastNetId;
+    *netId = OpenNetId();
     PushTask(new TcpTaskAddAsyncConnect(host, port, *netId));
     return 1;
 }

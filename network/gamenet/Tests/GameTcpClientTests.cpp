@@ -254,9 +254,9 @@ TEST_F(GameTcpClientLoopTest, ClosingFromEitherSideReportsOneDisconnect)
 
     // Closing again, or sending to closed ids, has no effect.
     m_Client->Close(first);
-    EXPECT_EQ(1, Send(first, 9, "x"));
-    EXPECT_EQ(1, Send(second, 9, "x"));
-    EXPECT_EQ(1, Send(77, 9, "x"));
+    EXPECT_EQ(0, Send(first, 9, "x"));
+    EXPECT_EQ(0, Send(second, 9, "x"));
+    EXPECT_EQ(0, Send(77, 9, "x"));
     uint32_t third = ConnectLocalhost("3");
     EXPECT_EQ(1, Send(third, 10, "y"));
     EXPECT_EQ("RECV 3 10 79", m_Server.WaitForLine("RECV "));
@@ -430,4 +430,45 @@ TEST_F(GameTcpClientLoopTest, ClosingOrStoppingDuringANameLookupEndsIt)
     m_Loop.join();
     m_Client->DispatchEvents();
     EXPECT_LE(m_Events.size(), 2u);
+}
+
+TEST_F(GameTcpClientLoopTest, SendsNeedAnOpenOrOpeningConnection)
+{
+    EXPECT_EQ(0, Send(77, 9, "x")) << "never handed out";
+    EXPECT_EQ(0, Send(uint32_t(-1), 9, "x")) << "the id of a failed blocking connect";
+
+    // Opening: the bytes wait for the connection.
+    uint32_t netId = 0;
+    ASSERT_EQ(1, m_Client->ConnectByName("localhost", m_Server.GetPort(), &netId));
+    EXPECT_EQ(1, Send(netId, 9, "x"));
+    EXPECT_EQ("CONNECTED 1", m_Server.WaitForLine("CONNECTED 1"));
+    EXPECT_EQ("RECV 1 9 78", m_Server.WaitForLine("RECV 1 "));
+    // Closed by the client: refused at once, before the loop has closed the socket.
+    m_Client->Close(netId);
+    EXPECT_EQ(0, Send(netId, 9, "x"));
+    ASSERT_TRUE(PumpEvents(2));
+    EXPECT_EQ("disconnect " + std::to_string(netId) + " 0 disconnect self", m_Events[1]);
+
+    // Closed by the server, and a connect that failed: refused once the disconnect is known.
+    uint32_t serverClosed = ConnectLocalhost("2");
+    ASSERT_TRUE(m_Server.Command("close 2"));
+    uint32_t refused = 0;
+    ASSERT_EQ(1, m_Client->ConnectByName("127.0.0.1", ClosedLoopbackPort(), &refused));
+    m_Events.clear();
+    ASSERT_TRUE(PumpEvents(2));
+    EXPECT_EQ(0, Send(serverClosed, 9, "x"));
+    EXPECT_EQ(0, Send(refused, 9, "x"));
+
+    // A stopped loop serves no connection.
+    m_Events.clear();
+    uint32_t open = ConnectLocalhost("3");
+    EXPECT_EQ(1, Send(open, 9, "y"));
+    EXPECT_EQ("RECV 3 9 79", m_Server.WaitForLine("RECV 3 "));
+    m_Client->Stop();
+    m_Client->ClearQueues();
+    m_Loop.join();
+    EXPECT_EQ(0, Send(open, 9, "x"));
+    uint32_t late = 0;
+    m_Client->ConnectByName("localhost", m_Server.GetPort(), &late);
+    EXPECT_EQ(0, Send(late, 9, "x"));
 }

@@ -355,3 +355,20 @@ TEST_F(NetManagerLoopTest, ANewManagerRunsAfterAStop)
     qev_net_stop_loop(m_Manager);
     m_Loop = std::thread([] {});
 }
+
+TEST_F(NetManagerLoopTest, SendsWithoutAnOpenConnectionReturnZero)
+{
+    ASSERT_EQ("", m_Lua.Run("assert(net:register(4, {'a__C'}))"));
+    uint8_t heartbeat[4] = {0, 0, 0, 0};
+    EXPECT_EQ(0, qev_net_send_raw(m_Manager, 1, 77, heartbeat, 4)) << "never opened";
+    EXPECT_EQ(-1, qev_net_connect(m_Manager, "localhost", 0));
+    EXPECT_EQ(0, qev_net_send_raw(m_Manager, uint32_t(-1), 77, heartbeat, 4)) << "the id of a failed connect";
+    EXPECT_EQ("", m_Lua.Run("check(net:send(-1, 4, {a = 1}), false, 'failed connect')"));
+
+    int netId = Connect("1");
+    EXPECT_EQ(1, qev_net_send_raw(m_Manager, uint32_t(netId), 77, heartbeat, 4));
+    EXPECT_EQ("RECV 1 77 00000000", m_Server.WaitForLine("RECV 1 "));
+    qev_net_close(m_Manager, netId);
+    EXPECT_EQ(0, qev_net_send_raw(m_Manager, uint32_t(netId), 77, heartbeat, 4)) << "closed";
+    EXPECT_EQ("", m_Lua.Run("check(net:send(1, 4, {a = 1}), false, 'closed')"));
+}
