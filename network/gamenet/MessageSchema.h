@@ -9,7 +9,8 @@ struct FieldSpec
 {
     std::string name;  // the Lua table key
     // C/c u8/i8, H/h u16/i16, I/i u32/i32, L/l i64, f float, s u16 count + bytes, D/U nested record,
-    // T u16 count + records. Any other letter fails every encoding and decoding that reaches it.
+    // T u16 count + records. Both counts are unsigned, up to 65535 in either direction. Any other
+    // letter fails every encoding and decoding that reaches it.
     char type = 0;
     std::vector<FieldSpec> fields;  // sub-fields of D, U and T
     // The fewest bytes an encoding of this field takes; lets the decoder refuse a list count that

@@ -327,13 +327,14 @@ bool MessageSchemaCodec::DecodeField(lua_State* L, const FieldSpec& field)
     }
     if (uint32_t(m_Length) < width)
         return false;
-    int32_t stringCount = 0;
+    uint32_t stringCount = 0;
     if (field.type == 's')
     {
-        stringCount = int16_t(GameNet::LoadBigEndian16(p));
-        if (stringCount < 0 || stringCount > m_Length - 2)
+        // The count is unsigned, as the encoder writes it: up to 65535 bytes.
+        stringCount = GameNet::LoadBigEndian16(p);
+        if (stringCount > uint32_t(m_Length) - 2)
             return false;
-        width = 2 + uint32_t(stringCount);
+        width = 2 + stringCount;
     }
     PushKey(L, field);
     switch (field.type)
@@ -353,7 +354,7 @@ bool MessageSchemaCodec::DecodeField(lua_State* L, const FieldSpec& field)
             lua_pushnumber(L, lua_Number(single));
             break;
         }
-        case 's': lua_pushlstring(L, reinterpret_cast<const char*>(p + 2), size_t(stringCount)); break;
+        case 's': lua_pushlstring(L, reinterpret_cast<const char*>(p + 2), stringCount); break;
     }
     m_ReadPos += width;
     m_Length -= int32_t(width);
@@ -365,30 +366,29 @@ bool MessageSchemaCodec::DecodeList(lua_State* L, const FieldSpec& field)
 {
     if (m_Length < 2)
         return false;
-    int32_t count = int16_t(GameNet::LoadBigEndian16(m_ReadPos));
+    // The count is unsigned, as the encoder writes it: up to 65535 elements.
+    const uint32_t count = GameNet::LoadBigEndian16(m_ReadPos);
     m_ReadPos += 2;
     m_Length -= 2;
-    if (count < 0)
-        count = 0;
     // Elements that cannot fit the bytes left would fail anyway: refuse before building any.
     const uint64_t elementSize = FieldSpecRecordSize(field.fields);
     if (uint64_t(count) * elementSize > uint64_t(m_Length))
         return false;
     if (elementSize == 0)
     {
-        if (uint32_t(count) > m_EmptyElementBudget)
+        if (count > m_EmptyElementBudget)
         {
             GameTool::Log("MessageSchemaCodec: list field '%s' asks for more than %u empty records", field.name.c_str(),
                           kMaxEmptyElements);
             return false;
         }
-        m_EmptyElementBudget -= uint32_t(count);
+        m_EmptyElementBudget -= count;
     }
 
     PushKey(L, field);
-    lua_createtable(L, count, 0);
+    lua_createtable(L, int(count), 0);
     bool decoded = true;
-    for (int32_t i = 1; i <= count && decoded; ++i)
+    for (uint32_t i = 1; i <= count && decoded; ++i)
     {
         lua_createtable(L, 0, int(field.fields.size()));
         decoded = DecodeFields(L, field.fields);
