@@ -107,17 +107,9 @@ int MessageSchemaCodec::RegisterSchema(lua_State* L)
     lua_Integer count = luaL_len(L, 3);
     for (lua_Integer i = 1; i <= count; ++i)
     {
-        lua_rawgeti(L, 3, i);
-        int type = lua_type(L, -1);
-        if (type != LUA_TSTRING && type != LUA_TNUMBER)
-        {
-            lua_pop(L, 1);
+        std::string spec;
+        if (!parser.ReadSpecEntry(3, i, spec))
             return 0;
-        }
-        size_t length = 0;
-        const char* text = lua_tolstring(L, -1, &length);
-        std::string spec(text, length);
-        lua_pop(L, 1);
         FieldSpec field;
         if (parser.ParseFullSpec(spec, field) != FieldSpecParser::Result::kParsed)
             return 0;

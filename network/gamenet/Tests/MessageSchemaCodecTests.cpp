@@ -216,13 +216,40 @@ TEST(MessageSchemaCodec, ProtoSubSchemasAreCopiedAtRegistration)
     CodecLuaState lua;
     EXPECT_EQ("", lua.Run(R"~(
         local c = gamenet_codec()
-        proto = {Item = {"id__I", "bad", "n__H"}}
+        proto = {Item = {"id__I", "n__H"}}
         check(c:register(5, {"it__D(Item)"}), 1, "register")
         proto = nil
         local bytes = c:encode(1, 5, {it = {id = 9, n = 4}})
-        check(hex(bytes), "00000009", "a bad entry ends the sub-schema")
-        check(c:decode(5, bytes), {it = {id = 9}}, "decoding")
+        check(hex(bytes), "000000090004", "encoding")
+        check(c:decode(5, bytes), {it = {id = 9, n = 4}}, "decoding")
     )~"));
+}
+
+TEST(MessageSchemaCodec, ASubSchemaEntryThatDoesNotParseFailsTheRegistration)
+{
+    // As at the top level: a field left out of a sub-schema would be missing on the wire.
+    struct BadProtoCase
+    {
+        const char* name;
+        const char* proto;
+    };
+    const BadProtoCase cases[] = {
+        {"a spec without separator", R"~({Item = {"id__I", "bad", "n__H"}})~"},
+        {"the last entry", R"~({Item = {"id__I", "n__H", "pos__T"}})~"},
+        {"an entry that is no string", R"~({Item = {"id__I", {}, "n__H"}})~"},
+        {"a hole in the list", R"~({Item = setmetatable({"id__I"}, {__len = function() return 2 end})})~"},
+        {"two levels down", R"~({Item = {"id__I", "sub__U(Sub)"}, Sub = {"ok__C", "x@y__C"}})~"},
+        {"inside a list's record", R"~({Item = {"id__I", "l__T__e@U(Sub)"}, Sub = {"hp"}})~"},
+    };
+    CodecLuaState lua;
+    for (const BadProtoCase& c : cases)
+        EXPECT_EQ("", lua.Run(std::string("proto = ") + c.proto + R"~(
+            local c = gamenet_codec()
+            check(c:register(5, {"a__C", "it__D(Item)"}), 0, "register")
+            check(c:encode(1, 5, {a = 1, it = {id = 9, n = 4}}), nil, "nothing was registered")
+            proto = {Item = {"id__I"}}
+            check(c:register(5, {"a__C", "it__D(Item)"}), 1, "a good list registers afterwards")
+        )~")) << c.name;
 }
 
 TEST(MessageSchemaCodec, FirstRegistrationOfAnIdWins)

@@ -511,10 +511,6 @@ def edge_cases():
     proto = {"Outer": ["x__c", "m__D[Middle]"], "Middle": ["y__I", "n__U(Inner)"],
              "Inner": ["z__h", "w__T__q@s##r@f"]}
     cases.append(make_case("proto nesting three deep", fields, value, ["o__U(Outer)", "tail__L"], proto))
-    # A proto list whose bad entry ends it: only the entries before it count.
-    cut = [{"name": "it", "type": "D", "fields": [scalar("id", "I")]}]
-    cases.append(make_case("proto list cut at a bad entry", cut, {"it": {"id": 9, "n": 4}}, ["it__D(Item)"],
-                           {"Item": ["id__I", "bad", "n__H"]}))
     # Empty schema and empty lists.
     cases.append(make_case("no fields", [], {}, [], {}))
     cases.append(make_case("empty list of records", [{"name": "l", "type": "T", "fields": [scalar("a", "I")]}],
