@@ -72,7 +72,7 @@ bool TcpClientBase::EnterLoop()
     std::lock_guard<std::mutex> lock(m_LoopMutex);
     if (m_LoopState != LoopState::kIdle)
     {
-        fprintf(stderr, "network loop: this client has run its loop already\n");
+        GameTool::Log("network loop: this client has run its loop already");
         return false;
     }
     if (m_StopRequested.load())
@@ -112,7 +112,7 @@ void TcpClientBase::RunLoop()
         m_Base = event_base_new();
         if (m_Base == nullptr)
         {
-            fprintf(stderr, "network loop: the event base could not be created\n");
+            GameTool::Log("network loop: the event base could not be created");
             CloseAllConnections();
             LeaveLoop();
             return;
@@ -185,7 +185,7 @@ void TcpClientBase::ExecuteTask(TcpTask& task)
             bufferevent* bev = bufferevent_socket_new(m_Base, attach.fd, kTcpClientBevOptions);
             if (bev == nullptr)
             {
-                fprintf(stderr, "net id %u: the socket could not be attached\n", attach.net_id);
+                GameTool::Log("net id %u: the socket could not be attached", attach.net_id);
                 m_OpenNetIds.erase(attach.net_id);
                 PushEvent(new TcpMessageDisconnect(attach.net_id, BEV_EVENT_ERROR, kTcpDisconnectEventText));
                 return;  // the task closes the socket
@@ -290,8 +290,8 @@ void TcpClientBase::OnEvent(bufferevent*, short what, void* arg)
     if (what & BEV_EVENT_CONNECTED)
     {
         connection->connected = true;
-        self->PostConnected(connection);
         GameTool::Log("net id %d connected!", int(connection->net_id));
+        self->PostConnected(connection);
     }
     else if (what & (BEV_EVENT_EOF | BEV_EVENT_ERROR))
     {

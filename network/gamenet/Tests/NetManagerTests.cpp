@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include "network/gamenet/GameTcpClient.h"
 #include "network/gamenet/NetExports.h"
@@ -15,10 +16,23 @@
 
 namespace
 {
+// The logger is called from the loop thread too.
+std::mutex gNetManagerTestLogMutex;
 std::vector<std::string> gNetManagerTestLog;
 void CollectNetManagerTestLog(const char* text)
 {
+    std::lock_guard<std::mutex> lock(gNetManagerTestLogMutex);
     gNetManagerTestLog.push_back(text);
+}
+
+// Log lines that contain the text.
+int CountNetManagerTestLog(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(gNetManagerTestLogMutex);
+    int count = 0;
+    for (const std::string& line : gNetManagerTestLog)
+        count += line.find(text) != std::string::npos;
+    return count;
 }
 
 const char kNetManagerTestScript[] = R"~(
@@ -54,8 +68,9 @@ protected:
     {
         ASSERT_TRUE(m_Server.Start());
         ASSERT_EQ("", m_Lua.Run(kNetManagerTestScript));
-        gNetManagerTestLog.clear();
         qev_tool_set_logger(&CollectNetManagerTestLog);
+        std::lock_guard<std::mutex> lock(gNetManagerTestLogMutex);
+        gNetManagerTestLog.clear();
         StartManager();
     }
 
@@ -209,10 +224,7 @@ TEST_F(NetManagerLoopTest, DeliversPlainAndCompressedAndDropsDamagedPayloads)
         check(events[5].t, {n = 0}, "1 MB payload")
         check(events[6].n, 2, "short payload gives no table")
     )~"));
-    int dropped = 0;
-    for (const std::string& line : gNetManagerTestLog)
-        dropped += line.find("dropped") != std::string::npos;
-    EXPECT_EQ(2, dropped) << "the damaged and the over-large payloads are logged";
+    EXPECT_EQ(2, CountNetManagerTestLog("dropped")) << "the damaged and the over-large payloads are logged";
 }
 
 TEST_F(NetManagerLoopTest, SplitFramesReachLuaInOrder)
@@ -263,6 +275,7 @@ TEST_F(NetManagerLoopTest, NoErrorHandlerMeansNoHandlerCalls)
     qev_net_dispatch(m_Manager);
     EXPECT_EQ(0, EventCount());
     EXPECT_EQ(0u, m_Manager->GetClient().GetPendingEventCount());
+    EXPECT_EQ(1, CountNetManagerTestLog("not a function")) << "three events dropped, one log line";
 }
 
 TEST_F(NetManagerLoopTest, ConnectsRefuseAPortOutOfRange)
@@ -371,4 +384,33 @@ TEST_F(NetManagerLoopTest, SendsWithoutAnOpenConnectionReturnZero)
     qev_net_close(m_Manager, netId);
     EXPECT_EQ(0, qev_net_send_raw(m_Manager, uint32_t(netId), 77, heartbeat, 4)) << "closed";
     EXPECT_EQ("", m_Lua.Run("check(net:send(1, 4, {a = 1}), false, 'closed')"));
+}
+
+TEST_F(NetManagerLoopTest, EveryMessageGoesThroughTheLogger)
+{
+    // Messages of the main thread and of the loop thread: none reaches stdout or stderr directly.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, qev_net_connect(m_Manager, "127.0.0.1", 70000));
+    EXPECT_EQ(-1, qev_net_connect_async(m_Manager, "localhost", -1));
+    EXPECT_EQ(-1, qev_net_connect(m_Manager, "127.0.0.1", 0));
+    int netId = Connect("1");
+    std::vector<uint8_t> big(30715);
+    EXPECT_EQ(0, qev_net_send_raw(m_Manager, uint32_t(netId), 77, big.data(), int32_t(big.size())));
+    ASSERT_TRUE(m_Server.Command("raw 1 00030000000100"));
+    ASSERT_TRUE(m_Server.Command("flush 1 whole"));
+    ASSERT_TRUE(PumpEvents(1));
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("", out);
+    EXPECT_EQ("", err);
+    for (const char* line : {"port 70000 is out of range", "port -1 is out of range", "Cannot connect to '127.0.0.1' port 0",
+                             "net id 1 connected!", "payload exceeds", "frame length 3 is below"})
+        EXPECT_EQ(1, CountNetManagerTestLog(line)) << line;
+
+    // Without a logger the lines go to the standard error stream.
+    qev_tool_set_logger(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, qev_net_connect(m_Manager, "127.0.0.1", 70000));
+    EXPECT_EQ("Cannot connect to '127.0.0.1': port 70000 is out of range\n", testing::internal::GetCapturedStderr());
 }
