@@ -162,7 +162,8 @@ private:
     event_base* m_Base = nullptr;
     evdns_base* m_DnsBase = nullptr;
     event* m_Timer = nullptr;
-    uint32_t m_LastNetId = 0;
+    // Both connects hand out ids, from the main thread and any other.
+    std::atomic<uint32_t> m_LastNetId{0};
     std::vector<std::unique_ptr<TcpTask>> m_PendingTasks;
     std::mutex m_TaskMutex;
     std::unordered_map<uint32_t, std::unique_ptr<TcpConnection>> m_Connections;

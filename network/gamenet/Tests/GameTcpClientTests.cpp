@@ -1,6 +1,7 @@
 // The game server client against the loopback Python server (GameServer.py): connects, frames in
 // both directions, splits and batches, closes from either side, and stopping the loop.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -471,4 +472,35 @@ TEST_F(GameTcpClientLoopTest, SendsNeedAnOpenOrOpeningConnection)
     uint32_t late = 0;
     m_Client->ConnectByName("localhost", m_Server.GetPort(), &late);
     EXPECT_EQ(0, Send(late, 9, "x"));
+}
+
+TEST(GameTcpClient, NetIdsStayUniqueWhenThreadsConnectAtOnce)
+{
+    // A loop that has ended drops the connect tasks: only the ids are handed out.
+    GameNet::GameTcpClient client;
+    client.Stop();
+    client.RunLoop();
+    const int kThreads = 4;
+    const int kPerThread = 50000;
+    std::vector<std::vector<uint32_t>> ids(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&client, &ids, t] {
+            for (int i = 0; i < kPerThread; ++i)
+            {
+                uint32_t netId = 0;
+                client.ConnectByName("localhost", 1, &netId);
+                ids[t].push_back(netId);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<uint32_t> all;
+    for (const std::vector<uint32_t>& some : ids)
+        all.insert(all.end(), some.begin(), some.end());
+    std::sort(all.begin(), all.end());
+    ASSERT_EQ(size_t(kThreads * kPerThread), all.size());
+    EXPECT_EQ(1u, all.front());
+    EXPECT_EQ(uint32_t(kThreads * kPerThread), all.back()) << "no increment was lost";
+    EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end()) << "no id was handed out twice";
 }
