@@ -315,8 +315,9 @@ void TcpClientBase::PostConnected(TcpConnection* connection)
 
 void TcpClientBase::DropConnection(TcpConnection* connection, int32_t reason, const char* text)
 {
-    PushEvent(new TcpMessageDisconnect(connection->net_id, reason, text));
+    // Under the connection lock: once the disconnect can be seen, sends to the net id are refused.
     std::lock_guard<std::mutex> lock(m_ConnectionMutex);
+    PushEvent(new TcpMessageDisconnect(connection->net_id, reason, text));
     DestroyConnectionLocked(connection);
 }
 
@@ -376,14 +377,23 @@ void TcpClientBase::PushTask(TcpTask* task)
 void TcpClientBase::PushEvent(TcpMessage* message)
 {
     std::unique_ptr<TcpMessage> owned(message);
-    std::lock_guard<std::mutex> lock(m_EventMutex);
-    m_PendingEvents.push_back(std::move(owned));
+    {
+        std::lock_guard<std::mutex> lock(m_EventMutex);
+        m_PendingEvents.push_back(std::move(owned));
+    }
+    m_EventPushed.notify_all();
 }
 
 size_t TcpClientBase::GetPendingEventCount()
 {
     std::lock_guard<std::mutex> lock(m_EventMutex);
     return m_PendingEvents.size();
+}
+
+bool TcpClientBase::WaitForPendingEvents(size_t count, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_EventMutex);
+    return m_EventPushed.wait_for(lock, timeout, [&] { return m_PendingEvents.size() >= count; });
 }
 
 void TcpClientBase::DispatchEvents()

@@ -9,6 +9,7 @@
 // them). The bufferevents run their callbacks deferred and without their lock held, so the
 // callbacks may take m_ConnectionMutex without inverting that order.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -117,11 +118,14 @@ public:
 
     bool HasLoopFinished() const { return m_LoopFinished.load(); }
     size_t GetPendingEventCount();
+    // Any thread: blocks until at least count events wait for the dispatch, or the time-out passes.
+    // True when they do.
+    bool WaitForPendingEvents(size_t count, std::chrono::milliseconds timeout);
 
 protected:
     void PostConnected(TcpConnection* connection);
-    // Queues a disconnect event, then removes and frees the connection. Loop thread, callbacks only
-    // (takes m_ConnectionMutex).
+    // Queues a disconnect event and removes and frees the connection, both under m_ConnectionMutex.
+    // Loop thread, callbacks only.
     void DropConnection(TcpConnection* connection, int32_t reason, const char* text);
 
 private:
@@ -172,6 +176,7 @@ private:
     std::mutex m_ConnectionMutex;
     std::vector<std::unique_ptr<TcpMessage>> m_PendingEvents;
     std::mutex m_EventMutex;
+    std::condition_variable m_EventPushed;
     timeval m_TimerPeriod;
     std::vector<std::unique_ptr<TcpMessage>> m_DispatchEvents;
     bool m_Dispatching = false;

@@ -20,9 +20,11 @@ stdin (commands)
                                           <count> zero bytes
   raw <c> <hex>                           queue raw bytes
   flush <c> whole|bytes|chunks:<n>        write what is queued: in one write, a byte per write, or
-                                          n bytes per write (waiting a little between writes)
+                                          n bytes per write (each write its own segment)
   echo <c> on|off                         send every upstream frame back as a plain downstream frame
   close <c>                               close the connection
+  reset                                   close every connection, wait until each has reported
+                                          CLOSED, and number the next connection 1 again
   quit                                    stop the server
 """
 import asyncio
@@ -46,6 +48,7 @@ class Peer:
         self.writer = writer
         self.pending = bytearray()
         self.echo = False
+        self.ended = asyncio.Event()  # set once CLOSED or BADFRAME is reported
 
 
 class GameServer:
@@ -77,6 +80,8 @@ class GameServer:
                     await writer.drain()
         except (asyncio.IncompleteReadError, ConnectionError):
             report("CLOSED %d" % peer.number)
+        finally:
+            peer.ended.set()
 
     @staticmethod
     def frame(msg_id, flag, payload):
@@ -98,13 +103,19 @@ class GameServer:
         for start in range(0, len(data), step):
             peer.writer.write(data[start:start + step])
             await peer.writer.drain()
-            if step < len(data):
-                await asyncio.sleep(0.002)
 
     async def command(self, words):
         name = words[0]
         if name == "quit":
             self.done.set()
+            return
+        if name == "reset":
+            for peer in self.peers.values():
+                peer.writer.close()
+            for peer in self.peers.values():
+                await peer.ended.wait()
+            self.peers.clear()
+            self.count = 0
             return
         peer = self.peers[int(words[1])]
         if name == "frame":

@@ -14,6 +14,7 @@
 #include <zlib.h>
 #include "network/gamenet/GameTcpClient.h"
 #include "network/gamenet/Tests/GameServerProcess.h"
+#include "network/gamenet/Tests/NetTestSupport.h"
 #include "network/tools/InflateBuffer.h"
 
 namespace
@@ -75,13 +76,28 @@ uint16_t ClosedLoopbackPort()
 }
 }
 
+// One loopback server for the suite; each case gets a new client with its own loop thread, and the
+// server forgets the case's connections when it ends.
 class GameTcpClientLoopTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
         ASSERT_EQ(0, evthread_use_pthreads());
-        ASSERT_TRUE(m_Server.Start());
+        s_Server = new GameServerProcess();
+        ASSERT_TRUE(s_Server->Start());
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_Server;
+        s_Server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(0, m_Server.GetPort()) << "the loopback server did not start";
+        NetTestSupport::InstallLogger();
         m_Client.reset(new GameNet::GameTcpClient());
         m_Client->SetCallbacks(
             [this](bool connected, uint32_t netId, const std::string& host, uint16_t port) {
@@ -108,26 +124,23 @@ protected:
 
     void TearDown() override
     {
-        m_Client->Stop();
-        m_Client->ClearQueues();
+        if (m_Client)
+        {
+            m_Client->Stop();
+            m_Client->ClearQueues();
+        }
         if (m_Loop.joinable())
             m_Loop.join();
         m_Client.reset();
+        if (m_Server.GetPort() != 0)
+            EXPECT_TRUE(m_Server.Reset());
+        NetTestSupport::RemoveLogger();
     }
 
-    // Dispatches until done() holds; false when it does not within the deadline.
+    // Dispatches until done() holds, waking on each event; false when it does not within the deadline.
     bool PumpUntil(const std::function<bool()>& done)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        for (;;)
-        {
-            m_Client->DispatchEvents();
-            if (done())
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        return NetTestSupport::DispatchUntil(*m_Client, [this] { m_Client->DispatchEvents(); }, done);
     }
     bool PumpEvents(size_t count)
     {
@@ -152,11 +165,14 @@ protected:
         return m_Client->SendBinaryImpl(netId, msgId, payload.data(), uint32_t(payload.size()));
     }
 
-    GameServerProcess m_Server;
+    static GameServerProcess* s_Server;
+    GameServerProcess& m_Server = *s_Server;
     std::unique_ptr<GameNet::GameTcpClient> m_Client;
     std::thread m_Loop;
     std::vector<std::string> m_Events;
 };
+
+GameServerProcess* GameTcpClientLoopTest::s_Server = nullptr;
 
 TEST_F(GameTcpClientLoopTest, ConnectsByNameAndCarriesFramesBothWays)
 {
@@ -213,9 +229,7 @@ TEST_F(GameTcpClientLoopTest, EventsWaitForTheDispatch)
         ASSERT_TRUE(m_Server.Command("frame 1 " + std::to_string(20 + i) + " 0 0" + std::to_string(i)));
     ASSERT_TRUE(m_Server.Command("flush 1 whole"));
     ASSERT_TRUE(m_Server.Command("close 1"));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (m_Client->GetPendingEventCount() < 5 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(m_Client->WaitForPendingEvents(5, std::chrono::milliseconds(GameServerProcess::kDeadlineMs)));
     ASSERT_EQ(5u, m_Client->GetPendingEventCount());
     EXPECT_TRUE(m_Events.empty()) << "nothing is delivered outside the dispatch";
     m_Client->DispatchEvents();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include "network/gamenet/GameTcpClient.h"
 #include "network/gamenet/NetExports.h"
@@ -12,29 +11,11 @@
 #include "network/gamenet/Tests/GameServerProcess.h"
 #include "network/gamenet/Tests/CodecLuaState.h"
 #include "network/gamenet/Tests/NetLuaBinding.h"
+#include "network/gamenet/Tests/NetTestSupport.h"
 #include "network/tools/GameTool.h"
 
 namespace
 {
-// The logger is called from the loop thread too.
-std::mutex gNetManagerTestLogMutex;
-std::vector<std::string> gNetManagerTestLog;
-void CollectNetManagerTestLog(const char* text)
-{
-    std::lock_guard<std::mutex> lock(gNetManagerTestLogMutex);
-    gNetManagerTestLog.push_back(text);
-}
-
-// Log lines that contain the text.
-int CountNetManagerTestLog(const std::string& text)
-{
-    std::lock_guard<std::mutex> lock(gNetManagerTestLogMutex);
-    int count = 0;
-    for (const std::string& line : gNetManagerTestLog)
-        count += line.find(text) != std::string::npos;
-    return count;
-}
-
 const char kNetManagerTestScript[] = R"~(
 events = {}
 tracebacks = 0
@@ -61,23 +42,37 @@ end
 )~";
 }
 
+// One loopback server for the suite; each case gets a new Lua state and a new manager, and the
+// server forgets the case's connections when it ends.
 class NetManagerLoopTest : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        s_Server = new GameServerProcess();
+        ASSERT_TRUE(s_Server->Start());
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_Server;
+        s_Server = nullptr;
+    }
+
     void SetUp() override
     {
-        ASSERT_TRUE(m_Server.Start());
+        ASSERT_NE(0, m_Server.GetPort()) << "the loopback server did not start";
         ASSERT_EQ("", m_Lua.Run(kNetManagerTestScript));
-        qev_tool_set_logger(&CollectNetManagerTestLog);
-        std::lock_guard<std::mutex> lock(gNetManagerTestLogMutex);
-        gNetManagerTestLog.clear();
+        NetTestSupport::InstallLogger();
         StartManager();
     }
 
     void TearDown() override
     {
         StopManager();
-        qev_tool_set_logger(nullptr);
+        if (m_Server.GetPort() != 0)
+            EXPECT_TRUE(m_Server.Reset());
+        NetTestSupport::RemoveLogger();
     }
 
     int Ref(const char* global)
@@ -102,7 +97,8 @@ protected:
             return;
         qev_net_stop_loop(m_Manager);
         qev_net_clear_queues(m_Manager);
-        m_Loop.join();
+        if (m_Loop.joinable())
+            m_Loop.join();
         qev_net_destroy(m_Manager);
         m_Manager = nullptr;
     }
@@ -115,17 +111,18 @@ protected:
         return count;
     }
 
+    // Dispatches until the Lua handlers have seen count events, waking on each event of the client.
     bool PumpEvents(lua_Integer count)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            qev_net_dispatch(m_Manager);
-            if (EventCount() >= count)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return NetTestSupport::DispatchUntil(m_Manager->GetClient(), [this] { qev_net_dispatch(m_Manager); },
+                                             [&] { return EventCount() >= count; });
+    }
+
+    // Waits, without dispatching, until count events are queued for the next dispatch.
+    bool WaitForQueuedEvents(size_t count)
+    {
+        return m_Manager->GetClient().WaitForPendingEvents(count,
+                                                           std::chrono::milliseconds(GameServerProcess::kDeadlineMs));
     }
 
     // Connects by the name "localhost" and waits for the connect handler and the server.
@@ -138,11 +135,14 @@ protected:
         return netId;
     }
 
-    GameServerProcess m_Server;
+    static GameServerProcess* s_Server;
+    GameServerProcess& m_Server = *s_Server;
     CodecLuaState m_Lua;
     NetManager* m_Manager = nullptr;
     std::thread m_Loop;
 };
+
+GameServerProcess* NetManagerLoopTest::s_Server = nullptr;
 
 TEST_F(NetManagerLoopTest, MessagesTravelBothWaysThroughTheCodec)
 {
@@ -224,7 +224,7 @@ TEST_F(NetManagerLoopTest, DeliversPlainAndCompressedAndDropsDamagedPayloads)
         check(events[5].t, {n = 0}, "1 MB payload")
         check(events[6].n, 2, "short payload gives no table")
     )~"));
-    EXPECT_EQ(2, CountNetManagerTestLog("dropped")) << "the damaged and the over-large payloads are logged";
+    EXPECT_EQ(2, NetTestSupport::CountLogLines("dropped")) << "the damaged and the over-large payloads are logged";
 }
 
 TEST_F(NetManagerLoopTest, SplitFramesReachLuaInOrder)
@@ -268,14 +268,12 @@ TEST_F(NetManagerLoopTest, NoErrorHandlerMeansNoHandlerCalls)
     ASSERT_TRUE(m_Server.Command("frame 1 7 0 01"));
     ASSERT_TRUE(m_Server.Command("flush 1 whole"));
     ASSERT_TRUE(m_Server.Command("close 1"));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (m_Manager->GetClient().GetPendingEventCount() < 3 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitForQueuedEvents(3));
     ASSERT_EQ(3u, m_Manager->GetClient().GetPendingEventCount());
     qev_net_dispatch(m_Manager);
     EXPECT_EQ(0, EventCount());
     EXPECT_EQ(0u, m_Manager->GetClient().GetPendingEventCount());
-    EXPECT_EQ(1, CountNetManagerTestLog("not a function")) << "three events dropped, one log line";
+    EXPECT_EQ(1, NetTestSupport::CountLogLines("not a function")) << "three events dropped, one log line";
 }
 
 TEST_F(NetManagerLoopTest, ConnectsRefuseAPortOutOfRange)
@@ -286,6 +284,7 @@ TEST_F(NetManagerLoopTest, ConnectsRefuseAPortOutOfRange)
     EXPECT_EQ(-1, qev_net_connect_async(m_Manager, "localhost", -1));
     EXPECT_EQ(-1, qev_net_connect(m_Manager, "127.0.0.1", wrapped));
     EXPECT_EQ(1, qev_net_connect_async(m_Manager, "localhost", m_Server.GetPort())) << "refusals take no net id";
+    EXPECT_EQ("CONNECTED 1", m_Server.WaitForLine("CONNECTED 1"));
 }
 
 TEST_F(NetManagerLoopTest, ScriptsSeeEventsOnlyInsideTheDispatch)
@@ -297,9 +296,7 @@ TEST_F(NetManagerLoopTest, ScriptsSeeEventsOnlyInsideTheDispatch)
     ASSERT_TRUE(m_Server.Command("frame 1 7 0 02"));
     ASSERT_TRUE(m_Server.Command("flush 1 whole"));
     ASSERT_TRUE(m_Server.Command("close 1"));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (m_Manager->GetClient().GetPendingEventCount() < 4 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitForQueuedEvents(4));
     EXPECT_EQ(0, EventCount());
     qev_net_dispatch(m_Manager);
     EXPECT_EQ("", m_Lua.Run(R"~(
@@ -366,7 +363,6 @@ TEST_F(NetManagerLoopTest, ANewManagerRunsAfterAStop)
     m_Loop.join();
     qev_net_run_loop(m_Manager);
     qev_net_stop_loop(m_Manager);
-    m_Loop = std::thread([] {});
 }
 
 TEST_F(NetManagerLoopTest, SendsWithoutAnOpenConnectionReturnZero)
@@ -406,7 +402,7 @@ TEST_F(NetManagerLoopTest, EveryMessageGoesThroughTheLogger)
     EXPECT_EQ("", err);
     for (const char* line : {"port 70000 is out of range", "port -1 is out of range", "Cannot connect to '127.0.0.1' port 0",
                              "net id 1 connected!", "payload exceeds", "frame length 3 is below"})
-        EXPECT_EQ(1, CountNetManagerTestLog(line)) << line;
+        EXPECT_EQ(1, NetTestSupport::CountLogLines(line)) << line;
 
     // Without a logger the lines go to the standard error stream.
     qev_tool_set_logger(nullptr);

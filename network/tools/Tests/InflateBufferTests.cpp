@@ -74,6 +74,7 @@ TEST(GameTool, LoggerAnnouncesItselfAndCutsLongText)
     testing::internal::CaptureStderr();
     GameTool::Log("to stderr without a logger");
     EXPECT_EQ("to stderr without a logger\n", testing::internal::GetCapturedStderr());
+    gGameToolLogLines.clear();
     qev_tool_set_logger(&CollectGameToolLog);
     ASSERT_EQ(1u, gGameToolLogLines.size());
     EXPECT_EQ("GameTool:LoggerFunc Setted Success!", gGameToolLogLines[0]);
