@@ -133,7 +133,9 @@ protected:
             m_Loop.join();
         m_Client.reset();
         if (m_Server.GetPort() != 0)
+        {
             EXPECT_TRUE(m_Server.Reset());
+        }
         NetTestSupport::RemoveLogger();
     }
 

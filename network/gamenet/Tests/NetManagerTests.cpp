@@ -71,7 +71,9 @@ protected:
     {
         StopManager();
         if (m_Server.GetPort() != 0)
+        {
             EXPECT_TRUE(m_Server.Reset());
+        }
         NetTestSupport::RemoveLogger();
     }
 
