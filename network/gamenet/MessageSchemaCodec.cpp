@@ -322,68 +322,32 @@ bool MessageSchemaCodec::DecodeFields(lua_State* L, const std::vector<FieldSpec>
     uint32_t left = uint32_t(m_Length);
     for (const FieldSpec& field : fields)
     {
-        uint32_t width;
+        // A scalar needs its bytes before anything is read or pushed.
+        uint32_t width = 0;
+        auto take = [&](uint32_t size) {
+            if (left < size)
+                return false;
+            PushKey(L, field);
+            width = size;
+            return true;
+        };
         switch (field.type)
         {
-            case 'C':
-                if (left < 1)
-                    return false;
-                PushKey(L, field);
-                lua_pushinteger(L, p[0]);
-                width = 1;
-                break;
-            case 'c':
-                if (left < 1)
-                    return false;
-                PushKey(L, field);
-                lua_pushinteger(L, int8_t(p[0]));
-                width = 1;
-                break;
-            case 'H':
-                if (left < 2)
-                    return false;
-                PushKey(L, field);
-                lua_pushinteger(L, GameNet::LoadBigEndian16(p));
-                width = 2;
-                break;
-            case 'h':
-                if (left < 2)
-                    return false;
-                PushKey(L, field);
-                lua_pushinteger(L, int16_t(GameNet::LoadBigEndian16(p)));
-                width = 2;
-                break;
-            case 'I':
-                if (left < 4)
-                    return false;
-                PushKey(L, field);
-                lua_pushinteger(L, GameNet::LoadBigEndian32(p));
-                width = 4;
-                break;
-            case 'i':
-                if (left < 4)
-                    return false;
-                PushKey(L, field);
-                lua_pushinteger(L, int32_t(GameNet::LoadBigEndian32(p)));
-                width = 4;
-                break;
-            case 'L': case 'l':
-                if (left < 8)
-                    return false;
-                PushKey(L, field);
-                lua_pushinteger(L, lua_Integer(GameNet::LoadBigEndian64(p)));
-                width = 8;
-                break;
+            case 'C': if (!take(1)) return false; lua_pushinteger(L, p[0]); break;
+            case 'c': if (!take(1)) return false; lua_pushinteger(L, int8_t(p[0])); break;
+            case 'H': if (!take(2)) return false; lua_pushinteger(L, GameNet::LoadBigEndian16(p)); break;
+            case 'h': if (!take(2)) return false; lua_pushinteger(L, int16_t(GameNet::LoadBigEndian16(p))); break;
+            case 'I': if (!take(4)) return false; lua_pushinteger(L, GameNet::LoadBigEndian32(p)); break;
+            case 'i': if (!take(4)) return false; lua_pushinteger(L, int32_t(GameNet::LoadBigEndian32(p))); break;
+            case 'L': case 'l': if (!take(8)) return false; lua_pushinteger(L, lua_Integer(GameNet::LoadBigEndian64(p))); break;
             case 'f':
             {
-                if (left < 4)
+                if (!take(4))
                     return false;
                 const uint32_t bits = GameNet::LoadBigEndian32(p);
                 float single;
                 memcpy(&single, &bits, sizeof(single));
-                PushKey(L, field);
                 lua_pushnumber(L, lua_Number(single));
-                width = 4;
                 break;
             }
             case 's':
@@ -392,11 +356,9 @@ bool MessageSchemaCodec::DecodeFields(lua_State* L, const std::vector<FieldSpec>
                 if (left < 2)
                     return false;
                 const uint32_t count = GameNet::LoadBigEndian16(p);
-                if (count > left - 2)
+                if (count > left - 2 || !take(2 + count))
                     return false;
-                PushKey(L, field);
                 lua_pushlstring(L, reinterpret_cast<const char*>(p + 2), count);
-                width = 2 + count;
                 break;
             }
             case 'D': case 'U':

@@ -78,26 +78,20 @@ uint16_t ClosedLoopbackPort()
 
 // One loopback server for the suite; each case gets a new client with its own loop thread, and the
 // server forgets the case's connections when it ends.
-class GameTcpClientLoopTest : public ::testing::Test
+class GameTcpClientLoopTest : public NetTestSupport::LoopbackServerSuite<GameTcpClientLoopTest>
 {
 protected:
     static void SetUpTestSuite()
     {
         ASSERT_EQ(0, evthread_use_pthreads());
-        s_Server = new GameServerProcess();
-        ASSERT_TRUE(s_Server->Start());
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete s_Server;
-        s_Server = nullptr;
+        LoopbackServerSuite::SetUpTestSuite();
     }
 
     void SetUp() override
     {
-        ASSERT_NE(0, m_Server.GetPort()) << "the loopback server did not start";
-        NetTestSupport::InstallLogger();
+        StartCase();
+        if (HasFatalFailure())
+            return;
         m_Client.reset(new GameNet::GameTcpClient());
         m_Client->SetCallbacks(
             [this](bool connected, uint32_t netId, const std::string& host, uint16_t port) {
@@ -132,11 +126,7 @@ protected:
         if (m_Loop.joinable())
             m_Loop.join();
         m_Client.reset();
-        if (m_Server.GetPort() != 0)
-        {
-            EXPECT_TRUE(m_Server.Reset());
-        }
-        NetTestSupport::RemoveLogger();
+        EndCase();
     }
 
     // Dispatches until done() holds, waking on each event; false when it does not within the deadline.
@@ -167,14 +157,10 @@ protected:
         return m_Client->SendBinaryImpl(netId, msgId, payload.data(), uint32_t(payload.size()));
     }
 
-    static GameServerProcess* s_Server;
-    GameServerProcess& m_Server = *s_Server;
     std::unique_ptr<GameNet::GameTcpClient> m_Client;
     std::thread m_Loop;
     std::vector<std::string> m_Events;
 };
-
-GameServerProcess* GameTcpClientLoopTest::s_Server = nullptr;
 
 TEST_F(GameTcpClientLoopTest, ConnectsByNameAndCarriesFramesBothWays)
 {

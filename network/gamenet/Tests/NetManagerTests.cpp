@@ -44,37 +44,22 @@ end
 
 // One loopback server for the suite; each case gets a new Lua state and a new manager, and the
 // server forgets the case's connections when it ends.
-class NetManagerLoopTest : public ::testing::Test
+class NetManagerLoopTest : public NetTestSupport::LoopbackServerSuite<NetManagerLoopTest>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_Server = new GameServerProcess();
-        ASSERT_TRUE(s_Server->Start());
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete s_Server;
-        s_Server = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_NE(0, m_Server.GetPort()) << "the loopback server did not start";
+        StartCase();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ("", m_Lua.Run(kNetManagerTestScript));
-        NetTestSupport::InstallLogger();
         StartManager();
     }
 
     void TearDown() override
     {
         StopManager();
-        if (m_Server.GetPort() != 0)
-        {
-            EXPECT_TRUE(m_Server.Reset());
-        }
-        NetTestSupport::RemoveLogger();
+        EndCase();
     }
 
     int Ref(const char* global)
@@ -137,14 +122,10 @@ protected:
         return netId;
     }
 
-    static GameServerProcess* s_Server;
-    GameServerProcess& m_Server = *s_Server;
     CodecLuaState m_Lua;
     NetManager* m_Manager = nullptr;
     std::thread m_Loop;
 };
-
-GameServerProcess* NetManagerLoopTest::s_Server = nullptr;
 
 TEST_F(NetManagerLoopTest, MessagesTravelBothWaysThroughTheCodec)
 {
