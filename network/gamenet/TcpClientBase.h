@@ -87,7 +87,8 @@ public:
     void RunLoop();
 
     // Replaces the name resolution of both connects (tests fix the order of the answers with it);
-    // empty restores the system's resolver (blocking) and the loop's asynchronous one. Before RunLoop.
+    // empty restores the system's resolver (blocking) and the loop's asynchronous one. Any thread, any
+    // time: a connect takes the resolver set when its lookup starts.
     void SetAddressResolver(AddressResolver resolver);
 
     // Blocking resolve and connect on the calling thread: tries each resolved address in turn until
@@ -184,7 +185,7 @@ private:
     ConnectCallback m_OnConnect;
     DisconnectCallback m_OnDisconnect;
     MessageCallback m_OnMessage;
-    AddressResolver m_AddressResolver;
+    AddressResolver m_AddressResolver;  // guarded by m_ConnectionMutex
     int m_LookupsInFlight = 0;  // loop thread only
 
     std::atomic<bool> m_StopRequested{false};
