@@ -5,6 +5,7 @@
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <random>
+#include "Runtime/BaseClasses/Tests/NamedTestCase.h"
 #include "Runtime/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Transform/TransformSpatial.h"
 
@@ -368,6 +369,7 @@ struct MarkCase
     uint64_t descendants;
     bool queued;
 };
+VELMO_PRINT_CASE_AS_NAME(MarkCase)
 
 class TransformMarkTableTest : public TransformMarksTest, public ::testing::WithParamInterface<MarkCase>
 {
@@ -438,7 +440,7 @@ const MarkCase kMarkCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransformMarkTableTest, ::testing::ValuesIn(kMarkCases),
-                         [](const ::testing::TestParamInfo<MarkCase>& info) { return info.param.name; });
+                         CaseNameGenerator());
 
 TEST_F(TransformMarksTest, InterestLimitsWhatIsRaised)
 {
