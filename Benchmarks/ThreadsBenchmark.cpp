@@ -3,7 +3,6 @@
 // writer to a reader thread against a plain single-producer single-consumer byte ring doing the same;
 // the lock-free stack against a std::mutex-guarded std::vector (one thread and eight).
 #include <benchmark/benchmark.h>
-#include <emmintrin.h>
 #include <pthread.h>
 #include <unistd.h>
 #include <algorithm>
@@ -259,10 +258,12 @@ private:
             const uint64_t value = total.load(std::memory_order_acquire);
             if (ready(value))
                 return value;
-            if (spin < 1000)
-                _mm_pause();
-            else
+            if (spin >= 1000)
                 std::this_thread::yield();
+#if defined(__x86_64__) || defined(__i386__)
+            else
+                __builtin_ia32_pause();
+#endif
         }
     }
 

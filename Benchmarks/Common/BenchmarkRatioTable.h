@@ -13,7 +13,7 @@ struct BenchmarkRatioRow
     double oursNs = 0.0;
     double referenceNs = 0.0;
     double ratio = 0.0;
-    // Repetitions behind each median (0 when the median came as an aggregate run).
+    // Repetitions behind each median.
     int oursSamples = 0;
     int referenceSamples = 0;
     bool hasGoal = false;

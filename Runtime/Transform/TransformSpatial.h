@@ -79,9 +79,9 @@ bool RotateAround(TransformAccess access, const Vector3f& worldAxis, float angle
 // Matrices.
 Matrix4x4f GetLocalToWorldMatrix(TransformAccess access);
 // World matrices of a list of transforms: out[i] is GetLocalToWorldMatrix(accesses[i]), bit for bit.
-// One pass over the list that fetches the records of later entries while earlier ones are composed, so
-// transforms spread over many blocks (lone roots each have their own) cost about what transforms of
-// one block do.
+// One pass over the list in runs whose records are all loaded before the run is composed, so that
+// transforms spread over many blocks (lone roots each have their own) cost about what transforms of one
+// block do.
 void GetLocalToWorldMatrices(const TransformAccess* accesses, size_t count, Matrix4x4f* out);
 Matrix4x4f GetWorldToLocalMatrix(TransformAccess access);
 Matrix4x4f GetLocalToWorldMatrixNoScale(TransformAccess access);
