@@ -190,7 +190,8 @@ function(velmo_add_benchmark name)
     endforeach()
     # The shared main is compiled once for every benchmark program.
     if(NOT TARGET velmo_benchmark_main)
-        add_library(velmo_benchmark_main STATIC ${VELMO_ROOT}/Benchmarks/Common/BenchmarkMain.cpp)
+        add_library(velmo_benchmark_main STATIC ${VELMO_ROOT}/Benchmarks/Common/BenchmarkMain.cpp
+                                                ${VELMO_ROOT}/Benchmarks/Common/BenchmarkRatioTable.cpp)
         target_include_directories(velmo_benchmark_main PRIVATE ${VELMO_ROOT})
         target_link_libraries(velmo_benchmark_main PUBLIC benchmark::benchmark Threads::Threads)
     endif()
