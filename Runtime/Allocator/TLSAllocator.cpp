@@ -110,3 +110,7 @@ template <class ThreadAllocator> int TLSAllocator<ThreadAllocator>::GetInstanceC
 }
 
 template class TLSAllocator<StackAllocator>;
+// The class's explicit instantiation does not instantiate its member templates: the statistics that the
+// header's inline overrides sum are instantiated here one by one.
+template size_t TLSAllocator<StackAllocator>::Sum<size_t>(size_t (BaseAllocator::*)() const) const;
+template uint32_t TLSAllocator<StackAllocator>::Sum<uint32_t>(uint32_t (BaseAllocator::*)() const) const;
