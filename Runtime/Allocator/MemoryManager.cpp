@@ -180,7 +180,7 @@ void MemoryManager::DeallocateGeneral(void* ptr, MemLabelId label)
     {
         if (IsTemporaryMemLabel(identifier))
             m_EarlyTempAllocations.fetch_sub(1, std::memory_order_relaxed);
-        DeallocateAnywhere(ptr);
+        DeallocateAnywhere(ptr, label);
         return;
     }
     if (identifier == kMemTempAllocId)
@@ -194,17 +194,33 @@ void MemoryManager::DeallocateGeneral(void* ptr, MemLabelId label)
     BaseAllocator* allocator = GetLabelAllocator(identifier);
     if (allocator != nullptr && allocator->TryDeallocate(ptr))
         return;
-    DeallocateAnywhere(ptr);
+    DeallocateAnywhere(ptr, label);
 }
 
-void MemoryManager::DeallocateAnywhere(void* ptr)
+void MemoryManager::DeallocateAnywhere(void* ptr, MemLabelId label)
 {
     if (ptr == nullptr)
         return;
     if (BaseAllocator* owner = GetAllocatorContaining(ptr))
         owner->Deallocate(ptr);
     else if (m_Initialized.load(std::memory_order_acquire))
-        free(ptr);
+        ReportUnownedFree(ptr, label);
+}
+
+// The system heap would accept many such pointers (a block of another thread's stack lies inside a heap
+// block) and be corrupted; the pointer is leaked instead.
+void MemoryManager::ReportUnownedFree(const void* ptr, MemLabelId label) const
+{
+    char message[320];
+    if (m_TlsAllocator != nullptr && static_cast<ManagerTLSAllocator*>(m_TlsAllocator)->IsInAnotherThreadsBlock(ptr))
+        snprintf(message, sizeof(message),
+                 "Temporary memory %p freed with label %s on a thread that did not allocate it: it is not freed "
+                 "(temporary memory must be freed on the thread that allocated it)",
+                 ptr, GetMemLabelName(label));
+    else
+        snprintf(message, sizeof(message), "Memory %p freed with label %s belongs to no allocator: it is not freed",
+                 ptr, GetMemLabelName(label));
+    ErrorString(message);
 }
 
 // Reallocation by one allocator: in place when it owns the block, else a move (new block, copy of the

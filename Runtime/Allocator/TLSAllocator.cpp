@@ -95,6 +95,17 @@ Value TLSAllocator<ThreadAllocator>::Sum(Value (BaseAllocator::*statistic)() con
     return total;
 }
 
+template <class ThreadAllocator>
+bool TLSAllocator<ThreadAllocator>::IsInAnotherThreadsBlock(const void* ptr) const
+{
+    ThreadAllocator* own = s_CurrentThreadAllocator;
+    Mutex::AutoLock lock(GetTableMutex());
+    for (ThreadAllocator* allocator : m_ThreadAllocators)
+        if (allocator != nullptr && allocator != own && allocator->IsInBlock(ptr))
+            return true;
+    return false;
+}
+
 template <class ThreadAllocator> int TLSAllocator<ThreadAllocator>::GetThreadAllocatorCount() const
 {
     int count = 0;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -204,6 +205,29 @@ TEST(MemoryManager, FreeUnderAnotherLabelReachesTheRealOwner)
     }
     EXPECT_EQ(0u, custom.GetAllocationCount());
     EXPECT_TRUE(TestMemoryManager().UnregisterCustomAllocator(customLabel));
+}
+
+// A pointer that no allocator handed out (here one of the system heap itself) is reported with the
+// label it was freed with and left alone: the memory manager never frees what it does not own.
+TEST(MemoryManager, PointerNoAllocatorOwnsIsReportedAndNotFreed)
+{
+    unsigned char* foreign = static_cast<unsigned char*>(std::malloc(64));
+    ASSERT_NE(nullptr, foreign);
+    memset(foreign, 0x33, 64);
+    ScopedLogCapture capture;
+    FreeWithLabel(foreign, kMemTexture);
+    FreeWithLabel(foreign, kMemTempJobAlloc);
+    std::vector<CapturedLog> logs = capture.Logs();
+    ASSERT_EQ(2u, logs.size());
+    EXPECT_NE(std::string::npos, logs[0].text.find("freed with label Texture belongs to no allocator: it is not freed"))
+        << logs[0].text;
+    EXPECT_NE(std::string::npos, logs[1].text.find("freed with label TempJobAlloc belongs to no allocator"))
+        << logs[1].text;
+    EXPECT_EQ(kLogModeError, logs[0].mode);
+    // Still ours to use and to free.
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(0x33, foreign[i]) << i;
+    std::free(foreign);
 }
 
 TEST(MemoryManager, ReallocateNullAllocatesAndSizeZeroFrees)
