@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <atomic>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +15,8 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/Tests/AllocatorTestSupport.h"
 #include "Runtime/Allocator/VelmoDefaultAllocator.h"
+#include "Runtime/Logging/LogConsole.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 
 using namespace AllocatorTestSupport;
 
@@ -398,6 +402,35 @@ TEST(MemoryManagerDeathTest, OutOfMemoryReportIsFatalAndListsTheAllocators)
         "\\[log mode 32785\\] Could not allocate memory: System out of memory!\nTrying to allocate: 100B with 16 "
         "alignment\\. MemoryLabel: Custom\nAllocation happend at: Line:77 in Site\\.cpp\nMemory overview\n\n"
         "\\[ ALLOC_DEFAULT \\] used: [0-9]+B \\| peak: [0-9]+B \\| reserved: [0-9]+B \n\\[ ALLOC_TEMP_JOB \\]");
+}
+
+// An allocation that fails inside the handling of a log record logged inside a log callback: its
+// out-of-memory report is logged two levels deep, and still stops the process.
+namespace
+{
+MemLabelId gRefusingLabel;
+
+void AllocateTwoLevelsDown(const LogRecord& record, LogType type, bool isMainThread)
+{
+    if (strcmp(record.message, "level 1") == 0)
+        LogEngineMessage("level 2", 0, "", 2, kLogModeLog);
+    else if (strcmp(record.message, "level 2") == 0 && MallocWithLabel(100, 16, gRefusingLabel) == nullptr)
+        fprintf(stderr, "allocation returned null\n");
+}
+} // namespace
+
+TEST(MemoryManagerDeathTest, OutOfMemoryReportNestedInLogCallbacksStillStops)
+{
+    EXPECT_EXIT(
+        {
+            static RefusingAllocator refusing;
+            gRefusingLabel = GetMemoryManager().RegisterCustomAllocator(&refusing);
+            SetConsoleOutputFile(stderr);
+            GlobalCallbacks::Get().logMessage.Register(AllocateTwoLevelsDown);
+            LogEngineMessage("level 1", 0, "", 1, kLogModeLog);
+            _exit(0);
+        },
+        testing::KilledBySignal(SIGTRAP), "Could not allocate memory: System out of memory!\nTrying to allocate: 100B");
 }
 
 TEST(MemoryManager, OutOfMemoryWithOptionBitIsSilent)
