@@ -1,5 +1,6 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -584,9 +585,13 @@ size_t MemoryManager::AppendMemoryOverview(char* buffer, size_t length, size_t c
     for (int i = 0; i < m_AllocatorCount; ++i)
     {
         const BaseAllocator* allocator = m_Allocators[i];
+        // Used and peak are read one after the other while other threads allocate, and some allocators
+        // sample their peak only now and then: the peak shown is never below the used bytes shown.
+        size_t used = allocator->GetUsedBytes();
+        size_t peak = std::max(allocator->GetPeakUsedBytes(), used);
         char line[256];
-        int lineLength = snprintf(line, sizeof(line), kMemoryOverviewLineFormat, allocator->GetName(),
-                                  allocator->GetUsedBytes(), allocator->GetPeakUsedBytes(), allocator->GetReservedBytes());
+        int lineLength = snprintf(line, sizeof(line), kMemoryOverviewLineFormat, allocator->GetName(), used, peak,
+                                  allocator->GetReservedBytes());
         if (lineLength < 0 || lineLength > 255)
             continue;
         if (static_cast<size_t>(lineLength) >= capacity - length)

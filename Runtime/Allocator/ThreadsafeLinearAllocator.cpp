@@ -1,4 +1,5 @@
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/AllocationUtility.h"
@@ -287,6 +288,11 @@ size_t ThreadsafeLinearAllocator::GetUsedBytes() const
         total += static_cast<size_t>(used < m_BlockSize ? used : m_BlockSize); // failed adds overshoot
     }
     return total;
+}
+
+size_t ThreadsafeLinearAllocator::GetPeakUsedBytes() const
+{
+    return std::max(m_PeakUsedBytes.load(std::memory_order_relaxed), GetUsedBytes());
 }
 
 size_t ThreadsafeLinearAllocator::GetReservedBytes() const

@@ -39,7 +39,11 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     // True for pointers inside a block and for live overflow allocations of this allocator.
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
+    // Fill of the blocks that hold live allocations (reserved space, alignment included).
     size_t GetUsedBytes() const override;
+    // The peak is sampled at frame maintenance; between samples the current fill may be above it, and
+    // the peak answered is then the current fill.
+    size_t GetPeakUsedBytes() const override;
     size_t GetReservedBytes() const override;
     // Live allocations, overflow ones included.
     uint32_t GetAllocationCount() const override;

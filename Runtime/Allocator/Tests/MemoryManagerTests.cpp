@@ -14,6 +14,7 @@
 #include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/Tests/AllocatorTestSupport.h"
+#include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Allocator/VelmoDefaultAllocator.h"
 #include "Runtime/Logging/LogConsole.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -388,6 +389,39 @@ TEST(MemoryManager, MemoryOverviewListsEveryAllocatorWhileItFits)
     std::vector<char> one(17 + strlen(line) + 20, '\0');
     size_t oneLength = TestMemoryManager().AppendMemoryOverview(one.data(), 0, one.size());
     EXPECT_EQ(std::string("Memory overview\n\n") + line, std::string(one.data(), oneLength));
+}
+
+// Temporary job memory counts the fill of its busy blocks as used and samples its peak at frame
+// maintenance; holding more of it than at any earlier sample must not show a peak below the used bytes.
+TEST(MemoryManager, MemoryOverviewNeverShowsPeakBelowUsed)
+{
+    auto* linear = static_cast<ThreadsafeLinearAllocator*>(TestMemoryManager().GetAllocator(kMemTempBackgroundJobAlloc));
+    size_t earlierPeak = linear->GetPeakUsedBytes();
+    std::vector<void*> held;
+    while (linear->GetUsedBytes() <= earlierPeak + 0x10000 && held.size() < 100)
+        held.push_back(MallocWithLabel(0x40000, 16, kMemTempBackgroundJobAlloc));
+    ASSERT_GT(linear->GetUsedBytes(), earlierPeak);
+    EXPECT_GE(linear->GetPeakUsedBytes(), linear->GetUsedBytes());
+
+    char buffer[4096];
+    size_t length = TestMemoryManager().AppendMemoryOverview(buffer, 0, sizeof(buffer));
+    std::string text(buffer, length);
+    int lines = 0;
+    for (size_t at = text.find("[ "); at != std::string::npos; at = text.find("[ ", at + 1))
+    {
+        char name[64] = "";
+        size_t used = 0;
+        size_t peak = 0;
+        size_t reserved = 0;
+        ++lines;
+        EXPECT_EQ(4, sscanf(text.c_str() + at, "[ %63[^]]] used: %zuB | peak: %zuB | reserved: %zuB", name, &used,
+                            &peak, &reserved))
+            << text.substr(at);
+        EXPECT_GE(peak, used) << name;
+    }
+    EXPECT_EQ(TestMemoryManager().GetAllocatorCount(), lines);
+    for (void* ptr : held)
+        FreeWithLabel(ptr, kMemTempBackgroundJobAlloc);
 }
 
 TEST(MemoryManagerDeathTest, OutOfMemoryReportIsFatalAndListsTheAllocators)

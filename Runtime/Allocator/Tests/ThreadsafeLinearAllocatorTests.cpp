@@ -82,6 +82,8 @@ TEST(ThreadsafeLinearAllocator, HeaderRecordsSizeBlockDistanceMagicAndFrame)
     }
     EXPECT_EQ(blocks.size(), linear.GetAllocationCount());
     EXPECT_EQ(1u + 31 + 100 + 31 + 24 + 47 + 40 + 79 + 0 + 31 + 8 + 271, linear.GetUsedBytes());
+    // No frame maintenance has sampled the peak yet: it is never below what is used.
+    EXPECT_EQ(linear.GetUsedBytes(), linear.GetPeakUsedBytes());
     for (void* ptr : blocks)
     {
         linear.Deallocate(ptr);
