@@ -144,9 +144,14 @@ void* MemoryManager::AllocateGeneral(size_t size, size_t align, MemLabelId label
     int32_t identifier = label.identifier;
     if (__builtin_expect(!m_Initialized.load(std::memory_order_acquire), 0))
     {
+        // Before start-up (or after the final cleanup) the start-up allocator serves every label; a
+        // failure is reported as it is afterwards.
+        void* ptr = m_StartupAllocator->Allocate(size, align);
+        if (ptr == nullptr)
+            return OnAllocationFailed(size, align, label, options, file, line);
         if (IsTemporaryMemLabel(identifier))
             m_EarlyTempAllocations.fetch_add(1, std::memory_order_relaxed);
-        return m_StartupAllocator->Allocate(size, align);
+        return ptr;
     }
     if (identifier == kMemTempAllocId)
     {
@@ -254,12 +259,14 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t align, MemLabelId
     }
     if (!MemoryManagerAdjustRequest(size, align, options))
         return nullptr;
-    if (!m_Initialized.load(std::memory_order_acquire))
-        return ReallocateWith(m_StartupAllocator, ptr, size, align);
 
     int32_t identifier = label.identifier;
     void* result = nullptr;
-    if (IsTemporaryMemLabel(identifier))
+    if (!m_Initialized.load(std::memory_order_acquire))
+    {
+        result = ReallocateWith(m_StartupAllocator, ptr, size, align);
+    }
+    else if (IsTemporaryMemLabel(identifier))
     {
         // Label 1 goes to the thread-local allocator (null when the thread has no stack allocator).
         BaseAllocator* allocator = identifier == kMemTempAllocId ? m_TlsAllocator : GetLabelAllocator(identifier);

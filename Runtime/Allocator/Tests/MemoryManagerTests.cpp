@@ -581,6 +581,51 @@ TEST(MemoryManagerDeathTest, CleanupReturnsEveryLabelToTheStartupAllocator)
         ::testing::ExitedWithCode(0), "");
 }
 
+// Before start-up (here: after the final cleanup) the start-up allocator serves every request; one it
+// refuses is reported like any other, with the memory overview (no allocators listed yet), and stops
+// the process. The caller that copes with failure gets null without a word.
+TEST(MemoryManagerDeathTest, FailedAllocationBeforeStartUpIsReported)
+{
+    const size_t kRefused = size_t(1) << 57; // more than the start-up allocator's records can hold
+    struct Case
+    {
+        const char* name;
+        bool reallocate;
+    };
+    const Case cases[] = {{"allocate", false}, {"reallocate", true}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EXIT(
+            {
+                EchoLogsToStderr();
+                MemoryManager& manager = GetMemoryManager();
+                manager.RunFrameMaintenance(true);
+                manager.CleanupThreadAllocator();
+                void* block = MallocWithLabel(32, 16, kMemTexture);
+                int32_t early = manager.GetEarlyTempAllocationCount();
+                ScopedLogCapture capture;
+                bool quiet = !manager.IsInitialized() && block != nullptr &&
+                             MallocWithLabel(kRefused, 16, kMemTempJobAlloc, kAllocateOptionReturnNullIfOutOfMemory) ==
+                                 nullptr &&
+                             ReallocWithLabel(block, kRefused, 16, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory) ==
+                                 nullptr &&
+                             capture.Logs().empty() && manager.GetEarlyTempAllocationCount() == early;
+                if (!quiet)
+                    _exit(3);
+                if (c.reallocate)
+                    ReallocWithLabel(block, kRefused, 16, kMemTexture, kAllocateOptionNone, "Early.cpp", 9);
+                else
+                    MallocWithLabel(kRefused, 16, kMemTexture, kAllocateOptionNone, "Early.cpp", 9);
+                _exit(0);
+            },
+            testing::KilledBySignal(SIGTRAP),
+            "\\[log mode 32785\\] Could not allocate memory: System out of memory!\nTrying to allocate: "
+            "144115188075855872B with 16 alignment\\. MemoryLabel: Texture\nAllocation happend at: Line:9 in "
+            "Early\\.cpp\nMemory overview\n\n\n")
+            << c.name;
+    }
+}
+
 TEST(MemoryManagerDeathTest, DebugAllocatorServesEveryLabel)
 {
     EXPECT_EXIT(
