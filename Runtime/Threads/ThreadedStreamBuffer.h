@@ -80,8 +80,8 @@ public:
     // the threaded mode.
     virtual bool WaitForReadableData(size_type& position, size_type& end);
     // Makes [position, end) writable: grows a growable buffer, waits in the threaded mode (after
-    // publishing the writes so far). False, with an
-    // error logged, when the piece can never be written (see WaitForReadableData).
+    // publishing the writes so far). False, with an error logged, when the piece can never be written
+    // (see WaitForReadableData).
     virtual bool WaitForWritableSpace(size_type& position, size_type& end);
 
     void PublishWrites();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -332,10 +333,13 @@ TEST(ThreadsafeLinearAllocator, ShutdownWarnsAboutRemainingAllocations)
 }
 
 // Threads allocate and free at once without a lock on the common road: small blocks force block
-// changes, reuse and overflow; nothing is handed out twice and the books balance at the end.
+// changes, reuse and overflow; nothing is handed out twice and the books balance at the end. A free
+// that empties a block while none is current gives its processor away before it takes the lock, which
+// widens the window in which other threads reuse that block.
 TEST(ThreadsafeLinearAllocator, ConcurrentAllocationAndFreeFromManyThreads)
 {
     ThreadsafeLinearAllocator linear(16 * 1024, 4, "TEST_LINEAR");
+    ThreadsafeLinearAllocator::SetIdleBlockHookForTests([](ThreadsafeLinearAllocator&, uint32_t) { sched_yield(); });
     BaseAllocator* overflowLabel = OverflowLabelAllocator();
     uint32_t overflowCount = overflowLabel->GetAllocationCount();
     const int kThreads = 8;
@@ -356,8 +360,10 @@ TEST(ThreadsafeLinearAllocator, ConcurrentAllocationAndFreeFromManyThreads)
                     int slot = next() % 16;
                     if (live[slot] != nullptr)
                     {
-                        for (size_t i = 0; i < sizes[slot]; ++i)
-                            corrupted += live[slot][i] != static_cast<unsigned char>(t * 16 + slot);
+                        // Every byte still holds the fill value (each byte equals the next one).
+                        const unsigned char* bytes = live[slot];
+                        corrupted += bytes[0] != static_cast<unsigned char>(t * 16 + slot) ||
+                                     memcmp(bytes, bytes + 1, sizes[slot] - 1) != 0;
                         linear.Deallocate(live[slot]);
                         live[slot] = nullptr;
                         continue;
@@ -380,6 +386,7 @@ TEST(ThreadsafeLinearAllocator, ConcurrentAllocationAndFreeFromManyThreads)
     }
     for (std::thread& thread : threads)
         thread.join();
+    ThreadsafeLinearAllocator::SetIdleBlockHookForTests(nullptr);
     EXPECT_EQ(0, corrupted.load());
     EXPECT_EQ(0u, linear.GetAllocationCount());
     EXPECT_EQ(0u, linear.GetOverflowAllocationCount());
