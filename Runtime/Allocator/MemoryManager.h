@@ -47,9 +47,10 @@ public:
                      const char* file = "", int line = 0);
     // Null does nothing. A block freed under another label still goes back to its real owner.
     inline void Deallocate(void* ptr, MemLabelId label);
-    // Frees a pointer through whichever allocator owns it (system heap when none does, once
-    // initialised; before that an unowned pointer is left alone).
-    void DeallocateAnywhere(void* ptr);
+    // Frees a pointer through whichever allocator owns it. A pointer that no allocator owns is never
+    // handed to the system heap: it is left alone, and once initialised an error names the label it was
+    // freed with (and says so when it lies in another thread's temporary memory).
+    void DeallocateAnywhere(void* ptr, MemLabelId label);
 
     // 0-143: the label's allocator (the debug allocator in debug mode); 144 and above: the custom
     // slot's allocator, null when the slot is free. Null for negative labels.
@@ -138,6 +139,7 @@ private:
     void* AllocateGeneral(size_t size, size_t align, MemLabelId label, int options, const char* file, int line);
     void* OnAllocationFailed(size_t size, size_t align, MemLabelId label, int options, const char* file, int line);
     void DeallocateGeneral(void* ptr, MemLabelId label);
+    void ReportUnownedFree(const void* ptr, MemLabelId label) const;
     void* ReallocateWith(BaseAllocator* allocator, void* ptr, size_t size, size_t align);
     BaseAllocator* AddAllocator(BaseAllocator* allocator);
     void CreateStandardAllocators();
@@ -194,7 +196,7 @@ inline void MemoryManager::Deallocate(void* ptr, MemLabelId label)
     {
         if (__builtin_expect(m_Labels[label.identifier].allocator->TryDeallocate(ptr), 1))
             return;
-        DeallocateAnywhere(ptr);
+        DeallocateAnywhere(ptr, label);
         return;
     }
     DeallocateGeneral(ptr, label);

@@ -15,15 +15,15 @@ inline size_t FallbackAlignment(size_t alignment)
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const char* name)
     : BaseAllocator(name), m_Block(static_cast<char*>(LowLevelAllocator::Malloc(blockSize))),
-      m_BlockSize(m_Block != nullptr ? blockSize : 0), m_RequestedBlockSize(blockSize),
-      m_FallbackLabel(fallbackLabel), m_Top(nullptr)
+      m_BlockSize(m_Block.load(std::memory_order_relaxed) != nullptr ? blockSize : 0),
+      m_RequestedBlockSize(blockSize), m_FallbackLabel(fallbackLabel), m_Top(nullptr)
 {
-    m_ReservedBytes.store(m_BlockSize, std::memory_order_relaxed);
+    m_ReservedBytes.store(GetBlockSize(), std::memory_order_relaxed);
 }
 
 StackAllocator::~StackAllocator()
 {
-    LowLevelAllocator::Free(m_Block);
+    LowLevelAllocator::Free(m_Block.load(std::memory_order_relaxed));
 }
 
 BaseAllocator* StackAllocator::GetFallbackAllocator() const
@@ -41,7 +41,7 @@ void* StackAllocator::AllocateFromFallback(size_t size, size_t alignment)
 void StackAllocator::Deallocate(void* ptr)
 {
     if (!TryDeallocate(ptr))
-        GetMemoryManager().DeallocateAnywhere(ptr);
+        GetMemoryManager().DeallocateAnywhere(ptr, kMemTempAlloc);
 }
 
 bool StackAllocator::TryDeallocateSlow(void* ptr)
@@ -108,7 +108,7 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
 
     Header* header = HeaderOf(ptr);
     size_t oldSize = header->sizeAndFreed >> 1;
-    uintptr_t end = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
+    uintptr_t end = reinterpret_cast<uintptr_t>(GetBlockStart()) + GetBlockSize();
     size_t room = oldSize;
     if (m_Top != nullptr)
     {
@@ -132,21 +132,21 @@ void StackAllocator::ResizeBlock()
     char* block = static_cast<char*>(LowLevelAllocator::Malloc(m_RequestedBlockSize));
     if (block == nullptr && m_RequestedBlockSize != 0)
         return; // keeps the old block; the next maintenance tries again
-    LowLevelAllocator::Free(m_Block);
-    m_Block = block;
-    m_BlockSize = m_RequestedBlockSize;
-    m_ReservedBytes.store(m_BlockSize, std::memory_order_relaxed);
+    LowLevelAllocator::Free(m_Block.load(std::memory_order_relaxed));
+    m_Block.store(block, std::memory_order_relaxed);
+    m_BlockSize.store(m_RequestedBlockSize, std::memory_order_relaxed);
+    m_ReservedBytes.store(m_RequestedBlockSize, std::memory_order_relaxed);
 }
 
 void StackAllocator::FrameMaintenance(bool)
 {
-    if (m_RequestedBlockSize != m_BlockSize && m_Top == nullptr)
+    if (m_RequestedBlockSize != GetBlockSize() && m_Top == nullptr)
         ResizeBlock();
 }
 
 void StackAllocator::SetBlockSize(size_t size)
 {
     m_RequestedBlockSize = size;
-    if (m_Top == nullptr && size != m_BlockSize)
+    if (m_Top == nullptr && size != GetBlockSize())
         ResizeBlock();
 }

@@ -7,7 +7,9 @@
 // order; freeing any other allocation only marks it. What does not fit in the block goes to the
 // fallback label's allocator (TempJobAlloc on the main thread, TempOverflow elsewhere).
 //
-// Only the owning thread calls it; statistics are plain stores that other threads may read.
+// Only the owning thread calls it; statistics are plain stores that other threads may read, and the
+// block's place is readable from other threads too (IsInBlock), so that memory freed on the wrong thread
+// can be recognised.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -48,23 +50,25 @@ class StackAllocator final : public BaseAllocator
     // The block takes this size at once when the stack is empty, else at the next frame maintenance
     // that finds it empty.
     void SetBlockSize(size_t size);
-    size_t GetBlockSize() const { return m_BlockSize; }
+    size_t GetBlockSize() const { return m_BlockSize.load(std::memory_order_relaxed); }
     size_t GetRequestedBlockSize() const { return m_RequestedBlockSize; }
     MemLabelId GetFallbackLabel() const { return m_FallbackLabel; }
     bool IsEmpty() const { return m_Top == nullptr; }
-    const void* GetBlockStart() const { return m_Block; }
-    // Whether the pointer lies inside the block (it may or may not be a live allocation).
+    const void* GetBlockStart() const { return m_Block.load(std::memory_order_relaxed); }
+    // Whether the pointer lies inside the block (it may or may not be a live allocation). Any thread may
+    // ask; from another thread the answer may be stale while the owner resizes its (then empty) block.
     bool IsInBlock(const void* ptr) const
     {
-        return reinterpret_cast<uintptr_t>(ptr) - reinterpret_cast<uintptr_t>(m_Block) < m_BlockSize;
+        return reinterpret_cast<uintptr_t>(ptr) - reinterpret_cast<uintptr_t>(GetBlockStart()) < GetBlockSize();
     }
 
     // The in-block road of Allocate (the memory manager's TempAlloc fast road calls it directly); null
     // when the request does not fit.
     void* AllocateInBlock(size_t size, size_t alignment)
     {
-        char* free = m_Top != nullptr ? m_Top + SizeOf(m_Top) : m_Block;
-        uintptr_t end = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
+        char* block = m_Block.load(std::memory_order_relaxed);
+        char* free = m_Top != nullptr ? m_Top + SizeOf(m_Top) : block;
+        uintptr_t end = reinterpret_cast<uintptr_t>(block) + m_BlockSize.load(std::memory_order_relaxed);
         uintptr_t position = (reinterpret_cast<uintptr_t>(free) + alignment - 1) & ~(alignment - 1);
         size_t headerSpace = alignment > kHeaderSize ? alignment : kHeaderSize;
         if (__builtin_expect(position >= end || end - position < headerSpace ||
@@ -145,8 +149,9 @@ class StackAllocator final : public BaseAllocator
     // refuses.
     void ResizeBlock();
 
-    char* m_Block;
-    size_t m_BlockSize;
+    // Written only by the owning thread; atomic so that other threads may read them (IsInBlock).
+    std::atomic<char*> m_Block;
+    std::atomic<size_t> m_BlockSize;
     size_t m_RequestedBlockSize;
     MemLabelId m_FallbackLabel;
     char* m_Top;

@@ -1,4 +1,5 @@
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/AllocationUtility.h"
@@ -27,7 +28,14 @@ VELMO_NO_SANITIZE_ADDRESS uint64_t ReadForeignHeaderWord(const void* ptr)
 {
     return ReadHeaderWord(HideProvenance(ptr));
 }
+
+std::atomic<ThreadsafeLinearAllocator::IdleBlockHook> gIdleBlockHook{nullptr};
 } // namespace ThreadsafeLinearAllocatorDetail
+
+void ThreadsafeLinearAllocator::SetIdleBlockHookForTests(IdleBlockHook hook)
+{
+    ThreadsafeLinearAllocatorDetail::gIdleBlockHook.store(hook, std::memory_order_release);
+}
 
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, uint32_t maxBlocks, const char* name)
     : BaseAllocator(name), m_Blocks(nullptr), m_CurrentBlock(-1), m_BlockCount(0), m_OverflowAllocations(0),
@@ -57,31 +65,51 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
     LowLevelAllocator::Free(m_Blocks);
 }
 
-bool ThreadsafeLinearAllocator::AcquireBlockLocked()
+// A block that is not current is always overfilled (it stopped being current because an add failed on
+// it), so a thread that still adds to it from an old read of the current index is refused. Emptying it
+// here is therefore safe once its live count reads 0 under the lock: a thread that raises the count
+// afterwards adds to the emptied block and gets its own bytes.
+bool ThreadsafeLinearAllocator::MakeIdleBlockCurrentLocked()
 {
     int32_t current = m_CurrentBlock.load(std::memory_order_relaxed);
     uint32_t count = m_BlockCount.load(std::memory_order_relaxed);
     for (uint32_t i = 0; i < count; ++i)
     {
         if (static_cast<int32_t>(i) == current ||
-            m_Blocks[i].liveAllocations.load(std::memory_order_acquire) != 0)
+            m_Blocks[i].liveAllocations.load(std::memory_order_seq_cst) != 0)
             continue;
         m_Blocks[i].usedBytes.store(0, std::memory_order_relaxed);
-        m_CurrentBlock.store(static_cast<int32_t>(i), std::memory_order_release);
+        m_CurrentBlock.store(static_cast<int32_t>(i), std::memory_order_seq_cst);
         return true;
     }
-    if (count >= m_MaxBlocks)
-        return false;
-    char* memory = static_cast<char*>(LowLevelAllocator::Malloc(m_BlockSize));
-    if (memory == nullptr)
-        return false;
-    m_Blocks[count].memory = memory;
-    m_Blocks[count].usedBytes.store(0, std::memory_order_relaxed);
-    m_Blocks[count].liveAllocations.store(0, std::memory_order_relaxed);
-    m_BlockCount.store(count + 1, std::memory_order_release);
-    AdjustReservedBytes(static_cast<ptrdiff_t>(m_BlockSize));
-    m_CurrentBlock.store(static_cast<int32_t>(count), std::memory_order_release);
-    return true;
+    return false;
+}
+
+bool ThreadsafeLinearAllocator::AcquireBlockLocked()
+{
+    if (MakeIdleBlockCurrentLocked())
+        return true;
+    uint32_t count = m_BlockCount.load(std::memory_order_relaxed);
+    if (count < m_MaxBlocks)
+    {
+        if (char* memory = static_cast<char*>(LowLevelAllocator::Malloc(m_BlockSize)))
+        {
+            m_Blocks[count].memory = memory;
+            m_Blocks[count].usedBytes.store(0, std::memory_order_relaxed);
+            m_Blocks[count].liveAllocations.store(0, std::memory_order_relaxed);
+            m_BlockCount.store(count + 1, std::memory_order_release);
+            AdjustReservedBytes(static_cast<ptrdiff_t>(m_BlockSize));
+            m_CurrentBlock.store(static_cast<int32_t>(count), std::memory_order_seq_cst);
+            return true;
+        }
+    }
+    // Every block is busy: none is current and requests overflow until the last free of a block makes
+    // it current again. A free that lowered a count to 0 after the scan above may have read the current
+    // index before this store and left the block alone; both sides are sequentially consistent (the
+    // free lowers the count, then reads the index; this thread stores the index, then reads the
+    // counts), so the second scan sees that block.
+    m_CurrentBlock.store(-1, std::memory_order_seq_cst);
+    return MakeIdleBlockCurrentLocked();
 }
 
 void* ThreadsafeLinearAllocator::WriteHeader(char* reserved, size_t size, size_t alignment,
@@ -129,14 +157,8 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
             // Only a block still overfilled is left, so a block that is not current always refuses
             // adds, and one is only emptied while no allocation of a stale thread can land in it.
             const bool stillFull = block.usedBytes.load(std::memory_order_relaxed) > m_BlockSize;
-            if ((current == index && stillFull) || current < 0)
-            {
-                if (!AcquireBlockLocked())
-                {
-                    m_CurrentBlock.compare_exchange_strong(current, -1, std::memory_order_acq_rel);
-                    break;
-                }
-            }
+            if (((current == index && stillFull) || current < 0) && !AcquireBlockLocked())
+                break;
         }
     }
     return AllocateOverflow(size, alignment, need);
@@ -185,16 +207,17 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
         return;
     }
     Block& block = m_Blocks[blockIndex];
-    if (block.liveAllocations.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
-        m_CurrentBlock.load(std::memory_order_acquire) < 0)
+    if (block.liveAllocations.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+        m_CurrentBlock.load(std::memory_order_seq_cst) < 0)
     {
-        // Every block was busy: this one is idle now and becomes current.
+        if (IdleBlockHook hook = ThreadsafeLinearAllocatorDetail::gIdleBlockHook.load(std::memory_order_acquire))
+            hook(*this, blockIndex);
+        // Every block was busy: an idle one becomes current. The count that went to 0 above is not
+        // enough: before this thread got the lock another one may have made the block current, filled
+        // it with new allocations and given it up again. Only what is seen under the lock decides.
         Mutex::AutoLock lock(m_Mutex);
         if (m_CurrentBlock.load(std::memory_order_relaxed) < 0)
-        {
-            block.usedBytes.store(0, std::memory_order_relaxed);
-            m_CurrentBlock.store(static_cast<int32_t>(blockIndex), std::memory_order_release);
-        }
+            MakeIdleBlockCurrentLocked();
     }
 }
 
@@ -265,6 +288,11 @@ size_t ThreadsafeLinearAllocator::GetUsedBytes() const
         total += static_cast<size_t>(used < m_BlockSize ? used : m_BlockSize); // failed adds overshoot
     }
     return total;
+}
+
+size_t ThreadsafeLinearAllocator::GetPeakUsedBytes() const
+{
+    return std::max(m_PeakUsedBytes.load(std::memory_order_relaxed), GetUsedBytes());
 }
 
 size_t ThreadsafeLinearAllocator::GetReservedBytes() const

@@ -39,7 +39,11 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     // True for pointers inside a block and for live overflow allocations of this allocator.
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
+    // Fill of the blocks that hold live allocations (reserved space, alignment included).
     size_t GetUsedBytes() const override;
+    // The peak is sampled at frame maintenance; between samples the current fill may be above it, and
+    // the peak answered is then the current fill.
+    size_t GetPeakUsedBytes() const override;
     size_t GetReservedBytes() const override;
     // Live allocations, overflow ones included.
     uint32_t GetAllocationCount() const override;
@@ -60,6 +64,12 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     {
         return m_Blocks[index].liveAllocations.load(std::memory_order_acquire);
     }
+
+    // Tests: called by Deallocate when it freed the last live allocation of a block while no block was
+    // current, before it takes the lock to make that block current again. Other threads may reuse the
+    // block in that window; a hook can force such an interleaving. Null (the default) for none.
+    typedef void (*IdleBlockHook)(ThreadsafeLinearAllocator& allocator, uint32_t blockIndex);
+    static void SetIdleBlockHookForTests(IdleBlockHook hook);
 
   private:
     struct Block
@@ -84,8 +94,10 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
 
     bool IsInsideBlock(const void* ptr) const;
     // Under m_Mutex: makes an idle block (no live allocation, other than the current one) or a new
-    // block current; false when neither can be had.
+    // block current; false, with no block current, when neither can be had.
     bool AcquireBlockLocked();
+    // Under m_Mutex: empties the first idle block other than the current one and makes it current.
+    bool MakeIdleBlockCurrentLocked();
     void* AllocateOverflow(size_t size, size_t alignment, size_t need);
     void* WriteHeader(char* reserved, size_t size, size_t alignment, uint32_t blockIndex, bool overflow);
     void ReportInvalidPointer();
