@@ -19,10 +19,12 @@ StackAllocator::StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const
       m_RequestedBlockSize(blockSize), m_FallbackLabel(fallbackLabel), m_Top(nullptr)
 {
     m_ReservedBytes.store(GetBlockSize(), std::memory_order_relaxed);
+    VELMO_POISON_MEMORY(m_Block.load(std::memory_order_relaxed), GetBlockSize());
 }
 
 StackAllocator::~StackAllocator()
 {
+    VELMO_UNPOISON_MEMORY(m_Block.load(std::memory_order_relaxed), GetBlockSize());
     LowLevelAllocator::Free(m_Block.load(std::memory_order_relaxed));
 }
 
@@ -51,11 +53,12 @@ bool StackAllocator::TryDeallocateSlow(void* ptr)
     if (m_Top != nullptr && IsInBlock(ptr))
     {
         // Freed out of order: the space stays taken until everything above it is gone.
-        Header* header = HeaderOf(ptr);
-        if ((header->sizeAndFreed & 1) == 0)
+        uint32_t sizeAndFreed = SizeAndFreedOf(ptr);
+        if ((sizeAndFreed & 1) == 0)
         {
-            RecordStackDeallocation(header->sizeAndFreed >> 1);
-            header->sizeAndFreed |= 1;
+            RecordStackDeallocation(sizeAndFreed >> 1);
+            SetSizeAndFreed(ptr, sizeAndFreed | 1);
+            VELMO_POISON_MEMORY(ptr, sizeAndFreed >> 1);
         }
         return true;
     }
@@ -106,8 +109,8 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
         return fallback->Reallocate(ptr, size, StackAllocatorDetail::FallbackAlignment(alignment));
     }
 
-    Header* header = HeaderOf(ptr);
-    size_t oldSize = header->sizeAndFreed >> 1;
+    uint32_t sizeAndFreed = SizeAndFreedOf(ptr);
+    size_t oldSize = sizeAndFreed >> 1;
     uintptr_t end = reinterpret_cast<uintptr_t>(GetBlockStart()) + GetBlockSize();
     size_t room = oldSize;
     if (m_Top != nullptr)
@@ -119,7 +122,9 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
     bool aligned = (reinterpret_cast<uintptr_t>(ptr) & (alignment - 1)) == 0;
     if ((oldSize >= size || ptr == m_Top) && aligned && room > size && size <= kMaxStackAllocationSize)
     {
-        header->sizeAndFreed = static_cast<uint32_t>(size << 1) | (header->sizeAndFreed & 1);
+        SetSizeAndFreed(ptr, static_cast<uint32_t>(size << 1) | (sizeAndFreed & 1));
+        VELMO_POISON_MEMORY(ptr, oldSize);
+        VELMO_UNPOISON_MEMORY(ptr, size);
         RecordStackResize(oldSize, size);
         return ptr;
     }
@@ -132,7 +137,9 @@ void StackAllocator::ResizeBlock()
     char* block = static_cast<char*>(LowLevelAllocator::Malloc(m_RequestedBlockSize));
     if (block == nullptr && m_RequestedBlockSize != 0)
         return; // keeps the old block; the next maintenance tries again
+    VELMO_UNPOISON_MEMORY(m_Block.load(std::memory_order_relaxed), GetBlockSize());
     LowLevelAllocator::Free(m_Block.load(std::memory_order_relaxed));
+    VELMO_POISON_MEMORY(block, m_RequestedBlockSize);
     m_Block.store(block, std::memory_order_relaxed);
     m_BlockSize.store(m_RequestedBlockSize, std::memory_order_relaxed);
     m_ReservedBytes.store(m_RequestedBlockSize, std::memory_order_relaxed);

@@ -7,12 +7,16 @@
 // order; freeing any other allocation only marks it. What does not fit in the block goes to the
 // fallback label's allocator (TempJobAlloc on the main thread, TempOverflow elsewhere).
 //
+// In the address-sanitizer build every byte of the block outside a live allocation (headers, padding,
+// free space, allocations freed out of order) is marked unaddressable.
+//
 // Only the owning thread calls it; statistics are plain stores that other threads may read, and the
 // block's place is readable from other threads too (IsInBlock), so that memory freed on the wrong thread
 // can be recognised.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include "Runtime/Allocator/AllocationUtility.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryLabels.h"
 
@@ -76,10 +80,8 @@ class StackAllocator final : public BaseAllocator
                              0))
             return nullptr;
         char* user = reinterpret_cast<char*>(position + headerSpace);
-        Header* header = HeaderOf(user);
-        header->previousTop = m_Top;
-        header->sizeAndFreed = static_cast<uint32_t>(size << 1);
-        header->unused = 0;
+        WriteHeader(user, m_Top, static_cast<uint32_t>(size << 1));
+        VELMO_UNPOISON_MEMORY(user, size);
         m_Top = user;
         RecordStackAllocation(size);
         return user;
@@ -107,17 +109,34 @@ class StackAllocator final : public BaseAllocator
     {
         return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(ptr)) - kHeaderSize);
     }
-    static size_t SizeOf(const void* ptr) { return HeaderOf(ptr)->sizeAndFreed >> 1; }
+    // The header's fields; headers lie in bytes marked for the address sanitizer.
+    static uint32_t SizeAndFreedOf(const void* ptr)
+    {
+        return LoadUnchecked<uint32_t>(&HeaderOf(ptr)->sizeAndFreed);
+    }
+    static void SetSizeAndFreed(void* ptr, uint32_t value) { StoreUnchecked(&HeaderOf(ptr)->sizeAndFreed, value); }
+    static char* PreviousTopOf(const void* ptr) { return LoadUnchecked<char*>(&HeaderOf(ptr)->previousTop); }
+    static void WriteHeader(void* ptr, char* previousTop, uint32_t sizeAndFreed)
+    {
+        StoreUnchecked(&HeaderOf(ptr)->previousTop, previousTop);
+        StoreUnchecked(&HeaderOf(ptr)->sizeAndFreed, sizeAndFreed);
+        StoreUnchecked(&HeaderOf(ptr)->unused, uint32_t(0));
+    }
+    static size_t SizeOf(const void* ptr) { return SizeAndFreedOf(ptr) >> 1; }
 
     // Pops the top allocation and every freed allocation below it.
     void PopTop()
     {
-        Header* header = HeaderOf(m_Top);
-        RecordStackDeallocation(header->sizeAndFreed >> 1);
-        header->sizeAndFreed |= 1;
-        char* top = header->previousTop;
-        while (top != nullptr && (HeaderOf(top)->sizeAndFreed & 1) != 0)
-            top = HeaderOf(top)->previousTop;
+        uint32_t sizeAndFreed = SizeAndFreedOf(m_Top);
+        RecordStackDeallocation(sizeAndFreed >> 1);
+        SetSizeAndFreed(m_Top, sizeAndFreed | 1);
+        char* top = PreviousTopOf(m_Top);
+        while (top != nullptr && (SizeAndFreedOf(top) & 1) != 0)
+            top = PreviousTopOf(top);
+#if defined(VELMO_ASAN)
+        char* free = top != nullptr ? top + SizeOf(top) : m_Block.load(std::memory_order_relaxed);
+        VELMO_POISON_MEMORY(free, static_cast<size_t>(m_Top + (sizeAndFreed >> 1) - free));
+#endif
         m_Top = top;
     }
     // Statistics of the owning thread, readable from any thread: plain stores, no read-modify-write.

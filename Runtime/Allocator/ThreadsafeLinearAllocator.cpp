@@ -11,16 +11,15 @@ namespace ThreadsafeLinearAllocatorDetail
 {
 constexpr size_t kMaxDistance = 0x7FFFFF; // 23 bits of the header word
 
+// Headers lie in bytes marked unaddressable for the address sanitizer (see AllocationUtility.h).
 inline uint64_t ReadHeaderWord(const void* ptr)
 {
-    uint64_t word;
-    memcpy(&word, static_cast<const char*>(ptr) - 8, sizeof(word));
-    return word;
+    return LoadUnchecked<uint64_t>(static_cast<const char*>(ptr) - 8);
 }
 
 inline void WriteHeaderWord(void* ptr, uint64_t word)
 {
-    memcpy(static_cast<char*>(ptr) - 8, &word, sizeof(word));
+    StoreUnchecked(static_cast<char*>(ptr) - 8, word);
 }
 
 // The header word in front of a pointer that may belong to another allocator (see AllocationUtility.h).
@@ -59,7 +58,10 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
 {
     uint32_t count = m_BlockCount.load(std::memory_order_acquire);
     for (uint32_t i = 0; i < count; ++i)
+    {
+        VELMO_UNPOISON_MEMORY(m_Blocks[i].memory, m_BlockSize);
         LowLevelAllocator::Free(m_Blocks[i].memory);
+    }
     for (uint32_t i = 0; i < m_MaxBlocks; ++i)
         m_Blocks[i].~Block();
     LowLevelAllocator::Free(m_Blocks);
@@ -94,6 +96,7 @@ bool ThreadsafeLinearAllocator::AcquireBlockLocked()
     {
         if (char* memory = static_cast<char*>(LowLevelAllocator::Malloc(m_BlockSize)))
         {
+            VELMO_POISON_MEMORY(memory, m_BlockSize); // bytes are unmarked as they are handed out
             m_Blocks[count].memory = memory;
             m_Blocks[count].usedBytes.store(0, std::memory_order_relaxed);
             m_Blocks[count].liveAllocations.store(0, std::memory_order_relaxed);
@@ -118,10 +121,11 @@ void* ThreadsafeLinearAllocator::WriteHeader(char* reserved, size_t size, size_t
     char* user = reinterpret_cast<char*>(
         AlignDownSize(reinterpret_cast<uintptr_t>(reserved) + alignment + 15, alignment));
     uint32_t frame = m_FrameIndex.load(std::memory_order_relaxed);
-    uint64_t sizeWord = size;
-    memcpy(user - kHeaderSize, &sizeWord, sizeof(sizeWord));
+    StoreUnchecked(user - kHeaderSize, static_cast<uint64_t>(size));
     ThreadsafeLinearAllocatorDetail::WriteHeaderWord(
         user, MakeHeaderWord(blockIndex, overflow, static_cast<size_t>(user - reserved), kLiveMagic, frame));
+    if (!overflow)
+        VELMO_UNPOISON_MEMORY(user, size);
     m_LiveByFrame[frame].fetch_add(1, std::memory_order_relaxed);
     return user;
 }
@@ -206,6 +210,8 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
         m_OverflowAllocations.fetch_sub(1, std::memory_order_acq_rel);
         return;
     }
+    // Marked before the block's count drops: from then on the bytes may be handed out again.
+    VELMO_POISON_MEMORY(ptr, GetPtrSize(ptr));
     Block& block = m_Blocks[blockIndex];
     if (block.liveAllocations.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
         m_CurrentBlock.load(std::memory_order_seq_cst) < 0)
@@ -261,9 +267,7 @@ bool ThreadsafeLinearAllocator::TryDeallocate(void* ptr)
 
 size_t ThreadsafeLinearAllocator::GetPtrSize(const void* ptr) const
 {
-    uint64_t size;
-    memcpy(&size, static_cast<const char*>(ptr) - kHeaderSize, sizeof(size));
-    return static_cast<size_t>(size);
+    return static_cast<size_t>(LoadUnchecked<uint64_t>(static_cast<const char*>(ptr) - kHeaderSize));
 }
 
 void* ThreadsafeLinearAllocator::Reallocate(void* ptr, size_t size, size_t alignment)

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/AllocationUtility.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -31,8 +32,9 @@ struct LinearHeaderView
 
 LinearHeaderView ReadLinearHeader(const void* ptr)
 {
-    uint64_t words[2];
-    memcpy(words, static_cast<const char*>(ptr) - 16, sizeof(words));
+    // Headers are marked unaddressable in the address-sanitizer build.
+    uint64_t words[2] = {LoadUnchecked<uint64_t>(static_cast<const char*>(ptr) - 16),
+                         LoadUnchecked<uint64_t>(static_cast<const char*>(ptr) - 8)};
     LinearHeaderView view;
     view.size = words[0];
     view.blockIndex = static_cast<unsigned>(words[1] % 256);
