@@ -49,7 +49,7 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, uint32_t 
         return;
     }
     for (uint32_t i = 0; i < m_MaxBlocks; ++i)
-        new (&m_Blocks[i]) Block{nullptr, {0}, {0}};
+        new (&m_Blocks[i]) Block{nullptr, {0}};
     Mutex::AutoLock lock(m_Mutex);
     AcquireBlockLocked();
 }
@@ -68,19 +68,22 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
 }
 
 // A block that is not current is always overfilled (it stopped being current because an add failed on
-// it), so a thread that still adds to it from an old read of the current index is refused. Emptying it
-// here is therefore safe once its live count reads 0 under the lock: a thread that raises the count
-// afterwards adds to the emptied block and gets its own bytes.
+// it), so a thread that still adds to it from an old read of the current index is refused. It is
+// emptied only by an exchange from a state with no live allocation: an add that lands first makes the
+// exchange fail (the block is left alone), one that lands after adds to the emptied block and gets its
+// own bytes.
 bool ThreadsafeLinearAllocator::MakeIdleBlockCurrentLocked()
 {
     int32_t current = m_CurrentBlock.load(std::memory_order_relaxed);
     uint32_t count = m_BlockCount.load(std::memory_order_relaxed);
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (static_cast<int32_t>(i) == current ||
-            m_Blocks[i].liveAllocations.load(std::memory_order_seq_cst) != 0)
+        if (static_cast<int32_t>(i) == current)
             continue;
-        m_Blocks[i].usedBytes.store(0, std::memory_order_relaxed);
+        uint64_t state = m_Blocks[i].state.load(std::memory_order_seq_cst);
+        if (LiveCountOf(state) != 0 ||
+            !m_Blocks[i].state.compare_exchange_strong(state, 0, std::memory_order_seq_cst))
+            continue;
         m_CurrentBlock.store(static_cast<int32_t>(i), std::memory_order_seq_cst);
         return true;
     }
@@ -98,8 +101,7 @@ bool ThreadsafeLinearAllocator::AcquireBlockLocked()
         {
             VELMO_POISON_MEMORY(memory, m_BlockSize); // bytes are unmarked as they are handed out
             m_Blocks[count].memory = memory;
-            m_Blocks[count].usedBytes.store(0, std::memory_order_relaxed);
-            m_Blocks[count].liveAllocations.store(0, std::memory_order_relaxed);
+            m_Blocks[count].state.store(0, std::memory_order_relaxed);
             m_BlockCount.store(count + 1, std::memory_order_release);
             AdjustReservedBytes(static_cast<ptrdiff_t>(m_BlockSize));
             m_CurrentBlock.store(static_cast<int32_t>(count), std::memory_order_seq_cst);
@@ -145,22 +147,21 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
             if (index < 0)
                 break;
             Block& block = m_Blocks[index];
-            block.liveAllocations.fetch_add(1, std::memory_order_acq_rel);
-            uint64_t total = block.usedBytes.fetch_add(need, std::memory_order_relaxed) + need;
+            uint64_t total = UsedOf(block.state.fetch_add(kOneLive + need, std::memory_order_acq_rel)) + need;
             if (__builtin_expect(total <= m_BlockSize, 1))
                 return WriteHeader(block.memory + (total - need), size, alignment,
                                    static_cast<uint32_t>(index), false);
 
             // Full: make another block current unless someone already did. When the last live count
             // of a block drops here while no block is current, the same road brings it back.
-            block.liveAllocations.fetch_sub(1, std::memory_order_acq_rel);
+            block.state.fetch_sub(kOneLive, std::memory_order_acq_rel);
             Mutex::AutoLock lock(m_Mutex);
             int32_t current = m_CurrentBlock.load(std::memory_order_relaxed);
             // The add may have failed on a block that was emptied and made current again before this
             // thread got the lock: that block has room, so it stays current and the add is retried.
             // Only a block still overfilled is left, so a block that is not current always refuses
             // adds, and one is only emptied while no allocation of a stale thread can land in it.
-            const bool stillFull = block.usedBytes.load(std::memory_order_relaxed) > m_BlockSize;
+            const bool stillFull = UsedOf(block.state.load(std::memory_order_relaxed)) > m_BlockSize;
             if (((current == index && stillFull) || current < 0) && !AcquireBlockLocked())
                 break;
         }
@@ -213,7 +214,7 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
     // Marked before the block's count drops: from then on the bytes may be handed out again.
     VELMO_POISON_MEMORY(ptr, GetPtrSize(ptr));
     Block& block = m_Blocks[blockIndex];
-    if (block.liveAllocations.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+    if (LiveCountOf(block.state.fetch_sub(kOneLive, std::memory_order_seq_cst)) == 1 &&
         m_CurrentBlock.load(std::memory_order_seq_cst) < 0)
     {
         if (IdleBlockHook hook = ThreadsafeLinearAllocatorDetail::gIdleBlockHook.load(std::memory_order_acquire))
@@ -286,9 +287,10 @@ size_t ThreadsafeLinearAllocator::GetUsedBytes() const
     uint32_t count = m_BlockCount.load(std::memory_order_acquire);
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (m_Blocks[i].liveAllocations.load(std::memory_order_relaxed) == 0)
+        uint64_t state = m_Blocks[i].state.load(std::memory_order_relaxed);
+        if (LiveCountOf(state) == 0)
             continue;
-        uint64_t used = m_Blocks[i].usedBytes.load(std::memory_order_relaxed);
+        uint64_t used = UsedOf(state);
         total += static_cast<size_t>(used < m_BlockSize ? used : m_BlockSize); // failed adds overshoot
     }
     return total;
@@ -329,7 +331,7 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     uint32_t count = m_BlockCount.load(std::memory_order_acquire);
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (m_Blocks[i].liveAllocations.load(std::memory_order_acquire) != 0)
+        if (LiveCountOf(m_Blocks[i].state.load(std::memory_order_acquire)) != 0)
         {
             WarningString("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, "
                           "and will impact performance");

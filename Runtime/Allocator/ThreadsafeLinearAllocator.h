@@ -1,7 +1,7 @@
 #pragma once
 // Job temporary memory (labels TempJobAlloc and TempBackgroundJobAlloc): a bump allocator over a list
-// of blocks, shared by all threads and lock-free on the common path (an atomic add on the current
-// block's fill and one on its live count). A full block stays valid for frees and is reused once all
+// of blocks, shared by all threads and lock-free on the common path: one atomic add on the current
+// block's state word, which holds both its fill and its live count. A full block stays valid for frees and is reused once all
 // its allocations are freed; when every block is busy and no more may be created, or a request does
 // not fit in a block, the memory comes from label TempOverflow. Memory handed out must be freed
 // within four frames: frame maintenance warns about allocations that live longer.
@@ -62,7 +62,7 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     uint32_t GetFrameIndex() const { return m_FrameIndex.load(std::memory_order_relaxed); }
     uint32_t GetBlockLiveAllocations(uint32_t index) const
     {
-        return m_Blocks[index].liveAllocations.load(std::memory_order_acquire);
+        return LiveCountOf(m_Blocks[index].state.load(std::memory_order_acquire));
     }
 
     // Tests: called by Deallocate when it freed the last live allocation of a block while no block was
@@ -72,11 +72,19 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     static void SetIdleBlockHookForTests(IdleBlockHook hook);
 
   private:
+    // A block's state: its fill in the low 36 bits (room for adds that overshoot a full block: each is
+    // below the block size of at most 1 GiB, and only threads holding a stale current index make them),
+    // its live allocations above. One add reserves bytes and counts the allocation together.
+    static constexpr int kLiveShift = 36;
+    static constexpr uint64_t kOneLive = uint64_t(1) << kLiveShift;
+    static constexpr uint64_t kUsedMask = kOneLive - 1;
+    static uint64_t UsedOf(uint64_t state) { return state & kUsedMask; }
+    static uint32_t LiveCountOf(uint64_t state) { return static_cast<uint32_t>(state >> kLiveShift); }
+
     struct Block
     {
         char* memory;
-        std::atomic<uint64_t> usedBytes;
-        std::atomic<uint32_t> liveAllocations;
+        std::atomic<uint64_t> state;
     };
 
     static uint64_t MakeHeaderWord(uint32_t blockIndex, bool overflow, size_t distance, uint32_t magic,
