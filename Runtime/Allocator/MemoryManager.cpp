@@ -629,50 +629,21 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t align, MemLabelId labe
 
 // ---- Free functions --------------------------------------------------------------------------------
 
-namespace
-{
-__attribute__((noinline)) void* MallocWithLabelThroughManager(size_t size, size_t align, MemLabelId label, int options,
-                                                             const char* file, int line)
+// The requests that MallocWithLabel and FreeWithLabel do not serve inline (see MemoryManager.h).
+void* MallocWithLabelThroughManager(size_t size, size_t align, MemLabelId label, int options, const char* file,
+                                    int line)
 {
     return GetMemoryManager().Allocate(size, align, label, options, file, line);
 }
 
-__attribute__((noinline)) void FreeWithLabelThroughManager(void* ptr, MemLabelId label)
+void FreeWithLabelThroughManager(void* ptr, MemLabelId label)
 {
     GetMemoryManager().Deallocate(ptr, label);
-}
-}
-
-// TempAlloc's common case is one bump of the calling thread's stack (and one pop to free it): it is
-// served here before the manager's general road, which the other requests reach by a tail call. A
-// thread has a stack only while the manager is initialised and not in debug-allocator mode.
-void* MallocWithLabel(size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
-{
-    if (label.identifier == kMemTempAllocId && align <= 16)
-    {
-        if (StackAllocator* stack = ManagerTLSAllocator::GetCurrentThreadAllocator())
-        {
-            if (void* ptr = stack->AllocateInBlock(size != 0 ? size : 1, 16); __builtin_expect(ptr != nullptr, 1))
-                return ptr;
-        }
-    }
-    return MallocWithLabelThroughManager(size, align, label, options, file, line);
 }
 
 void* ReallocWithLabel(void* ptr, size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
 {
     return GetMemoryManager().Reallocate(ptr, size, align, label, options, file, line);
-}
-
-void FreeWithLabel(void* ptr, MemLabelId label)
-{
-    if (label.identifier == kMemTempAllocId)
-    {
-        StackAllocator* stack = ManagerTLSAllocator::GetCurrentThreadAllocator();
-        if (stack != nullptr && stack->TryDeallocateTop(ptr))
-            return;
-    }
-    FreeWithLabelThroughManager(ptr, label);
 }
 
 void* operator new(size_t size, MemLabelId label, size_t align, const char* file, int line)

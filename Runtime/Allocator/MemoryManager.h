@@ -13,6 +13,8 @@
 #include <type_traits>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Allocator/TLSAllocator.h"
 #include "Runtime/Threads/Mutex.h"
 
 class IphoneNewLabelAllocator;
@@ -211,11 +213,39 @@ inline MemoryManager& GetMemoryManager()
     return manager != nullptr ? *manager : CreateMemoryManagerOnFirstUse();
 }
 
-void* MallocWithLabel(size_t size, size_t align, MemLabelId label, int options = kAllocateOptionNone,
-                      const char* file = "", int line = 0);
+void* MallocWithLabelThroughManager(size_t size, size_t align, MemLabelId label, int options, const char* file,
+                                    int line);
+void FreeWithLabelThroughManager(void* ptr, MemLabelId label);
+
+// TempAlloc's common case is one bump of the calling thread's stack (and one pop to free it), served
+// inline at the caller; every other request goes through the manager. A thread has a stack only while
+// the manager is initialised and not in debug-allocator mode.
+inline void* MallocWithLabel(size_t size, size_t align, MemLabelId label, int options = kAllocateOptionNone,
+                             const char* file = "", int line = 0)
+{
+    if (label.identifier == kMemTempAllocId && align <= 16)
+    {
+        if (StackAllocator* stack = TLSAllocator<StackAllocator>::GetCurrentThreadAllocator())
+        {
+            if (void* ptr = stack->AllocateInBlock(size != 0 ? size : 1, 16); __builtin_expect(ptr != nullptr, 1))
+                return ptr;
+        }
+    }
+    return MallocWithLabelThroughManager(size, align, label, options, file, line);
+}
+
+inline void FreeWithLabel(void* ptr, MemLabelId label)
+{
+    if (label.identifier == kMemTempAllocId)
+    {
+        StackAllocator* stack = TLSAllocator<StackAllocator>::GetCurrentThreadAllocator();
+        if (stack != nullptr && stack->TryDeallocateTop(ptr))
+            return;
+    }
+    FreeWithLabelThroughManager(ptr, label);
+}
 void* ReallocWithLabel(void* ptr, size_t size, size_t align, MemLabelId label,
                        int options = kAllocateOptionNone, const char* file = "", int line = 0);
-void FreeWithLabel(void* ptr, MemLabelId label);
 
 // Labelled placement forms: engine objects are created and destroyed with this pair.
 void* operator new(size_t size, MemLabelId label, size_t align, const char* file, int line);
