@@ -16,7 +16,8 @@ inline size_t FallbackAlignment(size_t alignment)
 StackAllocator::StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const char* name)
     : BaseAllocator(name), m_Block(static_cast<char*>(LowLevelAllocator::Malloc(blockSize))),
       m_BlockSize(m_Block.load(std::memory_order_relaxed) != nullptr ? blockSize : 0),
-      m_RequestedBlockSize(blockSize), m_FallbackLabel(fallbackLabel), m_Top(nullptr)
+      m_RequestedBlockSize(blockSize), m_FallbackLabel(fallbackLabel), m_Top(nullptr),
+      m_Free(m_Block.load(std::memory_order_relaxed))
 {
     m_ReservedBytes.store(GetBlockSize(), std::memory_order_relaxed);
     VELMO_POISON_MEMORY(m_Block.load(std::memory_order_relaxed), GetBlockSize());
@@ -123,6 +124,8 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
     if ((oldSize >= size || ptr == m_Top) && aligned && room > size && size <= kMaxStackAllocationSize)
     {
         SetSizeAndFreed(ptr, static_cast<uint32_t>(size << 1) | (sizeAndFreed & 1));
+        if (ptr == m_Top)
+            m_Free = static_cast<char*>(ptr) + size;
         VELMO_POISON_MEMORY(ptr, oldSize);
         VELMO_UNPOISON_MEMORY(ptr, size);
         RecordStackResize(oldSize, size);
@@ -141,6 +144,7 @@ void StackAllocator::ResizeBlock()
     LowLevelAllocator::Free(m_Block.load(std::memory_order_relaxed));
     VELMO_POISON_MEMORY(block, m_RequestedBlockSize);
     m_Block.store(block, std::memory_order_relaxed);
+    m_Free = block;
     m_BlockSize.store(m_RequestedBlockSize, std::memory_order_relaxed);
     m_ReservedBytes.store(m_RequestedBlockSize, std::memory_order_relaxed);
 }

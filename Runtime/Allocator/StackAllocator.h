@@ -50,6 +50,11 @@ class StackAllocator final : public BaseAllocator
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
     void FrameMaintenance(bool cleanup) override;
+    // One header per live allocation.
+    size_t GetBookkeepingBytes() const override
+    {
+        return m_AllocationCount.load(std::memory_order_relaxed) * kHeaderSize;
+    }
 
     // The block takes this size at once when the stack is empty, else at the next frame maintenance
     // that finds it empty.
@@ -71,7 +76,7 @@ class StackAllocator final : public BaseAllocator
     void* AllocateInBlock(size_t size, size_t alignment)
     {
         char* block = m_Block.load(std::memory_order_relaxed);
-        char* free = m_Top != nullptr ? m_Top + SizeOf(m_Top) : block;
+        char* free = m_Free;
         uintptr_t end = reinterpret_cast<uintptr_t>(block) + m_BlockSize.load(std::memory_order_relaxed);
         uintptr_t position = (reinterpret_cast<uintptr_t>(free) + alignment - 1) & ~(alignment - 1);
         size_t headerSpace = alignment > kHeaderSize ? alignment : kHeaderSize;
@@ -83,6 +88,7 @@ class StackAllocator final : public BaseAllocator
         WriteHeader(user, m_Top, static_cast<uint32_t>(size << 1));
         VELMO_UNPOISON_MEMORY(user, size);
         m_Top = user;
+        m_Free = user + size;
         RecordStackAllocation(size);
         return user;
     }
@@ -133,11 +139,10 @@ class StackAllocator final : public BaseAllocator
         char* top = PreviousTopOf(m_Top);
         while (top != nullptr && (SizeAndFreedOf(top) & 1) != 0)
             top = PreviousTopOf(top);
-#if defined(VELMO_ASAN)
         char* free = top != nullptr ? top + SizeOf(top) : m_Block.load(std::memory_order_relaxed);
-        VELMO_POISON_MEMORY(free, static_cast<size_t>(m_Top + (sizeAndFreed >> 1) - free));
-#endif
+        VELMO_POISON_MEMORY(free, static_cast<size_t>(m_Free - free));
         m_Top = top;
+        m_Free = free;
     }
     // Statistics of the owning thread, readable from any thread: plain stores, no read-modify-write.
     void RecordStackAllocation(size_t size)
@@ -146,8 +151,6 @@ class StackAllocator final : public BaseAllocator
                                 std::memory_order_relaxed);
         size_t used = m_UsedBytes.load(std::memory_order_relaxed) + size;
         m_UsedBytes.store(used, std::memory_order_relaxed);
-        m_BookkeepingBytes.store(m_BookkeepingBytes.load(std::memory_order_relaxed) + kHeaderSize,
-                                 std::memory_order_relaxed);
         if (used > m_PeakUsedBytes.load(std::memory_order_relaxed))
             m_PeakUsedBytes.store(used, std::memory_order_relaxed);
     }
@@ -156,8 +159,6 @@ class StackAllocator final : public BaseAllocator
         m_AllocationCount.store(m_AllocationCount.load(std::memory_order_relaxed) - 1,
                                 std::memory_order_relaxed);
         m_UsedBytes.store(m_UsedBytes.load(std::memory_order_relaxed) - size, std::memory_order_relaxed);
-        m_BookkeepingBytes.store(m_BookkeepingBytes.load(std::memory_order_relaxed) - kHeaderSize,
-                                 std::memory_order_relaxed);
     }
     void RecordStackResize(size_t oldSize, size_t newSize);
 
@@ -174,4 +175,6 @@ class StackAllocator final : public BaseAllocator
     size_t m_RequestedBlockSize;
     MemLabelId m_FallbackLabel;
     char* m_Top;
+    // End of the top allocation (the block's start when the stack is empty): where the next one goes.
+    char* m_Free;
 };
