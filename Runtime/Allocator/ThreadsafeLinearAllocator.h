@@ -1,7 +1,8 @@
 #pragma once
 // Job temporary memory (labels TempJobAlloc and TempBackgroundJobAlloc): a bump allocator over a list
 // of blocks, shared by all threads and lock-free on the common path: one atomic add on the current
-// block's state word, which holds both its fill and its live count. A full block stays valid for frees and is reused once all
+// block's state word, which holds both its fill and its live count (and one on the frame's live count,
+// for the age warning). A full block stays valid for frees and is reused once all
 // its allocations are freed; when every block is busy and no more may be created, or a request does
 // not fit in a block, the memory comes from label TempOverflow. Memory handed out must be freed
 // within four frames: frame maintenance warns about allocations that live longer.
