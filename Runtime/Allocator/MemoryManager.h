@@ -244,6 +244,7 @@ inline void FreeWithLabel(void* ptr, MemLabelId label)
     }
     FreeWithLabelThroughManager(ptr, label);
 }
+
 void* ReallocWithLabel(void* ptr, size_t size, size_t align, MemLabelId label,
                        int options = kAllocateOptionNone, const char* file = "", int line = 0);
 
