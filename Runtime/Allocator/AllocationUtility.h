@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(VELMO_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
 
 // Reads of the bytes just before a pointer that may belong to another allocator (ownership tags) are
 // valid memory for every block this process hands out, but lie outside the block as the address
@@ -14,6 +17,34 @@
 #else
 #define VELMO_NO_SANITIZE_ADDRESS
 #endif
+
+// The engine's pools mark the bytes they do not hand out (free space, headers, padding, freed blocks)
+// for the address sanitizer, so that an overrun inside a pool is caught as one outside it is. The
+// marks only exist in the sanitizer build; elsewhere these are no-ops.
+#if defined(VELMO_ASAN)
+#define VELMO_POISON_MEMORY(ptr, size) ASAN_POISON_MEMORY_REGION((ptr), (size))
+#define VELMO_UNPOISON_MEMORY(ptr, size) ASAN_UNPOISON_MEMORY_REGION((ptr), (size))
+// Allocator bookkeeping that lies in marked bytes (headers, free-list links) is read and written by
+// functions the sanitizer does not check.
+#define VELMO_UNCHECKED_ACCESS __attribute__((no_sanitize_address, noinline))
+#else
+#define VELMO_POISON_MEMORY(ptr, size) ((void)(ptr), (void)(size))
+#define VELMO_UNPOISON_MEMORY(ptr, size) ((void)(ptr), (void)(size))
+#define VELMO_UNCHECKED_ACCESS inline
+#endif
+
+// A value of type T at ptr (aligned for T), read or written past the sanitizer's marks.
+template <class T> VELMO_UNCHECKED_ACCESS T LoadUnchecked(const void* ptr)
+{
+    typedef T __attribute__((may_alias)) AliasedT;
+    return *static_cast<const AliasedT*>(ptr);
+}
+
+template <class T> VELMO_UNCHECKED_ACCESS void StoreUnchecked(void* ptr, T value)
+{
+    typedef T __attribute__((may_alias)) AliasedT;
+    *static_cast<AliasedT*>(ptr) = value;
+}
 
 inline constexpr bool IsPowerOfTwoSize(size_t value)
 {

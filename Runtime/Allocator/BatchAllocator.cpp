@@ -31,6 +31,7 @@ int BatchAllocator::AllocateField(void* target, int parentIndex, size_t elementC
     reservation.parentIndex = parentIndex;
     reservation.offset = offset;
     reservation.copySize = copySize;
+    reservation.size = elementCount * elementSize;
     return static_cast<int>(m_ReservationCount++);
 }
 
@@ -68,5 +69,17 @@ void* BatchAllocator::Commit(MemLabelId label)
         void* array = block + reservation.offset;
         memcpy(address, &array, sizeof(array));
     }
+    // The padding between arrays and after the last one is marked unaddressable for the address
+    // sanitizer, so an array's overrun into it is caught; it stays marked until the block is freed.
+    size_t arrayEnd = 0;
+    for (size_t i = 0; i < m_ReservationCount; ++i)
+    {
+        const Reservation& reservation = m_Reservations[i];
+        if (reservation.offset > arrayEnd)
+            VELMO_POISON_MEMORY(block + arrayEnd, reservation.offset - arrayEnd);
+        arrayEnd = reservation.offset + reservation.size;
+    }
+    if (m_TotalSize > arrayEnd)
+        VELMO_POISON_MEMORY(block + arrayEnd, m_TotalSize - arrayEnd);
     return block;
 }

@@ -43,6 +43,7 @@ private:
         int32_t parentIndex;
         uint64_t offset;
         uint64_t copySize;
+        uint64_t size;
     };
 
     size_t m_TotalSize;

@@ -1,5 +1,6 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,9 +144,14 @@ void* MemoryManager::AllocateGeneral(size_t size, size_t align, MemLabelId label
     int32_t identifier = label.identifier;
     if (__builtin_expect(!m_Initialized.load(std::memory_order_acquire), 0))
     {
+        // Before start-up (or after the final cleanup) the start-up allocator serves every label; a
+        // failure is reported as it is afterwards.
+        void* ptr = m_StartupAllocator->Allocate(size, align);
+        if (ptr == nullptr)
+            return OnAllocationFailed(size, align, label, options, file, line);
         if (IsTemporaryMemLabel(identifier))
             m_EarlyTempAllocations.fetch_add(1, std::memory_order_relaxed);
-        return m_StartupAllocator->Allocate(size, align);
+        return ptr;
     }
     if (identifier == kMemTempAllocId)
     {
@@ -180,7 +186,7 @@ void MemoryManager::DeallocateGeneral(void* ptr, MemLabelId label)
     {
         if (IsTemporaryMemLabel(identifier))
             m_EarlyTempAllocations.fetch_sub(1, std::memory_order_relaxed);
-        DeallocateAnywhere(ptr);
+        DeallocateAnywhere(ptr, label);
         return;
     }
     if (identifier == kMemTempAllocId)
@@ -194,17 +200,33 @@ void MemoryManager::DeallocateGeneral(void* ptr, MemLabelId label)
     BaseAllocator* allocator = GetLabelAllocator(identifier);
     if (allocator != nullptr && allocator->TryDeallocate(ptr))
         return;
-    DeallocateAnywhere(ptr);
+    DeallocateAnywhere(ptr, label);
 }
 
-void MemoryManager::DeallocateAnywhere(void* ptr)
+void MemoryManager::DeallocateAnywhere(void* ptr, MemLabelId label)
 {
     if (ptr == nullptr)
         return;
     if (BaseAllocator* owner = GetAllocatorContaining(ptr))
         owner->Deallocate(ptr);
     else if (m_Initialized.load(std::memory_order_acquire))
-        free(ptr);
+        ReportUnownedFree(ptr, label);
+}
+
+// The system heap would accept many such pointers (a block of another thread's stack lies inside a heap
+// block) and be corrupted; the pointer is leaked instead.
+void MemoryManager::ReportUnownedFree(const void* ptr, MemLabelId label) const
+{
+    char message[320];
+    if (m_TlsAllocator != nullptr && static_cast<ManagerTLSAllocator*>(m_TlsAllocator)->IsInAnotherThreadsBlock(ptr))
+        snprintf(message, sizeof(message),
+                 "Temporary memory %p freed with label %s on a thread that did not allocate it: it is not freed "
+                 "(temporary memory must be freed on the thread that allocated it)",
+                 ptr, GetMemLabelName(label));
+    else
+        snprintf(message, sizeof(message), "Memory %p freed with label %s belongs to no allocator: it is not freed",
+                 ptr, GetMemLabelName(label));
+    ErrorString(message);
 }
 
 // Reallocation by one allocator: in place when it owns the block, else a move (new block, copy of the
@@ -237,12 +259,14 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t align, MemLabelId
     }
     if (!MemoryManagerAdjustRequest(size, align, options))
         return nullptr;
-    if (!m_Initialized.load(std::memory_order_acquire))
-        return ReallocateWith(m_StartupAllocator, ptr, size, align);
 
     int32_t identifier = label.identifier;
     void* result = nullptr;
-    if (IsTemporaryMemLabel(identifier))
+    if (!m_Initialized.load(std::memory_order_acquire))
+    {
+        result = ReallocateWith(m_StartupAllocator, ptr, size, align);
+    }
+    else if (IsTemporaryMemLabel(identifier))
     {
         // Label 1 goes to the thread-local allocator (null when the thread has no stack allocator).
         BaseAllocator* allocator = identifier == kMemTempAllocId ? m_TlsAllocator : GetLabelAllocator(identifier);
@@ -568,9 +592,13 @@ size_t MemoryManager::AppendMemoryOverview(char* buffer, size_t length, size_t c
     for (int i = 0; i < m_AllocatorCount; ++i)
     {
         const BaseAllocator* allocator = m_Allocators[i];
+        // Used and peak are read one after the other while other threads allocate, and some allocators
+        // sample their peak only now and then: the peak shown is never below the used bytes shown.
+        size_t used = allocator->GetUsedBytes();
+        size_t peak = std::max(allocator->GetPeakUsedBytes(), used);
         char line[256];
-        int lineLength = snprintf(line, sizeof(line), kMemoryOverviewLineFormat, allocator->GetName(),
-                                  allocator->GetUsedBytes(), allocator->GetPeakUsedBytes(), allocator->GetReservedBytes());
+        int lineLength = snprintf(line, sizeof(line), kMemoryOverviewLineFormat, allocator->GetName(), used, peak,
+                                  allocator->GetReservedBytes());
         if (lineLength < 0 || lineLength > 255)
             continue;
         if (static_cast<size_t>(lineLength) >= capacity - length)
@@ -601,50 +629,21 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t align, MemLabelId labe
 
 // ---- Free functions --------------------------------------------------------------------------------
 
-namespace
-{
-__attribute__((noinline)) void* MallocWithLabelThroughManager(size_t size, size_t align, MemLabelId label, int options,
-                                                             const char* file, int line)
+// The requests that MallocWithLabel and FreeWithLabel do not serve inline (see MemoryManager.h).
+void* MallocWithLabelThroughManager(size_t size, size_t align, MemLabelId label, int options, const char* file,
+                                    int line)
 {
     return GetMemoryManager().Allocate(size, align, label, options, file, line);
 }
 
-__attribute__((noinline)) void FreeWithLabelThroughManager(void* ptr, MemLabelId label)
+void FreeWithLabelThroughManager(void* ptr, MemLabelId label)
 {
     GetMemoryManager().Deallocate(ptr, label);
-}
-}
-
-// TempAlloc's common case is one bump of the calling thread's stack (and one pop to free it): it is
-// served here before the manager's general road, which the other requests reach by a tail call. A
-// thread has a stack only while the manager is initialised and not in debug-allocator mode.
-void* MallocWithLabel(size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
-{
-    if (label.identifier == kMemTempAllocId && align <= 16)
-    {
-        if (StackAllocator* stack = ManagerTLSAllocator::GetCurrentThreadAllocator())
-        {
-            if (void* ptr = stack->AllocateInBlock(size != 0 ? size : 1, 16); __builtin_expect(ptr != nullptr, 1))
-                return ptr;
-        }
-    }
-    return MallocWithLabelThroughManager(size, align, label, options, file, line);
 }
 
 void* ReallocWithLabel(void* ptr, size_t size, size_t align, MemLabelId label, int options, const char* file, int line)
 {
     return GetMemoryManager().Reallocate(ptr, size, align, label, options, file, line);
-}
-
-void FreeWithLabel(void* ptr, MemLabelId label)
-{
-    if (label.identifier == kMemTempAllocId)
-    {
-        StackAllocator* stack = ManagerTLSAllocator::GetCurrentThreadAllocator();
-        if (stack != nullptr && stack->TryDeallocateTop(ptr))
-            return;
-    }
-    FreeWithLabelThroughManager(ptr, label);
 }
 
 void* operator new(size_t size, MemLabelId label, size_t align, const char* file, int line)

@@ -13,6 +13,8 @@
 #include <type_traits>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Allocator/TLSAllocator.h"
 #include "Runtime/Threads/Mutex.h"
 
 class IphoneNewLabelAllocator;
@@ -47,9 +49,10 @@ public:
                      const char* file = "", int line = 0);
     // Null does nothing. A block freed under another label still goes back to its real owner.
     inline void Deallocate(void* ptr, MemLabelId label);
-    // Frees a pointer through whichever allocator owns it (system heap when none does, once
-    // initialised; before that an unowned pointer is left alone).
-    void DeallocateAnywhere(void* ptr);
+    // Frees a pointer through whichever allocator owns it. A pointer that no allocator owns is never
+    // handed to the system heap: it is left alone, and once initialised an error names the label it was
+    // freed with (and says so when it lies in another thread's temporary memory).
+    void DeallocateAnywhere(void* ptr, MemLabelId label);
 
     // 0-143: the label's allocator (the debug allocator in debug mode); 144 and above: the custom
     // slot's allocator, null when the slot is free. Null for negative labels.
@@ -138,6 +141,7 @@ private:
     void* AllocateGeneral(size_t size, size_t align, MemLabelId label, int options, const char* file, int line);
     void* OnAllocationFailed(size_t size, size_t align, MemLabelId label, int options, const char* file, int line);
     void DeallocateGeneral(void* ptr, MemLabelId label);
+    void ReportUnownedFree(const void* ptr, MemLabelId label) const;
     void* ReallocateWith(BaseAllocator* allocator, void* ptr, size_t size, size_t align);
     BaseAllocator* AddAllocator(BaseAllocator* allocator);
     void CreateStandardAllocators();
@@ -194,7 +198,7 @@ inline void MemoryManager::Deallocate(void* ptr, MemLabelId label)
     {
         if (__builtin_expect(m_Labels[label.identifier].allocator->TryDeallocate(ptr), 1))
             return;
-        DeallocateAnywhere(ptr);
+        DeallocateAnywhere(ptr, label);
         return;
     }
     DeallocateGeneral(ptr, label);
@@ -209,11 +213,40 @@ inline MemoryManager& GetMemoryManager()
     return manager != nullptr ? *manager : CreateMemoryManagerOnFirstUse();
 }
 
-void* MallocWithLabel(size_t size, size_t align, MemLabelId label, int options = kAllocateOptionNone,
-                      const char* file = "", int line = 0);
+void* MallocWithLabelThroughManager(size_t size, size_t align, MemLabelId label, int options, const char* file,
+                                    int line);
+void FreeWithLabelThroughManager(void* ptr, MemLabelId label);
+
+// TempAlloc's common case is one bump of the calling thread's stack (and one pop to free it), served
+// inline at the caller; every other request goes through the manager. A thread has a stack only while
+// the manager is initialised and not in debug-allocator mode.
+inline void* MallocWithLabel(size_t size, size_t align, MemLabelId label, int options = kAllocateOptionNone,
+                             const char* file = "", int line = 0)
+{
+    if (label.identifier == kMemTempAllocId && align <= 16)
+    {
+        if (StackAllocator* stack = TLSAllocator<StackAllocator>::GetCurrentThreadAllocator())
+        {
+            if (void* ptr = stack->AllocateInBlock(size != 0 ? size : 1, 16); __builtin_expect(ptr != nullptr, 1))
+                return ptr;
+        }
+    }
+    return MallocWithLabelThroughManager(size, align, label, options, file, line);
+}
+
+inline void FreeWithLabel(void* ptr, MemLabelId label)
+{
+    if (label.identifier == kMemTempAllocId)
+    {
+        StackAllocator* stack = TLSAllocator<StackAllocator>::GetCurrentThreadAllocator();
+        if (stack != nullptr && stack->TryDeallocateTop(ptr))
+            return;
+    }
+    FreeWithLabelThroughManager(ptr, label);
+}
+
 void* ReallocWithLabel(void* ptr, size_t size, size_t align, MemLabelId label,
                        int options = kAllocateOptionNone, const char* file = "", int line = 0);
-void FreeWithLabel(void* ptr, MemLabelId label);
 
 // Labelled placement forms: engine objects are created and destroyed with this pair.
 void* operator new(size_t size, MemLabelId label, size_t align, const char* file, int line);

@@ -1,6 +1,7 @@
 #include "Runtime/Allocator/MemoryPool.h"
 #include <algorithm>
 #include <cstring>
+#include "Runtime/Allocator/AllocationUtility.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -19,16 +20,15 @@ struct MemoryPoolRegistry
 RuntimeStatic<MemoryPoolRegistry> gMemoryPoolRegistry(kMemPoolAlloc, 16, "MemoryPool", "RegisteredPools",
                                                       kRuntimeStaticCreateInInitialization, 0);
 
+// The links live in free elements, which are marked unaddressable for the address sanitizer.
 inline void* NextFreeElement(void* element)
 {
-    void* next;
-    std::memcpy(&next, element, sizeof(next));
-    return next;
+    return LoadUnchecked<void*>(element);
 }
 
 inline void SetNextFreeElement(void* element, void* next)
 {
-    std::memcpy(element, &next, sizeof(next));
+    StoreUnchecked(element, next);
 }
 } // namespace memory_pool_detail
 
@@ -38,7 +38,8 @@ MemoryPool::MemoryPool(MemLabelId label, bool threadSafe, const char* name, int 
       m_BlockSize(
           static_cast<int32_t>((static_cast<int64_t>(std::max(blockSize, 0)) + 4095) & ~int64_t(4095))),
       m_ElementsPerBlock(0), m_Blocks(label), m_FreeHead(nullptr), m_AllowGrowth(true),
-      m_Alignment(alignment), m_Label(label)
+      m_Alignment(alignment), m_Label(label),
+      m_MarkFreeElements(m_ElementSize % 8 == 0)
 {
     m_ElementsPerBlock = m_BlockSize / m_ElementSize;
 }
@@ -72,6 +73,8 @@ void* MemoryPool::Allocate(size_t size)
     }
     void* element = m_FreeHead;
     m_FreeHead = memory_pool_detail::NextFreeElement(element);
+    if (m_MarkFreeElements)
+        VELMO_UNPOISON_MEMORY(element, size);
     return element;
 }
 
@@ -79,6 +82,8 @@ void MemoryPool::Deallocate(void* element)
 {
     if (element == nullptr)
         return;
+    if (m_MarkFreeElements)
+        VELMO_POISON_MEMORY(element, static_cast<size_t>(m_ElementSize));
     memory_pool_detail::SetNextFreeElement(element, m_FreeHead);
     m_FreeHead = element;
 }
@@ -86,7 +91,10 @@ void MemoryPool::Deallocate(void* element)
 void MemoryPool::DeallocateAll()
 {
     for (void* block : m_Blocks)
+    {
+        VELMO_UNPOISON_MEMORY(block, static_cast<size_t>(m_BlockSize));
         FreeWithLabel(block, m_Label);
+    }
     m_Blocks.clear();
     m_FreeHead = nullptr;
 }
@@ -119,6 +127,8 @@ void MemoryPool::AddBlock()
         memory_pool_detail::SetNextFreeElement(block + i * elementSize, block + (i + 1) * elementSize);
     memory_pool_detail::SetNextFreeElement(block + (m_ElementsPerBlock - 1) * elementSize, m_FreeHead);
     m_FreeHead = block;
+    if (m_MarkFreeElements)
+        VELMO_POISON_MEMORY(block, static_cast<size_t>(m_BlockSize));
 }
 
 void RegisterMemoryPool(MemoryPool* pool)

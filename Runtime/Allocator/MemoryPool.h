@@ -2,7 +2,8 @@
 // A pool of fixed-size elements carved from large blocks, for subsystems that create and drop many
 // small records. Allocation and release pop and push a free list whose links live in the free elements
 // themselves; blocks go back to the memory manager only on DeallocateAll or destruction. The pool takes
-// no lock: its owner serialises access.
+// no lock: its owner serialises access. In the address-sanitizer build, free elements (and the bytes of
+// an element past the size asked for) are marked unaddressable, so an overrun is caught as on the heap.
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
@@ -49,6 +50,9 @@ class MemoryPool
     bool m_AllowGrowth;
     int32_t m_Alignment;
     MemLabelId m_Label;
+    // In the address-sanitizer build free elements and unused block bytes are marked unaddressable. The
+    // sanitizer tracks 8-byte granules, so only pools whose elements fill whole granules are marked.
+    bool m_MarkFreeElements;
 };
 
 // Appends the pool to the list of pools that memory diagnostics see. The list exists between the

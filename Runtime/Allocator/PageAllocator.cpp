@@ -1,4 +1,5 @@
 #include "Runtime/Allocator/PageAllocator.h"
+#include "Runtime/Allocator/AllocationUtility.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -19,6 +20,10 @@ void* PageAllocator::AllocatePage(size_t size)
     {
         void* page = MallocWithLabel(size, kPageAlignment, m_Label, kAllocateOptionNone, "", __LINE__);
         m_Pages[index] = page;
+#if defined(VELMO_ASAN)
+        m_PageSizes[index] = page != nullptr ? size : 0;
+        VELMO_POISON_MEMORY(page, m_PageSizes[index]);
+#endif
         return page;
     }
     core::string message =
@@ -36,6 +41,9 @@ void PageAllocator::FreeAllPages()
         count = kMaxPages;
     for (uint32_t i = 0; i < count; ++i)
     {
+#if defined(VELMO_ASAN)
+        VELMO_UNPOISON_MEMORY(m_Pages[i], m_PageSizes[i]);
+#endif
         FreeWithLabel(m_Pages[i], m_Label);
         m_Pages[i] = nullptr;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Hands out large labelled pages (usually 32 KiB) for per-frame scratch memory, up to 8192 pages,
-// and frees them all at once. The page count is taken atomically, so any thread may ask for a page.
+// and frees them all at once. In the address-sanitizer build a fresh page is marked unaddressable,
+// and its users unmark what they hand out. The page count is taken atomically, so any thread may ask for a page.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -32,4 +33,9 @@ private:
     const char* m_Name;
     std::atomic<uint32_t> m_PageCount;
     void* m_Pages[kMaxPages];
+#if defined(VELMO_ASAN)
+    // A page is marked unaddressable until its bytes are handed out (PerThreadPageAllocator); the marks
+    // are lifted, by the size kept here, before it goes back to the label.
+    size_t m_PageSizes[kMaxPages];
+#endif
 };

@@ -29,5 +29,6 @@ void* PerThreadPageAllocator::Allocate(size_t size, size_t alignment)
         offset = 0;
     }
     m_UsedBytes = static_cast<uint32_t>(offset + size);
+    VELMO_UNPOISON_MEMORY(static_cast<char*>(m_Page) + offset, size);
     return static_cast<char*>(m_Page) + offset;
 }

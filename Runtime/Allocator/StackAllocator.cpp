@@ -15,15 +15,18 @@ inline size_t FallbackAlignment(size_t alignment)
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const char* name)
     : BaseAllocator(name), m_Block(static_cast<char*>(LowLevelAllocator::Malloc(blockSize))),
-      m_BlockSize(m_Block != nullptr ? blockSize : 0), m_RequestedBlockSize(blockSize),
-      m_FallbackLabel(fallbackLabel), m_Top(nullptr)
+      m_BlockSize(m_Block.load(std::memory_order_relaxed) != nullptr ? blockSize : 0),
+      m_RequestedBlockSize(blockSize), m_FallbackLabel(fallbackLabel), m_Top(nullptr),
+      m_Free(m_Block.load(std::memory_order_relaxed))
 {
-    m_ReservedBytes.store(m_BlockSize, std::memory_order_relaxed);
+    m_ReservedBytes.store(GetBlockSize(), std::memory_order_relaxed);
+    VELMO_POISON_MEMORY(m_Block.load(std::memory_order_relaxed), GetBlockSize());
 }
 
 StackAllocator::~StackAllocator()
 {
-    LowLevelAllocator::Free(m_Block);
+    VELMO_UNPOISON_MEMORY(m_Block.load(std::memory_order_relaxed), GetBlockSize());
+    LowLevelAllocator::Free(m_Block.load(std::memory_order_relaxed));
 }
 
 BaseAllocator* StackAllocator::GetFallbackAllocator() const
@@ -41,7 +44,7 @@ void* StackAllocator::AllocateFromFallback(size_t size, size_t alignment)
 void StackAllocator::Deallocate(void* ptr)
 {
     if (!TryDeallocate(ptr))
-        GetMemoryManager().DeallocateAnywhere(ptr);
+        GetMemoryManager().DeallocateAnywhere(ptr, kMemTempAlloc);
 }
 
 bool StackAllocator::TryDeallocateSlow(void* ptr)
@@ -51,11 +54,12 @@ bool StackAllocator::TryDeallocateSlow(void* ptr)
     if (m_Top != nullptr && IsInBlock(ptr))
     {
         // Freed out of order: the space stays taken until everything above it is gone.
-        Header* header = HeaderOf(ptr);
-        if ((header->sizeAndFreed & 1) == 0)
+        uint32_t sizeAndFreed = SizeAndFreedOf(ptr);
+        if ((sizeAndFreed & 1) == 0)
         {
-            RecordStackDeallocation(header->sizeAndFreed >> 1);
-            header->sizeAndFreed |= 1;
+            RecordStackDeallocation(sizeAndFreed >> 1);
+            SetSizeAndFreed(ptr, sizeAndFreed | 1);
+            VELMO_POISON_MEMORY(ptr, sizeAndFreed >> 1);
         }
         return true;
     }
@@ -106,9 +110,9 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
         return fallback->Reallocate(ptr, size, StackAllocatorDetail::FallbackAlignment(alignment));
     }
 
-    Header* header = HeaderOf(ptr);
-    size_t oldSize = header->sizeAndFreed >> 1;
-    uintptr_t end = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
+    uint32_t sizeAndFreed = SizeAndFreedOf(ptr);
+    size_t oldSize = sizeAndFreed >> 1;
+    uintptr_t end = reinterpret_cast<uintptr_t>(GetBlockStart()) + GetBlockSize();
     size_t room = oldSize;
     if (m_Top != nullptr)
     {
@@ -119,7 +123,11 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
     bool aligned = (reinterpret_cast<uintptr_t>(ptr) & (alignment - 1)) == 0;
     if ((oldSize >= size || ptr == m_Top) && aligned && room > size && size <= kMaxStackAllocationSize)
     {
-        header->sizeAndFreed = static_cast<uint32_t>(size << 1) | (header->sizeAndFreed & 1);
+        SetSizeAndFreed(ptr, static_cast<uint32_t>(size << 1) | (sizeAndFreed & 1));
+        if (ptr == m_Top)
+            m_Free = static_cast<char*>(ptr) + size;
+        VELMO_POISON_MEMORY(ptr, oldSize);
+        VELMO_UNPOISON_MEMORY(ptr, size);
         RecordStackResize(oldSize, size);
         return ptr;
     }
@@ -132,21 +140,24 @@ void StackAllocator::ResizeBlock()
     char* block = static_cast<char*>(LowLevelAllocator::Malloc(m_RequestedBlockSize));
     if (block == nullptr && m_RequestedBlockSize != 0)
         return; // keeps the old block; the next maintenance tries again
-    LowLevelAllocator::Free(m_Block);
-    m_Block = block;
-    m_BlockSize = m_RequestedBlockSize;
-    m_ReservedBytes.store(m_BlockSize, std::memory_order_relaxed);
+    VELMO_UNPOISON_MEMORY(m_Block.load(std::memory_order_relaxed), GetBlockSize());
+    LowLevelAllocator::Free(m_Block.load(std::memory_order_relaxed));
+    VELMO_POISON_MEMORY(block, m_RequestedBlockSize);
+    m_Block.store(block, std::memory_order_relaxed);
+    m_Free = block;
+    m_BlockSize.store(m_RequestedBlockSize, std::memory_order_relaxed);
+    m_ReservedBytes.store(m_RequestedBlockSize, std::memory_order_relaxed);
 }
 
 void StackAllocator::FrameMaintenance(bool)
 {
-    if (m_RequestedBlockSize != m_BlockSize && m_Top == nullptr)
+    if (m_RequestedBlockSize != GetBlockSize() && m_Top == nullptr)
         ResizeBlock();
 }
 
 void StackAllocator::SetBlockSize(size_t size)
 {
     m_RequestedBlockSize = size;
-    if (m_Top == nullptr && size != m_BlockSize)
+    if (m_Top == nullptr && size != GetBlockSize())
         ResizeBlock();
 }

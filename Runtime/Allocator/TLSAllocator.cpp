@@ -95,6 +95,17 @@ Value TLSAllocator<ThreadAllocator>::Sum(Value (BaseAllocator::*statistic)() con
     return total;
 }
 
+template <class ThreadAllocator>
+bool TLSAllocator<ThreadAllocator>::IsInAnotherThreadsBlock(const void* ptr) const
+{
+    ThreadAllocator* own = s_CurrentThreadAllocator;
+    Mutex::AutoLock lock(GetTableMutex());
+    for (ThreadAllocator* allocator : m_ThreadAllocators)
+        if (allocator != nullptr && allocator != own && allocator->IsInBlock(ptr))
+            return true;
+    return false;
+}
+
 template <class ThreadAllocator> int TLSAllocator<ThreadAllocator>::GetThreadAllocatorCount() const
 {
     int count = 0;
@@ -110,3 +121,7 @@ template <class ThreadAllocator> int TLSAllocator<ThreadAllocator>::GetInstanceC
 }
 
 template class TLSAllocator<StackAllocator>;
+// The class's explicit instantiation does not instantiate its member templates: the statistics that the
+// header's inline overrides sum are instantiated here one by one.
+template size_t TLSAllocator<StackAllocator>::Sum<size_t>(size_t (BaseAllocator::*)() const) const;
+template uint32_t TLSAllocator<StackAllocator>::Sum<uint32_t>(uint32_t (BaseAllocator::*)() const) const;

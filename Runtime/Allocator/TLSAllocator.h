@@ -74,6 +74,10 @@ template <class ThreadAllocator> class TLSAllocator final : public BaseAllocator
             allocator->FrameMaintenance(cleanup);
     }
 
+    // Whether the pointer lies in the block of another thread's allocator: temporary memory that is
+    // being freed on a thread that did not allocate it.
+    bool IsInAnotherThreadsBlock(const void* ptr) const;
+
     // Live instances in the process (more than one is an error: they share the key).
     static int GetInstanceCount();
     // Allocators in the table (tests).

@@ -1,4 +1,5 @@
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/AllocationUtility.h"
@@ -10,16 +11,15 @@ namespace ThreadsafeLinearAllocatorDetail
 {
 constexpr size_t kMaxDistance = 0x7FFFFF; // 23 bits of the header word
 
+// Headers lie in bytes marked unaddressable for the address sanitizer (see AllocationUtility.h).
 inline uint64_t ReadHeaderWord(const void* ptr)
 {
-    uint64_t word;
-    memcpy(&word, static_cast<const char*>(ptr) - 8, sizeof(word));
-    return word;
+    return LoadUnchecked<uint64_t>(static_cast<const char*>(ptr) - 8);
 }
 
 inline void WriteHeaderWord(void* ptr, uint64_t word)
 {
-    memcpy(static_cast<char*>(ptr) - 8, &word, sizeof(word));
+    StoreUnchecked(static_cast<char*>(ptr) - 8, word);
 }
 
 // The header word in front of a pointer that may belong to another allocator (see AllocationUtility.h).
@@ -27,7 +27,14 @@ VELMO_NO_SANITIZE_ADDRESS uint64_t ReadForeignHeaderWord(const void* ptr)
 {
     return ReadHeaderWord(HideProvenance(ptr));
 }
+
+std::atomic<ThreadsafeLinearAllocator::IdleBlockHook> gIdleBlockHook{nullptr};
 } // namespace ThreadsafeLinearAllocatorDetail
+
+void ThreadsafeLinearAllocator::SetIdleBlockHookForTests(IdleBlockHook hook)
+{
+    ThreadsafeLinearAllocatorDetail::gIdleBlockHook.store(hook, std::memory_order_release);
+}
 
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, uint32_t maxBlocks, const char* name)
     : BaseAllocator(name), m_Blocks(nullptr), m_CurrentBlock(-1), m_BlockCount(0), m_OverflowAllocations(0),
@@ -42,7 +49,7 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, uint32_t 
         return;
     }
     for (uint32_t i = 0; i < m_MaxBlocks; ++i)
-        new (&m_Blocks[i]) Block{nullptr, {0}, {0}};
+        new (&m_Blocks[i]) Block{nullptr, {0}};
     Mutex::AutoLock lock(m_Mutex);
     AcquireBlockLocked();
 }
@@ -51,37 +58,63 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
 {
     uint32_t count = m_BlockCount.load(std::memory_order_acquire);
     for (uint32_t i = 0; i < count; ++i)
+    {
+        VELMO_UNPOISON_MEMORY(m_Blocks[i].memory, m_BlockSize);
         LowLevelAllocator::Free(m_Blocks[i].memory);
+    }
     for (uint32_t i = 0; i < m_MaxBlocks; ++i)
         m_Blocks[i].~Block();
     LowLevelAllocator::Free(m_Blocks);
 }
 
-bool ThreadsafeLinearAllocator::AcquireBlockLocked()
+// A block that is not current is always overfilled (it stopped being current because an add failed on
+// it), so a thread that still adds to it from an old read of the current index is refused. It is
+// emptied only by an exchange from a state with no live allocation: an add that lands first makes the
+// exchange fail (the block is left alone), one that lands after adds to the emptied block and gets its
+// own bytes.
+bool ThreadsafeLinearAllocator::MakeIdleBlockCurrentLocked()
 {
     int32_t current = m_CurrentBlock.load(std::memory_order_relaxed);
     uint32_t count = m_BlockCount.load(std::memory_order_relaxed);
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (static_cast<int32_t>(i) == current ||
-            m_Blocks[i].liveAllocations.load(std::memory_order_acquire) != 0)
+        if (static_cast<int32_t>(i) == current)
             continue;
-        m_Blocks[i].usedBytes.store(0, std::memory_order_relaxed);
-        m_CurrentBlock.store(static_cast<int32_t>(i), std::memory_order_release);
+        uint64_t state = m_Blocks[i].state.load(std::memory_order_seq_cst);
+        if (LiveCountOf(state) != 0 ||
+            !m_Blocks[i].state.compare_exchange_strong(state, 0, std::memory_order_seq_cst))
+            continue;
+        m_CurrentBlock.store(static_cast<int32_t>(i), std::memory_order_seq_cst);
         return true;
     }
-    if (count >= m_MaxBlocks)
-        return false;
-    char* memory = static_cast<char*>(LowLevelAllocator::Malloc(m_BlockSize));
-    if (memory == nullptr)
-        return false;
-    m_Blocks[count].memory = memory;
-    m_Blocks[count].usedBytes.store(0, std::memory_order_relaxed);
-    m_Blocks[count].liveAllocations.store(0, std::memory_order_relaxed);
-    m_BlockCount.store(count + 1, std::memory_order_release);
-    AdjustReservedBytes(static_cast<ptrdiff_t>(m_BlockSize));
-    m_CurrentBlock.store(static_cast<int32_t>(count), std::memory_order_release);
-    return true;
+    return false;
+}
+
+bool ThreadsafeLinearAllocator::AcquireBlockLocked()
+{
+    if (MakeIdleBlockCurrentLocked())
+        return true;
+    uint32_t count = m_BlockCount.load(std::memory_order_relaxed);
+    if (count < m_MaxBlocks)
+    {
+        if (char* memory = static_cast<char*>(LowLevelAllocator::Malloc(m_BlockSize)))
+        {
+            VELMO_POISON_MEMORY(memory, m_BlockSize); // bytes are unmarked as they are handed out
+            m_Blocks[count].memory = memory;
+            m_Blocks[count].state.store(0, std::memory_order_relaxed);
+            m_BlockCount.store(count + 1, std::memory_order_release);
+            AdjustReservedBytes(static_cast<ptrdiff_t>(m_BlockSize));
+            m_CurrentBlock.store(static_cast<int32_t>(count), std::memory_order_seq_cst);
+            return true;
+        }
+    }
+    // Every block is busy: none is current and requests overflow until the last free of a block makes
+    // it current again. A free that lowered a count to 0 after the scan above may have read the current
+    // index before this store and left the block alone; both sides are sequentially consistent (the
+    // free lowers the count, then reads the index; this thread stores the index, then reads the
+    // counts), so the second scan sees that block.
+    m_CurrentBlock.store(-1, std::memory_order_seq_cst);
+    return MakeIdleBlockCurrentLocked();
 }
 
 void* ThreadsafeLinearAllocator::WriteHeader(char* reserved, size_t size, size_t alignment,
@@ -90,10 +123,11 @@ void* ThreadsafeLinearAllocator::WriteHeader(char* reserved, size_t size, size_t
     char* user = reinterpret_cast<char*>(
         AlignDownSize(reinterpret_cast<uintptr_t>(reserved) + alignment + 15, alignment));
     uint32_t frame = m_FrameIndex.load(std::memory_order_relaxed);
-    uint64_t sizeWord = size;
-    memcpy(user - kHeaderSize, &sizeWord, sizeof(sizeWord));
+    StoreUnchecked(user - kHeaderSize, static_cast<uint64_t>(size));
     ThreadsafeLinearAllocatorDetail::WriteHeaderWord(
         user, MakeHeaderWord(blockIndex, overflow, static_cast<size_t>(user - reserved), kLiveMagic, frame));
+    if (!overflow)
+        VELMO_UNPOISON_MEMORY(user, size);
     m_LiveByFrame[frame].fetch_add(1, std::memory_order_relaxed);
     return user;
 }
@@ -113,30 +147,23 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
             if (index < 0)
                 break;
             Block& block = m_Blocks[index];
-            block.liveAllocations.fetch_add(1, std::memory_order_acq_rel);
-            uint64_t total = block.usedBytes.fetch_add(need, std::memory_order_relaxed) + need;
+            uint64_t total = UsedOf(block.state.fetch_add(kOneLive + need, std::memory_order_acq_rel)) + need;
             if (__builtin_expect(total <= m_BlockSize, 1))
                 return WriteHeader(block.memory + (total - need), size, alignment,
                                    static_cast<uint32_t>(index), false);
 
             // Full: make another block current unless someone already did. When the last live count
             // of a block drops here while no block is current, the same road brings it back.
-            block.liveAllocations.fetch_sub(1, std::memory_order_acq_rel);
+            block.state.fetch_sub(kOneLive, std::memory_order_acq_rel);
             Mutex::AutoLock lock(m_Mutex);
             int32_t current = m_CurrentBlock.load(std::memory_order_relaxed);
             // The add may have failed on a block that was emptied and made current again before this
             // thread got the lock: that block has room, so it stays current and the add is retried.
             // Only a block still overfilled is left, so a block that is not current always refuses
             // adds, and one is only emptied while no allocation of a stale thread can land in it.
-            const bool stillFull = block.usedBytes.load(std::memory_order_relaxed) > m_BlockSize;
-            if ((current == index && stillFull) || current < 0)
-            {
-                if (!AcquireBlockLocked())
-                {
-                    m_CurrentBlock.compare_exchange_strong(current, -1, std::memory_order_acq_rel);
-                    break;
-                }
-            }
+            const bool stillFull = UsedOf(block.state.load(std::memory_order_relaxed)) > m_BlockSize;
+            if (((current == index && stillFull) || current < 0) && !AcquireBlockLocked())
+                break;
         }
     }
     return AllocateOverflow(size, alignment, need);
@@ -184,17 +211,20 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
         m_OverflowAllocations.fetch_sub(1, std::memory_order_acq_rel);
         return;
     }
+    // Marked before the block's count drops: from then on the bytes may be handed out again.
+    VELMO_POISON_MEMORY(ptr, GetPtrSize(ptr));
     Block& block = m_Blocks[blockIndex];
-    if (block.liveAllocations.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
-        m_CurrentBlock.load(std::memory_order_acquire) < 0)
+    if (LiveCountOf(block.state.fetch_sub(kOneLive, std::memory_order_seq_cst)) == 1 &&
+        m_CurrentBlock.load(std::memory_order_seq_cst) < 0)
     {
-        // Every block was busy: this one is idle now and becomes current.
+        if (IdleBlockHook hook = ThreadsafeLinearAllocatorDetail::gIdleBlockHook.load(std::memory_order_acquire))
+            hook(*this, blockIndex);
+        // Every block was busy: an idle one becomes current. The count that went to 0 above is not
+        // enough: before this thread got the lock another one may have made the block current, filled
+        // it with new allocations and given it up again. Only what is seen under the lock decides.
         Mutex::AutoLock lock(m_Mutex);
         if (m_CurrentBlock.load(std::memory_order_relaxed) < 0)
-        {
-            block.usedBytes.store(0, std::memory_order_relaxed);
-            m_CurrentBlock.store(static_cast<int32_t>(blockIndex), std::memory_order_release);
-        }
+            MakeIdleBlockCurrentLocked();
     }
 }
 
@@ -238,9 +268,7 @@ bool ThreadsafeLinearAllocator::TryDeallocate(void* ptr)
 
 size_t ThreadsafeLinearAllocator::GetPtrSize(const void* ptr) const
 {
-    uint64_t size;
-    memcpy(&size, static_cast<const char*>(ptr) - kHeaderSize, sizeof(size));
-    return static_cast<size_t>(size);
+    return static_cast<size_t>(LoadUnchecked<uint64_t>(static_cast<const char*>(ptr) - kHeaderSize));
 }
 
 void* ThreadsafeLinearAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
@@ -259,12 +287,18 @@ size_t ThreadsafeLinearAllocator::GetUsedBytes() const
     uint32_t count = m_BlockCount.load(std::memory_order_acquire);
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (m_Blocks[i].liveAllocations.load(std::memory_order_relaxed) == 0)
+        uint64_t state = m_Blocks[i].state.load(std::memory_order_relaxed);
+        if (LiveCountOf(state) == 0)
             continue;
-        uint64_t used = m_Blocks[i].usedBytes.load(std::memory_order_relaxed);
+        uint64_t used = UsedOf(state);
         total += static_cast<size_t>(used < m_BlockSize ? used : m_BlockSize); // failed adds overshoot
     }
     return total;
+}
+
+size_t ThreadsafeLinearAllocator::GetPeakUsedBytes() const
+{
+    return std::max(m_PeakUsedBytes.load(std::memory_order_relaxed), GetUsedBytes());
 }
 
 size_t ThreadsafeLinearAllocator::GetReservedBytes() const
@@ -297,7 +331,7 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     uint32_t count = m_BlockCount.load(std::memory_order_acquire);
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (m_Blocks[i].liveAllocations.load(std::memory_order_acquire) != 0)
+        if (LiveCountOf(m_Blocks[i].state.load(std::memory_order_acquire)) != 0)
         {
             WarningString("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, "
                           "and will impact performance");

@@ -1,7 +1,8 @@
 #pragma once
 // Job temporary memory (labels TempJobAlloc and TempBackgroundJobAlloc): a bump allocator over a list
-// of blocks, shared by all threads and lock-free on the common path (an atomic add on the current
-// block's fill and one on its live count). A full block stays valid for frees and is reused once all
+// of blocks, shared by all threads and lock-free on the common path: one atomic add on the current
+// block's state word, which holds both its fill and its live count (and one on the frame's live count,
+// for the age warning). A full block stays valid for frees and is reused once all
 // its allocations are freed; when every block is busy and no more may be created, or a request does
 // not fit in a block, the memory comes from label TempOverflow. Memory handed out must be freed
 // within four frames: frame maintenance warns about allocations that live longer.
@@ -39,7 +40,11 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     // True for pointers inside a block and for live overflow allocations of this allocator.
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
+    // Fill of the blocks that hold live allocations (reserved space, alignment included).
     size_t GetUsedBytes() const override;
+    // The peak is sampled at frame maintenance; between samples the current fill may be above it, and
+    // the peak answered is then the current fill.
+    size_t GetPeakUsedBytes() const override;
     size_t GetReservedBytes() const override;
     // Live allocations, overflow ones included.
     uint32_t GetAllocationCount() const override;
@@ -58,15 +63,29 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     uint32_t GetFrameIndex() const { return m_FrameIndex.load(std::memory_order_relaxed); }
     uint32_t GetBlockLiveAllocations(uint32_t index) const
     {
-        return m_Blocks[index].liveAllocations.load(std::memory_order_acquire);
+        return LiveCountOf(m_Blocks[index].state.load(std::memory_order_acquire));
     }
 
+    // Tests: called by Deallocate when it freed the last live allocation of a block while no block was
+    // current, before it takes the lock to make that block current again. Other threads may reuse the
+    // block in that window; a hook can force such an interleaving. Null (the default) for none.
+    typedef void (*IdleBlockHook)(ThreadsafeLinearAllocator& allocator, uint32_t blockIndex);
+    static void SetIdleBlockHookForTests(IdleBlockHook hook);
+
   private:
+    // A block's state: its fill in the low 36 bits (room for adds that overshoot a full block: each is
+    // below the block size of at most 1 GiB, and only threads holding a stale current index make them),
+    // its live allocations above. One add reserves bytes and counts the allocation together.
+    static constexpr int kLiveShift = 36;
+    static constexpr uint64_t kOneLive = uint64_t(1) << kLiveShift;
+    static constexpr uint64_t kUsedMask = kOneLive - 1;
+    static uint64_t UsedOf(uint64_t state) { return state & kUsedMask; }
+    static uint32_t LiveCountOf(uint64_t state) { return static_cast<uint32_t>(state >> kLiveShift); }
+
     struct Block
     {
         char* memory;
-        std::atomic<uint64_t> usedBytes;
-        std::atomic<uint32_t> liveAllocations;
+        std::atomic<uint64_t> state;
     };
 
     static uint64_t MakeHeaderWord(uint32_t blockIndex, bool overflow, size_t distance, uint32_t magic,
@@ -84,8 +103,10 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
 
     bool IsInsideBlock(const void* ptr) const;
     // Under m_Mutex: makes an idle block (no live allocation, other than the current one) or a new
-    // block current; false when neither can be had.
+    // block current; false, with no block current, when neither can be had.
     bool AcquireBlockLocked();
+    // Under m_Mutex: empties the first idle block other than the current one and makes it current.
+    bool MakeIdleBlockCurrentLocked();
     void* AllocateOverflow(size_t size, size_t alignment, size_t need);
     void* WriteHeader(char* reserved, size_t size, size_t alignment, uint32_t blockIndex, bool overflow);
     void ReportInvalidPointer();

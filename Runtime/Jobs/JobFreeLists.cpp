@@ -19,8 +19,9 @@ Mutex gJobFreeListsMutex;
 int gJobFreeListsReferences = 0;
 AtomicStack* gJobFreeGroups = nullptr;
 AtomicStack* gJobFreeNodes = nullptr;
-// Incremented by every first Acquire: stashes of an earlier generation hold freed memory.
-std::atomic<int> gJobFreeListsGeneration{0};
+// Incremented by every first Acquire and every last Release: stashes and fences of an earlier generation
+// refer to freed memory.
+std::atomic<uint32_t> gJobFreeListsGeneration{0};
 std::atomic<JobNode*> gJobNodeRegistry{nullptr};
 std::atomic<JobGroup*> gJobGroupRegistry{nullptr};
 
@@ -96,7 +97,7 @@ struct JobStashList
 
 struct JobThreadStash
 {
-    int generation = -1;
+    uint32_t generation = UINT32_MAX;
     JobStashList nodes;
     JobStashList groups; // linked through the groups' companion nodes
     Semaphore* waitSemaphore = nullptr;
@@ -117,7 +118,7 @@ thread_local JobThreadStash tJobThreadStash;
 JobThreadStash& LocalJobStash()
 {
     JobThreadStash& stash = tJobThreadStash;
-    int generation = gJobFreeListsGeneration.load(std::memory_order_relaxed);
+    uint32_t generation = gJobFreeListsGeneration.load(std::memory_order_relaxed);
     if (stash.generation != generation)
     {
         stash.nodes.Forget();
@@ -165,7 +166,7 @@ void Acquire()
         gJobFreeGroups = CreateAtomicStack();
         gJobFreeNodes = CreateAtomicStack();
         gJobWaitSemaphores = CreateAtomicStack();
-        gJobFreeListsGeneration.fetch_add(1, std::memory_order_relaxed);
+        gJobFreeListsGeneration.fetch_add(1, std::memory_order_release);
     }
 }
 
@@ -174,6 +175,7 @@ void Release()
     Mutex::AutoLock lock(gJobFreeListsMutex);
     if (gJobFreeListsReferences == 0 || --gJobFreeListsReferences != 0)
         return;
+    gJobFreeListsGeneration.fetch_add(1, std::memory_order_release);
     FreeEverythingAllocated();
     DestroyAtomicStack(gJobFreeGroups);
     DestroyAtomicStack(gJobFreeNodes);
@@ -181,6 +183,16 @@ void Release()
     gJobFreeGroups = nullptr;
     gJobFreeNodes = nullptr;
     gJobWaitSemaphores = nullptr;
+}
+
+uint32_t GetGeneration()
+{
+    return gJobFreeListsGeneration.load(std::memory_order_acquire);
+}
+
+JobGroup* GetAllocatedGroups()
+{
+    return gJobGroupRegistry.load(std::memory_order_acquire);
 }
 
 JobGroup* TakeGroup()

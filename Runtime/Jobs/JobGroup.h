@@ -1,7 +1,7 @@
 #pragma once
 // Internal records of the job queues: one node per job and one group per scheduled batch. Both are
 // recycled through process-wide free lists (JobFreeLists) and never freed while any queue lives, so a
-// stale fence or a racing reader may always look at a group's version.
+// stale fence of the lists' current generation or a racing reader may always look at a group's version.
 #include <atomic>
 #include <cstdint>
 #include "Runtime/Jobs/JobFence.h"

@@ -74,6 +74,24 @@ inline AtomicNode* JobLink(JobNode* node)
 {
     return node != nullptr ? &node->link : nullptr;
 }
+
+// The fence of a group filled at filledVersion: complete at filledVersion + 2, in this generation of the
+// free lists.
+JobFence MakeJobFence(JobGroup* group, uint64_t filledVersion)
+{
+    JobFence fence;
+    fence.group = group;
+    fence.version = static_cast<uint32_t>(filledVersion + 2);
+    fence.generation = JobFreeLists::GetGeneration();
+    return fence;
+}
+
+// Whether the fence names a group that still exists: the free lists it came from have not been freed
+// since (a fence of an earlier generation reads as done).
+inline bool NamesLiveJobGroup(const JobFence& fence)
+{
+    return fence.group != nullptr && fence.generation == JobFreeLists::GetGeneration();
+}
 } // namespace
 
 int ComputeJobWorkerCount(int processorCount)
@@ -107,8 +125,7 @@ JobQueue::JobQueue(int threadCount, size_t tempAllocatorSize, const char* name, 
     JobGroup* none = CreateGroup(0, JobFence(), kJobScheduleIndependent);
     uint64_t version = none->jobs.GetVersion();
     none->jobs.Store(nullptr, version + 2);
-    m_NoDependency.group = none;
-    m_NoDependency.version = static_cast<uint32_t>(version + 2);
+    m_NoDependency = MakeJobFence(none, version);
 
     if (m_ThreadCount > 0)
     {
@@ -181,7 +198,8 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, const JobFence& dependsOn, in
     group->completionUserData = nullptr;
     group->jobCount = jobCount;
     group->queue.store(this, std::memory_order_relaxed);
-    if (dependsOn.group != nullptr)
+    // A dependency whose group is gone (earlier generation) has completed: it is left out.
+    if (NamesLiveJobGroup(dependsOn))
     {
         group->dependency = dependsOn.group;
         group->dependencyVersion = dependsOn.version;
@@ -246,10 +264,7 @@ JobFence JobQueue::GetFenceBeforeKick(JobGroup* group)
 {
     if ((group->remainingJobs.fetch_or(kJobGroupHold, std::memory_order_relaxed) & kJobGroupHold) == 0)
         PublishPendingChain(group);
-    JobFence fence;
-    fence.group = group;
-    fence.version = static_cast<uint32_t>(group->filledVersion + 2);
-    return fence;
+    return MakeJobFence(group, group->filledVersion);
 }
 
 JobFence JobQueue::KickGroup(JobGroup* group, int flags)
@@ -267,9 +282,7 @@ JobFence JobQueue::KickGroup(JobGroup* group, int flags)
     // be recycled at any moment. A group whose fence went out before the kick carries the hold and is
     // already published as pending; any other group is known to nobody yet.
     uint64_t version = group->filledVersion;
-    JobFence fence;
-    fence.group = group;
-    fence.version = static_cast<uint32_t>(version + 2);
+    JobFence fence = MakeJobFence(group, version);
     bool held = (group->remainingJobs.load(std::memory_order_relaxed) & kJobGroupHold) != 0;
     if ((flags & kJobScheduleImmediate) != 0)
     {
@@ -639,14 +652,14 @@ bool JobQueue::WatchBeforeBlocking(JobGroup* group, uint64_t runningVersion)
 
 void JobQueue::SyncFence(JobFence& fence)
 {
-    if (fence.group != nullptr)
+    if (NamesLiveJobGroup(fence))
         WaitForGroup(fence.group, fence.version, CurrentThread::IsMainThread());
     fence.Clear();
 }
 
 bool JobQueue::IsFenceDone(const JobFence& fence)
 {
-    return fence.group == nullptr || IsJobGroupVersionDone(LoadJobGroupVersion(fence.group), fence.version);
+    return !NamesLiveJobGroup(fence) || IsJobGroupVersionDone(LoadJobGroupVersion(fence.group), fence.version);
 }
 
 // ---- Scheduling --------------------------------------------------------------------------------------
@@ -805,8 +818,28 @@ void JobQueue::Stop(QuitMode mode)
         m_Workers[i].WaitForExit(true);
 }
 
+// Drops a pending group's own chain (head at the pending version) and marks the group complete without
+// running it; false when someone else took the chain first.
+bool JobQueue::DropPendingGroup(JobGroup* group, AtomicNode* head, uint64_t version)
+{
+    if (head == nullptr || group->jobs.TakeIfMatch(head, version) == nullptr)
+        return false;
+    for (JobNode* job = JobNode::From(head); job != nullptr;)
+    {
+        JobNode* next = job == group->lastJob ? nullptr : job->NextJob();
+        JobFreeLists::RecycleJobNode(job);
+        job = next;
+    }
+    // Complete, so that the group is reused at an even version.
+    group->jobs.Store(nullptr, version + 2);
+    return true;
+}
+
 // Returns what a stopped queue still holds to the free lists: pending groups not yet started (their
-// jobs are dropped) and ready job nodes. Groups left running by a stop at once stay where they are.
+// jobs are dropped) and ready job nodes. A group whose jobs are dropped this way never completes by
+// itself, and its fence names a queue that is going away: every group of this queue still pending or
+// running is marked complete here without running. Fences then read as done, threads blocked on the
+// groups wake, and jobs of other queues that wait for them are released.
 void JobQueue::DrainAfterStop()
 {
     while (AtomicNode* node = m_PendingGroups->Dequeue())
@@ -814,22 +847,30 @@ void JobQueue::DrainAfterStop()
         JobGroup* group = static_cast<JobGroup*>(node->data[0]);
         group->node = node;
         uint64_t version = LoadJobGroupVersion(group);
-        AtomicNode* head = group->jobs.GetHead();
-        if ((version & 1) == 0 && head != nullptr && group->jobs.TakeIfMatch(head, version) != nullptr)
-        {
-            for (JobNode* job = JobNode::From(head); job != nullptr;)
-            {
-                JobNode* next = job == group->lastJob ? nullptr : job->NextJob();
-                JobFreeLists::RecycleJobNode(job);
-                job = next;
-            }
-            // Complete, so that the group is reused at an even version.
-            group->jobs.Store(nullptr, version + 2);
+        if ((version & 1) == 0 && DropPendingGroup(group, group->jobs.GetHead(), version))
             JobFreeLists::RecycleGroup(group);
-            continue;
-        }
-        ReleaseHold(group);
+        else
+            ReleaseHold(group);
     }
-    while (AtomicNode* ready = m_ReadyJobs->Pop())
-        JobFreeLists::RecycleJobNode(JobNode::From(ready));
+    for (bool completed = true; completed;)
+    {
+        while (AtomicNode* ready = m_ReadyJobs->Pop())
+            JobFreeLists::RecycleJobNode(JobNode::From(ready));
+        // Dependants of this queue released below land on the ready stack again: repeat until a pass
+        // finds nothing left to complete.
+        completed = false;
+        for (JobGroup* group = JobFreeLists::GetAllocatedGroups(); group != nullptr; group = group->allocNext)
+        {
+            if (group->queue.load(std::memory_order_relaxed) != this)
+                continue;
+            uint64_t version = LoadJobGroupVersion(group);
+            if ((version & 1) == 0)
+            {
+                completed |= DropPendingGroup(group, group->jobs.GetHead(), version);
+                continue;
+            }
+            ReleaseDependants(JobNode::From(group->jobs.ClearAndSetVersion(version + 1)));
+            completed = true;
+        }
+    }
 }

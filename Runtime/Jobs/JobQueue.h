@@ -42,7 +42,8 @@ public:
     // names are not copied.
     JobQueue(int threadCount, size_t tempAllocatorSize, const char* name, const char* threadName,
              int priority = 2);
-    // Stops at once when still running, frees what it still holds.
+    // Stops at once when still running, frees what it still holds. Groups of this queue that never ran
+    // (their jobs are dropped) are marked complete: their fences read as done.
     ~JobQueue();
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
@@ -124,6 +125,7 @@ private:
     static void ReleaseDependants(JobNode* dependants);
     static void WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool mayBlock);
     static bool WatchBeforeBlocking(JobGroup* group, uint64_t runningVersion);
+    static bool DropPendingGroup(JobGroup* group, AtomicNode* head, uint64_t version);
     void DrainAfterStop();
 
     AtomicStack* m_ReadyJobs;

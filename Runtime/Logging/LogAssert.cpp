@@ -15,7 +15,7 @@ namespace LogAssertState
 std::atomic<LogCallback> gLogCallback{nullptr};
 
 // How deeply the printer is nested on this thread: a record logged while a record logged while a record
-// is printed (depth 2) is dropped.
+// is printed (depth 2) is dropped, unless it is fatal.
 thread_local int tLogDepth = 0;
 
 constexpr int kMaxLogDepth = 2;
@@ -109,7 +109,16 @@ void PrintLogRecord(const LogRecord& record)
 {
     int depth = tLogDepth;
     if (depth >= kMaxLogDepth)
+    {
+        // Too deep for the callbacks, but a fatal record (an out-of-memory report among them) still
+        // stops the process: its caller must not go on. The message alone goes to the console first.
+        if (record.mode & kLogModeFatalBit)
+        {
+            ConsoleOutputFormat(ConsolePrinterTypeFromMode(record.mode), "%s\n", record.message);
+            StopAfterFatalMessage();
+        }
         return;
+    }
     tLogDepth = depth + 1;
 
     LogType type = LogTypeFromMode(record.mode);

@@ -1,4 +1,5 @@
 #include "Runtime/Threads/Thread.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -186,6 +187,10 @@ void Thread::GetSystemName(const char* name, char (&out)[kMaxNameLength + 1])
 
 timespec Thread::GetSleepTime(double seconds)
 {
+    // The conversions below have no defined result for NaN or for values beyond their range.
+    if (std::isnan(seconds))
+        seconds = 0.0;
+    seconds = std::clamp(seconds, -kMaxSleepSeconds, kMaxSleepSeconds);
     float whole = floorf(static_cast<float>(seconds));
     double rest = seconds - whole;
     timespec time;

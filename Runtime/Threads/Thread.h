@@ -73,8 +73,11 @@ public:
 
     // The pieces of the rules above, for the tests.
     // The whole seconds (floor of the value in single precision) and the rest in nanoseconds (whole
-    // microseconds). A negative value gives a negative count of seconds, which the sleep rejects.
+    // microseconds). A negative value gives a negative count of seconds, which the sleep rejects. Values
+    // are first brought within +-kMaxSleepSeconds (infinities too); NaN gives no time at all.
     static timespec GetSleepTime(double seconds);
+    // 2^31 seconds (68 years): exact in single precision, and far within the range of time_t.
+    static constexpr double kMaxSleepSeconds = 2147483648.0;
     // The quality-of-service class given at creation to a thread of this priority.
     static int GetQosClassForPriority(int priority);
     // The scheduling priority applied for a priority, within [minimum, maximum] of the thread's policy

@@ -229,6 +229,11 @@ bool ThreadedStreamBuffer::WaitForReadableData(size_type& position, size_type& e
         return false;
     }
 
+    // Before waiting, the reader gives back what it has read: a writer waiting for that room while this
+    // side waits for data it has not published would otherwise wait for ever, and so would this side.
+    // (Only new progress is published: a publish also wakes a waiting writer, for nothing when unchanged.)
+    if (m_ReadTotal.value.load(std::memory_order_relaxed) != m_Reader.wrapBase + m_Reader.position)
+        PublishReads();
     ApplyWrapRule(m_Reader, position, end);
     m_Reader.windowEnd = ComputeReadWindow(writeTotal);
     if (end <= m_Reader.windowEnd)
@@ -303,6 +308,9 @@ bool ThreadedStreamBuffer::WaitForWritableSpace(size_type& position, size_type& 
         return false;
     }
 
+    // Before waiting, the writer publishes what it has written, for the same reason.
+    if (m_WriteTotal.value.load(std::memory_order_relaxed) != m_Writer.wrapBase + m_Writer.position)
+        PublishWrites();
     ApplyWrapRule(m_Writer, position, end);
     m_Writer.windowEnd = ComputeWriteWindow(readTotal);
     if (end <= m_Writer.windowEnd)

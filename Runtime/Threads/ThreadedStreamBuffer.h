@@ -7,7 +7,8 @@
 // Modes:
 // - kModeThreaded (0): a ring of fixed size between two threads. Pieces of at most GetMaxUnchunkedSize()
 //   (half the ring) pass in one go; larger data goes through WriteChunked/ReadChunked. A side that runs
-//   out of data or room spins, then sleeps on its semaphore until the other side publishes.
+//   out of data or room publishes its own progress, spins, then sleeps on its semaphore until the other
+//   side publishes.
 // - kModeFixed (1): reading bytes that already exist (or were written before on the same thread).
 //   Nothing wraps or waits: a read past the end fails.
 // - kModeGrowable (2): single-threaded recording; the buffer grows instead of waiting.
@@ -16,8 +17,11 @@
 // data needs, end = position + size; when end lies beyond the window, call the side's wait operation,
 // which may move the piece to the buffer start; use buffer + position; store end as the position.
 // PublishWrites/PublishReads make the progress visible to the other side: the writer publishes where
-// the reader should see data, the reader where the writer may reuse space. Both sides must cut the
-// stream into the same pieces, with the same alignments, so that both wrap at the same places.
+// the reader should see data, the reader where the writer may reuse space. A side that must wait (the
+// threaded mode's wait operations) publishes its progress first, so the two sides never both wait on
+// progress the other has not published: a reader is therefore done with the pieces it took once it asks
+// for the next one. Both sides must cut the stream into the same pieces, with the same alignments, so
+// that both wrap at the same places.
 //
 // Totals are 32-bit and compared by subtraction: the two sides must stay less than 2^31 bytes apart.
 #include <atomic>
@@ -70,12 +74,14 @@ public:
     // Every field back to zero and kModeFixed; nothing is freed (the buffer, if owned, has been handed
     // on). The semaphores are kept for the destructor.
     virtual void ResetToEmpty();
-    // Makes [position, end) readable, waiting in the threaded mode; may move the piece to the buffer
-    // start (both values change). False, with an error logged, when the piece can never be read: past
-    // the end of a fixed buffer, or larger than GetMaxUnchunkedSize() in the threaded mode.
+    // Makes [position, end) readable, waiting in the threaded mode (after publishing the reads so far);
+    // may move the piece to the buffer start (both values change). False, with an error logged, when the
+    // piece can never be read: past the end of a fixed buffer, or larger than GetMaxUnchunkedSize() in
+    // the threaded mode.
     virtual bool WaitForReadableData(size_type& position, size_type& end);
-    // Makes [position, end) writable: grows a growable buffer, waits in the threaded mode. False, with an
-    // error logged, when the piece can never be written (see WaitForReadableData).
+    // Makes [position, end) writable: grows a growable buffer, waits in the threaded mode (after
+    // publishing the writes so far). False, with an error logged, when the piece can never be written
+    // (see WaitForReadableData).
     virtual bool WaitForWritableSpace(size_type& position, size_type& end);
 
     void PublishWrites();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <atomic>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -11,7 +14,10 @@
 #include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/Tests/AllocatorTestSupport.h"
+#include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Allocator/VelmoDefaultAllocator.h"
+#include "Runtime/Logging/LogConsole.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 
 using namespace AllocatorTestSupport;
 
@@ -206,6 +212,29 @@ TEST(MemoryManager, FreeUnderAnotherLabelReachesTheRealOwner)
     EXPECT_TRUE(TestMemoryManager().UnregisterCustomAllocator(customLabel));
 }
 
+// A pointer that no allocator handed out (here one of the system heap itself) is reported with the
+// label it was freed with and left alone: the memory manager never frees what it does not own.
+TEST(MemoryManager, PointerNoAllocatorOwnsIsReportedAndNotFreed)
+{
+    unsigned char* foreign = static_cast<unsigned char*>(std::malloc(64));
+    ASSERT_NE(nullptr, foreign);
+    memset(foreign, 0x33, 64);
+    ScopedLogCapture capture;
+    FreeWithLabel(foreign, kMemTexture);
+    FreeWithLabel(foreign, kMemTempJobAlloc);
+    std::vector<CapturedLog> logs = capture.Logs();
+    ASSERT_EQ(2u, logs.size());
+    EXPECT_NE(std::string::npos, logs[0].text.find("freed with label Texture belongs to no allocator: it is not freed"))
+        << logs[0].text;
+    EXPECT_NE(std::string::npos, logs[1].text.find("freed with label TempJobAlloc belongs to no allocator"))
+        << logs[1].text;
+    EXPECT_EQ(kLogModeError, logs[0].mode);
+    // Still ours to use and to free.
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(0x33, foreign[i]) << i;
+    std::free(foreign);
+}
+
 TEST(MemoryManager, ReallocateNullAllocatesAndSizeZeroFrees)
 {
     uint32_t before = TestMemoryManager().GetAllocator(kMemDefault)->GetAllocationCount();
@@ -362,6 +391,39 @@ TEST(MemoryManager, MemoryOverviewListsEveryAllocatorWhileItFits)
     EXPECT_EQ(std::string("Memory overview\n\n") + line, std::string(one.data(), oneLength));
 }
 
+// Temporary job memory counts the fill of its busy blocks as used and samples its peak at frame
+// maintenance; holding more of it than at any earlier sample must not show a peak below the used bytes.
+TEST(MemoryManager, MemoryOverviewNeverShowsPeakBelowUsed)
+{
+    auto* linear = static_cast<ThreadsafeLinearAllocator*>(TestMemoryManager().GetAllocator(kMemTempBackgroundJobAlloc));
+    size_t earlierPeak = linear->GetPeakUsedBytes();
+    std::vector<void*> held;
+    while (linear->GetUsedBytes() <= earlierPeak + 0x10000 && held.size() < 100)
+        held.push_back(MallocWithLabel(0x40000, 16, kMemTempBackgroundJobAlloc));
+    ASSERT_GT(linear->GetUsedBytes(), earlierPeak);
+    EXPECT_GE(linear->GetPeakUsedBytes(), linear->GetUsedBytes());
+
+    char buffer[4096];
+    size_t length = TestMemoryManager().AppendMemoryOverview(buffer, 0, sizeof(buffer));
+    std::string text(buffer, length);
+    int lines = 0;
+    for (size_t at = text.find("[ "); at != std::string::npos; at = text.find("[ ", at + 1))
+    {
+        char name[64] = "";
+        size_t used = 0;
+        size_t peak = 0;
+        size_t reserved = 0;
+        ++lines;
+        EXPECT_EQ(4, sscanf(text.c_str() + at, "[ %63[^]]] used: %zuB | peak: %zuB | reserved: %zuB", name, &used,
+                            &peak, &reserved))
+            << text.substr(at);
+        EXPECT_GE(peak, used) << name;
+    }
+    EXPECT_EQ(TestMemoryManager().GetAllocatorCount(), lines);
+    for (void* ptr : held)
+        FreeWithLabel(ptr, kMemTempBackgroundJobAlloc);
+}
+
 TEST(MemoryManagerDeathTest, OutOfMemoryReportIsFatalAndListsTheAllocators)
 {
     EXPECT_DEATH(
@@ -374,6 +436,35 @@ TEST(MemoryManagerDeathTest, OutOfMemoryReportIsFatalAndListsTheAllocators)
         "\\[log mode 32785\\] Could not allocate memory: System out of memory!\nTrying to allocate: 100B with 16 "
         "alignment\\. MemoryLabel: Custom\nAllocation happend at: Line:77 in Site\\.cpp\nMemory overview\n\n"
         "\\[ ALLOC_DEFAULT \\] used: [0-9]+B \\| peak: [0-9]+B \\| reserved: [0-9]+B \n\\[ ALLOC_TEMP_JOB \\]");
+}
+
+// An allocation that fails inside the handling of a log record logged inside a log callback: its
+// out-of-memory report is logged two levels deep, and still stops the process.
+namespace
+{
+MemLabelId gRefusingLabel;
+
+void AllocateTwoLevelsDown(const LogRecord& record, LogType type, bool isMainThread)
+{
+    if (strcmp(record.message, "level 1") == 0)
+        LogEngineMessage("level 2", 0, "", 2, kLogModeLog);
+    else if (strcmp(record.message, "level 2") == 0 && MallocWithLabel(100, 16, gRefusingLabel) == nullptr)
+        fprintf(stderr, "allocation returned null\n");
+}
+} // namespace
+
+TEST(MemoryManagerDeathTest, OutOfMemoryReportNestedInLogCallbacksStillStops)
+{
+    EXPECT_EXIT(
+        {
+            static RefusingAllocator refusing;
+            gRefusingLabel = GetMemoryManager().RegisterCustomAllocator(&refusing);
+            SetConsoleOutputFile(stderr);
+            GlobalCallbacks::Get().logMessage.Register(AllocateTwoLevelsDown);
+            LogEngineMessage("level 1", 0, "", 1, kLogModeLog);
+            _exit(0);
+        },
+        testing::KilledBySignal(SIGTRAP), "Could not allocate memory: System out of memory!\nTrying to allocate: 100B");
 }
 
 TEST(MemoryManager, OutOfMemoryWithOptionBitIsSilent)
@@ -488,6 +579,51 @@ TEST(MemoryManagerDeathTest, CleanupReturnsEveryLabelToTheStartupAllocator)
             _exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Before start-up (here: after the final cleanup) the start-up allocator serves every request; one it
+// refuses is reported like any other, with the memory overview (no allocators listed yet), and stops
+// the process. The caller that copes with failure gets null without a word.
+TEST(MemoryManagerDeathTest, FailedAllocationBeforeStartUpIsReported)
+{
+    const size_t kRefused = size_t(1) << 57; // more than the start-up allocator's records can hold
+    struct Case
+    {
+        const char* name;
+        bool reallocate;
+    };
+    const Case cases[] = {{"allocate", false}, {"reallocate", true}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EXIT(
+            {
+                EchoLogsToStderr();
+                MemoryManager& manager = GetMemoryManager();
+                manager.RunFrameMaintenance(true);
+                manager.CleanupThreadAllocator();
+                void* block = MallocWithLabel(32, 16, kMemTexture);
+                int32_t early = manager.GetEarlyTempAllocationCount();
+                ScopedLogCapture capture;
+                bool quiet = !manager.IsInitialized() && block != nullptr &&
+                             MallocWithLabel(kRefused, 16, kMemTempJobAlloc, kAllocateOptionReturnNullIfOutOfMemory) ==
+                                 nullptr &&
+                             ReallocWithLabel(block, kRefused, 16, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory) ==
+                                 nullptr &&
+                             capture.Logs().empty() && manager.GetEarlyTempAllocationCount() == early;
+                if (!quiet)
+                    _exit(3);
+                if (c.reallocate)
+                    ReallocWithLabel(block, kRefused, 16, kMemTexture, kAllocateOptionNone, "Early.cpp", 9);
+                else
+                    MallocWithLabel(kRefused, 16, kMemTexture, kAllocateOptionNone, "Early.cpp", 9);
+                _exit(0);
+            },
+            testing::KilledBySignal(SIGTRAP),
+            "\\[log mode 32785\\] Could not allocate memory: System out of memory!\nTrying to allocate: "
+            "144115188075855872B with 16 alignment\\. MemoryLabel: Texture\nAllocation happend at: Line:9 in "
+            "Early\\.cpp\nMemory overview\n\n\n")
+            << c.name;
+    }
 }
 
 TEST(MemoryManagerDeathTest, DebugAllocatorServesEveryLabel)

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/AllocationUtility.h"
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/Tests/AllocatorTestSupport.h"
 
@@ -20,10 +21,11 @@ struct StackHeaderView
 
 StackHeaderView ReadStackHeader(const void* ptr)
 {
+    // Headers are marked unaddressable in the address-sanitizer build.
     StackHeaderView view;
-    memcpy(&view.previousTop, static_cast<const char*>(ptr) - 16, sizeof(view.previousTop));
-    memcpy(&view.sizeAndFreed, static_cast<const char*>(ptr) - 8, sizeof(view.sizeAndFreed));
-    memcpy(&view.unused, static_cast<const char*>(ptr) - 4, sizeof(view.unused));
+    view.previousTop = LoadUnchecked<const void*>(static_cast<const char*>(ptr) - 16);
+    view.sizeAndFreed = LoadUnchecked<uint32_t>(static_cast<const char*>(ptr) - 8);
+    view.unused = LoadUnchecked<uint32_t>(static_cast<const char*>(ptr) - 4);
     return view;
 }
 

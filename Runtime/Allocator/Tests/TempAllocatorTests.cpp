@@ -326,6 +326,55 @@ TEST_F(TempAllocatorTest, ConcurrentThreadsUseOnlyTheirOwnStacks)
     EXPECT_EQ(0, failures.load());
 }
 
+// A temporary block freed on a thread that did not allocate it belongs to no allocator as the freeing
+// thread sees it (it lies inside the owner's stack block). It is reported as such and left alone, under
+// its own label and under any other: handed to the system heap it would corrupt it.
+TEST_F(TempAllocatorTest, BlockFreedOnAnotherThreadIsReportedAndLeftAlone)
+{
+    const char* kText = "on a thread that did not allocate it: it is not freed";
+    unsigned char* block = nullptr;
+    std::latch allocated(1);
+    std::latch freedElsewhere(1);
+    bool ownerStillHoldsIt = false;
+    bool contentsKept = true;
+    bool emptyAfterOwnFree = false;
+    std::thread owner(
+        [&]
+        {
+            GetMemoryManager().InitializeThreadAllocator(16 * 1024);
+            block = static_cast<unsigned char*>(MallocWithLabel(64, 16, kMemTempAlloc));
+            memset(block, 0x5A, 64);
+            allocated.count_down();
+            freedElsewhere.wait();
+            ownerStillHoldsIt = CurrentStack()->Contains(block) && !CurrentStack()->IsEmpty();
+            for (int i = 0; i < 64; ++i)
+                contentsKept = contentsKept && block[i] == 0x5A;
+            FreeWithLabel(block, kMemTempAlloc);
+            emptyAfterOwnFree = CurrentStack()->IsEmpty();
+            GetMemoryManager().CleanupThreadAllocator();
+        });
+    allocated.wait();
+    {
+        ScopedLogCapture capture;
+        FreeWithLabel(block, kMemTempAlloc);
+        FreeWithLabel(block, kMemDefault);
+        std::vector<CapturedLog> logs = capture.Logs();
+        ASSERT_EQ(2u, logs.size());
+        for (const CapturedLog& log : logs)
+        {
+            EXPECT_NE(std::string::npos, log.text.find(kText)) << log.text;
+            EXPECT_EQ(kLogModeError, log.mode);
+        }
+        EXPECT_NE(std::string::npos, logs[0].text.find("label TempAlloc")) << logs[0].text;
+        EXPECT_NE(std::string::npos, logs[1].text.find("label Default")) << logs[1].text;
+    }
+    freedElsewhere.count_down();
+    owner.join();
+    EXPECT_TRUE(ownerStillHoldsIt);
+    EXPECT_TRUE(contentsKept);
+    EXPECT_TRUE(emptyAfterOwnFree);
+}
+
 TEST(TLSAllocator, SecondInstanceLogsTheSingleInstanceError)
 {
     const char* kText = "Only one instance of the TLS allocator is allowed because of TLS implementation";

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/AllocationUtility.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -30,8 +32,9 @@ struct LinearHeaderView
 
 LinearHeaderView ReadLinearHeader(const void* ptr)
 {
-    uint64_t words[2];
-    memcpy(words, static_cast<const char*>(ptr) - 16, sizeof(words));
+    // Headers are marked unaddressable in the address-sanitizer build.
+    uint64_t words[2] = {LoadUnchecked<uint64_t>(static_cast<const char*>(ptr) - 16),
+                         LoadUnchecked<uint64_t>(static_cast<const char*>(ptr) - 8)};
     LinearHeaderView view;
     view.size = words[0];
     view.blockIndex = static_cast<unsigned>(words[1] % 256);
@@ -82,6 +85,8 @@ TEST(ThreadsafeLinearAllocator, HeaderRecordsSizeBlockDistanceMagicAndFrame)
     }
     EXPECT_EQ(blocks.size(), linear.GetAllocationCount());
     EXPECT_EQ(1u + 31 + 100 + 31 + 24 + 47 + 40 + 79 + 0 + 31 + 8 + 271, linear.GetUsedBytes());
+    // No frame maintenance has sampled the peak yet: it is never below what is used.
+    EXPECT_EQ(linear.GetUsedBytes(), linear.GetPeakUsedBytes());
     for (void* ptr : blocks)
     {
         linear.Deallocate(ptr);
@@ -202,6 +207,86 @@ TEST(ThreadsafeLinearAllocator, BusyBlocksOverflowToTempOverflowAndIdleBlocksAre
     EXPECT_EQ(2048u, linear.GetReservedBytes());
 }
 
+// The last free of a block while no block is current takes the lock to make the block current again.
+// While it waits, other threads may make that block current, fill it with new allocations and give it
+// up again; the hook runs exactly that on the freeing thread before it takes the lock. The block must
+// then stay as it is: emptying it would hand its live bytes out a second time.
+namespace
+{
+struct ReuseWhileWaiting
+{
+    void* lastOfOtherBlock = nullptr;
+    std::vector<unsigned char*> reused;
+};
+ReuseWhileWaiting* gReuseWhileWaiting = nullptr;
+
+void ReuseBlockBeforeTheLock(ThreadsafeLinearAllocator& linear, uint32_t blockIndex)
+{
+    ThreadsafeLinearAllocator::SetIdleBlockHookForTests(nullptr); // once
+    // Another thread frees the other block's last allocation: an idle block becomes current, ...
+    linear.Deallocate(gReuseWhileWaiting->lastOfOtherBlock);
+    // ... and new allocations fill both blocks until none is current again (the 15th overflows).
+    for (int i = 0; i < 15; ++i)
+    {
+        unsigned char* ptr = static_cast<unsigned char*>(linear.Allocate(100, 16));
+        memset(ptr, 0x40 + i, 100);
+        gReuseWhileWaiting->reused.push_back(ptr);
+    }
+}
+} // namespace
+
+TEST(ThreadsafeLinearAllocator, BlockReusedWhileItsLastFreeWaitsForTheLockKeepsItsNewAllocations)
+{
+    ThreadsafeLinearAllocator linear(1024, 2, "TEST_LINEAR");
+    // 7 allocations of 100 bytes fill a block; the 15th request finds both blocks busy.
+    std::vector<void*> first;
+    std::vector<void*> second;
+    for (int i = 0; i < 7; ++i)
+        first.push_back(linear.Allocate(100, 16));
+    for (int i = 0; i < 7; ++i)
+        second.push_back(linear.Allocate(100, 16));
+    void* spilled = linear.Allocate(100, 16);
+    ASSERT_EQ(-1, linear.GetCurrentBlock());
+    linear.Deallocate(spilled);
+    for (int i = 0; i < 6; ++i)
+    {
+        linear.Deallocate(first[i]);
+        linear.Deallocate(second[i]);
+    }
+
+    ReuseWhileWaiting reuse;
+    reuse.lastOfOtherBlock = second[6];
+    gReuseWhileWaiting = &reuse;
+    ThreadsafeLinearAllocator::SetIdleBlockHookForTests(ReuseBlockBeforeTheLock);
+    linear.Deallocate(first[6]);
+    ThreadsafeLinearAllocator::SetIdleBlockHookForTests(nullptr);
+    gReuseWhileWaiting = nullptr;
+    ASSERT_EQ(15u, reuse.reused.size());
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(i == 14, ReadLinearHeader(reuse.reused[i]).overflow) << i;
+    EXPECT_EQ(7u, linear.GetBlockLiveAllocations(0));
+    EXPECT_EQ(7u, linear.GetBlockLiveAllocations(1));
+
+    // Both blocks are busy: nothing is current, and a new request neither lands on live bytes nor
+    // changes them.
+    EXPECT_EQ(-1, linear.GetCurrentBlock());
+    unsigned char* fresh = static_cast<unsigned char*>(linear.Allocate(100, 16));
+    memset(fresh, 0xEE, 100);
+    EXPECT_TRUE(ReadLinearHeader(fresh).overflow);
+    for (size_t i = 0; i < reuse.reused.size(); ++i)
+    {
+        unsigned char* ptr = reuse.reused[i];
+        EXPECT_TRUE(fresh + 100 <= ptr || ptr + 100 <= fresh) << i;
+        for (int b = 0; b < 100; ++b)
+            ASSERT_EQ(0x40 + i, ptr[b]) << i << " " << b;
+    }
+    linear.Deallocate(fresh);
+    for (unsigned char* ptr : reuse.reused)
+        linear.Deallocate(ptr);
+    EXPECT_EQ(0u, linear.GetAllocationCount());
+    EXPECT_EQ(0u, linear.GetOverflowAllocationCount());
+}
+
 // Memory must be freed within four frames: an allocation still live when the frame index wraps back
 // to its own frame is reported once.
 TEST(ThreadsafeLinearAllocator, FourFrameRuleWarnsOnceWhenTheFrameIndexWraps)
@@ -250,10 +335,13 @@ TEST(ThreadsafeLinearAllocator, ShutdownWarnsAboutRemainingAllocations)
 }
 
 // Threads allocate and free at once without a lock on the common road: small blocks force block
-// changes, reuse and overflow; nothing is handed out twice and the books balance at the end.
+// changes, reuse and overflow; nothing is handed out twice and the books balance at the end. A free
+// that empties a block while none is current gives its processor away before it takes the lock, which
+// widens the window in which other threads reuse that block.
 TEST(ThreadsafeLinearAllocator, ConcurrentAllocationAndFreeFromManyThreads)
 {
     ThreadsafeLinearAllocator linear(16 * 1024, 4, "TEST_LINEAR");
+    ThreadsafeLinearAllocator::SetIdleBlockHookForTests([](ThreadsafeLinearAllocator&, uint32_t) { sched_yield(); });
     BaseAllocator* overflowLabel = OverflowLabelAllocator();
     uint32_t overflowCount = overflowLabel->GetAllocationCount();
     const int kThreads = 8;
@@ -274,8 +362,10 @@ TEST(ThreadsafeLinearAllocator, ConcurrentAllocationAndFreeFromManyThreads)
                     int slot = next() % 16;
                     if (live[slot] != nullptr)
                     {
-                        for (size_t i = 0; i < sizes[slot]; ++i)
-                            corrupted += live[slot][i] != static_cast<unsigned char>(t * 16 + slot);
+                        // Every byte still holds the fill value (each byte equals the next one).
+                        const unsigned char* bytes = live[slot];
+                        corrupted += bytes[0] != static_cast<unsigned char>(t * 16 + slot) ||
+                                     memcmp(bytes, bytes + 1, sizes[slot] - 1) != 0;
                         linear.Deallocate(live[slot]);
                         live[slot] = nullptr;
                         continue;
@@ -298,6 +388,7 @@ TEST(ThreadsafeLinearAllocator, ConcurrentAllocationAndFreeFromManyThreads)
     }
     for (std::thread& thread : threads)
         thread.join();
+    ThreadsafeLinearAllocator::SetIdleBlockHookForTests(nullptr);
     EXPECT_EQ(0, corrupted.load());
     EXPECT_EQ(0u, linear.GetAllocationCount());
     EXPECT_EQ(0u, linear.GetOverflowAllocationCount());

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#include "Runtime/Jobs/JobFreeLists.h"
 #include "Runtime/Jobs/JobGroup.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -320,6 +321,82 @@ TEST_F(JobQueueTest, AnOldFenceOfAReusedGroupReadsDone)
     Queue().SyncFence(second);
     EXPECT_EQ(2, calls.load());
     EXPECT_TRUE(Queue().IsFenceDone(kept));
+}
+
+// A queue that goes away with work left drops that work. The groups' fences must then read as done
+// and waiting on them must return at once, without touching the queue that is gone; a group of
+// another queue that depends on a dropped group is released. The free lists stay alive here (an extra
+// reference), so the groups still exist.
+TEST_F(JobQueueTest, FencesOfGroupsDroppedWithTheirQueueReadDone)
+{
+    JobFreeLists::Acquire();
+    std::atomic<int> calls{0};
+    MakeQueue(0);
+    JobQueue other(0, 0x10000, "Other Jobs", "Other Worker");
+    JobFence ready;
+    JobFence pending;
+    JobFence dependent;
+    JobFence otherDependent;
+    JobFence forEach;
+    Queue().ScheduleJob(ready, JobQueueTestIncrement, &calls, kJobScheduleImmediate);
+    Queue().ScheduleJob(pending, JobQueueTestIncrement, &calls);
+    Queue().ScheduleJobDepends(dependent, JobQueueTestIncrement, &calls, ready, kJobScheduleImmediate);
+    other.ScheduleJobDepends(otherDependent, JobQueueTestIncrement, &calls, dependent, kJobScheduleImmediate);
+    JobQueueTestCompletion neverRun;
+    JobGroup* held = Queue().CreateForEachJobGroup(JobQueueTestCountJob, &neverRun, 3, nullptr, JobFence(), 0);
+    forEach = Queue().GetFenceBeforeKick(held); // published as pending, never kicked
+    const JobFence* dropped[] = {&ready, &pending, &dependent, &forEach};
+    for (const JobFence* fence : dropped)
+        EXPECT_FALSE(JobQueue::IsFenceDone(*fence));
+    EXPECT_FALSE(other.IsFenceDone(otherDependent));
+
+    m_Queue.reset();
+    for (const JobFence* fence : dropped)
+        EXPECT_TRUE(JobQueue::IsFenceDone(*fence));
+    for (const JobFence* fence : dropped)
+    {
+        JobFence copy = *fence;
+        JobQueue::SyncFence(copy);
+        EXPECT_FALSE(copy.HasGroup());
+    }
+    EXPECT_EQ(0, calls.load());
+    EXPECT_EQ(0, neverRun.ran.load());
+    // The job of the other queue waited for a dropped group: it is released and runs.
+    other.SyncFence(otherDependent);
+    EXPECT_EQ(1, calls.load());
+
+    // A new queue schedules over a dropped fence and depends on one as on a completed group.
+    MakeQueue(0);
+    Queue().ScheduleJobDepends(ready, JobQueueTestIncrement, &calls, pending, kJobScheduleImmediate);
+    Queue().SyncFence(ready);
+    EXPECT_EQ(2, calls.load());
+    m_Queue.reset();
+    JobFreeLists::Release();
+}
+
+// When the last user of the free lists lets go, every group is freed: a fence kept from before names
+// freed memory, and must read as done without reading it (the address sanitizer sees any read).
+TEST_F(JobQueueTest, FenceOutlivingTheFreeListsReadsDoneWithoutReadingItsGroup)
+{
+    std::atomic<int> calls{0};
+    MakeQueue(0);
+    JobFence kept;
+    JobFence dependency;
+    Queue().ScheduleJob(kept, JobQueueTestIncrement, &calls, kJobScheduleImmediate);
+    Queue().ScheduleJob(dependency, JobQueueTestIncrement, &calls);
+    uint32_t generation = JobFreeLists::GetGeneration();
+    m_Queue.reset();
+    ASSERT_NE(generation, JobFreeLists::GetGeneration()) << "the free lists were not freed";
+
+    EXPECT_TRUE(JobQueue::IsFenceDone(kept));
+    MakeQueue(0);
+    // Scheduling over the stale fence waits for nothing; a stale dependency is complete.
+    Queue().ScheduleJobDepends(kept, JobQueueTestIncrement, &calls, dependency, kJobScheduleImmediate);
+    EXPECT_FALSE(Queue().IsFenceDone(kept));
+    Queue().SyncFence(kept);
+    JobQueue::SyncFence(dependency);
+    EXPECT_FALSE(dependency.HasGroup());
+    EXPECT_EQ(1, calls.load());
 }
 
 namespace

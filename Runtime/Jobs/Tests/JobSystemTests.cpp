@@ -71,3 +71,32 @@ TEST(JobSystem, WithoutAJobSystemWorkRunsAtOnce)
     EXPECT_EQ(11, calls.load());
     EXPECT_FALSE(ExecuteOneQueuedJob());
 }
+
+// A fence whose holder never waited on it outlives the job system: its jobs were dropped and its group
+// freed at cleanup. Asking it, waiting on it, or scheduling over it afterwards is safe and sees it done.
+TEST(JobSystem, FenceKeptPastCleanupReadsDone)
+{
+    ASSERT_EQ(nullptr, GetJobQueue());
+    InitializeJobSystemWithWorkers(0); // nothing runs the job unless someone waits
+    std::atomic<int> calls{0};
+    JobFence kept;
+    JobFence dependency;
+    ScheduleJob(kept, JobSystemTestIncrement, &calls, kJobScheduleImmediate);
+    ScheduleJob(dependency, JobSystemTestIncrement, &calls);
+    EXPECT_FALSE(IsFenceDone(kept));
+    ShutdownJobSystem();
+    CleanupJobSystem();
+
+    EXPECT_TRUE(IsFenceDone(kept));
+    EXPECT_TRUE(IsFenceDone(dependency));
+    ScheduleJob(kept, JobSystemTestIncrement, &calls); // without a job system: at once
+    EXPECT_EQ(1, calls.load());
+    EXPECT_FALSE(kept.HasGroup());
+
+    InitializeJobSystemWithWorkers(0);
+    ScheduleJobDepends(kept, JobSystemTestIncrement, &calls, dependency, kJobScheduleImmediate);
+    SyncFence(kept);
+    SyncFence(dependency);
+    EXPECT_EQ(2, calls.load());
+    CleanupJobSystem();
+}

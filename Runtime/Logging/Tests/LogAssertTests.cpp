@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdarg>
 #include <cstring>
@@ -424,6 +425,29 @@ TEST(LogAssertDeathTest, OutOfMemoryModeIsFatal)
             LogEngineMessage("Out of memory", 0, "", 3, kLogModeOutOfMemory);
         },
         testing::KilledBySignal(SIGTRAP), "Out of memory");
+}
+
+// A log callback that logs "level 2" from inside "level 1", and a fatal message from inside "level 2":
+// the fatal record is two levels deep, where ordinary records are dropped.
+void LogFatalTwoLevelsDown(const LogRecord& record, LogType type, bool isMainThread)
+{
+    if (strcmp(record.message, "level 1") == 0)
+        LogEngineMessage("level 2", 0, "", 2, kLogModeLog);
+    else if (strcmp(record.message, "level 2") == 0)
+        LogEngineMessage("Fatal two levels down", 0, "", 3, kLogModeFatal);
+}
+
+TEST(LogAssertDeathTest, FatalRecordNestedTooDeepForCallbacksStillStops)
+{
+    EXPECT_EXIT(
+        {
+            SetConsoleOutputFile(stderr);
+            GlobalCallbacks::Get().logMessage.Register(LogFatalTwoLevelsDown);
+            LogEngineMessage("level 1", 0, "", 1, kLogModeLog);
+            fprintf(stderr, "still running\n");
+            _exit(0);
+        },
+        testing::KilledBySignal(SIGTRAP), "^Fatal two levels down\n$");
 }
 
 struct LongTextCase

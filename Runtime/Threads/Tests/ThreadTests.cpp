@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <pthread.h>
 #include <sched.h>
 #include <string>
@@ -263,6 +264,13 @@ TEST(Thread, SleepTimeSplitsIntoSecondsAndWholeMicroseconds)
         {0.0000015, 0, 1000}, // the rest is cut to whole microseconds
         {-0.5, -1, 500000000}, // negative: the sleep rejects it and returns at once
         {0.99999999999, 1, 0}, // single precision rounds up to 1 s: the rest is not negative
+        // Beyond the range of the conversions: cut to 2^31 s either way; NaN is no time at all.
+        {1e30, 2147483648L, 0},
+        {std::numeric_limits<double>::infinity(), 2147483648L, 0},
+        {-1e30, -2147483648L, 0},
+        {-std::numeric_limits<double>::infinity(), -2147483648L, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0, 0},
+        {2147483647.5, 2147483648L, 0}, // single precision rounds up to the limit itself
     };
     for (const Case& c : cases)
     {
@@ -270,7 +278,9 @@ TEST(Thread, SleepTimeSplitsIntoSecondsAndWholeMicroseconds)
         EXPECT_EQ(c.wholeSeconds, static_cast<long>(time.tv_sec)) << c.seconds;
         EXPECT_EQ(c.nanoseconds, time.tv_nsec) << c.seconds;
     }
-    // Returns at once (the platform rejects a negative time); 0 only yields.
+    // Returns at once (the platform rejects a negative time); 0 only yields, NaN does not sleep.
     Thread::Sleep(-0.5);
+    Thread::Sleep(-std::numeric_limits<double>::infinity());
+    Thread::Sleep(std::numeric_limits<double>::quiet_NaN());
     Thread::Sleep(0);
 }

@@ -436,6 +436,95 @@ TEST(ThreadedStreamBuffer, SidesSleepUntilTheOtherPublishes)
     EXPECT_EQ(7, piece[99]);
 }
 
+// Each side writes or reads two pieces without publishing, then needs a third that only the other side's
+// progress makes possible. A side about to sleep must have published what it did: otherwise both sleep,
+// each waiting for the other. The wait callbacks run on the sleeping side's own thread just before it
+// sleeps; they count a side that would sleep on unpublished progress, and publish for it so that the
+// test ends either way.
+namespace
+{
+ThreadedStreamBuffer* gUnpublishedStream = nullptr;
+StreamSize gWriterDone = 0; // written by the writer thread only
+StreamSize gReaderDone = 0; // written by the reader thread only
+std::atomic<int> gSleptOnUnpublishedWrites{0};
+std::atomic<int> gSleptOnUnpublishedReads{0};
+
+void StreamTestWriterSleeps(bool waiting)
+{
+    if (waiting && gUnpublishedStream->GetWriteTotal() < gWriterDone)
+    {
+        gSleptOnUnpublishedWrites.fetch_add(1);
+        gUnpublishedStream->PublishWrites();
+    }
+}
+
+void StreamTestReaderSleeps(bool waiting)
+{
+    if (waiting && gUnpublishedStream->GetReadTotal() < gReaderDone)
+    {
+        gSleptOnUnpublishedReads.fetch_add(1);
+        gUnpublishedStream->PublishReads();
+    }
+}
+
+void* StreamTestReadThreeWithoutPublishing(void* data)
+{
+    ThreadedStreamBuffer& stream = *static_cast<ThreadedStreamBuffer*>(data);
+    uint64_t wrong = 0;
+    for (uint32_t piece = 0; piece < 3; ++piece)
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(stream.GetReadDataPointer(100, 4));
+        if (bytes == nullptr)
+            return reinterpret_cast<void*>(uintptr_t(1000));
+        wrong += StreamTestCountWrongBytes(bytes, 100, piece);
+        gReaderDone += 100;
+    }
+    stream.PublishReads();
+    return reinterpret_cast<void*>(uintptr_t(wrong));
+}
+} // namespace
+
+TEST(ThreadedStreamBuffer, SideAboutToSleepHasPublishedItsProgress)
+{
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, 256, kMemDefault);
+    gUnpublishedStream = &stream;
+    gWriterDone = gReaderDone = 0;
+    gSleptOnUnpublishedWrites.store(0);
+    gSleptOnUnpublishedReads.store(0);
+    stream.SetWriterWaitCallback(StreamTestWriterSleeps);
+    stream.SetReaderWaitCallback(StreamTestReaderSleeps);
+
+    std::atomic<uintptr_t> wrongBytes{0};
+    struct ReaderRun
+    {
+        ThreadedStreamBuffer* stream;
+        std::atomic<uintptr_t>* wrong;
+    } run{&stream, &wrongBytes};
+    Thread reader;
+    reader.Run(
+        [](void* data) -> void* {
+            ReaderRun& r = *static_cast<ReaderRun*>(data);
+            r.wrong->store(reinterpret_cast<uintptr_t>(StreamTestReadThreeWithoutPublishing(r.stream)));
+            return nullptr;
+        },
+        &run);
+    // The third piece moves to the buffer start, where the reader's first two pieces still lie.
+    for (uint32_t piece = 0; piece < 3; ++piece)
+    {
+        uint8_t* bytes = static_cast<uint8_t*>(stream.GetWriteDataPointer(100, 4));
+        ASSERT_NE(nullptr, bytes);
+        StreamTestFill(bytes, 100, piece);
+        gWriterDone += 100;
+    }
+    stream.PublishWrites();
+    reader.WaitForExit(false);
+    gUnpublishedStream = nullptr;
+    EXPECT_EQ(0u, wrongBytes.load());
+    EXPECT_EQ(0, gSleptOnUnpublishedWrites.load());
+    EXPECT_EQ(0, gSleptOnUnpublishedReads.load());
+    EXPECT_EQ(300u + 56u, stream.GetReadTotal()); // the skipped tail of the first lap counts as read
+}
+
 TEST(ThreadedStreamBuffer, ResetToEmptyForgetsTheBufferWithoutFreeingIt)
 {
     ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 128, kMemDefault);
