@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/Transfer/PPtrRemapTransfer.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/VirtualFileSystem/FileMessages.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 
 namespace
 {
@@ -237,9 +238,9 @@ PathNamePersistentManager::~PathNamePersistentManager()
         delete entry;
 }
 
-core::string PathNamePersistentManager::FoldCase(const char* path)
+core::string PathNamePersistentManager::FoldCase(const char* path, MemLabelId label)
 {
-    core::string folded(path, kMemTempAlloc);
+    core::string folded(path, label);
     for (size_t i = 0; i < folded.size(); ++i)
         if (folded[i] >= 'A' && folded[i] <= 'Z')
             folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
@@ -249,7 +250,7 @@ core::string PathNamePersistentManager::FoldCase(const char* path)
 void PathNamePersistentManager::RemapPath(const char* path, const char* actualPath)
 {
     Mutex::AutoLock lock(m_Lock);
-    m_Remaps[FoldCase(path)] = core::string(actualPath);
+    m_Remaps[FoldCase(path, kMemSerialization)] = core::string(actualPath, kMemSerialization);
 }
 
 int PathNamePersistentManager::FindPathIndex(const char* path) const
@@ -261,15 +262,15 @@ int PathNamePersistentManager::FindPathIndex(const char* path) const
 int PathNamePersistentManager::InsertPath(const char* path)
 {
     Mutex::AutoLock lock(m_Lock);
-    const core::string key = FoldCase(path);
-    auto found = m_PathIndices.find(key);
-    if (found != m_PathIndices.end())
-        return found->second;
+    const int known = FindPathIndex(path);
+    if (known >= 0)
+        return known;
     FileEntry* entry = new FileEntry();
     entry->path = path;
     m_Files.push_back(entry);
     const int index = static_cast<int>(m_Files.size() - 1);
-    m_PathIndices[key] = index;
+    // Kept by the map: not temporary memory, which belongs to the calling thread.
+    m_PathIndices[FoldCase(path, kMemSerialization)] = index;
     return index;
 }
 
@@ -287,8 +288,9 @@ SerializedFile* PathNamePersistentManager::GetOpenFile(int fileIndex)
     entry.openTried = true;
     auto remap = m_Remaps.find(FoldCase(entry.path.c_str()));
     const core::string& actual = remap != m_Remaps.end() ? remap->second : entry.path;
+    // Relative paths name files of the current directory (the player's data folder).
     std::unique_ptr<SerializedFile> file = std::make_unique<SerializedFile>();
-    const SerializedFile::OpenResult result = file->OpenFile(actual);
+    const SerializedFile::OpenResult result = file->OpenFile(GetFileSystem().ToAbsolute(actual.c_str()));
     if (result != SerializedFile::kOpened)
     {
         entry.openError = SerializedFile::GetOpenErrorText(result, entry.path.c_str());
@@ -519,5 +521,5 @@ void DestroyPersistentManager()
 
 PathNamePersistentManager* GetPathNamePersistentManager()
 {
-    return gPathNamePersistentManager;
+    return dynamic_cast<PathNamePersistentManager*>(&GetPersistentManager());
 }

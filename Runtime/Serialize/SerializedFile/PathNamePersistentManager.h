@@ -188,7 +188,7 @@ class PathNamePersistentManager : public PersistentManager
         }
     };
 
-    static core::string FoldCase(const char* path);
+    static core::string FoldCase(const char* path, MemLabelId label = kMemTempAlloc);
     int FindPathIndex(const char* path) const;
     // The file of an index, opened on first use; null when it cannot be opened.
     SerializedFile* GetOpenFile(int fileIndex);
@@ -231,4 +231,6 @@ class PathNamePersistentManager : public PersistentManager
 // global managers load), uninstalled and destroyed at shut-down. Null outside that time.
 PathNamePersistentManager* CreatePersistentManager();
 void DestroyPersistentManager();
+// The installed persistent manager when it is a PathNamePersistentManager (the player's, or one a test
+// installed); null otherwise.
 PathNamePersistentManager* GetPathNamePersistentManager();

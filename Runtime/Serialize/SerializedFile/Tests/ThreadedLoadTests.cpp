@@ -34,22 +34,14 @@ class ThreadedLoadTest : public PersistentTest
     // game object (4) with transform (5); an asset (6). Local ids are given or 1..6.
     std::string WriteScene(const char* name, const std::vector<int64_t>& ids = {1, 2, 3, 4, 5, 6})
     {
-        Transform* root = NewTransform("root");
-        Transform* child = NewTransform("child", root);
+        Transform* root = NewTransform("root", nullptr, true, false);
+        Transform* child = NewTransform("child", root, true, false);
         SerializeTestBehaviour* behaviour = NewTestObject<SerializeTestBehaviour>();
         behaviour->target = child;
         root->GetGameObject().AddComponentInternal(behaviour);
         SerializeTestAsset* asset = NewTestObject<SerializeTestAsset>();
         asset->SetName("scene-asset");
         behaviour->others = {PPtr<Object>(asset)};
-        // The test transforms carry a message recorder each; they stay out of the file (references to them
-        // are written as null).
-        for (Transform* transform : {root, child})
-            while (Component* recorder = transform->GetGameObject().QueryComponent<TransformMessageRecorder>())
-            {
-                transform->GetGameObject().RemoveComponentAtIndex(transform->GetGameObject().GetComponentIndex(recorder));
-                Object::DeleteObject(recorder);
-            }
         const std::string path = WriteFile(name, {{&root->GetGameObject(), ids[0]}, {root, ids[1]}, {behaviour, ids[2]},
                                                   {&child->GetGameObject(), ids[3]}, {child, ids[4]}, {asset, ids[5]}});
         DestroyHierarchy(root);
