@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/Loading/PreloadManager.h"
+#include "Runtime/Loading/UnloadUnusedAssets.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
@@ -32,6 +33,15 @@ void OnActiveSceneSwitched(int previousHandle, int newHandle)
 {
     if (gSceneHooks->activeSceneChanged != nullptr)
         gSceneHooks->activeSceneChanged(previousHandle, newHandle);
+}
+
+// The level managers of the listed scenes are in use.
+void MarkLevelManagers(void* manager, GenericSlowGarbageCollector* collector)
+{
+    RuntimeSceneManager& scenes = *static_cast<RuntimeSceneManager*>(manager);
+    for (int i = 0; i < scenes.GetSceneCount(); ++i)
+        for (int slot = 0; slot < kLevelManagerCount; ++slot)
+            collector->MarkInstanceID(scenes.GetSceneAt(i)->GetLevelManager(slot));
 }
 
 // What the transforms ask of the scene manager.
@@ -122,6 +132,7 @@ RuntimeSceneManager::RuntimeSceneManager()
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.sceneUnloaded.Register(&OnSceneUnloaded);
     callbacks.activeSceneSwitched.Register(&OnActiveSceneSwitched);
+    callbacks.unusedAssetRoots.Register(&MarkLevelManagers, this);
     gSceneManager = this;
     SetTransformSceneInterface(&kTransformSceneInterface);
     SetActiveSceneHandleFunction(&ActiveSceneHandle);
@@ -136,6 +147,7 @@ RuntimeSceneManager::~RuntimeSceneManager()
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.sceneUnloaded.Unregister(&OnSceneUnloaded);
     callbacks.activeSceneSwitched.Unregister(&OnActiveSceneSwitched);
+    callbacks.unusedAssetRoots.Unregister(&MarkLevelManagers, this);
     ReleaseAll(m_LoadingScenes);
     ReleaseAll(m_Scenes);
     m_DontDestroyOnLoad->Release();

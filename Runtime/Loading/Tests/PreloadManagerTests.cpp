@@ -26,6 +26,14 @@ class PreloadManagerTest : public ::testing::Test
         m_Created.push_back(operation);
         return operation;
     }
+    // A loading thread that runs and is idle: it takes the next operation at once.
+    void StartIdleLoadingThread()
+    {
+        TestPreloadOperation* gate = QueueGate();
+        gate->ReleaseLoadingHalf();
+        gate->WaitUntilPerformed();
+        ASSERT_TRUE(manager.IntegrateStep(0, 0));
+    }
     // Queued with the loading thread held on a first operation until the rest are queued, so that the
     // thread chooses among all of them.
     TestPreloadOperation* QueueGate()
@@ -130,12 +138,7 @@ TEST_F(PreloadManagerTest, AnOperationHoldingItsActivationHoldsEveryOperationBeh
 
 TEST_F(PreloadManagerTest, AnOperationWhoseLoadingHalfEndsDuringTheStepIsFinishedByALaterStep)
 {
-    // A running, idle loading thread takes the operation at once.
-    TestPreloadOperation* gate = QueueGate();
-    gate->ReleaseLoadingHalf();
-    gate->WaitUntilPerformed();
-    ASSERT_TRUE(manager.IntegrateStep(0, 0));
-
+    StartIdleLoadingThread();
     TestPreloadOperation* operation = Make("racing");
     operation->HoldLoadingHalf();
     // The integration releases the loading half and returns only once the manager marked it performed.
@@ -249,8 +252,8 @@ TEST_F(PreloadManagerTest, TimingsAreReportedInMillisecondsOfTheInstalledClock)
             self.clock->AdvanceMilliseconds(3);
         return true;
     };
+    StartIdleLoadingThread();
     manager.QueueOperation(*operation);
-    manager.IntegrateStep(0, 0);
     operation->WaitUntilPerformed();
     // The virtual clock did not move while the loading half ran: it takes 0 ms.
     ASSERT_TRUE(manager.IntegrateStep(0, 4));
