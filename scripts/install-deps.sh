@@ -11,6 +11,7 @@ packages=(
     # libraries
     zlib1g-dev
     liblz4-dev lz4
+    lzma-dev xz-utils
     liblua5.3-dev lua5.3
     libevent-dev
     libglm-dev libeigen3-dev libtbb-dev

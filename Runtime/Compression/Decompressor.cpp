@@ -1,6 +1,7 @@
 #include "Runtime/Compression/Decompressor.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Compression/Lz4Decompressor.h"
+#include "Runtime/Compression/LzmaDecompressor.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/VirtualFileSystem/FileMessages.h"
@@ -10,6 +11,7 @@ IDecompressor* MakeDecompressor(int kind, MemLabelId label)
     switch (kind)
     {
         case kCompressionNone: return nullptr;
+        case kCompressionLzma: return VELMO_NEW(LzmaDecompressor, label)(label);
         case kCompressionLz4:
         case kCompressionLz4HC: return VELMO_NEW(Lz4Decompressor, label)();
         default:

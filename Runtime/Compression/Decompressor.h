@@ -23,7 +23,7 @@ class IDecompressor
     virtual bool Decompress(const void* source, size_t* sourceLength, void* destination, size_t* destinationLength) = 0;
 };
 
-// Kind 0 (no compression) gives null without a message; 2 and 3 give the LZ4 decompressor. LZMA (1)
-// and every other kind log "Decompressing this format (%d) is not supported on this platform." and
-// give null. Destroy the result with VELMO_DELETE and the same label.
+// Kind 0 (no compression) gives null without a message; 1 gives the LZMA decompressor, 2 and 3 the LZ4
+// one. Every other kind logs "Decompressing this format (%d) is not supported on this platform." and
+// gives null. Destroy the result with VELMO_DELETE and the same label.
 IDecompressor* MakeDecompressor(int kind, MemLabelId label);

@@ -23,7 +23,7 @@ inline constexpr const char kFileTooLarge[] = "The file '%s' is 4 GiB or larger,
 inline constexpr const char kPathTooLong[] = "The path '%s' is longer than %d bytes and cannot be used.";
 // A path with a NUL character inside would name another file than the one asked for.
 inline constexpr const char kPathHasNul[] = "The path '%s' holds a NUL character and cannot be used.";
-// A compression kind without a decompressor here (LZMA, or an unknown kind).
+// A compression kind without a decompressor here (an unknown kind).
 inline constexpr const char kDecompressFormatNotSupported[] =
     "Decompressing this format (%d) is not supported on this platform.";
 

@@ -6,35 +6,24 @@
 // zeros after what it produced; an accepted block compresses and expands back to the same bytes.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Compression/Decompressor.h"
 #include "Runtime/Compression/Lz4Compressor.h"
-#include "Runtime/Logging/LogConsole.h"
+#include "Runtime/Testing/FuzzSupport.h"
 
 namespace
 {
 void Check(bool condition, const char* what)
 {
-    if (!condition)
-    {
-        fprintf(stderr, "lz4 block fuzz: %s\n", what);
-        abort();
-    }
+    FuzzCheck(condition, "lz4 block fuzz", what);
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Unsupported kinds are logged; the log goes nowhere here.
-    static FILE* sQuiet = [] {
-        FILE* devNull = fopen("/dev/null", "w");
-        SetConsoleOutputFile(devNull);
-        return devNull;
-    }();
-    (void)sQuiet;
+    SilenceLogForFuzzing();
 
     if (size < 4)
         return 0;

@@ -8,6 +8,8 @@
 #include "Runtime/Compression/Decompressor.h"
 #include "Runtime/Compression/Lz4Compressor.h"
 #include "Runtime/Compression/Lz4Decompressor.h"
+#include "Runtime/Compression/LzmaDecompressor.h"
+#include "Runtime/Testing/CommandOutput.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Utilities/Tests/TemporaryDirectory.h"
 
@@ -21,16 +23,9 @@ Bytes BlockFromLz4Tool(const Bytes& input, int level)
 {
     TemporaryDirectory folder;
     folder.WriteFile("in", std::string(input.begin(), input.end()));
-    std::string command = "lz4 -q -c -" + std::to_string(level) + " -B4 --no-frame-crc " + folder.Path() + "/in";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return Bytes();
-    Bytes frame;
-    uint8_t buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) != 0)
-        frame.insert(frame.end(), buffer, buffer + got);
-    pclose(pipe);
+    std::string output =
+        CommandOutput("lz4 -q -c -" + std::to_string(level) + " -B4 --no-frame-crc " + folder.Path() + "/in");
+    Bytes frame(output.begin(), output.end());
     if (frame.size() < 11 || frame[0] != 0x04 || frame[1] != 0x22 || frame[2] != 0x4D || frame[3] != 0x18)
         return Bytes();
     size_t at = 6 + ((frame[4] & 0x08) ? 8 : 0) + ((frame[4] & 0x01) ? 4 : 0) + 1;
@@ -59,7 +54,7 @@ TEST(MakeDecompressor, ByKind)
     };
     const Case cases[] = {
         {0, false, nullptr},
-        {1, false, "Decompressing this format (1) is not supported on this platform."},
+        {1, true, nullptr},
         {2, true, nullptr},
         {3, true, nullptr},
         {4, false, "Decompressing this format (4) is not supported on this platform."},
@@ -70,7 +65,11 @@ TEST(MakeDecompressor, ByKind)
         LogCapture capture;
         IDecompressor* decompressor = MakeDecompressor(c.kind, kMemTempAlloc);
         EXPECT_EQ(c.made, decompressor != nullptr) << "kind " << c.kind;
-        if (c.made)
+        if (c.made && c.kind == kCompressionLzma)
+        {
+            EXPECT_NE(nullptr, dynamic_cast<LzmaDecompressor*>(decompressor));
+        }
+        else if (c.made)
         {
             EXPECT_NE(nullptr, dynamic_cast<Lz4Decompressor*>(decompressor)) << "kind " << c.kind;
         }

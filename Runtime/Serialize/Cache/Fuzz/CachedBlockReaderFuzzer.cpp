@@ -7,22 +7,17 @@
 // outside the source.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
-#include "Runtime/Logging/LogConsole.h"
 #include "Runtime/Serialize/Cache/CachedBlockReader.h"
 #include "Runtime/Serialize/Cache/MemoryCacherReadBlocks.h"
+#include "Runtime/Testing/FuzzSupport.h"
 
 namespace
 {
 void Check(bool condition, const char* what)
 {
-    if (!condition)
-    {
-        fprintf(stderr, "block cursor fuzz: %s\n", what);
-        abort();
-    }
+    FuzzCheck(condition, "block cursor fuzz", what);
 }
 
 uint16_t Word(const uint8_t* bytes)
@@ -33,13 +28,7 @@ uint16_t Word(const uint8_t* bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Out-of-bounds reads are logged; the log goes nowhere here.
-    static FILE* sQuiet = [] {
-        FILE* devNull = fopen("/dev/null", "w");
-        SetConsoleOutputFile(devNull);
-        return devNull;
-    }();
-    (void)sQuiet;
+    SilenceLogForFuzzing();
 
     if (size < 7)
         return 0;
