@@ -226,6 +226,16 @@ void PreloadManager::WaitForAllOperations()
     SetLoadingPriority(savedPriority);
 }
 
+void PreloadManager::WaitForOperation(PreloadManagerOperation& operation)
+{
+    while (!operation.IsDone())
+    {
+        const uint64_t seen = GetProgressCount();
+        if (!IntegrateStep(kIntegrateBlockingWait, 16) && HeadAwaitsLoadingThread())
+            WaitForProgress(seen, 11);
+    }
+}
+
 void PreloadManager::StopLoadingThread()
 {
     SignalQuit();

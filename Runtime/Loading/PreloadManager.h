@@ -63,6 +63,9 @@ class PreloadManager : private Thread
     // Main thread: returns when both lists are empty (activation holds are ignored). The loading
     // priority is 4 meanwhile.
     void WaitForAllOperations();
+    // Main thread: returns when the queued operation is done, finishing the operations ahead of it
+    // (activation holds are ignored). The wait sleeps while the loading thread works.
+    void WaitForOperation(PreloadManagerOperation& operation);
     bool HasPendingWork();
 
     // The loading priority: the operating-system priority of the loading thread and the budget.

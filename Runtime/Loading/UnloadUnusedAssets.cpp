@@ -1,4 +1,5 @@
 #include "Runtime/Loading/UnloadUnusedAssets.h"
+#include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
@@ -162,6 +163,10 @@ void GenericSlowGarbageCollector::MarkObjects()
     for (int slot = 0; slot < kGlobalManagerSlotCount; ++slot)
         if (GameManager* manager = GameManagerTable::GetManager(slot))
             MarkInstanceID(manager->GetInstanceID());
+    dynamic_array<int> bundleObjects(kMemTempAlloc);
+    GetAssetBundleManager().CollectLoadedObjectIDs(bundleObjects);
+    for (int instanceID : bundleObjects)
+        MarkInstanceID(instanceID);
     GlobalCallbacks::Get().unusedAssetRoots.Invoke(this);
 
     while (!m_Roots.empty() || !m_Stack.empty())

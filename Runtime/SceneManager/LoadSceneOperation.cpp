@@ -1,4 +1,6 @@
 #include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/EngineClassIDs.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
@@ -90,8 +92,19 @@ void LoadSceneOperation::CollectPreloadList(dynamic_array<int>& preload)
     PathNamePersistentManager& manager = GetLoadingManager();
     Object* object = manager.LoadObjectOnLoadingThread(manager.GetInstanceIDFromPathAndFileID(shared.c_str(), 1));
     if (PreloadData* data = ObjectDynamicCast<PreloadData>(object))
+    {
         for (const PPtr<Object>& asset : data->m_Assets)
             preload.push_back(asset.GetInstanceID());
+        GetAssetBundleManager().CompletePreloadList(data->m_Dependencies, preload);
+    }
+    // A scene of a bundle: the bundle's container names the scene's run of its preload table.
+    else if (AssetBundle* bundle = ObjectDynamicCast<AssetBundle>(object))
+    {
+        const core::string scenePath = bundle->NormalizeName(m_Scene->GetPath().c_str());
+        const std::pair<size_t, size_t> entries = bundle->FindContainerEntries(scenePath.c_str());
+        for (size_t i = entries.first; i < entries.second; ++i)
+            bundle->GetPreloadRun(bundle->m_Container[i].second, preload);
+    }
 }
 
 void LoadSceneOperation::RunOnLoadingThread()

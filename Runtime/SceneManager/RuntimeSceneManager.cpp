@@ -1,4 +1,5 @@
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
@@ -12,6 +13,7 @@
 #include "Runtime/SceneManager/SceneLevelManagers.h"
 #include "Runtime/SceneManager/SceneMessages.h"
 #include "Runtime/SceneManager/UnloadSceneOperation.h"
+#include "Runtime/Serialize/SerializedFile/PathNamePersistentManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -229,6 +231,16 @@ LoadSceneOperation* RuntimeSceneManager::LoadScene(const char* nameOrPath, int b
     core::string levelFile;
     core::string sharedAssetsFile;
     int index = buildIndex;
+    // A scene of a loaded bundle comes first; its build index stays -1.
+    PathNamePersistentManager* persistent = GetPathNamePersistentManager();
+    if (index == -1 && nameOrPath != nullptr &&
+        GetAssetBundleManager().FindScene(nameOrPath, path, levelFile, sharedAssetsFile) && persistent != nullptr &&
+        persistent->IsFileKept(levelFile.c_str()) && persistent->IsFileKept(sharedAssetsFile.c_str()))
+        return StartSceneLoad(path.c_str(), levelFile.c_str(), sharedAssetsFile.c_str(), -1,
+                              additive ? kLoadSceneAdditive : kLoadSceneSingle, requiresCompletionNextFrame);
+    path.clear();
+    levelFile.clear();
+    sharedAssetsFile.clear();
     if (index == -1 && buildList.getSceneIndex != nullptr && nameOrPath != nullptr)
         index = buildList.getSceneIndex(nameOrPath);
     if (index >= 0 && index < sceneCount)
