@@ -3,6 +3,27 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Jobs/BackgroundWorker.h"
 
+#include "Runtime/Serialize/TransferFunctions.h"
+
+VELMO_DEFINE_OBJECT_RECORD(StreamedTestAsset);
+
+template <class TransferFunction> void StreamedTestAsset::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(sound, "m_Resource");
+    transfer.Transfer(pixels, "m_StreamData");
+}
+VELMO_IMPLEMENT_OBJECT_SERIALIZE(StreamedTestAsset)
+
+namespace
+{
+void RegisterBundleTestClasses(TypeRegistry& registry)
+{
+    RegisterTestClass<StreamedTestAsset>(registry, TypeOf<NamedObject>(), "StreamedTestAsset", 921001);
+}
+const bool gBundleTestClassesAdded = AddObjectModelTestRegistration(&RegisterBundleTestClasses, nullptr);
+} // namespace
+
 const std::string kScriptBytes("local hero = {}\0binary\xff\x00tail", 27);
 
 void BundleTest::SetUpTestSuite()

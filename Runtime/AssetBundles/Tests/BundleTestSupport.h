@@ -6,8 +6,21 @@
 #include <vector>
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Serialize/StreamedResource.h"
 #include "Runtime/SceneManager/Tests/SceneTestSupport.h"
 #include "Tools/DataWriter/BundleWriter.h"
+
+// An asset whose bytes live in other files (ClassID 921001): a sound's data and a texture's pixels.
+class StreamedTestAsset : public NamedObject
+{
+    VELMO_DECLARE_OBJECT(StreamedTestAsset, NamedObject)
+    VELMO_DECLARE_OBJECT_SERIALIZE()
+  public:
+    StreamedTestAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+
+    StreamedResource sound;
+    StreamingInfo pixels;
+};
 
 // The text asset with zero bytes inside that every test bundle holds.
 extern const std::string kScriptBytes;
