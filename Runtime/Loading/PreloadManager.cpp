@@ -29,7 +29,7 @@ constexpr uint32_t kStackScale = 1;
 
 PreloadManager::PreloadManager()
     : m_WorkSemaphore(CreateThreadSemaphore()), m_Pending(kMemDynamicArray), m_Integration(kMemDynamicArray),
-      m_ProgressCount(0)
+      m_ProgressCount(0), m_IntegrateStepCount(0)
 {
     SetName(kLoadingThreadName);
     Thread::SetPriority(kInitialLoadingPriority);
@@ -135,6 +135,7 @@ void PreloadManager::PerformNextOperation()
 
 bool PreloadManager::IntegrateStep(unsigned flags, int budgetMs)
 {
+    ++m_IntegrateStepCount;
     if ((flags & kIntegrateStopping) == 0)
         StartLoadingThreadIfNeeded();
 

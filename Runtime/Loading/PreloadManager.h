@@ -78,6 +78,8 @@ class PreloadManager : private Thread
     // runs; they never complete) and dropped. The manager can be used again afterwards.
     void StopLoadingThread();
     bool IsLoadingThreadRunning() const { return Thread::IsRunning(); }
+    // Integration steps run so far (main thread; tests see whether a wait stepped in a loop).
+    uint64_t GetIntegrateStepCount() const { return m_IntegrateStepCount; }
     // Set from the start of StopLoadingThread until the next loading thread starts.
     bool IsStopRequested() const { return Thread::IsQuitSignaled(); }
 
@@ -105,6 +107,7 @@ class PreloadManager : private Thread
     std::mutex m_ProgressMutex;
     std::condition_variable m_ProgressCondition;
     uint64_t m_ProgressCount;
+    uint64_t m_IntegrateStepCount;
 };
 
 // The process's manager, created on first use (main thread).

@@ -4,6 +4,7 @@
 #include <set>
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/Transfer/PPtrRemapTransfer.h"
@@ -205,4 +206,27 @@ bool BundleWriter::WriteFile(const std::string& path)
         return false;
     }
     return true;
+}
+
+bool WriteTextAssetBundle(const std::string& path, const char* bundleName, const BundleWriteOptions& options,
+                          const std::vector<TextAssetSource>& assets)
+{
+    SerializedWriteSession session;
+    BundleWriter writer(session, bundleName, options);
+    std::vector<TextAsset*> objects;
+    for (const TextAssetSource& source : assets)
+    {
+        TextAsset* asset = static_cast<TextAsset*>(
+            Object::CreateObjectOfType(TypeOf<TextAsset>(), TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+        asset->SetName(DeletePathNameExtension(GetLastPathNameComponent(source.assetPath)).c_str());
+        asset->SetScript(source.bytes.data(), source.bytes.size());
+        writer.AddAsset(source.assetPath.c_str(), *asset, {asset});
+        objects.push_back(asset);
+    }
+    if (!objects.empty())
+        writer.SetMainAsset(*objects[0]);
+    const bool written = writer.WriteFile(path);
+    for (TextAsset* asset : objects)
+        Object::DeleteObject(asset);
+    return written;
 }

@@ -18,6 +18,13 @@
 class Object;
 class SerializedWriteSession;
 
+// One text asset of a bundle: its asset path and its bytes.
+struct TextAssetSource
+{
+    std::string assetPath;
+    std::string bytes;
+};
+
 struct BundleWriteOptions
 {
     ArchiveWriterOptions archive;
@@ -87,3 +94,8 @@ class BundleWriter
     int64_t m_NextLocalID = 2;
     uint32_t m_DataCrc = 0;
 };
+
+// A bundle of text assets (each named after its path's file name without extension; the first is the
+// main asset), written to a file. False, logged, when it cannot be written.
+bool WriteTextAssetBundle(const std::string& path, const char* bundleName, const BundleWriteOptions& options,
+                          const std::vector<TextAssetSource>& assets);

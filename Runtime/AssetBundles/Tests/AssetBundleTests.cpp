@@ -275,6 +275,36 @@ TEST_F(AssetBundleTest, ASceneBundlesSceneLoadsAdditively)
     operation->Release();
 }
 
+// The background stage of this load expands 4 MB of LZMA blocks to check the CRC; the main thread that
+// asks for the bundle meanwhile waits for that stage's job rather than stepping the preload manager in a
+// loop, then lets the preload manager finish the load.
+TEST_F(AssetBundleTest, WaitingForABundleWaitsForItsBackgroundStageWithoutSpinning)
+{
+    BundleWriteOptions options;
+    options.archive.blockCompression = {kCompressionLzma};
+    options.archive.lzmaLevel = 0;
+    BundleWriter writer(m_Session, "big/data", options);
+    TextAsset* big = NewTestObject<TextAsset>();
+    std::string bytes(4 << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    big->SetScript(bytes.data(), bytes.size());
+    writer.AddAsset("Assets/Big.bytes", *big, {big});
+    const std::string path = Path("big.bundle");
+    ASSERT_TRUE(writer.WriteFile(path));
+    Object::DeleteObject(big);
+
+    const uint64_t stepsBefore = GetPreloadManager().GetIntegrateStepCount();
+    AssetBundleLoadFromFileAsyncOperation* operation = LoadAssetBundleFromFileAsync(path.c_str(), writer.GetDataCrc(), 0);
+    AssetBundle* bundle = operation->WaitForBundle();
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_LT(GetPreloadManager().GetIntegrateStepCount() - stepsBefore, 20u);
+    TextAsset* loaded = ObjectDynamicCast<TextAsset>(bundle->LoadAsset("big", nullptr));
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(bytes.size(), loaded->GetSize());
+    operation->Release();
+}
+
 TEST_F(AssetBundleTest, WhatLoadedBundlesHoldSurvivesTheUnusedAssetPass)
 {
     AssetBundle* bundle = LoadFile(WriteBundle(), false);
@@ -286,5 +316,26 @@ TEST_F(AssetBundleTest, WhatLoadedBundlesHoldSurvivesTheUnusedAssetPass)
     UnloadAssetBundle(*bundle, false);
     UnloadUnusedAssets(false);
     EXPECT_EQ(nullptr, FindLiveObject(scriptID)) << "after its bundle went, nothing holds it";
+}
+} // namespace
+
+namespace
+{
+// The data writer's bundle of text assets (what its "bundle" command writes from files).
+TEST_F(AssetBundleTest, TheDataWritersTextBundleOpensAfterItsPrefix)
+{
+    BundleWriteOptions options;
+    options.archive.prefix = "HEADER";
+    options.archive.blockCompression = {kCompressionLzma};
+    const std::vector<TextAssetSource> sources = {{"Lua/Main.lua.bytes", "return 1"}, {"Lua/Util.lua.bytes", "x\0y"}};
+    const std::string path = Path("scripts.bundle");
+    ASSERT_TRUE(WriteTextAssetBundle(path, "lua/scripts", options, sources));
+    AssetBundle* bundle = LoadAssetBundleFromFile(path.c_str(), 0, 6);
+    ASSERT_NE(nullptr, bundle);
+    TextAsset* main = ObjectDynamicCast<TextAsset>(bundle->GetMainAsset());
+    ASSERT_NE(nullptr, main);
+    EXPECT_STREQ("Main.lua", main->GetName());
+    EXPECT_EQ("return 1", std::string(main->GetBytes(), main->GetSize()));
+    EXPECT_NE(nullptr, bundle->LoadAsset("util.lua", TypeOf<TextAsset>()));
 }
 } // namespace
