@@ -23,17 +23,29 @@
 namespace
 {
 // The asset classes whose objects of a level are integrated before activation instead of waking with it.
-bool WakesBeforeActivation(const RuntimeTypeRecord* type)
+class ActivationAssetClasses
 {
-    static const char* const kAssetClasses[] = {"Material", "Sprite", "AnimationClip", "Texture", "AudioClip", "Mesh"};
-    if (type == nullptr)
-        return true;
-    for (const char* name : kAssetClasses)
-        if (const RuntimeTypeRecord* asset = GetTypeRegistry().FindTypeByName(name))
-            if (type->IsDerivedFrom(asset))
+  public:
+    ActivationAssetClasses()
+    {
+        static const char* const kNames[kCount] = {"Material", "Sprite", "AnimationClip", "Texture", "AudioClip", "Mesh"};
+        for (size_t i = 0; i < kCount; ++i)
+            m_Types[i] = GetTypeRegistry().FindTypeByName(kNames[i]);
+    }
+    bool WakesBeforeActivation(const RuntimeTypeRecord* type) const
+    {
+        if (type == nullptr)
+            return true;
+        for (const RuntimeTypeRecord* asset : m_Types)
+            if (asset != nullptr && type->IsDerivedFrom(asset))
                 return true;
-    return false;
-}
+        return false;
+    }
+
+  private:
+    static constexpr size_t kCount = 6;
+    const RuntimeTypeRecord* m_Types[kCount];
+};
 
 class PersistentManagerLock
 {
@@ -128,11 +140,12 @@ void LoadSceneOperation::RunOnLoadingThread()
         dynamic_array<FileObjectInfo> objects(kMemSerialization);
         manager.ListFileObjects(m_LevelFile.c_str(), objects);
         const RuntimeTypeRecord* globalManager = TypeOf<GlobalGameManager>();
+        const ActivationAssetClasses assetClasses;
         for (const FileObjectInfo& object : objects)
         {
             if (object.type != nullptr && object.type->IsDerivedFrom(globalManager))
                 continue;
-            if (!WakesBeforeActivation(object.type))
+            if (!assetClasses.WakesBeforeActivation(object.type))
                 wakePositions.push_back(levelObjects.size());
             levelObjects.push_back(object.localID);
         }

@@ -87,15 +87,14 @@ Object* PathNamePersistentManager::LoadBatch::Enqueue(int instanceID)
         return pending;
     {
         Mutex::AutoLock lock(m_Manager.m_IntegrationLock);
-        auto waiting = m_Manager.m_AwaitingIntegration.find(instanceID);
-        if (waiting != m_Manager.m_AwaitingIntegration.end())
+        if (Object** waiting = m_Manager.m_AwaitingIntegration.Find(instanceID))
         {
-            Object* object = waiting->second;
+            Object* object = *waiting;
             if (m_Threaded)
                 return object;
             // The main thread takes it over: it is published with this batch.
-            m_Manager.m_AwaitingIntegration.erase(waiting);
-            m_Index[instanceID] = m_Pending.size();
+            m_Manager.m_AwaitingIntegration.Erase(instanceID);
+            m_Index.Insert(instanceID, m_Pending.size());
             m_Pending.push_back(Pending{instanceID, -1, 0, object, true, true});
             return object;
         }
@@ -115,15 +114,15 @@ Object* PathNamePersistentManager::LoadBatch::Enqueue(int instanceID)
     if (object == nullptr)
         return nullptr;
     object->SetIsPersistent(true);
-    m_Index[instanceID] = m_Pending.size();
+    m_Index.Insert(instanceID, m_Pending.size());
     m_Pending.push_back(Pending{instanceID, identifier.fileIndex, static_cast<size_t>(objectIndex), object, false, false});
     return object;
 }
 
 Object* PathNamePersistentManager::LoadBatch::Find(int instanceID) const
 {
-    auto found = m_Index.find(instanceID);
-    return found != m_Index.end() ? m_Pending[found->second].object : nullptr;
+    const size_t* found = m_Index.Find(instanceID);
+    return found != nullptr ? m_Pending[*found].object : nullptr;
 }
 
 void PathNamePersistentManager::LoadBatch::ReadAll(PersistentLoadRequest* request)
@@ -188,7 +187,7 @@ void PathNamePersistentManager::LoadBatch::Publish()
         queue.Add(*pending.object);
     }
     m_Pending.clear();
-    m_Index.clear();
+    m_Index.Clear();
     queue.AwakeAll(kDidLoadFromDisk, true);
 }
 
@@ -204,7 +203,7 @@ void PathNamePersistentManager::LoadBatch::PublishForIntegration(PersistentLoadR
         {
             if (!pending.ok)
                 continue;
-            m_Manager.m_AwaitingIntegration[pending.instanceID] = pending.object;
+            m_Manager.m_AwaitingIntegration.InsertOrAssign(pending.instanceID, pending.object);
             m_Manager.m_NotHandedOver.push_back(pending.instanceID);
         }
     }
@@ -214,7 +213,7 @@ void PathNamePersistentManager::LoadBatch::PublishForIntegration(PersistentLoadR
                 for (const PersistentLoadRequest::Callback& callback : request->callbacks)
                     callback.function(*pending.object, callback.userData);
     m_Pending.clear();
-    m_Index.clear();
+    m_Index.Clear();
 }
 
 bool PathNamePersistentManager::IsReadingOnThisThread()
@@ -223,7 +222,8 @@ bool PathNamePersistentManager::IsReadingOnThisThread()
 }
 
 PathNamePersistentManager::PathNamePersistentManager()
-    : m_Files(kMemSerialization), m_NextInstanceID(2), m_CurrentBatch(nullptr),
+    : m_Files(kMemSerialization), m_IdentifierOfID(kMemSerialization), m_IDOfIdentifier(kMemSerialization),
+      m_NextInstanceID(2), m_CurrentBatch(nullptr), m_AwaitingIntegration(kMemSerialization),
       m_NotHandedOver(kMemSerialization), m_AbortLoading(false)
 {
 }
@@ -232,8 +232,7 @@ PathNamePersistentManager::~PathNamePersistentManager()
 {
     // Objects read on a loading thread that were never integrated are not in the id map: nothing else
     // frees them.
-    for (auto& [instanceID, object] : m_AwaitingIntegration)
-        Object::DestroyAndFree(object);
+    m_AwaitingIntegration.ForEach([](int32_t, Object* object) { Object::DestroyAndFree(object); });
     for (FileEntry* entry : m_Files)
         delete entry;
 }
@@ -339,9 +338,8 @@ dynamic_array<int64_t> PathNamePersistentManager::GetRemovedObjects(const char* 
 int PathNamePersistentManager::FindOrAllocateInstanceID(int fileIndex, int64_t localID)
 {
     const Identifier identifier{fileIndex, localID};
-    auto found = m_IDOfIdentifier.find(identifier);
-    if (found != m_IDOfIdentifier.end())
-        return found->second;
+    if (const int* found = m_IDOfIdentifier.Find(identifier))
+        return *found;
     // Ids are positive and even; the last one below INT_MAX is handed out, then none.
     if (m_NextInstanceID <= 0 || m_NextInstanceID > INT_MAX - 1)
     {
@@ -350,17 +348,17 @@ int PathNamePersistentManager::FindOrAllocateInstanceID(int fileIndex, int64_t l
     }
     const int instanceID = m_NextInstanceID;
     m_NextInstanceID = instanceID > INT_MAX - 2 ? -1 : instanceID + 2;
-    m_IDOfIdentifier[identifier] = instanceID;
-    m_IdentifierOfID[instanceID] = identifier;
+    m_IDOfIdentifier.InsertOrAssign(identifier, instanceID);
+    m_IdentifierOfID.InsertOrAssign(instanceID, identifier);
     return instanceID;
 }
 
 bool PathNamePersistentManager::FindIdentifier(int instanceID, Identifier& identifier) const
 {
-    auto found = m_IdentifierOfID.find(instanceID);
-    if (found == m_IdentifierOfID.end())
+    const Identifier* found = m_IdentifierOfID.Find(instanceID);
+    if (found == nullptr)
         return false;
-    identifier = found->second;
+    identifier = *found;
     return true;
 }
 
@@ -466,8 +464,8 @@ void PathNamePersistentManager::ForgetPersistentObject(int instanceID, ForgetPer
     {
         if (mode == kForgetPersistentObjectAndRecordRemoval)
             m_Files[static_cast<size_t>(identifier.fileIndex)]->removedObjects.push_back(identifier.localID);
-        m_IDOfIdentifier.erase(identifier);
-        m_IdentifierOfID.erase(instanceID);
+        m_IDOfIdentifier.Erase(identifier);
+        m_IdentifierOfID.Erase(instanceID);
     }
     if (object != nullptr)
         object->SetIsPersistent(false);

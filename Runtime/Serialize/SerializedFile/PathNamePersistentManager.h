@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_map>
+#include "Runtime/BaseClasses/IntKeyHashMap.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -182,10 +182,20 @@ class PathNamePersistentManager : public PersistentManager
     {
         int fileIndex;
         int64_t localID;
-        bool operator<(const Identifier& other) const
+        bool operator==(const Identifier& other) const
         {
-            return fileIndex != other.fileIndex ? fileIndex < other.fileIndex : localID < other.localID;
+            return fileIndex == other.fileIndex && localID == other.localID;
         }
+    };
+    struct IdentifierHashTraits
+    {
+        static uint32_t Hash(const Identifier& identifier)
+        {
+            const uint64_t mixed = static_cast<uint64_t>(identifier.localID) * 0x9E3779B97F4A7C15ull +
+                                   static_cast<uint32_t>(identifier.fileIndex);
+            return HashIntKeyJenkins(static_cast<uint32_t>(mixed ^ (mixed >> 32)));
+        }
+        static bool Equal(const Identifier& a, const Identifier& b) { return a == b; }
     };
 
     static core::string FoldCase(const char* path, MemLabelId label = kMemTempAlloc);
@@ -214,14 +224,15 @@ class PathNamePersistentManager : public PersistentManager
     dynamic_array<FileEntry*> m_Files;
     std::map<core::string, int> m_PathIndices;
     std::map<core::string, core::string> m_Remaps;
-    std::unordered_map<int, Identifier> m_IdentifierOfID;
-    std::map<Identifier, int> m_IDOfIdentifier;
+    // Open addressing: scene loads bind and forget tens of thousands of identifiers.
+    IntKeyHashMap<Identifier> m_IdentifierOfID;
+    OpenAddressingHashMap<Identifier, int, IdentifierHashTraits> m_IDOfIdentifier;
     int m_NextInstanceID;
     LoadBatch* m_CurrentBatch;
 
     Mutex m_IntegrationLock;
     // Objects read on a loading thread, by id, until they are integrated or moved to a deferred list.
-    std::unordered_map<int, Object*> m_AwaitingIntegration;
+    IntKeyHashMap<Object*> m_AwaitingIntegration;
     // The ids of those not handed over to an operation's queue yet, in read order.
     dynamic_array<int> m_NotHandedOver;
     std::atomic<bool> m_AbortLoading;

@@ -15,11 +15,11 @@
 
 Object* PathNamePersistentManager::TakeAwaitingIntegration(int instanceID)
 {
-    auto found = m_AwaitingIntegration.find(instanceID);
-    if (found == m_AwaitingIntegration.end())
+    Object** found = m_AwaitingIntegration.Find(instanceID);
+    if (found == nullptr)
         return nullptr;
-    Object* object = found->second;
-    m_AwaitingIntegration.erase(found);
+    Object* object = *found;
+    m_AwaitingIntegration.Erase(instanceID);
     return object;
 }
 
@@ -42,7 +42,7 @@ void PathNamePersistentManager::IntegrateObject(int instanceID)
 size_t PathNamePersistentManager::GetAwaitingIntegrationCount()
 {
     Mutex::AutoLock lock(m_IntegrationLock);
-    return m_AwaitingIntegration.size();
+    return m_AwaitingIntegration.GetCount();
 }
 
 Object* PathNamePersistentManager::LoadObjectOnLoadingThread(int instanceID)
@@ -56,9 +56,8 @@ Object* PathNamePersistentManager::LoadObjectOnLoadingThread(int instanceID)
     }
     {
         Mutex::AutoLock integrationLock(m_IntegrationLock);
-        auto waiting = m_AwaitingIntegration.find(instanceID);
-        if (waiting != m_AwaitingIntegration.end())
-            return waiting->second;
+        if (Object** waiting = m_AwaitingIntegration.Find(instanceID))
+            return *waiting;
     }
     if (instanceID < 0)
         return nullptr;
@@ -73,8 +72,8 @@ Object* PathNamePersistentManager::LoadObjectOnLoadingThread(int instanceID)
     }
     LoadObjectsThreadedLocked(&instanceID, 1, nullptr, false, -1);
     Mutex::AutoLock integrationLock(m_IntegrationLock);
-    auto waiting = m_AwaitingIntegration.find(instanceID);
-    return waiting != m_AwaitingIntegration.end() ? waiting->second : nullptr;
+    Object** waiting = m_AwaitingIntegration.Find(instanceID);
+    return waiting != nullptr ? *waiting : nullptr;
 }
 
 void PathNamePersistentManager::LoadObjectsThreaded(const int* instanceIDs, size_t count,
@@ -148,11 +147,10 @@ void PathNamePersistentManager::BindSceneObjectIDs(int fileIndex, const dynamic_
     // objects get new ids.
     for (int64_t localID : localIDs)
     {
-        auto found = m_IDOfIdentifier.find(Identifier{fileIndex, localID});
-        if (found != m_IDOfIdentifier.end())
+        if (const int* found = m_IDOfIdentifier.Find(Identifier{fileIndex, localID}))
         {
-            m_IdentifierOfID.erase(found->second);
-            m_IDOfIdentifier.erase(found);
+            m_IdentifierOfID.Erase(*found);
+            m_IDOfIdentifier.Erase(Identifier{fileIndex, localID});
         }
     }
     int64_t lowest = 0;
@@ -175,8 +173,8 @@ void PathNamePersistentManager::BindSceneObjectIDs(int fileIndex, const dynamic_
             continue;
         }
         const int instanceID = static_cast<int>(start + 2 * localID);
-        m_IDOfIdentifier[Identifier{fileIndex, localID}] = instanceID;
-        m_IdentifierOfID[instanceID] = Identifier{fileIndex, localID};
+        m_IDOfIdentifier.InsertOrAssign(Identifier{fileIndex, localID}, instanceID);
+        m_IdentifierOfID.InsertOrAssign(instanceID, Identifier{fileIndex, localID});
         ids.push_back(instanceID);
     }
     if (blockFits)
@@ -225,7 +223,7 @@ void PathNamePersistentManager::LoadFileObjects(const char* path, const int64_t*
     Mutex::AutoLock integrationLock(m_IntegrationLock);
     for (int instanceID : ids)
     {
-        const bool loaded = instanceID != 0 && m_AwaitingIntegration.count(instanceID) != 0;
+        const bool loaded = instanceID != 0 && m_AwaitingIntegration.Contains(instanceID);
         outIDs.push_back(loaded ? instanceID : 0);
         // Scene objects belong to their scene from now on, not to the file.
         if (mode == kLoadFileObjectsAsSceneObjects && instanceID != 0)
@@ -233,8 +231,8 @@ void PathNamePersistentManager::LoadFileObjects(const char* path, const int64_t*
             Identifier identifier;
             if (FindIdentifier(instanceID, identifier))
             {
-                m_IDOfIdentifier.erase(identifier);
-                m_IdentifierOfID.erase(instanceID);
+                m_IDOfIdentifier.Erase(identifier);
+                m_IdentifierOfID.Erase(instanceID);
             }
         }
     }
@@ -249,9 +247,8 @@ void PathNamePersistentManager::HandOverIntegrations(RingBlockQueue<int>& queue)
         order.reserve(m_NotHandedOver.size());
         for (size_t i = 0; i < m_NotHandedOver.size(); ++i)
         {
-            auto waiting = m_AwaitingIntegration.find(m_NotHandedOver[i]);
-            if (waiting != m_AwaitingIntegration.end())
-                order.emplace_back(AwakeGroupToList(GetAwakeGroup(waiting->second->GetType())), i, waiting->first);
+            if (Object** waiting = m_AwaitingIntegration.Find(m_NotHandedOver[i]))
+                order.emplace_back(AwakeGroupToList(GetAwakeGroup((*waiting)->GetType())), i, m_NotHandedOver[i]);
         }
         m_NotHandedOver.clear();
     }
@@ -294,10 +291,12 @@ void PathNamePersistentManager::CollectFileObjectIDs(const char* path, dynamic_a
     if (index < 0)
         return;
     Mutex::AutoLock mapLock(GetObjectIDMapMutex());
-    for (auto it = m_IDOfIdentifier.lower_bound(Identifier{index, INT64_MIN});
-         it != m_IDOfIdentifier.end() && it->first.fileIndex == index; ++it)
-        if (FindLiveObject(it->second) != nullptr)
-            instanceIDs.push_back(it->second);
+    const size_t first = instanceIDs.size();
+    m_IdentifierOfID.ForEach([&](int32_t instanceID, const Identifier& identifier) {
+        if (identifier.fileIndex == index && FindLiveObject(instanceID) != nullptr)
+            instanceIDs.push_back(instanceID);
+    });
+    std::sort(instanceIDs.begin() + first, instanceIDs.end());
 }
 
 void PathNamePersistentManager::ForgetFileObjects(const char* path)
@@ -307,13 +306,17 @@ void PathNamePersistentManager::ForgetFileObjects(const char* path)
     if (index < 0)
         return;
     Mutex::AutoLock mapLock(GetObjectIDMapMutex());
-    auto it = m_IDOfIdentifier.lower_bound(Identifier{index, INT64_MIN});
-    while (it != m_IDOfIdentifier.end() && it->first.fileIndex == index)
+    dynamic_array<int> forgotten(kMemTempAlloc);
+    m_IdentifierOfID.ForEach([&](int32_t instanceID, const Identifier& identifier) {
+        if (identifier.fileIndex == index)
+            forgotten.push_back(instanceID);
+    });
+    for (int instanceID : forgotten)
     {
-        if (Object* object = FindLiveObject(it->second))
+        if (Object* object = FindLiveObject(instanceID))
             object->SetIsPersistent(false);
-        m_IdentifierOfID.erase(it->second);
-        it = m_IDOfIdentifier.erase(it);
+        m_IDOfIdentifier.Erase(*m_IdentifierOfID.Find(instanceID));
+        m_IdentifierOfID.Erase(instanceID);
     }
 }
 
@@ -323,8 +326,8 @@ void PathNamePersistentManager::ForgetInstanceID(int instanceID)
     Identifier identifier;
     if (!FindIdentifier(instanceID, identifier))
         return;
-    m_IDOfIdentifier.erase(identifier);
-    m_IdentifierOfID.erase(instanceID);
+    m_IDOfIdentifier.Erase(identifier);
+    m_IdentifierOfID.Erase(instanceID);
 }
 
 int PathNamePersistentManager::UnloadUnusedSerializedFiles()
@@ -334,10 +337,11 @@ int PathNamePersistentManager::UnloadUnusedSerializedFiles()
     {
         Mutex::AutoLock integrationLock(m_IntegrationLock);
         Mutex::AutoLock mapLock(GetObjectIDMapMutex());
-        for (const auto& [identifier, instanceID] : m_IDOfIdentifier)
+        m_IdentifierOfID.ForEach([&](int32_t instanceID, const Identifier& identifier) {
             if (!used[static_cast<size_t>(identifier.fileIndex)] &&
-                (FindLiveObject(instanceID) != nullptr || m_AwaitingIntegration.count(instanceID) != 0))
+                (FindLiveObject(instanceID) != nullptr || m_AwaitingIntegration.Contains(instanceID)))
                 used[static_cast<size_t>(identifier.fileIndex)] = true;
+        });
     }
     int closed = 0;
     int open = 0;

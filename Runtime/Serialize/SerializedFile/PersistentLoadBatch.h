@@ -7,7 +7,6 @@
 // id-to-object map and are woken. A threaded batch (on a loading thread) looks objects up under the
 // map's lock, reads with the loading-thread transfer flag, and hands what it read to the integration
 // wait instead: the main thread publishes those objects later.
-#include <unordered_map>
 #include <vector>
 #include "Runtime/Serialize/SerializedFile/PathNamePersistentManager.h"
 #include "Runtime/Serialize/Transfer/TransferBase.h"
@@ -50,5 +49,5 @@ class PathNamePersistentManager::LoadBatch
     PathNamePersistentManager& m_Manager;
     bool m_Threaded;
     std::vector<Pending> m_Pending;
-    std::unordered_map<int, size_t> m_Index;
+    IntKeyHashMap<size_t> m_Index{kMemTempAlloc};
 };
