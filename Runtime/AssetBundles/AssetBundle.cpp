@@ -1,5 +1,6 @@
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include <algorithm>
+#include <cstdint>
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -80,7 +81,7 @@ void AssetBundle::BuildNameTables()
     std::stable_sort(m_FileNamesWithoutExtension.begin(), m_FileNamesWithoutExtension.end(), byKey);
 }
 
-core::string AssetBundle::NormalizeName(std::string_view name) const
+core::string NormalizeAssetBundleName(std::string_view name, bool keepCase)
 {
     core::string normalized(name.data(), name.size(), kMemTempAlloc);
     for (size_t i = 0; i < normalized.size(); ++i)
@@ -88,10 +89,15 @@ core::string AssetBundle::NormalizeName(std::string_view name) const
         char& c = normalized[i];
         if (c == '\\')
             c = '/';
-        else if (!KeepsNameCase() && c >= 'A' && c <= 'Z')
+        else if (!keepCase && c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
     return normalized;
+}
+
+core::string AssetBundle::NormalizeName(std::string_view name) const
+{
+    return NormalizeAssetBundleName(name, KeepsNameCase());
 }
 
 std::pair<size_t, size_t> AssetBundle::FindContainerEntries(std::string_view path) const
@@ -163,19 +169,28 @@ void AssetBundle::LoadEntryObjects(const AssetInfo& info)
     GetPersistentManager().LoadObjects(run.data(), run.size());
 }
 
-Object* AssetBundle::LoadAsset(std::string_view name, const RuntimeTypeRecord* type)
+void AssetBundle::LoadMatching(const dynamic_array<size_t>& entries, const RuntimeTypeRecord* type, size_t maxCount,
+                               dynamic_array<Object*>& objects)
 {
-    dynamic_array<size_t> entries(kMemTempAlloc);
-    GetPathRange(name, entries);
     for (size_t index : entries)
     {
+        if (objects.size() >= maxCount)
+            return;
         const AssetInfo& info = m_Container[index].second;
         LoadEntryObjects(info);
         Object* object = info.asset.Get();
         if (object != nullptr && (type == nullptr || object->IsDerivedFrom(type)))
-            return object;
+            objects.push_back(object);
     }
-    return nullptr;
+}
+
+Object* AssetBundle::LoadAsset(std::string_view name, const RuntimeTypeRecord* type)
+{
+    dynamic_array<size_t> entries(kMemTempAlloc);
+    GetPathRange(name, entries);
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    LoadMatching(entries, type, 1, objects);
+    return objects.empty() ? nullptr : objects[0];
 }
 
 void AssetBundle::LoadAssetWithSubAssets(std::string_view name, const RuntimeTypeRecord* type,
@@ -187,14 +202,7 @@ void AssetBundle::LoadAssetWithSubAssets(std::string_view name, const RuntimeTyp
             entries.push_back(i);
     else
         GetPathRange(name, entries);
-    for (size_t index : entries)
-    {
-        const AssetInfo& info = m_Container[index].second;
-        LoadEntryObjects(info);
-        Object* object = info.asset.Get();
-        if (object != nullptr && (type == nullptr || object->IsDerivedFrom(type)))
-            objects.push_back(object);
-    }
+    LoadMatching(entries, type, SIZE_MAX, objects);
 }
 
 Object* AssetBundle::GetMainAsset()

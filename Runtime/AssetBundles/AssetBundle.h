@@ -27,6 +27,10 @@
 
 class ArchiveStorageReader;
 
+// The look-up form of a bundle, asset or scene name: backslashes become "/", and ASCII letters are
+// lower-cased unless keepCase.
+core::string NormalizeAssetBundleName(std::string_view name, bool keepCase);
+
 struct AssetInfo
 {
     VELMO_DECLARE_SERIALIZE(AssetInfo)
@@ -110,6 +114,9 @@ class AssetBundle : public NamedObject
     void BuildNameTables();
     static void FindInTable(const NameTable& table, std::string_view key, dynamic_array<size_t>& entries);
     void LoadEntryObjects(const AssetInfo& info);
+    // The loaded assets of the entries that are of the type (or a subclass), up to maxCount of them.
+    void LoadMatching(const dynamic_array<size_t>& entries, const RuntimeTypeRecord* type, size_t maxCount,
+                      dynamic_array<Object*>& objects);
 
     NameTable m_FileNames;
     NameTable m_FileNamesWithoutExtension;

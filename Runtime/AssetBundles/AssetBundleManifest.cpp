@@ -1,4 +1,5 @@
 #include "Runtime/AssetBundles/AssetBundleManifest.h"
+#include "Runtime/AssetBundles/AssetBundle.h"
 #include <algorithm>
 #include <set>
 #include "Runtime/Logging/LogAssert.h"
@@ -27,15 +28,7 @@ VELMO_IMPLEMENT_OBJECT_SERIALIZE(AssetBundleManifest)
 
 int32_t AssetBundleManifest::FindBundle(std::string_view name) const
 {
-    core::string key(name.data(), name.size(), kMemTempAlloc);
-    for (size_t i = 0; i < key.size(); ++i)
-    {
-        char& c = key[i];
-        if (c == '\\')
-            c = '/';
-        else if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    const core::string key = NormalizeAssetBundleName(name, false);
     for (const auto& [index, bundleName] : m_AssetBundleNames)
         if (bundleName == key)
             return index;

@@ -93,16 +93,7 @@ BundleWriter::BundleWriter(SerializedWriteSession& session, const char* bundleNa
 
 core::string BundleWriter::NormalizePath(const char* path) const
 {
-    core::string normalized(path);
-    for (size_t i = 0; i < normalized.size(); ++i)
-    {
-        char& c = normalized[i];
-        if (c == '\\')
-            c = '/';
-        else if (!m_Options.keepNameCase && c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return normalized;
+    return core::string(NormalizeAssetBundleName(path, m_Options.keepNameCase).c_str());
 }
 
 void BundleWriter::AddAsset(const char* assetPath, Object& asset, const std::vector<Object*>& objects)
