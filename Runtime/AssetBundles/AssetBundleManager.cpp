@@ -102,6 +102,7 @@ void AssetBundleManager::CollectLoadedObjectIDs(dynamic_array<int>& instanceIDs)
 
 AssetBundleManager& GetAssetBundleManager()
 {
-    static AssetBundleManager manager;
-    return manager;
+    // Made on first use and kept for the life of the process (nothing runs after its last user).
+    static AssetBundleManager* sManager = VELMO_NEW(AssetBundleManager, kMemManager)();
+    return *sManager;
 }

@@ -37,4 +37,5 @@ class AssetBundleManager
     dynamic_array<AssetBundle*> m_Bundles;
 };
 
+// The process's registry, made on first use.
 AssetBundleManager& GetAssetBundleManager();
