@@ -1,4 +1,5 @@
 #include "Runtime/Loading/LoadOperation.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Serialize/SerializedFile/PathNamePersistentManager.h"
 #include "Runtime/Utilities/Clock.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 #include "Runtime/Serialize/Transfer/Tests/TypeTreeTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions.h"
