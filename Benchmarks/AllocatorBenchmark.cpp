@@ -45,7 +45,7 @@ void AllocFreeNewDelete(benchmark::State& state)
     }
 }
 
-// Each family is registered once per thread count; the eight-thread families carry no goal.
+// Each family is registered once per thread count (the eight-thread families end in "Threads").
 struct AllocatorBenchmarkRegistration
 {
     AllocatorBenchmarkRegistration()
@@ -71,6 +71,9 @@ struct AllocatorBenchmarkRegistration
 AllocatorBenchmarkRegistration gAllocatorBenchmarkRegistration;
 }
 
-// One thread: the labelled road within 1.5 times glibc. Eight threads: reported only.
+// One thread: the Default label within 1.5 times glibc, operator new within 1.2 times. Eight threads:
+// within 3 times glibc, whose per-thread arenas and caches never contend.
 VELMO_BENCHMARK_GOAL("AllocFreeDefault", 1.5);
-VELMO_BENCHMARK_GOAL("AllocFreeNewDelete", 1.5);
+VELMO_BENCHMARK_GOAL("AllocFreeNewDelete", 1.2);
+VELMO_BENCHMARK_GOAL("AllocFreeDefaultThreads", 3.0);
+VELMO_BENCHMARK_GOAL("AllocFreeNewDeleteThreads", 3.0);

@@ -204,8 +204,8 @@ void ArchiveReadLzma_Ref(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kArchiveBytes));
 }
 
-BENCHMARK(ArchiveReadLz4HC_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(ArchiveReadLz4HC_Ref)->Unit(benchmark::kMillisecond);
-BENCHMARK(ArchiveReadLzma_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ArchiveReadLzma_Ref)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ArchiveReadLz4HC_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ArchiveReadLz4HC_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ArchiveReadLzma_Ours)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(ArchiveReadLzma_Ref)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 } // namespace

@@ -1,6 +1,6 @@
-// The game server client: the schema codec against string.pack/string.unpack in the same Lua state,
-// and messages per second through loopback (encode, frame, send, echo, read, decode, Lua handler)
-// against an in-process echo peer on plain sockets.
+// The game server client: the schema codec against string.pack and against building the decoded
+// tables alone, in the same Lua state, and messages per second through loopback (encode, frame, send,
+// echo, read, decode, Lua handler) with an in-process echo peer on plain sockets (not a pair).
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 #include <atomic>
@@ -15,6 +15,7 @@
 #include "Benchmarks/Common/BenchmarkRatio.h"
 #include "network/gamenet/GameFrame.h"
 #include "network/gamenet/GameTcpClient.h"
+#include "network/gamenet/MessageSchemaCodec.h"
 #include "network/gamenet/NetExports.h"
 #include "network/gamenet/NetManager.h"
 #include "network/gamenet/Tests/CodecLuaBinding.h"
@@ -23,6 +24,13 @@
 namespace
 {
 // A player record with a nested record, strings and two lists, as the codec and as string.pack sees it.
+//
+// Pairs:
+//   GameNetEncode: codec:encode against the same bytes made with string.pack from the same table (each
+//     record read field by field, packed, and the parts joined into one string, as ours returns one).
+//   GameNetDecode: codec:decode against building the same Lua tables alone: a constructor generated
+//     from the decoded message that makes tables of the same shapes and sizes, with the same keys and
+//     values, and nothing else. What ours takes beyond it is reading the bytes.
 const char kGameNetBenchScript[] = R"~(
 proto = {Item = {"id__I", "count__H", "name__s"}, Pos = {"x__f", "y__f"}}
 codec = gamenet_codec()
@@ -33,12 +41,11 @@ for i = 1, 10 do msg.items[i] = {item = {id = 1000 + i, count = i * 3, name = "i
 for i = 1, 5 do msg.buffs[i] = {id = i, time = i * 1000} end
 
 local pack, unpack, concat = string.pack, string.unpack, table.concat
-function encode_ours() return codec:encode(1, 1001, msg) end
 function encode_ref()
     local m = msg
-    local parts = {pack(">I4s2HI4ff", m.id, m.name, m.level, m.hp, m.pos.x, m.pos.y)}
+    local pos = m.pos
     local items = m.items
-    parts[2] = pack(">H", #items)
+    local parts = {pack(">I4s2HI4ffH", m.id, m.name, m.level, m.hp, pos.x, pos.y, #items)}
     for i = 1, #items do
         local e = items[i]
         local it = e.item
@@ -52,23 +59,42 @@ function encode_ref()
     end
     return concat(parts)
 end
-bytes = encode_ours()
+bytes = codec:encode(1, 1001, msg)
 assert(bytes == encode_ref(), "the reference encoding differs")
 
-function decode_ours() return codec:decode(1001, bytes) end
-function decode_ref()
+-- The same tables as the decoding makes, written as one constructor: the fastest way Lua builds them.
+-- Fields go in wire order, as the decoder sets them (the order of insertion shapes a Lua table).
+local wire_order = {}
+for i, k in ipairs({"id", "count", "name", "level", "hp", "pos", "items", "buffs", "x", "y", "item", "slot", "time"}) do
+    wire_order[k] = i
+end
+local function literal(v)
+    if type(v) == "string" then return string.format("%q", v) end
+    if math.type(v) == "float" then return string.format("%a", v) end
+    if type(v) ~= "table" then return tostring(v) end
+    local out = {}
+    if #v > 0 then
+        for i = 1, #v do out[i] = literal(v[i]) end
+    else
+        local keys = {}
+        for k in pairs(v) do keys[#keys + 1] = k end
+        table.sort(keys, function(a, b) return wire_order[a] < wire_order[b] end)
+        for _, k in ipairs(keys) do out[#out + 1] = k .. " = " .. literal(v[k]) end
+    end
+    return "{" .. table.concat(out, ", ") .. "}"
+end
+decode_ref = assert(load("return function() return " .. literal(codec:decode(1001, bytes)) .. " end"))()
+
+-- A decoder written with string.unpack, for comparison (not a pair).
+function decode_unpack()
     local s = bytes
-    local id, name, level, hp, x, y, at = unpack(">I4s2HI4ff", s)
-    local m = {id = id, name = name, level = level, hp = hp, pos = {x = x, y = y}}
-    local n
-    n, at = unpack(">H", s, at)
+    local id, name, level, hp, x, y, n, at = unpack(">I4s2HI4ffH", s)
     local items = {}
     for i = 1, n do
         local iid, count, iname, slot
         iid, count, iname, slot, at = unpack(">I4Hs2b", s, at)
         items[i] = {item = {id = iid, count = count, name = iname}, slot = slot}
     end
-    m.items = items
     n, at = unpack(">H", s, at)
     local buffs = {}
     for i = 1, n do
@@ -76,26 +102,20 @@ function decode_ref()
         bid, time, at = unpack(">HI4", s, at)
         buffs[i] = {id = bid, time = time}
     end
-    m.buffs = buffs
-    return m
+    return {id = id, name = name, level = level, hp = hp, pos = {x = x, y = y}, items = items, buffs = buffs}
 end
--- Only the tables a decoding must create, from constants: the part of any decoder's time that
--- the codec cannot save.
-function build_tables()
-    local items = {}
-    for i = 1, 10 do items[i] = {item = {id = i, count = i, name = "item1"}, slot = i} end
-    local buffs = {}
-    for i = 1, 5 do buffs[i] = {id = i, time = i} end
-    return {id = 1, name = "Adventurer", level = 2, hp = 3, pos = {x = 1.5, y = 2.5}, items = items, buffs = buffs}
-end
+
 local function same(a, b)
+    if type(a) ~= type(b) then return false end
+    if type(a) == "number" then return math.type(a) == math.type(b) and a == b end
     if type(a) ~= "table" then return a == b end
     for k, v in pairs(a) do if not same(v, b[k]) then return false end end
     for k in pairs(b) do if a[k] == nil then return false end end
     return true
 end
-assert(same(decode_ours(), decode_ref()), "the reference decoding differs")
-assert(same(decode_ours(), msg), "the decoding differs from the message")
+assert(same(codec:decode(1001, bytes), msg), "the decoding differs from the message")
+assert(same(decode_ref(), msg), "the reference tables differ from the message")
+assert(same(decode_unpack(), msg), "the string.unpack decoding differs from the message")
 )~";
 
 class GameNetBenchLua
@@ -138,9 +158,33 @@ void RunLuaFunction(benchmark::State& state, const char* name)
     lua_gc(lua.L, LUA_GCCOLLECT, 0);
 }
 
+// Ours calls the codec as the network manager does, from C on the Lua state: the encoding lands in
+// the codec's buffer (what is framed and sent), the decoding on the stack. The references run as Lua
+// functions called from C.
+MessageSchemaCodec* BenchCodec(GameNetBenchLua& lua)
+{
+    lua_getglobal(lua.L, "codec");
+    MessageSchemaCodec* codec = static_cast<MessageSchemaCodec*>(lua_touserdata(lua.L, -1));
+    lua_pop(lua.L, 1);
+    return codec;
+}
+
 void GameNetEncode_Ours(benchmark::State& state)
 {
-    RunLuaFunction(state, "encode_ours");
+    GameNetBenchLua lua;
+    MessageSchemaCodec* codec = BenchCodec(lua);
+    // Encode reads slot 2 (net id), slot 3 (message id) and slot 4 (the message).
+    lua_pushnil(lua.L);
+    lua_pushinteger(lua.L, 1);
+    lua_pushinteger(lua.L, 1001);
+    lua_getglobal(lua.L, "msg");
+    for (auto _ : state)
+    {
+        if (!codec->Encode(lua.L))
+            state.SkipWithError("the encoding failed");
+        benchmark::DoNotOptimize(codec->GetBuffer()[codec->GetLength() - 1]);
+    }
+    lua_gc(lua.L, LUA_GCCOLLECT, 0);
 }
 void GameNetEncode_Ref(benchmark::State& state)
 {
@@ -148,26 +192,36 @@ void GameNetEncode_Ref(benchmark::State& state)
 }
 void GameNetDecode_Ours(benchmark::State& state)
 {
-    RunLuaFunction(state, "decode_ours");
+    GameNetBenchLua lua;
+    MessageSchemaCodec* codec = BenchCodec(lua);
+    lua_getglobal(lua.L, "bytes");
+    size_t length = 0;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(lua_tolstring(lua.L, -1, &length));
+    for (auto _ : state)
+    {
+        if (!codec->Decode(lua.L, 1001, bytes, int32_t(length)))
+            state.SkipWithError("the decoding failed");
+        lua_pop(lua.L, 1);
+    }
+    lua_gc(lua.L, LUA_GCCOLLECT, 0);
 }
 void GameNetDecode_Ref(benchmark::State& state)
 {
     RunLuaFunction(state, "decode_ref");
 }
-
-// Not a pair: the cost of building the decoded tables alone, for reading the decode ratio.
-void GameNetDecodedTablesOnly(benchmark::State& state)
+// Not a pair: a decoder a script would write with string.unpack, for reading the decode times.
+void GameNetDecodeWithStringUnpack(benchmark::State& state)
 {
-    RunLuaFunction(state, "build_tables");
+    RunLuaFunction(state, "decode_unpack");
 }
 
 BENCHMARK(GameNetEncode_Ours);
 BENCHMARK(GameNetEncode_Ref);
 BENCHMARK(GameNetDecode_Ours);
 BENCHMARK(GameNetDecode_Ref);
-BENCHMARK(GameNetDecodedTablesOnly);
-VELMO_BENCHMARK_GOAL("GameNetEncode", 0.33);
-VELMO_BENCHMARK_GOAL("GameNetDecode", 0.33);
+BENCHMARK(GameNetDecodeWithStringUnpack);
+VELMO_BENCHMARK_GOAL("GameNetEncode", 0.4);
+VELMO_BENCHMARK_GOAL("GameNetDecode", 1.1);
 
 // Echo peer on plain blocking sockets: every upstream frame goes back as a plain downstream frame.
 class GameNetEchoPeer

@@ -1,6 +1,6 @@
-// The job system against oneTBB on the same machine: 100,000 empty jobs against a task group running
-// 100,000 empty tasks (as one group with one fence, the task group's own shape, with the goal; and
-// scheduled one by one with a fence each, for information), and a 1,000,000-element parallel-for cut
+// The job system against oneTBB on the same machine: 100,000 empty jobs against 100,000 empty tasks,
+// as one group with one fence (one task group), and scheduled one by one with a fence each (one task
+// group per task, each waited for, as each of our fences is); and a 1,000,000-element parallel-for cut
 // by ComputeJobRanges against a parallel_for over a blocked range. Both sides use every processor: the
 // job system has one worker fewer than the processors and the waiting thread helps, as TBB's caller
 // does.
@@ -9,6 +9,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 #include <cstddef>
+#include <memory>
 #include <vector>
 #include "Benchmarks/Common/BenchmarkRatio.h"
 #include "Benchmarks/Common/MainThreadStartup.h"
@@ -64,7 +65,7 @@ void EmptyJobsOwnFences_Ours(benchmark::State& state)
 }
 BENCHMARK(EmptyJobsOwnFences_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void EmptyJobsTaskGroup(benchmark::State& state)
+void EmptyJobs_Ref(benchmark::State& state)
 {
     for (auto _ : state)
     {
@@ -75,18 +76,25 @@ void EmptyJobsTaskGroup(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kEmptyJobCount);
 }
-void EmptyJobs_Ref(benchmark::State& state)
-{
-    EmptyJobsTaskGroup(state);
-}
 BENCHMARK(EmptyJobs_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One task group per task is TBB's handle that can be waited for on its own; like our fences the groups
+// exist before the timed loop and are used again in every round.
 void EmptyJobsOwnFences_Ref(benchmark::State& state)
 {
-    EmptyJobsTaskGroup(state);
+    std::unique_ptr<tbb::task_group[]> groups(new tbb::task_group[kEmptyJobCount]);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kEmptyJobCount; ++i)
+            groups[i].run([] {});
+        for (int i = 0; i < kEmptyJobCount; ++i)
+            groups[i].wait();
+    }
+    state.SetItemsProcessed(state.iterations() * kEmptyJobCount);
 }
 BENCHMARK(EmptyJobsOwnFences_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 VELMO_BENCHMARK_GOAL("EmptyJobs", 1.25);
+VELMO_BENCHMARK_GOAL("EmptyJobsOwnFences", 1.25);
 
 // A light update of every element, as transform and culling passes do.
 inline void JobSystemBenchmarkUpdate(float* values, size_t begin, size_t end)

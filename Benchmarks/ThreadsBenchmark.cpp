@@ -1,14 +1,17 @@
 // Threads and synchronisation: the engine Mutex against std::mutex and against the recursive pthread
 // mutex (one thread and eight contending threads); the threaded stream buffer carrying bytes from a
-// writer to a reader thread against one plain memcpy of the same bytes; the lock-free stack against a
-// std::mutex-guarded std::vector (one thread and eight).
+// writer to a reader thread against a plain single-producer single-consumer byte ring doing the same;
+// the lock-free stack against a std::mutex-guarded std::vector (one thread and eight).
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <unistd.h>
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Benchmarks/Common/BenchmarkRatio.h"
 #include "Benchmarks/Common/MainThreadStartup.h"
@@ -142,6 +145,7 @@ void MutexPthreadRecursive(benchmark::State& state)
 
 constexpr uint32_t kStreamBenchBytesPerIteration = 256 * 1024;
 constexpr uint32_t kStreamBenchRingSize = 64 * 1024;
+static_assert((kStreamBenchRingSize & (kStreamBenchRingSize - 1)) == 0, "the reference ring masks its offsets");
 
 struct StreamBenchReader
 {
@@ -205,17 +209,124 @@ void StreamBufferOurs(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kStreamBenchBytesPerIteration);
 }
 
-void StreamBufferMemcpy(benchmark::State& state)
+// The reference: a ring of the same size between the same two threads. Each side keeps a running byte
+// total, publishes it with a release store about every 4 KiB (and before it waits), and waits for the
+// other side by spinning, then yielding. A piece may wrap at the end of the ring (two copies).
+class SpscByteRing
+{
+public:
+    // size: a power of two.
+    explicit SpscByteRing(uint32_t size) : m_Bytes(size), m_Mask(size - 1) {}
+
+    void Write(const void* data, uint32_t size)
+    {
+        if (m_WriteTotal + size - m_SeenRead > m_Bytes.size())
+        {
+            PublishWrites();
+            m_SeenRead =
+                WaitFor(m_ReadTotal, [&](uint64_t read) { return m_WriteTotal + size - read <= m_Bytes.size(); });
+        }
+        const size_t at = RingOffset(m_WriteTotal);
+        const size_t first = std::min<size_t>(size, m_Bytes.size() - at);
+        memcpy(m_Bytes.data() + at, data, first);
+        memcpy(m_Bytes.data(), static_cast<const char*>(data) + first, size - first);
+        m_WriteTotal += size;
+    }
+    void PublishWrites() { m_WrittenTotal.store(m_WriteTotal, std::memory_order_release); }
+
+    void Read(void* data, uint32_t size)
+    {
+        if (m_SeenWritten - m_ReadPosition < size)
+        {
+            PublishReads();
+            m_SeenWritten =
+                WaitFor(m_WrittenTotal, [&](uint64_t written) { return written - m_ReadPosition >= size; });
+        }
+        const size_t at = RingOffset(m_ReadPosition);
+        const size_t first = std::min<size_t>(size, m_Bytes.size() - at);
+        memcpy(data, m_Bytes.data() + at, first);
+        memcpy(static_cast<char*>(data) + first, m_Bytes.data(), size - first);
+        m_ReadPosition += size;
+    }
+    void PublishReads() { m_ReadTotal.store(m_ReadPosition, std::memory_order_release); }
+
+private:
+    template <class Ready> static uint64_t WaitFor(const std::atomic<uint64_t>& total, Ready ready)
+    {
+        for (int spin = 0;; ++spin)
+        {
+            const uint64_t value = total.load(std::memory_order_acquire);
+            if (ready(value))
+                return value;
+            if (spin >= 1000)
+                std::this_thread::yield();
+#if defined(__x86_64__) || defined(__i386__)
+            else
+                __builtin_ia32_pause();
+#endif
+        }
+    }
+
+    size_t RingOffset(uint64_t total) const { return static_cast<size_t>(total & m_Mask); }
+
+    std::vector<char> m_Bytes;
+    uint64_t m_Mask;
+    alignas(64) std::atomic<uint64_t> m_WrittenTotal{0};
+    alignas(64) std::atomic<uint64_t> m_ReadTotal{0};
+    // The writer's own state.
+    alignas(64) uint64_t m_WriteTotal = 0;
+    uint64_t m_SeenRead = 0;
+    // The reader's own state.
+    alignas(64) uint64_t m_ReadPosition = 0;
+    uint64_t m_SeenWritten = 0;
+};
+
+void StreamBufferRingReader(SpscByteRing& ring, std::vector<char>& sink)
+{
+    uint32_t unpublished = 0;
+    for (;;)
+    {
+        uint32_t length = 0;
+        ring.Read(&length, sizeof(length));
+        if (length == 0)
+            break;
+        ring.Read(sink.data(), length);
+        unpublished += length;
+        if (unpublished >= kStreamBenchPublishEvery)
+        {
+            ring.PublishReads();
+            unpublished = 0;
+        }
+    }
+    ring.PublishReads();
+}
+
+void StreamBufferRing(benchmark::State& state)
 {
     uint32_t pieceSize = static_cast<uint32_t>(state.range(0));
-    std::vector<char> source(kStreamBenchBytesPerIteration, 'x');
-    std::vector<char> sink(kStreamBenchBytesPerIteration);
+    std::vector<char> source(pieceSize, 'x');
+    SpscByteRing ring(kStreamBenchRingSize);
+    std::vector<char> sink(pieceSize);
+    std::thread reader(StreamBufferRingReader, std::ref(ring), std::ref(sink));
+    uint32_t unpublished = 0;
     for (auto _ : state)
     {
         for (uint32_t sent = 0; sent < kStreamBenchBytesPerIteration; sent += pieceSize)
-            memcpy(sink.data() + sent, source.data() + sent, pieceSize);
-        benchmark::ClobberMemory();
+        {
+            ring.Write(&pieceSize, sizeof(pieceSize));
+            ring.Write(source.data(), pieceSize);
+            unpublished += pieceSize;
+            if (unpublished >= kStreamBenchPublishEvery)
+            {
+                ring.PublishWrites();
+                unpublished = 0;
+            }
+        }
     }
+    const uint32_t end = 0;
+    ring.Write(&end, sizeof(end));
+    ring.PublishWrites();
+    reader.join();
     state.SetBytesProcessed(int64_t(state.iterations()) * kStreamBenchBytesPerIteration);
 }
 
@@ -285,7 +396,7 @@ struct ThreadsBenchmarkRegistration
         for (const char* name : {"StreamBufferTransfer_Ours", "StreamBufferTransfer_Ref"})
         {
             bool ours = strstr(name, "_Ours") != nullptr;
-            benchmark::RegisterBenchmark(name, ours ? StreamBufferOurs : StreamBufferMemcpy)
+            benchmark::RegisterBenchmark(name, ours ? StreamBufferOurs : StreamBufferRing)
                 ->Arg(64)
                 ->Arg(1024)
                 ->Arg(16384)
@@ -296,6 +407,14 @@ struct ThreadsBenchmarkRegistration
 ThreadsBenchmarkRegistration gThreadsBenchmarkRegistration;
 }
 
-// One uncontended lock and unlock should cost no more than the standard library's.
+// The engine's primitives should cost no more than what the standard library or a plain implementation
+// offers, alone and with eight threads contending: a quarter of slack against std::mutex, the
+// mutex-guarded vector and the plain ring; none against the recursive pthread mutex it is built like.
 VELMO_BENCHMARK_GOAL("Mutex", 1.25);
+VELMO_BENCHMARK_GOAL("MutexThreads", 1.25);
+VELMO_BENCHMARK_GOAL("MutexWithWork", 1.25);
 VELMO_BENCHMARK_GOAL("MutexVsRecursivePthread", 1.0);
+VELMO_BENCHMARK_GOAL("MutexVsRecursivePthreadThreads", 1.0);
+VELMO_BENCHMARK_GOAL("AtomicStackPushPop", 1.25);
+VELMO_BENCHMARK_GOAL("AtomicStackPushPopThreads", 1.25);
+VELMO_BENCHMARK_GOAL("StreamBufferTransfer", 1.25);

@@ -1,10 +1,13 @@
 // World matrices of 100,000 transforms in trees of depth 1, 8 and 64 (chains of that length): every
-// transform's local-to-world matrix through its (block, slot) pair, against a pointer-based node tree
-// that multiplies GLM matrices up its parent pointers. Both sides hold the same local values.
+// transform's local-to-world matrix through the list of (block, slot) pairs (GetLocalToWorldMatrices),
+// against a pointer-based node tree that multiplies GLM matrices up its parent pointers. Both sides hold
+// the same local values, write the matrices into a buffer of a thousand and sum one element of each, as
+// a renderer gathering them batch by batch would.
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -40,6 +43,8 @@ struct Forest
     std::vector<TransformAccess> accesses;
     std::vector<std::unique_ptr<ReferenceNode>> nodes;
 };
+
+constexpr size_t kMatrixBatch = 1024;
 
 struct LocalValues
 {
@@ -109,13 +114,16 @@ const Forest& GetForest(int depth)
 void TransformWorldMatrices_Ours(benchmark::State& state)
 {
     const Forest& forest = GetForest(static_cast<int>(state.range(0)));
+    std::vector<Matrix4x4f> batch(kMatrixBatch);
     for (auto _ : state)
     {
         float sum = 0.0f;
-        for (const TransformAccess& access : forest.accesses)
+        for (size_t first = 0; first < forest.accesses.size(); first += kMatrixBatch)
         {
-            const Matrix4x4f world = TransformSpatial::GetLocalToWorldMatrix(access);
-            sum += world.m_Data[12];
+            const size_t count = std::min(kMatrixBatch, forest.accesses.size() - first);
+            TransformSpatial::GetLocalToWorldMatrices(forest.accesses.data() + first, count, batch.data());
+            for (size_t i = 0; i < count; ++i)
+                sum += batch[i].m_Data[12];
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -125,13 +133,17 @@ void TransformWorldMatrices_Ours(benchmark::State& state)
 void TransformWorldMatrices_Ref(benchmark::State& state)
 {
     const Forest& forest = GetForest(static_cast<int>(state.range(0)));
+    std::vector<glm::mat4> batch(kMatrixBatch);
     for (auto _ : state)
     {
         float sum = 0.0f;
-        for (const std::unique_ptr<ReferenceNode>& node : forest.nodes)
+        for (size_t first = 0; first < forest.nodes.size(); first += kMatrixBatch)
         {
-            const glm::mat4 world = node->WorldMatrix();
-            sum += world[3][0];
+            const size_t count = std::min(kMatrixBatch, forest.nodes.size() - first);
+            for (size_t i = 0; i < count; ++i)
+                batch[i] = forest.nodes[first + i]->WorldMatrix();
+            for (size_t i = 0; i < count; ++i)
+                sum += batch[i][3][0];
         }
         benchmark::DoNotOptimize(sum);
     }

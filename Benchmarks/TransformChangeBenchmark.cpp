@@ -123,4 +123,6 @@ void TransformChangeCollection_Ref(benchmark::State& state)
 
 BENCHMARK(TransformChangeCollection_Ours)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TransformChangeCollection_Ref)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
+// The dispatch's per-block masks should be no slower than the plain flag scan they replace.
+VELMO_BENCHMARK_GOAL("TransformChangeCollection", 1.25);
 } // namespace

@@ -1,5 +1,10 @@
 #include "Runtime/Transform/TransformSpatial.h"
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "Runtime/Transform/Transform.h"
 
 namespace TransformSpatialInternals
@@ -68,6 +73,13 @@ inline AffineColumns AffineFromTRS(const TransformTRS& record)
                          Vector3f(xz + wy, yz - wx, 1.0f - (xx + yy)) * s.z, record.position};
 }
 
+// The 4x4 matrix of an affine map (row 3 is (0, 0, 0, 1)).
+inline Matrix4x4f MatrixFromAffine(const AffineColumns& a)
+{
+    return Matrix4x4f(a.x.x, a.y.x, a.z.x, a.t.x, a.x.y, a.y.y, a.z.y, a.t.y, a.x.z, a.y.z, a.z.z, a.t.z, 0.0f, 0.0f,
+                      0.0f, 1.0f);
+}
+
 inline Vector3f ApplyLinear(const AffineColumns& a, const Vector3f& v)
 {
     return a.x * v.x + a.y * v.y + a.z * v.z;
@@ -78,6 +90,70 @@ inline AffineColumns ComposeAffine(const AffineColumns& a, const AffineColumns& 
 {
     return AffineColumns{ApplyLinear(a, b.x), ApplyLinear(a, b.y), ApplyLinear(a, b.z), ApplyLinear(a, b.t) + a.t};
 }
+
+#if defined(__SSE2__)
+// Lanes 0-2: q[a0]·q2[b0], q[a1]·q2[b1], q[a2]·q2[b2].
+template <int a0, int a1, int a2, int b0, int b1, int b2> inline __m128 TRSProducts(__m128 q, __m128 q2)
+{
+    return _mm_mul_ps(_mm_shuffle_ps(q, q, _MM_SHUFFLE(a2, a2, a1, a0)),
+                      _mm_shuffle_ps(q2, q2, _MM_SHUFFLE(b2, b2, b1, b0)));
+}
+
+// One rotation-and-scale column: p + (q with its sign mask applied), with 1 - that sum in the lane of
+// `one`, times the scale, and 0 in lane 3.
+inline __m128 TRSColumn(__m128 p, __m128 q, __m128 signs, __m128 one, __m128 scale)
+{
+    const __m128 sum = _mm_add_ps(p, _mm_xor_ps(q, signs));
+    const __m128 complement = _mm_sub_ps(_mm_set1_ps(1.0f), sum);
+    const __m128 column = _mm_or_ps(_mm_and_ps(one, complement), _mm_andnot_ps(one, sum));
+    return _mm_and_ps(_mm_mul_ps(column, scale), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+}
+#endif
+
+// T(p)·R(q)·S(s) of one record as a matrix: a root's world matrix. The same operations as
+// MatrixFromAffine(AffineFromTRS(record)), in vector registers where there are some.
+inline void StoreTRSMatrix(const TransformTRS& record, Matrix4x4f& out)
+{
+#if defined(__SSE2__)
+    const __m128 q = _mm_load_ps(&record.rotation.x);
+    const __m128 q2 = _mm_add_ps(q, q);
+    const __m128 scale = _mm_load_ps(&record.scale.x);
+    const __m128 minus = _mm_set1_ps(-0.0f);
+    const __m128 lane0 = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0));
+    const __m128 lane1 = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
+    const __m128 lane2 = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, 0));
+    // Lanes 0-2 of the columns: (1 - (yy + zz), xy + wz, xz - wy), (xy - wz, 1 - (xx + zz), yz + wx),
+    // (xz + wy, yz - wx, 1 - (xx + yy)), with xy = x * 2y and so on.
+    const __m128 x = TRSColumn(TRSProducts<1, 0, 0, 1, 1, 2>(q, q2), TRSProducts<2, 3, 3, 2, 2, 1>(q, q2),
+                               _mm_and_ps(minus, lane2), lane0, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(0, 0, 0, 0)));
+    const __m128 y = TRSColumn(TRSProducts<0, 0, 1, 1, 0, 2>(q, q2), TRSProducts<3, 2, 3, 2, 2, 0>(q, q2),
+                               _mm_and_ps(minus, lane0), lane1, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(1, 1, 1, 1)));
+    const __m128 z = TRSColumn(TRSProducts<0, 1, 0, 2, 2, 0>(q, q2), TRSProducts<3, 3, 1, 1, 0, 1>(q, q2),
+                               _mm_and_ps(minus, lane1), lane2, _mm_shuffle_ps(scale, scale, _MM_SHUFFLE(2, 2, 2, 2)));
+    const __m128 w3 = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+    const __m128 t = _mm_or_ps(_mm_andnot_ps(w3, _mm_load_ps(&record.position.x)), _mm_and_ps(w3, _mm_set1_ps(1.0f)));
+    _mm_storeu_ps(out.m_Data, x);
+    _mm_storeu_ps(out.m_Data + 4, y);
+    _mm_storeu_ps(out.m_Data + 8, z);
+    _mm_storeu_ps(out.m_Data + 12, t);
+#else
+    out = MatrixFromAffine(AffineFromTRS(record));
+#endif
+}
+
+// T·R·S of the slot, then of each ancestor applied on the left.
+inline AffineColumns LocalToWorldAffine(TransformAccess access)
+{
+    const TransformHierarchy& hierarchy = *access.hierarchy;
+    AffineColumns world = AffineFromTRS(GetSlotTRS(hierarchy, access.index));
+    for (int32_t walk = GetParentSlot(hierarchy, access.index); walk != -1; walk = hierarchy.m_Parents[walk])
+        world = ComposeAffine(AffineFromTRS(GetSlotTRS(hierarchy, static_cast<uint32_t>(walk))), world);
+    return world;
+}
+
+// How many entries a batch of world matrices loads ahead of composing them: enough records to keep the
+// memory system busy for one round trip, few enough to stay in the first-level cache.
+constexpr size_t kWorldMatrixTouchRun = 128;
 
 // S^-1·R(q)^-1·T(-p) with the reciprocal rule.
 inline void SetInverseTRSMatrix(const TransformTRS& record, Matrix4x4f& m)
@@ -416,12 +492,42 @@ bool RotateAround(TransformAccess access, const Vector3f& worldAxis, float angle
 
 Matrix4x4f GetLocalToWorldMatrix(TransformAccess access)
 {
-    const TransformHierarchy& hierarchy = *access.hierarchy;
-    AffineColumns world = AffineFromTRS(GetSlotTRS(hierarchy, access.index));
-    for (int32_t walk = GetParentSlot(hierarchy, access.index); walk != -1; walk = hierarchy.m_Parents[walk])
-        world = ComposeAffine(AffineFromTRS(GetSlotTRS(hierarchy, static_cast<uint32_t>(walk))), world);
-    return Matrix4x4f(world.x.x, world.y.x, world.z.x, world.t.x, world.x.y, world.y.y, world.z.y, world.t.y,
-                      world.x.z, world.y.z, world.z.z, world.t.z, 0.0f, 0.0f, 0.0f, 1.0f);
+    Matrix4x4f result;
+    if (access.index == 0)
+        StoreTRSMatrix(GetSlotTRS(*access.hierarchy, 0), result);
+    else
+        result = MatrixFromAffine(LocalToWorldAffine(access));
+    return result;
+}
+
+void GetLocalToWorldMatrices(const TransformAccess* accesses, size_t count, Matrix4x4f* out)
+{
+    for (size_t first = 0; first < count; first += kWorldMatrixTouchRun)
+    {
+        const size_t end = std::min(count, first + kWorldMatrixTouchRun);
+        // First one load from each record of the run, in a loop short enough that all of them, and the
+        // page-table walks of records spread over thousands of pages (lone roots), are in flight at
+        // once; the records are then in cache while the longer composition runs. (Prefetching a fixed
+        // distance ahead of the composition hid the cache misses but not the walks.)
+        uint32_t touched = 0;
+        for (size_t i = first; i < end; ++i)
+        {
+            uint32_t word;
+            memcpy(&word, &GetSlotTRS(*accesses[i].hierarchy, accesses[i].index), sizeof(word));
+            touched += word;
+        }
+        volatile uint32_t keepLoads = touched;
+        (void)keepLoads;
+        for (size_t i = first; i < end; ++i)
+        {
+            // A root needs its own record only: the common case of lone roots takes the short road.
+            const TransformAccess access = accesses[i];
+            if (access.index == 0)
+                StoreTRSMatrix(GetSlotTRS(*access.hierarchy, 0), out[i]);
+            else
+                out[i] = MatrixFromAffine(LocalToWorldAffine(access));
+        }
+    }
 }
 
 Matrix4x4f GetWorldToLocalMatrix(TransformAccess access)

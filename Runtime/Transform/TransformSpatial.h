@@ -8,6 +8,7 @@
 // the old one and only on change raise the change marks for the slot and its descendants; the plain
 // setters then queue the block, the ...WithSystems, ...Excluding and ...NoQueue forms leave queueing
 // to the caller.
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -77,6 +78,11 @@ bool RotateAround(TransformAccess access, const Vector3f& worldAxis, float angle
 
 // Matrices.
 Matrix4x4f GetLocalToWorldMatrix(TransformAccess access);
+// World matrices of a list of transforms: out[i] is GetLocalToWorldMatrix(accesses[i]), bit for bit.
+// One pass over the list in runs whose records are all loaded before the run is composed, so that
+// transforms spread over many blocks (lone roots each have their own) cost about what transforms of one
+// block do.
+void GetLocalToWorldMatrices(const TransformAccess* accesses, size_t count, Matrix4x4f* out);
 Matrix4x4f GetWorldToLocalMatrix(TransformAccess access);
 Matrix4x4f GetLocalToWorldMatrixNoScale(TransformAccess access);
 Matrix4x4f GetWorldToLocalMatrixNoScale(TransformAccess access);

@@ -147,7 +147,7 @@ bool ArchiveWriter::Write(std::vector<uint8_t>& out)
     header.infoUncompressedSize = static_cast<uint32_t>(info.size());
     header.flags = static_cast<uint32_t>(options.infoCompression) | (options.infoAtEnd ? kArchiveInfoAtEnd : 0);
     size_t headerSize = kArchiveSignature.size() + 1 + 4 + options.minimumEngineVersion.size() + 1 +
-                        options.engineVersion.size() + 1 + 8 + 4 + 4 + 4;
+                        options.engineVersion.size() + 1 + kArchiveHeaderTailSize;
     header.archiveSize = headerSize + packedInfo.size() + data.size();
     if (options.editHeader)
         options.editHeader(header);

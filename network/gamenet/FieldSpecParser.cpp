@@ -60,6 +60,23 @@ std::vector<std::string_view> SplitFieldSpec(std::string_view text, std::string_
     return pieces;
 }
 
+bool FieldSpecParser::ReadSpecEntry(int listIndex, lua_Integer i, std::string& spec)
+{
+    lua_State* L = m_L;
+    lua_rawgeti(L, listIndex, i);
+    int type = lua_type(L, -1);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+    {
+        lua_pop(L, 1);
+        return false;
+    }
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    spec.assign(text, length);
+    lua_pop(L, 1);
+    return true;
+}
+
 FieldSpecParser::Result FieldSpecParser::Descend()
 {
     if (++m_Depth > kMaxSchemaNesting)
@@ -156,33 +173,28 @@ FieldSpecParser::Result FieldSpecParser::ReadSubSchema(const std::string& name, 
         return Result::kInvalid;
     }
 
+    // An entry that does not parse fails the whole registration, as it does at the top level: a
+    // field left out would be missing on the wire.
     m_SubSchemaPath.push_back(name);
     Result result = Result::kParsed;
     lua_Integer count = luaL_len(L, -1);
-    for (lua_Integer i = 1; i <= count; ++i)
+    for (lua_Integer i = 1; i <= count && result == Result::kParsed; ++i)
     {
-        lua_rawgeti(L, -1, i);
-        int type = lua_type(L, -1);
-        if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        std::string spec;
+        if (!ReadSpecEntry(-1, i, spec))
         {
-            lua_pop(L, 1);
+            GameTool::Log("MessageSchemaCodec: entry %lld of proto sub-schema '%s' is not a field spec",
+                          static_cast<long long>(i), name.c_str());
+            result = Result::kInvalid;
             break;
         }
-        size_t length = 0;
-        const char* text = lua_tolstring(L, -1, &length);
-        std::string spec(text, length);
-        lua_pop(L, 1);
         FieldSpec field;
-        Result parsed = ParseFullSpec(spec, field);
-        if (parsed == Result::kAbort)
-        {
-            result = parsed;
-            break;
-        }
-        // A spec that does not parse ends the list; the record itself still counts as parsed.
-        if (parsed != Result::kParsed)
-            break;
-        out.push_back(std::move(field));
+        result = ParseFullSpec(spec, field);
+        if (result == Result::kInvalid)
+            GameTool::Log("MessageSchemaCodec: field spec '%s' of proto sub-schema '%s' does not parse", spec.c_str(),
+                          name.c_str());
+        else if (result == Result::kParsed)
+            out.push_back(std::move(field));
     }
     m_SubSchemaPath.pop_back();
     lua_settop(L, top);

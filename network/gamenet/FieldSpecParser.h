@@ -4,11 +4,13 @@
 //   name__T__a@H##b@C        list of records with the inline sub-fields a and b
 //   name__D / name__U        nested record without sub-fields
 //   name__U(Item) / name__D[Item]  nested record whose sub-fields are the specs of the Lua list proto.Item
+// A spec that does not parse, at the top level or in a proto list, fails the whole registration.
 // The parser reads "proto" from the Lua state it is given; metamethods apply, and a Lua error they
 // raise propagates to the caller.
 #include <string>
 #include <string_view>
 #include <vector>
+#include <lua.h>
 #include "network/gamenet/MessageSchema.h"
 
 struct lua_State;
@@ -27,6 +29,9 @@ public:
 
     // A spec of the full form (split at "__").
     Result ParseFullSpec(std::string_view text, FieldSpec& out);
+    // Entry i of the list at listIndex (raw access) as text: false when it is neither a string nor a
+    // number. The stack is left as it was.
+    bool ReadSpecEntry(int listIndex, lua_Integer i, std::string& spec);
 
 private:
     // A spec of the short form "name@type".

@@ -1,7 +1,7 @@
 #include "network/gamenet/GameTcpClient.h"
-#include <cstdio>
 #include <event2/buffer.h>
 #include <event2/bufferevent.h>
+#include "network/tools/GameTool.h"
 
 namespace GameNet
 {
@@ -25,7 +25,7 @@ bool GameTcpClient::ReadFrames(evbuffer* input, uint32_t netId)
         uint32_t totalLength = LoadBigEndian16(header);
         if (totalLength < kRecvHeaderSize)
         {
-            fprintf(stderr, "net id %u: frame length %u is below the %u-byte header\n", netId, totalLength,
+            GameTool::Log("net id %u: frame length %u is below the %u-byte header", netId, totalLength,
                     kRecvHeaderSize);
             return false;
         }
@@ -42,7 +42,7 @@ bool GameTcpClient::ReadFrames(evbuffer* input, uint32_t netId)
             int removed = evbuffer_remove(input, message->data.get(), payloadLength);
             if (removed != int(payloadLength))
             {
-                fprintf(stderr, "net id %u: evbuffer remove not enough data length!\n", netId);
+                GameTool::Log("net id %u: evbuffer remove not enough data length!", netId);
                 return false;
             }
         }
@@ -62,7 +62,7 @@ int GameTcpClient::SendBinaryImpl(uint32_t netId, uint32_t msgId, const void* da
     uint32_t frameLength = BuildUpstreamFrame(m_SendBuffer, kSendBufferSize, msgId, data, len);
     if (frameLength == 0)
     {
-        fprintf(stderr, "net id %u: message %u refused, its %u-byte payload exceeds %u bytes\n", netId, msgId, len,
+        GameTool::Log("net id %u: message %u refused, its %u-byte payload exceeds %u bytes", netId, msgId, len,
                 kMaxSendPayload);
         return 0;
     }

@@ -21,8 +21,9 @@ public:
     // length field is below the header size closes the connection with an error.
     void RecvBinaryImpl(TcpConnection* connection) override;
 
-    // Frames len payload bytes under msgId and sends them to netId. 1 when handed to Send; 0 when the
-    // payload does not fit the frame buffer (nothing is sent).
+    // Frames len payload bytes under msgId and sends them to netId: what Send returns (0 for a net id
+    // without an open or opening connection), or 0 when the payload does not fit the frame buffer
+    // (nothing is sent).
     int SendBinaryImpl(uint32_t netId, uint32_t msgId, const void* data, uint32_t len);
 
     // Cuts every complete frame out of input, in order, and queues one event per frame; a trailing

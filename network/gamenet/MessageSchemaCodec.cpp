@@ -42,12 +42,22 @@ MessageSchemaCodec::MessageSchemaCodec() : m_Buffer(new uint8_t[kBufferSize])
     m_WritePos = m_Buffer.get();
 }
 
-void MessageSchemaCodec::AssignKeySlots(std::vector<FieldSpec>& fields)
+void MessageSchemaCodec::AssignKeySlots(MessageSchema& schema, std::vector<FieldSpec>& fields,
+                                        std::unordered_map<std::string, int>& slots)
 {
     for (FieldSpec& field : fields)
     {
-        field.key_slot = ++m_KeyCount;
-        AssignKeySlots(field.fields);
+        auto slot = slots.find(field.name);
+        if (slot == slots.end())
+        {
+            auto id = m_KeyIds.emplace(field.name, int(m_KeyNames.size()) + 1).first;
+            if (id->second > int(m_KeyNames.size()))
+                m_KeyNames.push_back(field.name);
+            slot = slots.emplace(field.name, int(schema.key_ids.size())).first;
+            schema.key_ids.push_back(id->second);
+        }
+        field.key_slot = slot->second;
+        AssignKeySlots(schema, field.fields, slots);
     }
 }
 
@@ -62,7 +72,7 @@ int MessageSchemaCodec::PushKeyTable(lua_State* L)
             return lua_gettop(L);
     }
     lua_pop(L, 1);
-    lua_createtable(L, m_KeyCount, 1);
+    lua_createtable(L, int(m_KeyNames.size()), 1);
     lua_pushinteger(L, m_Serial);
     lua_rawseti(L, -2, 0);
     lua_pushvalue(L, -1);
@@ -79,15 +89,23 @@ int MessageSchemaCodec::NestingDepth(const std::vector<FieldSpec>& fields)
     return depth;
 }
 
-void MessageSchemaCodec::PushKey(lua_State* L, const FieldSpec& field)
+int MessageSchemaCodec::PushKeys(lua_State* L, const MessageSchema& schema)
 {
-    // The interned name is fetched once per Lua state and reused: no string lookup per field.
-    if (lua_rawgeti(L, m_KeysIndex, field.key_slot) == LUA_TSTRING)
-        return;
-    lua_pop(L, 1);
-    lua_pushlstring(L, field.name.data(), field.name.size());
-    lua_pushvalue(L, -1);
-    lua_rawseti(L, m_KeysIndex, field.key_slot);
+    // The interned names are fetched once per Lua state and kept in the key table; each encoding or
+    // decoding lays its schema's names out on the stack, and every field then pushes a copy of its name.
+    const int keyTable = PushKeyTable(L);
+    for (int id : schema.key_ids)
+    {
+        if (lua_rawgeti(L, keyTable, id) == LUA_TSTRING)
+            continue;
+        lua_pop(L, 1);
+        const std::string& name = m_KeyNames[size_t(id) - 1];
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, keyTable, id);
+    }
+    m_KeysBase = keyTable + 1;
+    return keyTable;
 }
 
 const MessageSchema* MessageSchemaCodec::FindSchema(uint32_t msgId) const
@@ -107,17 +125,9 @@ int MessageSchemaCodec::RegisterSchema(lua_State* L)
     lua_Integer count = luaL_len(L, 3);
     for (lua_Integer i = 1; i <= count; ++i)
     {
-        lua_rawgeti(L, 3, i);
-        int type = lua_type(L, -1);
-        if (type != LUA_TSTRING && type != LUA_TNUMBER)
-        {
-            lua_pop(L, 1);
+        std::string spec;
+        if (!parser.ReadSpecEntry(3, i, spec))
             return 0;
-        }
-        size_t length = 0;
-        const char* text = lua_tolstring(L, -1, &length);
-        std::string spec(text, length);
-        lua_pop(L, 1);
         FieldSpec field;
         if (parser.ParseFullSpec(spec, field) != FieldSpecParser::Result::kParsed)
             return 0;
@@ -125,7 +135,8 @@ int MessageSchemaCodec::RegisterSchema(lua_State* L)
     }
     if (m_Schemas.count(schema.msg_id) == 0)
     {
-        AssignKeySlots(schema.fields);
+        std::unordered_map<std::string, int> slots;
+        AssignKeySlots(schema, schema.fields, slots);
         schema.depth = NestingDepth(schema.fields);
         m_Schemas.emplace(schema.msg_id, std::move(schema));
     }
@@ -145,7 +156,7 @@ int MessageSchemaCodec::Encode(lua_State* L)
     m_WritePos = m_Buffer.get();
     m_Length = 0;
     const int top = lua_gettop(L);
-    m_KeysIndex = PushKeyTable(L);
+    PushKeys(L, *schema);
     lua_pushvalue(L, 4);
     bool encoded = EncodeFields(L, schema->fields);
     lua_settop(L, top);
@@ -170,51 +181,56 @@ bool MessageSchemaCodec::Write(const void* bytes, uint32_t count)
     return true;
 }
 
-bool MessageSchemaCodec::EncodeFields(lua_State* L, const std::vector<FieldSpec>& fields)
+template <uint32_t Width> bool MessageSchemaCodec::EncodeInteger(lua_State* L)
 {
-    for (const FieldSpec& field : fields)
-        if (!EncodeField(L, field))
-            return false;
+    if (!HasRoom(Width))
+        return false;
+    // Lua's integer conversion (integers, integral floats, numeric strings), else 0; the low bits.
+    int isInteger = 0;
+    const lua_Integer value = lua_tointegerx(L, -1, &isInteger);
+    const uint64_t bits = isInteger ? static_cast<uint64_t>(value) : 0;
+    if constexpr (Width == 1)
+        m_WritePos[0] = uint8_t(bits);
+    else if constexpr (Width == 2)
+        GameNet::StoreBigEndian16(m_WritePos, uint16_t(bits));
+    else if constexpr (Width == 4)
+        GameNet::StoreBigEndian32(m_WritePos, uint32_t(bits));
+    else
+        GameNet::StoreBigEndian64(m_WritePos, bits);
+    m_WritePos += Width;
+    m_Length += int32_t(Width);
     return true;
 }
 
-bool MessageSchemaCodec::EncodeField(lua_State* L, const FieldSpec& field)
-{
-    PushKey(L, field);
-    lua_gettable(L, -2);
-    bool encoded = false;
-    switch (field.type)
-    {
-        case 'C': case 'c': encoded = EncodeInteger(L, 1); break;
-        case 'H': case 'h': encoded = EncodeInteger(L, 2); break;
-        case 'I': case 'i': encoded = EncodeInteger(L, 4); break;
-        case 'L': case 'l': encoded = EncodeInteger(L, 8); break;
-        case 'f': encoded = EncodeFloat(L); break;
-        case 's': encoded = EncodeString(L, field); break;
-        case 'D': case 'U': encoded = lua_istable(L, -1) && EncodeFields(L, field.fields); break;
-        case 'T': encoded = EncodeList(L, field); break;
-        default: break;
-    }
-    lua_pop(L, 1);
-    return encoded;
-}
+template bool MessageSchemaCodec::EncodeInteger<1>(lua_State* L);
+template bool MessageSchemaCodec::EncodeInteger<2>(lua_State* L);
+template bool MessageSchemaCodec::EncodeInteger<4>(lua_State* L);
+template bool MessageSchemaCodec::EncodeInteger<8>(lua_State* L);
 
-bool MessageSchemaCodec::EncodeInteger(lua_State* L, uint32_t width)
+bool MessageSchemaCodec::EncodeFields(lua_State* L, const std::vector<FieldSpec>& fields)
 {
-    if (!HasRoom(width))
-        return false;
-    int isInteger = 0;
-    lua_Integer value = lua_tointegerx(L, -1, &isInteger);
-    uint64_t bits = isInteger ? static_cast<uint64_t>(value) : 0;
-    switch (width)
+    // The hot loop of encoding: per field its value (ordinary indexing), its bytes, one pop.
+    for (const FieldSpec& field : fields)
     {
-        case 1: m_WritePos[0] = uint8_t(bits); break;
-        case 2: GameNet::StoreBigEndian16(m_WritePos, uint16_t(bits)); break;
-        case 4: GameNet::StoreBigEndian32(m_WritePos, uint32_t(bits)); break;
-        default: GameNet::StoreBigEndian64(m_WritePos, bits); break;
+        PushKey(L, field);
+        lua_gettable(L, -2);
+        bool encoded = false;
+        switch (field.type)
+        {
+            case 'C': case 'c': encoded = EncodeInteger<1>(L); break;
+            case 'H': case 'h': encoded = EncodeInteger<2>(L); break;
+            case 'I': case 'i': encoded = EncodeInteger<4>(L); break;
+            case 'L': case 'l': encoded = EncodeInteger<8>(L); break;
+            case 'f': encoded = EncodeFloat(L); break;
+            case 's': encoded = EncodeString(L, field); break;
+            case 'D': case 'U': encoded = lua_istable(L, -1) && EncodeFields(L, field.fields); break;
+            case 'T': encoded = EncodeList(L, field); break;
+            default: break;
+        }
+        lua_settop(L, -2);
+        if (!encoded)
+            return false;
     }
-    m_WritePos += width;
-    m_Length += int32_t(width);
     return true;
 }
 
@@ -285,79 +301,99 @@ int MessageSchemaCodec::Decode(lua_State* L, uint32_t msgId, const uint8_t* payl
     m_ReadPos = payload;
     m_Length = length;
     m_EmptyElementBudget = kMaxEmptyElements;
-    m_KeysIndex = PushKeyTable(L);
+    const int keyTable = PushKeys(L, *schema);
     lua_createtable(L, 0, int(schema->fields.size()));
     if (!DecodeFields(L, schema->fields))
     {
-        lua_settop(L, m_KeysIndex - 1);
+        lua_settop(L, keyTable - 1);
         return 0;
     }
-    lua_remove(L, m_KeysIndex);
+    // The message takes the key table's place; the names above it go.
+    lua_copy(L, -1, keyTable);
+    lua_settop(L, keyTable);
     return 1;
 }
 
 bool MessageSchemaCodec::DecodeFields(lua_State* L, const std::vector<FieldSpec>& fields)
 {
-    for (const FieldSpec& field : fields)
-        if (!DecodeField(L, field))
-            return false;
-    return true;
-}
-
-bool MessageSchemaCodec::DecodeField(lua_State* L, const FieldSpec& field)
-{
+    // The hot loop of decoding: one dispatch per field; a scalar is a width check, its key, its value
+    // and one raw set. The cursor stays in locals and is handed back around nested records and lists.
     const uint8_t* p = m_ReadPos;
-    uint32_t width = 0;
-    switch (field.type)
+    uint32_t left = uint32_t(m_Length);
+    for (const FieldSpec& field : fields)
     {
-        case 'C': case 'c': width = 1; break;
-        case 'H': case 'h': case 's': width = 2; break;
-        case 'I': case 'i': case 'f': width = 4; break;
-        case 'L': case 'l': width = 8; break;
-        case 'D': case 'U':
-        {
+        // A scalar needs its bytes before anything is read or pushed.
+        uint32_t width = 0;
+        auto take = [&](uint32_t size) {
+            if (left < size)
+                return false;
             PushKey(L, field);
-            lua_createtable(L, 0, int(field.fields.size()));
-            bool decoded = DecodeFields(L, field.fields);
-            lua_rawset(L, -3);
-            return decoded;
-        }
-        case 'T': return DecodeList(L, field);
-        default: return false;
-    }
-    if (uint32_t(m_Length) < width)
-        return false;
-    int32_t stringCount = 0;
-    if (field.type == 's')
-    {
-        stringCount = int16_t(GameNet::LoadBigEndian16(p));
-        if (stringCount < 0 || stringCount > m_Length - 2)
-            return false;
-        width = 2 + uint32_t(stringCount);
-    }
-    PushKey(L, field);
-    switch (field.type)
-    {
-        case 'C': lua_pushinteger(L, p[0]); break;
-        case 'c': lua_pushinteger(L, int8_t(p[0])); break;
-        case 'H': lua_pushinteger(L, GameNet::LoadBigEndian16(p)); break;
-        case 'h': lua_pushinteger(L, int16_t(GameNet::LoadBigEndian16(p))); break;
-        case 'I': lua_pushinteger(L, GameNet::LoadBigEndian32(p)); break;
-        case 'i': lua_pushinteger(L, int32_t(GameNet::LoadBigEndian32(p))); break;
-        case 'L': case 'l': lua_pushinteger(L, lua_Integer(GameNet::LoadBigEndian64(p))); break;
-        case 'f':
+            width = size;
+            return true;
+        };
+        switch (field.type)
         {
-            uint32_t bits = GameNet::LoadBigEndian32(p);
-            float single;
-            memcpy(&single, &bits, sizeof(single));
-            lua_pushnumber(L, lua_Number(single));
-            break;
+            case 'C': if (!take(1)) return false; lua_pushinteger(L, p[0]); break;
+            case 'c': if (!take(1)) return false; lua_pushinteger(L, int8_t(p[0])); break;
+            case 'H': if (!take(2)) return false; lua_pushinteger(L, GameNet::LoadBigEndian16(p)); break;
+            case 'h': if (!take(2)) return false; lua_pushinteger(L, int16_t(GameNet::LoadBigEndian16(p))); break;
+            case 'I': if (!take(4)) return false; lua_pushinteger(L, GameNet::LoadBigEndian32(p)); break;
+            case 'i': if (!take(4)) return false; lua_pushinteger(L, int32_t(GameNet::LoadBigEndian32(p))); break;
+            case 'L': case 'l': if (!take(8)) return false; lua_pushinteger(L, lua_Integer(GameNet::LoadBigEndian64(p))); break;
+            case 'f':
+            {
+                if (!take(4))
+                    return false;
+                const uint32_t bits = GameNet::LoadBigEndian32(p);
+                float single;
+                memcpy(&single, &bits, sizeof(single));
+                lua_pushnumber(L, lua_Number(single));
+                break;
+            }
+            case 's':
+            {
+                // The count is unsigned, as the encoder writes it: up to 65535 bytes.
+                if (left < 2)
+                    return false;
+                const uint32_t count = GameNet::LoadBigEndian16(p);
+                if (count > left - 2 || !take(2 + count))
+                    return false;
+                lua_pushlstring(L, reinterpret_cast<const char*>(p + 2), count);
+                break;
+            }
+            case 'D': case 'U':
+            {
+                PushKey(L, field);
+                lua_createtable(L, 0, int(field.fields.size()));
+                m_ReadPos = p;
+                m_Length = int32_t(left);
+                const bool decoded = DecodeFields(L, field.fields);
+                lua_rawset(L, -3);
+                if (!decoded)
+                    return false;
+                p = m_ReadPos;
+                left = uint32_t(m_Length);
+                continue;
+            }
+            case 'T':
+            {
+                m_ReadPos = p;
+                m_Length = int32_t(left);
+                if (!DecodeList(L, field))
+                    return false;
+                p = m_ReadPos;
+                left = uint32_t(m_Length);
+                continue;
+            }
+            default:
+                return false;
         }
-        case 's': lua_pushlstring(L, reinterpret_cast<const char*>(p + 2), size_t(stringCount)); break;
+        p += width;
+        left -= width;
+        lua_rawset(L, -3);
     }
-    m_ReadPos += width;
-    m_Length -= int32_t(width);
-    lua_rawset(L, -3);
+    m_ReadPos = p;
+    m_Length = int32_t(left);
     return true;
 }
 
@@ -365,30 +401,29 @@ bool MessageSchemaCodec::DecodeList(lua_State* L, const FieldSpec& field)
 {
     if (m_Length < 2)
         return false;
-    int32_t count = int16_t(GameNet::LoadBigEndian16(m_ReadPos));
+    // The count is unsigned, as the encoder writes it: up to 65535 elements.
+    const uint32_t count = GameNet::LoadBigEndian16(m_ReadPos);
     m_ReadPos += 2;
     m_Length -= 2;
-    if (count < 0)
-        count = 0;
     // Elements that cannot fit the bytes left would fail anyway: refuse before building any.
     const uint64_t elementSize = FieldSpecRecordSize(field.fields);
     if (uint64_t(count) * elementSize > uint64_t(m_Length))
         return false;
     if (elementSize == 0)
     {
-        if (uint32_t(count) > m_EmptyElementBudget)
+        if (count > m_EmptyElementBudget)
         {
             GameTool::Log("MessageSchemaCodec: list field '%s' asks for more than %u empty records", field.name.c_str(),
                           kMaxEmptyElements);
             return false;
         }
-        m_EmptyElementBudget -= uint32_t(count);
+        m_EmptyElementBudget -= count;
     }
 
     PushKey(L, field);
-    lua_createtable(L, count, 0);
+    lua_createtable(L, int(count), 0);
     bool decoded = true;
-    for (int32_t i = 1; i <= count && decoded; ++i)
+    for (uint32_t i = 1; i <= count && decoded; ++i)
     {
         lua_createtable(L, 0, int(field.fields.size()));
         decoded = DecodeFields(L, field.fields);

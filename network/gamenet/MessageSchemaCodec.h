@@ -4,10 +4,12 @@
 // Main thread only: the codec holds one encoding buffer and one decoding cursor.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <lua.h>
 #include <unordered_map>
+#include <vector>
 #include "network/gamenet/MessageSchema.h"
 
-struct lua_State;
 
 class MessageSchemaCodec
 {
@@ -38,17 +40,22 @@ public:
     const MessageSchema* FindSchema(uint32_t msgId) const;
 
 private:
-    void AssignKeySlots(std::vector<FieldSpec>& fields);
+    // Gives each distinct field name of the schema a slot (FieldSpec::key_slot) and a codec-wide id.
+    void AssignKeySlots(MessageSchema& schema, std::vector<FieldSpec>& fields,
+                        std::unordered_map<std::string, int>& slots);
     static int NestingDepth(const std::vector<FieldSpec>& fields);
-    // Lua stack slots an encoding or decoding of the schema takes at most: each level of nesting
-    // holds a key, a record and a list element, plus the key table and the message.
-    static int StackNeed(const MessageSchema& schema) { return 3 * schema.depth + 8; }
+    // Lua stack slots an encoding or decoding of the schema takes at most: its field names, each
+    // level of nesting a key, a record and a list element, plus the key table and the message.
+    static int StackNeed(const MessageSchema& schema) { return int(schema.key_ids.size()) + 3 * schema.depth + 8; }
     // Pushes this codec's table of interned field names (kept in L's registry) and returns its index.
     int PushKeyTable(lua_State* L);
-    void PushKey(lua_State* L, const FieldSpec& field);
+    // Pushes the key table and then the schema's field names in slot order; returns the key table's
+    // index (the names follow it).
+    int PushKeys(lua_State* L, const MessageSchema& schema);
+    void PushKey(lua_State* L, const FieldSpec& field) { lua_pushvalue(L, m_KeysBase + field.key_slot); }
     bool EncodeFields(lua_State* L, const std::vector<FieldSpec>& fields);
-    bool EncodeField(lua_State* L, const FieldSpec& field);
-    bool EncodeInteger(lua_State* L, uint32_t width);
+    // The value on top as a Width-byte integer (1, 2, 4 or 8).
+    template <uint32_t Width> bool EncodeInteger(lua_State* L);
     bool EncodeFloat(lua_State* L);
     bool EncodeString(lua_State* L, const FieldSpec& field);
     bool EncodeList(lua_State* L, const FieldSpec& field);
@@ -56,7 +63,6 @@ private:
     bool HasRoom(uint32_t count);
     bool Write(const void* bytes, uint32_t count);
     bool DecodeFields(lua_State* L, const std::vector<FieldSpec>& fields);
-    bool DecodeField(lua_State* L, const FieldSpec& field);
     bool DecodeList(lua_State* L, const FieldSpec& field);
 
     std::unordered_map<uint32_t, MessageSchema> m_Schemas;
@@ -65,8 +71,9 @@ private:
     const uint8_t* m_ReadPos = nullptr;
     int32_t m_Length = 0;  // encoding: bytes written; decoding: bytes left
     uint32_t m_EmptyElementBudget = 0;
-    int m_KeyCount = 0;
-    int m_KeysIndex = 0;           // stack index of the key table while encoding or decoding
+    std::unordered_map<std::string, int> m_KeyIds;  // field name -> codec-wide id, from 1
+    std::vector<std::string> m_KeyNames;            // by id - 1
+    int m_KeysBase = 0;  // stack index of the first field name while encoding or decoding
     int64_t m_Serial = 0;          // tells this codec's key table from one a former codec left behind
 };
 

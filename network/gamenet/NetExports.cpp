@@ -1,7 +1,7 @@
 #include "network/gamenet/NetExports.h"
-#include <cstdio>
 #include "network/gamenet/GameTcpClient.h"
 #include "network/gamenet/NetManager.h"
+#include "network/tools/GameTool.h"
 
 extern "C" {
 NetManager* qev_net_create()
@@ -63,7 +63,7 @@ int32_t qev_net_connect_async(NetManager* manager, const char* host, int32_t por
     // Narrowed to 16 bits, a port out of range would name another port.
     if (port < 0 || port > 65535)
     {
-        fprintf(stderr, "Cannot connect to '%s': port %d is out of range\n", host != nullptr ? host : "",
+        GameTool::Log("Cannot connect to '%s': port %d is out of range", host != nullptr ? host : "",
                 int(port));
         return -1;
     }

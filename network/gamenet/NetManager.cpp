@@ -57,6 +57,7 @@ void NetManager::SetLuaState(lua_State* L, int32_t tracebackRef)
 {
     m_L = L;
     m_TracebackRef = tracebackRef;
+    m_ReportedBadErrorHandler = false;
 }
 
 void NetManager::SetHandlers(int32_t connectRef, int32_t disconnectRef, int32_t messageRef)
@@ -92,6 +93,12 @@ bool NetManager::PushHandler(int32_t handlerRef, int* errorHandlerIndex)
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_TracebackRef);
     if (!lua_isfunction(L, -1))
     {
+        // No handler runs without the error handler: say so once, not once per event.
+        if (!m_ReportedBadErrorHandler)
+            GameTool::Log("NetManager: the error handler (registry reference %d) is a %s, not a function: no Lua "
+                          "handler is called",
+                          int(m_TracebackRef), luaL_typename(L, -1));
+        m_ReportedBadErrorHandler = true;
         lua_pop(L, 1);
         return false;
     }

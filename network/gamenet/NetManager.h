@@ -27,6 +27,8 @@ public:
     // Installs the client's callbacks and switches libevent to thread-safe operation (0, or -1 when
     // that fails). Before the loop thread starts.
     int32_t Start();
+    // A traceback reference that is not a function silences every handler; that is logged once per
+    // SetLuaState.
     void SetLuaState(lua_State* L, int32_t tracebackRef);
     void SetHandlers(int32_t connectRef, int32_t disconnectRef, int32_t messageRef);
 
@@ -57,4 +59,5 @@ private:
     int32_t m_ConnectRef = 0;
     lua_State* m_L = nullptr;
     int32_t m_TracebackRef = 0;
+    bool m_ReportedBadErrorHandler = false;
 };

@@ -11,6 +11,7 @@
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "network/tools/GameTool.h"
 
 namespace GameNet
 {
@@ -20,8 +21,6 @@ namespace
 // bufferevent's lock: a callback may then take the connection lock without inverting the lock order.
 const int kTcpClientBevOptions =
     BEV_OPT_CLOSE_ON_FREE | BEV_OPT_THREADSAFE | BEV_OPT_DEFER_CALLBACKS | BEV_OPT_UNLOCK_CALLBACKS;
-const char kTcpClientDisconnectSelf[] = "disconnect self";
-const char kTcpClientDisconnectEvent[] = "event disconnect cb";
 
 // Writing to a socket that the peer has closed raises SIGPIPE on the writing thread. The loop thread
 // keeps it blocked while it runs and discards what is pending before it restores its mask.
@@ -73,7 +72,7 @@ bool TcpClientBase::EnterLoop()
     std::lock_guard<std::mutex> lock(m_LoopMutex);
     if (m_LoopState != LoopState::kIdle)
     {
-        fprintf(stderr, "network loop: this client has run its loop already\n");
+        GameTool::Log("network loop: this client has run its loop already");
         return false;
     }
     if (m_StopRequested.load())
@@ -104,13 +103,17 @@ void TcpClientBase::WaitForLoopEnd()
 void TcpClientBase::RunLoop()
 {
     if (!EnterLoop())
+    {
+        CloseAllConnections();
         return;
+    }
     {
         TcpClientPipeSignalBlock pipeSignalBlock;
         m_Base = event_base_new();
         if (m_Base == nullptr)
         {
-            fprintf(stderr, "network loop: the event base could not be created\n");
+            GameTool::Log("network loop: the event base could not be created");
+            CloseAllConnections();
             LeaveLoop();
             return;
         }
@@ -130,7 +133,9 @@ void TcpClientBase::RunLoop()
         event_base_dispatch(m_Base);
 
         // Connections still open cannot be served any more: close them without events.
+        event_del(m_Timer);
         CloseAllConnections();
+        DrainLookups();
         event_free(m_Timer);
         if (m_DnsBase != nullptr)
             evdns_base_free(m_DnsBase, 0);
@@ -180,12 +185,13 @@ void TcpClientBase::ExecuteTask(TcpTask& task)
             bufferevent* bev = bufferevent_socket_new(m_Base, attach.fd, kTcpClientBevOptions);
             if (bev == nullptr)
             {
-                fprintf(stderr, "net id %u: the socket could not be attached\n", attach.net_id);
-                PushEvent(new TcpMessageDisconnect(attach.net_id, BEV_EVENT_ERROR, kTcpClientDisconnectEvent));
+                GameTool::Log("net id %u: the socket could not be attached", attach.net_id);
+                m_OpenNetIds.erase(attach.net_id);
+                PushEvent(new TcpMessageDisconnect(attach.net_id, BEV_EVENT_ERROR, kTcpDisconnectEventText));
                 return;  // the task closes the socket
             }
             attach.fd = -1;
-            AddConnectionLocked(bev, attach.net_id, std::string(), 0);
+            AddConnectionLocked(bev, attach.net_id, std::string(), 0)->connected = true;
             bufferevent_enable(bev, EV_READ | EV_WRITE);
             break;
         }
@@ -195,20 +201,14 @@ void TcpClientBase::ExecuteTask(TcpTask& task)
             bufferevent* bev = bufferevent_socket_new(m_Base, -1, kTcpClientBevOptions);
             if (bev == nullptr)
             {
-                fprintf(stderr, "net id %u: no bufferevent for the connection\n", connect.net_id);
-                PushEvent(new TcpMessageDisconnect(connect.net_id, BEV_EVENT_ERROR, kTcpClientDisconnectEvent));
+                GameTool::Log("net id %u: no bufferevent for the connection", connect.net_id);
+                m_OpenNetIds.erase(connect.net_id);
+                PushEvent(new TcpMessageDisconnect(connect.net_id, BEV_EVENT_ERROR, kTcpDisconnectEventText));
                 return;
             }
             TcpConnection* connection = AddConnectionLocked(bev, connect.net_id, connect.host, connect.port);
             bufferevent_enable(bev, EV_READ | EV_WRITE);
-            if (bufferevent_socket_connect_hostname(bev, m_DnsBase, AF_UNSPEC, connect.host, connect.port) != 0)
-            {
-                // Refused before any attempt (port 0, for example): no callback will report it.
-                fprintf(stderr, "net id %u: cannot connect to '%s' port %u\n", connect.net_id, connect.host,
-                        unsigned(connect.port));
-                PushEvent(new TcpMessageDisconnect(connect.net_id, BEV_EVENT_ERROR, kTcpClientDisconnectEvent));
-                DestroyConnectionLocked(connection);
-            }
+            StartLookupLocked(connection);
             break;
         }
         case kTcpTaskSendData:
@@ -225,7 +225,7 @@ void TcpClientBase::ExecuteTask(TcpTask& task)
             auto it = m_Connections.find(disconnect.net_id);
             if (it == m_Connections.end())
                 break;
-            PushEvent(new TcpMessageDisconnect(disconnect.net_id, 0, kTcpClientDisconnectSelf));
+            PushEvent(new TcpMessageDisconnect(disconnect.net_id, 0, kTcpDisconnectSelfText));
             DestroyConnectionLocked(it->second.get());
             break;
         }
@@ -240,7 +240,12 @@ void TcpClientBase::ExecuteTask(TcpTask& task)
 TcpConnection* TcpClientBase::AddConnectionLocked(bufferevent* bev, uint32_t netId, const std::string& host,
                                                   uint16_t port)
 {
-    std::unique_ptr<TcpConnection> connection(new TcpConnection{this, bev, netId, host, port});
+    std::unique_ptr<TcpConnection> connection(new TcpConnection());
+    connection->client = this;
+    connection->bev = bev;
+    connection->net_id = netId;
+    connection->host = host;
+    connection->port = port;
     TcpConnection* raw = connection.get();
     bufferevent_setcb(bev, &TcpClientBase::OnRead, nullptr, &TcpClientBase::OnEvent, raw);
     auto it = m_Connections.find(netId);
@@ -255,17 +260,20 @@ void TcpClientBase::DestroyConnectionLocked(TcpConnection* connection)
     auto it = m_Connections.find(connection->net_id);
     if (it == m_Connections.end() || it->second.get() != connection)
         return;
-    // Clears the callbacks too, so none that is still deferred reaches the deleted connection.
-    bufferevent_free(connection->bev);
+    ReleaseConnectionLocked(connection);
+    m_OpenNetIds.erase(connection->net_id);
     m_Connections.erase(it);
 }
 
 void TcpClientBase::CloseAllConnections()
 {
+    // From here on nothing is served: tasks are dropped and no net id is open.
+    m_LoopFinished = true;
     std::lock_guard<std::mutex> lock(m_ConnectionMutex);
     for (auto& entry : m_Connections)
-        bufferevent_free(entry.second->bev);
+        ReleaseConnectionLocked(entry.second.get());
     m_Connections.clear();
+    m_OpenNetIds.clear();
 }
 
 void TcpClientBase::OnRead(bufferevent*, void* arg)
@@ -274,28 +282,29 @@ void TcpClientBase::OnRead(bufferevent*, void* arg)
     connection->client->RecvBinaryImpl(connection);
 }
 
-void TcpClientBase::OnEvent(bufferevent* bev, short what, void* arg)
+void TcpClientBase::OnEvent(bufferevent*, short what, void* arg)
 {
     const int socketError = EVUTIL_SOCKET_ERROR();
     TcpConnection* connection = static_cast<TcpConnection*>(arg);
     TcpClientBase* self = connection->client;
     if (what & BEV_EVENT_CONNECTED)
     {
+        connection->connected = true;
+        GameTool::Log("net id %d connected!", int(connection->net_id));
         self->PostConnected(connection);
-        printf("net id %d connected!\n", int(connection->net_id));
-        fflush(stdout);
     }
     else if (what & (BEV_EVENT_EOF | BEV_EVENT_ERROR))
     {
-        if (what & BEV_EVENT_ERROR)
+        // A connect by name that failed on one address goes on with the next one.
+        if (!connection->connected && connection->next_address < connection->addresses.size())
         {
-            if (int dnsError = bufferevent_socket_get_dns_error(bev))
-                printf("DNS error: %s\n", evutil_gai_strerror(dnsError));
-            if (socketError != 0)
-                printf("Sock error: %s\n", evutil_socket_error_to_string(socketError));
-            fflush(stdout);
+            std::lock_guard<std::mutex> lock(self->m_ConnectionMutex);
+            self->RetryConnectLocked(connection);
+            return;
         }
-        self->DropConnection(connection, what, kTcpClientDisconnectEvent);
+        if ((what & BEV_EVENT_ERROR) && socketError != 0)
+            GameTool::Log("Sock error: %s", evutil_socket_error_to_string(socketError));
+        self->DropConnection(connection, what, kTcpDisconnectEventText);
     }
 }
 
@@ -306,66 +315,17 @@ void TcpClientBase::PostConnected(TcpConnection* connection)
 
 void TcpClientBase::DropConnection(TcpConnection* connection, int32_t reason, const char* text)
 {
-    PushEvent(new TcpMessageDisconnect(connection->net_id, reason, text));
+    // Under the connection lock: once the disconnect can be seen, sends to the net id are refused.
     std::lock_guard<std::mutex> lock(m_ConnectionMutex);
+    PushEvent(new TcpMessageDisconnect(connection->net_id, reason, text));
     DestroyConnectionLocked(connection);
-}
-
-int TcpClientBase::Connect(const char* host, int32_t port, uint32_t* netId)
-{
-    *netId = 0;
-    if (host == nullptr)
-        return 0;
-    // The port's text must stay whole: a cut one would name another port.
-    if (port < 0 || port > 65535)
-    {
-        fprintf(stderr, "Cannot connect to '%s': port %d is out of range\n", host, int(port));
-        return 0;
-    }
-    char portText[6];
-    snprintf(portText, sizeof(portText), "%d", int(port));
-
-    evutil_addrinfo hints;
-    memset(&hints, 0, sizeof(hints));
-    hints.ai_flags = EVUTIL_AI_ADDRCONFIG;
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    evutil_addrinfo* answer = nullptr;
-    int error = evutil_getaddrinfo(host, portText, &hints, &answer);
-    if (error != 0)
-    {
-        fprintf(stderr, "Error while resolving '%s': %s", host, evutil_gai_strerror(error));
-        return 0;
-    }
-    if (answer == nullptr)
-        return 0;
-
-    int fd = socket(answer->ai_family, answer->ai_socktype | SOCK_CLOEXEC, answer->ai_protocol);
-    bool connected = fd >= 0 && connect(fd, answer->ai_addr, answer->ai_addrlen) == 0;
-    evutil_freeaddrinfo(answer);
-    if (!connected)
-    {
-        if (fd >= 0)
-            close(fd);
-        return 0;
-    }
-    evutil_make_socket_nonblocking(fd);
-    *netId = ++m_LastNetId;
-    PushTask(new TcpTaskAddSyncConnect(fd, *netId));
-    return 1;
-}
-
-int TcpClientBase::ConnectByName(const char* host, uint16_t port, uint32_t* netId)
-{
-    *netId = ++m_LastNetId;
-    PushTask(new TcpTaskAddAsyncConnect(host, port, *netId));
-    return 1;
 }
 
 int TcpClientBase::Send(uint32_t netId, const void* data, uint32_t len)
 {
     std::lock_guard<std::mutex> lock(m_ConnectionMutex);
+    if (m_OpenNetIds.count(netId) == 0)
+        return 0;
     auto it = m_Connections.find(netId);
     if (it != m_Connections.end())
     {
@@ -382,7 +342,20 @@ int TcpClientBase::Send(uint32_t netId, const void* data, uint32_t len)
 
 void TcpClientBase::Close(uint32_t netId)
 {
-    PushTask(new TcpTaskDisconnect(netId));
+    std::lock_guard<std::mutex> lock(m_ConnectionMutex);
+    // Sends from now on are refused; the loop thread closes the connection.
+    if (m_OpenNetIds.erase(netId) != 0)
+        PushTask(new TcpTaskDisconnect(netId));
+}
+
+uint32_t TcpClientBase::OpenNetId()
+{
+    std::lock_guard<std::mutex> lock(m_ConnectionMutex);
+    uint32_t netId = ++m_LastNetId;
+    // A loop that has returned serves no connection any more.
+    if (!m_LoopFinished.load())
+        m_OpenNetIds.insert(netId);
+    return netId;
 }
 
 void TcpClientBase::Stop()
@@ -404,14 +377,23 @@ void TcpClientBase::PushTask(TcpTask* task)
 void TcpClientBase::PushEvent(TcpMessage* message)
 {
     std::unique_ptr<TcpMessage> owned(message);
-    std::lock_guard<std::mutex> lock(m_EventMutex);
-    m_PendingEvents.push_back(std::move(owned));
+    {
+        std::lock_guard<std::mutex> lock(m_EventMutex);
+        m_PendingEvents.push_back(std::move(owned));
+    }
+    m_EventPushed.notify_all();
 }
 
 size_t TcpClientBase::GetPendingEventCount()
 {
     std::lock_guard<std::mutex> lock(m_EventMutex);
     return m_PendingEvents.size();
+}
+
+bool TcpClientBase::WaitForPendingEvents(size_t count, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_EventMutex);
+    return m_EventPushed.wait_for(lock, timeout, [&] { return m_PendingEvents.size() >= count; });
 }
 
 void TcpClientBase::DispatchEvents()

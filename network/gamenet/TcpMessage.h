@@ -53,7 +53,11 @@ struct TcpMessageRecvData : TcpMessage
 };
 
 // reason 0 with text "disconnect self" when the client closed the connection itself; otherwise the
-// bufferevent event flags that ended it (0x01 reading, 0x02 writing, 0x10 end of stream, 0x20 error).
+// bufferevent event flags that ended it (0x01 reading, 0x02 writing, 0x10 end of stream, 0x20 error),
+// with the text "event disconnect cb".
+inline constexpr char kTcpDisconnectSelfText[] = "disconnect self";
+inline constexpr char kTcpDisconnectEventText[] = "event disconnect cb";
+
 struct TcpMessageDisconnect : TcpMessage
 {
     TcpMessageDisconnect(uint32_t netId, int32_t why, const char* what)

@@ -56,7 +56,9 @@ extern "C" int32_t qev_lua_loadbuffer(lua_State* L, const char* bytes, int32_t l
         lua_pushfstring(L, "qev_lua_loadbuffer: invalid chunk buffer (%d bytes)", static_cast<int>(length));
         return LUA_ERRSYNTAX;
     }
-    return luaL_loadbufferx(L, length > 0 ? bytes : "", static_cast<size_t>(length), chunkName, nullptr);
+    // Text only: a precompiled chunk can break the interpreter's memory safety, and scripts arrive in
+    // downloaded bundles.
+    return luaL_loadbufferx(L, length > 0 ? bytes : "", static_cast<size_t>(length), chunkName, "t");
 }
 
 extern "C" int32_t qev_lua_yield(lua_State* L, int32_t resultCount)

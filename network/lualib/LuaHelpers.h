@@ -73,7 +73,8 @@ extern "C"
     // Lua's raw length: strings, tables and full user data; 0 for other values.
     uint64_t qev_lua_rawlen(lua_State* L, int32_t index);
 
-    // Loads a text or binary chunk; pushes the function or the error message; returns Lua's load status.
+    // Loads a text chunk (a precompiled one is refused with LUA_ERRSYNTAX); pushes the function or the
+    // error message; returns Lua's load status.
     int32_t qev_lua_loadbuffer(lua_State* L, const char* bytes, int32_t length, const char* chunkName);
 
     // Yields the running coroutine with the top resultCount values. On resume the calling C function

@@ -1,20 +1,28 @@
 #include "network/tools/GameTool.h"
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
 namespace
 {
-LoggerFunc gGameToolLogger = nullptr;
+// Read by every thread that logs (the network loop thread too), set by the main thread.
+std::atomic<LoggerFunc> gGameToolLogger{nullptr};
 const int32_t kGameToolVersion = 997;
+
+// Until the managed side installs its logger, lines go to the standard error stream.
+void GameToolDefaultLogger(const char* text)
+{
+    fprintf(stderr, "%s\n", text);
+}
 }
 
 namespace GameTool
 {
 void Log(const char* format, ...)
 {
-    LoggerFunc logger = gGameToolLogger;
+    LoggerFunc logger = gGameToolLogger.load();
     if (logger == nullptr)
-        return;
+        logger = &GameToolDefaultLogger;
     char buffer[512];
     va_list args;
     va_start(args, format);
@@ -36,7 +44,7 @@ bool IsUsableBuffer(const void* bytes, int32_t length, const char* caller)
 
 extern "C" void qev_tool_set_logger(LoggerFunc logger)
 {
-    gGameToolLogger = logger;
+    gGameToolLogger.store(logger);
     if (logger != nullptr)
         logger("GameTool:LoggerFunc Setted Success!");
 }

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/BaseClasses/Tests/AddComponentTestSupport.h"
+#include "Runtime/BaseClasses/Tests/NamedTestCase.h"
 #include "Runtime/Testing/LogCapture.h"
 
 namespace
@@ -502,6 +503,7 @@ struct RefusalCase
     std::function<const RuntimeTypeRecord*()> type;
     const char* message;
 };
+VELMO_PRINT_CASE_AS_NAME(RefusalCase)
 
 class AddComponentRefusalTest : public AddComponentTest, public ::testing::WithParamInterface<RefusalCase>
 {
@@ -578,7 +580,7 @@ INSTANTIATE_TEST_SUITE_P(
             [] { return TypeOf<AddTestPlain>(); },
             "Can't add component 'AddTestPlain' to Thing because the game object is a generated prefab and "
             "can only be modified through an AssetPostprocessor."}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    CaseNameGenerator());
 
 TEST_F(AddComponentTest, NullTypeGivesNullWithoutText)
 {

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/EngineClassIDs.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/BaseClasses/Tests/AddComponentTestSupport.h"
+#include "Runtime/BaseClasses/Tests/NamedTestCase.h"
 #include "Runtime/Testing/LogCapture.h"
 
 namespace
@@ -175,6 +176,7 @@ struct PrimitiveCase
     // What fits the collider to the mesh, after the mesh is set.
     std::vector<std::string> fitting;
 };
+VELMO_PRINT_CASE_AS_NAME(PrimitiveCase)
 
 class BuiltinPrimitiveShapeTest : public BuiltinPrimitivesTest,
                                   public ::testing::WithParamInterface<PrimitiveCase>
@@ -228,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColliderResetAgain("PrimTestMeshCollider")},
         PrimitiveCase{kPrimitiveQuad, "Quad", "PrimTestMeshCollider", "Quad.fbx",
                       ColliderResetAgain("PrimTestMeshCollider")}),
-    [](const ::testing::TestParamInfo<PrimitiveCase>& info) { return std::string(info.param.name); });
+    CaseNameGenerator());
 
 TEST_F(BuiltinPrimitivesTest, TypesOutsideTheTableCreateNothing)
 {

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/Tests/NamedTestCase.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformHierarchy.h"
@@ -701,6 +702,7 @@ struct DependencyCase
     // Empty: the component goes.
     const char* error;
 };
+VELMO_PRINT_CASE_AS_NAME(DependencyCase)
 
 class DestroyObjectDependencyTest : public DestroyObjectTest, public ::testing::WithParamInterface<DependencyCase>
 {
@@ -775,7 +777,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "Can't remove Mover (Script) because DestroyTestRequirer depends on it"},
         DependencyCase{"ScriptsWithoutScriptClassNeverCount", {"S", "R", "S"}, 0, false,
                        "Can't remove DestroyTestScript (Script) because DestroyTestRequirer depends on it"}),
-    [](const ::testing::TestParamInfo<DependencyCase>& info) { return std::string(info.param.name); });
+    CaseNameGenerator());
 
 TEST_F(DestroyObjectTest, TransformsAreNeverDestroyedOnTheirOwn)
 {

@@ -2,6 +2,7 @@
 #include <cstring>
 #include "Runtime/BaseClasses/GameObjectManagedEntryPoints.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/Tests/NamedTestCase.h"
 #include "Runtime/Testing/LogCapture.h"
 
 namespace
@@ -89,6 +90,7 @@ struct AddCase
     int expectedMode;
     bool succeeds;
 };
+VELMO_PRINT_CASE_AS_NAME(AddCase)
 
 class ManagedEntryPointTest : public GameObjectTest, public ::testing::WithParamInterface<AddCase>
 {
@@ -174,7 +176,7 @@ const AddCase kAddCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ManagedEntryPointTest, ::testing::ValuesIn(kAddCases),
-                         [](const ::testing::TestParamInfo<AddCase>& info) { return info.param.name; });
+                         CaseNameGenerator());
 
 TEST_F(ManagedEntryPointTest, CreateGameObjectNamesItAndGivesItATransform)
 {

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/Tests/NamedTestCase.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -449,6 +450,7 @@ struct ConsistencyCase
     // Class names of the entries afterwards.
     std::vector<std::string> expectedClasses;
 };
+VELMO_PRINT_CASE_AS_NAME(ConsistencyCase)
 
 class GameObjectConsistencyTest : public GameObjectTest, public ::testing::WithParamInterface<ConsistencyCase>
 {
@@ -553,7 +555,7 @@ const ConsistencyCase kConsistencyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, GameObjectConsistencyTest, ::testing::ValuesIn(kConsistencyCases),
-                         [](const ::testing::TestParamInfo<ConsistencyCase>& info) { return info.param.name; });
+                         CaseNameGenerator());
 
 TEST_F(GameObjectTest, MergingKeepsTheRectTransformWithTheOtherTransformsValues)
 {

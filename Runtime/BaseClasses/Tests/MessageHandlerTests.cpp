@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/Tests/NamedTestCase.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -258,6 +259,7 @@ struct ConflictCase
     int definitionErrors;
     int optionErrors;
 };
+VELMO_PRINT_CASE_AS_NAME(ConflictCase)
 
 class MessageConflictTest : public ::testing::TestWithParam<ConflictCase>
 {
@@ -298,7 +300,7 @@ const ConflictCase kConflictCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MessageConflictTest, ::testing::ValuesIn(kConflictCases),
-                         [](const ::testing::TestParamInfo<ConflictCase>& info) { return info.param.name; });
+                         CaseNameGenerator());
 
 TEST(MessageDataTest, ValuesRoundTripWithTheirType)
 {

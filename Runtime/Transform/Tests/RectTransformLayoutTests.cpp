@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <ostream>
+#include "Runtime/BaseClasses/Tests/NamedTestCase.h"
 #include "Runtime/Transform/Tests/RectTransformTestSupport.h"
 
 namespace
@@ -38,6 +39,7 @@ struct LayoutCase
     Rectf expectedRect;
     Vector2f expectedLocal;
 };
+VELMO_PRINT_CASE_AS_NAME(LayoutCase)
 
 const Vector2f kCentre(0.5f, 0.5f);
 
@@ -107,7 +109,7 @@ TEST_P(RectTransformLayoutTest, RectangleAndLocalPositionMatchTheHandComputedVal
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RectTransformLayoutTest, ::testing::ValuesIn(kLayoutCases),
-                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+                         CaseNameGenerator());
 
 // Nested rect transforms: G (root, 400 x 200, centred pivot) -> P (left half, 20 shorter, pivot at its
 // corner, 10 up) -> C (P inset by 5 on every side); and G -> plain T -> R.
@@ -237,6 +239,7 @@ struct SetterCase
     Vector2f next;
     bool changes;
 };
+VELMO_PRINT_CASE_AS_NAME(SetterCase)
 
 const SetterCase kSetterCases[] = {
     {"SameValue", {1, 2}, {1, 2}, false},
@@ -275,7 +278,7 @@ TEST_P(RectTransformSetterTest, AnUnchangedValueDoesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RectTransformSetterTest, ::testing::ValuesIn(kSetterCases),
-                         [](const ::testing::TestParamInfo<SetterCase>& info) { return info.param.name; });
+                         CaseNameGenerator());
 
 TEST_F(RectTransformTest, APivotChangeMovesTheRectangleAroundTheLocalPosition)
 {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <ostream>
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GenericPropertyBinding.h"
+#include "Runtime/BaseClasses/Tests/NamedTestCase.h"
 #include "Runtime/Misc/PlayerLoopSlotTable.h"
 #include "Runtime/Transform/RectTransformPropertyBinding.h"
 #include "Runtime/Transform/Tests/RectTransformTestSupport.h"
@@ -295,6 +297,11 @@ struct AwakeCase
     bool reapplies;
 };
 
+void PrintTo(const AwakeCase& value, std::ostream* os)
+{
+    *os << "mode " << value.mode;
+}
+
 const AwakeCase kAwakeCases[] = {
     {kDefaultAwakeFromLoad, true, true},
     {kDidLoadFromDisk, false, false},
@@ -360,6 +367,7 @@ struct ContextCase
     Vector2f expectedSizeDelta;
     Vector2f expectedPivot;
 };
+VELMO_PRINT_CASE_AS_NAME(ContextCase)
 
 const ContextCase kContextCases[] = {
     {"NoSpriteRenderer", false, false, {}, {}, {100, 100}, {0.5f, 0.5f}},
@@ -396,7 +404,7 @@ TEST_P(RectTransformContextTest, LayoutDefaultsFollowTheSprite)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RectTransformContextTest, ::testing::ValuesIn(kContextCases),
-                         [](const ::testing::TestParamInfo<ContextCase>& info) { return info.param.name; });
+                         CaseNameGenerator());
 
 // Animation binding.
 class RectTransformBindingTest : public RectTransformUpdateTest

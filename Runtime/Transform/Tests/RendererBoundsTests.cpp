@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Tests/NamedTestCase.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Transform/RendererBounds.h"
 #include "Runtime/Transform/Tests/RectTransformTestSupport.h"
@@ -157,6 +158,7 @@ struct TransformSpaceCase
     bool boundToOther;
     AABB expected;
 };
+VELMO_PRINT_CASE_AS_NAME(TransformSpaceCase)
 
 Matrix4x4f Translation(float x, float y, float z)
 {
@@ -217,8 +219,7 @@ TEST_P(RendererBoundsTransformSpaceTest, MatchesTheHandComputedBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RendererBoundsTransformSpaceTest, ::testing::ValuesIn(kTransformSpaceCases),
-                         [](const ::testing::TestParamInfo<TransformSpaceCase>& info)
-                         { return info.param.name; });
+                         CaseNameGenerator());
 
 TEST_F(RendererBoundsTest, EmptyLocalBoundsGiveNoBoxInTransformSpace)
 {

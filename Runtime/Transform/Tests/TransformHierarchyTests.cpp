@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <functional>
+#include "Runtime/BaseClasses/Tests/NamedTestCase.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Tests/TransformTestSupport.h"
@@ -284,6 +285,7 @@ struct SiblingCase
     const char* childOrder;
     bool moves;
 };
+VELMO_PRINT_CASE_AS_NAME(SiblingCase)
 
 class TransformSiblingTest : public TransformTest, public ::testing::WithParamInterface<SiblingCase>
 {
@@ -333,7 +335,7 @@ const SiblingCase kSiblingCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransformSiblingTest, ::testing::ValuesIn(kSiblingCases),
-                         [](const ::testing::TestParamInfo<SiblingCase>& info) { return info.param.name; });
+                         CaseNameGenerator());
 
 TEST_F(TransformTest, SiblingIndexWithoutNotificationAndOnARoot)
 {
@@ -388,6 +390,7 @@ struct FindCase
     // Name path of the expected transform from the root ("" for null).
     const char* expected;
 };
+VELMO_PRINT_CASE_AS_NAME(FindCase)
 
 // root
 //   x (first)  -> y
@@ -449,7 +452,7 @@ const FindCase kFindCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransformFindTest, ::testing::ValuesIn(kFindCases),
-                         [](const ::testing::TestParamInfo<FindCase>& info) { return info.param.name; });
+                         CaseNameGenerator());
 
 TEST_F(TransformTest, FindByPathSearchesActiveGameObjectsAndSkipsInactiveFirstLevelChildren)
 {

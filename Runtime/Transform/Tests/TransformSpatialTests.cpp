@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <random>
+#include "Runtime/BaseClasses/Tests/NamedTestCase.h"
 #include "Runtime/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Transform/TransformSpatial.h"
 
@@ -95,6 +98,45 @@ TEST_F(TransformSpatialTest, WideHierarchiesAgreeWithGlm)
     }
     for (Transform* transform : all)
         ASSERT_NO_FATAL_FAILURE(ExpectAgreesWithReference(transform, 1e-5f));
+}
+
+// The batch of world matrices over lone roots, a deep chain and a wide tree, listed in shuffled order,
+// in lists shorter and longer than the runs it loads ahead: each matrix equals the single query bit for
+// bit and GLM's product; nothing past the list is written.
+TEST_F(TransformSpatialTest, BatchWorldMatricesMatchTheSingleQueryAndGlm)
+{
+    std::vector<Transform*> all;
+    for (int i = 0; i < 200; ++i)
+        all.push_back(NewTransform(("lone" + std::to_string(i)).c_str()));
+    Transform* parent = nullptr;
+    for (int i = 0; i < 24; ++i)
+        all.push_back(parent = NewTransform(("deep" + std::to_string(i)).c_str(), parent));
+    Transform* root = NewTransform("root");
+    all.push_back(root);
+    for (int i = 0; i < 30; ++i)
+        all.push_back(NewTransform(("wide" + std::to_string(i)).c_str(), root));
+    for (Transform* transform : all)
+        Randomize(transform, true);
+    std::shuffle(all.begin(), all.end(), m_Random);
+    std::vector<TransformAccess> accesses;
+    for (Transform* transform : all)
+        accesses.push_back(transform->GetTransformAccess());
+
+    Matrix4x4f sentinel;
+    for (float& value : sentinel.m_Data)
+        value = -7.0f;
+    for (size_t count : {size_t(0), size_t(1), size_t(5), accesses.size()})
+    {
+        std::vector<Matrix4x4f> out(count + 1, sentinel);
+        TransformSpatial::GetLocalToWorldMatrices(accesses.data(), count, out.data());
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Matrix4x4f single = TransformSpatial::GetLocalToWorldMatrix(accesses[i]);
+            ASSERT_EQ(0, memcmp(single.m_Data, out[i].m_Data, sizeof(single.m_Data))) << Name(all[i]);
+            ASSERT_TRUE(MatrixNear(out[i], ReferenceWorldMatrix(*all[i]), 2e-5f)) << Name(all[i]);
+        }
+        EXPECT_EQ(0, memcmp(sentinel.m_Data, out[count].m_Data, sizeof(sentinel.m_Data))) << count;
+    }
 }
 
 TEST_F(TransformSpatialTest, WorldRotationFollowsGlmUnderPositiveScales)
@@ -327,6 +369,7 @@ struct MarkCase
     uint64_t descendants;
     bool queued;
 };
+VELMO_PRINT_CASE_AS_NAME(MarkCase)
 
 class TransformMarkTableTest : public TransformMarksTest, public ::testing::WithParamInterface<MarkCase>
 {
@@ -397,7 +440,7 @@ const MarkCase kMarkCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransformMarkTableTest, ::testing::ValuesIn(kMarkCases),
-                         [](const ::testing::TestParamInfo<MarkCase>& info) { return info.param.name; });
+                         CaseNameGenerator());
 
 TEST_F(TransformMarksTest, InterestLimitsWhatIsRaised)
 {

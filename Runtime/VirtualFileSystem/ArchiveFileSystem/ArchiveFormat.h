@@ -24,6 +24,7 @@ inline constexpr std::string_view kArchiveRefusedSignatures[] = {kArchiveSignatu
                                                                  kArchiveSignatureArchive};
 // The longest signature with its NUL.
 inline constexpr size_t kArchiveMaxSignatureSize = 13;
+static_assert(kArchiveSignatureArchive.size() + 1 == kArchiveMaxSignatureSize, "the longest signature fits");
 
 inline constexpr uint32_t kArchiveFormatVersion = 1;
 
@@ -39,7 +40,7 @@ inline constexpr uint16_t kArchiveBlockCompressionMask = 0x3F;
 inline constexpr uint32_t kArchiveEntrySerializedFile = 4;
 
 // Sizes of the fixed parts.
-inline constexpr size_t kArchiveHeaderFixedSize = 4 + 8 + 4 + 4 + 4; // version, archive size, info sizes, flags
+inline constexpr size_t kArchiveHeaderTailSize = 8 + 4 + 4 + 4; // after the version strings: archive size, info sizes, flags
 inline constexpr size_t kArchiveBlockRecordSize = 4 + 4 + 2;
 inline constexpr size_t kArchiveEntryRecordMinSize = 8 + 8 + 4 + 2; // a name of one byte and its NUL
 inline constexpr size_t kArchiveInfoFixedSize = 4 + 4 + 4;         // CRC, block count, entry count

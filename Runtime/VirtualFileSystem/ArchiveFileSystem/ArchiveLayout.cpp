@@ -87,7 +87,7 @@ bool Expand(int kind, const uint8_t* in, size_t size, std::vector<uint8_t>& out)
 }
 
 // The largest header: the longest signature, the version, two version strings and the fixed fields.
-constexpr size_t kMaxHeaderSize = kArchiveMaxSignatureSize + 4 + 2 * kArchiveMaxVersionStringSize + 8 + 4 + 4 + 4;
+constexpr size_t kMaxHeaderSize = kArchiveMaxSignatureSize + 4 + 2 * kArchiveMaxVersionStringSize + kArchiveHeaderTailSize;
 
 bool ParseHeader(ArchiveDataSource& source, ArchiveHeader& header, size_t& headerSize)
 {

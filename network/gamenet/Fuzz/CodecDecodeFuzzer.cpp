@@ -1,11 +1,14 @@
 // Fuzz entry point of the schema codec's decoder. The first input byte picks one of a fixed set of
 // schemas, the rest is the payload. A decoded message must encode again, and that encoding must
-// decode and encode to the same bytes; the Lua stack must be as it was.
+// decode and encode to the same bytes; the Lua stack must be as it was. Every input gets a new Lua
+// state and codec: nothing carries over from one input to the next (a finding reproduces from its
+// input alone) and memory does not grow across inputs. Log lines are discarded.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "network/gamenet/MessageSchemaCodec.h"
 #include "network/gamenet/Tests/CodecLuaBinding.h"
+#include "network/tools/GameTool.h"
 
 namespace
 {
@@ -62,14 +65,22 @@ int CodecFuzzOne(lua_State* L)
 }
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace
 {
-    static lua_State* L = nullptr;
-    static MessageSchemaCodec* codec = nullptr;
-    if (L == nullptr)
+void DiscardCodecFuzzLog(const char*)
+{
+}
+
+// A Lua state with the base library, the codec binding and the schemas above.
+class CodecFuzzState
+{
+public:
+    CodecFuzzState() : L(luaL_newstate())
     {
-        L = luaL_newstate();
-        luaL_openlibs(L);
+        if (L == nullptr)
+            abort();
+        luaL_requiref(L, "_G", &luaopen_base, 1);
+        lua_pop(L, 1);
         CodecLuaBinding::Open(L);
         if (luaL_dostring(L, kCodecFuzzSchemas) != LUA_OK)
             abort();
@@ -77,9 +88,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         codec = static_cast<MessageSchemaCodec*>(lua_touserdata(L, -1));
         lua_pop(L, 1);
     }
+    ~CodecFuzzState() { lua_close(L); }
+    CodecFuzzState(const CodecFuzzState&) = delete;
+    CodecFuzzState& operator=(const CodecFuzzState&) = delete;
+
+    lua_State* L;
+    MessageSchemaCodec* codec = nullptr;
+};
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool quiet = (qev_tool_set_logger(&DiscardCodecFuzzLog), true);
+    (void)quiet;
     if (size < 1 || size > 0x7FFFFFFF)
         return 0;
-    CodecFuzzInput input = {codec, uint32_t(data[0] % kCodecFuzzSchemaCount), data + 1, int32_t(size - 1)};
+    CodecFuzzState state;
+    lua_State* L = state.L;
+    CodecFuzzInput input = {state.codec, uint32_t(data[0] % kCodecFuzzSchemaCount), data + 1, int32_t(size - 1)};
     lua_pushcfunction(L, &CodecFuzzOne);
     lua_pushlightuserdata(L, &input);
     if (lua_pcall(L, 1, 0, 0) != LUA_OK)

@@ -1,15 +1,26 @@
 // Fuzz entry point of the frame reader: bytes from the server arriving in arbitrary splits. The first
 // input byte chooses the split size (0: all at once); the rest are the bytes. Every delivered frame
 // must match the bytes it was cut from, and every byte fed must be either delivered or still buffered.
+// The reader's log lines (a bad frame length, for most random inputs) are discarded: no line per input.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <event2/buffer.h>
 #include "network/gamenet/GameFrame.h"
 #include "network/gamenet/GameTcpClient.h"
+#include "network/tools/GameTool.h"
+
+namespace
+{
+void DiscardFrameFuzzLog(const char*)
+{
+}
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool quiet = (qev_tool_set_logger(&DiscardFrameFuzzLog), true);
+    (void)quiet;
     if (size < 1)
         return 0;
     const size_t step = data[0] == 0 ? size : 1 + data[0] % 97;

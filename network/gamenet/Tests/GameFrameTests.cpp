@@ -142,7 +142,10 @@ TEST(GameFrame, WriterBuildsTheUpstreamHeader)
     EXPECT_EQ(0u, GameNet::BuildUpstreamFrame(frame, sizeof(frame), 2, big.data(), GameNet::kMaxSendPayload + 1));
     EXPECT_EQ(0x11, frame[0]) << "a refused frame writes nothing";
 
+    // A connect by name that no loop has taken yet leaves its net id opening: sends to it queue.
     GameNet::GameTcpClient client;
-    EXPECT_EQ(0, client.SendBinaryImpl(1, 2, big.data(), GameNet::kMaxSendPayload + 1));
-    EXPECT_EQ(1, client.SendBinaryImpl(1, 2, big.data(), GameNet::kMaxSendPayload));
+    uint32_t netId = 0;
+    ASSERT_EQ(1, client.ConnectByName("localhost", 1, &netId));
+    EXPECT_EQ(0, client.SendBinaryImpl(netId, 2, big.data(), GameNet::kMaxSendPayload + 1));
+    EXPECT_EQ(1, client.SendBinaryImpl(netId, 2, big.data(), GameNet::kMaxSendPayload));
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Loopback game server for the network client tests (standard library only).
 
-It listens on 127.0.0.1 (and on ::1 with the same port when it can), prints "PORT <n>" on stdout,
-then reports and obeys line by line:
+It listens on 127.0.0.1 only (one address family: a client that tries only the first address of
+"localhost", often ::1, does not reach it), prints "PORT <n>" on stdout, then reports and obeys line
+by line:
 
 stdout (reports; connections are numbered 1, 2, ... in accept order)
   CONNECTED <c>                 a client connected
@@ -19,9 +20,11 @@ stdin (commands)
                                           <count> zero bytes
   raw <c> <hex>                           queue raw bytes
   flush <c> whole|bytes|chunks:<n>        write what is queued: in one write, a byte per write, or
-                                          n bytes per write (waiting a little between writes)
+                                          n bytes per write (each write its own segment)
   echo <c> on|off                         send every upstream frame back as a plain downstream frame
   close <c>                               close the connection
+  reset                                   close every connection, wait until each has reported
+                                          CLOSED, and number the next connection 1 again
   quit                                    stop the server
 """
 import asyncio
@@ -45,6 +48,7 @@ class Peer:
         self.writer = writer
         self.pending = bytearray()
         self.echo = False
+        self.ended = asyncio.Event()  # set once CLOSED or BADFRAME is reported
 
 
 class GameServer:
@@ -76,6 +80,8 @@ class GameServer:
                     await writer.drain()
         except (asyncio.IncompleteReadError, ConnectionError):
             report("CLOSED %d" % peer.number)
+        finally:
+            peer.ended.set()
 
     @staticmethod
     def frame(msg_id, flag, payload):
@@ -97,13 +103,19 @@ class GameServer:
         for start in range(0, len(data), step):
             peer.writer.write(data[start:start + step])
             await peer.writer.drain()
-            if step < len(data):
-                await asyncio.sleep(0.002)
 
     async def command(self, words):
         name = words[0]
         if name == "quit":
             self.done.set()
+            return
+        if name == "reset":
+            for peer in self.peers.values():
+                peer.writer.close()
+            for peer in self.peers.values():
+                await peer.ended.wait()
+            self.peers.clear()
+            self.count = 0
             return
         peer = self.peers[int(words[1])]
         if name == "frame":
@@ -148,16 +160,9 @@ class GameServer:
 
     async def run(self):
         server = await asyncio.start_server(self.serve_client, "127.0.0.1", 0)
-        port = server.sockets[0].getsockname()[1]
-        servers = [server]
-        try:
-            servers.append(await asyncio.start_server(self.serve_client, "::1", port))
-        except OSError:
-            pass  # no IPv6 loopback here
-        report("PORT %d" % port)
+        report("PORT %d" % server.sockets[0].getsockname()[1])
         await self.read_commands()
-        for s in servers:
-            s.close()
+        server.close()
 
 
 if __name__ == "__main__":

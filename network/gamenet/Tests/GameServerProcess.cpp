@@ -24,24 +24,25 @@ GameServerProcess::~GameServerProcess()
 {
     if (m_Pid > 0)
     {
+        // The server stops on "quit" or at the end of its input; its output ends when it has exited.
         static const char kQuit[] = "quit\n";
         if (write(m_Input, kQuit, sizeof(kQuit) - 1) < 0)
         {
             // the server is gone already; waitpid below collects it
         }
         close(m_Input);
-        int status = 0;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (waitpid(m_Pid, &status, WNOHANG) == 0)
+        bool ended = false;
         {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                kill(m_Pid, SIGKILL);
-                waitpid(m_Pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            ended = m_LineArrived.wait_for(lock, std::chrono::seconds(30), [this] { return m_Ended; });
         }
+        if (!ended)
+        {
+            fprintf(stderr, "game server: no exit after quit; killed\n");
+            kill(m_Pid, SIGKILL);
+        }
+        int status = 0;
+        waitpid(m_Pid, &status, 0);
     }
     if (m_Reader.joinable())
         m_Reader.join();
@@ -78,7 +79,7 @@ bool GameServerProcess::Start()
         return false;
     }
     m_Reader = std::thread([this] { ReadReports(); });
-    std::string portLine = WaitForLine("PORT ", 30000);
+    std::string portLine = WaitForLine("PORT ");
     if (portLine.empty())
     {
         fprintf(stderr, "game server: %s did not report its port\n", script.c_str());
@@ -146,6 +147,16 @@ std::string GameServerProcess::WaitForLine(const std::string& prefix, int timeou
     }
 }
 
+bool GameServerProcess::Reset()
+{
+    if (!Command("reset"))
+        return false;
+    // Reports come in order: everything the connections reported came before the answer.
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Lines.clear();
+    return true;
+}
+
 bool GameServerProcess::Command(const std::string& line)
 {
     std::string text = line + "\n";
@@ -153,7 +164,7 @@ bool GameServerProcess::Command(const std::string& line)
         return false;
     std::string name = line.substr(0, line.find(' '));
     // The answer is "OK <name>" or "ERROR <name>: ..."; commands run one at a time.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
     std::unique_lock<std::mutex> lock(m_Mutex);
     for (;;)
     {

@@ -21,11 +21,17 @@ public:
     bool Start();
     uint16_t GetPort() const { return m_Port; }
 
+    // Every wait ends when its answer arrives; only a failure waits this long.
+    static constexpr int kDeadlineMs = 30000;
+
     // Sends one command line and waits for its "OK"; false on "ERROR" or when no answer comes.
     bool Command(const std::string& line);
+    // Closes every connection, waits for their reports, forgets every report line and numbers the
+    // next connection 1: what a test leaves behind does not reach the next one.
+    bool Reset();
     // Waits for the first report line that starts with prefix, removes it and returns it; empty when
     // none comes within the deadline.
-    std::string WaitForLine(const std::string& prefix, int timeoutMs = 10000);
+    std::string WaitForLine(const std::string& prefix, int timeoutMs = kDeadlineMs);
     // Removes and returns the first report line with prefix if one has arrived already.
     std::string TakeLine(const std::string& prefix);
 

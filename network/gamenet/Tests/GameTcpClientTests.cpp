@@ -1,6 +1,7 @@
 // The game server client against the loopback Python server (GameServer.py): connects, frames in
 // both directions, splits and batches, closes from either side, and stopping the loop.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <zlib.h>
 #include "network/gamenet/GameTcpClient.h"
 #include "network/gamenet/Tests/GameServerProcess.h"
+#include "network/gamenet/Tests/NetTestSupport.h"
 #include "network/tools/InflateBuffer.h"
 
 namespace
@@ -30,6 +32,36 @@ std::string ClientTestHex(const void* data, size_t size)
     return text;
 }
 
+// A resolver that answers every name with the given numeric addresses, in order.
+GameNet::TcpClientBase::AddressResolver FixedAddresses(std::vector<std::string> texts, std::atomic<int>* lookups,
+                                                       uint16_t portOverride = 0)
+{
+    return [texts, lookups, portOverride](const char*, uint16_t port, GameNet::TcpAddressList& addresses) {
+        ++*lookups;
+        for (const std::string& text : texts)
+        {
+            GameNet::TcpAddress address = {};
+            uint16_t wirePort = htons(portOverride != 0 ? portOverride : port);
+            sockaddr_in6& v6 = reinterpret_cast<sockaddr_in6&>(address.address);
+            sockaddr_in& v4 = reinterpret_cast<sockaddr_in&>(address.address);
+            if (inet_pton(AF_INET6, text.c_str(), &v6.sin6_addr) == 1)
+            {
+                v6.sin6_family = AF_INET6;
+                v6.sin6_port = wirePort;
+                address.length = sizeof(v6);
+            }
+            else if (inet_pton(AF_INET, text.c_str(), &v4.sin_addr) == 1)
+            {
+                v4.sin_family = AF_INET;
+                v4.sin_port = wirePort;
+                address.length = sizeof(v4);
+            }
+            addresses.push_back(address);
+        }
+        return true;
+    };
+}
+
 uint16_t ClosedLoopbackPort()
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -44,13 +76,22 @@ uint16_t ClosedLoopbackPort()
 }
 }
 
-class GameTcpClientLoopTest : public ::testing::Test
+// One loopback server for the suite; each case gets a new client with its own loop thread, and the
+// server forgets the case's connections when it ends.
+class GameTcpClientLoopTest : public NetTestSupport::LoopbackServerSuite<GameTcpClientLoopTest>
 {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
         ASSERT_EQ(0, evthread_use_pthreads());
-        ASSERT_TRUE(m_Server.Start());
+        LoopbackServerSuite::SetUpTestSuite();
+    }
+
+    void SetUp() override
+    {
+        StartCase();
+        if (HasFatalFailure())
+            return;
         m_Client.reset(new GameNet::GameTcpClient());
         m_Client->SetCallbacks(
             [this](bool connected, uint32_t netId, const std::string& host, uint16_t port) {
@@ -77,26 +118,21 @@ protected:
 
     void TearDown() override
     {
-        m_Client->Stop();
-        m_Client->ClearQueues();
+        if (m_Client)
+        {
+            m_Client->Stop();
+            m_Client->ClearQueues();
+        }
         if (m_Loop.joinable())
             m_Loop.join();
         m_Client.reset();
+        EndCase();
     }
 
-    // Dispatches until done() holds; false when it does not within the deadline.
+    // Dispatches until done() holds, waking on each event; false when it does not within the deadline.
     bool PumpUntil(const std::function<bool()>& done)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        for (;;)
-        {
-            m_Client->DispatchEvents();
-            if (done())
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        return NetTestSupport::DispatchUntil(*m_Client, [this] { m_Client->DispatchEvents(); }, done);
     }
     bool PumpEvents(size_t count)
     {
@@ -121,7 +157,6 @@ protected:
         return m_Client->SendBinaryImpl(netId, msgId, payload.data(), uint32_t(payload.size()));
     }
 
-    GameServerProcess m_Server;
     std::unique_ptr<GameNet::GameTcpClient> m_Client;
     std::thread m_Loop;
     std::vector<std::string> m_Events;
@@ -182,9 +217,7 @@ TEST_F(GameTcpClientLoopTest, EventsWaitForTheDispatch)
         ASSERT_TRUE(m_Server.Command("frame 1 " + std::to_string(20 + i) + " 0 0" + std::to_string(i)));
     ASSERT_TRUE(m_Server.Command("flush 1 whole"));
     ASSERT_TRUE(m_Server.Command("close 1"));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (m_Client->GetPendingEventCount() < 5 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(m_Client->WaitForPendingEvents(5, std::chrono::milliseconds(GameServerProcess::kDeadlineMs)));
     ASSERT_EQ(5u, m_Client->GetPendingEventCount());
     EXPECT_TRUE(m_Events.empty()) << "nothing is delivered outside the dispatch";
     m_Client->DispatchEvents();
@@ -224,9 +257,9 @@ TEST_F(GameTcpClientLoopTest, ClosingFromEitherSideReportsOneDisconnect)
 
     // Closing again, or sending to closed ids, has no effect.
     m_Client->Close(first);
-    EXPECT_EQ(1, Send(first, 9, "x"));
-    EXPECT_EQ(1, Send(second, 9, "x"));
-    EXPECT_EQ(1, Send(77, 9, "x"));
+    EXPECT_EQ(0, Send(first, 9, "x"));
+    EXPECT_EQ(0, Send(second, 9, "x"));
+    EXPECT_EQ(0, Send(77, 9, "x"));
     uint32_t third = ConnectLocalhost("3");
     EXPECT_EQ(1, Send(third, 10, "y"));
     EXPECT_EQ("RECV 3 10 79", m_Server.WaitForLine("RECV "));
@@ -350,4 +383,126 @@ TEST_F(GameTcpClientLoopTest, StopRightBeforeClearingStillEndsTheLoop)
     m_Client->ConnectByName("localhost", m_Server.GetPort(), &netId);
     m_Client->DispatchEvents();
     EXPECT_EQ(1u, m_Events.size());
+}
+
+TEST_F(GameTcpClientLoopTest, ConnectsTryEachResolvedAddressInTurn)
+{
+    // "localhost" resolves to ::1 first, as on a stock hosts file; the server listens on 127.0.0.1 only.
+    std::atomic<int> lookups{0};
+    m_Client->SetAddressResolver(FixedAddresses({"::1", "127.0.0.1"}, &lookups));
+    uint32_t blockingId = 0;
+    ASSERT_EQ(1, m_Client->Connect("localhost", m_Server.GetPort(), &blockingId));
+    EXPECT_EQ("CONNECTED 1", m_Server.WaitForLine("CONNECTED 1"));
+    uint32_t asyncId = ConnectLocalhost("2");
+    EXPECT_EQ(2, lookups.load()) << "both connects went through the resolver";
+    EXPECT_EQ(1, Send(blockingId, 50, "\x01"));
+    EXPECT_EQ("RECV 1 50 01", m_Server.WaitForLine("RECV 1 "));
+    EXPECT_EQ(1, Send(asyncId, 51, "\x02"));
+    EXPECT_EQ("RECV 2 51 02", m_Server.WaitForLine("RECV 2 "));
+
+    // When no address accepts, the blocking connect fails and the asynchronous one ends in one error
+    // disconnect, without a connect event.
+    m_Client->SetAddressResolver(FixedAddresses({"::1", "127.0.0.1"}, &lookups, ClosedLoopbackPort()));
+    uint32_t failedId = 7;
+    EXPECT_EQ(0, m_Client->Connect("localhost", m_Server.GetPort(), &failedId));
+    EXPECT_EQ(0u, failedId);
+    m_Events.clear();
+    uint32_t refusedId = 0;
+    ASSERT_EQ(1, m_Client->ConnectByName("localhost", m_Server.GetPort(), &refusedId));
+    ASSERT_TRUE(PumpEvents(1));
+    ASSERT_EQ(1u, m_Events.size());
+    EXPECT_EQ("disconnect " + std::to_string(refusedId) + " 32 event disconnect cb", m_Events[0]);
+    EXPECT_EQ(4, lookups.load());
+}
+
+TEST_F(GameTcpClientLoopTest, ClosingOrStoppingDuringANameLookupEndsIt)
+{
+    // Names under ".invalid" need the name servers: the lookup is still in flight when the close runs.
+    uint32_t closedId = 0;
+    ASSERT_EQ(1, m_Client->ConnectByName("qevcore-test.invalid", 4000, &closedId));
+    m_Client->Close(closedId);
+    ASSERT_TRUE(PumpEvents(1));
+    ASSERT_EQ(1u, m_Events.size());
+    EXPECT_EQ(0u, m_Events[0].find("disconnect " + std::to_string(closedId) + " ")) << m_Events[0];
+
+    // A lookup still in flight when the loop stops is cancelled and freed with it.
+    uint32_t pendingId = 0;
+    ASSERT_EQ(1, m_Client->ConnectByName("qevcore-test-2.invalid", 4000, &pendingId));
+    m_Client->Stop();
+    m_Client->ClearQueues();
+    m_Loop.join();
+    m_Client->DispatchEvents();
+    EXPECT_LE(m_Events.size(), 2u);
+}
+
+TEST_F(GameTcpClientLoopTest, SendsNeedAnOpenOrOpeningConnection)
+{
+    EXPECT_EQ(0, Send(77, 9, "x")) << "never handed out";
+    EXPECT_EQ(0, Send(uint32_t(-1), 9, "x")) << "the id of a failed blocking connect";
+
+    // Opening: the bytes wait for the connection.
+    uint32_t netId = 0;
+    ASSERT_EQ(1, m_Client->ConnectByName("localhost", m_Server.GetPort(), &netId));
+    EXPECT_EQ(1, Send(netId, 9, "x"));
+    EXPECT_EQ("CONNECTED 1", m_Server.WaitForLine("CONNECTED 1"));
+    EXPECT_EQ("RECV 1 9 78", m_Server.WaitForLine("RECV 1 "));
+    // Closed by the client: refused at once, before the loop has closed the socket.
+    m_Client->Close(netId);
+    EXPECT_EQ(0, Send(netId, 9, "x"));
+    ASSERT_TRUE(PumpEvents(2));
+    EXPECT_EQ("disconnect " + std::to_string(netId) + " 0 disconnect self", m_Events[1]);
+
+    // Closed by the server, and a connect that failed: refused once the disconnect is known.
+    uint32_t serverClosed = ConnectLocalhost("2");
+    ASSERT_TRUE(m_Server.Command("close 2"));
+    uint32_t refused = 0;
+    ASSERT_EQ(1, m_Client->ConnectByName("127.0.0.1", ClosedLoopbackPort(), &refused));
+    m_Events.clear();
+    ASSERT_TRUE(PumpEvents(2));
+    EXPECT_EQ(0, Send(serverClosed, 9, "x"));
+    EXPECT_EQ(0, Send(refused, 9, "x"));
+
+    // A stopped loop serves no connection.
+    m_Events.clear();
+    uint32_t open = ConnectLocalhost("3");
+    EXPECT_EQ(1, Send(open, 9, "y"));
+    EXPECT_EQ("RECV 3 9 79", m_Server.WaitForLine("RECV 3 "));
+    m_Client->Stop();
+    m_Client->ClearQueues();
+    m_Loop.join();
+    EXPECT_EQ(0, Send(open, 9, "x"));
+    uint32_t late = 0;
+    m_Client->ConnectByName("localhost", m_Server.GetPort(), &late);
+    EXPECT_EQ(0, Send(late, 9, "x"));
+}
+
+TEST(GameTcpClient, NetIdsStayUniqueWhenThreadsConnectAtOnce)
+{
+    // A loop that has ended drops the connect tasks: only the ids are handed out.
+    GameNet::GameTcpClient client;
+    client.Stop();
+    client.RunLoop();
+    const int kThreads = 4;
+    const int kPerThread = 50000;
+    std::vector<std::vector<uint32_t>> ids(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&client, &ids, t] {
+            for (int i = 0; i < kPerThread; ++i)
+            {
+                uint32_t netId = 0;
+                client.ConnectByName("localhost", 1, &netId);
+                ids[t].push_back(netId);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<uint32_t> all;
+    for (const std::vector<uint32_t>& some : ids)
+        all.insert(all.end(), some.begin(), some.end());
+    std::sort(all.begin(), all.end());
+    ASSERT_EQ(size_t(kThreads * kPerThread), all.size());
+    EXPECT_EQ(1u, all.front());
+    EXPECT_EQ(uint32_t(kThreads * kPerThread), all.back()) << "no increment was lost";
+    EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end()) << "no id was handed out twice";
 }

@@ -76,10 +76,11 @@ const CodecDecodeCase kCodecDecodeCases[] = {
     {"payload one byte short", R"~({"a__C", "b__h", "c__s"})~", "2CFFFE000268", nullptr},
     {"extra trailing bytes are ignored", R"~({"a__C", "b__h", "c__s"})~", "2CFFFE00026869AABB", "{a = 44, b = -2, c = 'hi'}"},
     {"string count beyond the payload", R"~({"s__s"})~", "00036869", nullptr},
-    {"string count 0x8000", R"~({"s__s"})~", "8000" , nullptr},
-    {"string count 0xFFFF", R"~({"s__s"})~", "FFFF6869", nullptr},
+    {"string count 0x8000 beyond the payload", R"~({"s__s"})~", "8000" , nullptr},
+    {"string count 0xFFFF beyond the payload", R"~({"s__s"})~", "FFFF6869", nullptr},
     {"string count missing", R"~({"s__s"})~", "00", nullptr},
-    {"negative list count is an empty list", R"~({"l__T__v@C"})~", "FFFF", "{l = {}}"},
+    {"list count 0xFFFF beyond the payload", R"~({"l__T__v@C", "a__C"})~", "FFFF01", nullptr},
+    {"list count 0x8000 beyond the payload", R"~({"l__T__v@C"})~", "80000102", nullptr},
     {"list element cut short", R"~({"l__T__v@C"})~", "000201", nullptr},
     {"list count beyond what the bytes can hold", R"~({"l__T__v@I"})~", "7FFF00000001", nullptr},
     {"list of records without bytes", R"~({"l__T__e@D"})~", "0003", "{l = {{e = {}}, {e = {}}, {e = {}}}}"},
@@ -110,6 +111,31 @@ TEST(MessageSchemaCodec, DecodesOnlyWhatThePayloadHolds)
         local t = c:decode(9, unhex("7FFF7FFF0002"))
         check(#t.l + #t.m + #t.n, 65536, "empty records up to the bound")
         check(c:decode(9, unhex("7FFF7FFF0003")), nil, "one past the bound")
+    )~"));
+}
+
+TEST(MessageSchemaCodec, CountsFromThirtyTwoKiBUpAreUnsignedBothWays)
+{
+    // The encoder writes string and list counts up to 65535; the decoder reads them back whole, checked
+    // against string.pack's encoding of the same message.
+    CodecLuaState lua;
+    EXPECT_EQ("", lua.Run(R"~(
+        local c = gamenet_codec()
+        check(c:register(1, {"s__s", "after__H"}), 1, "register s")
+        for _, n in ipairs({32767, 32768, 40000, 65535}) do
+            local message = {s = ("q"):rep(n), after = 513}
+            local bytes = c:encode(1, 1, message)
+            check(bytes, string.pack(">s2I2", message.s, 513), "string of " .. n .. " bytes")
+            check(c:decode(1, bytes), message, "decoded string of " .. n .. " bytes")
+        end
+        check(c:register(2, {"l__T__v@C", "after__H"}), 1, "register l")
+        for _, n in ipairs({32768, 65535}) do
+            local list, bytes = {}, {}
+            for i = 1, n do list[i] = {v = i % 256} bytes[i] = string.char(i % 256) end
+            local encoded = c:encode(1, 2, {l = list, after = 7})
+            check(encoded, string.pack(">I2", n) .. table.concat(bytes) .. string.pack(">I2", 7), "list of " .. n)
+            check(c:decode(2, encoded), {l = list, after = 7}, "decoded list of " .. n)
+        end
     )~"));
 }
 
@@ -190,13 +216,40 @@ TEST(MessageSchemaCodec, ProtoSubSchemasAreCopiedAtRegistration)
     CodecLuaState lua;
     EXPECT_EQ("", lua.Run(R"~(
         local c = gamenet_codec()
-        proto = {Item = {"id__I", "bad", "n__H"}}
+        proto = {Item = {"id__I", "n__H"}}
         check(c:register(5, {"it__D(Item)"}), 1, "register")
         proto = nil
         local bytes = c:encode(1, 5, {it = {id = 9, n = 4}})
-        check(hex(bytes), "00000009", "a bad entry ends the sub-schema")
-        check(c:decode(5, bytes), {it = {id = 9}}, "decoding")
+        check(hex(bytes), "000000090004", "encoding")
+        check(c:decode(5, bytes), {it = {id = 9, n = 4}}, "decoding")
     )~"));
+}
+
+TEST(MessageSchemaCodec, ASubSchemaEntryThatDoesNotParseFailsTheRegistration)
+{
+    // As at the top level: a field left out of a sub-schema would be missing on the wire.
+    struct BadProtoCase
+    {
+        const char* name;
+        const char* proto;
+    };
+    const BadProtoCase cases[] = {
+        {"a spec without separator", R"~({Item = {"id__I", "bad", "n__H"}})~"},
+        {"the last entry", R"~({Item = {"id__I", "n__H", "pos__T"}})~"},
+        {"an entry that is no string", R"~({Item = {"id__I", {}, "n__H"}})~"},
+        {"a hole in the list", R"~({Item = setmetatable({"id__I"}, {__len = function() return 2 end})})~"},
+        {"two levels down", R"~({Item = {"id__I", "sub__U(Sub)"}, Sub = {"ok__C", "x@y__C"}})~"},
+        {"inside a list's record", R"~({Item = {"id__I", "l__T__e@U(Sub)"}, Sub = {"hp"}})~"},
+    };
+    CodecLuaState lua;
+    for (const BadProtoCase& c : cases)
+        EXPECT_EQ("", lua.Run(std::string("proto = ") + c.proto + R"~(
+            local c = gamenet_codec()
+            check(c:register(5, {"a__C", "it__D(Item)"}), 0, "register")
+            check(c:encode(1, 5, {a = 1, it = {id = 9, n = 4}}), nil, "nothing was registered")
+            proto = {Item = {"id__I"}}
+            check(c:register(5, {"a__C", "it__D(Item)"}), 1, "a good list registers afterwards")
+        )~")) << c.name;
 }
 
 TEST(MessageSchemaCodec, FirstRegistrationOfAnIdWins)

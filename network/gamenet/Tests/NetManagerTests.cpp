@@ -11,16 +11,11 @@
 #include "network/gamenet/Tests/GameServerProcess.h"
 #include "network/gamenet/Tests/CodecLuaState.h"
 #include "network/gamenet/Tests/NetLuaBinding.h"
+#include "network/gamenet/Tests/NetTestSupport.h"
 #include "network/tools/GameTool.h"
 
 namespace
 {
-std::vector<std::string> gNetManagerTestLog;
-void CollectNetManagerTestLog(const char* text)
-{
-    gNetManagerTestLog.push_back(text);
-}
-
 const char kNetManagerTestScript[] = R"~(
 events = {}
 tracebacks = 0
@@ -47,22 +42,24 @@ end
 )~";
 }
 
-class NetManagerLoopTest : public ::testing::Test
+// One loopback server for the suite; each case gets a new Lua state and a new manager, and the
+// server forgets the case's connections when it ends.
+class NetManagerLoopTest : public NetTestSupport::LoopbackServerSuite<NetManagerLoopTest>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Server.Start());
+        StartCase();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ("", m_Lua.Run(kNetManagerTestScript));
-        gNetManagerTestLog.clear();
-        qev_tool_set_logger(&CollectNetManagerTestLog);
         StartManager();
     }
 
     void TearDown() override
     {
         StopManager();
-        qev_tool_set_logger(nullptr);
+        EndCase();
     }
 
     int Ref(const char* global)
@@ -87,7 +84,8 @@ protected:
             return;
         qev_net_stop_loop(m_Manager);
         qev_net_clear_queues(m_Manager);
-        m_Loop.join();
+        if (m_Loop.joinable())
+            m_Loop.join();
         qev_net_destroy(m_Manager);
         m_Manager = nullptr;
     }
@@ -100,17 +98,18 @@ protected:
         return count;
     }
 
+    // Dispatches until the Lua handlers have seen count events, waking on each event of the client.
     bool PumpEvents(lua_Integer count)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            qev_net_dispatch(m_Manager);
-            if (EventCount() >= count)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return NetTestSupport::DispatchUntil(m_Manager->GetClient(), [this] { qev_net_dispatch(m_Manager); },
+                                             [&] { return EventCount() >= count; });
+    }
+
+    // Waits, without dispatching, until count events are queued for the next dispatch.
+    bool WaitForQueuedEvents(size_t count)
+    {
+        return m_Manager->GetClient().WaitForPendingEvents(count,
+                                                           std::chrono::milliseconds(GameServerProcess::kDeadlineMs));
     }
 
     // Connects by the name "localhost" and waits for the connect handler and the server.
@@ -123,7 +122,6 @@ protected:
         return netId;
     }
 
-    GameServerProcess m_Server;
     CodecLuaState m_Lua;
     NetManager* m_Manager = nullptr;
     std::thread m_Loop;
@@ -209,10 +207,7 @@ TEST_F(NetManagerLoopTest, DeliversPlainAndCompressedAndDropsDamagedPayloads)
         check(events[5].t, {n = 0}, "1 MB payload")
         check(events[6].n, 2, "short payload gives no table")
     )~"));
-    int dropped = 0;
-    for (const std::string& line : gNetManagerTestLog)
-        dropped += line.find("dropped") != std::string::npos;
-    EXPECT_EQ(2, dropped) << "the damaged and the over-large payloads are logged";
+    EXPECT_EQ(2, NetTestSupport::CountLogLines("dropped")) << "the damaged and the over-large payloads are logged";
 }
 
 TEST_F(NetManagerLoopTest, SplitFramesReachLuaInOrder)
@@ -256,13 +251,12 @@ TEST_F(NetManagerLoopTest, NoErrorHandlerMeansNoHandlerCalls)
     ASSERT_TRUE(m_Server.Command("frame 1 7 0 01"));
     ASSERT_TRUE(m_Server.Command("flush 1 whole"));
     ASSERT_TRUE(m_Server.Command("close 1"));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (m_Manager->GetClient().GetPendingEventCount() < 3 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitForQueuedEvents(3));
     ASSERT_EQ(3u, m_Manager->GetClient().GetPendingEventCount());
     qev_net_dispatch(m_Manager);
     EXPECT_EQ(0, EventCount());
     EXPECT_EQ(0u, m_Manager->GetClient().GetPendingEventCount());
+    EXPECT_EQ(1, NetTestSupport::CountLogLines("not a function")) << "three events dropped, one log line";
 }
 
 TEST_F(NetManagerLoopTest, ConnectsRefuseAPortOutOfRange)
@@ -273,6 +267,7 @@ TEST_F(NetManagerLoopTest, ConnectsRefuseAPortOutOfRange)
     EXPECT_EQ(-1, qev_net_connect_async(m_Manager, "localhost", -1));
     EXPECT_EQ(-1, qev_net_connect(m_Manager, "127.0.0.1", wrapped));
     EXPECT_EQ(1, qev_net_connect_async(m_Manager, "localhost", m_Server.GetPort())) << "refusals take no net id";
+    EXPECT_EQ("CONNECTED 1", m_Server.WaitForLine("CONNECTED 1"));
 }
 
 TEST_F(NetManagerLoopTest, ScriptsSeeEventsOnlyInsideTheDispatch)
@@ -284,9 +279,7 @@ TEST_F(NetManagerLoopTest, ScriptsSeeEventsOnlyInsideTheDispatch)
     ASSERT_TRUE(m_Server.Command("frame 1 7 0 02"));
     ASSERT_TRUE(m_Server.Command("flush 1 whole"));
     ASSERT_TRUE(m_Server.Command("close 1"));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (m_Manager->GetClient().GetPendingEventCount() < 4 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitForQueuedEvents(4));
     EXPECT_EQ(0, EventCount());
     qev_net_dispatch(m_Manager);
     EXPECT_EQ("", m_Lua.Run(R"~(
@@ -353,5 +346,50 @@ TEST_F(NetManagerLoopTest, ANewManagerRunsAfterAStop)
     m_Loop.join();
     qev_net_run_loop(m_Manager);
     qev_net_stop_loop(m_Manager);
-    m_Loop = std::thread([] {});
+}
+
+TEST_F(NetManagerLoopTest, SendsWithoutAnOpenConnectionReturnZero)
+{
+    ASSERT_EQ("", m_Lua.Run("assert(net:register(4, {'a__C'}))"));
+    uint8_t heartbeat[4] = {0, 0, 0, 0};
+    EXPECT_EQ(0, qev_net_send_raw(m_Manager, 1, 77, heartbeat, 4)) << "never opened";
+    EXPECT_EQ(-1, qev_net_connect(m_Manager, "localhost", 0));
+    EXPECT_EQ(0, qev_net_send_raw(m_Manager, uint32_t(-1), 77, heartbeat, 4)) << "the id of a failed connect";
+    EXPECT_EQ("", m_Lua.Run("check(net:send(-1, 4, {a = 1}), false, 'failed connect')"));
+
+    int netId = Connect("1");
+    EXPECT_EQ(1, qev_net_send_raw(m_Manager, uint32_t(netId), 77, heartbeat, 4));
+    EXPECT_EQ("RECV 1 77 00000000", m_Server.WaitForLine("RECV 1 "));
+    qev_net_close(m_Manager, netId);
+    EXPECT_EQ(0, qev_net_send_raw(m_Manager, uint32_t(netId), 77, heartbeat, 4)) << "closed";
+    EXPECT_EQ("", m_Lua.Run("check(net:send(1, 4, {a = 1}), false, 'closed')"));
+}
+
+TEST_F(NetManagerLoopTest, EveryMessageGoesThroughTheLogger)
+{
+    // Messages of the main thread and of the loop thread: none reaches stdout or stderr directly.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, qev_net_connect(m_Manager, "127.0.0.1", 70000));
+    EXPECT_EQ(-1, qev_net_connect_async(m_Manager, "localhost", -1));
+    EXPECT_EQ(-1, qev_net_connect(m_Manager, "127.0.0.1", 0));
+    int netId = Connect("1");
+    std::vector<uint8_t> big(30715);
+    EXPECT_EQ(0, qev_net_send_raw(m_Manager, uint32_t(netId), 77, big.data(), int32_t(big.size())));
+    ASSERT_TRUE(m_Server.Command("raw 1 00030000000100"));
+    ASSERT_TRUE(m_Server.Command("flush 1 whole"));
+    ASSERT_TRUE(PumpEvents(1));
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("", out);
+    EXPECT_EQ("", err);
+    for (const char* line : {"port 70000 is out of range", "port -1 is out of range", "Cannot connect to '127.0.0.1' port 0",
+                             "net id 1 connected!", "payload exceeds", "frame length 3 is below"})
+        EXPECT_EQ(1, NetTestSupport::CountLogLines(line)) << line;
+
+    // Without a logger the lines go to the standard error stream.
+    qev_tool_set_logger(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, qev_net_connect(m_Manager, "127.0.0.1", 70000));
+    EXPECT_EQ("Cannot connect to '127.0.0.1': port 70000 is out of range\n", testing::internal::GetCapturedStderr());
 }

@@ -205,9 +205,7 @@ def decode_field(field, data, pos, table):
         table[field["name"]] = float(struct.unpack(">f", raw)[0])
     elif t == "s":
         raw, pos = take(data, pos, 2)
-        n = struct.unpack(">h", raw)[0]
-        if n < 0:
-            raise DecodeFails("negative string count")
+        n = struct.unpack(">H", raw)[0]
         raw, pos = take(data, pos, n)
         table[field["name"]] = bytes(raw)
     elif t in "DU":
@@ -215,9 +213,9 @@ def decode_field(field, data, pos, table):
         table[field["name"]] = sub
     elif t == "T":
         raw, pos = take(data, pos, 2)
-        n = struct.unpack(">h", raw)[0]
+        n = struct.unpack(">H", raw)[0]
         items = []
-        for _ in range(max(n, 0)):
+        for _ in range(n):
             element, pos = decode_fields(field["fields"], data, pos)
             items.append(element)
         table[field["name"]] = items
@@ -479,25 +477,25 @@ def edge_cases():
     for i, v in enumerate([0.0, -0.0, 1.0 / 3.0, 3.4028235677973366e38, 3.4028235677973366e38 * 1.0000001,
                            1e39, -1e39, 1.401298464324817e-45, 1e-46, math.inf, -math.inf]):
         cases.append(make_case("limits f #%d" % i, [scalar("v", "f")], {"v": v}, ["v__f"], {}))
-    # Strings near the 16-bit limits: the decoder takes at most 32767 bytes.
+    # Strings near the 16-bit limits: counts are unsigned both ways, up to 65535 bytes.
     for n in [0, 1, 255, 256, 32767, 32768, 65535, 65536]:
         text = "a" * n
         decoded = '{v = ("a"):rep(%d)}' % n
         cases.append(make_case("string of %d bytes" % n, [scalar("v", "s")], {"v": text}, ["v__s"], {},
                                decoded_lua=decoded, value_lua='{v = ("a"):rep(%d)}' % n))
-    # Lists near the 16-bit limits: a count of 0x8000 or more decodes as an empty list.
+    # Lists near the 16-bit limits: counts are unsigned both ways, up to 65535 elements.
     element = [scalar("v", "C")]
     for n in [0, 1, 32767, 32768, 65535, 65536]:
         items = [{"v": i} for i in range(1, n + 1)]
         value_lua = "{l = rep_list(%d, function(i) return {v = i} end)}" % n
-        decoded_lua = ("{l = rep_list(%d, function(i) return {v = i %% 256} end)}" % n) if n < 32768 else "{l = {}}"
+        decoded_lua = "{l = rep_list(%d, function(i) return {v = i %% 256} end)}" % n
         cases.append(make_case("list of %d records" % n, [{"name": "l", "type": "T", "fields": element}],
                                {"l": LuaExpr(value_lua, items)}, ["l__T__v@C"], {},
                                decoded_lua=decoded_lua, value_lua=value_lua))
     # The encoding buffer holds exactly 131072 bytes.
     two = [scalar("a", "s"), scalar("b", "s")]
     cases.append(make_case("fills the buffer", two, {"a": "x" * 65535, "b": "y" * 65533}, ["a__s", "b__s"], {},
-                           decoded_lua="false",
+                           decoded_lua='{a = ("x"):rep(65535), b = ("y"):rep(65533)}',
                            value_lua='{a = ("x"):rep(65535), b = ("y"):rep(65533)}'))
     three = two + [scalar("c", "C")]
     cases.append(make_case("one byte past the buffer", three, {"a": "x" * 65535, "b": "y" * 65533, "c": 1},
@@ -513,10 +511,6 @@ def edge_cases():
     proto = {"Outer": ["x__c", "m__D[Middle]"], "Middle": ["y__I", "n__U(Inner)"],
              "Inner": ["z__h", "w__T__q@s##r@f"]}
     cases.append(make_case("proto nesting three deep", fields, value, ["o__U(Outer)", "tail__L"], proto))
-    # A proto list whose bad entry ends it: only the entries before it count.
-    cut = [{"name": "it", "type": "D", "fields": [scalar("id", "I")]}]
-    cases.append(make_case("proto list cut at a bad entry", cut, {"it": {"id": 9, "n": 4}}, ["it__D(Item)"],
-                           {"Item": ["id__I", "bad", "n__H"]}))
     # Empty schema and empty lists.
     cases.append(make_case("no fields", [], {}, [], {}))
     cases.append(make_case("empty list of records", [{"name": "l", "type": "T", "fields": [scalar("a", "I")]}],

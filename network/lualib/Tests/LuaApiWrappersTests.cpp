@@ -60,7 +60,7 @@ TEST(LuaApiWrappers, RawLengthOfEachKindOfValue)
     lua_settop(L, 0);
 }
 
-TEST(LuaApiWrappers, LoadBufferTakesTextAndBinaryChunks)
+TEST(LuaApiWrappers, LoadBufferTakesTextChunksOnly)
 {
     LuaTestState L;
     const std::string text = "return 6 * 7";
@@ -69,14 +69,13 @@ TEST(LuaApiWrappers, LoadBufferTakesTextAndBinaryChunks)
     EXPECT_EQ(42, lua_tointeger(L, -1));
     lua_settop(L, 0);
 
-    // A binary chunk made by string.dump loads too.
+    // A precompiled chunk made by string.dump is refused.
     ASSERT_EQ("", L.Run("dumped = string.dump(function() return 'from binary' end)"));
     lua_getglobal(L, "dumped");
     int32_t length = 0;
     const char* binary = qev_lua_tolstring(L, -1, &length);
-    ASSERT_EQ(LUA_OK, qev_lua_loadbuffer(L, binary, length, "=binary"));
-    ASSERT_EQ(LUA_OK, lua_pcall(L, 0, 1, 0));
-    EXPECT_STREQ("from binary", lua_tostring(L, -1));
+    EXPECT_EQ(LUA_ERRSYNTAX, qev_lua_loadbuffer(L, binary, length, "=binary"));
+    EXPECT_NE(std::string::npos, std::string(lua_tostring(L, -1)).find("binary chunk")) << lua_tostring(L, -1);
     lua_settop(L, 0);
 
     const std::string broken = "return +";

@@ -71,7 +71,10 @@ void CollectGameToolLog(const char* text)
 
 TEST(GameTool, LoggerAnnouncesItselfAndCutsLongText)
 {
-    GameTool::Log("dropped without a logger");
+    testing::internal::CaptureStderr();
+    GameTool::Log("to stderr without a logger");
+    EXPECT_EQ("to stderr without a logger\n", testing::internal::GetCapturedStderr());
+    gGameToolLogLines.clear();
     qev_tool_set_logger(&CollectGameToolLog);
     ASSERT_EQ(1u, gGameToolLogLines.size());
     EXPECT_EQ("GameTool:LoggerFunc Setted Success!", gGameToolLogLines[0]);
@@ -79,7 +82,9 @@ TEST(GameTool, LoggerAnnouncesItselfAndCutsLongText)
     ASSERT_EQ(2u, gGameToolLogLines.size());
     EXPECT_EQ(511u, gGameToolLogLines[1].size());
     qev_tool_set_logger(nullptr);
-    GameTool::Log("dropped again");
+    testing::internal::CaptureStderr();
+    GameTool::Log("to stderr again");
+    EXPECT_EQ("to stderr again\n", testing::internal::GetCapturedStderr());
     EXPECT_EQ(2u, gGameToolLogLines.size());
     EXPECT_EQ(997, qev_tool_version());
 }

@@ -103,7 +103,7 @@ TEST(ArchiveStorageReader, OpensAtAByteOffsetOfAFile)
     for (const Source& source : sources)
         writer.AddEntry(source.name, source.bytes, source.flags);
     TemporaryDirectory folder;
-    std::string path = folder.Path() + "/bundle.unity3d";
+    std::string path = folder.Path() + "/bundle.assetpack";
     ASSERT_TRUE(writer.WriteFile(path));
 
     ArchiveStorageReader* reader = ArchiveStorageReader::OpenFile(path, options.prefix.size(), ReferenceCrc(sources));
