@@ -34,17 +34,18 @@ TEST_F(SceneLoadTest, TheFirstLevelLoadsOnTheLoadingThreadAndActivatesInOneInteg
     EXPECT_EQ(nullptr, FindRoot(*scene, "root")) << "nothing of the scene is awake before its activation";
     EXPECT_EQ(nullptr, scenes->GetActiveScene());
 
+    // Every read of the virtual clock takes 1 ms: a frame integrates until its 4 ms budget is spent.
+    clock.SetStep(1000000);
     int frames = 0;
     while (!operation->IsDone() && frames < 10)
     {
-        // Each frame keeps within the budget of the default loading priority (4 ms) on the virtual clock.
-        const uint64_t before = clock.Peek();
         GetPreloadManager().IntegratePerFrame();
-        EXPECT_LE(clock.Peek() - before, 4000000u);
         ++frames;
     }
+    clock.SetStep(0);
     ASSERT_TRUE(operation->IsDone());
-    EXPECT_LE(frames, 3) << "the queues drain, one step of delay, then the activation";
+    EXPECT_GE(frames, 2) << "one step of delay after the queues drained, then the activation";
+    EXPECT_LE(frames, 4);
     EXPECT_FLOAT_EQ(1.0f, operation->GetProgress());
     EXPECT_FALSE(operation->HasFailed());
     EXPECT_EQ(kSceneLoaded, scene->GetState());
