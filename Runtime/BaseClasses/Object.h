@@ -240,6 +240,12 @@ class DisallowedOperationsScope
     int m_SavedMask;
 };
 
+// Hide-flag values the loading side tests: objects under DontDestroyOnLoad roots carry 4 while a
+// single-mode scene load destroys the previous scenes' objects; objects with 32 are never unloaded as
+// unused assets.
+inline constexpr int kHideFlagDontSaveInEditor = 4;
+inline constexpr int kHideFlagDontUnloadUnusedAsset = 32;
+
 // This system always runs in play mode.
 inline constexpr bool kIsInPlayMode = true;
 inline bool IsInPlayMode()

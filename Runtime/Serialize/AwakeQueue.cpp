@@ -21,12 +21,21 @@ int GetAwakeGroup(const RuntimeTypeRecord* type)
 {
     if (type == nullptr || !HasTypeRegistry())
         return kAwakeQueueListCount;
-    for (const AwakeGroupRow& row : kAwakeGroups)
+    // The rows' records, looked up again whenever the class tree was numbered anew (per thread: loading
+    // threads sort objects by awake group too).
+    constexpr size_t kRowCount = sizeof(kAwakeGroups) / sizeof(kAwakeGroups[0]);
+    thread_local uint32_t cachedTypeCount = 0;
+    thread_local const RuntimeTypeRecord* rowTypes[kRowCount];
+    const TypeRegistry& registry = GetTypeRegistry();
+    if (cachedTypeCount != registry.GetTypeCount())
     {
-        const RuntimeTypeRecord* rowType = GetTypeRegistry().FindTypeByName(row.className, false);
-        if (rowType != nullptr && type->IsDerivedFrom(rowType))
-            return row.group;
+        for (size_t i = 0; i < kRowCount; ++i)
+            rowTypes[i] = registry.FindTypeByName(kAwakeGroups[i].className, false);
+        cachedTypeCount = registry.GetTypeCount();
     }
+    for (size_t i = 0; i < kRowCount; ++i)
+        if (rowTypes[i] != nullptr && type->IsDerivedFrom(rowTypes[i]))
+            return kAwakeGroups[i].group;
     return kAwakeQueueListCount;
 }
 

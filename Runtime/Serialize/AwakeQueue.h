@@ -32,6 +32,17 @@ class AwakeQueue
     // deleted by an earlier call are skipped.
     void AwakeAll(AwakeFromLoadMode mode, bool checkConsistency);
 
+    // The objects of one list, in the order added.
+    size_t GetListSize(int list) const { return m_Lists[list].size(); }
+    Object* GetListObject(int list, size_t index) const { return m_Lists[list][index].object; }
+    // Calls function(object) for every queued object, list by list.
+    template <class Function> void ForEach(Function function) const
+    {
+        for (const dynamic_array<Item>& list : m_Lists)
+            for (const Item& item : list)
+                function(*item.object);
+    }
+
   private:
     struct Item
     {

@@ -48,3 +48,6 @@ inline constexpr const char kFileTooLargeToWrite[] =
 // Every positive instance id has been handed out; no further persistent object can be named.
 inline constexpr const char kPersistentInstanceIDsExhausted[] =
     "The persistent manager has no instance ids left for objects of '%s'.";
+// Serialized files closed because none of their objects is in memory any more.
+inline constexpr const char kUnloadingUnusedSerializedFiles[] =
+    "Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n";

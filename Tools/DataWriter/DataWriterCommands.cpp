@@ -1,6 +1,9 @@
 #include "Tools/DataWriter/DataWriterCommands.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -10,7 +13,9 @@
 #include "Runtime/Serialize/SerializedFile/SerializedFile.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Tools/DataWriter/BundleWriter.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
 void InitializeDataWriterEngine(void (*registerExtraClasses)(TypeRegistry&))
@@ -145,6 +150,57 @@ int WriteCorpus(const char* folder)
     }
     return result;
 }
+// "bundle <output> <bundle name> [--prefix TEXT] [--compression none|lzma|lz4|lz4hc] [--block-size N]
+// [--keep-case] <asset path>=<file>...": a bundle of text assets made from files.
+int WriteBundleCommand(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+    BundleWriteOptions options;
+    std::vector<TextAssetSource> assets;
+    const char* kinds[] = {"none", "lzma", "lz4", "lz4hc"};
+    for (int i = 3; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--prefix" && hasValue)
+            options.archive.prefix = argv[++i];
+        else if (argument == "--block-size" && hasValue)
+            options.archive.blockSize = static_cast<uint32_t>(strtoul(argv[++i], nullptr, 10));
+        else if (argument == "--keep-case")
+            options.keepNameCase = true;
+        else if (argument == "--compression" && hasValue)
+        {
+            const std::string kind = argv[++i];
+            int found = -1;
+            for (int k = 0; k < 4; ++k)
+                found = kind == kinds[k] ? k : found;
+            if (found < 0)
+            {
+                fprintf(stderr, "unknown compression '%s'\n", kind.c_str());
+                return 2;
+            }
+            options.archive.blockCompression = {found};
+        }
+        else if (argument.find('=') != std::string::npos)
+        {
+            const std::string file = argument.substr(argument.find('=') + 1);
+            core::string bytes;
+            if (!ReadTextFile(bytes, file))
+            {
+                fprintf(stderr, "cannot read '%s'\n", file.c_str());
+                return 1;
+            }
+            assets.push_back(TextAssetSource{argument.substr(0, argument.find('=')), std::string(bytes.c_str(), bytes.size())});
+        }
+        else
+        {
+            fprintf(stderr, "unknown argument '%s'\n", argument.c_str());
+            return 2;
+        }
+    }
+    return WriteTextAssetBundle(argv[1], argv[2], options, assets) ? 0 : 1;
+}
 } // namespace
 
 int RunDataWriterCommand(int argc, char** argv)
@@ -166,6 +222,8 @@ int RunDataWriterCommand(int argc, char** argv)
         result = Dump(argv[1]);
     else if (strcmp(argv[0], "corpus") == 0)
         result = WriteCorpus(argv[1]);
+    else if (strcmp(argv[0], "bundle") == 0)
+        result = WriteBundleCommand(argc, argv);
     else
         fprintf(stderr, "unknown command '%s'\n", argv[0]);
     ShutdownDataWriterEngine();

@@ -9,6 +9,6 @@ class TypeRegistry;
 void InitializeDataWriterEngine(void (*registerExtraClasses)(TypeRegistry&) = nullptr);
 void ShutdownDataWriterEngine();
 
-// Runs one command ("sample <file> [--no-type-trees] [--big-endian]", "dump <file>" or "corpus <folder>");
-// the process's exit code.
+// Runs one command ("sample <file> [--no-type-trees] [--big-endian]", "dump <file>", "corpus <folder>" or
+// "bundle <output> <bundle name> [options] <asset path>=<file>..."); the process's exit code.
 int RunDataWriterCommand(int argc, char** argv);

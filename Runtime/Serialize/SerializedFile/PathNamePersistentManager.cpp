@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/SerializedFile/PathNamePersistentManager.h"
+#include "Runtime/Serialize/SerializedFile/PersistentLoadBatch.h"
 #include <algorithm>
 #include <climits>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Runtime/Serialize/Transfer/PPtrRemapTransfer.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/VirtualFileSystem/FileMessages.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 
 namespace
 {
@@ -36,162 +38,208 @@ class DropFailedFunctor : public PPtrRemapTransfer::Functor
   private:
     const std::vector<int>& m_Failed;
 };
+
+Object* FindLiveObjectLocked(int instanceID)
+{
+    Mutex::AutoLock lock(GetObjectIDMapMutex());
+    return FindLiveObject(instanceID);
+}
 } // namespace
 
-// One load: the objects asked for and those their references name, created first and read afterwards.
-class PathNamePersistentManager::LoadBatch
+// References of the objects read from one file.
+class PathNamePersistentManager::LoadBatch::Context : public TransferReferenceContext
 {
   public:
-    explicit LoadBatch(PathNamePersistentManager& manager) : m_Manager(manager) {}
-
-    // The object of the id: in memory, already in the batch, or created now (unread) when its file lists
-    // it with a class that can be made. Null otherwise.
-    Object* Enqueue(int instanceID)
+    Context(LoadBatch& batch, int fileIndex) : m_Batch(batch), m_FileIndex(fileIndex) {}
+    void InstanceIDToFileIdentifier(int, int32_t& fileID, int64_t& pathID) override
     {
-        if (Object* live = FindLiveObject(instanceID))
-            return live;
-        if (Object* pending = Find(instanceID))
-            return pending;
-        Identifier identifier;
-        if (!m_Manager.FindIdentifier(instanceID, identifier))
-            return nullptr;
-        SerializedFile* file = m_Manager.GetOpenFile(identifier.fileIndex);
-        const int objectIndex = file != nullptr ? file->FindObjectIndex(identifier.localID) : -1;
-        if (objectIndex < 0)
-            return nullptr;
-        const RuntimeTypeRecord* type = file->GetObjectType(static_cast<size_t>(objectIndex));
-        Object* object = type != nullptr ? Object::CreateObjectOfType(TypeOf<Object>(), type, instanceID, kMemBaseObject,
-                                                                      kCreateObjectDontRegisterID)
-                                         : nullptr;
-        if (object == nullptr)
-            return nullptr;
-        object->SetIsPersistent(true);
-        m_Index[instanceID] = m_Pending.size();
-        m_Pending.push_back(Pending{instanceID, identifier.fileIndex, static_cast<size_t>(objectIndex), object, false});
-        return object;
+        fileID = 0;
+        pathID = 0;
     }
-
-    Object* Find(int instanceID) const
+    int FileIdentifierToInstanceID(int32_t fileID, int64_t pathID) override
     {
-        auto found = m_Index.find(instanceID);
-        return found != m_Index.end() ? m_Pending[found->second].object : nullptr;
-    }
-
-    // Reads every object of the batch, including those that references add while reading.
-    void ReadAll()
-    {
-        ReadScope scope;
-        for (size_t i = 0; i < m_Pending.size(); ++i)
+        if (fileID == 0 && pathID == 0)
+            return 0;
+        PathNamePersistentManager& manager = m_Batch.m_Manager;
+        int fileIndex = m_FileIndex;
+        if (fileID != 0)
         {
-            const Pending pending = m_Pending[i];
-            SerializedFile* file = m_Manager.GetOpenFile(pending.fileIndex);
-            Context context(*this, pending.fileIndex);
-            const bool read = file != nullptr && file->ReadObject(pending.objectIndex, *pending.object, kSerializeForFile, &context);
-            if (read)
-                pending.object->AfterDataRead();
-            m_Pending[i].ok = read;
+            // File id n names the n-th external file of the file being read; any other is null.
+            SerializedFile* file = m_FileIndex >= 0 ? manager.GetOpenFile(m_FileIndex) : nullptr;
+            if (file == nullptr || fileID < 0 || static_cast<size_t>(fileID) > file->GetMetadata().externals.size())
+                return 0;
+            fileIndex = manager.InsertPath(file->GetMetadata().externals[static_cast<size_t>(fileID - 1)].path.c_str());
         }
+        return manager.FindOrAllocateInstanceID(fileIndex, pathID);
     }
-
-    // Failed objects are dropped (references to them become null); the others enter the id map and are
-    // woken.
-    void Publish()
-    {
-        std::vector<int> failed;
-        for (const Pending& pending : m_Pending)
-            if (!pending.ok)
-                failed.push_back(pending.instanceID);
-        std::sort(failed.begin(), failed.end());
-        if (!failed.empty())
-        {
-            DropFailedFunctor functor(failed);
-            Context context(*this, -1);
-            PPtrRemapTransfer remap(kSerializeForFile, functor, true);
-            remap.SetReferenceContext(&context);
-            for (const Pending& pending : m_Pending)
-                if (pending.ok)
-                    pending.object->TransferRemapPPtr(remap);
-        }
-        AwakeQueue queue(kMemTempAlloc);
-        for (const Pending& pending : m_Pending)
-        {
-            if (pending.ok)
-            {
-                Object::RegisterInstanceID(pending.object);
-                queue.Add(*pending.object);
-            }
-            else
-            {
-                Object::DestroyAndFree(pending.object);
-            }
-        }
-        m_Pending.clear();
-        m_Index.clear();
-        queue.AwakeAll(kDidLoadFromDisk, true);
-    }
+    Object* ResolveObject(int instanceID) override { return m_Batch.Enqueue(instanceID); }
 
   private:
-    struct Pending
-    {
-        int instanceID;
-        int fileIndex;
-        size_t objectIndex;
-        Object* object;
-        bool ok;
-    };
-
-    // References of the objects read from one file.
-    class Context : public TransferReferenceContext
-    {
-      public:
-        Context(LoadBatch& batch, int fileIndex) : m_Batch(batch), m_FileIndex(fileIndex) {}
-        void InstanceIDToFileIdentifier(int, int32_t& fileID, int64_t& pathID) override
-        {
-            fileID = 0;
-            pathID = 0;
-        }
-        int FileIdentifierToInstanceID(int32_t fileID, int64_t pathID) override
-        {
-            if (fileID == 0 && pathID == 0)
-                return 0;
-            PathNamePersistentManager& manager = m_Batch.m_Manager;
-            int fileIndex = m_FileIndex;
-            if (fileID != 0)
-            {
-                // File id n names the n-th external file of the file being read; any other is null.
-                SerializedFile* file = m_FileIndex >= 0 ? manager.GetOpenFile(m_FileIndex) : nullptr;
-                if (file == nullptr || fileID < 0 || static_cast<size_t>(fileID) > file->GetMetadata().externals.size())
-                    return 0;
-                fileIndex = manager.InsertPath(file->GetMetadata().externals[static_cast<size_t>(fileID - 1)].path.c_str());
-            }
-            return manager.FindOrAllocateInstanceID(fileIndex, pathID);
-        }
-        Object* ResolveObject(int instanceID) override { return m_Batch.Enqueue(instanceID); }
-
-      private:
-        LoadBatch& m_Batch;
-        int m_FileIndex;
-    };
-
-    PathNamePersistentManager& m_Manager;
-    std::vector<Pending> m_Pending;
-    std::unordered_map<int, size_t> m_Index;
+    LoadBatch& m_Batch;
+    int m_FileIndex;
 };
 
+Object* PathNamePersistentManager::LoadBatch::Enqueue(int instanceID)
+{
+    if (Object* live = m_Threaded ? FindLiveObjectLocked(instanceID) : FindLiveObject(instanceID))
+        return live;
+    if (Object* pending = Find(instanceID))
+        return pending;
+    {
+        Mutex::AutoLock lock(m_Manager.m_IntegrationLock);
+        if (Object** waiting = m_Manager.m_AwaitingIntegration.Find(instanceID))
+        {
+            Object* object = *waiting;
+            if (m_Threaded)
+                return object;
+            // The main thread takes it over: it is published with this batch.
+            m_Manager.m_AwaitingIntegration.Erase(instanceID);
+            m_Index.Insert(instanceID, m_Pending.size());
+            m_Pending.push_back(Pending{instanceID, -1, 0, object, true, true});
+            return object;
+        }
+    }
+    Identifier identifier;
+    if (!m_Manager.FindIdentifier(instanceID, identifier))
+        return nullptr;
+    SerializedFile* file = m_Manager.GetOpenFile(identifier.fileIndex);
+    const int objectIndex = file != nullptr ? file->FindObjectIndex(identifier.localID) : -1;
+    if (objectIndex < 0)
+        return nullptr;
+    const RuntimeTypeRecord* type = file->GetObjectType(static_cast<size_t>(objectIndex));
+    const MemLabelId label = m_Manager.m_Files[static_cast<size_t>(identifier.fileIndex)]->objectLabel;
+    Object* object = type != nullptr ? Object::CreateObjectOfType(TypeOf<Object>(), type, instanceID, label,
+                                                                  kCreateObjectDontRegisterID)
+                                     : nullptr;
+    if (object == nullptr)
+        return nullptr;
+    object->SetIsPersistent(true);
+    m_Index.Insert(instanceID, m_Pending.size());
+    m_Pending.push_back(Pending{instanceID, identifier.fileIndex, static_cast<size_t>(objectIndex), object, false, false});
+    return object;
+}
+
+Object* PathNamePersistentManager::LoadBatch::Find(int instanceID) const
+{
+    const size_t* found = m_Index.Find(instanceID);
+    return found != nullptr ? m_Pending[*found].object : nullptr;
+}
+
+void PathNamePersistentManager::LoadBatch::ReadAll(PersistentLoadRequest* request)
+{
+    ReadScope scope;
+    const uint32_t flags = m_Threaded ? kSerializeForFile | kLoadingThread : kSerializeForFile;
+    for (size_t i = 0; i < m_Pending.size(); ++i)
+    {
+        if (m_Pending[i].alreadyRead)
+            continue;
+        if (m_Threaded && m_Manager.m_AbortLoading.load(std::memory_order_relaxed))
+            break;
+        if (request != nullptr && request->progressTarget != nullptr)
+        {
+            const float loaded = request->loadedCount < request->totalCount ? request->loadedCount : request->totalCount;
+            request->progressTarget->store(request->totalCount > 0.0f ? request->progressShare * loaded / request->totalCount
+                                                                      : 1.0f,
+                                           std::memory_order_relaxed);
+        }
+        const Pending pending = m_Pending[i];
+        SerializedFile* file = m_Manager.GetOpenFile(pending.fileIndex);
+        Context context(*this, pending.fileIndex);
+        const bool read = file != nullptr && file->ReadObject(pending.objectIndex, *pending.object, flags, &context);
+        if (read)
+            pending.object->AfterDataRead();
+        m_Pending[i].ok = read;
+        if (request != nullptr)
+            request->loadedCount += 1.0f;
+    }
+}
+
+void PathNamePersistentManager::LoadBatch::DropFailed()
+{
+    std::vector<int> failed;
+    for (const Pending& pending : m_Pending)
+        if (!pending.ok)
+            failed.push_back(pending.instanceID);
+    if (failed.empty())
+        return;
+    std::sort(failed.begin(), failed.end());
+    DropFailedFunctor functor(failed);
+    Context context(*this, -1);
+    PPtrRemapTransfer remap(kSerializeForFile, functor, true);
+    remap.SetReferenceContext(&context);
+    for (const Pending& pending : m_Pending)
+        if (pending.ok)
+            pending.object->TransferRemapPPtr(remap);
+    for (const Pending& pending : m_Pending)
+        if (!pending.ok)
+            Object::DestroyAndFree(pending.object);
+}
+
+void PathNamePersistentManager::LoadBatch::Publish()
+{
+    DropFailed();
+    AwakeQueue queue(kMemTempAlloc);
+    for (const Pending& pending : m_Pending)
+    {
+        if (!pending.ok)
+            continue;
+        Object::RegisterInstanceID(pending.object);
+        queue.Add(*pending.object);
+    }
+    m_Pending.clear();
+    m_Index.Clear();
+    queue.AwakeAll(kDidLoadFromDisk, true);
+}
+
+void PathNamePersistentManager::LoadBatch::PublishForIntegration(PersistentLoadRequest* request, int sceneFileIndex)
+{
+    DropFailed();
+    for (const Pending& pending : m_Pending)
+        if (pending.ok && pending.fileIndex == sceneFileIndex)
+            pending.object->SetIsPersistent(false);
+    {
+        Mutex::AutoLock lock(m_Manager.m_IntegrationLock);
+        for (const Pending& pending : m_Pending)
+        {
+            if (!pending.ok)
+                continue;
+            m_Manager.m_AwaitingIntegration.InsertOrAssign(pending.instanceID, pending.object);
+            m_Manager.m_NotHandedOver.push_back(pending.instanceID);
+        }
+    }
+    if (request != nullptr)
+        for (const Pending& pending : m_Pending)
+            if (pending.ok)
+                for (const PersistentLoadRequest::Callback& callback : request->callbacks)
+                    callback.function(*pending.object, callback.userData);
+    m_Pending.clear();
+    m_Index.Clear();
+}
+
+bool PathNamePersistentManager::IsReadingOnThisThread()
+{
+    return tReadDepth > 0;
+}
+
 PathNamePersistentManager::PathNamePersistentManager()
-    : m_Files(kMemSerialization), m_NextInstanceID(2), m_CurrentBatch(nullptr)
+    : m_Files(kMemSerialization), m_IdentifierOfID(kMemSerialization), m_IDOfIdentifier(kMemSerialization),
+      m_NextInstanceID(2), m_CurrentBatch(nullptr), m_AwaitingIntegration(kMemSerialization),
+      m_NotHandedOver(kMemSerialization), m_AbortLoading(false)
 {
 }
 
 PathNamePersistentManager::~PathNamePersistentManager()
 {
+    // Objects read on a loading thread that were never integrated are not in the id map: nothing else
+    // frees them.
+    m_AwaitingIntegration.ForEach([](int32_t, Object* object) { Object::DestroyAndFree(object); });
     for (FileEntry* entry : m_Files)
         delete entry;
 }
 
-core::string PathNamePersistentManager::FoldCase(const char* path)
+core::string PathNamePersistentManager::FoldCase(const char* path, MemLabelId label)
 {
-    core::string folded(path, kMemTempAlloc);
+    core::string folded(path, label);
     for (size_t i = 0; i < folded.size(); ++i)
         if (folded[i] >= 'A' && folded[i] <= 'Z')
             folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
@@ -201,7 +249,7 @@ core::string PathNamePersistentManager::FoldCase(const char* path)
 void PathNamePersistentManager::RemapPath(const char* path, const char* actualPath)
 {
     Mutex::AutoLock lock(m_Lock);
-    m_Remaps[FoldCase(path)] = core::string(actualPath);
+    m_Remaps[FoldCase(path, kMemSerialization)] = core::string(actualPath, kMemSerialization);
 }
 
 int PathNamePersistentManager::FindPathIndex(const char* path) const
@@ -213,15 +261,15 @@ int PathNamePersistentManager::FindPathIndex(const char* path) const
 int PathNamePersistentManager::InsertPath(const char* path)
 {
     Mutex::AutoLock lock(m_Lock);
-    const core::string key = FoldCase(path);
-    auto found = m_PathIndices.find(key);
-    if (found != m_PathIndices.end())
-        return found->second;
+    const int known = FindPathIndex(path);
+    if (known >= 0)
+        return known;
     FileEntry* entry = new FileEntry();
     entry->path = path;
     m_Files.push_back(entry);
     const int index = static_cast<int>(m_Files.size() - 1);
-    m_PathIndices[key] = index;
+    // Kept by the map: not temporary memory, which belongs to the calling thread.
+    m_PathIndices[FoldCase(path, kMemSerialization)] = index;
     return index;
 }
 
@@ -239,8 +287,9 @@ SerializedFile* PathNamePersistentManager::GetOpenFile(int fileIndex)
     entry.openTried = true;
     auto remap = m_Remaps.find(FoldCase(entry.path.c_str()));
     const core::string& actual = remap != m_Remaps.end() ? remap->second : entry.path;
+    // Relative paths name files of the current directory (the player's data folder).
     std::unique_ptr<SerializedFile> file = std::make_unique<SerializedFile>();
-    const SerializedFile::OpenResult result = file->OpenFile(actual);
+    const SerializedFile::OpenResult result = file->OpenFile(GetFileSystem().ToAbsolute(actual.c_str()));
     if (result != SerializedFile::kOpened)
     {
         entry.openError = SerializedFile::GetOpenErrorText(result, entry.path.c_str());
@@ -289,9 +338,8 @@ dynamic_array<int64_t> PathNamePersistentManager::GetRemovedObjects(const char* 
 int PathNamePersistentManager::FindOrAllocateInstanceID(int fileIndex, int64_t localID)
 {
     const Identifier identifier{fileIndex, localID};
-    auto found = m_IDOfIdentifier.find(identifier);
-    if (found != m_IDOfIdentifier.end())
-        return found->second;
+    if (const int* found = m_IDOfIdentifier.Find(identifier))
+        return *found;
     // Ids are positive and even; the last one below INT_MAX is handed out, then none.
     if (m_NextInstanceID <= 0 || m_NextInstanceID > INT_MAX - 1)
     {
@@ -300,17 +348,17 @@ int PathNamePersistentManager::FindOrAllocateInstanceID(int fileIndex, int64_t l
     }
     const int instanceID = m_NextInstanceID;
     m_NextInstanceID = instanceID > INT_MAX - 2 ? -1 : instanceID + 2;
-    m_IDOfIdentifier[identifier] = instanceID;
-    m_IdentifierOfID[instanceID] = identifier;
+    m_IDOfIdentifier.InsertOrAssign(identifier, instanceID);
+    m_IdentifierOfID.InsertOrAssign(instanceID, identifier);
     return instanceID;
 }
 
 bool PathNamePersistentManager::FindIdentifier(int instanceID, Identifier& identifier) const
 {
-    auto found = m_IdentifierOfID.find(instanceID);
-    if (found == m_IdentifierOfID.end())
+    const Identifier* found = m_IdentifierOfID.Find(instanceID);
+    if (found == nullptr)
         return false;
-    identifier = found->second;
+    identifier = *found;
     return true;
 }
 
@@ -343,13 +391,13 @@ void PathNamePersistentManager::SerializedIdentifierToInstanceID(const Serialize
 
 void PathNamePersistentManager::LoadBatchOf(const int* instanceIDs, size_t count)
 {
-    LoadBatch batch(*this);
+    LoadBatch batch(*this, false);
     LoadBatch* outer = m_CurrentBatch;
     m_CurrentBatch = &batch;
     for (size_t i = 0; i < count; ++i)
         if (instanceIDs[i] > 0)
             batch.Enqueue(instanceIDs[i]);
-    batch.ReadAll();
+    batch.ReadAll(nullptr);
     m_CurrentBatch = outer;
     batch.Publish();
 }
@@ -365,23 +413,20 @@ Object* PathNamePersistentManager::LoadObject(int instanceID)
         ErrorString(kRecursiveSerialization);
         return nullptr;
     }
+    // Read on a loading thread and not integrated yet: the main thread integrates it now.
+    Object* waiting;
+    {
+        Mutex::AutoLock integrationLock(m_IntegrationLock);
+        waiting = TakeAwaitingIntegration(instanceID);
+    }
+    if (waiting != nullptr)
+    {
+        PublishIntegratedObject(*waiting);
+        return waiting;
+    }
     Mutex::AutoLock lock(m_Lock);
     LoadBatchOf(&instanceID, 1);
     return FindLiveObject(instanceID);
-}
-
-Object* PathNamePersistentManager::LoadObjectOnLoadingThread(int instanceID)
-{
-    {
-        Mutex::AutoLock mapLock(GetObjectIDMapMutex());
-        if (Object* live = FindLiveObject(instanceID))
-            return live;
-    }
-    Mutex::AutoLock lock(m_Lock);
-    if (m_CurrentBatch != nullptr)
-        if (Object* pending = m_CurrentBatch->Find(instanceID))
-            return pending;
-    return LoadObject(instanceID);
 }
 
 Object* PathNamePersistentManager::FindObjectBeingLoaded(int instanceID)
@@ -419,8 +464,8 @@ void PathNamePersistentManager::ForgetPersistentObject(int instanceID, ForgetPer
     {
         if (mode == kForgetPersistentObjectAndRecordRemoval)
             m_Files[static_cast<size_t>(identifier.fileIndex)]->removedObjects.push_back(identifier.localID);
-        m_IDOfIdentifier.erase(identifier);
-        m_IdentifierOfID.erase(instanceID);
+        m_IDOfIdentifier.Erase(identifier);
+        m_IdentifierOfID.Erase(instanceID);
     }
     if (object != nullptr)
         object->SetIsPersistent(false);
@@ -474,5 +519,5 @@ void DestroyPersistentManager()
 
 PathNamePersistentManager* GetPathNamePersistentManager()
 {
-    return gPathNamePersistentManager;
+    return dynamic_cast<PathNamePersistentManager*>(&GetPersistentManager());
 }

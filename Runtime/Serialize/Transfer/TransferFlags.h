@@ -60,6 +60,8 @@ enum TransferMetaFlags : uint32_t
     kObjectReferenceFieldFlags = kObjectReferenceFlag | kHideInEditorMask,
     // A managed Char stored as "UInt16".
     kIsManagedCharFlag = 0x2000000,
+    // A string of arbitrary bytes (not checked as UTF-8).
+    kDontValidateUTF8Flag = 0x4000000,
     // A fixed buffer of a managed object.
     kFixedBufferFlag = 0x8000000,
 };

@@ -377,10 +377,11 @@ glm::dmat4 ReferenceWorldMatrix(const Transform& transform)
 
 // Fixture
 
-Transform* TransformTest::NewTransform(const char* name, Transform* parent, bool active)
+Transform* TransformTest::NewTransform(const char* name, Transform* parent, bool active, bool withRecorder)
 {
     GameObject* gameObject = NewGameObject(name, active);
-    gameObject->AddComponentInternal(NewTestObject<TransformMessageRecorder>());
+    if (withRecorder)
+        gameObject->AddComponentInternal(NewTestObject<TransformMessageRecorder>());
     Transform* transform = TransformOf(*gameObject);
     if (parent != nullptr)
         transform->SetParent(parent, 0);

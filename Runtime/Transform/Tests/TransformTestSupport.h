@@ -135,9 +135,9 @@ void DestroyGameObjectTree(Transform* transform);
 class TransformTest : public GameObjectTest
 {
   protected:
-    // A game object with a Transform (and a TransformMessageRecorder), placed under parent keeping its
-    // local values.
-    Transform* NewTransform(const char* name, Transform* parent = nullptr, bool active = true);
+    // A game object with a Transform (and, with withRecorder, a TransformMessageRecorder), placed under
+    // parent keeping its local values.
+    Transform* NewTransform(const char* name, Transform* parent = nullptr, bool active = true, bool withRecorder = true);
     static void DestroyHierarchy(Transform* transform) { DestroyGameObjectTree(transform); }
     static std::string Name(const Transform* transform);
 

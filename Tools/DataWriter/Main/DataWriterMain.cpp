@@ -6,6 +6,9 @@
 //       the header, the types with their stored trees and the object table of a serialized file
 //   velmo-datawriter corpus <folder>
 //       the seeds of the serialized-file fuzz entry point (the sample in every file variant)
+//   velmo-datawriter bundle <output> <bundle name> [--prefix TEXT] [--compression none|lzma|lz4|lz4hc]
+//                           [--block-size N] [--keep-case] <asset path>=<file>...
+//       an asset bundle of text assets made from files (the first is the main asset), after the prefix
 #include <cstdio>
 #include <cstring>
 #include "Tools/DataWriter/DataWriterCommands.h"
@@ -14,7 +17,8 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
     {
-        fprintf(stderr, "usage: %s sample <file> [--no-type-trees] [--big-endian] | dump <file> | corpus <folder>\n", argv[0]);
+        fprintf(stderr, "usage: %s sample <file> [--no-type-trees] [--big-endian] | dump <file> | corpus <folder> | bundle "
+                        "<output> <name> [options] <asset path>=<file>...\n", argv[0]);
         return 2;
     }
     return RunDataWriterCommand(argc - 1, argv + 1);
