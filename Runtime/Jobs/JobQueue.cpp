@@ -70,6 +70,8 @@ unsigned JobQueueLimitJobCount(unsigned count)
     return kJobIndexMask + 1;
 }
 
+std::atomic<JobQueue::JobRunHook> gJobQueueRunHook{nullptr};
+
 inline AtomicNode* JobLink(JobNode* node)
 {
     return node != nullptr ? &node->link : nullptr;
@@ -158,6 +160,11 @@ JobQueue::~JobQueue()
     m_PendingGroups = nullptr;
     m_ReadyJobs = nullptr;
     JobFreeLists::Release();
+}
+
+void JobQueue::SetRunHookForTests(JobRunHook hook)
+{
+    gJobQueueRunHook.store(hook, std::memory_order_release);
 }
 
 Thread* JobQueue::GetWorker(int index) const
@@ -517,11 +524,18 @@ JobNode* JobQueue::TakeReadyJobs(unsigned& count)
         if (run >= 2 && JobQueueCounterDifference(m_PushedChainCount, m_FinishedChainCount) <= kJobQueueMaxChainsForRuns)
         {
             // A popped node keeps its link to the node that followed it on the stack: the run goes on
-            // only while that node is still on top.
+            // only while that node is still on top. Meanwhile another thread may have taken that node,
+            // run it and reused it for another group, whose chain it now heads on top of the stack: only
+            // nodes of the popped node's own group join the run (that group cannot be reused while the
+            // popped job has not run).
+            JobGroup* group = first->group;
             JobNode* expected = first->NextJob();
+            if (JobRunHook hook = gJobQueueRunHook.load(std::memory_order_acquire))
+                hook(*this, first);
             if (JobNode* rest = JobNode::From(m_ReadyJobs->PopAll()))
             {
-                for (JobNode* next = rest; next == expected && count < run; expected = next->NextJob(), next = expected)
+                for (JobNode* next = rest; count < run && next != nullptr && next == expected && next->group == group;
+                     expected = next->NextJob(), next = expected)
                 {
                     last = next;
                     ++count;

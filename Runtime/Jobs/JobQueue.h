@@ -107,6 +107,12 @@ public:
     void KickBatch(JobGroup* first, JobGroup* last, unsigned jobCount);
     void WakeWorkers(unsigned jobCount);
 
+    // Tests: called when a thread that popped a ready job is about to take the following jobs of its
+    // group as a run, before it takes the rest of the ready stack. Other threads may change the stack in
+    // that window; a hook can force such an interleaving. Null (the default) for none.
+    typedef void (*JobRunHook)(JobQueue& queue, JobNode* popped);
+    static void SetRunHookForTests(JobRunHook hook);
+
 private:
     JobGroup* CreateGroup(unsigned jobCount, const JobFence& dependsOn, int flags);
     static void PublishPendingChain(JobGroup* group);

@@ -404,19 +404,6 @@ void DeliveredMarker(const LogRecord& record, LogType type, bool isMainThread)
     fprintf(stderr, "delivered:%s\n", record.message);
 }
 
-TEST(LogAssertDeathTest, FatalModeRaisesSigtrapAfterPrintingAndDelivering)
-{
-    EXPECT_EXIT(
-        {
-            SetConsoleOutputFile(stderr);
-            GlobalCallbacks::Get().logMessage.Register(DeliveredMarker);
-            LogEngineMessage("Fatal thing", 0, "", 12, kLogModeFatal);
-            fprintf(stderr, "still running\n");
-        },
-        testing::KilledBySignal(SIGTRAP),
-        "delivered:Fatal thing\nFatal thing\n \n\\(Filename:  Line: 12\\)\n\n$");
-}
-
 TEST(LogAssertDeathTest, OutOfMemoryModeIsFatal)
 {
     EXPECT_EXIT(
@@ -437,17 +424,34 @@ void LogFatalTwoLevelsDown(const LogRecord& record, LogType type, bool isMainThr
         LogEngineMessage("Fatal two levels down", 0, "", 3, kLogModeFatal);
 }
 
-TEST(LogAssertDeathTest, FatalRecordNestedTooDeepForCallbacksStillStops)
+// A fatal record raises SIGTRAP after it has been printed and delivered; one logged two levels deep in
+// log callbacks, too deep for the callbacks, is printed alone and stops the process all the same.
+TEST(LogAssertDeathTest, FatalRecordsRaiseSigtrapAfterPrintingAtAnyDepth)
 {
-    EXPECT_EXIT(
-        {
-            SetConsoleOutputFile(stderr);
-            GlobalCallbacks::Get().logMessage.Register(LogFatalTwoLevelsDown);
-            LogEngineMessage("level 1", 0, "", 1, kLogModeLog);
-            fprintf(stderr, "still running\n");
-            _exit(0);
-        },
-        testing::KilledBySignal(SIGTRAP), "^Fatal two levels down\n$");
+    struct Case
+    {
+        void (*callback)(const LogRecord& record, LogType type, bool isMainThread);
+        const char* message;
+        int mode;
+        const char* expectedOutput;
+    };
+    const Case cases[] = {
+        {DeliveredMarker, "Fatal thing", kLogModeFatal, "^delivered:Fatal thing\nFatal thing\n \n\\(Filename:  Line: 12\\)\n\n$"},
+        {LogFatalTwoLevelsDown, "level 1", kLogModeLog, "^Fatal two levels down\n$"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EXIT(
+            {
+                SetConsoleOutputFile(stderr);
+                GlobalCallbacks::Get().logMessage.Register(c.callback);
+                LogEngineMessage(c.message, 0, "", 12, c.mode);
+                fprintf(stderr, "still running\n");
+                _exit(0);
+            },
+            testing::KilledBySignal(SIGTRAP), c.expectedOutput)
+            << c.message;
+    }
 }
 
 struct LongTextCase
