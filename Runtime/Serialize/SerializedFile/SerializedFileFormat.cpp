@@ -13,6 +13,30 @@ const size_t kObjectEntrySize = 20;
 const size_t kScriptEntrySize = 12;
 const size_t kExternalEntryLeastSize = 1 + 16 + 4;
 
+// The stored fields of a type-tree node and of an object record, in file order: the reader and the writer
+// visit the same list, so the two cannot disagree on the layout.
+template <class Node, class Visit>
+void VisitNodeFields(Node& node, Visit&& visit)
+{
+    visit(node.version);
+    visit(node.depth);
+    visit(node.typeFlags);
+    visit(node.typeStringOffset);
+    visit(node.nameStringOffset);
+    visit(node.byteSize);
+    visit(node.index);
+    visit(node.metaFlags);
+}
+
+template <class Entry, class Visit>
+void VisitObjectEntryFields(Entry& object, Visit&& visit)
+{
+    visit(object.pathID);
+    visit(object.byteStart);
+    visit(object.byteSize);
+    visit(object.typeIndex);
+}
+
 // A bounds-checked cursor over the metadata bytes. The first failure keeps its reason; every later read
 // fails too.
 class MetadataReader
@@ -144,14 +168,7 @@ bool DecodeType(MetadataReader& reader, bool hasTypeTrees, SerializedType& type,
     nodes.resize_initialized(nodeCount);
     for (TypeTreeNode& node : nodes)
     {
-        reader.Read(node.version);
-        reader.Read(node.depth);
-        reader.Read(node.typeFlags);
-        reader.Read(node.typeStringOffset);
-        reader.Read(node.nameStringOffset);
-        reader.Read(node.byteSize);
-        reader.Read(node.index);
-        reader.Read(node.metaFlags);
+        VisitNodeFields(node, [&](auto& field) { reader.Read(field); });
     }
     if (!reader.ReadCount(stringBytes, 1, "type tree string bytes"))
         return false;
@@ -241,10 +258,7 @@ bool DecodeSerializedFileMetadata(const uint8_t* bytes, size_t size, const Seria
     for (uint32_t i = 0; i < objectCount; ++i)
     {
         SerializedObjectEntry& object = metadata.objects[i];
-        reader.Read(object.pathID);
-        reader.Read(object.byteStart);
-        reader.Read(object.byteSize);
-        reader.Read(object.typeIndex);
+        VisitObjectEntryFields(object, [&](auto& field) { reader.Read(field); });
         if (reader.Failed())
             return false;
         if (object.typeIndex >= typeCount)
@@ -321,14 +335,7 @@ void EncodeSerializedFileMetadata(const SerializedFileMetadata& metadata, dynami
         writer.Write(static_cast<uint32_t>(type.typeTree.GetNodeCount()));
         for (const TypeTreeNode& node : type.typeTree.GetNodes())
         {
-            writer.Write(node.version);
-            writer.Write(node.depth);
-            writer.Write(node.typeFlags);
-            writer.Write(node.typeStringOffset);
-            writer.Write(node.nameStringOffset);
-            writer.Write(node.byteSize);
-            writer.Write(node.index);
-            writer.Write(node.metaFlags);
+            VisitNodeFields(node, [&](const auto& field) { writer.Write(field); });
         }
         const dynamic_array<char>& strings = type.typeTree.GetStringBuffer();
         writer.Write(static_cast<uint32_t>(strings.size()));
@@ -338,10 +345,7 @@ void EncodeSerializedFileMetadata(const SerializedFileMetadata& metadata, dynami
     writer.Write(static_cast<uint32_t>(metadata.objects.size()));
     for (const SerializedObjectEntry& object : metadata.objects)
     {
-        writer.Write(object.pathID);
-        writer.Write(object.byteStart);
-        writer.Write(object.byteSize);
-        writer.Write(object.typeIndex);
+        VisitObjectEntryFields(object, [&](const auto& field) { writer.Write(field); });
     }
     writer.Write(static_cast<uint32_t>(metadata.scripts.size()));
     for (const SerializedScriptEntry& script : metadata.scripts)
