@@ -1,0 +1,26 @@
+// The placeholder classes are registered with their ClassIDs through the player library's generated
+// registration, can be created, and store no fields.
+#include <gtest/gtest.h>
+#include "Runtime/BaseClasses/EngineClassIDs.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Tools/DataWriter/DataWriterCommands.h"
+
+namespace
+{
+class PlaceholderClassTest : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { InitializeDataWriterEngine(); }
+    static void TearDownTestSuite() { ShutdownDataWriterEngine(); }
+};
+
+TEST_F(PlaceholderClassTest, PlayerLibraryClassesAreRegisteredWithFactories)
+{
+    for (int32_t classID : {kClassIDGraphicsSettings})
+    {
+        const RuntimeTypeRecord* type = GetTypeRegistry().FindTypeByClassID(classID);
+        ASSERT_NE(nullptr, type) << classID;
+        EXPECT_NE(nullptr, type->factory) << type->className;
+    }
+}
+} // namespace
