@@ -3,18 +3,10 @@
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/EngineClassIDs.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Tools/DataWriter/DataWriterCommands.h"
 
 namespace
 {
-class PlaceholderClassTest : public ::testing::Test
-{
-  protected:
-    static void SetUpTestSuite() { InitializeDataWriterEngine(); }
-    static void TearDownTestSuite() { ShutdownDataWriterEngine(); }
-};
-
-TEST_F(PlaceholderClassTest, PlayerLibraryClassesAreRegisteredWithFactories)
+TEST(PlaceholderClassTest, PlayerLibraryClassesAreRegisteredWithFactories)
 {
     for (int32_t classID : {kClassIDGraphicsSettings})
     {
