@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
-#include <unistd.h>
 #include "PlatformDependent/rUdevoRuzuza/CachedFlag.h"
 #include "PlatformDependent/rUdevoRuzuza/HookCalls.h"
 
@@ -253,14 +252,6 @@ InternetReachability GetInternetReachability()
     }
     freeifaddrs(interfaces);
     return InternetReachabilityFromFlags(true, flags);
-}
-
-int GetProcessorCount()
-{
-    if (gDeviceHooks.cpuCount != nullptr)
-        return gDeviceHooks.cpuCount();
-    long count = sysconf(_SC_NPROCESSORS_ONLN);
-    return count > 0 ? static_cast<int>(count) : 1;
 }
 
 int GetPhysicalMemoryMB()

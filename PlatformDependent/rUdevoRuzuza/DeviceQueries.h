@@ -28,7 +28,6 @@ struct DeviceShellHooks
     const char* (*advertisingIdentifier)() = nullptr;
     bool (*advertisingTrackingEnabled)() = nullptr;
     const char* (*preferredLanguage)() = nullptr;
-    int (*cpuCount)() = nullptr;
     int (*physicalMemoryMB)() = nullptr;
     const char* (*deviceModel)() = nullptr;
     const char* (*deviceName)() = nullptr;
@@ -116,7 +115,7 @@ InternetReachability InternetReachabilityFromFlags(bool flagsRead, uint32_t flag
 // (other than the loopback) has an address.
 InternetReachability GetInternetReachability();
 
-int GetProcessorCount();
+// The processor count is the core's GetProcessorCount (Runtime/Utilities/ProcessorCount.h).
 int GetPhysicalMemoryMB();
 // The physical memory rounded up to a power of two, divided by 4.
 int GraphicsMemoryMBFromPhysical(int physicalMB);
