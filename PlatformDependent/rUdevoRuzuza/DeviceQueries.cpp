@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <openssl/sha.h>
 #include <sys/socket.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -363,6 +364,16 @@ core::string GetDocumentsPath()
 core::string GetCachesPath()
 {
     return core::string(Text(gDeviceHooks.cachesPath));
+}
+
+core::string Sha1HexDigest(const void* bytes, size_t length)
+{
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(static_cast<const unsigned char*>(bytes), bytes != nullptr ? length : 0, digest);
+    char hex[SHA_DIGEST_LENGTH * 2 + 1];
+    for (int i = 0; i < SHA_DIGEST_LENGTH; ++i)
+        std::snprintf(hex + i * 2, 3, "%02x", digest[i]);
+    return core::string(hex, SHA_DIGEST_LENGTH * 2);
 }
 
 bool ApplyFileFlags(const char* path, uint32_t mask, uint32_t values)

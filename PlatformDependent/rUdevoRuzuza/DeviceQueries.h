@@ -3,6 +3,7 @@
 // language, reachability) and the device (memory, processor, model, battery). Configured values come
 // from the host through DeviceShellHooks; each cached answer is computed once and is safe to ask from any
 // thread.
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Threads/Mutex.h"
@@ -137,6 +138,8 @@ bool IsIPhone();
 inline bool SupportsAudio() { return true; }
 core::string GetDocumentsPath();
 core::string GetCachesPath();
+// The SHA-1 digest of the bytes as 40 lower-case hexadecimal characters.
+core::string Sha1HexDigest(const void* bytes, size_t length);
 // The file system's attribute hook: bits 0 and 3 of the values exclude the path from backups.
 bool ApplyFileFlags(const char* path, uint32_t mask, uint32_t values);
 // Forgets the cached answers (start-up after the hooks change, and tests).

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include "PlatformDependent/rUdevoRuzuza/DeviceQueries.h"
@@ -279,5 +280,29 @@ TEST(DeviceQueriesTest, FileFlagsSetOrClearTheBackupExclusion)
         }
     }
     EXPECT_EQ("/data/file", gBackupPath);
+}
+} // namespace DeviceQueriesTestsLocal
+
+namespace DeviceQueriesTestsLocal
+{
+TEST(DeviceQueriesTest, Sha1DigestMatchesPython)
+{
+    const std::string inputs[] = {"", "abc", std::string(1000, 'a') + "\x01\xff"};
+    for (const std::string& input : inputs)
+    {
+        std::string hex;
+        for (unsigned char c : input)
+        {
+            char pair[3];
+            std::snprintf(pair, sizeof(pair), "%02x", c);
+            hex += pair;
+        }
+        bool ran = false;
+        std::string expected = CommandOutput(
+            "python3 -c \"import hashlib,sys; sys.stdout.write(hashlib.sha1(bytes.fromhex('" + hex + "')).hexdigest())\"",
+            &ran);
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(expected, Sha1HexDigest(input.data(), input.size()).c_str()) << input.size();
+    }
 }
 } // namespace DeviceQueriesTestsLocal
