@@ -15,6 +15,9 @@ packages=(
     liblua5.3-dev lua5.3
     libevent-dev
     libglm-dev libeigen3-dev libtbb-dev
+    libfontconfig-dev fonts-dejavu-core
+    # reference of the image resampler tests
+    libstb-dev
 )
 
 if [ "${VELMO_FUZZ_DEPS:-0}" = "1" ]; then

@@ -118,7 +118,7 @@ TEST_F(AssetCatalogTest, NamesLeavingTheDirectoryAreRefused)
                              "res:relative-link",     "res:outside-dir/secret.bytes", "res:ui/up/../sibling.bytes"};
     for (const char* path : escapes)
     {
-        LogCapture capture;
+        LogCapture capture(LogCapture::kCaptureConsole);
         FileRecord record(path);
         record.SetHandler(m_Handler.get());
         EXPECT_FALSE(m_Handler->Open(record, kFileRead, 0)) << path;
@@ -260,7 +260,7 @@ TEST_F(AssetCatalogTest, MountedInTheEngineFileSystem)
 
 TEST(AssetCatalogMissingDirectory, EveryBlobIsMissing)
 {
-    LogCapture capture;
+    LogCapture capture(LogCapture::kCaptureConsole);
     AssetCatalogFileSystemHandler handler("res:", "/nonexistent/velmo/blobs");
     EXPECT_EQ(1, capture.Count("cannot open the blob directory"));
     FileRecord record("res:x");
