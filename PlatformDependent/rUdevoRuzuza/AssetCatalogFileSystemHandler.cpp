@@ -59,7 +59,8 @@ int OpenBeneath(int directory, const std::string& name)
         size_t end = name.find('/', start);
         bool last = end == std::string::npos;
         std::string component = name.substr(start, last ? std::string::npos : end - start);
-        int next = openat(current, component.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (last ? 0 : O_DIRECTORY));
+        int next = openat(current, component.c_str(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (last ? 0 : O_DIRECTORY));
         close(current);
         current = next;
         if (last)
@@ -104,8 +105,9 @@ int AssetCatalogFileSystemHandler::OpenBlob(std::string_view name, uint64_t* len
     if (!IsSafeName(name))
     {
         if (!name.empty())
-            ErrorString(FormatString("Asset catalog: refused the blob name \"%.*s\"", int(name.size()), name.data())
-                            .c_str());
+            ErrorString(
+                FormatString("Asset catalog: refused the blob name \"%.*s\"", int(name.size()), name.data())
+                    .c_str());
         return -1;
     }
     int fd = OpenBeneath(m_Directory, std::string(name));
@@ -210,10 +212,18 @@ bool AssetCatalogFileSystemHandler::Seek(FileRecord& file, int64_t offset, FileS
     uint64_t target;
     switch (origin)
     {
-        case kFileSeekBegin: target = static_cast<uint64_t>(offset); break;
-        case kFileSeekCurrent: target = blob->position + static_cast<uint64_t>(offset); break;
-        case kFileSeekEnd: target = blob->length - static_cast<uint64_t>(offset); break;
-        default: blob->position = 0; return true;
+    case kFileSeekBegin:
+        target = static_cast<uint64_t>(offset);
+        break;
+    case kFileSeekCurrent:
+        target = blob->position + static_cast<uint64_t>(offset);
+        break;
+    case kFileSeekEnd:
+        target = blob->length - static_cast<uint64_t>(offset);
+        break;
+    default:
+        blob->position = 0;
+        return true;
     }
     if (target > blob->length)
         return false;

@@ -26,7 +26,8 @@ class AssetCatalogFileSystemHandler : public FileSystemHandler
     bool Read(FileRecord& file, uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead) override;
     bool Read(FileRecord& file, uint64_t size, void* buffer, uint64_t* bytesRead) override;
     // Nothing is ever written; no error code is set.
-    bool Write(FileRecord& file, uint64_t offset, uint64_t size, const void* data, uint64_t* bytesWritten) override;
+    bool Write(FileRecord& file, uint64_t offset, uint64_t size, const void* data,
+               uint64_t* bytesWritten) override;
     bool Write(FileRecord& file, uint64_t size, const void* data, uint64_t* bytesWritten) override;
     bool Close(FileRecord& file) override;
     // A target beyond the end fails and keeps the position; an unknown origin rewinds to 0.

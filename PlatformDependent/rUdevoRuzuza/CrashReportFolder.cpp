@@ -35,10 +35,11 @@ std::string ReportPath(std::string_view name)
     if (!IsPlainName(name))
     {
         std::string shown(name.substr(0, name.find('\0')));
-        ErrorString(FormatString("CrashReporter: refused the report name \"%s\": it must be a file name inside "
-                                 "the report folder",
-                                 shown.c_str())
-                        .c_str());
+        ErrorString(
+            FormatString("CrashReporter: refused the report name \"%s\": it must be a file name inside "
+                         "the report folder",
+                         shown.c_str())
+                .c_str());
         return std::string();
     }
     core::string folder = GetCrashReportsPath();
@@ -53,7 +54,8 @@ bool ReadReport(const std::string& path, std::string& bytes)
     if (fd < 0)
         return false;
     struct stat info;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= kMaxCrashReportSize;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              static_cast<uint64_t>(info.st_size) <= kMaxCrashReportSize;
     if (ok)
     {
         bytes.resize(static_cast<size_t>(info.st_size));

@@ -33,17 +33,18 @@ struct Job
     float* vCoefficients;
     int* vFirstFeeder; // shrunk vertical axis: the input rows (contributor indices) that feed each output row
     int* vLastFeeder;
-    float* decode;     // decodeLow .. decodeHigh - 1, channel-interleaved
+    float* decode; // decodeLow .. decodeHigh - 1, channel-interleaved
     int decodeLow;
     int decodeHigh;
-    float* ring;       // ringSize horizontally resampled rows of outputWidth pixels
+    float* ring; // ringSize horizontally resampled rows of outputWidth pixels
     int* ringRows;
     int ringSize;
     float* accumulate; // one output row
 
     bool ConvertsChannel(int c) const
     {
-        return colorSpace == kResampleSRGB && (c != alphaChannel || (flags & kResampleAlphaUsesColorSpace) != 0);
+        return colorSpace == kResampleSRGB &&
+               (c != alphaChannel || (flags & kResampleAlphaUsesColorSpace) != 0);
     }
     size_t RowFloats() const { return static_cast<size_t>(horizontal.outputSize) * channels; }
 };
@@ -73,26 +74,28 @@ float DecodeSample(const Job& job, const uint8_t* pixel, int c)
     float value;
     switch (job.sampleType)
     {
-        case kResampleUInt8:
-        {
-            const uint8_t v = pixel[c];
-            return job.ConvertsChannel(c) ? SRGB8ToLinear(v) : v / 255.0f;
-        }
-        case kResampleUInt16:
-        {
-            uint16_t v;
-            std::memcpy(&v, pixel + 2 * c, sizeof(v));
-            value = v / 65535.0f;
-            break;
-        }
-        case kResampleUInt32:
-        {
-            uint32_t v;
-            std::memcpy(&v, pixel + 4 * c, sizeof(v));
-            value = static_cast<float>(v / 4294967295.0);
-            break;
-        }
-        default: std::memcpy(&value, pixel + 4 * c, sizeof(value)); break;
+    case kResampleUInt8:
+    {
+        const uint8_t v = pixel[c];
+        return job.ConvertsChannel(c) ? SRGB8ToLinear(v) : v / 255.0f;
+    }
+    case kResampleUInt16:
+    {
+        uint16_t v;
+        std::memcpy(&v, pixel + 2 * c, sizeof(v));
+        value = v / 65535.0f;
+        break;
+    }
+    case kResampleUInt32:
+    {
+        uint32_t v;
+        std::memcpy(&v, pixel + 4 * c, sizeof(v));
+        value = static_cast<float>(v / 4294967295.0);
+        break;
+    }
+    default:
+        std::memcpy(&value, pixel + 4 * c, sizeof(value));
+        break;
     }
     return job.ConvertsChannel(c) ? SRGBToLinear(value) : value;
 }
@@ -103,29 +106,30 @@ void EncodeSample(const Job& job, uint8_t* pixel, int c, float value)
     const float saturated = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f; // NaN gives 0
     switch (job.sampleType)
     {
-        case kResampleUInt8:
-            pixel[c] = convert ? LinearToSRGB8(value) : static_cast<uint8_t>(static_cast<int>(saturated * 255 + 0.5f));
-            break;
-        case kResampleUInt16:
-        {
-            const float v = convert ? LinearToSRGB(saturated) : saturated;
-            const uint16_t sample = static_cast<uint16_t>(static_cast<int>(v * 65535 + 0.5f));
-            std::memcpy(pixel + 2 * c, &sample, sizeof(sample));
-            break;
-        }
-        case kResampleUInt32:
-        {
-            const double v = convert ? LinearToSRGB(saturated) : saturated;
-            const uint32_t sample = static_cast<uint32_t>(v * 4294967295.0 + 0.5);
-            std::memcpy(pixel + 4 * c, &sample, sizeof(sample));
-            break;
-        }
-        default:
-        {
-            const float v = convert ? LinearToSRGB(value) : value;
-            std::memcpy(pixel + 4 * c, &v, sizeof(v));
-            break;
-        }
+    case kResampleUInt8:
+        pixel[c] =
+            convert ? LinearToSRGB8(value) : static_cast<uint8_t>(static_cast<int>(saturated * 255 + 0.5f));
+        break;
+    case kResampleUInt16:
+    {
+        const float v = convert ? LinearToSRGB(saturated) : saturated;
+        const uint16_t sample = static_cast<uint16_t>(static_cast<int>(v * 65535 + 0.5f));
+        std::memcpy(pixel + 2 * c, &sample, sizeof(sample));
+        break;
+    }
+    case kResampleUInt32:
+    {
+        const double v = convert ? LinearToSRGB(saturated) : saturated;
+        const uint32_t sample = static_cast<uint32_t>(v * 4294967295.0 + 0.5);
+        std::memcpy(pixel + 4 * c, &sample, sizeof(sample));
+        break;
+    }
+    default:
+    {
+        const float v = convert ? LinearToSRGB(value) : value;
+        std::memcpy(pixel + 4 * c, &v, sizeof(v));
+        break;
+    }
     }
 }
 
@@ -141,13 +145,15 @@ void DecodeRow(const Job& job, int n)
         std::fill(decode, decode + count, 0.0f);
         return;
     }
-    const uint8_t* row = job.input + static_cast<size_t>(ResampleEdgeIndex(job.vertical.edge, n, job.vertical.inputSize)) *
-                                         job.inputStride;
+    const uint8_t* row =
+        job.input + static_cast<size_t>(ResampleEdgeIndex(job.vertical.edge, n, job.vertical.inputSize)) *
+                        job.inputStride;
     const size_t pixelSize = kSampleSizes[job.sampleType] * channels;
     for (int x = job.decodeLow; x < job.decodeHigh; ++x)
     {
         float* out = decode + static_cast<size_t>(x - job.decodeLow) * channels;
-        const uint8_t* pixel = row + static_cast<size_t>(ResampleEdgeIndex(job.horizontal.edge, x, width)) * pixelSize;
+        const uint8_t* pixel =
+            row + static_cast<size_t>(ResampleEdgeIndex(job.horizontal.edge, x, width)) * pixelSize;
         for (int c = 0; c < channels; ++c)
             out[c] = DecodeSample(job, pixel, c);
         if ((job.flags & kResampleAlphaPremultiplied) == 0)
@@ -282,7 +288,8 @@ void VerticalPass(Job& job)
             const ResampleContributor& c = job.vContributors[n];
             if (y < c.first || y > c.last)
                 continue;
-            AddWeighted(job, FetchRow(job, n - margin), job.vCoefficients[static_cast<size_t>(n) * width + (y - c.first)]);
+            AddWeighted(job, FetchRow(job, n - margin),
+                        job.vCoefficients[static_cast<size_t>(n) * width + (y - c.first)]);
         }
         EncodeRow(job, y);
     }
@@ -297,9 +304,10 @@ bool ValidAxis(int inputSize, int outputSize, float scale, float offset, int edg
 
 int ResampleImageRegion(const void* input, int inputWidth, int inputHeight, int inputStride, void* output,
                         int outputWidth, int outputHeight, int outputStride, int channels, int alphaChannel,
-                        uint32_t flags, int sampleType, int horizontalFilter, int verticalFilter, int horizontalEdge,
-                        int verticalEdge, int colorSpace, const ResampleAllocator& allocator, float s0, float t0,
-                        float s1, float t1, const float* transform)
+                        uint32_t flags, int sampleType, int horizontalFilter, int verticalFilter,
+                        int horizontalEdge, int verticalEdge, int colorSpace,
+                        const ResampleAllocator& allocator, float s0, float t0, float s1, float t1,
+                        const float* transform)
 {
     if (channels > kResampleMaxChannels || horizontalFilter >= kResampleFilterCount ||
         verticalFilter >= kResampleFilterCount || alphaChannel >= channels)
@@ -426,13 +434,13 @@ int ResampleImageRegion(const void* input, int inputWidth, int inputHeight, int 
     return 1;
 }
 
-int ResampleImage(const void* input, int inputWidth, int inputHeight, int inputStride, void* output, int outputWidth,
-                  int outputHeight, int outputStride, int channels, int alphaChannel, uint32_t flags, int sampleType,
-                  int horizontalFilter, int verticalFilter, int horizontalEdge, int verticalEdge, int colorSpace,
-                  const ResampleAllocator& allocator)
+int ResampleImage(const void* input, int inputWidth, int inputHeight, int inputStride, void* output,
+                  int outputWidth, int outputHeight, int outputStride, int channels, int alphaChannel,
+                  uint32_t flags, int sampleType, int horizontalFilter, int verticalFilter,
+                  int horizontalEdge, int verticalEdge, int colorSpace, const ResampleAllocator& allocator)
 {
     return ResampleImageRegion(input, inputWidth, inputHeight, inputStride, output, outputWidth, outputHeight,
                                outputStride, channels, alphaChannel, flags, sampleType, horizontalFilter,
-                               verticalFilter, horizontalEdge, verticalEdge, colorSpace, allocator, 0.0f, 0.0f, 1.0f,
-                               1.0f, nullptr);
+                               verticalFilter, horizontalEdge, verticalEdge, colorSpace, allocator, 0.0f,
+                               0.0f, 1.0f, 1.0f, nullptr);
 }

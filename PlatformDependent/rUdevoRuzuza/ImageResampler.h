@@ -58,10 +58,10 @@ struct ResampleAllocator
 
 // Strides are bytes per row; 0 means tightly packed. An alpha channel of -1 means none (both flags are
 // then forced on).
-int ResampleImage(const void* input, int inputWidth, int inputHeight, int inputStride, void* output, int outputWidth,
-                  int outputHeight, int outputStride, int channels, int alphaChannel, uint32_t flags, int sampleType,
-                  int horizontalFilter, int verticalFilter, int horizontalEdge, int verticalEdge, int colorSpace,
-                  const ResampleAllocator& allocator);
+int ResampleImage(const void* input, int inputWidth, int inputHeight, int inputStride, void* output,
+                  int outputWidth, int outputHeight, int outputStride, int channels, int alphaChannel,
+                  uint32_t flags, int sampleType, int horizontalFilter, int verticalFilter,
+                  int horizontalEdge, int verticalEdge, int colorSpace, const ResampleAllocator& allocator);
 
 // The same for the source rectangle s0, t0 - s1, t1 of the input in normalised coordinates. transform,
 // when given, is {horizontal scale, vertical scale, horizontal offset, vertical offset}; otherwise the
@@ -69,9 +69,10 @@ int ResampleImage(const void* input, int inputWidth, int inputHeight, int inputS
 // vertical axis).
 int ResampleImageRegion(const void* input, int inputWidth, int inputHeight, int inputStride, void* output,
                         int outputWidth, int outputHeight, int outputStride, int channels, int alphaChannel,
-                        uint32_t flags, int sampleType, int horizontalFilter, int verticalFilter, int horizontalEdge,
-                        int verticalEdge, int colorSpace, const ResampleAllocator& allocator, float s0, float t0,
-                        float s1, float t1, const float* transform);
+                        uint32_t flags, int sampleType, int horizontalFilter, int verticalFilter,
+                        int horizontalEdge, int verticalEdge, int colorSpace,
+                        const ResampleAllocator& allocator, float s0, float t0, float s1, float t1,
+                        const float* transform);
 
 // The filter kernel of a kind (1-6) at the distance x; scale matters to the box filter only.
 float ResampleKernel(int filter, float x, float scale);

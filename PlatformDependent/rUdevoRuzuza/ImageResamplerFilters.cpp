@@ -65,12 +65,18 @@ float ResampleKernel(int filter, float x, float scale)
 {
     switch (filter)
     {
-        case kResampleFilterBox: return Box(x, scale);
-        case kResampleFilterTriangle: return Triangle(x);
-        case kResampleFilterCubicBSpline: return CubicBSpline(x);
-        case kResampleFilterCatmullRom: return CatmullRom(x);
-        case kResampleFilterMitchell: return Mitchell(x);
-        case kResampleFilterNonNegativeMitchell: return NonNegativeMitchell(x);
+    case kResampleFilterBox:
+        return Box(x, scale);
+    case kResampleFilterTriangle:
+        return Triangle(x);
+    case kResampleFilterCubicBSpline:
+        return CubicBSpline(x);
+    case kResampleFilterCatmullRom:
+        return CatmullRom(x);
+    case kResampleFilterMitchell:
+        return Mitchell(x);
+    case kResampleFilterNonNegativeMitchell:
+        return NonNegativeMitchell(x);
     }
     return 0.0f;
 }
@@ -79,9 +85,12 @@ float ResampleSupport(int filter, float scale)
 {
     switch (filter)
     {
-        case kResampleFilterBox: return 0.5f + scale / 2;
-        case kResampleFilterTriangle: return 1.0f;
-        default: return 2.0f;
+    case kResampleFilterBox:
+        return 0.5f + scale / 2;
+    case kResampleFilterTriangle:
+        return 1.0f;
+    default:
+        return 2.0f;
     }
 }
 
@@ -221,18 +230,19 @@ int ResampleEdgeIndex(int edge, int n, int size)
         return n;
     switch (edge)
     {
-        case kResampleEdgeReflect:
-            if (n < 0)
-                return -n - 1 < size ? -n - 1 : 0;
-            return n < 2 * size ? 2 * size - n - 1 : 0;
-        case kResampleEdgeWrap:
-        {
-            int m = n % size;
-            return m < 0 ? m + size : m;
-        }
-        case kResampleEdgeClamp:
-        case kResampleEdgeZero:
-        default: return n < 0 ? 0 : size - 1;
+    case kResampleEdgeReflect:
+        if (n < 0)
+            return -n - 1 < size ? -n - 1 : 0;
+        return n < 2 * size ? 2 * size - n - 1 : 0;
+    case kResampleEdgeWrap:
+    {
+        int m = n % size;
+        return m < 0 ? m + size : m;
+    }
+    case kResampleEdgeClamp:
+    case kResampleEdgeZero:
+    default:
+        return n < 0 ? 0 : size - 1;
     }
 }
 

@@ -10,7 +10,8 @@ namespace
 // fontconfig's configuration, loaded once; null when it cannot be loaded (logged once).
 bool InitFontconfig()
 {
-    static bool sReady = [] {
+    static bool sReady = []
+    {
         bool ready = FcInit() == FcTrue;
         if (!ready)
             ErrorString("System fonts: the font configuration cannot be loaded; no system font is found");
@@ -60,8 +61,8 @@ bool HasFamily(FcPattern* pattern, const std::string& family)
 
 bool IsGenericFontFamily(std::string_view family)
 {
-    static const char* const kGeneric[] = {"sans-serif", "sans", "serif", "monospace", "mono", "system-ui",
-                                           "cursive",    "fantasy", "emoji", "math"};
+    static const char* const kGeneric[] = {"sans-serif", "sans",    "serif",   "monospace", "mono",
+                                           "system-ui",  "cursive", "fantasy", "emoji",     "math"};
     for (const char* generic : kGeneric)
     {
         if (family.size() == std::char_traits<char>::length(generic) &&
@@ -83,8 +84,10 @@ SystemFontInfo FindSystemFont(std::string_view family, bool bold, uint32_t trait
     if (pattern == nullptr)
         return SystemFontInfo();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, (traits & kSystemFontBold) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, (traits & kSystemFontItalic) != 0 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern, FC_WEIGHT,
+                        (traits & kSystemFontBold) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT,
+                        (traits & kSystemFontItalic) != 0 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -107,7 +110,8 @@ std::vector<SystemFontInfo> ListSystemFonts()
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects =
         FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, nullptr);
-    FcFontSet* set = pattern != nullptr && objects != nullptr ? FcFontList(nullptr, pattern, objects) : nullptr;
+    FcFontSet* set =
+        pattern != nullptr && objects != nullptr ? FcFontList(nullptr, pattern, objects) : nullptr;
     if (set != nullptr)
     {
         for (int i = 0; i < set->nfont; ++i)
@@ -118,9 +122,11 @@ std::vector<SystemFontInfo> ListSystemFonts()
         FcObjectSetDestroy(objects);
     if (pattern != nullptr)
         FcPatternDestroy(pattern);
-    std::sort(fonts.begin(), fonts.end(), [](const SystemFontInfo& a, const SystemFontInfo& b) {
-        int family = a.family.view().compare(b.family.view());
-        return family != 0 ? family < 0 : a.name.view() < b.name.view();
-    });
+    std::sort(fonts.begin(), fonts.end(),
+              [](const SystemFontInfo& a, const SystemFontInfo& b)
+              {
+                  int family = a.family.view().compare(b.family.view());
+                  return family != 0 ? family < 0 : a.name.view() < b.name.view();
+              });
     return fonts;
 }

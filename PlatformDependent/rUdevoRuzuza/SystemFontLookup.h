@@ -9,10 +9,10 @@
 
 struct SystemFontInfo
 {
-    core::string name;   // the PostScript name
+    core::string name; // the PostScript name
     core::string family;
     core::string style;
-    core::string path;   // the font file; empty when it is missing or longer than kMaxFontPathLength
+    core::string path; // the font file; empty when it is missing or longer than kMaxFontPathLength
     uint8_t bold = 0;
     uint8_t italic = 0;
 };

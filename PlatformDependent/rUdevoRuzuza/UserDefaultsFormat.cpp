@@ -3,18 +3,20 @@
 #include "PlatformDependent/rUdevoRuzuza/PlatformText.h"
 #include "Runtime/Utilities/CRC32.h"
 
-using namespace UserDefaultsFormat;
-
 bool UserDefaultsValue::operator==(const UserDefaultsValue& other) const
 {
     if (kind != other.kind || flags != other.flags)
         return false;
     switch (kind)
     {
-        case kUserDefaultsInteger: return integer == other.integer;
-        case kUserDefaultsFloat: return std::memcmp(&single, &other.single, sizeof(single)) == 0;
-        case kUserDefaultsDouble: return std::memcmp(&number, &other.number, sizeof(number)) == 0;
-        case kUserDefaultsString: return text == other.text;
+    case kUserDefaultsInteger:
+        return integer == other.integer;
+    case kUserDefaultsFloat:
+        return std::memcmp(&single, &other.single, sizeof(single)) == 0;
+    case kUserDefaultsDouble:
+        return std::memcmp(&number, &other.number, sizeof(number)) == 0;
+    case kUserDefaultsString:
+        return text == other.text;
     }
     return false;
 }
@@ -72,14 +74,17 @@ bool Fail(std::string& error, const char* reason, UserDefaultsEntries& entries)
 
 bool IsStorableUserDefault(std::string_view key, const UserDefaultsValue& value)
 {
-    if (!IsStorableText(key, kMaxKeyLength) || (value.flags & ~kUserDefaultsKnownFlags) != 0)
+    if (!IsStorableText(key, UserDefaultsFormat::kMaxKeyLength) ||
+        (value.flags & ~kUserDefaultsKnownFlags) != 0)
         return false;
     switch (value.kind)
     {
-        case kUserDefaultsInteger:
-        case kUserDefaultsFloat:
-        case kUserDefaultsDouble: return true;
-        case kUserDefaultsString: return IsStorableText(value.text, kMaxStringLength);
+    case kUserDefaultsInteger:
+    case kUserDefaultsFloat:
+    case kUserDefaultsDouble:
+        return true;
+    case kUserDefaultsString:
+        return IsStorableText(value.text, UserDefaultsFormat::kMaxStringLength);
     }
     return false;
 }
@@ -95,29 +100,31 @@ std::string WriteUserDefaultsFile(const UserDefaultsEntries& entries)
         body += key;
         switch (value.kind)
         {
-            case kUserDefaultsInteger: PutBytes(body, static_cast<uint64_t>(value.integer), 8); break;
-            case kUserDefaultsFloat:
-            {
-                uint32_t bits;
-                std::memcpy(&bits, &value.single, sizeof(bits));
-                PutBytes(body, bits, 4);
-                break;
-            }
-            case kUserDefaultsDouble:
-            {
-                uint64_t bits;
-                std::memcpy(&bits, &value.number, sizeof(bits));
-                PutBytes(body, bits, 8);
-                break;
-            }
-            case kUserDefaultsString:
-                PutBytes(body, value.text.size(), 4);
-                body += value.text;
-                break;
+        case kUserDefaultsInteger:
+            PutBytes(body, static_cast<uint64_t>(value.integer), 8);
+            break;
+        case kUserDefaultsFloat:
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &value.single, sizeof(bits));
+            PutBytes(body, bits, 4);
+            break;
+        }
+        case kUserDefaultsDouble:
+        {
+            uint64_t bits;
+            std::memcpy(&bits, &value.number, sizeof(bits));
+            PutBytes(body, bits, 8);
+            break;
+        }
+        case kUserDefaultsString:
+            PutBytes(body, value.text.size(), 4);
+            body += value.text;
+            break;
         }
     }
-    std::string file(kMagic, sizeof(kMagic));
-    PutBytes(file, kVersion, 2);
+    std::string file(UserDefaultsFormat::kMagic, sizeof(UserDefaultsFormat::kMagic));
+    PutBytes(file, UserDefaultsFormat::kVersion, 2);
     PutBytes(file, 0, 2);
     PutBytes(file, entries.size(), 4);
     PutBytes(file, CRC32Compute(body.data(), body.size()), 4);
@@ -127,21 +134,22 @@ std::string WriteUserDefaultsFile(const UserDefaultsEntries& entries)
 bool ReadUserDefaultsFile(std::string_view bytes, UserDefaultsEntries& entries, std::string& error)
 {
     entries.clear();
-    if (bytes.size() > kMaxFileSize)
+    if (bytes.size() > UserDefaultsFormat::kMaxFileSize)
         return Fail(error, "the file is larger than the store allows", entries);
     Cursor cursor(bytes);
     std::string_view magic;
     uint64_t version = 0, reserved = 0, count = 0, checksum = 0;
-    if (!cursor.Take(sizeof(kMagic), magic) || !cursor.Get(2, version) || !cursor.Get(2, reserved) ||
-        !cursor.Get(4, count) || !cursor.Get(4, checksum))
+    if (!cursor.Take(sizeof(UserDefaultsFormat::kMagic), magic) || !cursor.Get(2, version) ||
+        !cursor.Get(2, reserved) || !cursor.Get(4, count) || !cursor.Get(4, checksum))
         return Fail(error, "the header is cut short", entries);
-    if (std::memcmp(magic.data(), kMagic, sizeof(kMagic)) != 0)
+    if (std::memcmp(magic.data(), UserDefaultsFormat::kMagic, sizeof(UserDefaultsFormat::kMagic)) != 0)
         return Fail(error, "the file does not start with the store's magic", entries);
-    if (version != kVersion || reserved != 0)
+    if (version != UserDefaultsFormat::kVersion || reserved != 0)
         return Fail(error, "the file has an unknown version", entries);
-    if (CRC32Compute(bytes.data() + kHeaderSize, bytes.size() - kHeaderSize) != checksum)
+    if (CRC32Compute(bytes.data() + UserDefaultsFormat::kHeaderSize,
+                     bytes.size() - UserDefaultsFormat::kHeaderSize) != checksum)
         return Fail(error, "the checksum does not match the contents", entries);
-    if (count > cursor.Left() / kMinEntrySize)
+    if (count > cursor.Left() / UserDefaultsFormat::kMinEntrySize)
         return Fail(error, "the entry count exceeds what the file can hold", entries);
     for (uint64_t i = 0; i < count; ++i)
     {
@@ -149,11 +157,11 @@ bool ReadUserDefaultsFile(std::string_view bytes, UserDefaultsEntries& entries, 
         std::string_view key;
         if (!cursor.Get(1, kind) || !cursor.Get(1, flags) || !cursor.Get(4, keyLength))
             return Fail(error, "an entry is cut short", entries);
-        if (keyLength > kMaxKeyLength)
+        if (keyLength > UserDefaultsFormat::kMaxKeyLength)
             return Fail(error, "a key length is out of range", entries);
         if (!cursor.Take(keyLength, key))
             return Fail(error, "a key runs past the end of the file", entries);
-        if (!IsStorableText(key, kMaxKeyLength))
+        if (!IsStorableText(key, UserDefaultsFormat::kMaxKeyLength))
             return Fail(error, "a key is not valid text", entries);
         if ((flags & ~uint64_t(kUserDefaultsKnownFlags)) != 0)
             return Fail(error, "an entry has unknown flags", entries);
@@ -163,39 +171,40 @@ bool ReadUserDefaultsFile(std::string_view bytes, UserDefaultsEntries& entries, 
         uint64_t bits = 0;
         switch (kind)
         {
-            case kUserDefaultsInteger:
-                if (!cursor.Get(8, bits))
-                    return Fail(error, "a value is cut short", entries);
-                value.integer = static_cast<int64_t>(bits);
-                break;
-            case kUserDefaultsFloat:
-            {
-                if (!cursor.Get(4, bits))
-                    return Fail(error, "a value is cut short", entries);
-                uint32_t single = static_cast<uint32_t>(bits);
-                std::memcpy(&value.single, &single, sizeof(single));
-                break;
-            }
-            case kUserDefaultsDouble:
-                if (!cursor.Get(8, bits))
-                    return Fail(error, "a value is cut short", entries);
-                std::memcpy(&value.number, &bits, sizeof(bits));
-                break;
-            case kUserDefaultsString:
-            {
-                std::string_view text;
-                if (!cursor.Get(4, bits))
-                    return Fail(error, "a value is cut short", entries);
-                if (bits > kMaxStringLength)
-                    return Fail(error, "a string length is out of range", entries);
-                if (!cursor.Take(bits, text))
-                    return Fail(error, "a string runs past the end of the file", entries);
-                if (!IsStorableText(text, kMaxStringLength))
-                    return Fail(error, "a string is not valid text", entries);
-                value.text = std::string(text);
-                break;
-            }
-            default: return Fail(error, "an entry has an unknown kind", entries);
+        case kUserDefaultsInteger:
+            if (!cursor.Get(8, bits))
+                return Fail(error, "a value is cut short", entries);
+            value.integer = static_cast<int64_t>(bits);
+            break;
+        case kUserDefaultsFloat:
+        {
+            if (!cursor.Get(4, bits))
+                return Fail(error, "a value is cut short", entries);
+            uint32_t single = static_cast<uint32_t>(bits);
+            std::memcpy(&value.single, &single, sizeof(single));
+            break;
+        }
+        case kUserDefaultsDouble:
+            if (!cursor.Get(8, bits))
+                return Fail(error, "a value is cut short", entries);
+            std::memcpy(&value.number, &bits, sizeof(bits));
+            break;
+        case kUserDefaultsString:
+        {
+            std::string_view text;
+            if (!cursor.Get(4, bits))
+                return Fail(error, "a value is cut short", entries);
+            if (bits > UserDefaultsFormat::kMaxStringLength)
+                return Fail(error, "a string length is out of range", entries);
+            if (!cursor.Take(bits, text))
+                return Fail(error, "a string runs past the end of the file", entries);
+            if (!IsStorableText(text, UserDefaultsFormat::kMaxStringLength))
+                return Fail(error, "a string is not valid text", entries);
+            value.text = std::string(text);
+            break;
+        }
+        default:
+            return Fail(error, "an entry has an unknown kind", entries);
         }
         if (!entries.emplace(std::string(key), std::move(value)).second)
             return Fail(error, "a key appears twice", entries);

@@ -137,11 +137,12 @@ void UserDefaultsStore::Open(std::string_view path)
     bool moved = result == ReadResult::kRead && rename(m_Path.c_str(), kept.c_str()) == 0;
     // A file that could be neither read nor moved aside is never overwritten.
     m_WriteBlocked = !moved;
-    ErrorString(FormatString("Player preferences: the store file \"%s\" cannot be read (%s); starting with an "
-                             "empty store%s",
-                             m_Path.c_str(), error.c_str(),
-                             moved ? FormatString(", the damaged file is kept as \"%s\"", kept.c_str()).c_str() : "")
-                    .c_str());
+    ErrorString(
+        FormatString("Player preferences: the store file \"%s\" cannot be read (%s); starting with an "
+                     "empty store%s",
+                     m_Path.c_str(), error.c_str(),
+                     moved ? FormatString(", the damaged file is kept as \"%s\"", kept.c_str()).c_str() : "")
+            .c_str());
 }
 
 bool UserDefaultsStore::Set(std::string_view key, const UserDefaultsValue& value)
@@ -244,12 +245,14 @@ UserDefaultsStore& StandardStore(bool* opened)
 {
     static UserDefaultsStore sStore;
     static std::once_flag sOnce;
-    std::call_once(sOnce, [&] {
-        if (opened != nullptr)
-            *opened = true;
-        else
-            sStore.Open(DefaultStorePath());
-    });
+    std::call_once(sOnce,
+                   [&]
+                   {
+                       if (opened != nullptr)
+                           *opened = true;
+                       else
+                           sStore.Open(DefaultStorePath());
+                   });
     return sStore;
 }
 } // namespace

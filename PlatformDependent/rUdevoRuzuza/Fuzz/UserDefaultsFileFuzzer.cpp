@@ -16,13 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     if (!ReadUserDefaultsFile(bytes, entries, error))
     {
-        FuzzCheck(entries.empty() && !error.empty(), "user_defaults", "a refusal without a reason or with entries");
+        FuzzCheck(entries.empty() && !error.empty(), "user_defaults",
+                  "a refusal without a reason or with entries");
         return 0;
     }
     for (const auto& [key, value] : entries)
-        FuzzCheck(IsStorableUserDefault(key, value), "user_defaults", "an entry read that could not be stored");
+        FuzzCheck(IsStorableUserDefault(key, value), "user_defaults",
+                  "an entry read that could not be stored");
     UserDefaultsEntries again;
-    FuzzCheck(ReadUserDefaultsFile(WriteUserDefaultsFile(entries), again, error) && again == entries, "user_defaults",
-              "entries change when written and read again");
+    FuzzCheck(ReadUserDefaultsFile(WriteUserDefaultsFile(entries), again, error) && again == entries,
+              "user_defaults", "entries change when written and read again");
     return 0;
 }

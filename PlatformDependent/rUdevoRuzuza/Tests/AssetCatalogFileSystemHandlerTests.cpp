@@ -33,7 +33,8 @@ class AssetCatalogTest : public ::testing::Test
         m_Blobs.WriteFile("blobs/x", "x");
         m_Blobs.WriteFile("sibling.bytes", "sibling");
         const std::string root = m_Blobs.Path() + "/blobs";
-        ASSERT_EQ(0, symlink((m_Outside.Path() + "/secret.bytes").c_str(), (root + "/absolute-link").c_str()));
+        ASSERT_EQ(0,
+                  symlink((m_Outside.Path() + "/secret.bytes").c_str(), (root + "/absolute-link").c_str()));
         ASSERT_EQ(0, symlink("../sibling.bytes", (root + "/relative-link").c_str()));
         ASSERT_EQ(0, symlink("ui/atlas.bytes", (root + "/inner-link").c_str()));
         ASSERT_EQ(0, symlink("..", (root + "/ui/up").c_str()));
@@ -64,9 +65,8 @@ TEST_F(AssetCatalogTest, NameResolution)
         const char* path;
         const char* name;
     };
-    const Case cases[] = {{"res:", ""},       {"res:/", ""},         {"res://x", "x"},
-                          {"res:ui/a", "ui/a"}, {"res:/ui/a", "ui/a"}, {"res:a/", "a/"},
-                          {"re", ""},         {"rex:y", "x:y"}};
+    const Case cases[] = {{"res:", ""},          {"res:/", ""},    {"res://x", "x"}, {"res:ui/a", "ui/a"},
+                          {"res:/ui/a", "ui/a"}, {"res:a/", "a/"}, {"re", ""},       {"rex:y", "x:y"}};
     for (const Case& c : cases)
         EXPECT_EQ(c.name, m_Handler->ResolveName(c.path)) << c.path;
 }
@@ -78,7 +78,8 @@ TEST_F(AssetCatalogTest, ClaimsOnlyItsPrefixCaseSensitively)
         const char* path;
         bool claimed;
     };
-    const Case cases[] = {{"res:x", true}, {"res:", true}, {"RES:x", false}, {"re", false}, {"/res:x", false}};
+    const Case cases[] = {
+        {"res:x", true}, {"res:", true}, {"RES:x", false}, {"re", false}, {"/res:x", false}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(c.claimed, m_Handler->HandlesPath(c.path)) << c.path;
@@ -96,9 +97,17 @@ TEST_F(AssetCatalogTest, ExistsAndSizeOfNames)
         uint64_t size; // 0: not a blob
     };
     const Case cases[] = {
-        {"res:data.bytes", 100}, {"res:/ui/atlas.bytes", 5}, {"res://x", 1}, {"res:inner-link", 5},
-        {"res:empty.bytes", 0},  {"res:ui", 0},              {"res:", 0},    {"res:missing", 0},
-        {"res:pipe", 0},         {"res:Data.bytes", 0},       {"res:ui/up/data.bytes", 100},
+        {"res:data.bytes", 100},
+        {"res:/ui/atlas.bytes", 5},
+        {"res://x", 1},
+        {"res:inner-link", 5},
+        {"res:empty.bytes", 0},
+        {"res:ui", 0},
+        {"res:", 0},
+        {"res:missing", 0},
+        {"res:pipe", 0},
+        {"res:Data.bytes", 0},
+        {"res:ui/up/data.bytes", 100},
     };
     for (const Case& c : cases)
     {
@@ -113,9 +122,10 @@ TEST_F(AssetCatalogTest, ExistsAndSizeOfNames)
 
 TEST_F(AssetCatalogTest, NamesLeavingTheDirectoryAreRefused)
 {
-    const char* escapes[] = {"res:../sibling.bytes",  "res:ui/../../sibling.bytes", "res:ui/../data.bytes",
-                             "res:./data.bytes",      "res:ui//atlas.bytes",        "res:absolute-link",
-                             "res:relative-link",     "res:outside-dir/secret.bytes", "res:ui/up/../sibling.bytes"};
+    const char* escapes[] = {
+        "res:../sibling.bytes", "res:ui/../../sibling.bytes",   "res:ui/../data.bytes",
+        "res:./data.bytes",     "res:ui//atlas.bytes",          "res:absolute-link",
+        "res:relative-link",    "res:outside-dir/secret.bytes", "res:ui/up/../sibling.bytes"};
     for (const char* path : escapes)
     {
         LogCapture capture(LogCapture::kCaptureConsole);
@@ -140,7 +150,10 @@ TEST_F(AssetCatalogTest, ReadsClampAtTheEndAndMoveThePosition)
         int first;
         uint64_t position;
     };
-    const Case cases[] = {{0, 4, 4, 0, 4}, {95, 10, 5, 95, 100}, {100, 10, 0, -1, 100}, {99, 0, 0, -1, 99},
+    const Case cases[] = {{0, 4, 4, 0, 4},
+                          {95, 10, 5, 95, 100},
+                          {100, 10, 0, -1, 100},
+                          {99, 0, 0, -1, 99},
                           {200, 10, 0, -1, 200}};
     for (const Case& c : cases)
     {
@@ -181,10 +194,17 @@ TEST_F(AssetCatalogTest, SeekTable)
         uint64_t position;
     };
     const Case cases[] = {
-        {50, 0, kFileSeekEnd, true, 100},   {50, 10, kFileSeekEnd, true, 90},    {50, 101, kFileSeekEnd, false, 50},
-        {50, 100, kFileSeekBegin, true, 100}, {50, 101, kFileSeekBegin, false, 50}, {50, -1, kFileSeekBegin, false, 50},
-        {50, -20, kFileSeekCurrent, true, 30}, {50, -51, kFileSeekCurrent, false, 50}, {50, 50, kFileSeekCurrent, true, 100},
-        {50, 7, 0, true, 0},                 {50, 7, 9, true, 0},
+        {50, 0, kFileSeekEnd, true, 100},
+        {50, 10, kFileSeekEnd, true, 90},
+        {50, 101, kFileSeekEnd, false, 50},
+        {50, 100, kFileSeekBegin, true, 100},
+        {50, 101, kFileSeekBegin, false, 50},
+        {50, -1, kFileSeekBegin, false, 50},
+        {50, -20, kFileSeekCurrent, true, 30},
+        {50, -51, kFileSeekCurrent, false, 50},
+        {50, 50, kFileSeekCurrent, true, 100},
+        {50, 7, 0, true, 0},
+        {50, 7, 9, true, 0},
     };
     for (const Case& c : cases)
     {

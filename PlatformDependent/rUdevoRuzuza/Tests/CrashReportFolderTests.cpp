@@ -83,8 +83,8 @@ TEST_F(CrashReportFolderTest, NamesThatLeaveTheFolderAreRefused)
     const std::string folder = GetCrashReportsPath().c_str();
     const std::string outsideFolder = m_Outside.Path();
     const std::string nulName("a.plcrash\0/../secret", 20);
-    const std::string refused[] = {"", ".", "..", "../secret", "sub/../../secret", outsideFolder + "/victim.txt",
-                                   "/", nulName};
+    const std::string refused[] = {
+        "", ".", "..", "../secret", "sub/../../secret", outsideFolder + "/victim.txt", "/", nulName};
     for (const std::string& name : refused)
     {
         LogCapture capture(LogCapture::kCaptureConsole);

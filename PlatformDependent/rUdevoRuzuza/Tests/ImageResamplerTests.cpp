@@ -34,25 +34,27 @@ std::vector<uint8_t> MakeImage(int w, int h, int channels, int type, uint32_t se
         uint32_t r = state >> 8;
         switch (type)
         {
-            case 0: bytes[i] = static_cast<uint8_t>(r); break;
-            case 1:
-            {
-                uint16_t v = static_cast<uint16_t>(r);
-                std::memcpy(&bytes[i * 2], &v, 2);
-                break;
-            }
-            case 2:
-            {
-                uint32_t v = state;
-                std::memcpy(&bytes[i * 4], &v, 4);
-                break;
-            }
-            default:
-            {
-                float v = (r & 0xFFFF) / 65535.0f;
-                std::memcpy(&bytes[i * 4], &v, 4);
-                break;
-            }
+        case 0:
+            bytes[i] = static_cast<uint8_t>(r);
+            break;
+        case 1:
+        {
+            uint16_t v = static_cast<uint16_t>(r);
+            std::memcpy(&bytes[i * 2], &v, 2);
+            break;
+        }
+        case 2:
+        {
+            uint32_t v = state;
+            std::memcpy(&bytes[i * 4], &v, 4);
+            break;
+        }
+        default:
+        {
+            float v = (r & 0xFFFF) / 65535.0f;
+            std::memcpy(&bytes[i * 4], &v, 4);
+            break;
+        }
         }
     }
     return bytes;
@@ -62,30 +64,31 @@ double Sample(const std::vector<uint8_t>& bytes, int type, size_t i)
 {
     switch (type)
     {
-        case 0: return bytes[i] / 255.0;
-        case 1:
-        {
-            uint16_t v;
-            std::memcpy(&v, &bytes[i * 2], 2);
-            return v / 65535.0;
-        }
-        case 2:
-        {
-            uint32_t v;
-            std::memcpy(&v, &bytes[i * 4], 4);
-            return v / 4294967295.0;
-        }
-        default:
-        {
-            float v;
-            std::memcpy(&v, &bytes[i * 4], 4);
-            return v;
-        }
+    case 0:
+        return bytes[i] / 255.0;
+    case 1:
+    {
+        uint16_t v;
+        std::memcpy(&v, &bytes[i * 2], 2);
+        return v / 65535.0;
+    }
+    case 2:
+    {
+        uint32_t v;
+        std::memcpy(&v, &bytes[i * 4], 4);
+        return v / 4294967295.0;
+    }
+    default:
+    {
+        float v;
+        std::memcpy(&v, &bytes[i * 4], 4);
+        return v;
+    }
     }
 }
 
 int Resample(const Options& o, const std::vector<uint8_t>& input, std::vector<uint8_t>& output,
-        const ResampleAllocator& allocator = ResampleAllocator())
+             const ResampleAllocator& allocator = ResampleAllocator())
 {
     return ResampleImage(input.data(), o.inW, o.inH, 0, output.data(), o.outW, o.outH, 0, o.channels, o.alpha,
                          o.flags, o.type, o.hFilter, o.vFilter, o.hEdge, o.vEdge, o.colorSpace, allocator);
@@ -93,7 +96,8 @@ int Resample(const Options& o, const std::vector<uint8_t>& input, std::vector<ui
 
 std::vector<uint8_t> OutputBuffer(const Options& o, uint8_t fill = 0xA5)
 {
-    return std::vector<uint8_t>(static_cast<size_t>(o.outW) * o.outH * o.channels * kSampleSize[o.type], fill);
+    return std::vector<uint8_t>(static_cast<size_t>(o.outW) * o.outH * o.channels * kSampleSize[o.type],
+                                fill);
 }
 
 // The largest difference between two outputs, in units of the sample type's step (floats: absolute).
@@ -148,13 +152,16 @@ TEST(ImageResampler, MatchesTheIndependentResizer)
         std::vector<uint8_t> reference = OutputBuffer(o);
         ASSERT_EQ(1, Resample(o, input, ours));
         ASSERT_EQ(1, stbir_resize(input.data(), o.inW, o.inH, 0, reference.data(), o.outW, o.outH, 0,
-                                  static_cast<stbir_datatype>(o.type), o.channels, o.alpha, static_cast<int>(o.flags),
-                                  static_cast<stbir_edge>(o.hEdge), static_cast<stbir_edge>(o.vEdge),
-                                  static_cast<stbir_filter>(o.hFilter), static_cast<stbir_filter>(o.vFilter),
+                                  static_cast<stbir_datatype>(o.type), o.channels, o.alpha,
+                                  static_cast<int>(o.flags), static_cast<stbir_edge>(o.hEdge),
+                                  static_cast<stbir_edge>(o.vEdge), static_cast<stbir_filter>(o.hFilter),
+                                  static_cast<stbir_filter>(o.vFilter),
                                   static_cast<stbir_colorspace>(o.colorSpace), nullptr));
         // Integer samples within one step (the reference's table-based sRGB rounding may differ by one),
         // floats within single-precision noise.
-        EXPECT_LE(LargestDifference(o, ours, reference), o.type == 3 ? 1e-4 : o.type == 2 ? 2048.0 : 1.0 + 1e-6);
+        EXPECT_LE(LargestDifference(o, ours, reference), o.type == 3   ? 1e-4
+                                                         : o.type == 2 ? 2048.0
+                                                                       : 1.0 + 1e-6);
     }
 }
 
@@ -164,20 +171,21 @@ TEST(ImageResampler, RegionsAndTransformsMatchTheIndependentResizer)
     const std::vector<uint8_t> input = MakeImage(o.inW, o.inH, o.channels, o.type, 99);
     std::vector<uint8_t> ours = OutputBuffer(o);
     std::vector<uint8_t> reference = OutputBuffer(o);
-    ASSERT_EQ(1, ResampleImageRegion(input.data(), o.inW, o.inH, 0, ours.data(), o.outW, o.outH, 0, 4, 3, 0, 0, 0, 0,
-                                     1, 1, 0, ResampleAllocator(), 0.25f, 0.1f, 0.75f, 0.8f, nullptr));
+    ASSERT_EQ(1,
+              ResampleImageRegion(input.data(), o.inW, o.inH, 0, ours.data(), o.outW, o.outH, 0, 4, 3, 0, 0,
+                                  0, 0, 1, 1, 0, ResampleAllocator(), 0.25f, 0.1f, 0.75f, 0.8f, nullptr));
     ASSERT_EQ(1, stbir_resize_region(input.data(), o.inW, o.inH, 0, reference.data(), o.outW, o.outH, 0,
                                      STBIR_TYPE_UINT8, 4, 3, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
-                                     STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr,
-                                     0.25f, 0.1f, 0.75f, 0.8f));
+                                     STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR,
+                                     nullptr, 0.25f, 0.1f, 0.75f, 0.8f));
     EXPECT_LE(LargestDifference(o, ours, reference), 1.0 + 1e-6);
     const float transform[4] = {1.5f, 1.6f, 2.0f, -0.5f};
-    ASSERT_EQ(1, ResampleImageRegion(input.data(), o.inW, o.inH, 0, ours.data(), o.outW, o.outH, 0, 4, 3, 0, 0, 0, 0,
-                                     1, 1, 0, ResampleAllocator(), 0, 0, 1, 1, transform));
+    ASSERT_EQ(1, ResampleImageRegion(input.data(), o.inW, o.inH, 0, ours.data(), o.outW, o.outH, 0, 4, 3, 0,
+                                     0, 0, 0, 1, 1, 0, ResampleAllocator(), 0, 0, 1, 1, transform));
     ASSERT_EQ(1, stbir_resize_subpixel(input.data(), o.inW, o.inH, 0, reference.data(), o.outW, o.outH, 0,
                                        STBIR_TYPE_UINT8, 4, 3, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
-                                       STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr,
-                                       transform[0], transform[1], transform[2], transform[3]));
+                                       STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR,
+                                       nullptr, transform[0], transform[1], transform[2], transform[3]));
     EXPECT_LE(LargestDifference(o, ours, reference), 1.0 + 1e-6);
 }
 
@@ -202,11 +210,12 @@ TEST(ImageResampler, OneRowImagesMatchTheFormulas)
         const int inW = static_cast<int>(row.input.size());
         const int outW = static_cast<int>(row.expected.size());
         std::vector<float> output(outW, -1.0f);
-        ASSERT_EQ(1, ResampleImage(row.input.data(), inW, 1, 0, output.data(), outW, 1, 0, 1, -1, 0, kResampleFloat,
-                                   row.filter, row.filter, row.edge, kResampleEdgeClamp, kResampleLinear,
-                                   ResampleAllocator()));
+        ASSERT_EQ(1, ResampleImage(row.input.data(), inW, 1, 0, output.data(), outW, 1, 0, 1, -1, 0,
+                                   kResampleFloat, row.filter, row.filter, row.edge, kResampleEdgeClamp,
+                                   kResampleLinear, ResampleAllocator()));
         for (int i = 0; i < outW; ++i)
-            EXPECT_NEAR(row.expected[i], output[i], 2e-6) << "filter " << row.filter << " edge " << row.edge << " pixel " << i;
+            EXPECT_NEAR(row.expected[i], output[i], 2e-6)
+                << "filter " << row.filter << " edge " << row.edge << " pixel " << i;
     }
 }
 
@@ -236,10 +245,12 @@ TEST(ImageResampler, TheNonNegativeFilterNeverRingsWhereMitchellDoes)
     std::vector<float> step(inW);
     for (int i = 0; i < inW; ++i)
         step[i] = i < 14 ? 0.0f : 1.0f;
-    auto shrink = [&](int filter) {
+    auto shrink = [&](int filter)
+    {
         std::vector<float> out(outW);
-        EXPECT_EQ(1, ResampleImage(step.data(), inW, 1, 0, out.data(), outW, 1, 0, 1, -1, 0, kResampleFloat, filter,
-                                   filter, kResampleEdgeClamp, kResampleEdgeClamp, kResampleLinear, ResampleAllocator()));
+        EXPECT_EQ(1, ResampleImage(step.data(), inW, 1, 0, out.data(), outW, 1, 0, 1, -1, 0, kResampleFloat,
+                                   filter, filter, kResampleEdgeClamp, kResampleEdgeClamp, kResampleLinear,
+                                   ResampleAllocator()));
         return out;
     };
     const std::vector<float> nonNegative = shrink(kResampleFilterNonNegativeMitchell);
@@ -250,7 +261,8 @@ TEST(ImageResampler, TheNonNegativeFilterNeverRingsWhereMitchellDoes)
         EXPECT_GE(v, -1e-6f);
         EXPECT_LE(v, 1.0f + 1e-6f);
     }
-    EXPECT_TRUE(std::any_of(mitchell.begin(), mitchell.end(), [](float v) { return v < -1e-3f || v > 1.001f; }));
+    EXPECT_TRUE(
+        std::any_of(mitchell.begin(), mitchell.end(), [](float v) { return v < -1e-3f || v > 1.001f; }));
     for (float x = -2.5f; x <= 2.5f; x += 0.125f)
         EXPECT_GE(ResampleKernel(kResampleFilterNonNegativeMitchell, x, 1.0f), 0.0f) << x;
     EXPECT_NEAR(2.0f / 35.0f, ResampleKernel(kResampleFilterNonNegativeMitchell, 1.9999f, 1.0f), 1e-4);
@@ -265,17 +277,28 @@ TEST(ImageResampler, InvalidOptionsAnswerZeroAndLeaveTheOutput)
         const char* what;
         Options options;
     };
-    auto with = [&](auto change) {
+    auto with = [&](auto change)
+    {
         Options o = good;
         change(o);
         return o;
     };
     const Case cases[] = {
-        {"65 channels", with([](Options& o) { o.channels = 65; o.alpha = -1; })},
+        {"65 channels", with(
+                            [](Options& o)
+                            {
+                                o.channels = 65;
+                                o.alpha = -1;
+                            })},
         {"filter 7", with([](Options& o) { o.hFilter = 7; })},
         {"vertical filter 7", with([](Options& o) { o.vFilter = 7; })},
         {"alpha 4 of 4 channels", with([](Options& o) { o.alpha = 4; })},
-        {"no channels", with([](Options& o) { o.channels = 0; o.alpha = -1; })},
+        {"no channels", with(
+                            [](Options& o)
+                            {
+                                o.channels = 0;
+                                o.alpha = -1;
+                            })},
         {"alpha below -1", with([](Options& o) { o.alpha = -2; })},
         {"sample type 4", with([](Options& o) { o.type = 4; })},
         {"edge rule 0", with([](Options& o) { o.hEdge = 0; })},
@@ -295,7 +318,8 @@ TEST(ImageResampler, InvalidOptionsAnswerZeroAndLeaveTheOutput)
     EXPECT_EQ(0, ResampleImage(input.data(), 4, 4, 15, output.data(), 8, 8, 0, 4, 3, 0, 0, 0, 0, 1, 1, 0,
                                ResampleAllocator()))
         << "an input stride shorter than a row";
-    EXPECT_EQ(0, ResampleImage(nullptr, 4, 4, 0, output.data(), 8, 8, 0, 4, 3, 0, 0, 0, 0, 1, 1, 0, ResampleAllocator()));
+    EXPECT_EQ(0, ResampleImage(nullptr, 4, 4, 0, output.data(), 8, 8, 0, 4, 3, 0, 0, 0, 0, 1, 1, 0,
+                               ResampleAllocator()));
     EXPECT_EQ(0, ResampleImageRegion(input.data(), 4, 4, 0, output.data(), 8, 8, 0, 4, 3, 0, 0, 0, 0, 1, 1, 0,
                                      ResampleAllocator(), 0.5f, 0.0f, 0.5f, 1.0f, nullptr))
         << "an empty source rectangle";
@@ -354,14 +378,16 @@ TEST(ImageResampler, StridesLeaveThePaddingAlone)
     std::vector<uint8_t> padded(static_cast<size_t>(inStride) * inH, 0x11);
     for (int y = 0; y < inH; ++y)
         std::memcpy(&padded[y * inStride], &packed[y * inW * channels], inW * channels);
-    std::vector<uint8_t> expected(outW * outH * channels), output(static_cast<size_t>(outStride) * outH, 0xEE);
-    ASSERT_EQ(1, ResampleImage(packed.data(), inW, inH, 0, expected.data(), outW, outH, 0, channels, 1, 0, 0, 0, 0, 1,
-                               1, 0, ResampleAllocator()));
-    ASSERT_EQ(1, ResampleImage(padded.data(), inW, inH, inStride, output.data(), outW, outH, outStride, channels, 1, 0,
-                               0, 0, 0, 1, 1, 0, ResampleAllocator()));
+    std::vector<uint8_t> expected(outW * outH * channels),
+        output(static_cast<size_t>(outStride) * outH, 0xEE);
+    ASSERT_EQ(1, ResampleImage(packed.data(), inW, inH, 0, expected.data(), outW, outH, 0, channels, 1, 0, 0,
+                               0, 0, 1, 1, 0, ResampleAllocator()));
+    ASSERT_EQ(1, ResampleImage(padded.data(), inW, inH, inStride, output.data(), outW, outH, outStride,
+                               channels, 1, 0, 0, 0, 0, 1, 1, 0, ResampleAllocator()));
     for (int y = 0; y < outH; ++y)
     {
-        EXPECT_EQ(0, std::memcmp(&output[y * outStride], &expected[y * outW * channels], outW * channels)) << y;
+        EXPECT_EQ(0, std::memcmp(&output[y * outStride], &expected[y * outW * channels], outW * channels))
+            << y;
         for (int x = outW * channels; x < outStride; ++x)
             EXPECT_EQ(0xEE, output[y * outStride + x]) << y;
     }

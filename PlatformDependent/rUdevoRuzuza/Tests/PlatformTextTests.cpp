@@ -18,17 +18,17 @@ TEST(PlatformText, UTF8Validity)
         {"plain", true},
         {"\xc3\xa9t\xc3\xa9", true},
         {"\xe5\x90\x8d", true},
-        {"\xf0\x9f\x98\x80", true},           // U+1F600
-        {"\xf4\x8f\xbf\xbf", true},           // U+10FFFF
-        {std::string("a\0b", 3), true},       // NUL is a character
-        {"\xff\xfe", false},                  // never in UTF-8
-        {"\x80", false},                      // stray continuation
-        {"\xc3", false},                      // cut short
+        {"\xf0\x9f\x98\x80", true},     // U+1F600
+        {"\xf4\x8f\xbf\xbf", true},     // U+10FFFF
+        {std::string("a\0b", 3), true}, // NUL is a character
+        {"\xff\xfe", false},            // never in UTF-8
+        {"\x80", false},                // stray continuation
+        {"\xc3", false},                // cut short
         {"\xe5\x90", false},
-        {"\xc0\xaf", false},                  // overlong "/"
+        {"\xc0\xaf", false}, // overlong "/"
         {"\xe0\x80\xaf", false},
-        {"\xed\xa0\x80", false},              // encoded surrogate
-        {"\xf4\x90\x80\x80", false},          // above U+10FFFF
+        {"\xed\xa0\x80", false},     // encoded surrogate
+        {"\xf4\x90\x80\x80", false}, // above U+10FFFF
         {"\xf8\x88\x80\x80\x80", false},
     };
     for (const Case& c : cases)
@@ -53,9 +53,13 @@ TEST(PlatformText, ConversionsNeverGiveMissingText)
 
 TEST(PlatformText, EngineStringOperations)
 {
-    core::string text("\xc3\x80" "B", kMemString); // capital A with grave accent, then B
+    core::string text("\xc3\x80"
+                      "B",
+                      kMemString); // capital A with grave accent, then B
     ToLowerInPlace(text);
-    EXPECT_EQ("\xc3\x80" "b", text);
+    EXPECT_EQ("\xc3\x80"
+              "b",
+              text);
     EXPECT_EQ(3u, text.size());
     EXPECT_TRUE(core::string("same", kMemString) == core::string("same", kMemFile));
     EXPECT_TRUE(core::string(kMemString) == core::string(kMemFile));

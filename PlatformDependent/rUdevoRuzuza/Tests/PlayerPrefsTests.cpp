@@ -15,7 +15,8 @@ class PlayerPrefsTest : public ::testing::Test
     void TearDown() override { SetStandardUserDefaultsPath(m_Folder.Path() + "/unused"); }
 
     // Stores a value the way another component would (not as a player preference).
-    static void SetOther(const char* key, UserDefaultsKind kind, int64_t integer, double number, const char* text)
+    static void SetOther(const char* key, UserDefaultsKind kind, int64_t integer, double number,
+                         const char* text)
     {
         UserDefaultsValue value;
         value.kind = kind;
@@ -45,8 +46,8 @@ TEST_F(PlayerPrefsTest, ValuesAreNeverConvertedBetweenKinds)
         const char* asString;
     };
     const Case cases[] = {
-        {"int", -1, 9.5f, "d"},   {"float", 7, 0.5f, "d"},  {"string", 7, 9.5f, "12"},
-        {"wide", -1, 9.5f, "d"},  {"double", 7, 2.25f, "d"}, {"missing", 7, 9.5f, "d"},
+        {"int", -1, 9.5f, "d"},  {"float", 7, 0.5f, "d"},   {"string", 7, 9.5f, "12"},
+        {"wide", -1, 9.5f, "d"}, {"double", 7, 2.25f, "d"}, {"missing", 7, 9.5f, "d"},
     };
     for (const Case& c : cases)
     {
@@ -106,9 +107,8 @@ TEST_F(PlayerPrefsTest, ScriptDeleteAllCallsListersAroundItAndSyncs)
 {
     static std::string sCalls;
     sCalls.clear();
-    auto listener = [](int phase) {
-        sCalls += std::to_string(phase) + (PlayerPrefs::HasKey(core::string("k")) ? "+" : "-");
-    };
+    auto listener = [](int phase)
+    { sCalls += std::to_string(phase) + (PlayerPrefs::HasKey(core::string("k")) ? "+" : "-"); };
     void (*function)(int) = listener;
     ASSERT_TRUE(PlayerPrefs::GetDeleteAllListeners().Register(function));
     PlayerPrefs::SetInt(core::string("k"), 1);

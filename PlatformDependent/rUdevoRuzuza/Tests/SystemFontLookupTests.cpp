@@ -17,8 +17,8 @@ std::string FcMatchFile(const std::string& pattern)
 
 bool IsEmpty(const SystemFontInfo& info)
 {
-    return info.name.empty() && info.family.empty() && info.style.empty() && info.path.empty() && info.bold == 0 &&
-           info.italic == 0;
+    return info.name.empty() && info.family.empty() && info.style.empty() && info.path.empty() &&
+           info.bold == 0 && info.italic == 0;
 }
 
 TEST(SystemFontLookup, GenericFamiliesGiveARealFile)
@@ -98,8 +98,8 @@ TEST(SystemFontLookup, GenericNames)
     {
         const char* name;
         bool generic;
-    } cases[] = {{"sans-serif", true}, {"MONOSPACE", true}, {"serif", true}, {"DejaVu Sans", false}, {"", false},
-                 {"sans-serif2", false}};
+    } cases[] = {{"sans-serif", true},   {"MONOSPACE", true}, {"serif", true},
+                 {"DejaVu Sans", false}, {"", false},         {"sans-serif2", false}};
     for (const auto& c : cases)
         EXPECT_EQ(c.generic, IsGenericFontFamily(c.name)) << c.name;
 }

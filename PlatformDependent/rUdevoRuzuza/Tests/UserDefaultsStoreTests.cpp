@@ -24,7 +24,8 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-UserDefaultsValue Value(UserDefaultsKind kind, uint8_t flags, int64_t integer, double number, const char* text)
+UserDefaultsValue Value(UserDefaultsKind kind, uint8_t flags, int64_t integer, double number,
+                        const char* text)
 {
     UserDefaultsValue value;
     value.kind = kind;
@@ -45,7 +46,8 @@ UserDefaultsEntries BasicEntries()
     entries["other.wide"] = Value(kUserDefaultsInteger, 0, 0x123456789LL, 0, "");
     entries["other_double"] = Value(kUserDefaultsDouble, 0, 0, 0.25, "");
     entries["volume"] = Value(kUserDefaultsFloat, kUserDefaultsPlayerPref, 0, 0.5, "");
-    entries["\xe5\x90\x8d\xe5\x89\x8d"] = Value(kUserDefaultsString, kUserDefaultsPlayerPref, 0, 0, "\xc3\xa9t\xc3\xa9");
+    entries["\xe5\x90\x8d\xe5\x89\x8d"] =
+        Value(kUserDefaultsString, kUserDefaultsPlayerPref, 0, 0, "\xc3\xa9t\xc3\xa9");
     return entries;
 }
 
@@ -72,12 +74,18 @@ TEST(UserDefaultsFormat, DamagedFilesAreRefusedWithAReason)
         const char* reason;
     };
     const Case cases[] = {
-        {"bad-checksum.bin", "checksum"},       {"bad-count.bin", "entry count"},
-        {"bad-key-length.bin", "key length"},   {"bad-string-length.bin", "string length"},
-        {"bad-kind.bin", "unknown kind"},       {"bad-flags.bin", "unknown flags"},
-        {"bad-utf8-key.bin", "not valid text"}, {"bad-duplicate.bin", "twice"},
-        {"bad-trailing.bin", "follow the last"}, {"bad-truncated.bin", "checksum"},
-        {"bad-magic.bin", "magic"},             {"bad-version.bin", "version"},
+        {"bad-checksum.bin", "checksum"},
+        {"bad-count.bin", "entry count"},
+        {"bad-key-length.bin", "key length"},
+        {"bad-string-length.bin", "string length"},
+        {"bad-kind.bin", "unknown kind"},
+        {"bad-flags.bin", "unknown flags"},
+        {"bad-utf8-key.bin", "not valid text"},
+        {"bad-duplicate.bin", "twice"},
+        {"bad-trailing.bin", "follow the last"},
+        {"bad-truncated.bin", "checksum"},
+        {"bad-magic.bin", "magic"},
+        {"bad-version.bin", "version"},
     };
     for (const Case& c : cases)
     {
@@ -97,7 +105,8 @@ TEST(UserDefaultsFormat, EveryTruncationAndEveryFlippedByteIsRefused)
     UserDefaultsEntries entries;
     std::string error;
     for (size_t length = 0; length < bytes.size(); ++length)
-        EXPECT_FALSE(ReadUserDefaultsFile(std::string_view(bytes).substr(0, length), entries, error)) << length;
+        EXPECT_FALSE(ReadUserDefaultsFile(std::string_view(bytes).substr(0, length), entries, error))
+            << length;
     for (size_t i = 0; i < bytes.size(); ++i)
     {
         std::string damaged = bytes;
@@ -189,7 +198,8 @@ TEST_F(UserDefaultsStoreTest, DamagedFilesGiveAMessageAndAnEmptyStore)
     for (const char* file : files)
     {
         std::filesystem::create_directories(m_Folder.Path() + "/prefs");
-        std::filesystem::copy_file(CorpusPath(file), StorePath(), std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(CorpusPath(file), StorePath(),
+                                   std::filesystem::copy_options::overwrite_existing);
         UserDefaultsStore store;
         LogCapture capture(LogCapture::kCaptureConsole);
         store.Open(StorePath());
