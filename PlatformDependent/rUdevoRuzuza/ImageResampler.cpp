@@ -176,9 +176,11 @@ void DecodeRow(const Job& job, int n)
 }
 
 // The decoded row resampled horizontally into out (outputWidth pixels).
-void HorizontalPass(const Job& job, float* out)
+// kChannels 1 to 4 fixes the channel count at compile time, so the per-pixel loops unroll; 0 reads it
+// from the job.
+template <int kChannels> void HorizontalPassOf(const Job& job, float* out)
 {
-    const int channels = job.channels;
+    const int channels = kChannels > 0 ? kChannels : job.channels;
     const ResampleAxis& axis = job.horizontal;
     const int width = axis.CoefficientWidth();
     std::fill(out, out + job.RowFloats(), 0.0f);
@@ -213,6 +215,18 @@ void HorizontalPass(const Job& job, float* out)
             for (int k = 0; k < channels; ++k)
                 pixel[k] += in[k] * w;
         }
+    }
+}
+
+void HorizontalPass(const Job& job, float* out)
+{
+    switch (job.channels)
+    {
+        case 1: HorizontalPassOf<1>(job, out); break;
+        case 2: HorizontalPassOf<2>(job, out); break;
+        case 3: HorizontalPassOf<3>(job, out); break;
+        case 4: HorizontalPassOf<4>(job, out); break;
+        default: HorizontalPassOf<0>(job, out); break;
     }
 }
 
@@ -295,10 +309,13 @@ void VerticalPass(Job& job)
     }
 }
 
+// Sizes, scales and offsets stay within a range where the index arithmetic cannot overflow.
 bool ValidAxis(int inputSize, int outputSize, float scale, float offset, int edge)
 {
-    return inputSize > 0 && outputSize > 0 && std::isfinite(scale) && scale > 0.0f && std::isfinite(offset) &&
-           edge >= kResampleEdgeClamp && edge <= kResampleEdgeZero;
+    constexpr float kLimit = static_cast<float>(kResampleMaxDimension);
+    return inputSize > 0 && outputSize > 0 && inputSize <= kResampleMaxDimension &&
+           outputSize <= kResampleMaxDimension && scale >= 1.0f / kLimit && scale <= kLimit &&
+           std::fabs(offset) <= kLimit && edge >= kResampleEdgeClamp && edge <= kResampleEdgeZero;
 }
 } // namespace
 
@@ -342,8 +359,8 @@ int ResampleImageRegion(const void* input, int inputWidth, int inputHeight, int 
     {
         if (axis->filter == kResampleFilterDefault)
             axis->filter = axis->Enlarged() ? kResampleFilterCatmullRom : kResampleFilterMitchell;
-        // Filters wider than the images they read are refused rather than allocated.
-        if (!(axis->FilterPixelWidth() > 0 && axis->FilterPixelWidth() <= (1 << 24)))
+        // Filters far wider than any image are refused rather than allocated.
+        if (!(axis->FilterPixelWidth() > 0 && axis->FilterPixelWidth() <= kResampleMaxDimension))
             return 0;
     }
     const size_t sampleSize = kSampleSizes[sampleType];

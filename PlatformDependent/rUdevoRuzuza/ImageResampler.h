@@ -47,6 +47,8 @@ enum ResampleFlags : uint32_t
 };
 
 inline constexpr int kResampleMaxChannels = 64;
+// The largest image side, scale, inverse scale and offset (in pixels) that a call accepts.
+inline constexpr int kResampleMaxDimension = 1 << 24;
 
 // One block serves the whole call; null allocate means malloc and free.
 struct ResampleAllocator

@@ -1,5 +1,6 @@
 #include "PlatformDependent/rUdevoRuzuza/ImageResamplerFilters.h"
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include "PlatformDependent/rUdevoRuzuza/ImageResampler.h"
 
@@ -94,18 +95,28 @@ float ResampleSupport(int filter, float scale)
     }
 }
 
+namespace
+{
+// Saturates instead of overflowing, so that an absurd width is seen and refused.
+int CeilToInt(float value)
+{
+    const double rounded = std::ceil(static_cast<double>(value));
+    return rounded < static_cast<double>(INT_MAX) ? static_cast<int>(rounded) : INT_MAX;
+}
+} // namespace
+
 int ResampleAxis::FilterPixelWidth() const
 {
     if (Enlarged())
-        return static_cast<int>(std::ceil(ResampleSupport(filter, 1.0f / scale) * 2));
-    return static_cast<int>(std::ceil(ResampleSupport(filter, scale) * 2 / scale));
+        return CeilToInt(ResampleSupport(filter, 1.0f / scale) * 2);
+    return CeilToInt(ResampleSupport(filter, scale) * 2 / scale);
 }
 
 int ResampleAxis::CoefficientWidth() const
 {
     if (Enlarged())
-        return static_cast<int>(std::ceil(ResampleSupport(filter, 1.0f / scale) * 2));
-    return static_cast<int>(std::ceil(ResampleSupport(filter, scale) * 2));
+        return CeilToInt(ResampleSupport(filter, 1.0f / scale) * 2);
+    return CeilToInt(ResampleSupport(filter, scale) * 2);
 }
 
 int ResampleAxis::ContributorCount() const

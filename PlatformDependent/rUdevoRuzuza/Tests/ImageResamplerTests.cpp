@@ -330,6 +330,14 @@ TEST(ImageResampler, InvalidOptionsAnswerZeroAndLeaveTheOutput)
     EXPECT_EQ(0, ResampleImageRegion(input.data(), 4, 4, 0, output.data(), 8, 8, 0, 4, 3, 0, 0, 0, 0, 1, 1, 0,
                                      ResampleAllocator(), 0, 0, 1, 1, huge))
         << "a filter far wider than any image";
+    const float farAway[4] = {1.0f, 1.0f, 1e30f, 0.0f};
+    EXPECT_EQ(0, ResampleImageRegion(input.data(), 4, 4, 0, output.data(), 8, 8, 0, 4, 3, 0, 0, 0, 0, 1, 1, 0,
+                                     ResampleAllocator(), 0, 0, 1, 1, farAway))
+        << "an offset beyond any image";
+    EXPECT_EQ(0, ResampleImage(input.data(), kResampleMaxDimension + 1, 1, 0, output.data(), 8, 8, 0, 1, -1, 0, 0, 0,
+                               0, 1, 1, 0, ResampleAllocator()))
+        << "a side beyond the limit";
+    EXPECT_TRUE(std::all_of(output.begin(), output.end(), [](uint8_t b) { return b == 0xA5; }));
 }
 
 struct CountingAllocator
