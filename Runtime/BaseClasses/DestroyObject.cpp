@@ -1,4 +1,6 @@
 #include "Runtime/BaseClasses/DestroyObject.h"
+#include <algorithm>
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/ComponentRequirementTables.h"
 #include "Runtime/BaseClasses/EngineClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -15,9 +17,6 @@ namespace DestroyObjectInternals
 const char kDestroyedMultipleTimes[] =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 const char kGameObjectBeingActivated[] = "Cannot destroy GameObject while it is being activated or deactivated.";
-
-// Objects deleted together are handed over in batches of at most this many.
-constexpr size_t kDeletionBatchSize = 256;
 
 const DestroyObjectScriptingInterface kNoScriptingInterface;
 const DestroyObjectScriptingInterface* gScriptingInterface = &kNoScriptingInterface;
@@ -201,17 +200,16 @@ void CollectHierarchy(GameObject& root, dynamic_array<Object*>& objects)
 
 // Deletes the objects in order, in batches: each batch is taken out of the id map as a whole (every
 // object prepared for deletion: listeners told, id erased, pre-delete cleanup) before its objects are
-// freed.
+// freed, on the batch-deletion thread when it runs.
 void DeleteInBatches(const dynamic_array<Object*>& objects)
 {
-    Mutex::AutoLock lock(GetObjectIDMapMutex());
-    for (size_t first = 0; first < objects.size(); first += kDeletionBatchSize)
+    for (size_t first = 0; first < objects.size(); first += BatchDelete::kMaxObjects)
     {
-        const size_t end = first + kDeletionBatchSize < objects.size() ? first + kDeletionBatchSize : objects.size();
+        const size_t end = std::min(objects.size(), first + BatchDelete::kMaxObjects);
+        BatchDelete* batch = CreateBatchDelete(end - first);
         for (size_t i = first; i < end; ++i)
-            Object::PrepareForDelete(objects[i]);
-        for (size_t i = first; i < end; ++i)
-            Object::DestroyAndFree(objects[i]);
+            batch->Add(objects[i]);
+        CommitBatchDelete(batch);
     }
 }
 

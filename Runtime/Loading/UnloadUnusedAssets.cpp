@@ -1,5 +1,6 @@
 #include "Runtime/Loading/UnloadUnusedAssets.h"
 #include "Runtime/AssetBundles/AssetBundleManager.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
@@ -15,8 +16,6 @@
 namespace
 {
 Mutex gUnloadLock;
-// Objects deleted under one hold of the id map's lock.
-constexpr size_t kDeleteBatchSize = 256;
 
 const RuntimeTypeRecord* FindType(const char* name)
 {
@@ -191,14 +190,7 @@ void GenericSlowGarbageCollector::DeleteUnmarked()
         if ((entry.bits & kMarkedBit) == 0)
             unmarked.push_back(entry.object->GetInstanceID());
     m_Entries.clear_dealloc();
-    for (size_t first = 0; first < unmarked.size(); first += kDeleteBatchSize)
-    {
-        Mutex::AutoLock lock(GetObjectIDMapMutex());
-        const size_t end = std::min(unmarked.size(), first + kDeleteBatchSize);
-        for (size_t i = first; i < end; ++i)
-            if (Object* object = FindLiveObject(unmarked[i]))
-                Object::DeleteObjectNoLock(object);
-    }
+    BatchDeleteObjectsByID(unmarked.data(), unmarked.size());
 }
 
 void GenericSlowGarbageCollector::Run()

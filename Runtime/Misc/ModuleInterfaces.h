@@ -7,6 +7,17 @@ namespace TextRendering
 {
 class ITextRendering;
 }
+class AnimationStateNetworkProvider;
+class GIRuntimeManager;
+class IAnimation;
+class IAudio;
+class IClothModule;
+class IEnlighten;
+class IIMGUI;
+class IPhysics;
+class IPhysics2D;
+class IRaycast;
+class ITerrainManager;
 class IUISystem;
 class IUmbra;
 class IVehicles;
@@ -30,3 +41,36 @@ void SetIVideo(IVideo* video);
 
 IVRDevice* GetIVRDevice();
 void SetIVRDevice(IVRDevice* device);
+
+IAnimation* GetIAnimation();
+void SetIAnimation(IAnimation* animation);
+
+IAudio* GetIAudio();
+void SetIAudio(IAudio* audio);
+
+IClothModule* GetClothModule();
+void SetClothModule(IClothModule* cloth);
+
+IEnlighten* GetIEnlighten();
+void SetIEnlighten(IEnlighten* enlighten);
+
+IIMGUI* GetIIMGUI();
+void SetIIMGUI(IIMGUI* imgui);
+
+IPhysics* GetIPhysics();
+void SetIPhysics(IPhysics* physics);
+
+IPhysics2D* GetIPhysics2D();
+void SetIPhysics2D(IPhysics2D* physics2D);
+
+IRaycast* GetIRaycast();
+void SetIRaycast(IRaycast* raycast);
+
+ITerrainManager* GetITerrainManager();
+void SetITerrainManager(ITerrainManager* terrainManager);
+
+GIRuntimeManager* GetGIRuntimeManager();
+void SetGIRuntimeManager(GIRuntimeManager* manager);
+
+AnimationStateNetworkProvider* GetAnimationStateNetworkProvider();
+void SetAnimationStateNetworkProvider(AnimationStateNetworkProvider* provider);

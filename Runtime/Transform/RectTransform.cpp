@@ -164,7 +164,7 @@ void RectTransform::InitializeClass()
     RegisterFieldNameConversion("RectTransform", "m_Position", "m_AnchoredPosition");
     Transform::SetRectTransformHooks(&kRectTransformHooks);
     RegisterRectSystems();
-    GetPlayerLoopSlotTable().slots[kPlayerLoopSlotUpdateRectTransforms] = &RectTransform::UpdateAllRectTransforms;
+    SetPlayerLoopSlot(PlayerLoopSlot::RectTransformUpdate, &RectTransform::UpdateAllRectTransforms);
     if (HasMessageHandler())
         GetMessageHandler().RegisterCallback(TypeOf<RectTransform>(), kOnBeforeTransformParentChanged,
                                              OnRectBeforeTransformParentChanged, nullptr);
@@ -180,9 +180,7 @@ void RectTransform::InitializeClass()
 void RectTransform::CleanupClass()
 {
     gRectClassInitialized = false;
-    PlayerLoopSlotFunction& slot = GetPlayerLoopSlotTable().slots[kPlayerLoopSlotUpdateRectTransforms];
-    if (slot == &RectTransform::UpdateAllRectTransforms)
-        slot = nullptr;
+    ClearPlayerLoopSlot(PlayerLoopSlot::RectTransformUpdate, &RectTransform::UpdateAllRectTransforms);
     UnregisterRectSystems(*gRectDispatch);
     if (&Transform::GetRectTransformHooks() == &kRectTransformHooks)
         Transform::SetRectTransformHooks(nullptr);

@@ -2,7 +2,6 @@
 #include <cstddef>
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Misc/PlayerLoopSlotTable.h"
 
 namespace GlobalCallbacksTestsLocal
 {
@@ -49,15 +48,5 @@ TEST(GlobalCallbacksTest, MembersInvokeWithTheirArguments)
     callbacks.playerPaused.Invoke(false);
     callbacks.playerPaused.Unregister(OnPaused);
     EXPECT_EQ(11, gPausedCalls);
-}
-
-TEST(PlayerLoopSlotTableTest, HasOneHundredTwentyNineNullSlots)
-{
-    PlayerLoopSlotTable& table = GetPlayerLoopSlotTable();
-    EXPECT_EQ(&table, &GetPlayerLoopSlotTable());
-    EXPECT_EQ(129, kPlayerLoopSlotCount);
-    EXPECT_EQ(129u * sizeof(void (*)()), sizeof(PlayerLoopSlotTable));
-    for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
-        EXPECT_EQ(nullptr, table.slots[slot]) << "slot " << slot;
 }
 } // namespace GlobalCallbacksTestsLocal

@@ -159,7 +159,7 @@ TEST_F(RectTransformUpdateTest, TheFrameUpdateRecomputesOnlyTheMovedRectTransfor
 
 TEST_F(RectTransformUpdateTest, ThePlayerLoopSlotRunsTheFrameUpdate)
 {
-    const PlayerLoopSlotFunction slot = GetPlayerLoopSlotTable().slots[kPlayerLoopSlotUpdateRectTransforms];
+    const PlayerLoopSlotFunction slot = GetPlayerLoopSlot(PlayerLoopSlot::RectTransformUpdate);
     ASSERT_NE(nullptr, slot);
     m_R->SetLocalPosition(Vector3f(-70.0f, -10.0f, 0.0f));
     slot();

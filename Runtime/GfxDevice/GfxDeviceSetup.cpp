@@ -1,0 +1,248 @@
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include <pthread.h>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/ProcessorCount.h"
+
+namespace
+{
+const GfxDeviceSetupHooks kNoHooks;
+const GfxDeviceSetupHooks* gHooks = &kNoHooks;
+
+GfxDevice* gGfxDevice = nullptr;
+GfxDevice* gRealGfxDevice = nullptr;
+CurrentThread::ThreadID gRealGfxDeviceThread{};
+int gGfxThreadingModeSetting = kGfxThreadingModeAutomatic;
+int gGfxThreadingMode = kGfxThreadingModeDirect;
+// The next value handed to the device on the no-render path.
+uint32_t gDynamicVBOFrameToken = 0;
+
+bool IsClientMode(int mode)
+{
+    return mode != kGfxThreadingModeDirect && mode != kGfxThreadingModeNativeWorkerJobs;
+}
+
+int ChooseThreadingMode()
+{
+    if (gGfxThreadingModeSetting != kGfxThreadingModeAutomatic)
+        return gGfxThreadingModeSetting;
+    if (!IsInteractiveSession())
+        return kGfxThreadingModeNonThreadedClient;
+    const int multithreaded = gHooks->multithreadedRendering != nullptr ? gHooks->multithreadedRendering() : -1;
+    if (multithreaded == 0 || GetProcessorCount() < 2)
+        return kGfxThreadingModeDirect;
+    return kGfxThreadingModeThreaded;
+}
+
+GfxDeviceRenderer RendererForAPI(int api)
+{
+    switch (api)
+    {
+    case 2:
+        return kGfxRendererOpenGLES20;
+    case 3:
+        return kGfxRendererOpenGLES3x;
+    case 4:
+        return kGfxRendererMetal;
+    default:
+        return kGfxRendererNull;
+    }
+}
+
+// The batch road: a client that forwards nothing.
+GfxDevice* CreateDevicelessClient()
+{
+    PrintConsole(kGfxDeviceCreatingClient, 0);
+    GfxDeviceClient* client = VELMO_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0);
+    client->InitFromRealDevice(nullptr);
+    return client;
+}
+} // namespace
+
+const GfxDeviceSetupHooks* SetGfxDeviceSetupHooks(const GfxDeviceSetupHooks* hooks)
+{
+    const GfxDeviceSetupHooks* previous = gHooks;
+    gHooks = hooks != nullptr ? hooks : &kNoHooks;
+    return previous;
+}
+
+bool IsGfxDevice()
+{
+    return gGfxDevice != nullptr;
+}
+
+GfxDevice& GetGfxDevice()
+{
+    return *gGfxDevice;
+}
+
+GfxDevice* GetUncheckedGfxDevice()
+{
+    return gGfxDevice;
+}
+
+GfxDevice& GetRealGfxDevice()
+{
+    return *gRealGfxDevice;
+}
+
+GfxDevice* GetUncheckedRealGfxDevice()
+{
+    return gRealGfxDevice;
+}
+
+void SetRealGfxDevice(GfxDevice* device)
+{
+    gRealGfxDevice = device;
+}
+
+bool IsRealGfxDeviceThreadOwner()
+{
+    return pthread_equal(gRealGfxDeviceThread, CurrentThread::GetID()) != 0;
+}
+
+void SetRealGfxDeviceThreadOwner(CurrentThread::ThreadID thread)
+{
+    gRealGfxDeviceThread = thread;
+}
+
+int GetGfxThreadingModeSetting()
+{
+    return gGfxThreadingModeSetting;
+}
+
+void SetGfxThreadingModeSetting(int mode)
+{
+    gGfxThreadingModeSetting = mode;
+}
+
+int GetGfxThreadingMode()
+{
+    return gGfxThreadingMode;
+}
+
+void ParseGfxThreadingModeFlags()
+{
+    if (HasCommandLineArgument("force-gfx-direct"))
+        gGfxThreadingModeSetting = kGfxThreadingModeDirect;
+    else if (HasCommandLineArgument("force-gfx-st"))
+        gGfxThreadingModeSetting = kGfxThreadingModeNonThreadedClient;
+    else if (HasCommandLineArgument("force-gfx-mt"))
+        gGfxThreadingModeSetting = kGfxThreadingModeThreaded;
+}
+
+int AdjustThreadingModeForRenderer(int mode, int renderer)
+{
+    const bool gles = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x;
+    if (gles && (mode == 3 || mode == 4 || mode == 5))
+        mode = kGfxThreadingModeThreaded;
+    if (mode == kGfxThreadingModeNativeWorkerJobs)
+    {
+        const bool nativeJobs = renderer == 13 || renderer == 18 || renderer == 21 || renderer == 22 || renderer == 23;
+        mode = nativeJobs ? kGfxThreadingModeNativeWorkerJobs : kGfxThreadingModeClientWorkerJobs;
+    }
+    switch (renderer)
+    {
+    case 2: case 4: case 12: case 13: case 14: case 16: case 18: case 20: case 21: case 22: case 23:
+        return mode;
+    default:
+        return kGfxThreadingModeDirect;
+    }
+}
+
+GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer)
+{
+    SetRealGfxDeviceThreadOwner(CurrentThread::GetID());
+    const bool buildable = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
+                           renderer == kGfxRendererOpenGLESCompat || renderer == kGfxRendererMetal;
+    if (!buildable || gHooks->createRealDevice == nullptr)
+        return nullptr;
+    return gHooks->createRealDevice(renderer);
+}
+
+GfxDevice* CreateGfxDevice(GfxDeviceRenderer renderer, uint32_t clientFlags)
+{
+    if (!IsClientMode(gGfxThreadingMode))
+    {
+        GfxDevice* device = CreateRealGfxDevice(renderer);
+        SetRealGfxDevice(device);
+        SetRealGfxDeviceThreadOwner(CurrentThread::GetID());
+        return device;
+    }
+    const bool threaded = gGfxThreadingMode == kGfxThreadingModeThreaded ||
+                          gGfxThreadingMode == kGfxThreadingModeClientWorkerJobs;
+    PrintConsole(kGfxDeviceCreatingClient, threaded ? 1 : 0);
+    GfxDeviceClient* client = VELMO_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, clientFlags);
+    GfxDevice* real = CreateRealGfxDevice(renderer);
+    if (real == nullptr)
+    {
+        VELMO_DELETE(client, kMemGfxDevice);
+        return nullptr;
+    }
+    // No rendering thread exists on this host yet: the client forwards on the calling thread.
+    client->InitFromRealDevice(real);
+    SetRealGfxDevice(real);
+    client->AcquireThreadOwnership();
+    client->ReleaseThreadOwnership();
+    return client;
+}
+
+GfxDevice* CreateGfxDeviceForRenderer(GfxDeviceRenderer renderer, uint32_t clientFlags)
+{
+    const int previous = gGfxThreadingMode;
+    gGfxThreadingMode = AdjustThreadingModeForRenderer(gGfxThreadingMode, renderer);
+    GfxDevice* device = CreateGfxDevice(renderer, clientFlags);
+    if (device == nullptr)
+        gGfxThreadingMode = previous;
+    return device;
+}
+
+GfxDevice* InitializeGfxDevice()
+{
+    const int previousMode = gGfxThreadingMode;
+    gGfxThreadingMode = ChooseThreadingMode();
+    const int api = gHooks->selectedRenderingAPI != nullptr ? gHooks->selectedRenderingAPI() : 0;
+    const GfxDeviceRenderer renderer = RendererForAPI(api);
+    GfxDevice* device = nullptr;
+    if (renderer == kGfxRendererNull && IsBatchmode())
+        device = CreateDevicelessClient();
+    else
+        device = CreateGfxDeviceForRenderer(renderer, 0);
+    if (device == nullptr)
+    {
+        gGfxThreadingMode = previousMode;
+        return nullptr;
+    }
+    gGfxDevice = device;
+    if (gGfxThreadingMode == kGfxThreadingModeDirect)
+    {
+        gRealGfxDevice = device;
+        SetRealGfxDeviceThreadOwner(CurrentThread::GetID());
+    }
+    if (gHooks->installNoRenderFrameEnd != nullptr)
+        gHooks->installNoRenderFrameEnd(&GfxDeviceNoRenderFrameEnd);
+    if (gHooks->notifyGfxInitialized != nullptr)
+        gHooks->notifyGfxInitialized();
+    return device;
+}
+
+void DestroyGfxDevice()
+{
+    if (gGfxDevice == nullptr)
+        return;
+    GfxDevice* real = gRealGfxDevice != gGfxDevice ? gRealGfxDevice : nullptr;
+    VELMO_DELETE(gGfxDevice, kMemGfxDevice);
+    gGfxDevice = nullptr;
+    if (real != nullptr)
+        VELMO_DELETE(real, real->GetMemoryLabel());
+    gRealGfxDevice = nullptr;
+}
+
+void GfxDeviceNoRenderFrameEnd()
+{
+    if (gGfxDevice == nullptr || gGfxDevice->IsFrameEndInRenderPath())
+        return;
+    gGfxDevice->SyncPendingJobs();
+    gGfxDevice->SetDynamicVBOFrameToken(++gDynamicVBOFrameToken);
+}
