@@ -4,6 +4,8 @@
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 
 namespace
@@ -33,6 +35,8 @@ void SetPlayerPause(int level, bool allowVRChange)
     const bool paused = level != 0;
     if (paused != IsPlayerPaused())
     {
+        if (TimeManager* time = GetTimeManagerIfExists())
+            time->SetPause(paused);
         GlobalCallbacks::Get().playerPaused.Invoke(paused);
     }
     gPauseLevel = level;
@@ -43,6 +47,8 @@ void SetPlayerFocus(bool focused)
     if (!GameManagerTable::HasManager(kManagerSlotBuildSettings))
         return;
     gFocused = focused;
+    if (!focused)
+        ResetInputState();
     MessageData data;
     data.SetBool(focused, kOnApplicationFocus.parameterType);
     SendMessageToActiveGameObjects(kOnApplicationFocus, data);

@@ -2,6 +2,8 @@
 #include <pthread.h>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/ProcessorCount.h"
 
@@ -29,8 +31,7 @@ int ChooseThreadingMode()
         return gGfxThreadingModeSetting;
     if (!IsInteractiveSession())
         return kGfxThreadingModeNonThreadedClient;
-    const int multithreaded = gHooks->multithreadedRendering != nullptr ? gHooks->multithreadedRendering() : -1;
-    if (multithreaded == 0 || GetProcessorCount() < 2)
+    if (!GetMTRendering() || GetProcessorCount() < 2)
         return kGfxThreadingModeDirect;
     return kGfxThreadingModeThreaded;
 }
@@ -220,8 +221,7 @@ GfxDevice* InitializeGfxDevice()
         gRealGfxDevice = device;
         SetRealGfxDeviceThreadOwner(CurrentThread::GetID());
     }
-    if (gHooks->installNoRenderFrameEnd != nullptr)
-        gHooks->installNoRenderFrameEnd(&GfxDeviceNoRenderFrameEnd);
+    SetNoRenderFrameEnd(&GfxDeviceNoRenderFrameEnd);
     if (gHooks->notifyGfxInitialized != nullptr)
         gHooks->notifyGfxInitialized();
     return device;

@@ -26,19 +26,15 @@ enum GfxThreadingMode : int32_t
     kGfxThreadingModeAutomatic = 6,
 };
 
-// What device creation asks of the layers above it. Functions left null: no rendering API selected,
-// no player settings, no back end, nobody to notify.
+// What device creation asks of the shell and the back ends. Functions left null: no rendering API
+// selected, no back end, nobody to notify.
 struct GfxDeviceSetupHooks
 {
     // The shell's selected rendering API: 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal, anything else none.
     int (*selectedRenderingAPI)() = nullptr;
-    // The player settings' multithreaded-rendering setting: -1 without player settings, else 0 or 1.
-    int (*multithreadedRendering)() = nullptr;
     // Builds the back end of a renderer kind on the calling thread (allocated with the label it gives its
     // GfxDevice base, which frees it); null for a kind it cannot build.
     GfxDevice* (*createRealDevice)(GfxDeviceRenderer kind) = nullptr;
-    // Installs the frame loop's end for frames without rendering.
-    void (*installNoRenderFrameEnd)(void (*frameEnd)()) = nullptr;
     // Tells the shell that graphics are initialised.
     void (*notifyGfxInitialized)() = nullptr;
 };
@@ -62,7 +58,9 @@ int GetGfxThreadingMode();
 void ParseGfxThreadingModeFlags();
 int AdjustThreadingModeForRenderer(int mode, int renderer);
 
-// Creates and publishes the device; null (nothing published) when no device can be made.
+// Creates and publishes the device, and installs GfxDeviceNoRenderFrameEnd as the player loop's frame
+// end for frames without rendering; null (nothing published) when no device can be made. The automatic
+// mode renders directly when the player settings turn multithreaded rendering off.
 GfxDevice* InitializeGfxDevice();
 GfxDevice* CreateGfxDeviceForRenderer(GfxDeviceRenderer renderer, uint32_t clientFlags);
 GfxDevice* CreateGfxDevice(GfxDeviceRenderer renderer, uint32_t clientFlags);

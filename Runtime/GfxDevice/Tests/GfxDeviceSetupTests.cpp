@@ -2,7 +2,11 @@
 #include <string>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/GameManagerTable.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Utilities/CommandLine.h"
 
@@ -25,9 +29,7 @@ class FakeRealDevice : public GfxDevice
 struct SetupState
 {
     int api = 0;
-    int multithreaded = -1;
     bool backEnd = false;
-    void (*installed)() = nullptr;
     int notified = 0;
 };
 SetupState gState;
@@ -35,11 +37,9 @@ SetupState gState;
 const GfxDeviceSetupHooks kHooks = [] {
     GfxDeviceSetupHooks hooks;
     hooks.selectedRenderingAPI = [] { return gState.api; };
-    hooks.multithreadedRendering = [] { return gState.multithreaded; };
     hooks.createRealDevice = [](GfxDeviceRenderer kind) -> GfxDevice* {
         return gState.backEnd ? VELMO_NEW(FakeRealDevice, kMemGfxDevice)(kind) : nullptr;
     };
-    hooks.installNoRenderFrameEnd = [](void (*frameEnd)()) { gState.installed = frameEnd; };
     hooks.notifyGfxInitialized = [] { ++gState.notified; };
     return hooks;
 }();
@@ -57,6 +57,7 @@ class GfxDeviceSetupTest : public ::testing::Test
     void TearDown() override
     {
         DestroyGfxDevice();
+        SetNoRenderFrameEnd(nullptr);
         EXPECT_EQ(0, gRealDevicesAlive);
         SetGfxDeviceSetupHooks(m_Previous);
         SetBatchmode(m_Batchmode);
@@ -80,7 +81,6 @@ TEST_F(GfxDeviceSetupTest, BatchModeWithoutARenderingAPIGetsAClientWithoutARealD
     EXPECT_EQ(1, device->GetMaxBufferedFrames());
     EXPECT_EQ(0, device->GetFrameBufferIndex());
     EXPECT_TRUE(device->IsValidState());
-    EXPECT_EQ(&GfxDeviceNoRenderFrameEnd, gState.installed);
     EXPECT_EQ(1, gState.notified);
     EXPECT_EQ("GfxDevice: creating device client; threaded=0\n", log.ConsoleText());
 
@@ -124,7 +124,26 @@ TEST_F(GfxDeviceSetupTest, CreationByModeAndAPI)
     {
         SCOPED_TRACE(row.name);
         gState.api = row.api;
-        gState.multithreaded = row.multithreaded;
+        // The player settings of slot 0 with the row's multithreaded-rendering setting (-1: none).
+        PlayerSettings* settings = nullptr;
+        if (row.multithreaded >= 0)
+        {
+            settings = static_cast<PlayerSettings*>(Object::CreateObjectOfType(
+                TypeOf<PlayerSettings>(), TypeOf<PlayerSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+            PlayerSettingsValues values;
+            values.mtRendering = row.multithreaded == 1;
+            settings->SetValues(values);
+            GameManagerTable::SetManager(kManagerSlotPlayerSettings, settings);
+        }
+        struct SettingsScope
+        {
+            PlayerSettings* settings;
+            ~SettingsScope()
+            {
+                GameManagerTable::SetManager(kManagerSlotPlayerSettings, nullptr);
+                Object::DeleteObject(settings);
+            }
+        } settingsScope{settings};
         gState.backEnd = row.backEnd;
         const char* argv[] = {"player", row.flag};
         SaveCommandLine(row.flag != nullptr ? 2 : 1, argv);
