@@ -1,0 +1,466 @@
+#include "PlatformDependent/rUdevoRuzuza/EngineLifecycle.h"
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include "PlatformDependent/rUdevoRuzuza/AssetCatalogFileSystemHandler.h"
+#include "PlatformDependent/rUdevoRuzuza/KeyboardBridge.h"
+#include "PlatformDependent/rUdevoRuzuza/PlatformPlayerSettings.h"
+#include "PlatformDependent/rUdevoRuzuza/PlayerPrefs.h"
+#include "PlatformDependent/rUdevoRuzuza/ScreenManagerIPhone.h"
+#include "PlatformDependent/rUdevoRuzuza/TouchInput.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameObjectQueries.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/Engine/PlayerStartup.h"
+#include "Runtime/Engine/PlayerState.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Loading/PreloadManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/Clock.h"
+#include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/InitRuntimeSettings.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+
+namespace
+{
+EngineLifecycleHooks gHooks;
+
+// Process-wide state of the entry points, main thread only (the deferred-message flags may be set from
+// the shell's callbacks on other threads, hence atomic).
+struct LifecycleState
+{
+    AssetCatalogFileSystemHandler* assetCatalog = nullptr;
+    LoadSceneOperation* firstSceneOperation = nullptr;
+    bool firstSceneActive = false;
+    bool pauseMessageSentEarly = false;
+    bool firstInputFrameDone = false;
+    int playerLoopSteps = 0;
+    // Stage 1's time base, in clock ticks; the clock's reading at stage 1.
+    bool hasTimeBase = false;
+    uint64_t timeBaseTicks = 0;
+};
+LifecycleState gState;
+
+std::atomic<bool> gDisplayListChanged{false};
+std::atomic<bool> gCameraAuthorizationChanged{false};
+std::atomic<bool> gPauseMessagePending{false};
+std::atomic<bool> gResumeMessagePending{false};
+
+void ExitAfterFatalStartupFailure(const char* message)
+{
+    (void)message;
+    std::exit(1);
+}
+FatalStartupExitFunction gFatalExit = &ExitAfterFatalStartupFailure;
+
+// The console line of a failed start-up stage, then the exit with status 1.
+void FailStartup(const char* message)
+{
+    PrintConsole("   %s\n", message);
+    gFatalExit(message);
+}
+
+bool Ask(bool (*hook)())
+{
+    return hook != nullptr && hook();
+}
+
+void Call(void (*hook)())
+{
+    if (hook != nullptr)
+        hook();
+}
+
+void SendApplicationPause(bool paused)
+{
+    MessageData data;
+    data.SetBool(paused, kOnApplicationPause.parameterType);
+    SendMessageToActiveGameObjects(kOnApplicationPause, data);
+}
+
+bool IsSplashScreenShowing()
+{
+    return Ask(gHooks.isSplashScreenEnabled);
+}
+
+// Copies the settings that the platform layer reads from the loaded player settings.
+void PublishPlatformPlayerSettings()
+{
+    PlatformPlayerSettings settings;
+    settings.defaultScreenOrientation = GetDefaultScreenOrientation();
+    settings.allowedAutorotateToPortrait = GetAllowedAutorotateToPortrait();
+    settings.allowedAutorotateToPortraitUpsideDown = GetAllowedAutorotateToPortraitUpsideDown();
+    settings.allowedAutorotateToLandscapeLeft = GetAllowedAutorotateToLandscapeLeft();
+    settings.allowedAutorotateToLandscapeRight = GetAllowedAutorotateToLandscapeRight();
+    settings.useOSAutorotation = GetUseOSAutorotation();
+    SetPlatformPlayerSettings(settings);
+}
+
+void RunPlayerLoopOnce()
+{
+    ++gState.playerLoopSteps;
+    PlayerLoop();
+}
+
+// The loading phase behind the engine splash screen: integration and loading frames until the splash
+// screen fades out and the first scene is loaded; then activation and the first loop frame.
+void RunSplashLoadingFrame()
+{
+    LoadSceneOperation* operation = gState.firstSceneOperation;
+    if (operation == nullptr)
+    {
+        // Nothing is being loaded although a load was awaited: the first scene counts as active.
+        gState.firstSceneActive = true;
+        return;
+    }
+    if (!Ask(gHooks.hasSplashScreenReachedFadeOut))
+    {
+        GetPreloadManager().IntegratePerFrame();
+        RenderLoadingFrame(true);
+        return;
+    }
+    if (!operation->GetAllowSceneActivation())
+    {
+        operation->SetAllowSceneActivation(true);
+        if (gHooks.setSplashScreenHold != nullptr)
+            gHooks.setSplashScreenHold(true);
+    }
+    GetPreloadManager().IntegratePerFrame();
+    if (!operation->IsDone())
+    {
+        RenderLoadingFrame(true);
+        return;
+    }
+    operation->Release();
+    gState.firstSceneOperation = nullptr;
+    if (gHooks.setSplashScreenHold != nullptr)
+        gHooks.setSplashScreenHold(false);
+    gState.firstSceneActive = true;
+    RunPlayerLoopOnce();
+}
+} // namespace
+
+void SetEngineLifecycleHooks(const EngineLifecycleHooks& hooks)
+{
+    gHooks = hooks;
+}
+
+const EngineLifecycleHooks& GetEngineLifecycleHooks()
+{
+    return gHooks;
+}
+
+FatalStartupExitFunction SetFatalStartupExitFunction(FatalStartupExitFunction function)
+{
+    FatalStartupExitFunction previous = gFatalExit;
+    gFatalExit = function != nullptr ? function : &ExitAfterFatalStartupFailure;
+    return previous;
+}
+
+bool IsFirstSceneActive()
+{
+    return gState.firstSceneActive;
+}
+
+int GetPlayerLoopStepCount()
+{
+    return gState.playerLoopSteps;
+}
+
+void ResetEngineLifecycleForTests()
+{
+    gState = LifecycleState();
+    gDisplayListChanged = false;
+    gCameraAuthorizationChanged = false;
+    gPauseMessagePending = false;
+    gResumeMessagePending = false;
+}
+
+double GetTimeSinceStartup()
+{
+    // The engine clock is monotonic (or virtual), so the time never runs backwards; the first call fixes
+    // the base and answers 0.
+    Clock& clock = GetClock();
+    const uint64_t ticks = clock.GetTicks();
+    if (!gState.hasTimeBase)
+    {
+        gState.hasTimeBase = true;
+        gState.timeBaseTicks = ticks;
+        return 0.0;
+    }
+    const ClockTimebase timebase = clock.GetTimebase();
+    if (timebase.denominator == 0 || ticks <= gState.timeBaseTicks)
+        return 0.0;
+    const double nanoseconds = static_cast<double>(ticks - gState.timeBaseTicks) * timebase.numerator /
+                               timebase.denominator;
+    return nanoseconds * 1e-9;
+}
+
+extern "C" {
+
+void VelmoInitStartTime()
+{
+    GetTimeSinceStartup();
+}
+
+void VelmoInitRuntime(int argc, const char* const* argv)
+{
+    // "<bundle>/Data/boot.config" and the command line ("no boot config - using default values" when the
+    // file is missing), the graphics threading mode flags, then the runtime support.
+    const char* bundlePath = gHooks.bundlePath != nullptr ? gHooks.bundlePath() : "";
+    InitRuntimeSettings(bundlePath, argc, argv);
+    ParseGfxThreadingModeFlags();
+    InitRuntimeSupport();
+}
+
+void VelmoInitApplicationNoGraphics(const char* bundlePath)
+{
+    const core::string dataPath = AppendPathName(bundlePath, "Data");
+    const core::string managedPath = AppendPathName(dataPath, "Managed");
+    if (gHooks.initializeScriptingRuntime != nullptr && !gHooks.initializeScriptingRuntime(managedPath.c_str()))
+    {
+        FailStartup("Korlex intialization failed");
+        return;
+    }
+
+    // The "res:" blobs of the bundle's resource folder.
+    gState.assetCatalog = VELMO_NEW(AssetCatalogFileSystemHandler, kMemPermanent)(
+        "res:", AppendPathName(bundlePath, "Resources"));
+    GetFileSystem().MountHandler(gState.assetCatalog);
+
+    if (!PlayerInitEngineNoGraphics(dataPath.c_str(), bundlePath))
+    {
+        FailStartup("engine intialization failed");
+        return;
+    }
+
+    PublishPlatformPlayerSettings();
+    ScreenManagerIPhone& screen = GetScreenManagerIPhone();
+    screen.InitOrientationSettings(GetPlatformPlayerSettings());
+    screen.ApplyDefaultOrientation(GetDefaultScreenOrientation());
+}
+
+void VelmoInitApplicationGraphics()
+{
+    if (InitializeGfxDevice() == nullptr)
+    {
+        FailStartup("gfx device intialization failed");
+        return;
+    }
+    if (!PlayerInitEngineGraphics(false))
+    {
+        FailStartup("gfx intialization failed");
+        return;
+    }
+    Call(gHooks.startMotionSensors);
+    VelmoResetTouches();
+    if (IsSplashScreenShowing())
+        Call(gHooks.beginSplashScreen);
+}
+
+void VelmoLoadApplication()
+{
+    // Splash ads are not shown on this platform: the engine splash screen decides the loading phase.
+    Call(gHooks.sendDisplayListToScripts);
+    if (IsSplashScreenShowing())
+    {
+        gState.firstSceneOperation = LoadFirstScene(true);
+        if (gState.firstSceneOperation != nullptr)
+            gState.firstSceneOperation->SetAllowSceneActivation(false);
+    }
+    else
+    {
+        LoadFirstScene(false);
+        gState.firstSceneActive = true;
+    }
+    if (GfxDevice* device = GetUncheckedGfxDevice())
+        device->RestartFrameStats();
+}
+
+void VelmoPlayerLoopStep(bool batchMode)
+{
+    SetBatchmode(batchMode);
+    SetRenderingEnabled(!batchMode);
+    if (gState.firstSceneActive)
+        RunPlayerLoopOnce();
+    else if (IsSplashScreenShowing())
+        RunSplashLoadingFrame();
+    else
+        gState.firstSceneActive = true;
+
+    // Quit handling: a quit request ends the process, an unload request stops the frames.
+    InputManager* input = GetInputManagerIfExists();
+    if (input == nullptr)
+        return;
+    if (input->IsQuitRequested())
+    {
+        VelmoCleanup();
+        Call(gHooks.performQuit);
+    }
+    else if (input->IsStopRequested())
+    {
+        VelmoCleanup();
+        Call(gHooks.stopDisplayLink);
+    }
+}
+
+void VelmoPlayerLoop()
+{
+    // A command-line batch run keeps its flag: the shell's frames run the step with it.
+    VelmoPlayerLoopStep(IsBatchmode());
+}
+
+void VelmoInputProcess()
+{
+    if (GetPlayerPause() != 0 || !IsEngineInitialized())
+        return;
+    if (IsSplashScreenShowing() && !Ask(gHooks.hasSplashScreenReachedFadeOut))
+        return;
+    if (!gState.firstInputFrameDone)
+    {
+        VelmoResetTouches();
+        gState.firstInputFrameDone = true;
+    }
+    Call(gHooks.updateMotionSensors);
+    VelmoProcessTouches();
+    Call(gHooks.updateGameControllers);
+}
+
+void VelmoDeliverDeferredUIRequests()
+{
+    if (ConsumeKeyboardShowRequest())
+        Call(GetKeyboardShellHooks().present);
+}
+
+void VelmoSetPlayerFocus(int focus)
+{
+    SetPlayerFocus(focus != 0);
+}
+
+void VelmoCheckPauseThread()
+{
+    if (!CurrentThread::IsMainThread())
+    {
+        std::fputs("Warning: Calling VelmoPause functions should be done on the main thread!", stdout);
+        std::fflush(stdout);
+    }
+}
+
+void VelmoPause(int pause)
+{
+    VelmoCheckPauseThread();
+    if (!gState.pauseMessageSentEarly)
+        SendApplicationPause(pause == 1);
+    gState.pauseMessageSentEarly = false;
+    SetPlayerPause(pause != 0 ? 2 : 0, true);
+    PlayerPrefs::Sync();
+}
+
+bool VelmoIsPaused()
+{
+    return GetPlayerPause() == 2;
+}
+
+void VelmoWillPause()
+{
+    VelmoCheckPauseThread();
+    if (VelmoIsPaused() || gResumeMessagePending)
+        return;
+    gState.pauseMessageSentEarly = true;
+    VelmoQueuePauseMessage();
+}
+
+void VelmoWillResume()
+{
+    VelmoCheckPauseThread();
+    if (!VelmoIsPaused() || gPauseMessagePending)
+        return;
+    gState.pauseMessageSentEarly = true;
+    VelmoQueueResumeMessage();
+}
+
+void VelmoMarkDisplayListChanged()
+{
+    gDisplayListChanged = true;
+}
+
+void VelmoMarkCameraAuthorizationChanged()
+{
+    gCameraAuthorizationChanged = true;
+}
+
+void VelmoQueuePauseMessage()
+{
+    gPauseMessagePending = true;
+}
+
+void VelmoQueueResumeMessage()
+{
+    gResumeMessagePending = true;
+}
+
+bool VelmoIsPauseMessageQueued()
+{
+    return gPauseMessagePending;
+}
+
+bool VelmoIsResumeMessageQueued()
+{
+    return gResumeMessagePending;
+}
+
+void VelmoDeliverDeferredEngineMessages()
+{
+    if (gDisplayListChanged.exchange(false))
+        Call(gHooks.sendDisplaysUpdated);
+    if (gCameraAuthorizationChanged.exchange(false))
+        Call(gHooks.deliverCameraAuthorization);
+    if (gPauseMessagePending.exchange(false))
+        SendApplicationPause(true);
+    if (gResumeMessagePending.exchange(false))
+        SendApplicationPause(false);
+}
+
+void VelmoDidReceiveMemoryWarning()
+{
+    NotifyLowMemory();
+}
+
+bool VelmoRunInBackground()
+{
+    return GetUseCustomAppBackgroundBehavior();
+}
+
+int VelmoGetTargetFrameRate()
+{
+    return GetDisplayLinkTargetFrameRate();
+}
+
+void VelmoCleanup()
+{
+    if (gState.firstSceneOperation != nullptr)
+    {
+        gState.firstSceneOperation->Release();
+        gState.firstSceneOperation = nullptr;
+    }
+    if (gState.assetCatalog != nullptr)
+    {
+        GetFileSystem().UnmountHandler(gState.assetCatalog);
+        VELMO_DELETE(gState.assetCatalog, kMemPermanent);
+        gState.assetCatalog = nullptr;
+    }
+    PlayerCleanup(true);
+    Call(gHooks.destroyDisplayBuffers);
+    DestroyGfxDevice();
+    PlayerShutdownRuntime();
+}
+
+} // extern "C"
