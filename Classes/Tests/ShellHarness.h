@@ -1,7 +1,7 @@
 #pragma once
 // Test helper: the shell on a headless host with a virtual clock and a recording engine. The engine
-// calls back as the real one does: graphics start-up reports the device ready, and every player-loop
-// frame presents.
+// calls back as the real one does: graphics start-up reports the device ready and starts the sensors,
+// and every player-loop frame presents.
 #include <memory>
 #include <vector>
 #include "Classes/FrameStats.h"
@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/Clock.h"
 
 extern "C" void VelmoNotifyGfxInited();
+extern "C" void VelmoMotionSensorsStart();
 extern "C" void VelmoPresentSurface(const FrameStats* stats);
 
 struct ShellHarness
@@ -20,7 +21,11 @@ struct ShellHarness
     explicit ShellHarness(std::vector<HostScreenDesc> screens = {HostScreenDesc()})
         : backend(std::move(screens)), application(backend, clock), scopedClock(clock)
     {
-        engine.onInitGraphics = [] { VelmoNotifyGfxInited(); };
+        // The engine's graphics start-up reports the device ready and starts the motion sensors.
+        engine.onInitGraphics = [] {
+            VelmoNotifyGfxInited();
+            VelmoMotionSensorsStart();
+        };
         engine.onPlayerLoop = [this] {
             FrameStats stats{};
             VelmoPresentSurface(&stats);
