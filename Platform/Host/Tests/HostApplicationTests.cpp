@@ -154,8 +154,9 @@ TEST(Host, FramesArePacedByTheVirtualClock)
     options.frameLimit = 60;
     const uint64_t start = shell.clock.Peek();
     shell.application.Run(options);
-    // 60 turns at the screen's 60 Hz: one second of virtual time, and no sleeping.
-    EXPECT_NEAR(1e9, static_cast<double>(shell.clock.Peek() - start), 100.0);
+    // 60 turns at the screen's 60 Hz: 59 intervals of virtual time between them (the run ends without
+    // waiting after the last), and no sleeping.
+    EXPECT_NEAR(59.0 * 1e9 / 60.0, static_cast<double>(shell.clock.Peek() - start), 100.0);
     EXPECT_EQ(60u, shell.application.GetTurn());
 }
 
