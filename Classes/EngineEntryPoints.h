@@ -54,6 +54,7 @@ void VelmoUpdateMainBackBuffers(void* colorSurface, void* depthSurface);
 void VelmoUpdateDisplayList(void** screens, int count);
 void MarkDisplayRecordStale(void* screen);
 void VelmoDetachCamerasFromSurfaces(void* colorSurface, void* depthSurface);
+float VelmoCustomScreenScale(void* screen);
 
 // Touches: the changed touches and every touch on the screen.
 void VelmoSendTouchesBegin(HostTouch* const* changed, int changedCount, HostTouch* const* all, int allCount);
@@ -114,6 +115,8 @@ class ShellEngine
     virtual void UpdateDisplayList(void** screens, int count) = 0;
     virtual void MarkDisplayRecordStale(void* screen) = 0;
     virtual void DetachCamerasFromSurfaces(void* colorSurface, void* depthSurface) = 0;
+    // The content scale the player settings ask for on a screen; not above 0 when they ask for none.
+    virtual float CustomScreenScale(void* screen) = 0;
 
     virtual void SendTouchesBegin(HostTouch* const* changed, int changedCount, HostTouch* const* all, int allCount) = 0;
     virtual void SendTouchesMoved(HostTouch* const* changed, int changedCount, HostTouch* const* all, int allCount) = 0;

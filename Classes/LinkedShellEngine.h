@@ -54,6 +54,7 @@ class LinkedShellEngine final : public ShellEngine
     {
         ::VelmoDetachCamerasFromSurfaces(colorSurface, depthSurface);
     }
+    float CustomScreenScale(void* screen) override { return ::VelmoCustomScreenScale(screen); }
 
     void SendTouchesBegin(HostTouch* const* changed, int changedCount, HostTouch* const* all, int allCount) override
     {

@@ -37,6 +37,7 @@ class RecordingEngine final : public ShellEngine
     bool wideColor = false;
     bool noDepthStencil = false;
     int accelerometerFrequency = 60;
+    float customScreenScale = -1.0f;
     // Screen size and orientation as last reported.
     unsigned screenWidth = 0;
     unsigned screenHeight = 0;
@@ -168,6 +169,7 @@ class RecordingEngine final : public ShellEngine
     }
     void MarkDisplayRecordStale(void* screen) override {}
     void DetachCamerasFromSurfaces(void* colorSurface, void* depthSurface) override { Record("DetachCameras"); }
+    float CustomScreenScale(void* screen) override { return customScreenScale; }
 
     void SendTouchesBegin(HostTouch* const* changed, int changedCount, HostTouch* const* all, int allCount) override
     {

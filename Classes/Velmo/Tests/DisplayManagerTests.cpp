@@ -131,4 +131,14 @@ TEST(DisplayManager, ScaleFactorOfAScreen)
         EXPECT_EQ(c[1], VelmoScreenScaleFactor(&screen));
     }
     EXPECT_EQ(1.0f, VelmoScreenScaleFactor(nullptr));
+    // The engine's custom scale wins when it is above 0, unless the native scale is unusable.
+    RecordingEngine engine;
+    screen.desc.scale = 2.0f;
+    engine.customScreenScale = 200.0f / 326.0f * 2.0f;
+    EXPECT_EQ(engine.customScreenScale, VelmoScreenScaleFactor(&screen, &engine));
+    engine.customScreenScale = -1.0f;
+    EXPECT_EQ(2.0f, VelmoScreenScaleFactor(&screen, &engine));
+    screen.desc.scale = 0.0f;
+    engine.customScreenScale = 1.5f;
+    EXPECT_EQ(1.0f, VelmoScreenScaleFactor(&screen, &engine));
 }
