@@ -1,6 +1,7 @@
 // Displays: the list handed to the engine (main screen first, at most 8), screens coming and going,
 // the engine's display functions over the records, and resolution requests.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <string>
 #include <vector>
 #include "Classes/Tests/ShellHarness.h"
