@@ -198,6 +198,18 @@ bool DecodeQuoted(std::string_view word, std::string& out, std::string& error)
     return true;
 }
 
+// A word of the script for a message: at most 64 bytes, control and non-ASCII bytes shown as "?".
+std::string Printable(std::string_view word)
+{
+    std::string text(word.substr(0, 64));
+    for (char& c : text)
+    {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = '?';
+    }
+    return text;
+}
+
 const KindName* FindKind(std::string_view word)
 {
     for (const KindName& entry : kKindNames)
@@ -268,7 +280,7 @@ bool InputScript::ParseLine(std::string_view line, const char* name, int lineNum
     const KindName* kind = FindKind(words[2]);
     if (kind == nullptr)
     {
-        Fail(name, lineNumber, "unknown event \"" + std::string(words[2].substr(0, 64)) + "\"");
+        Fail(name, lineNumber, "unknown event \"" + Printable(words[2]) + "\"");
         return false;
     }
     event.kind = kind->kind;

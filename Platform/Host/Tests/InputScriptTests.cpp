@@ -71,6 +71,7 @@ TEST(InputScript, InvalidLinesAreReportedAndLeftOut)
         {"frame 1e3 quit", "the frame number must be a whole number from 0 to 1000000000"},
         {"frame 2", "the event is missing after the frame number"},
         {"frame 2 jump", "unknown event \"jump\""},
+        {"frame 2 \x1b[2J\xff", "unknown event \"?[2J?\""},
         {"frame 2 quit now", "quit takes no arguments, not 1 argument(s)"},
         {"frame 2 touch-begin 1 2", "touch-begin takes a finger id, x and y, not 2 argument(s)"},
         {"frame 2 touch-end 1 2", "touch-end takes a finger id and optionally x y, not 2 argument(s)"},
