@@ -2,7 +2,9 @@
 // controller mapping, the accelerometer handler and the location and compass statuses.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 #include "Classes/Tests/RecordingEngine.h"
 #include "Classes/iPhone_Sensors.h"
 
@@ -172,6 +174,22 @@ TEST(Location, StatusesOfLocationAndCompass)
     EXPECT_EQ(kLocationInitializing, sensors.GetLocationStatus()) << "a failed service starts again";
     sensors.LocationStop();
     EXPECT_EQ(kLocationStopped, sensors.GetLocationStatus());
+    // With the main loop at hand, the missing location service answers a start with a failure on the
+    // next turn; sensors that are gone by then are left alone.
+    std::vector<std::function<void()>> queue;
+    auto post = [&](std::function<void()> task) { queue.push_back(std::move(task)); };
+    {
+        ShellSensors posting(engine, [] { return 1; }, post);
+        posting.LocationStart();
+        EXPECT_EQ(kLocationInitializing, posting.GetLocationStatus());
+        ASSERT_EQ(1u, queue.size());
+        queue[0]();
+        EXPECT_EQ(kLocationFailed, posting.GetLocationStatus());
+        posting.LocationStart();
+        EXPECT_EQ(kLocationInitializing, posting.GetLocationStatus());
+    }
+    ASSERT_EQ(2u, queue.size());
+    queue[1]();
     // No compass on this host: enabling changes nothing, disabling stops.
     sensors.CompassSetEnabled(true);
     EXPECT_EQ(kLocationFailed, sensors.GetHeadingStatus());
