@@ -2,9 +2,9 @@
 // The engine entry points that the application shell calls, and the seam through which it calls them.
 //
 // The engine's platform layer defines the C functions below. The shell never calls them directly: it
-// calls a ShellEngine, so that its logic can be driven by a recording fake in tests. The process
-// installs the real one (LinkedShellEngine, which forwards each call to its C function) when it wires
-// the start-up together.
+// calls a ShellEngine, so that its logic can be driven by a recording fake in tests. The process gives
+// the application controller the real one (LinkedShellEngine in Classes/LinkedShellEngine.h, which
+// forwards each call to its C function) when it wires the start-up together.
 #include <cstdint>
 
 class HostTouch;
@@ -54,6 +54,7 @@ void VelmoUpdateMainBackBuffers(void* colorSurface, void* depthSurface);
 void VelmoUpdateDisplayList(void** screens, int count);
 void MarkDisplayRecordStale(void* screen);
 void VelmoDetachCamerasFromSurfaces(void* colorSurface, void* depthSurface);
+float VelmoCustomScreenScale(void* screen);
 
 // Touches: the changed touches and every touch on the screen.
 void VelmoSendTouchesBegin(HostTouch* const* changed, int changedCount, HostTouch* const* all, int allCount);
@@ -114,6 +115,8 @@ class ShellEngine
     virtual void UpdateDisplayList(void** screens, int count) = 0;
     virtual void MarkDisplayRecordStale(void* screen) = 0;
     virtual void DetachCamerasFromSurfaces(void* colorSurface, void* depthSurface) = 0;
+    // The content scale the player settings ask for on a screen; not above 0 when they ask for none.
+    virtual float CustomScreenScale(void* screen) = 0;
 
     virtual void SendTouchesBegin(HostTouch* const* changed, int changedCount, HostTouch* const* all, int allCount) = 0;
     virtual void SendTouchesMoved(HostTouch* const* changed, int changedCount, HostTouch* const* all, int allCount) = 0;
@@ -125,85 +128,4 @@ class ShellEngine
     virtual void SetJoystickPosition(int joystick, int axis, float value) = 0;
     virtual void SetKeyPressed(int keyCode, bool pressed) = 0;
     virtual int GetKeyCode(const char* name) = 0;
-};
-
-// The real engine: each call goes to its C function. Only a program that links the engine's platform
-// layer may create one; nothing else refers to the functions.
-class LinkedShellEngine final : public ShellEngine
-{
-  public:
-    void InitApplicationNoGraphics(const char* bundlePath) override { ::VelmoInitApplicationNoGraphics(bundlePath); }
-    void InitApplicationGraphics() override { ::VelmoInitApplicationGraphics(); }
-    void LoadApplication() override { ::VelmoLoadApplication(); }
-    void SetPlayerFocus(int focus) override { ::VelmoSetPlayerFocus(focus); }
-    void Pause(int pause) override { ::VelmoPause(pause); }
-    bool IsPaused() override { return ::VelmoIsPaused(); }
-    void WillPause() override { ::VelmoWillPause(); }
-    void WillResume() override { ::VelmoWillResume(); }
-    bool RunInBackground() override { return ::VelmoRunInBackground(); }
-    void DidReceiveMemoryWarning() override { ::VelmoDidReceiveMemoryWarning(); }
-    void Cleanup() override { ::VelmoCleanup(); }
-    int GetGraphicsAPIs(int capacity, int* apis) override { return ::VelmoGetGraphicsAPIs(capacity, apis); }
-
-    void InputProcess() override { ::VelmoInputProcess(); }
-    void PlayerLoop() override { ::VelmoPlayerLoop(); }
-    void DeliverDeferredUIRequests() override { ::VelmoDeliverDeferredUIRequests(); }
-    int GetTargetFrameRate() override { return ::VelmoGetTargetFrameRate(); }
-
-    bool HasOrientationRequest() override { return ::VelmoHasOrientationRequest(); }
-    int RequestedScreenOrientation() override { return ::VelmoRequestedScreenOrientation(); }
-    bool ShouldAutorotate() override { return ::VelmoShouldAutorotate(); }
-    void OrientationRequestDone() override { ::VelmoOrientationRequestDone(); }
-    bool IsOrientationEnabled(int orientation) override { return ::VelmoIsOrientationEnabled(orientation); }
-    int SetScreenSizeAndOrientation(unsigned width, unsigned height, int orientation) override
-    {
-        return ::VelmoSetScreenSizeAndOrientation(width, height, orientation);
-    }
-    void SetSafeArea(float x, float y, float width, float height) override { ::VelmoSetSafeArea(x, y, width, height); }
-    void GetRenderingResolution(int* width, int* height) override { ::VelmoGetRenderingResolution(width, height); }
-    void RequestMainScreenResolution(int width, int height) override { ::VelmoRequestMainScreenResolution(width, height); }
-    void FinishRendering() override { ::VelmoFinishRendering(); }
-
-    int MSAASampleCount(int defaultValue) override { return ::VelmoMSAASampleCount(defaultValue); }
-    bool UseSRGB() override { return ::VelmoUseSRGB(); }
-    bool UseWideColor() override { return ::VelmoUseWideColor(); }
-    bool DisableDepthAndStencil() override { return ::VelmoDisableDepthAndStencil(); }
-    bool MetalFramebufferOnly() override { return ::VelmoMetalFramebufferOnly(); }
-    void UpdateMainBackBuffers(void* colorSurface, void* depthSurface) override
-    {
-        ::VelmoUpdateMainBackBuffers(colorSurface, depthSurface);
-    }
-
-    void UpdateDisplayList(void** screens, int count) override { ::VelmoUpdateDisplayList(screens, count); }
-    void MarkDisplayRecordStale(void* screen) override { ::MarkDisplayRecordStale(screen); }
-    void DetachCamerasFromSurfaces(void* colorSurface, void* depthSurface) override
-    {
-        ::VelmoDetachCamerasFromSurfaces(colorSurface, depthSurface);
-    }
-
-    void SendTouchesBegin(HostTouch* const* changed, int changedCount, HostTouch* const* all, int allCount) override
-    {
-        ::VelmoSendTouchesBegin(changed, changedCount, all, allCount);
-    }
-    void SendTouchesMoved(HostTouch* const* changed, int changedCount, HostTouch* const* all, int allCount) override
-    {
-        ::VelmoSendTouchesMoved(changed, changedCount, all, allCount);
-    }
-    void SendTouchesEnded(HostTouch* const* changed, int changedCount, HostTouch* const* all, int allCount) override
-    {
-        ::VelmoSendTouchesEnded(changed, changedCount, all, allCount);
-    }
-    void SendTouchesCancelled(HostTouch* const* changed, int changedCount, HostTouch* const* all, int allCount) override
-    {
-        ::VelmoSendTouchesCancelled(changed, changedCount, all, allCount);
-    }
-
-    void QueueAccelerationEvent(float x, float y, float z, double timestamp) override
-    {
-        ::QueueAccelerationEvent(x, y, z, timestamp);
-    }
-    int AccelerometerFrequency() override { return ::VelmoAccelerometerFrequency(); }
-    void SetJoystickPosition(int joystick, int axis, float value) override { ::VelmoSetJoystickPosition(joystick, axis, value); }
-    void SetKeyPressed(int keyCode, bool pressed) override { ::VelmoSetKeyPressed(keyCode, pressed); }
-    int GetKeyCode(const char* name) override { return ::VelmoGetKeyCode(name); }
 };

@@ -99,7 +99,9 @@ bool VelmoAppController::DidFinishLaunching()
         m_OwnKeyboard = std::make_unique<KeyboardDelegate>();
         m_Keyboard = m_OwnKeyboard.get();
     }
-    m_Sensors = std::make_unique<ShellSensors>(m_Engine, [this] { return m_View->GetContentOrientation(); });
+    m_Sensors = std::make_unique<ShellSensors>(
+        m_Engine, [this] { return m_View->GetContentOrientation(); },
+        [this](std::function<void()> task) { m_Application.PostToMainQueue(std::move(task)); });
 
     m_Application.SetTouchResponder(m_View.get());
     m_Application.SetTextInput(m_Keyboard);

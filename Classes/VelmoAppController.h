@@ -50,7 +50,8 @@ class VelmoAppController final : public HostApplicationDelegate, public HostDisp
     // taken as available and Metal as not.
     void SetRenderingApiProbe(RenderingApiProbe probe) { m_ApiProbe = std::move(probe); }
     void SetSurfaceBackend(DisplaySurfaceBackend* backend) { m_SurfaceBackend = backend; }
-    // Called instead of ending the process when the engine quits.
+    // Called when the engine quits, after its clean-up; without one the host's main loop ends and the
+    // process exits with status 0.
     void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
 
     // Life cycle.

@@ -151,8 +151,9 @@ void ForwardGamepad(ShellEngine& engine, int joystick, const GamepadReading& r, 
     }
 }
 
-ShellSensors::ShellSensors(ShellEngine& engine, std::function<int()> contentOrientation)
-    : m_Engine(engine), m_ContentOrientation(std::move(contentOrientation))
+ShellSensors::ShellSensors(ShellEngine& engine, std::function<int()> contentOrientation, Poster post)
+    : m_Engine(engine), m_ContentOrientation(std::move(contentOrientation)), m_Post(std::move(post)),
+      m_Self(std::make_shared<ShellSensors*>(this))
 {
     if (gSensors == nullptr)
         gSensors = this;
@@ -238,6 +239,14 @@ void ShellSensors::LocationStart()
     if (m_LocationStatus == kLocationRunning)
         return;
     m_LocationStatus = kLocationInitializing;
+    if (m_Post && !LocationServicesEnabled())
+    {
+        std::weak_ptr<ShellSensors*> self = m_Self;
+        m_Post([self] {
+            if (std::shared_ptr<ShellSensors*> sensors = self.lock())
+                (*sensors)->LocationFailed();
+        });
+    }
 }
 
 void ShellSensors::LocationStop()

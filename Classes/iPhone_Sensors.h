@@ -7,6 +7,7 @@
 // accelerometer handler, which runs where the host delivers readings.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include "Platform/Host/HostApplication.h"
 
 class ShellEngine;
@@ -72,8 +73,10 @@ void ForwardGamepad(ShellEngine& engine, int joystick, const GamepadReading& rea
 class ShellSensors final : public HostMotionSink
 {
   public:
-    // contentOrientation answers the engine view's content orientation.
-    ShellSensors(ShellEngine& engine, std::function<int()> contentOrientation);
+    // contentOrientation answers the engine view's content orientation; post runs work on a later turn
+    // of the main loop (the location service's answers arrive that way).
+    using Poster = std::function<void(std::function<void()>)>;
+    ShellSensors(ShellEngine& engine, std::function<int()> contentOrientation, Poster post = nullptr);
     ~ShellSensors() override;
 
     static ShellSensors* Instance();
@@ -100,7 +103,8 @@ class ShellSensors final : public HostMotionSink
     // Per frame: no controllers on this host, so only the aggregated keys are released.
     void UpdateGameControllers();
 
-    // Location and heading; the host has neither.
+    // Location and heading. The host has no location service: a start is answered on a later turn by
+    // a failure, as a platform whose user refused the service answers.
     bool LocationServicesEnabled() const { return false; }
     bool CompassAvailable() const { return false; }
     void LocationStart();
@@ -115,6 +119,9 @@ class ShellSensors final : public HostMotionSink
   private:
     ShellEngine& m_Engine;
     std::function<int()> m_ContentOrientation;
+    Poster m_Post;
+    // Work posted for later holds a weak reference: it does nothing once the sensors are gone.
+    std::shared_ptr<ShellSensors*> m_Self;
     bool m_MotionManager = false;
     bool m_Compensate = true;
     float m_GyroInterval = 0.0f;

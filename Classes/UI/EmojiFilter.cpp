@@ -1,5 +1,6 @@
 #include "Classes/UI/EmojiFilter.h"
 #include <cstdint>
+#include "Runtime/Utilities/UTF16String.h"
 
 namespace
 {
@@ -135,53 +136,8 @@ bool ContainsEmoji(std::u16string_view text)
 
 std::u16string Utf8ToUtf16(std::string_view text)
 {
-    std::u16string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size())
-    {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        uint32_t codePoint = 0xFFFD;
-        size_t length = 1;
-        uint32_t minimum = 0;
-        if (c < 0x80)
-            codePoint = c;
-        else if ((c & 0xE0) == 0xC0)
-            length = 2, codePoint = c & 0x1F, minimum = 0x80;
-        else if ((c & 0xF0) == 0xE0)
-            length = 3, codePoint = c & 0x0F, minimum = 0x800;
-        else if ((c & 0xF8) == 0xF0)
-            length = 4, codePoint = c & 0x07, minimum = 0x10000;
-        else
-            length = 0;
-        if (length > 1)
-        {
-            bool ok = text.size() - i >= length;
-            for (size_t k = 1; ok && k < length; ++k)
-            {
-                const unsigned char next = static_cast<unsigned char>(text[i + k]);
-                ok = (next & 0xC0) == 0x80;
-                codePoint = (codePoint << 6) | (next & 0x3F);
-            }
-            if (!ok || codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            {
-                codePoint = 0xFFFD;
-                length = 1;
-            }
-        }
-        else if (length == 0)
-        {
-            codePoint = 0xFFFD;
-            length = 1;
-        }
-        if (codePoint >= 0x10000)
-        {
-            out.push_back(static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
-        }
-        else
-            out.push_back(static_cast<char16_t>(codePoint));
-        i += length;
-    }
+    // At most one unit per byte.
+    std::u16string out(text.size(), u'\0');
+    out.resize(ConvertUTF8ToUTF16(text.data(), text.size(), out.data()));
     return out;
 }

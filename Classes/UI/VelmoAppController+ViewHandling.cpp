@@ -19,6 +19,8 @@ int NaturalOrientation(const HostScreen& screen)
 
 void VelmoAppController::CreateUI()
 {
+    // Until the game is shown the interface keeps the screen's own orientation.
+    UpdateAppOrientation(NaturalOrientation(*m_Application.GetMainScreen()));
     if (m_Engine.ShouldAutorotate())
     {
         m_RootAutorotating = true;
@@ -26,13 +28,12 @@ void VelmoAppController::CreateUI()
     }
     else
     {
+        // The controller fixed to the requested orientation (the current one while none is known).
         m_RootAutorotating = false;
         m_RootOrientation = ToInterfaceOrientation(m_Engine.RequestedScreenOrientation());
         if (m_RootOrientation == 0)
-            m_RootOrientation = kOrientationPortrait;
+            m_RootOrientation = m_CurrentOrientation;
     }
-    // Until the game is shown the interface keeps the screen's own orientation.
-    UpdateAppOrientation(NaturalOrientation(*m_Application.GetMainScreen()));
 }
 
 void VelmoAppController::ShowGameUI()

@@ -37,12 +37,12 @@ bool SurfaceNeedsRecreation(bool viewSizeChanged, const DisplaySurfaceRecord* re
     return record->srgb != wanted.srgb || record->wideColor != wanted.wideColor;
 }
 
-VelmoView::VelmoView(VelmoAppController& controller, ShellEngine& engine, const HostScreen& screen)
+VelmoView::VelmoView(VelmoAppController& controller, ShellEngine& engine, HostScreen& screen)
     : m_Controller(controller), m_Engine(engine)
 {
     m_Geometry.width = screen.desc.widthPoints;
     m_Geometry.height = screen.desc.heightPoints;
-    m_Geometry.scale = VelmoScreenScaleFactor(&screen);
+    m_Geometry.scale = VelmoScreenScaleFactor(&screen, &m_Engine);
     OnUpdateSurfaceSize(m_Geometry.width, m_Geometry.height);
 }
 

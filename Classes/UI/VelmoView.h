@@ -41,7 +41,7 @@ bool SurfaceNeedsRecreation(bool viewSizeChanged, const DisplaySurfaceRecord* re
 class VelmoView final : public HostTouchResponder
 {
   public:
-    VelmoView(VelmoAppController& controller, ShellEngine& engine, const HostScreen& screen);
+    VelmoView(VelmoAppController& controller, ShellEngine& engine, HostScreen& screen);
 
     const ViewGeometry& GetGeometry() const { return m_Geometry; }
     int GetContentOrientation() const { return m_ContentOrientation; }

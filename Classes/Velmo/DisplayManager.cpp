@@ -30,20 +30,23 @@ unsigned ToPixels(double points, float scale)
 }
 } // namespace
 
-float VelmoScreenScaleFactor(const HostScreen* screen)
+float VelmoScreenScaleFactor(HostScreen* screen, ShellEngine* engine)
 {
     if (screen == nullptr)
         return 1.0f;
     const float scale = screen->desc.scale;
-    return std::isnan(scale) || scale == 0.0f ? 1.0f : scale;
+    if (std::isnan(scale) || scale == 0.0f)
+        return 1.0f;
+    const float custom = engine != nullptr ? engine->CustomScreenScale(screen) : -1.0f;
+    return custom > 0.0f ? custom : scale;
 }
 
 DisplayConnection::DisplayConnection(HostScreen* screen, ShellEngine& engine, DisplaySurfaceBackend* backend, int api)
     : m_Screen(screen), m_Engine(engine), m_Backend(backend), m_Api(api)
 {
     // The screen's preferred mode: its size in pixels.
-    m_ScreenWidth = ToPixels(screen->desc.widthPoints, VelmoScreenScaleFactor(screen));
-    m_ScreenHeight = ToPixels(screen->desc.heightPoints, VelmoScreenScaleFactor(screen));
+    m_ScreenWidth = ToPixels(screen->desc.widthPoints, screen->desc.scale > 0.0f ? screen->desc.scale : 1.0f);
+    m_ScreenHeight = ToPixels(screen->desc.heightPoints, screen->desc.scale > 0.0f ? screen->desc.scale : 1.0f);
 }
 
 DisplayConnection::~DisplayConnection()
@@ -70,7 +73,7 @@ void DisplayConnection::CreateView()
         return;
     m_OwnView.width = m_Screen->desc.widthPoints;
     m_OwnView.height = m_Screen->desc.heightPoints;
-    m_OwnView.scale = VelmoScreenScaleFactor(m_Screen);
+    m_OwnView.scale = VelmoScreenScaleFactor(m_Screen, &m_Engine);
     CreateWithView(&m_OwnView);
 }
 

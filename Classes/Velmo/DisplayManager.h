@@ -77,8 +77,10 @@ struct ViewGeometry
     float scale = 1.0f;
 };
 
-// The content scale of views on a screen: its native scale, 1 when that is not a number or 0.
-float VelmoScreenScaleFactor(const HostScreen* screen);
+// The content scale of views on a screen: 1 when its native scale is not a number or 0; otherwise the
+// engine's custom scale for the screen when that is above 0 (asked only when an engine is given), else
+// the native scale.
+float VelmoScreenScaleFactor(HostScreen* screen, ShellEngine* engine = nullptr);
 
 class DisplayConnection
 {

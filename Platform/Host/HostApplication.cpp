@@ -152,7 +152,7 @@ bool HostApplication::RunTurn()
             m_DisplayLink.reset();
     }
     ++m_Turn;
-    if (m_Terminated || m_StopRequested)
+    if (m_Terminated || m_StopRequested || (m_FrameLimit != 0 && m_Turn >= m_FrameLimit))
         return false;
 
     // Deadlines follow each other at the link's interval; a loop that fell more than one interval

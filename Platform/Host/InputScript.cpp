@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/UTF16String.h"
 
 namespace
 {
@@ -120,43 +122,14 @@ void AppendUtf8(uint32_t codePoint, std::string& out)
     }
 }
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+// Whether the bytes are well-formed UTF-8: the conversion to UTF-16 replaces every ill-formed byte, so
+// only well-formed text comes back unchanged.
 bool IsValidUtf8(std::string_view text)
 {
-    size_t i = 0;
-    while (i < text.size())
-    {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length;
-        uint32_t codePoint;
-        uint32_t minimum;
-        if (c < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        else if ((c & 0xE0) == 0xC0)
-            length = 2, codePoint = c & 0x1F, minimum = 0x80;
-        else if ((c & 0xF0) == 0xE0)
-            length = 3, codePoint = c & 0x0F, minimum = 0x800;
-        else if ((c & 0xF8) == 0xF0)
-            length = 4, codePoint = c & 0x07, minimum = 0x10000;
-        else
-            return false;
-        if (text.size() - i < length)
-            return false;
-        for (size_t k = 1; k < length; ++k)
-        {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
+    std::u16string units(text.size(), u'\0');
+    units.resize(ConvertUTF8ToUTF16(text.data(), text.size(), units.data()));
+    const core::string back = ConvertUTF16ToUTF8(units.data(), units.size());
+    return back.size() == text.size() && memcmp(back.data(), text.data(), text.size()) == 0;
 }
 
 // Decodes a quoted word (quotes included) into UTF-8 text.
@@ -223,6 +196,18 @@ bool DecodeQuoted(std::string_view word, std::string& out, std::string& error)
         return false;
     }
     return true;
+}
+
+// A word of the script for a message: at most 64 bytes, control and non-ASCII bytes shown as "?".
+std::string Printable(std::string_view word)
+{
+    std::string text(word.substr(0, 64));
+    for (char& c : text)
+    {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = '?';
+    }
+    return text;
 }
 
 const KindName* FindKind(std::string_view word)
@@ -295,7 +280,7 @@ bool InputScript::ParseLine(std::string_view line, const char* name, int lineNum
     const KindName* kind = FindKind(words[2]);
     if (kind == nullptr)
     {
-        Fail(name, lineNumber, "unknown event \"" + std::string(words[2].substr(0, 64)) + "\"");
+        Fail(name, lineNumber, "unknown event \"" + Printable(words[2]) + "\"");
         return false;
     }
     event.kind = kind->kind;
