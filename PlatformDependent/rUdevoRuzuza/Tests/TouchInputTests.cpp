@@ -259,6 +259,44 @@ TEST_F(TouchPoolTest, PressureIsOneWithoutForceTouchAndTheForceWithIt)
     EXPECT_TRUE(IsTouchPressureSupported());
 }
 
+TEST_F(TouchPoolTest, StylusDetailsUsePreciseLocationsAndAngles)
+{
+    TouchInputHooks hooks;
+    hooks.deviceSupportsStylus = Yes;
+    ScopedTouchHooks scoped(hooks);
+    ResetTouchCapabilityCache();
+    SetStylusDetailsEnabled(true);
+    PlatformTouch* pen = NewTouch();
+    pen->type = kTouchTypeStylus;
+    pen->preciseLocation = Vector2f(10.25f, 20.5f);
+    pen->precisePreviousLocation = Vector2f(10.25f, 20.5f);
+    pen->altitudeAngle = 0.75f;
+    pen->azimuthAngle = 1.5f;
+    pen->force = 0.25f;
+    pen->maximumPossibleForce = 4.0f;
+    Event(pen, kTouchPhaseBegan, 10, 20, 0.0);
+    std::vector<TouchRecord> records = Frame();
+    SetStylusDetailsEnabled(false);
+    ASSERT_EQ(1u, records.size());
+    EXPECT_FLOAT_EQ(10.25f, records[0].rawPosition.x);
+    EXPECT_FLOAT_EQ(20.5f, records[0].rawPosition.y);
+    EXPECT_FLOAT_EQ(0.75f, records[0].altitudeAngle);
+    EXPECT_FLOAT_EQ(1.5f, records[0].azimuthAngle);
+    EXPECT_FLOAT_EQ(0.25f, records[0].pressure) << "a stylus always reports its force";
+    EXPECT_TRUE(IsTouchPressureSupported());
+}
+
+TEST(ViewToScreenPositionTest, ScalesToTheScreenAndFlipsY)
+{
+    const Vector2f screen(750, 1334);
+    const Vector2f view(375, 667);
+    EXPECT_EQ(Vector2f(0, 1334), ViewToScreenPosition(Vector2f(0, 0), view, screen));
+    EXPECT_EQ(Vector2f(750, 0), ViewToScreenPosition(Vector2f(375, 667), view, screen));
+    EXPECT_EQ(Vector2f(375, 667), ViewToScreenPosition(Vector2f(187.5f, 333.5f), view, screen));
+    // A view that has no size yet gives finite positions instead of dividing by zero.
+    EXPECT_EQ(Vector2f(0, 1334), ViewToScreenPosition(Vector2f(5, 5), Vector2f(0, 0), screen));
+}
+
 int gMouseUpdates = 0;
 int gDirectTouchesSeen = -1;
 void UpdateMouse()
