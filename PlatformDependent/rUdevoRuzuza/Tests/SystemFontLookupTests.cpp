@@ -5,6 +5,15 @@
 #include "PlatformDependent/rUdevoRuzuza/SystemFontLookup.h"
 #include "Runtime/Testing/CommandOutput.h"
 
+#if defined(VELMO_ASAN)
+// fontconfig 2.14 loses a few bytes of its configuration when it is first loaded and looked up; the
+// leak checker is told to overlook the library's own allocations.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace
 {
 // fontconfig's own command-line tools are the reference for what is installed.

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 #include "PlatformDependent/rUdevoRuzuza/UserDefaultsFormat.h"
 #include "PlatformDependent/rUdevoRuzuza/UserDefaultsStore.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -242,5 +244,38 @@ TEST_F(UserDefaultsStoreTest, AnUnreadableFileIsNeverOverwritten)
     EXPECT_FALSE(store.Sync());
     EXPECT_TRUE(capture.Has("not writing over the unreadable store file"));
     EXPECT_TRUE(std::filesystem::exists(StorePath() + "/inside"));
+}
+TEST_F(UserDefaultsStoreTest, WritersAndSyncsOnSeveralThreads)
+{
+    UserDefaultsStore store;
+    store.Open(StorePath());
+    constexpr int kThreads = 4;
+    constexpr int kKeys = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&store, t] {
+            for (int k = 0; k < kKeys; ++k)
+            {
+                const std::string key = "t" + std::to_string(t) + "." + std::to_string(k);
+                store.Set(key, Value(kUserDefaultsInteger, 0, k, 0, ""));
+                UserDefaultsValue value;
+                EXPECT_TRUE(store.Find(key, value));
+                if (k % 50 == 0)
+                {
+                    EXPECT_TRUE(store.Sync());
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_TRUE(store.Sync());
+    UserDefaultsStore reopened;
+    reopened.Open(StorePath());
+    EXPECT_EQ(static_cast<size_t>(kThreads * kKeys), reopened.GetKeys().size());
+    UserDefaultsValue value;
+    ASSERT_TRUE(reopened.Find("t3.199", value));
+    EXPECT_EQ(199, value.integer);
 }
 } // namespace
