@@ -25,10 +25,10 @@
 //   "resolutionScalingMode", "targetPixelDensity"                     int
 //   "use32BitDisplayBuffer", "gpuSkinning"                            bool
 //   "m_StereoRenderingPath"                                           int
-//   "vrSettings"  "VRSettings" { "cardboard" "CardboardSettings" { "depthFormat" int, "enableTransitionView" bool } }
-//   "accelerometerFrequency"                                          int
-//   "muteOtherAudioSources", "Prepare IOS For Recording", "Force IOS Speakers When Recording"  bool
-//   the splash-screen record's fields (SplashScreenSettings.h)
+//   "vrSettings"  "VRSettings" { "cardboard" "CardboardSettings" { "depthFormat" int, "enableTransitionView"
+//   bool } } "accelerometerFrequency"                                          int "muteOtherAudioSources",
+//   "Prepare IOS For Recording", "Force IOS Speakers When Recording"  bool the splash-screen record's fields
+//   (SplashScreenSettings.h)
 // Reading keeps the current value of every field the data lacks.
 #include <cstdint>
 #include "Runtime/BaseClasses/GameManager.h"

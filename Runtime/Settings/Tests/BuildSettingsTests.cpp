@@ -32,7 +32,8 @@ class BuildSettingsTest : public SettingsFileTest
 {
   protected:
     // Build settings with the scenes, installed in slot 10.
-    BuildSettings* InstallSettings(std::initializer_list<const char*> scenes, const char* version = kCurrentDataVersion)
+    BuildSettings* InstallSettings(std::initializer_list<const char*> scenes,
+                                   const char* version = kCurrentDataVersion)
     {
         BuildSettings* settings = NewObject<BuildSettings>();
         BuildSettingsValues values;
@@ -48,7 +49,8 @@ TEST_F(BuildSettingsTest, WriterRoundTripKeepsEveryField)
 {
     BuildSettings* settings = NewObject<BuildSettings>();
     BuildSettingsValues values;
-    values.scenes = List({"Assets/Scenes/Boot.velmo", "Assets/Scenes/A scene name longer than fifteen.velmo"});
+    values.scenes =
+        List({"Assets/Scenes/Boot.velmo", "Assets/Scenes/A scene name longer than fifteen.velmo"});
     values.graphicsAPIs.clear();
     values.graphicsAPIs.push_back(kBuildGraphicsAPIMetal);
     values.graphicsAPIs.push_back(kBuildGraphicsAPIOpenGLES2);
@@ -69,20 +71,23 @@ TEST_F(BuildSettingsTest, WriterRoundTripKeepsEveryField)
     std::vector<std::string> names;
     for (const TypeTreeDocument::Node& node : document.GetRoot().children)
         names.push_back(node.name);
-    EXPECT_EQ((std::vector<std::string>{"scenes", "m_GraphicsAPIs", "m_BuildTags", "m_BuildGUID", "hasShadows",
-                                        "hasSoftShadows", "hasLocalLightShadows", "enableDynamicBatching",
-                                        "isDebugBuild", "enabledVRDevices", "m_Version", "m_BuildVersion"}),
-              names);
+    EXPECT_EQ(
+        (std::vector<std::string>{"scenes", "m_GraphicsAPIs", "m_BuildTags", "m_BuildGUID", "hasShadows",
+                                  "hasSoftShadows", "hasLocalLightShadows", "enableDynamicBatching",
+                                  "isDebugBuild", "enabledVRDevices", "m_Version", "m_BuildVersion"}),
+        names);
 
     BuildSettings* loaded = RoundTripAs(settings);
     ASSERT_NE(nullptr, loaded);
     const BuildSettingsValues& v = loaded->GetValues();
     EXPECT_EQ(Strings(values.scenes), Strings(v.scenes));
-    EXPECT_EQ((std::vector<int32_t>{16, 8}), std::vector<int32_t>(v.graphicsAPIs.begin(), v.graphicsAPIs.end()));
+    EXPECT_EQ((std::vector<int32_t>{16, 8}),
+              std::vector<int32_t>(v.graphicsAPIs.begin(), v.graphicsAPIs.end()));
     EXPECT_EQ((std::vector<std::string>{"release", "x"}), Strings(v.buildTags));
     EXPECT_TRUE(values.buildGUID == v.buildGUID);
     EXPECT_EQ("00000000feebdaed0000000000000000", std::string(loaded->GetBuildGUIDText().c_str()));
-    EXPECT_TRUE(v.hasShadows && v.hasSoftShadows && v.hasLocalLightShadows && v.enableDynamicBatching && v.isDebugBuild);
+    EXPECT_TRUE(v.hasShadows && v.hasSoftShadows && v.hasLocalLightShadows && v.enableDynamicBatching &&
+                v.isDebugBuild);
     EXPECT_EQ((std::vector<std::string>{"cardboard"}), Strings(v.enabledVRDevices));
     EXPECT_EQ(core::string("1.2.3f4"), v.version);
     EXPECT_EQ(core::string("build 77"), v.buildVersion);
@@ -98,14 +103,16 @@ TEST_F(BuildSettingsTest, FieldsTheDataLacksKeepTheirDefaults)
     values.version = "0.1.0f1";
     values.isDebugBuild = true;
     settings->SetValues(values);
-    BuildSettings* loaded = RoundTripAs(settings, [](TypeTreeDocument& document) {
-        EXPECT_TRUE(document.RemoveField("m_Version"));
-        EXPECT_TRUE(document.RemoveField("m_GraphicsAPIs"));
-    });
+    BuildSettings* loaded = RoundTripAs(settings,
+                                        [](TypeTreeDocument& document)
+                                        {
+                                            EXPECT_TRUE(document.RemoveField("m_Version"));
+                                            EXPECT_TRUE(document.RemoveField("m_GraphicsAPIs"));
+                                        });
     ASSERT_NE(nullptr, loaded);
     EXPECT_EQ(core::string(kCurrentDataVersion), loaded->GetValues().version);
-    EXPECT_EQ((std::vector<int32_t>{11, 8}),
-              std::vector<int32_t>(loaded->GetValues().graphicsAPIs.begin(), loaded->GetValues().graphicsAPIs.end()));
+    EXPECT_EQ((std::vector<int32_t>{11, 8}), std::vector<int32_t>(loaded->GetValues().graphicsAPIs.begin(),
+                                                                  loaded->GetValues().graphicsAPIs.end()));
     EXPECT_EQ(1, loaded->GetSceneCount());
     EXPECT_TRUE(loaded->GetValues().isDebugBuild);
 }
@@ -119,19 +126,19 @@ TEST_F(BuildSettingsTest, SceneIndexByName)
         const char* name;
         int index;
     } cases[] = {
-        {"Main", 0},                      // file name without extension; the first of two wins
+        {"Main", 0}, // file name without extension; the first of two wins
         {"Menu", 1},
         {"Boss", 2},
-        {"main", -1},                     // case counts
-        {"Main.velmo", -1},               // without "/", only the bare file name is compared
-        {"Scenes/Main", 0},               // without "Assets/" and the extension
+        {"main", -1},       // case counts
+        {"Main.velmo", -1}, // without "/", only the bare file name is compared
+        {"Scenes/Main", 0}, // without "Assets/" and the extension
         {"Other/Main", 3},
-        {"Assets/Scenes/Main.velmo", 0},  // the stored path
-        {"Assets/Scenes/Main", 0},        // the path without its extension
-        {"Levels/Boss", 2},               // a path outside "Assets/" without its extension
+        {"Assets/Scenes/Main.velmo", 0}, // the stored path
+        {"Assets/Scenes/Main", 0},       // the path without its extension
+        {"Levels/Boss", 2},              // a path outside "Assets/" without its extension
         {"Levels/Boss.velmo", 2},
-        {"Assets/Levels/Boss", -1},       // the prefix is only ever taken away
-        {"Scenes/Main.velmo", -1},        // the prefix goes with the extension
+        {"Assets/Levels/Boss", -1}, // the prefix is only ever taken away
+        {"Scenes/Main.velmo", -1},  // the prefix goes with the extension
         {"Scenes/main", -1},
         {"Assets/Scenes/Missing", -1},
         {"", -1},
@@ -167,7 +174,8 @@ TEST_F(BuildSettingsTest, ScenePathsAndLevelFiles)
         {"", "Assets/.velmo"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(std::string(c.path), std::string(ScenePathFromName(c.name).c_str())) << "'" << c.name << "'";
+        EXPECT_EQ(std::string(c.path), std::string(ScenePathFromName(c.name).c_str()))
+            << "'" << c.name << "'";
 
     EXPECT_EQ(std::string("level0"), GetLevelFileName(0).c_str());
     EXPECT_EQ(std::string("level12"), GetLevelFileName(12).c_str());
@@ -191,7 +199,7 @@ TEST_F(BuildSettingsTest, DataVersionsOlderThanTheMinimumAreRefused)
         bool supported;
     } cases[] = {
         {kMinimumDataVersion, true}, {kCurrentDataVersion, true}, {"1.0.0", true}, {"2.0", true},
-        {"1.0.0a0", false},          {"0.9.9f9", false},          {"0", false},     {"", false},
+        {"1.0.0a0", false},          {"0.9.9f9", false},          {"0", false},    {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.supported, IsDataVersionSupported(c.version)) << "'" << c.version << "'";

@@ -25,9 +25,9 @@ TEST(PlatformFactsTest, LanguageCodes)
         int32_t language;
         const char* code;
     } cases[] = {
-        {0, "af"},  {1, "ar"},  {6, "zh"},  {7, "cs"},       {10, "en"},      {17, "he"}, {26, "no"},
-        {28, "pt"}, {31, "hr"}, {39, "vi"}, {40, "zh-hans"}, {41, "zh-hant"}, {42, ""},   {43, ""},
-        {-1, ""},   {1000, ""},
+        {0, "af"},  {1, "ar"},  {6, "zh"},  {7, "cs"},  {10, "en"},      {17, "he"},
+        {26, "no"}, {28, "pt"}, {31, "hr"}, {39, "vi"}, {40, "zh-hans"}, {41, "zh-hant"},
+        {42, ""},   {43, ""},   {-1, ""},   {1000, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(std::string(c.code), GetSystemLanguageCode(c.language).c_str()) << c.language;
@@ -95,13 +95,16 @@ TEST(GraphicsDeviceEventsTest, EventsReachTheEngineListThenThePluginsInOrder)
     EXPECT_TRUE(UnregisterPluginDeviceEventCallback(&SecondPlugin));
     GlobalCallbacks::Get().graphicsDeviceEvent.Unregister(&RecordEngineEvent);
 
-    EXPECT_EQ((std::vector<std::string>{
-                  "engine 0", "first device 16 0", "second device 16 0",
-                  "engine 1", "first null 16 1", "second null 16 1",
-                  "engine 1", "first null 11 1", "second null 11 1",
-                  "engine 0", "first null 11 0", "second null 11 0",
-                  "engine 1", "second null 11 1",
-              }),
-              gDeviceEvents);
+    // One event per line: the engine's list first, then the plug-ins in registration order.
+    // clang-format off
+    const std::vector<std::string> expected = {
+        "engine 0", "first device 16 0", "second device 16 0",
+        "engine 1", "first null 16 1", "second null 16 1",
+        "engine 1", "first null 11 1", "second null 11 1",
+        "engine 0", "first null 11 0", "second null 11 0",
+        "engine 1", "second null 11 1",
+    };
+    // clang-format on
+    EXPECT_EQ(expected, gDeviceEvents);
 }
 } // namespace

@@ -160,18 +160,20 @@ TEST_F(PlayerSettingsTest, StoredFieldsComeInTheirOrderWithFlagsPadded)
     const std::vector<std::string> expected = {
         "productName", "companyName", "cloudProjectId", "absoluteURL", "productGUID", "bundleVersion",
         "runInBackground", "iosUseCustomAppBackgroundBehavior", "defaultScreenOrientation",
-        "allowedAutorotateToPortrait", "allowedAutorotateToPortraitUpsideDown", "allowedAutorotateToLandscapeLeft",
-        "allowedAutorotateToLandscapeRight", "useOSAutorotation", "deferSystemGesturesMode", "hideHomeButton",
-        "disableDepthAndStencilBuffers", "metalFramebufferOnly", "Metal Restricted backbuffer Use",
-        "m_MTRendering", "m_ActiveColorSpace", "m_ColorGamuts", "resolutionScalingMode", "targetPixelDensity",
-        "use32BitDisplayBuffer", "gpuSkinning", "m_StereoRenderingPath", "vrSettings", "accelerometerFrequency",
-        "muteOtherAudioSources", "Prepare IOS For Recording", "Force IOS Speakers When Recording",
+        "allowedAutorotateToPortrait", "allowedAutorotateToPortraitUpsideDown",
+        "allowedAutorotateToLandscapeLeft", "allowedAutorotateToLandscapeRight", "useOSAutorotation",
+        "deferSystemGesturesMode", "hideHomeButton", "disableDepthAndStencilBuffers", "metalFramebufferOnly",
+        "Metal Restricted backbuffer Use", "m_MTRendering", "m_ActiveColorSpace", "m_ColorGamuts",
+        "resolutionScalingMode", "targetPixelDensity", "use32BitDisplayBuffer", "gpuSkinning",
+        "m_StereoRenderingPath", "vrSettings", "accelerometerFrequency", "muteOtherAudioSources",
+        "Prepare IOS For Recording", "Force IOS Speakers When Recording",
         // The splash-screen record, inline.
-        "m_ShowVelmoSplashScreen", "m_ShowVelmoSplashLogo", "m_SplashScreenLogoStyle", "m_SplashScreenAnimation",
-        "m_SplashScreenDrawMode", "m_SplashScreenBackgroundAnimationZoom", "m_SplashScreenLogoAnimationZoom",
-        "m_SplashScreenBackgroundLandscapeAspect", "m_SplashScreenBackgroundPortraitAspect",
-        "m_SplashScreenOverlayOpacity", "m_SplashScreenBackgroundLandscapeUvs", "m_SplashScreenBackgroundPortraitUvs",
-        "m_SplashScreenLogos", "m_SplashScreenBackgroundLandscape", "m_SplashScreenBackgroundPortrait",
+        "m_ShowVelmoSplashScreen", "m_ShowVelmoSplashLogo", "m_SplashScreenLogoStyle",
+        "m_SplashScreenAnimation", "m_SplashScreenDrawMode", "m_SplashScreenBackgroundAnimationZoom",
+        "m_SplashScreenLogoAnimationZoom", "m_SplashScreenBackgroundLandscapeAspect",
+        "m_SplashScreenBackgroundPortraitAspect", "m_SplashScreenOverlayOpacity",
+        "m_SplashScreenBackgroundLandscapeUvs", "m_SplashScreenBackgroundPortraitUvs", "m_SplashScreenLogos",
+        "m_SplashScreenBackgroundLandscape", "m_SplashScreenBackgroundPortrait",
         "m_SplashScreenBackgroundColor", "m_VirtualRealitySplashScreen", "m_ShowVelmoSplashAds",
         "m_AdsAndroidGameId", "m_AdsIosGameId", "m_ShowSplashAdsSlogan", "m_SloganImage", "m_SloganHeight"};
     std::vector<std::string> names;
@@ -245,12 +247,15 @@ TEST_F(PlayerSettingsTest, FieldsTheDataLacksKeepTheirDefaults)
         {"runInBackground", [](const PlayerSettings& s) { return !s.GetValues().runInBackground; }},
         {"m_MTRendering", [](const PlayerSettings& s) { return s.GetValues().mtRendering; }},
         {"bundleVersion", [](const PlayerSettings& s) { return s.GetValues().bundleVersion == "1.0"; }},
-        {"accelerometerFrequency", [](const PlayerSettings& s) { return s.GetValues().accelerometerFrequency == 60; }},
-        {"m_ColorGamuts",
-         [](const PlayerSettings& s) { return s.GetValues().colorGamuts.size() == 1 && s.GetValues().colorGamuts[0] == 0; }},
-        {"vrSettings", [](const PlayerSettings& s) { return !s.GetValues().vrSettings.cardboard.enableTransitionView; }},
+        {"accelerometerFrequency",
+         [](const PlayerSettings& s) { return s.GetValues().accelerometerFrequency == 60; }},
+        {"m_ColorGamuts", [](const PlayerSettings& s)
+         { return s.GetValues().colorGamuts.size() == 1 && s.GetValues().colorGamuts[0] == 0; }},
+        {"vrSettings",
+         [](const PlayerSettings& s) { return !s.GetValues().vrSettings.cardboard.enableTransitionView; }},
         {"m_SloganHeight", [](const PlayerSettings& s) { return s.GetSplashScreen().m_SloganHeight == 150; }},
-        {"m_ShowVelmoSplashScreen", [](const PlayerSettings& s) { return s.GetSplashScreen().m_ShowVelmoSplashScreen; }},
+        {"m_ShowVelmoSplashScreen",
+         [](const PlayerSettings& s) { return s.GetSplashScreen().m_ShowVelmoSplashScreen; }},
     };
     for (const Case& c : cases)
     {
@@ -259,8 +264,8 @@ TEST_F(PlayerSettingsTest, FieldsTheDataLacksKeepTheirDefaults)
         settings->SetValues(MakeChangedValues());
         ChangeSplash(settings->GetSplashScreen(), nullptr, nullptr);
         bool removed = false;
-        PlayerSettings* loaded =
-            RoundTripAs(settings, [&](TypeTreeDocument& document) { removed = document.RemoveField(c.removed); });
+        PlayerSettings* loaded = RoundTripAs(settings, [&](TypeTreeDocument& document)
+                                             { removed = document.RemoveField(c.removed); });
         EXPECT_TRUE(removed);
         ASSERT_NE(nullptr, loaded);
         EXPECT_TRUE(c.isDefault(*loaded));
@@ -352,7 +357,8 @@ TEST_F(PlayerSettingsTest, AccessorsAnswerClassDefaultsWithoutSettings)
     };
     // clang-format on
     auto expectTexts = [](const char* product, const char* company, const char* cloud, const char* url,
-                          const char* bundle, const char* iosGame) {
+                          const char* bundle, const char* iosGame)
+    {
         EXPECT_EQ(core::string(product), GetProductName());
         EXPECT_EQ(core::string(company), GetCompanyName());
         EXPECT_EQ(core::string(cloud), GetCloudProjectId());
@@ -374,8 +380,8 @@ TEST_F(PlayerSettingsTest, AccessorsAnswerClassDefaultsWithoutSettings)
     EXPECT_EQ(settings, GetPlayerSettings());
     for (const AccessorCase& c : cases)
         EXPECT_EQ(c.live, c.read()) << c.name << " with settings";
-    expectTexts("Product", "A company name longer than fifteen", "cloud-1", "https://example.invalid/start", "2.5.1",
-                "ios-game");
+    expectTexts("Product", "A company name longer than fifteen", "cloud-1", "https://example.invalid/start",
+                "2.5.1", "ios-game");
 
     // Deleting the settings (as shut-down deletes every object) empties the slot; the answers fall back.
     Object::DeleteObject(settings);

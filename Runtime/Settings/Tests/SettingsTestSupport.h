@@ -25,7 +25,8 @@ class SettingsFileTest : public ::testing::Test
     // Writes the object (local id 1) into a new file of the folder, letting alter edit its stored tree
     // and data, deletes it, and loads it back through the persistent manager. Null when the load failed.
     Object* RoundTrip(Object* object, const std::function<void(TypeTreeDocument&)>& alter = nullptr);
-    template <class T> T* RoundTripAs(T* object, const std::function<void(TypeTreeDocument&)>& alter = nullptr)
+    template <class T>
+    T* RoundTripAs(T* object, const std::function<void(TypeTreeDocument&)>& alter = nullptr)
     {
         return ObjectDynamicCast<T>(RoundTrip(object, alter));
     }
