@@ -181,9 +181,13 @@ TEST_F(PlayerSettingsTest, StoredFieldsComeInTheirOrderWithFlagsPadded)
     {
         names.push_back(node.name);
         if (node.type == "bool")
+        {
             EXPECT_NE(0u, node.metaFlags & kAlignBytesFlag) << node.name << " is followed by padding";
+        }
         if (node.name == "m_SplashScreenBackgroundLandscape" || node.name == "m_SloganImage")
+        {
             EXPECT_EQ("PPtr<Texture2D>", node.type);
+        }
     }
     EXPECT_EQ(expected, names);
     EXPECT_EQ("PlayerSettings", document.GetRoot().type);

@@ -4,6 +4,7 @@
 // manager slots left at the end of a test are cleared.
 #include <functional>
 #include <string>
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Serialize/SerializedFile/PathNamePersistentManager.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
