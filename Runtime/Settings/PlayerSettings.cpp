@@ -3,13 +3,13 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Settings/SettingsTransfer.h"
 
-template <class TransferFunction> void CardboardSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void PlayerCardboardSettings::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(depthFormat, "depthFormat");
     TransferFlag(transfer, enableTransitionView, "enableTransitionView");
 }
 
-template <class TransferFunction> void VRSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void PlayerVRSettings::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(cardboard, "cardboard");
 }
@@ -305,7 +305,7 @@ dynamic_array<int32_t> GetColorGamuts()
     return gamuts;
 }
 
-CardboardSettings GetCardboardSettings()
+PlayerCardboardSettings GetCardboardSettings()
 {
-    return ReadSetting(&V::vrSettings, VRSettings()).cardboard;
+    return ReadSetting(&V::vrSettings, PlayerVRSettings()).cardboard;
 }

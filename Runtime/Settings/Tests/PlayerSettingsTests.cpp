@@ -44,7 +44,7 @@ PlayerSettingsValues MakeChangedValues()
     v.targetPixelDensity = 326;
     v.use32BitDisplayBuffer = false;
     v.gpuSkinning = true;
-    v.stereoRenderingPath = kStereoRenderingInstancing;
+    v.stereoRenderingPath = kPlayerStereoRenderingInstancing;
     v.vrSettings.cardboard.depthFormat = 2;
     v.vrSettings.cardboard.enableTransitionView = true;
     v.accelerometerFrequency = 0;
@@ -187,6 +187,16 @@ TEST_F(PlayerSettingsTest, StoredFieldsComeInTheirOrderWithFlagsPadded)
         if (node.name == "m_SplashScreenBackgroundLandscape" || node.name == "m_SloganImage")
         {
             EXPECT_EQ("PPtr<Texture2D>", node.type);
+        }
+        if (node.name == "vrSettings")
+        {
+            EXPECT_EQ("VRSettings", node.type);
+            ASSERT_EQ(1u, node.children.size());
+            EXPECT_EQ("CardboardSettings", node.children[0].type);
+        }
+        if (node.name == "productGUID")
+        {
+            EXPECT_EQ("GUID", node.type);
         }
     }
     EXPECT_EQ(expected, names);
