@@ -1,6 +1,7 @@
 #include "Runtime/PlayerLoop/Tests/PlayerLoopTestSupport.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 TimeManager* NewTimeManager()
 {
@@ -36,4 +37,18 @@ int RunTimeFrame(TimeManager& time)
             return -1;
     time.EndFixedSteps();
     return steps;
+}
+
+void PlayerLoopTest::SetUp()
+{
+    m_SavedSlots = GetPlayerLoopSlotTable();
+    GetPlayerLoopSlotTable() = PlayerLoopSlotTable{};
+    SetPlayerLoopEnabled(true);
+    SetRenderingEnabled(true);
+}
+
+void PlayerLoopTest::TearDown()
+{
+    SetPlayerLoopEnabled(false);
+    GetPlayerLoopSlotTable() = m_SavedSlots;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Helpers of the player-loop and time tests: a clock whose time the test sets (also backwards), and a
 // time manager made the way loading makes one, optionally standing in global manager slot 7.
+#include <gtest/gtest.h>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/PlayerLoopSlotTable.h"
 #include "Runtime/Utilities/Clock.h"
 
 // Ticks are nanoseconds; the time is whatever the test last set. Any thread.
@@ -45,3 +47,23 @@ class ScopedSlotTimeManager
 // One frame of time as the loop runs it: Update, the owed fixed steps, EndFixedSteps. The steps run (-1 past
 // a million).
 int RunTimeFrame(TimeManager& time);
+
+// The loop tests' fixture: every slot empty (the process's table is put back afterwards), the loop
+// enabled, rendering on, a settable clock at 0 and a new time manager in slot 7.
+class PlayerLoopTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    SettableClock clock;
+
+  private:
+    ScopedClock m_ScopedClock{clock};
+
+  protected:
+    ScopedSlotTimeManager time;
+
+  private:
+    PlayerLoopSlotTable m_SavedSlots{};
+};
