@@ -30,12 +30,16 @@ TEST_F(InputManagerTest, KeySequencesGiveHeldDownAndUpPerFrame)
 {
     const KeySequence sequences[] = {
         {"press, hold, release",
-         {{{{kA, true}}, true, true, false}, {{}, true, false, false}, {{{kA, false}}, false, false, true},
+         {{{{kA, true}}, true, true, false},
+          {{}, true, false, false},
+          {{{kA, false}}, false, false, true},
           {{}, false, false, false}}},
         {"press and release within one frame",
          {{{{kA, true}, {kA, false}}, false, true, true}, {{}, false, false, false}}},
         {"release and press again within one frame",
-         {{{{kA, true}}, true, true, false}, {{{kA, false}, {kA, true}}, true, true, true}, {{}, true, false, false}}},
+         {{{{kA, true}}, true, true, false},
+          {{{kA, false}, {kA, true}}, true, true, true},
+          {{}, true, false, false}}},
         {"pressing a held key again is no new press",
          {{{{kA, true}}, true, true, false}, {{{kA, true}}, true, false, false}}},
         {"releasing a key that is not held is no release", {{{{kA, false}}, false, false, false}}},
