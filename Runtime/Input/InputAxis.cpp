@@ -108,7 +108,9 @@ void UpdateInputAxis(InputAxis& axis, const InputAxisFrame& frame)
         break;
     }
     case kInputAxisMouseMovement:
-        raw = smoothed = MouseAxisValue(frame, axis.axisIndex) * axis.sensitivity;
+        // A factor that is not a finite number reads as 0 rather than handing scripts NaN or infinity.
+        raw = smoothed =
+            std::isfinite(axis.sensitivity) ? MouseAxisValue(frame, axis.axisIndex) * axis.sensitivity : 0.0f;
         break;
     case kInputAxisJoystick:
         raw = smoothed = ApplyDeadZone(frame.joystickValue, axis.deadZone);

@@ -108,6 +108,11 @@ int KeyNameToCode(std::string_view name)
     return GetKeyNameTable().Find(name);
 }
 
+int StringToKey(const char* name)
+{
+    return name != nullptr ? KeyNameToCode(name) : 0;
+}
+
 const char* KeyCodeToName(int code)
 {
     return IsKeyCodeInRange(code) ? GetKeyNameTable().Name(code) : "";

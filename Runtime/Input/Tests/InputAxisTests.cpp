@@ -141,9 +141,13 @@ TEST_F(InputAxisTest, MouseAxesScaleTheFramesMovement)
         bool invert;
         float expected;
     } rows[] = {
-        {kMouseAxisX, 0.5f, false, 2.0f},      {kMouseAxisY, 0.5f, false, -1.0f},
-        {kMouseAxisScroll, 0.5f, false, 1.5f}, {kMouseAxisX, 0.5f, true, -2.0f},
-        {kMouseAxisY, -2.0f, false, 4.0f},     {7, 1.0f, false, 0.0f},
+        {kMouseAxisX, 0.5f, false, 2.0f},
+        {kMouseAxisY, 0.5f, false, -1.0f},
+        {kMouseAxisScroll, 0.5f, false, 1.5f},
+        {kMouseAxisX, 0.5f, true, -2.0f},
+        {kMouseAxisY, -2.0f, false, 4.0f},
+        {7, 1.0f, false, 0.0f},
+        {kMouseAxisX, std::numeric_limits<float>::infinity(), false, 0.0f},
     };
     for (const auto& row : rows)
     {

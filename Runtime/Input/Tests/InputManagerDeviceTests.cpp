@@ -1,5 +1,6 @@
 // Joysticks and the mouse simulated from touches.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <string>

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 #include "Runtime/Input/KeyNames.h"
@@ -235,6 +236,9 @@ TEST(KeyNamesTest, UnknownNamesAndCodesOutsideTheRange)
     // A name followed by more bytes is another name.
     EXPECT_EQ(0, KeyNameToCode(std::string_view("a\0", 2)));
     EXPECT_EQ(97, KeyNameToCode(std::string_view("ab", 1)));
+    EXPECT_EQ(0, StringToKey(nullptr));
+    EXPECT_EQ(0, StringToKey(""));
+    EXPECT_EQ(323, StringToKey("mouse 0"));
     for (int code : {-1, 670, 100000, -2147483647 - 1})
         EXPECT_STREQ("", KeyCodeToName(code)) << code;
 }
