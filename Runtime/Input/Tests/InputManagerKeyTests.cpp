@@ -5,12 +5,25 @@
 #include <cstring>
 #include <iterator>
 #include <vector>
+#include "Runtime/BaseClasses/EngineClassIDs.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Input/Tests/InputTestSupport.h"
 
 namespace InputManagerKeyTests
 {
 constexpr int kA = 97;
+
+TEST_F(InputManagerTest, ClassThirteenIsCreatedByThePlayerLibraryAndFillsSlotOne)
+{
+    const RuntimeTypeRecord* type = GetTypeRegistry().FindTypeByClassID(kClassIDInputManager);
+    ASSERT_NE(nullptr, type);
+    EXPECT_EQ(13, kClassIDInputManager);
+    EXPECT_STREQ("InputManager", type->className);
+    EXPECT_NE(nullptr, type->factory);
+    EXPECT_STREQ("InputManager", GameManagerTable::GetSlotClassName(kManagerSlotInputManager));
+    EXPECT_EQ(input, &GetInputManager());
+}
 
 struct KeyFrame
 {
