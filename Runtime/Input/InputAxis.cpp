@@ -6,7 +6,8 @@
 namespace
 {
 // A key code stored by name: written as the code's name, read back as the name's code (0 unknown).
-template <class TransferFunction> void TransferKey(TransferFunction& transfer, int32_t& code, const char* fieldName)
+template <class TransferFunction>
+void TransferKey(TransferFunction& transfer, int32_t& code, const char* fieldName)
 {
     core::string name(KeyCodeToName(code), kMemTempAlloc);
     transfer.Transfer(name, fieldName);
@@ -46,10 +47,14 @@ float MouseAxisValue(const InputAxisFrame& frame, int axisIndex)
 {
     switch (axisIndex)
     {
-        case kMouseAxisX: return frame.mouseDelta.x;
-        case kMouseAxisY: return frame.mouseDelta.y;
-        case kMouseAxisScroll: return frame.scrollDelta.y;
-        default: return 0.0f;
+    case kMouseAxisX:
+        return frame.mouseDelta.x;
+    case kMouseAxisY:
+        return frame.mouseDelta.y;
+    case kMouseAxisScroll:
+        return frame.scrollDelta.y;
+    default:
+        return 0.0f;
     }
 }
 } // namespace
@@ -84,32 +89,34 @@ void UpdateInputAxis(InputAxis& axis, const InputAxisFrame& frame)
     float smoothed = 0.0f;
     switch (axis.kind)
     {
-        case kInputAxisKeyOrButton:
+    case kInputAxisKeyOrButton:
+    {
+        const float target = frame.keyTarget;
+        const float dt = NonNegativeOrZero(frame.deltaTime);
+        if (target != 0.0f)
         {
-            const float target = frame.keyTarget;
-            const float dt = NonNegativeOrZero(frame.deltaTime);
-            if (target != 0.0f)
-            {
-                if (axis.snap && axis.smoothed * target < 0.0f)
-                    axis.smoothed = 0.0f;
-                axis.smoothed = MoveToward(axis.smoothed, target, NonNegativeOrZero(axis.sensitivity) * dt);
-            }
-            else
-            {
-                axis.smoothed = MoveToward(axis.smoothed, 0.0f, NonNegativeOrZero(axis.gravity) * dt);
-            }
-            raw = target;
-            smoothed = axis.smoothed;
-            break;
+            if (axis.snap && axis.smoothed * target < 0.0f)
+                axis.smoothed = 0.0f;
+            axis.smoothed = MoveToward(axis.smoothed, target, NonNegativeOrZero(axis.sensitivity) * dt);
         }
-        case kInputAxisMouseMovement:
-            raw = smoothed = MouseAxisValue(frame, axis.axisIndex) * axis.sensitivity;
-            break;
-        case kInputAxisJoystick:
-            raw = smoothed = ApplyDeadZone(frame.joystickValue, axis.deadZone);
-            break;
-        default:
-            break;
+        else
+        {
+            axis.smoothed = MoveToward(axis.smoothed, 0.0f, NonNegativeOrZero(axis.gravity) * dt);
+        }
+        raw = target;
+        smoothed = axis.smoothed;
+        break;
+    }
+    case kInputAxisMouseMovement:
+        // A factor that is not a finite number reads as 0 rather than handing scripts NaN or infinity.
+        raw = smoothed =
+            std::isfinite(axis.sensitivity) ? MouseAxisValue(frame, axis.axisIndex) * axis.sensitivity : 0.0f;
+        break;
+    case kInputAxisJoystick:
+        raw = smoothed = ApplyDeadZone(frame.joystickValue, axis.deadZone);
+        break;
+    default:
+        break;
     }
     axis.rawValue = axis.invert ? -raw : raw;
     axis.value = axis.invert ? -smoothed : smoothed;

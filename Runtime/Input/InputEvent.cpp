@@ -26,8 +26,8 @@ void FreeCommandName(char*& name)
 InputEvent::InputEvent(const InputEvent& other)
     : type(other.type), mousePosition(other.mousePosition), delta(other.delta), button(other.button),
       modifiers(other.modifiers), reserved0(other.reserved0), reserved1(other.reserved1),
-      character(other.character), keyCode(other.keyCode), displayIndex(other.displayIndex), flags(other.flags),
-      m_CommandName(CopyCommandName(other.m_CommandName))
+      character(other.character), keyCode(other.keyCode), displayIndex(other.displayIndex),
+      flags(other.flags), m_CommandName(CopyCommandName(other.m_CommandName))
 {
 }
 
@@ -44,8 +44,8 @@ InputEvent& InputEvent::operator=(const InputEvent& other)
 InputEvent::InputEvent(InputEvent&& other) noexcept
     : type(other.type), mousePosition(other.mousePosition), delta(other.delta), button(other.button),
       modifiers(other.modifiers), reserved0(other.reserved0), reserved1(other.reserved1),
-      character(other.character), keyCode(other.keyCode), displayIndex(other.displayIndex), flags(other.flags),
-      m_CommandName(std::exchange(other.m_CommandName, nullptr))
+      character(other.character), keyCode(other.keyCode), displayIndex(other.displayIndex),
+      flags(other.flags), m_CommandName(std::exchange(other.m_CommandName, nullptr))
 {
 }
 

@@ -67,8 +67,8 @@ InputManager* GetInputManagerIfExists()
 }
 
 InputManager::InputManager(MemLabelId label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_InputString(kMemInput), m_CompositionString(kMemInput), m_Axes(kMemInput),
-      m_Joysticks(kMemInput)
+    : GlobalGameManager(label, mode), m_InputString(kMemInput), m_CompositionString(kMemInput),
+      m_Axes(kMemInput), m_Joysticks(kMemInput)
 {
     ResetKeys();
     std::memset(m_JoystickAxes, 0, sizeof(m_JoystickAxes));

@@ -89,7 +89,10 @@ class InputManager : public GlobalGameManager
     bool GetAnyKey() const;
     bool GetAnyKeyDown() const;
     // Mouse button n (0-6) is key 323 + n; other buttons answer false.
-    bool GetMouseButton(int button) const { return IsMouseButton(button) && GetKey(kFirstMouseButtonKey + button); }
+    bool GetMouseButton(int button) const
+    {
+        return IsMouseButton(button) && GetKey(kFirstMouseButtonKey + button);
+    }
     bool GetMouseButtonDown(int button) const
     {
         return IsMouseButton(button) && GetKeyDown(kFirstMouseButtonKey + button);

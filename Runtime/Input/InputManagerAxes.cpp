@@ -17,8 +17,8 @@ template <class Value> float InputManager::LargestAxisValue(std::string_view nam
 template <class Test> bool InputManager::AnyAxisKey(std::string_view name, Test test) const
 {
     for (const InputAxis& axis : m_Axes)
-        if (axis.name.view() == name &&
-            (test(axis.positiveKey) || test(axis.negativeKey) || test(axis.altPositiveKey) || test(axis.altNegativeKey)))
+        if (axis.name.view() == name && (test(axis.positiveKey) || test(axis.negativeKey) ||
+                                         test(axis.altPositiveKey) || test(axis.altNegativeKey)))
             return true;
     return false;
 }
@@ -78,7 +78,8 @@ void InputManager::UpdateAxes(float unscaledDelta)
     for (InputAxis& axis : m_Axes)
     {
         frame.keyTarget = axis.kind == kInputAxisKeyOrButton ? KeyAxisTarget(axis) : 0.0f;
-        frame.joystickValue = axis.kind == kInputAxisJoystick ? GetJoystickPosition(axis.joystick, axis.axisIndex) : 0.0f;
+        frame.joystickValue =
+            axis.kind == kInputAxisJoystick ? GetJoystickPosition(axis.joystick, axis.axisIndex) : 0.0f;
         UpdateInputAxis(axis, frame);
     }
 }

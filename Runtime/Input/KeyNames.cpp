@@ -12,16 +12,18 @@ struct NamedKey
     const char* name;
 };
 const NamedKey kNamedKeys[] = {
-    {8, "backspace"},     {9, "tab"},           {12, "clear"},        {13, "return"},         {19, "pause"},
-    {27, "escape"},       {32, "space"},        {127, "delete"},      {266, "[.]"},           {267, "[/]"},
-    {268, "[*]"},         {269, "[-]"},         {270, "[+]"},         {271, "enter"},         {272, "equals"},
-    {273, "up"},          {274, "down"},        {275, "right"},       {276, "left"},          {277, "insert"},
-    {278, "home"},        {279, "end"},         {280, "page up"},     {281, "page down"},     {300, "numlock"},
-    {301, "caps lock"},   {302, "scroll lock"}, {303, "right shift"}, {304, "left shift"},    {305, "right ctrl"},
-    {306, "left ctrl"},   {307, "right alt"},   {308, "left alt"},    {309, "right cmd"},     {310, "left cmd"},
-    {311, "left super"},  {312, "right super"}, {313, "alt gr"},      {314, "compose"},       {315, "help"},
-    {316, "print screen"}, {317, "sys req"},    {318, "break"},       {319, "menu"},          {320, "power"},
-    {321, "euro"},        {322, "undo"},
+    {8, "backspace"},      {9, "tab"},          {12, "clear"},        {13, "return"},
+    {19, "pause"},         {27, "escape"},      {32, "space"},        {127, "delete"},
+    {266, "[.]"},          {267, "[/]"},        {268, "[*]"},         {269, "[-]"},
+    {270, "[+]"},          {271, "enter"},      {272, "equals"},      {273, "up"},
+    {274, "down"},         {275, "right"},      {276, "left"},        {277, "insert"},
+    {278, "home"},         {279, "end"},        {280, "page up"},     {281, "page down"},
+    {300, "numlock"},      {301, "caps lock"},  {302, "scroll lock"}, {303, "right shift"},
+    {304, "left shift"},   {305, "right ctrl"}, {306, "left ctrl"},   {307, "right alt"},
+    {308, "left alt"},     {309, "right cmd"},  {310, "left cmd"},    {311, "left super"},
+    {312, "right super"},  {313, "alt gr"},     {314, "compose"},     {315, "help"},
+    {316, "print screen"}, {317, "sys req"},    {318, "break"},       {319, "menu"},
+    {320, "power"},        {321, "euro"},       {322, "undo"},
 };
 
 // Runs of codes whose names follow one pattern: code c gets the pattern formatted with
@@ -34,9 +36,10 @@ struct NumberedKeys
     int firstNumber;
 };
 const NumberedKeys kNumberedKeys[] = {
-    {33, 36, "%c", 33},         {38, 64, "%c", 38},       {91, 122, "%c", 91},
-    {160, 255, "world %d", 0},  {256, 265, "[%d]", 0},     {282, 296, "f%d", 1},
-    {323, 329, "mouse %d", 0},  {330, 349, "joystick button %d", 0},
+    {33, 36, "%c", 33},        {38, 64, "%c", 38},
+    {91, 122, "%c", 91},       {160, 255, "world %d", 0},
+    {256, 265, "[%d]", 0},     {282, 296, "f%d", 1},
+    {323, 329, "mouse %d", 0}, {330, 349, "joystick button %d", 0},
 };
 
 // "joystick 16 button 19" is the longest name.
@@ -75,8 +78,9 @@ class KeyNameTable
         if (name.empty())
             return 0;
         const short* found = std::lower_bound(m_ByName, m_ByName + m_NamedCount, name,
-                                              [this](short code, std::string_view key) { return m_Names[code] < key; });
-        if (found == m_ByName + m_NamedCount || name != m_Names[*found])
+                                              [this](short code, std::string_view key)
+                                              { return std::string_view(m_Names[code]) < key; });
+        if (found == m_ByName + m_NamedCount || name != std::string_view(m_Names[*found]))
             return 0;
         return *found;
     }
@@ -102,6 +106,11 @@ const KeyNameTable& GetKeyNameTable()
 int KeyNameToCode(std::string_view name)
 {
     return GetKeyNameTable().Find(name);
+}
+
+int StringToKey(const char* name)
+{
+    return name != nullptr ? KeyNameToCode(name) : 0;
 }
 
 const char* KeyCodeToName(int code)

@@ -30,5 +30,7 @@ inline constexpr bool IsKeyCodeInRange(int code)
 
 // The code of a key name, or 0 for the empty name and for a name no code has.
 int KeyNameToCode(std::string_view name);
+// The same for a C string (null reads as the empty name), in the shape the platform layer's hook takes.
+int StringToKey(const char* name);
 // The name of a code: empty for codes that name no key and for codes outside 0..669.
 const char* KeyCodeToName(int code);

@@ -44,24 +44,48 @@ TEST_F(InputAxisTest, KeyAxisSmoothing)
 {
     // Frames of 0.1 s. Sensitivity 3 moves 0.3 per frame toward the target, gravity 2 moves 0.2 toward 0.
     const KeyAxisCase cases[] = {
-        {"rises by sensitivity and stops at 1", 3, 2, false, false,
+        {"rises by sensitivity and stops at 1",
+         3,
+         2,
+         false,
+         false,
          {{1, 1, 0.3f}, {1, 1, 0.6f}, {1, 1, 0.9f}, {1, 1, 1.0f}, {1, 1, 1.0f}}},
-        {"falls by gravity to exactly 0", 3, 2, false, false,
+        {"falls by gravity to exactly 0",
+         3,
+         2,
+         false,
+         false,
          {{1, 1, 0.3f}, {1, 1, 0.6f}, {0, 0, 0.4f}, {0, 0, 0.2f}, {0, 0, 0.0f}, {0, 0, 0.0f}}},
         {"negative direction", 3, 2, false, false, {{-1, -1, -0.3f}, {-1, -1, -0.6f}, {0, 0, -0.4f}}},
-        {"reversing without snap moves through 0", 3, 2, false, false,
+        {"reversing without snap moves through 0",
+         3,
+         2,
+         false,
+         false,
          {{1, 1, 0.3f}, {1, 1, 0.6f}, {-1, -1, 0.3f}, {-1, -1, 0.0f}, {-1, -1, -0.3f}}},
-        {"reversing with snap jumps to 0 first", 3, 2, true, false,
+        {"reversing with snap jumps to 0 first",
+         3,
+         2,
+         true,
+         false,
          {{1, 1, 0.3f}, {1, 1, 0.6f}, {-1, -1, -0.3f}, {1, 1, 0.3f}}},
         {"snap does not act on release", 3, 2, true, false, {{1, 1, 0.3f}, {1, 1, 0.6f}, {0, 0, 0.4f}}},
         {"both directions held cancel out", 3, 2, false, false, {{1, 1, 0.3f}, {1, 1, 0.6f}, {2, 0, 0.4f}}},
-        {"invert negates both values", 3, 2, false, true,
+        {"invert negates both values",
+         3,
+         2,
+         false,
+         true,
          {{1, -1, -0.3f}, {1, -1, -0.6f}, {0, 0, -0.4f}, {-1, 1, -0.1f}, {-1, 1, 0.2f}}},
         {"large sensitivity jumps without overshoot", 1000, 1000, false, false, {{1, 1, 1.0f}, {0, 0, 0.0f}}},
         {"zero gravity keeps the value", 3, 0, false, false, {{1, 1, 0.3f}, {0, 0, 0.3f}, {0, 0, 0.3f}}},
         {"negative rates move nothing", -3, -2, false, false, {{1, 1, 0.0f}, {0, 0, 0.0f}}},
-        {"NaN rates move nothing", std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
-         false, false, {{1, 1, 0.0f}, {0, 0, 0.0f}}},
+        {"NaN rates move nothing",
+         std::numeric_limits<float>::quiet_NaN(),
+         std::numeric_limits<float>::quiet_NaN(),
+         false,
+         false,
+         {{1, 1, 0.0f}, {0, 0, 0.0f}}},
     };
     for (const KeyAxisCase& c : cases)
     {
@@ -117,8 +141,13 @@ TEST_F(InputAxisTest, MouseAxesScaleTheFramesMovement)
         bool invert;
         float expected;
     } rows[] = {
-        {kMouseAxisX, 0.5f, false, 2.0f}, {kMouseAxisY, 0.5f, false, -1.0f}, {kMouseAxisScroll, 0.5f, false, 1.5f},
-        {kMouseAxisX, 0.5f, true, -2.0f}, {kMouseAxisY, -2.0f, false, 4.0f}, {7, 1.0f, false, 0.0f},
+        {kMouseAxisX, 0.5f, false, 2.0f},
+        {kMouseAxisY, 0.5f, false, -1.0f},
+        {kMouseAxisScroll, 0.5f, false, 1.5f},
+        {kMouseAxisX, 0.5f, true, -2.0f},
+        {kMouseAxisY, -2.0f, false, 4.0f},
+        {7, 1.0f, false, 0.0f},
+        {kMouseAxisX, std::numeric_limits<float>::infinity(), false, 0.0f},
     };
     for (const auto& row : rows)
     {
@@ -148,11 +177,18 @@ TEST_F(InputAxisTest, JoystickAxesApplyTheDeadZone)
         bool invert;
         float expected;
     } rows[] = {
-        {0.2f, 0.1f, false, 0.0f},   {0.2f, -0.19f, false, 0.0f}, {0.2f, 0.6f, false, 0.5f},
-        {0.2f, -0.6f, false, -0.5f}, {0.2f, 1.0f, false, 1.0f},   {0.2f, 0.6f, true, -0.5f},
-        {0.0f, 0.3f, false, 0.3f},   {0.0f, 0.0f, false, 0.0f},   {-0.5f, 0.3f, false, 0.3f},
+        {0.2f, 0.1f, false, 0.0f},
+        {0.2f, -0.19f, false, 0.0f},
+        {0.2f, 0.6f, false, 0.5f},
+        {0.2f, -0.6f, false, -0.5f},
+        {0.2f, 1.0f, false, 1.0f},
+        {0.2f, 0.6f, true, -0.5f},
+        {0.0f, 0.3f, false, 0.3f},
+        {0.0f, 0.0f, false, 0.0f},
+        {-0.5f, 0.3f, false, 0.3f},
         // A dead zone of 1 or more leaves nothing (the rescale would divide by zero or less).
-        {1.0f, 1.0f, false, 0.0f},   {1.5f, 2.0f, false, 0.0f},
+        {1.0f, 1.0f, false, 0.0f},
+        {1.5f, 2.0f, false, 0.0f},
     };
     for (const auto& row : rows)
     {
@@ -206,8 +242,8 @@ TEST_F(InputAxisTest, AxesSharingANameAnswerTheLargestMagnitude)
 
 TEST_F(InputAxisTest, ButtonsTestTheFourKeysOfEveryAxisWithTheName)
 {
-    input->SetAxes({MakeAxis("Fire", kInputAxisKeyOrButton, 0, 0, 0, 323), MakeAxis("Fire", kInputAxisKeyOrButton, 32),
-                    MakeAxis("Jump", kInputAxisKeyOrButton)});
+    input->SetAxes({MakeAxis("Fire", kInputAxisKeyOrButton, 0, 0, 0, 323),
+                    MakeAxis("Fire", kInputAxisKeyOrButton, 32), MakeAxis("Jump", kInputAxisKeyOrButton)});
     EXPECT_FALSE(input->GetButton("Fire"));
     input->SetKeyState(323, true);
     EXPECT_TRUE(input->GetButton("Fire"));

@@ -1,5 +1,6 @@
 // Joysticks and the mouse simulated from touches.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <string>
@@ -18,8 +19,8 @@ TEST_F(InputManagerTest, JoystickButtonKeys)
         int button;
         int code;
     } rows[] = {
-        {0, 5, 335},  {3, 19, 409}, {0, 0, 330},  {0, 19, 349}, {1, 0, 350},   {8, 19, 509}, {9, 0, 510},
-        {16, 19, 669}, {17, 0, 0},  {0, 20, 0},   {1, 20, 0},   {1, -1, 0},    {-1, 0, 0},   {INT_MAX, 0, 0},
+        {0, 5, 335},   {3, 19, 409}, {0, 0, 330}, {0, 19, 349}, {1, 0, 350}, {8, 19, 509}, {9, 0, 510},
+        {16, 19, 669}, {17, 0, 0},   {0, 20, 0},  {1, 20, 0},   {1, -1, 0},  {-1, 0, 0},   {INT_MAX, 0, 0},
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.code, InputManager::GetJoystickButtonKey(row.joystick, row.button))
@@ -35,8 +36,8 @@ TEST_F(InputManagerTest, JoystickPositionsOutsideTheTableChangeNothing)
     EXPECT_EQ(0.0f, input->GetJoystickPosition(0, 0));
     EXPECT_EQ(1627.0f, input->GetJoystickPosition(16, 27));
 
-    const int outside[][2] = {{17, 0}, {-1, 0}, {0, 28}, {0, -1}, {16, 28}, {17, 27}, {INT_MIN, 0}, {0, INT_MAX},
-                              {1, 28 + 17 * 28}};
+    const int outside[][2] = {{17, 0},  {-1, 0},      {0, 28},      {0, -1},          {16, 28},
+                              {17, 27}, {INT_MIN, 0}, {0, INT_MAX}, {1, 28 + 17 * 28}};
     for (const auto& cell : outside)
     {
         input->SetJoystickPosition(cell[0], cell[1], -5.0f);
@@ -199,11 +200,13 @@ TEST_F(TouchMouseTest, NothingHappensWhenSimulationIsOffOrThereIsNoSource)
 
 TEST_F(TouchMouseTest, SourceCountsOutsideItsCapacityAreCut)
 {
-    SetInputDirectTouchSource([](InputTouchSample* touches, int capacity) {
-        for (int i = 0; i < capacity; ++i)
-            touches[i] = Touch(i, 2, 4);
-        return capacity + 1000;
-    });
+    SetInputDirectTouchSource(
+        [](InputTouchSample* touches, int capacity)
+        {
+            for (int i = 0; i < capacity; ++i)
+                touches[i] = Touch(i, 2, 4);
+            return capacity + 1000;
+        });
     EXPECT_EQ("001", Frame({}));
     EXPECT_EQ(Vector2f(2, 4), input->GetMousePosition());
     SetInputDirectTouchSource([](InputTouchSample*, int) { return -3; });

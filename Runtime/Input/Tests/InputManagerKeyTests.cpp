@@ -5,12 +5,25 @@
 #include <cstring>
 #include <iterator>
 #include <vector>
+#include "Runtime/BaseClasses/EngineClassIDs.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Input/Tests/InputTestSupport.h"
 
 namespace InputManagerKeyTests
 {
 constexpr int kA = 97;
+
+TEST_F(InputManagerTest, ClassThirteenIsCreatedByThePlayerLibraryAndFillsSlotOne)
+{
+    const RuntimeTypeRecord* type = GetTypeRegistry().FindTypeByClassID(kClassIDInputManager);
+    ASSERT_NE(nullptr, type);
+    EXPECT_EQ(13, kClassIDInputManager);
+    EXPECT_STREQ("InputManager", type->className);
+    EXPECT_NE(nullptr, type->factory);
+    EXPECT_STREQ("InputManager", GameManagerTable::GetSlotClassName(kManagerSlotInputManager));
+    EXPECT_EQ(input, &GetInputManager());
+}
 
 struct KeyFrame
 {
@@ -30,12 +43,16 @@ TEST_F(InputManagerTest, KeySequencesGiveHeldDownAndUpPerFrame)
 {
     const KeySequence sequences[] = {
         {"press, hold, release",
-         {{{{kA, true}}, true, true, false}, {{}, true, false, false}, {{{kA, false}}, false, false, true},
+         {{{{kA, true}}, true, true, false},
+          {{}, true, false, false},
+          {{{kA, false}}, false, false, true},
           {{}, false, false, false}}},
         {"press and release within one frame",
          {{{{kA, true}, {kA, false}}, false, true, true}, {{}, false, false, false}}},
         {"release and press again within one frame",
-         {{{{kA, true}}, true, true, false}, {{{kA, false}, {kA, true}}, true, true, true}, {{}, true, false, false}}},
+         {{{{kA, true}}, true, true, false},
+          {{{kA, false}, {kA, true}}, true, true, true},
+          {{}, true, false, false}}},
         {"pressing a held key again is no new press",
          {{{{kA, true}}, true, true, false}, {{{kA, true}}, true, false, false}}},
         {"releasing a key that is not held is no release", {{{{kA, false}}, false, false, false}}},

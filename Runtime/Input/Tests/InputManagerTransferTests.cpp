@@ -45,7 +45,8 @@ class InputManagerFileTest : public ::testing::Test
             TypeOf<InputManager>(), TypeOf<InputManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     }
 
-    std::string Write(const char* name, const SerializedFileWriteOptions& options = SerializedFileWriteOptions())
+    std::string Write(const char* name,
+                      const SerializedFileWriteOptions& options = SerializedFileWriteOptions())
     {
         const std::string path = m_Folder + "/" + name;
         SerializedFileWriter writer(m_Session, path.c_str(), options);
@@ -140,7 +141,8 @@ TEST_F(InputManagerFileTest, KeysAreStoredByNameAndUnknownNamesReadAsNoKey)
 {
     m_Source->SetAxes({FullAxis("Fire1", kInputAxisKeyOrButton), FullAxis("Fire2", kInputAxisKeyOrButton)});
     SerializedFileWriteOptions options;
-    options.alterObject = [](Object&, TypeTreeDocument& document) {
+    options.alterObject = [](Object&, TypeTreeDocument& document)
+    {
         // Each stored axis: the negative key becomes a name no key has, the alternative positive key a
         // name that differs in case only.
         ASSERT_TRUE(document.RemoveField("m_Axes/Array/data/negativeKey"));

@@ -6,8 +6,8 @@
 void InputManagerTest::SetUp()
 {
     ASSERT_EQ(nullptr, GetInputManagerIfExists()) << "an earlier test left an input manager in slot 1";
-    input = static_cast<InputManager*>(Object::CreateObjectOfType(TypeOf<InputManager>(), TypeOf<InputManager>(), 0,
-                                                                  kMemBaseObject, kCreateObjectDefault));
+    input = static_cast<InputManager*>(Object::CreateObjectOfType(
+        TypeOf<InputManager>(), TypeOf<InputManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     ASSERT_NE(nullptr, input);
     ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotInputManager, input));
     SetInputDirectTouchSource(nullptr);
