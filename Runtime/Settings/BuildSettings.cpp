@@ -163,7 +163,8 @@ bool IsDataVersionSupported(const char* version)
 void CheckBuildSettingsVersion()
 {
     const BuildSettings* settings = GetBuildSettingsIfExists();
-    gVersionCheckFailed = settings != nullptr && !IsDataVersionSupported(settings->GetValues().version.c_str());
+    gVersionCheckFailed =
+        settings != nullptr && !IsDataVersionSupported(settings->GetValues().version.c_str());
     if (gVersionCheckFailed)
         ErrorStringObject(kIncompatibleBuildSettings, settings->GetInstanceID());
 }

@@ -3,13 +3,13 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Settings/SettingsTransfer.h"
 
-template <class TransferFunction> void CardboardSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void PlayerCardboardSettings::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(depthFormat, "depthFormat");
     TransferFlag(transfer, enableTransitionView, "enableTransitionView");
 }
 
-template <class TransferFunction> void VRSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void PlayerVRSettings::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(cardboard, "cardboard");
 }
@@ -27,25 +27,6 @@ PlayerSettings::PlayerSettings(MemLabelId label, ObjectCreationMode mode)
 
 PlayerSettings::~PlayerSettings()
 {
-}
-
-namespace
-{
-int ReadActiveColorSpace()
-{
-    const PlayerSettings* settings = GetPlayerSettingsIfExists();
-    return settings != nullptr ? settings->GetValues().activeColorSpace : kUninitializedColorSpace;
-}
-} // namespace
-
-void PlayerSettings::InitializeClass()
-{
-    SetActiveColorSpaceSource(&ReadActiveColorSpace);
-}
-
-void PlayerSettings::CleanupClass()
-{
-    SetActiveColorSpaceSource(nullptr);
 }
 
 void PlayerSettings::Reset()
@@ -127,55 +108,192 @@ template <class T> T ReadSplashSetting(T SplashScreenSettings::*field, const T& 
     const PlayerSettings* settings = GetPlayerSettingsIfExists();
     return settings != nullptr ? settings->GetSplashScreen().*field : fallback;
 }
-
 } // namespace
 
 namespace D = PlayerSettingsDefaults;
 namespace S = SplashScreenDefaults;
+using V = PlayerSettingsValues;
+using Splash = SplashScreenSettings;
 
-// clang-format off
-core::string GetProductName() { return ReadSetting(&PlayerSettingsValues::productName, core::string()); }
-core::string GetCompanyName() { return ReadSetting(&PlayerSettingsValues::companyName, core::string()); }
-core::string GetCloudProjectId() { return ReadSetting(&PlayerSettingsValues::cloudProjectId, core::string()); }
-core::string GetAbsoluteURL() { return ReadSetting(&PlayerSettingsValues::absoluteURL, core::string()); }
-StoredGUID GetProductGUID() { return ReadSetting(&PlayerSettingsValues::productGUID, StoredGUID()); }
-core::string GetBundleVersion() { return ReadSetting(&PlayerSettingsValues::bundleVersion, core::string(D::kBundleVersion)); }
-bool GetRunInBackground() { return ReadSetting(&PlayerSettingsValues::runInBackground, D::kRunInBackground); }
-bool GetUseCustomAppBackgroundBehavior() { return ReadSetting(&PlayerSettingsValues::iosUseCustomAppBackgroundBehavior, D::kUseCustomAppBackgroundBehavior); }
-int32_t GetDefaultScreenOrientation() { return ReadSetting(&PlayerSettingsValues::defaultScreenOrientation, D::kDefaultScreenOrientation); }
-bool GetAllowedAutorotateToPortrait() { return ReadSetting(&PlayerSettingsValues::allowedAutorotateToPortrait, D::kAllowedAutorotate); }
-bool GetAllowedAutorotateToPortraitUpsideDown() { return ReadSetting(&PlayerSettingsValues::allowedAutorotateToPortraitUpsideDown, D::kAllowedAutorotate); }
-bool GetAllowedAutorotateToLandscapeLeft() { return ReadSetting(&PlayerSettingsValues::allowedAutorotateToLandscapeLeft, D::kAllowedAutorotate); }
-bool GetAllowedAutorotateToLandscapeRight() { return ReadSetting(&PlayerSettingsValues::allowedAutorotateToLandscapeRight, D::kAllowedAutorotate); }
-bool GetUseOSAutorotation() { return ReadSetting(&PlayerSettingsValues::useOSAutorotation, D::kUseOSAutorotation); }
-int32_t GetDeferSystemGesturesMode() { return ReadSetting(&PlayerSettingsValues::deferSystemGesturesMode, D::kDeferSystemGesturesMode); }
-bool GetHideHomeButton() { return ReadSetting(&PlayerSettingsValues::hideHomeButton, D::kHideHomeButton); }
-bool GetDisableDepthAndStencilBuffers() { return ReadSetting(&PlayerSettingsValues::disableDepthAndStencilBuffers, D::kDisableDepthAndStencilBuffers); }
-bool GetMetalFramebufferOnly() { return ReadSetting(&PlayerSettingsValues::metalFramebufferOnly, D::kMetalFramebufferOnly); }
-bool GetMetalRestrictedBackbuffer() { return ReadSetting(&PlayerSettingsValues::metalRestrictedBackbuffer, D::kMetalRestrictedBackbuffer); }
-bool GetMTRendering() { return ReadSetting(&PlayerSettingsValues::mtRendering, D::kMTRendering); }
-int32_t GetResolutionScalingMode() { return ReadSetting(&PlayerSettingsValues::resolutionScalingMode, D::kResolutionScalingMode); }
-int32_t GetTargetPixelDensity() { return ReadSetting(&PlayerSettingsValues::targetPixelDensity, D::kTargetPixelDensity); }
-bool GetUse32BitDisplayBuffer() { return ReadSetting(&PlayerSettingsValues::use32BitDisplayBuffer, D::kUse32BitDisplayBuffer); }
-bool GetGpuSkinning() { return ReadSetting(&PlayerSettingsValues::gpuSkinning, D::kGpuSkinning); }
-int32_t GetStereoRenderingPath() { return ReadSetting(&PlayerSettingsValues::stereoRenderingPath, D::kStereoRenderingPath); }
-int32_t GetAccelerometerFrequency() { return ReadSetting(&PlayerSettingsValues::accelerometerFrequency, D::kAccelerometerFrequency); }
-bool GetMuteOtherAudioSources() { return ReadSetting(&PlayerSettingsValues::muteOtherAudioSources, D::kMuteOtherAudioSources); }
-bool GetPrepareIOSForRecording() { return ReadSetting(&PlayerSettingsValues::prepareIOSForRecording, D::kPrepareIOSForRecording); }
-bool GetForceIOSSpeakersWhenRecording() { return ReadSetting(&PlayerSettingsValues::forceIOSSpeakersWhenRecording, D::kForceIOSSpeakersWhenRecording); }
+core::string GetProductName()
+{
+    return ReadSetting(&V::productName, core::string());
+}
+core::string GetCompanyName()
+{
+    return ReadSetting(&V::companyName, core::string());
+}
+core::string GetCloudProjectId()
+{
+    return ReadSetting(&V::cloudProjectId, core::string());
+}
+core::string GetAbsoluteURL()
+{
+    return ReadSetting(&V::absoluteURL, core::string());
+}
+StoredGUID GetProductGUID()
+{
+    return ReadSetting(&V::productGUID, StoredGUID());
+}
+core::string GetBundleVersion()
+{
+    return ReadSetting(&V::bundleVersion, core::string(D::kBundleVersion));
+}
+bool GetRunInBackground()
+{
+    return ReadSetting(&V::runInBackground, D::kRunInBackground);
+}
+bool GetUseCustomAppBackgroundBehavior()
+{
+    return ReadSetting(&V::iosUseCustomAppBackgroundBehavior, D::kUseCustomAppBackgroundBehavior);
+}
+int32_t GetDefaultScreenOrientation()
+{
+    return ReadSetting(&V::defaultScreenOrientation, D::kDefaultScreenOrientation);
+}
+bool GetAllowedAutorotateToPortrait()
+{
+    return ReadSetting(&V::allowedAutorotateToPortrait, D::kAllowedAutorotate);
+}
+bool GetAllowedAutorotateToPortraitUpsideDown()
+{
+    return ReadSetting(&V::allowedAutorotateToPortraitUpsideDown, D::kAllowedAutorotate);
+}
+bool GetAllowedAutorotateToLandscapeLeft()
+{
+    return ReadSetting(&V::allowedAutorotateToLandscapeLeft, D::kAllowedAutorotate);
+}
+bool GetAllowedAutorotateToLandscapeRight()
+{
+    return ReadSetting(&V::allowedAutorotateToLandscapeRight, D::kAllowedAutorotate);
+}
+bool GetUseOSAutorotation()
+{
+    return ReadSetting(&V::useOSAutorotation, D::kUseOSAutorotation);
+}
+int32_t GetDeferSystemGesturesMode()
+{
+    return ReadSetting(&V::deferSystemGesturesMode, D::kDeferSystemGesturesMode);
+}
+bool GetHideHomeButton()
+{
+    return ReadSetting(&V::hideHomeButton, D::kHideHomeButton);
+}
+bool GetDisableDepthAndStencilBuffers()
+{
+    return ReadSetting(&V::disableDepthAndStencilBuffers, D::kDisableDepthAndStencilBuffers);
+}
+bool GetMetalFramebufferOnly()
+{
+    return ReadSetting(&V::metalFramebufferOnly, D::kMetalFramebufferOnly);
+}
+bool GetMetalRestrictedBackbuffer()
+{
+    return ReadSetting(&V::metalRestrictedBackbuffer, D::kMetalRestrictedBackbuffer);
+}
+bool GetMTRendering()
+{
+    return ReadSetting(&V::mtRendering, D::kMTRendering);
+}
+int32_t GetResolutionScalingMode()
+{
+    return ReadSetting(&V::resolutionScalingMode, D::kResolutionScalingMode);
+}
+int32_t GetTargetPixelDensity()
+{
+    return ReadSetting(&V::targetPixelDensity, D::kTargetPixelDensity);
+}
+bool GetUse32BitDisplayBuffer()
+{
+    return ReadSetting(&V::use32BitDisplayBuffer, D::kUse32BitDisplayBuffer);
+}
+bool GetGpuSkinning()
+{
+    return ReadSetting(&V::gpuSkinning, D::kGpuSkinning);
+}
+int32_t GetStereoRenderingPath()
+{
+    return ReadSetting(&V::stereoRenderingPath, D::kStereoRenderingPath);
+}
+int32_t GetAccelerometerFrequency()
+{
+    return ReadSetting(&V::accelerometerFrequency, D::kAccelerometerFrequency);
+}
+bool GetMuteOtherAudioSources()
+{
+    return ReadSetting(&V::muteOtherAudioSources, D::kMuteOtherAudioSources);
+}
+bool GetPrepareIOSForRecording()
+{
+    return ReadSetting(&V::prepareIOSForRecording, D::kPrepareIOSForRecording);
+}
+bool GetForceIOSSpeakersWhenRecording()
+{
+    return ReadSetting(&V::forceIOSSpeakersWhenRecording, D::kForceIOSSpeakersWhenRecording);
+}
 
-bool GetShowSplashScreen() { return ReadSplashSetting(&SplashScreenSettings::m_ShowVelmoSplashScreen, S::kShowSplashScreen); }
-bool GetShowSplashAds() { return ReadSplashSetting(&SplashScreenSettings::m_ShowVelmoSplashAds, S::kShowSplashAds); }
-core::string GetSplashAdsIosGameId() { return ReadSplashSetting(&SplashScreenSettings::m_AdsIosGameId, core::string()); }
-bool GetShowSplashAdsSlogan() { return ReadSplashSetting(&SplashScreenSettings::m_ShowSplashAdsSlogan, S::kShowSplashAdsSlogan); }
-int32_t GetSplashSloganHeight() { return ReadSplashSetting(&SplashScreenSettings::m_SloganHeight, static_cast<int32_t>(S::kSloganHeight)); }
-float GetSplashBackgroundLandscapeAspect() { return ReadSplashSetting(&SplashScreenSettings::m_SplashScreenBackgroundLandscapeAspect, S::kBackgroundLandscapeAspect); }
-float GetSplashBackgroundPortraitAspect() { return ReadSplashSetting(&SplashScreenSettings::m_SplashScreenBackgroundPortraitAspect, S::kBackgroundPortraitAspect); }
-Rectf GetSplashBackgroundLandscapeUvs() { return ReadSplashSetting(&SplashScreenSettings::m_SplashScreenBackgroundLandscapeUvs, S::kBackgroundUvs); }
-Rectf GetSplashBackgroundPortraitUvs() { return ReadSplashSetting(&SplashScreenSettings::m_SplashScreenBackgroundPortraitUvs, S::kBackgroundUvs); }
-PPtr<Object> GetSplashBackgroundLandscape() { return ReadSplashSetting(&SplashScreenSettings::m_SplashScreenBackgroundLandscape, PPtr<Object>()); }
-PPtr<Object> GetSplashBackgroundPortrait() { return ReadSplashSetting(&SplashScreenSettings::m_SplashScreenBackgroundPortrait, PPtr<Object>()); }
-// clang-format on
+bool GetShowSplashScreen()
+{
+    return ReadSplashSetting(&Splash::m_ShowVelmoSplashScreen, S::kShowSplashScreen);
+}
+bool GetShowSplashAds()
+{
+    return ReadSplashSetting(&Splash::m_ShowVelmoSplashAds, S::kShowSplashAds);
+}
+core::string GetSplashAdsIosGameId()
+{
+    return ReadSplashSetting(&Splash::m_AdsIosGameId, core::string());
+}
+bool GetShowSplashAdsSlogan()
+{
+    return ReadSplashSetting(&Splash::m_ShowSplashAdsSlogan, S::kShowSplashAdsSlogan);
+}
+int32_t GetSplashSloganHeight()
+{
+    return ReadSplashSetting(&Splash::m_SloganHeight, static_cast<int32_t>(S::kSloganHeight));
+}
+float GetSplashBackgroundLandscapeAspect()
+{
+    return ReadSplashSetting(&Splash::m_SplashScreenBackgroundLandscapeAspect, S::kBackgroundLandscapeAspect);
+}
+float GetSplashBackgroundPortraitAspect()
+{
+    return ReadSplashSetting(&Splash::m_SplashScreenBackgroundPortraitAspect, S::kBackgroundPortraitAspect);
+}
+Rectf GetSplashBackgroundLandscapeUvs()
+{
+    return ReadSplashSetting(&Splash::m_SplashScreenBackgroundLandscapeUvs, S::kBackgroundUvs);
+}
+Rectf GetSplashBackgroundPortraitUvs()
+{
+    return ReadSplashSetting(&Splash::m_SplashScreenBackgroundPortraitUvs, S::kBackgroundUvs);
+}
+PPtr<Object> GetSplashBackgroundLandscape()
+{
+    return ReadSplashSetting(&Splash::m_SplashScreenBackgroundLandscape, PPtr<Object>());
+}
+PPtr<Object> GetSplashBackgroundPortrait()
+{
+    return ReadSplashSetting(&Splash::m_SplashScreenBackgroundPortrait, PPtr<Object>());
+}
+
+namespace
+{
+int ReadActiveColorSpace()
+{
+    return ReadSetting(&V::activeColorSpace, static_cast<int32_t>(kUninitializedColorSpace));
+}
+} // namespace
+
+void PlayerSettings::InitializeClass()
+{
+    SetActiveColorSpaceSource(&ReadActiveColorSpace);
+}
+
+void PlayerSettings::CleanupClass()
+{
+    SetActiveColorSpaceSource(nullptr);
+}
 
 dynamic_array<int32_t> GetColorGamuts()
 {
@@ -187,7 +305,7 @@ dynamic_array<int32_t> GetColorGamuts()
     return gamuts;
 }
 
-CardboardSettings GetCardboardSettings()
+PlayerCardboardSettings GetCardboardSettings()
 {
-    return ReadSetting(&PlayerSettingsValues::vrSettings, VRSettings()).cardboard;
+    return ReadSetting(&V::vrSettings, PlayerVRSettings()).cardboard;
 }

@@ -25,10 +25,11 @@
 //   "resolutionScalingMode", "targetPixelDensity"                     int
 //   "use32BitDisplayBuffer", "gpuSkinning"                            bool
 //   "m_StereoRenderingPath"                                           int
-//   "vrSettings"  "VRSettings" { "cardboard" "CardboardSettings" { "depthFormat" int, "enableTransitionView" bool } }
+//   "vrSettings"                                                      "VRSettings":
+//       "cardboard" "CardboardSettings": "depthFormat" int, "enableTransitionView" bool
 //   "accelerometerFrequency"                                          int
 //   "muteOtherAudioSources", "Prepare IOS For Recording", "Force IOS Speakers When Recording"  bool
-//   the splash-screen record's fields (SplashScreenSettings.h)
+//   then the splash-screen record's fields (SplashScreenSettings.h)
 // Reading keeps the current value of every field the data lacks.
 #include <cstdint>
 #include "Runtime/BaseClasses/GameManager.h"
@@ -50,11 +51,11 @@ enum PlayerScreenOrientation : int32_t
 };
 
 // Stereo rendering paths of "m_StereoRenderingPath".
-enum StereoRenderingPath : int32_t
+enum PlayerStereoRenderingPath : int32_t
 {
-    kStereoRenderingMultiPass = 0,
-    kStereoRenderingSinglePass = 1,
-    kStereoRenderingInstancing = 2,
+    kPlayerStereoRenderingMultiPass = 0,
+    kPlayerStereoRenderingSinglePass = 1,
+    kPlayerStereoRenderingInstancing = 2,
 };
 
 // The class defaults: what a new settings object holds and what the accessors answer without one.
@@ -79,7 +80,7 @@ inline constexpr int32_t kResolutionScalingMode = 0;
 inline constexpr int32_t kTargetPixelDensity = 0;
 inline constexpr bool kUse32BitDisplayBuffer = true;
 inline constexpr bool kGpuSkinning = false;
-inline constexpr int32_t kStereoRenderingPath = kStereoRenderingMultiPass;
+inline constexpr int32_t kStereoRenderingPath = kPlayerStereoRenderingMultiPass;
 inline constexpr int32_t kCardboardDepthFormat = 0;
 inline constexpr bool kCardboardEnableTransitionView = false;
 inline constexpr int32_t kAccelerometerFrequency = 60;
@@ -89,18 +90,22 @@ inline constexpr bool kForceIOSSpeakersWhenRecording = false;
 } // namespace PlayerSettingsDefaults
 
 // "CardboardSettings" of "vrSettings".
-struct CardboardSettings
+struct PlayerCardboardSettings
 {
-    VELMO_DECLARE_SERIALIZE_NO_PPTR(CardboardSettings)
+    static const char* GetTypeString() { return "CardboardSettings"; }
+    static constexpr bool kMightContainPPtr = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
     int32_t depthFormat = PlayerSettingsDefaults::kCardboardDepthFormat;
     bool enableTransitionView = PlayerSettingsDefaults::kCardboardEnableTransitionView;
 };
 
 // "VRSettings", "vrSettings" of the player settings.
-struct VRSettings
+struct PlayerVRSettings
 {
-    VELMO_DECLARE_SERIALIZE_NO_PPTR(VRSettings)
-    CardboardSettings cardboard;
+    static const char* GetTypeString() { return "VRSettings"; }
+    static constexpr bool kMightContainPPtr = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    PlayerCardboardSettings cardboard;
 };
 
 // The player settings' own fields (everything but the splash-screen record), with the class defaults.
@@ -137,7 +142,7 @@ struct PlayerSettingsValues
     bool use32BitDisplayBuffer = PlayerSettingsDefaults::kUse32BitDisplayBuffer;
     bool gpuSkinning = PlayerSettingsDefaults::kGpuSkinning;
     int32_t stereoRenderingPath = PlayerSettingsDefaults::kStereoRenderingPath;
-    VRSettings vrSettings;
+    PlayerVRSettings vrSettings;
     // Readings per second; 0 turns the accelerometer off.
     int32_t accelerometerFrequency = PlayerSettingsDefaults::kAccelerometerFrequency;
     bool muteOtherAudioSources = PlayerSettingsDefaults::kMuteOtherAudioSources;
@@ -182,6 +187,10 @@ PlayerSettings* GetPlayerSettings();
 // The accessors: the live value, or the class default when no settings object exists. Main thread, or
 // (colour space, rendering switches) any thread once the settings are loaded and rendering has started;
 // nothing writes them after that.
+//
+// The colour space is asked through GetActiveColorSpace() of Runtime/Math/ColorSpace.h, which these
+// settings answer: "m_ActiveColorSpace" (1 linear, 0 gamma), or -1 (kUninitializedColorSpace) without
+// settings. It takes no lock.
 core::string GetProductName();
 core::string GetCompanyName();
 core::string GetCloudProjectId();
@@ -205,15 +214,13 @@ bool GetMetalFramebufferOnly();
 bool GetMetalRestrictedBackbuffer();
 // Multithreaded rendering: true without settings.
 bool GetMTRendering();
-// The colour space: GetActiveColorSpace() of Runtime/Math/ColorSpace.h answers "m_ActiveColorSpace" (1
-// linear, 0 gamma), or -1 (kUninitializedColorSpace) without settings. It takes no lock.
 dynamic_array<int32_t> GetColorGamuts();
 int32_t GetResolutionScalingMode();
 int32_t GetTargetPixelDensity();
 bool GetUse32BitDisplayBuffer();
 bool GetGpuSkinning();
 int32_t GetStereoRenderingPath();
-CardboardSettings GetCardboardSettings();
+PlayerCardboardSettings GetCardboardSettings();
 int32_t GetAccelerometerFrequency();
 bool GetMuteOtherAudioSources();
 bool GetPrepareIOSForRecording();
