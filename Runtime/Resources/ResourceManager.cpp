@@ -131,8 +131,10 @@ void ResourceManager::CollectDependencies(int instanceID, dynamic_array<int>& li
         size_t next;
     };
     dynamic_array<Frame> stack(kMemTempAlloc);
+    // The ids of the list, for the membership test of every visit.
+    VisitedSet listed(list.begin(), list.end());
     auto visit = [&](int id) {
-        if (std::find(list.begin(), list.end(), id) != list.end())
+        if (!listed.insert(id).second)
             return;
         list.push_back(id);
         if (const ResourceManager_Dependency* entry = FindDependencies(id))
@@ -159,6 +161,8 @@ void ResourceManager::AddDependencies(PPtr<Object> object, const dynamic_array<P
     ResourceManager_Dependency entry;
     entry.m_Object = object;
     entry.m_Dependencies.assign(dependencies.begin(), dependencies.end());
-    m_DependentAssets.push_back(std::move(entry));
-    SortDependentAssets();
+    // After the entries of equal or smaller ids: appending in id order costs nothing.
+    const ResourceManager_Dependency* position =
+        std::upper_bound(m_DependentAssets.begin(), m_DependentAssets.end(), entry, DependencyLess);
+    m_DependentAssets.insert(position, entry);
 }
