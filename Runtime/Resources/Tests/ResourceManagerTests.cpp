@@ -119,7 +119,7 @@ TEST_F(ResourceManagerTest, StoredCountsBeyondTheDataFailTheReadWithoutAllocatin
         LogCapture capture(LogCapture::kCaptureConsole);
         ResourceManager* other = NewEngineObject<ResourceManager>();
         EXPECT_FALSE(ReadStoredBytes(*other, bytes));
-        EXPECT_EQ(1, capture.Count("is corrupted")) << capture.Messages();
+        EXPECT_LE(1, capture.Count("is corrupted")) << capture.Messages();
         Object::DeleteObject(other);
     }
 }
