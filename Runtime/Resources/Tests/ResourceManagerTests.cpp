@@ -89,6 +89,38 @@ StoredBytes StoredManager(const std::vector<std::pair<int, std::vector<int>>>& d
     return bytes.Pad();
 }
 
+TEST_F(ResourceManagerTest, TypeTreeNamesTheDocumentedFields)
+{
+    const std::vector<std::string> expected = {
+        "0 Base ResourceManager",
+        "1 m_Container map",
+        "2 Array Array",
+        "3 size int",
+        "3 data pair",
+        "4 first string",
+        "5 Array Array",
+        "6 size int",
+        "6 data char",
+        "4 second PPtr<Object>",
+        "5 m_FileID int",
+        "5 m_PathID SInt64",
+        "1 m_DependentAssets vector",
+        "2 Array Array",
+        "3 size int",
+        "3 data ResourceManager_Dependency",
+        "4 m_Object PPtr<Object>",
+        "5 m_FileID int",
+        "5 m_PathID SInt64",
+        "4 m_Dependencies vector",
+        "5 Array Array",
+        "6 size int",
+        "6 data PPtr<Object>",
+        "7 m_FileID int",
+        "7 m_PathID SInt64",
+    };
+    EXPECT_EQ(expected, TypeTreeLines(*manager));
+}
+
 TEST_F(ResourceManagerTest, StoredFormIsReadAsDocumentedAndDependenciesEndUpSorted)
 {
     ASSERT_TRUE(ReadStoredBytes(*manager, StoredManager({{30, {5, 7}}, {10, {3}}, {20, {}}}).bytes));

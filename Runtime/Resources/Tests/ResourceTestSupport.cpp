@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/SerializedFile/MemoryFileReader.h"
 #include "Runtime/Serialize/Transfer/StreamedReadTransfer.h"
+#include "Runtime/Serialize/Transfer/TypeTree.h"
 
 StoredBytes& StoredBytes::Int32(int32_t value)
 {
@@ -111,4 +112,14 @@ std::map<int64_t, int> PlayerDataTest::WriteDefaultResources()
 Object* PlayerDataTest::Load(const char* storedPath, int64_t localID)
 {
     return Object::IDToPointer(m_Manager.InstanceIDForFileObject(storedPath, localID));
+}
+
+std::vector<std::string> TypeTreeLines(Object& object)
+{
+    TypeTree tree;
+    GenerateTypeTree(object, tree);
+    std::vector<std::string> lines;
+    for (const TypeTreeNode& node : tree.GetNodes())
+        lines.push_back(std::to_string(node.depth) + " " + tree.GetName(node) + " " + tree.GetTypeString(node));
+    return lines;
 }

@@ -39,6 +39,8 @@ struct StoredBytes
 bool ReadStoredBytes(Object& object, const std::vector<uint8_t>& bytes);
 // An object's streamed write.
 std::vector<uint8_t> WriteStoredBytes(Object& object);
+// The object's type tree, one "<depth> <name> <type>" line per node in pre-order.
+std::vector<std::string> TypeTreeLines(Object& object);
 
 class PlayerDataTest : public ::testing::Test
 {

@@ -218,6 +218,29 @@ StoredBytes StoredTables(const std::vector<int>& beforeVelmo, const std::vector<
     return bytes;
 }
 
+TEST_F(OnLoadMethodsTest, TypeTreeNamesTheDocumentedFields)
+{
+    std::vector<std::string> expected = {"0 Base RuntimeInitializeOnLoadManager"};
+    const auto vectorOf = [&](const char* field, const char* element, std::vector<std::string> elementFields) {
+        expected.insert(expected.end(), {std::string("1 ") + field + " vector", "2 Array Array", "3 size int",
+                                         std::string("3 data ") + element});
+        expected.insert(expected.end(), elementFields.begin(), elementFields.end());
+    };
+    const std::vector<std::string> stringChars = {"4 Array Array", "5 size int", "5 data char"};
+    vectorOf("m_AssemblyNames", "string", stringChars);
+    vectorOf("m_NamespaceNames", "string", stringChars);
+    vectorOf("m_ClassInfos", "ClassInfo",
+             {"4 m_AssemblyNameIndex int", "4 m_NamespaceIndex int", "4 m_ClassName string", "5 Array Array",
+              "6 size int", "6 data char", "4 m_NumOfMethods int", "4 m_MethodIndex int", "4 m_IsVelmoClass bool"});
+    vectorOf("m_ClassMethodInfos", "ClassMethodInfo",
+             {"4 m_ClassIndex int", "4 m_MethodName string", "5 Array Array", "6 size int", "6 data char",
+              "4 m_OrderNumber int"});
+    for (const char* list : {"m_BeforeVelmoMethodExecutionOrders", "m_AfterVelmoMethodExecutionOrders",
+                             "m_BeforeMethodExecutionOrders", "m_AfterMethodExecutionOrders"})
+        vectorOf(list, "int", {});
+    EXPECT_EQ(expected, TypeTreeLines(*manager));
+}
+
 TEST_F(OnLoadMethodsTest, StoredFormIsReadAndWrittenAsDocumented)
 {
     const std::vector<uint8_t> bytes = StoredTables({1, 0}, {2}).bytes;
