@@ -2,10 +2,13 @@
 // resolved to objects when a lookup first dereferences them; the lookups' matching and messages, the
 // quiet lookup, the gate before registration, unloading one row and all rows.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <set>
 #include "Runtime/BaseClasses/EngineClassIDs.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/PlaceholderClasses/Font.h"
+#include "Runtime/PlaceholderClasses/Material.h"
+#include "Runtime/Resources/ResourceMessages.h"
 #include "Runtime/PlaceholderClasses/Shader.h"
 #include "Runtime/PlaceholderClasses/Texture2D.h"
 #include "Runtime/Resources/BuiltinResourceTable.h"
@@ -220,6 +223,24 @@ TEST_F(DefaultResourcesTest, UnloadingAllEmptiesTheTableAndLaterLookupsReport)
     EXPECT_EQ(1, capture.Count(kNotLoaded));
 }
 
+class DefaultResourcesPathsTest : public PlayerDataTest
+{
+};
+
+TEST_F(DefaultResourcesPathsTest, TheExtraBuiltinResourcesOpenFromTheDataFolder)
+{
+    // The fixture made start-up's remaps; the default resources path is covered by every lookup above.
+    std::filesystem::create_directory(Path("Resources"));
+    Shader* shader = NewEngineObject<Shader>();
+    shader->SetName("Extra.shader");
+    WriteFile("Resources/velmo_builtin_extra", "Resources/velmo_builtin_extra", {{shader, 5}});
+    Object::DeleteObject(shader);
+
+    Object* loaded = Load("resources/VELMO_BUILTIN_EXTRA", 5);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_STREQ("Extra.shader", loaded->GetName());
+}
+
 TEST_F(DefaultResourcesTest, ARowWhoseObjectIsNotInTheFileIsReported)
 {
     resources.InitializeResources();
@@ -229,5 +250,27 @@ TEST_F(DefaultResourcesTest, ARowWhoseObjectIsNotInTheFileIsReported)
     EXPECT_EQ(nullptr, resources.GetResource<Shader>("~Ghost.shader"));
     EXPECT_EQ(1, capture.Count("The resource ~Ghost.shader could not be loaded from the resource file!"));
     EXPECT_NE(nullptr, resources.GetResource<Shader>("Internal-Clear.shader"));
+}
+
+class DefaultResourcesOfWrongClassTest : public PlayerDataTest
+{
+};
+
+TEST_F(DefaultResourcesOfWrongClassTest, AnObjectOfAnUnrelatedClassIsReported)
+{
+    // A broken file: the error shader's place holds a material.
+    Object* material = NewEngineObject<Material>();
+    material->SetName("Internal-ErrorShader.shader");
+    WriteFile(kDefaultResourcesPath, kDefaultResourcesFileName, {{material, 17}});
+    Object::DeleteObject(material);
+
+    DefaultResourcesManager resources;
+    resources.InitializeResources();
+    LogCapture capture(LogCapture::kCaptureConsole);
+    EXPECT_EQ(nullptr, resources.GetResource<Shader>("Internal-ErrorShader.shader"));
+    EXPECT_EQ(1, capture.Count("The resource Internal-ErrorShader.shader could not be loaded from the resource file!"));
+    EXPECT_EQ(nullptr, resources.GetResourceQuiet<Shader>("Internal-ErrorShader.shader"));
+    EXPECT_EQ(1, capture.Count("Internal-ErrorShader.shader could not be loaded"));
+    resources.UnloadAllResources();
 }
 } // namespace

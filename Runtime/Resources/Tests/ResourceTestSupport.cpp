@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/Resources/DefaultResourcesContent.h"
+#include "Runtime/Resources/DefaultResourcesPaths.h"
 #include "Runtime/Resources/ResourceMessages.h"
 #include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/SerializedFile/MemoryFileReader.h"
@@ -65,9 +66,7 @@ void PlayerDataTest::SetUp()
     ASSERT_NE(nullptr, mkdtemp(folder));
     m_Folder = folder;
     m_PreviousManager = SetPersistentManager(&m_Manager);
-    // The player maps the path the built-in table asks for to the file of its data folder, in another
-    // letter case than the table uses.
-    m_Manager.RemapPath("library/velmo default resources", Path(kDefaultResourcesFileName).c_str());
+    RemapDefaultResourcesPaths(m_Manager, m_Folder.c_str());
 }
 
 void PlayerDataTest::TearDown()
@@ -95,18 +94,14 @@ void PlayerDataTest::WriteFile(const char* storedPath, const char* fileName,
 
 std::map<int64_t, int> PlayerDataTest::WriteDefaultResources()
 {
-    dynamic_array<DefaultResourceObject> created(kMemTempAlloc);
-    CreateDefaultResourceObjects(created);
-    std::vector<std::pair<Object*, int64_t>> objects;
-    std::map<int64_t, int> writtenIDs;
-    for (const DefaultResourceObject& entry : created)
-    {
-        objects.emplace_back(entry.object, entry.localFileID);
-        writtenIDs[entry.localFileID] = entry.object->GetInstanceID();
-    }
-    WriteFile(kDefaultResourcesPath, kDefaultResourcesFileName, objects);
-    DestroyDefaultResourceObjects(created);
-    return writtenIDs;
+    SerializedFileWriter writer(m_Session, kDefaultResourcesPath);
+    dynamic_array<WrittenDefaultResource> written(kMemTempAlloc);
+    EXPECT_TRUE(WriteDefaultResourcesFile(writer, Path(kDefaultResourcesFileName).c_str(), &written));
+    m_StoredPaths.push_back(kDefaultResourcesPath);
+    std::map<int64_t, int> ids;
+    for (const WrittenDefaultResource& entry : written)
+        ids[entry.localFileID] = entry.instanceID;
+    return ids;
 }
 
 Object* PlayerDataTest::Load(const char* storedPath, int64_t localID)

@@ -1,7 +1,7 @@
 #pragma once
 // The fixture of the resource tests: a temporary data folder, the real persistent manager installed with
-// the default resources path mapped into the folder, a writer session, and the default resources file
-// made by the data writer from the built-in table.
+// start-up's remaps of the default resources paths into the folder, a writer session, and the default
+// resources file made by the data writer from the built-in table.
 #include <cstdint>
 #include <map>
 #include <string>
