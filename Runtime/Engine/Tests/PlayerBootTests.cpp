@@ -24,6 +24,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Loading/PreloadManager.h"
+#include "Runtime/Loading/PreloadManagerOperation.h"
 #include "Runtime/Misc/EngineLifecycleCallbacks.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -214,16 +215,20 @@ class PlayerBootTest : public ::testing::Test
         PlayerShutdownRuntime();
     }
 
-    // Loading frames until the operation is done: preload integration, then a loading frame.
+    // Loading frames until the operation is done: preload integration, then a loading frame. The first
+    // frame starts the loading thread; the frames wait for its half of the work (an event, not a time),
+    // and integration then finishes within a few frames.
     static int RunLoadingFrames(LoadSceneOperation& operation)
     {
-        int frames = 0;
-        while (!operation.IsDone() && frames < 100000)
+        GetPreloadManager().IntegratePerFrame();
+        RenderLoadingFrame(false);
+        int frames = 1;
+        while (operation.GetState() < kPreloadOperationPerformed)
+            std::this_thread::yield();
+        for (; !operation.IsDone() && frames < 100; ++frames)
         {
             GetPreloadManager().IntegratePerFrame();
             RenderLoadingFrame(false);
-            ++frames;
-            std::this_thread::yield();
         }
         return frames;
     }
