@@ -283,6 +283,14 @@ TEST_F(PlayerBootTest, BootsFromPlayerDataRunsFramesAndShutsDownInOrder)
     EXPECT_EQ(kRoots * predictedFixedSteps, gJournal.fixedUpdate);
     EXPECT_EQ(frames, GetTimeManager().GetFrameCount());
 
+    // A pause does not turn into game time: the first frame after resuming counts from the resume.
+    SetPlayerPause(2);
+    clock.Advance(10ull * 1000000000ull);
+    SetPlayerPause(0);
+    clock.Advance(kFrameNanoseconds);
+    PlayerLoop();
+    EXPECT_NEAR(static_cast<double>(kFrameNanoseconds) / 1e9, GetTimeManager().GetDeltaTime(), 1e-6);
+
     // Losing focus resets the input and tells the scene.
     InputManager& input = GetInputManager();
     const int key = InputManager::KeyNameToCode("a");
