@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Engine/EngineMessages.h"
 #include "Runtime/Engine/PlayerStartup.h"
@@ -308,6 +309,8 @@ TEST_F(PlayerBootTest, BootsFromPlayerDataRunsFramesAndShutsDownInOrder)
     EXPECT_EQ(expected, gJournal.shutdown);
     EXPECT_FALSE(IsEngineInitialized());
     EXPECT_FALSE(IsPlayerLoopEnabled());
+    EXPECT_EQ(0u, GetObjectIDMap().GetCount()) << "every object is gone, the player settings included";
+    EXPECT_FALSE(GameManagerTable::HasManager(kManagerSlotPlayerSettings));
 
     // A second clean-up does nothing.
     EXPECT_FALSE(PlayerCleanup(true));
