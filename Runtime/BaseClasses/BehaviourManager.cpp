@@ -9,6 +9,17 @@ BaseBehaviourManager* gFixedBehaviourManager = nullptr;
 BaseBehaviourManager* gLateBehaviourManager = nullptr;
 BaseBehaviourManager* gUpdateManager = nullptr;
 
+// The passes under way, innermost first (a behaviour's call may run another manager's pass): each holds
+// the node it visits next. A node that leaves its list moves every cursor on it to its successor (and
+// marks the cursor moved), so a pass never visits a node that was removed before its turn.
+struct PassCursor
+{
+    BehaviourListNode* next;
+    bool moved;
+    PassCursor* outer;
+};
+PassCursor* gPassCursors = nullptr;
+
 BehaviourListNode* NewListHead()
 {
     BehaviourListNode* head = VELMO_NEW(BehaviourListNode, kMemManager)();
@@ -74,6 +85,12 @@ void BehaviourListNode::RemoveFromList()
 {
     if (next == nullptr)
         return;
+    for (PassCursor* cursor = gPassCursors; cursor != nullptr; cursor = cursor->outer)
+        if (cursor->next == this)
+        {
+            cursor->next = next;
+            cursor->moved = true;
+        }
     prev->next = next;
     next->prev = prev;
     prev = nullptr;
@@ -155,25 +172,33 @@ void BaseBehaviourManager::CommonUpdate(void (Behaviour::*phaseCall)())
     IntegrateLists();
 
     // Orders are visited by value, not by index: a call may add a behaviour under a new order, which
-    // inserts an entry and shifts the ones after it.
-    BehaviourListNode iteration;
-    iteration.next = &iteration;
-    iteration.prev = &iteration;
+    // inserts an entry and shifts the ones after it. Behaviours stay on their active list while the pass
+    // walks it; those added during the pass wait on the pending lists.
     for (size_t index = 0; index < m_Lists.size();)
     {
         const int executionOrder = m_Lists[index].executionOrder;
         BehaviourListNode* active = m_Lists[index].active;
-        SpliceToEnd(iteration, *active);
-        while (!IsListEmpty(iteration))
+        BehaviourListNode* next = active->next;
+        PassCursor cursor = {next, false, gPassCursors};
+        gPassCursors = &cursor;
+        while (next != active)
         {
-            BehaviourListNode* node = iteration.next;
-            node->InsertBefore(*active);
+            BehaviourListNode* node = next;
+            next = node->next;
+            // The walk waits on each next link: fetch the next node while this one is called.
+            __builtin_prefetch(next);
+            cursor.next = next;
             // The node is not touched after the call: the call may remove, re-add or delete its owner.
             (node->owner->*phaseCall)();
+            if (cursor.moved)
+            {
+                cursor.moved = false;
+                next = cursor.next;
+            }
         }
+        gPassCursors = cursor.outer;
         index = LowerBound(executionOrder) + 1;
     }
-    // The iteration list is empty here; its destructor has nothing to unlink.
 }
 
 void BehaviourManager::Update()

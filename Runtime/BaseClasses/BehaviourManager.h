@@ -4,8 +4,9 @@
 //
 // Each order has two circular lists with sentinel heads: the active list (called by the passes) and the
 // pending list (behaviours added since the last pass). A pass first moves every pending list to the end
-// of its active list, then, order by order, moves the active list onto an iteration list of its own and
-// calls the behaviours one by one, putting each back on the active list just before its call. So:
+// of its active list, then, order by order, walks the active list and calls the behaviours one by one.
+// The walk keeps a cursor on the node it visits next; a node that leaves its list during the pass moves
+// the cursor on to its successor. So:
 //   - a behaviour removed during the pass before its turn is not called;
 //   - a behaviour added (or removed and added again) during the pass waits on the pending list and is
 //     first called in the next pass, whatever its order;

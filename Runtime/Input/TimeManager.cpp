@@ -189,15 +189,20 @@ void TimeManager::SetFixedDeltaTime(float seconds)
         m_MaximumDeltaTime = fixed;
 }
 
-void TimeManager::SetMaximumDeltaTime(float seconds)
+float TimeManager::AtLeastFixedDelta(float seconds) const
 {
     // Written so that NaN gives the fixed delta.
-    m_MaximumDeltaTime = seconds >= m_FixedDeltaTime ? seconds : m_FixedDeltaTime;
+    return seconds >= m_FixedDeltaTime ? seconds : m_FixedDeltaTime;
+}
+
+void TimeManager::SetMaximumDeltaTime(float seconds)
+{
+    m_MaximumDeltaTime = AtLeastFixedDelta(seconds);
 }
 
 void TimeManager::SetMaximumParticleDeltaTime(float seconds)
 {
-    m_MaximumParticleDeltaTime = seconds >= m_FixedDeltaTime ? seconds : m_FixedDeltaTime;
+    m_MaximumParticleDeltaTime = AtLeastFixedDelta(seconds);
 }
 
 bool TimeManager::IsTimeScaleInRange(float scale)

@@ -136,6 +136,7 @@ class TimeManager : public GlobalGameManager
     };
 
     void UseFrameValues();
+    float AtLeastFixedDelta(float seconds) const;
     static bool IsTimeScaleInRange(float scale);
 
     // Game clocks.

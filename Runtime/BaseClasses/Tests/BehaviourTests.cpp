@@ -397,6 +397,28 @@ TEST_F(BehaviourTest, BehaviourThatReaddsItselfDuringItsCallMovesBehindItsOrder)
     EXPECT_EQ((Journal{"Update(a)", "Update(c)", "Update(b)", "Update(later)"}), RunPass());
 }
 
+// A call that runs another manager's pass: what the inner pass switches off is skipped by the outer one.
+TEST_F(BehaviourTest, APassRunFromInsideAnotherKeepsBothWalksOnTheirLists)
+{
+    GameObject* gameObject = NewGameObject("go");
+    TestBehaviour* runner = NewBehaviour(gameObject, "runner", kDefaultExecutionOrder, TestBehaviour::kPhaseUpdate);
+    TestBehaviour* skipped = NewBehaviour(gameObject, "skipped", kDefaultExecutionOrder, TestBehaviour::kPhaseUpdate);
+    NewBehaviour(gameObject, "after", kDefaultExecutionOrder, TestBehaviour::kPhaseUpdate);
+    TestBehaviour* late = NewBehaviour(gameObject, "late", kDefaultExecutionOrder, TestBehaviour::kPhaseLateUpdate);
+    NewBehaviour(gameObject, "late2", kDefaultExecutionOrder, TestBehaviour::kPhaseLateUpdate);
+    runner->onCall = [](TestBehaviour& me) {
+        me.onCall = nullptr;
+        RunBehaviourLateUpdatePass();
+    };
+    late->onCall = [skipped](TestBehaviour& me) {
+        me.onCall = nullptr;
+        skipped->SetEnabled(false);
+    };
+    EXPECT_EQ((Journal{"Update(runner)", "LateUpdate(late)", "LateUpdate(late2)", "Update(after)"}), RunPass());
+    EXPECT_EQ((Journal{"Update(runner)", "Update(after)"}), RunPass());
+    DeleteGameObjectAndComponents(gameObject);
+}
+
 TEST_F(BehaviourTest, BehaviourEnabledDuringThePassIsFirstCalledInTheNextPass)
 {
     // The new behaviour's order: below, equal to and above the caller's, and orders not used before
