@@ -186,27 +186,26 @@ TEST_F(InputManagerTest, ResetInputStateClearsKeysDeltasTextAndAxesAndCallsTheHo
 
 TEST_F(InputManagerTest, QuitStopAndCancelRequests)
 {
-    struct Row
+    typedef void (*Request)(InputManager&);
+    const Request quit = [](InputManager& manager) { manager.Quit(); };
+    const Request unload = [](InputManager& manager) { manager.Unload(); };
+    const Request cancel = [](InputManager& manager) { manager.CancelQuit(); };
+    const struct
     {
-        void (InputManager::*first)();
-        void (InputManager::*second)();
+        Request first;
+        Request second;
         bool quit;
         bool stop;
-    };
-    const Row rows[] = {
-        {&InputManager::Quit, nullptr, true, true},
-        {&InputManager::Unload, nullptr, false, true},
-        {&InputManager::Quit, &InputManager::CancelQuit, false, false},
-        {&InputManager::Unload, &InputManager::CancelQuit, false, false},
-        {&InputManager::Unload, &InputManager::Quit, true, true},
-        {&InputManager::CancelQuit, &InputManager::Unload, false, true},
+    } rows[] = {
+        {quit, nullptr, true, true},    {unload, nullptr, false, true}, {quit, cancel, false, false},
+        {unload, cancel, false, false}, {unload, quit, true, true},     {cancel, unload, false, true},
     };
     for (size_t i = 0; i < std::size(rows); ++i)
     {
         input->CancelQuit();
-        (input->*rows[i].first)();
+        rows[i].first(*input);
         if (rows[i].second != nullptr)
-            (input->*rows[i].second)();
+            rows[i].second(*input);
         EXPECT_EQ(rows[i].quit, input->IsQuitRequested()) << "row " << i;
         EXPECT_EQ(rows[i].stop, input->IsStopRequested()) << "row " << i;
     }
