@@ -93,6 +93,69 @@ TEST_F(BuildSettingsTest, WriterRoundTripKeepsEveryField)
     EXPECT_EQ(core::string("build 77"), v.buildVersion);
 }
 
+// The stream laid out by hand: little-endian counts and values, each string and flag padded to 4 bytes.
+class BytePacker
+{
+  public:
+    BytePacker& Int(int32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+        return *this;
+    }
+    BytePacker& Text(const std::string& text)
+    {
+        Int(static_cast<int32_t>(text.size()));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return Pad();
+    }
+    BytePacker& Flag(bool value)
+    {
+        bytes.push_back(value ? 1 : 0);
+        return Pad();
+    }
+    BytePacker& Pad()
+    {
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+        return *this;
+    }
+    std::vector<uint8_t> bytes;
+};
+
+TEST_F(BuildSettingsTest, StreamPadsEveryStringAndFlag)
+{
+    BuildSettings* settings = NewObject<BuildSettings>();
+    BuildSettingsValues values;
+    values.scenes = List({"ab", "Assets/c.velmo"});
+    values.graphicsAPIs.clear();
+    values.graphicsAPIs.push_back(kBuildGraphicsAPIOpenGLES3);
+    values.buildTags = List({"t"});
+    values.buildGUID.data[0] = 0x11223344u;
+    values.hasSoftShadows = true;
+    values.isDebugBuild = true;
+    values.enabledVRDevices = List({});
+    values.version = "1.0.0f1";
+    values.buildVersion = "";
+    settings->SetValues(values);
+
+    BytePacker expected;
+    expected.Int(2).Text("ab").Text("Assets/c.velmo");
+    expected.Int(1).Int(11);
+    expected.Int(1).Text("t");
+    expected.Int(0x11223344).Int(0).Int(0).Int(0);
+    expected.Flag(false).Flag(true).Flag(false).Flag(false).Flag(true);
+    expected.Int(0);
+    expected.Text("1.0.0f1").Text("");
+
+    TypeTreeDocument document;
+    ReadStoredDocument(*settings, document);
+    TypeTree tree;
+    dynamic_array<uint8_t> stored(kMemTempAlloc);
+    ASSERT_TRUE(document.Save(tree, stored, false));
+    EXPECT_EQ(expected.bytes, std::vector<uint8_t>(stored.begin(), stored.end()));
+}
+
 TEST_F(BuildSettingsTest, FieldsTheDataLacksKeepTheirDefaults)
 {
     BuildSettings* settings = NewObject<BuildSettings>();

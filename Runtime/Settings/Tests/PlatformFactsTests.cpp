@@ -42,6 +42,7 @@ int32_t TraditionalChinese()
 
 TEST(PlatformFactsTest, SystemLanguageComesFromTheInstalledSource)
 {
+    gSourceCalls = 0;
     EXPECT_EQ(kSystemLanguageUnknown, GetSystemLanguage()) << "no source installed";
     EXPECT_EQ(nullptr, SetSystemLanguageSource(&TraditionalChinese));
     EXPECT_EQ(41, GetSystemLanguage());

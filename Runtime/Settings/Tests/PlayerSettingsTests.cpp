@@ -205,6 +205,7 @@ TEST_F(PlayerSettingsTest, StoredFieldsComeInTheirOrderWithFlagsPadded)
 
 TEST_F(PlayerSettingsTest, WriterRoundTripKeepsEveryField)
 {
+    // Objects that stand in for a texture and a sprite of another file: only their references are stored.
     Object* texture = NewObject<PlayerSettings>();
     Object* sprite = NewObject<PlayerSettings>();
     m_Session.Assign(texture->GetInstanceID(), (m_Folder + "/textures.assets").c_str(), 7);
