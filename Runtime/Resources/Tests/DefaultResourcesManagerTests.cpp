@@ -132,7 +132,9 @@ TEST_F(DefaultResourcesTest, LookupsMatchNameAndClassExactlyAndLogWhenNothingIsF
             EXPECT_EQ(row.classID, object->GetClassID());
             EXPECT_EQ(object->GetInstanceID(), m_Manager.InstanceIDForFileObject("Library/velmo default resources", row.localFileID));
             if (row.classID != kClassIDMonoBehaviour)
+            {
                 EXPECT_STREQ(row.name, object->GetName());
+            }
             EXPECT_EQ(0u, capture.Size()) << capture.Messages();
         }
         else
@@ -155,7 +157,9 @@ TEST_F(DefaultResourcesTest, QuietLookupFindsTheSameObjectsAndNeverLogs)
         Object* object = resources.GetResourceQuiet(row.classID, row.name);
         EXPECT_EQ(row.localFileID != 0, object != nullptr) << row.name;
         if (object != nullptr)
+        {
             EXPECT_EQ(object, resources.GetResource(row.classID, row.name)) << row.name;
+        }
     }
     EXPECT_EQ(0u, capture.Size()) << capture.Messages();
 }
