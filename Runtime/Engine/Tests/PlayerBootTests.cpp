@@ -15,7 +15,9 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/EngineClassIDs.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Engine/EngineMessages.h"
@@ -29,6 +31,7 @@
 #include "Runtime/Misc/EngineLifecycleCallbacks.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Resources/DefaultResourcesManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -254,6 +257,10 @@ TEST_F(PlayerBootTest, BootsFromPlayerDataRunsFramesAndShutsDownInOrder)
         EXPECT_TRUE(GameManagerTable::HasManager(slot)) << slot;
     EXPECT_EQ(kGfxRendererNull, GetGfxDevice().GetRenderer());
     EXPECT_NE(std::string::npos, log.ConsoleText().find("Initialize engine version: "));
+    // The built-in table reads the data folder's default resources through the start-up's remap.
+    Object* soft = GetDefaultResourcesManager()->GetResource(kClassIDTexture2D, "Soft.psd");
+    ASSERT_NE(nullptr, soft);
+    EXPECT_STREQ("Soft.psd", static_cast<NamedObject*>(soft)->GetName());
 
     LoadSceneOperation* operation = LoadFirstScene(true);
     ASSERT_NE(nullptr, operation);

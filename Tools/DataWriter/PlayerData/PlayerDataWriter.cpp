@@ -15,7 +15,7 @@
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/PlaceholderClasses/GraphicsSettings.h"
 #include "Runtime/PlaceholderClasses/QualitySettings.h"
-#include "Runtime/Resources/BuiltinResourceTable.h"
+#include "Runtime/Resources/DefaultResourcesContent.h"
 #include "Runtime/Resources/ResourceManager.h"
 #include "Runtime/Resources/ResourceMessages.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
@@ -70,11 +70,17 @@ class PlayerDataFiles
     }
     void Keep(Object* object) { m_Made.push_back(object); }
 
-    SerializedFileWriter& File(const char* name, const SerializedFileWriteOptions& options = {})
+    // The writer of the file that other files name `name`, saved as `fileName` in the folder (the
+    // same name when not given).
+    SerializedFileWriter& File(const char* name, const SerializedFileWriteOptions& options = {},
+                               const char* fileName = nullptr)
     {
         std::unique_ptr<SerializedFileWriter>& writer = m_Writers[name];
         if (!writer)
+        {
             writer = std::make_unique<SerializedFileWriter>(m_Session, core::string(name), options);
+            m_FileNames[name] = fileName != nullptr ? fileName : name;
+        }
         return *writer;
     }
 
@@ -83,7 +89,7 @@ class PlayerDataFiles
         bool written = true;
         for (auto& [name, writer] : m_Writers)
         {
-            const std::string path = m_Folder + "/" + name;
+            const std::string path = m_Folder + "/" + m_FileNames[name];
             if (!writer->WriteToFile(path.c_str()))
             {
                 ErrorString(FormatString("Could not write the player data file '%s'", path.c_str()).c_str());
@@ -99,6 +105,7 @@ class PlayerDataFiles
     std::string m_Folder;
     SerializedWriteSession m_Session;
     std::map<std::string, std::unique_ptr<SerializedFileWriter>> m_Writers;
+    std::map<std::string, std::string> m_FileNames;
     std::vector<Object*> m_Made;
 };
 
@@ -248,21 +255,17 @@ void AddFirstScene(PlayerDataFiles& files, const PlayerDataOptions& options)
     }
 }
 
+// The default resources are written under the path the player asks for them by and saved under the
+// data folder's name for them.
 void AddDefaultResources(PlayerDataFiles& files)
 {
-    SerializedFileWriter& file = files.File(kDefaultResourcesFileName);
-    for (const BuiltinResourceRow& row : kBuiltinResourceRows)
+    dynamic_array<DefaultResourceObject> objects(kMemTempAlloc);
+    CreateDefaultResourceObjects(objects);
+    SerializedFileWriter& file = files.File(kDefaultResourcesPath, {}, kDefaultResourcesFileName);
+    for (const DefaultResourceObject& entry : objects)
     {
-        const RuntimeTypeRecord* type = GetTypeRegistry().FindTypeByClassID(row.classID);
-        // Components need a game object; abstract classes and records without a class cannot be made.
-        if (type == nullptr || type->factory == nullptr || type->isAbstract || type->IsDerivedFrom(TypeOf<Component>()))
-            continue;
-        Object* object = files.MakeOfType(type);
-        if (object == nullptr)
-            continue;
-        if (NamedObject* named = ObjectDynamicCast<NamedObject>(object))
-            named->SetName(row.name);
-        file.AddObject(*object, row.localFileID);
+        files.Keep(entry.object);
+        file.AddObject(*entry.object, entry.localFileID);
     }
 }
 
