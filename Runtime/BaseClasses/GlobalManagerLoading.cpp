@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -70,9 +71,12 @@ core::string LoadAllGlobalManagers(const char* managersPath, const char* preload
         if ((slotMask & (1u << slot)) == 0 || type == nullptr)
             continue;
         Object* object = LoadFileObject(managersPath, slot + 1);
-        // A slot holds null or an object of its class.
-        table[slot] =
-            object != nullptr && object->IsDerivedFrom(type) ? static_cast<GameManager*>(object) : nullptr;
+        // A slot holds null or an object of its class; an object of another class is reported and left
+        // out, so that the slot's typed getter never hands it out.
+        const bool matches = object != nullptr && object->IsDerivedFrom(type);
+        if (object != nullptr && !matches)
+            ErrorString(FailedToLoadManagerText(slot).c_str());
+        table[slot] = matches ? static_cast<GameManager*>(object) : nullptr;
     }
 
     const RuntimeTypeRecord* preloadType =

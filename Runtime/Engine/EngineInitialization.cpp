@@ -10,10 +10,13 @@
 #include "Runtime/Engine/EngineMessages.h"
 #include "Runtime/Engine/EngineVersion.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/EngineLifecycleCallbacks.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/PlayerLoopSlotTable.h"
 #include "Runtime/PlayerLoop/CorePlayerLoopPhases.h"
 #include "Runtime/Resources/DefaultResourcesManager.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
@@ -69,6 +72,28 @@ template <class Filter> void DestroyRootGameObjects(Filter filter)
             filter(*gameObject))
             DestroyObjectImmediate(gameObject);
     }
+}
+
+// The input rows of the player loop: the axes step with the frame's unscaled delta before everything
+// else of the frame, the per-frame key sets clear after it.
+void InputUpdatePhase()
+{
+    const TimeManager* time = GetTimeManagerIfExists();
+    UpdateInputAxes(time != nullptr ? time->GetUnscaledDeltaTime() : 0.0f);
+}
+
+void RegisterEnginePlayerLoopPhases()
+{
+    RegisterCorePlayerLoopPhases();
+    SetPlayerLoopSlot(PlayerLoopSlot::InputUpdate, &InputUpdatePhase);
+    SetPlayerLoopSlot(PlayerLoopSlot::InputEndFrame, &EndInputFrame);
+}
+
+void UnregisterEnginePlayerLoopPhases()
+{
+    UnregisterCorePlayerLoopPhases();
+    ClearPlayerLoopSlot(PlayerLoopSlot::InputUpdate, &InputUpdatePhase);
+    ClearPlayerLoopSlot(PlayerLoopSlot::InputEndFrame, &EndInputFrame);
 }
 
 bool IsGlobalManager(const Object& object)
@@ -137,7 +162,7 @@ bool InitializeEngine()
         CreateSceneManager();
 
     registry.CallClassPostInitializers();
-    RegisterCorePlayerLoopPhases();
+    RegisterEnginePlayerLoopPhases();
     return true;
 }
 
@@ -209,6 +234,6 @@ void CleanupEngine()
     StopBatchDeleteThread();
     DestroySceneManager();
     DestroyScreenManager();
-    UnregisterCorePlayerLoopPhases();
+    UnregisterEnginePlayerLoopPhases();
     ShutdownJobSystem();
 }

@@ -11,7 +11,7 @@
 //   6. the engine modules register and the life-cycle record's initialisation callbacks run;
 //   7. the class initialisers: after the modules, because they ask the module interfaces;
 //   8. the screen manager and the scene manager;
-//   9. the class post-initialisers, then the player loop's core phases.
+//   9. the class post-initialisers, then the player loop's core phases and the input rows.
 // InitializeEngineGraphics (once; a second call does nothing): the version line, the job system, the
 // message tables, the built-in resources, then GlobalCallbacks graphicsInitialised.
 // CleanupEngine: the device's clean-up preparation, DestroyAllObjects, message handler and class

@@ -19,4 +19,3 @@ inline constexpr const char kGlobalGameManagersFile[] = "globalgamemanagers";
 inline constexpr const char kGlobalGameManagersAssetsFile[] = "globalgamemanagers.assets";
 inline constexpr const char kFirstLevelFile[] = "level0";
 inline constexpr const char kFirstSharedAssetsFile[] = "sharedassets0.assets";
-inline constexpr const char kBuiltinExtraRemapKey[] = "Resources/velmo_builtin_extra";

@@ -16,7 +16,7 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/PlayerLoop/EndOfFrameCallbacks.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
-#include "Runtime/Resources/ResourceMessages.h"
+#include "Runtime/Resources/DefaultResourcesPaths.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Serialize/SerializedFile/PathNamePersistentManager.h"
@@ -33,15 +33,6 @@ bool gRuntimeSupport = false;
 // InitializeEngine succeeded and CleanupEngine has not run yet.
 bool gEngineStarted = false;
 bool gFirstSceneFailed = false;
-
-core::string JoinPath(const char* folder, const char* name)
-{
-    core::string path(folder);
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
 
 // The engine's and the persistent manager's part of the clean-up, shared by PlayerCleanup and the
 // abort of a failed start-up.
@@ -76,8 +67,7 @@ bool PlayerInitEngineNoGraphics(const char* dataPath, const char* applicationPat
     gFirstSceneFailed = false;
     PathNamePersistentManager* persistent = CreatePersistentManager();
     GetFileSystem().SetCurrentDirectory(dataPath);
-    persistent->RemapPath(kDefaultResourcesPath, JoinPath(dataPath, kDefaultResourcesFileName).c_str());
-    persistent->RemapPath(kBuiltinExtraRemapKey, JoinPath(dataPath, kBuiltinExtraRemapKey).c_str());
+    RemapDefaultResourcesPaths(*persistent, dataPath);
 
     if (!InitializeEngine())
     {

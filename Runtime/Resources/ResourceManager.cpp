@@ -18,6 +18,50 @@ bool DependencyLess(const ResourceManager_Dependency& a, const ResourceManager_D
     return a.m_Object.GetInstanceID() < b.m_Object.GetInstanceID();
 }
 
+// The entry of an object in the sorted dependency array, or null.
+const ResourceManager_Dependency* FindDependencyEntry(const dynamic_array<ResourceManager_Dependency>& entries,
+                                                      int instanceID)
+{
+    const ResourceManager_Dependency* found =
+        std::lower_bound(entries.begin(), entries.end(), instanceID, [](const ResourceManager_Dependency& entry, int id) {
+            return entry.m_Object.GetInstanceID() < id;
+        });
+    return found != entries.end() && found->m_Object.GetInstanceID() == instanceID ? found : nullptr;
+}
+
+// A depth-first walk in stored order from an id, with an explicit stack (the graph comes from outside
+// data). enter(id, entry or null) decides whether the walk goes into an id's dependencies (and records
+// what it needs); every dependency is handed to onDependency before it is entered.
+template <class Enter, class OnDependency>
+void WalkDependencies(const dynamic_array<ResourceManager_Dependency>& entries, int instanceID, Enter enter,
+                      OnDependency onDependency)
+{
+    struct Frame
+    {
+        const ResourceManager_Dependency* entry;
+        size_t next;
+    };
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    auto visit = [&](int id) {
+        const ResourceManager_Dependency* entry = FindDependencyEntry(entries, id);
+        if (enter(id, entry) && entry != nullptr)
+            stack.push_back(Frame{entry, 0});
+    };
+    visit(instanceID);
+    while (!stack.empty())
+    {
+        Frame& frame = stack.back();
+        if (frame.next >= frame.entry->m_Dependencies.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        const int dependency = frame.entry->m_Dependencies[frame.next++].GetInstanceID();
+        onDependency(dependency);
+        visit(dependency);
+    }
+}
+
 // The class of an id without loading it: the live object's, else the one its file records.
 const RuntimeTypeRecord* ClassOfInstanceID(int instanceID)
 {
@@ -67,16 +111,6 @@ ResourceManager::range ResourceManager::GetPathRange(std::string_view path) cons
     return m_Container.equal_range(key.view());
 }
 
-const ResourceManager_Dependency* ResourceManager::FindDependencies(int instanceID) const
-{
-    const ResourceManager_Dependency* found = std::lower_bound(
-        m_DependentAssets.begin(), m_DependentAssets.end(), instanceID,
-        [](const ResourceManager_Dependency& entry, int id) { return entry.m_Object.GetInstanceID() < id; });
-    if (found == m_DependentAssets.end() || found->m_Object.GetInstanceID() != instanceID)
-        return nullptr;
-    return found;
-}
-
 void ResourceManager::SortDependentAssets()
 {
     std::stable_sort(m_DependentAssets.begin(), m_DependentAssets.end(), DependencyLess);
@@ -84,69 +118,35 @@ void ResourceManager::SortDependentAssets()
 
 void ResourceManager::PreloadDependencies(int instanceID)
 {
-    // Two depth-first passes in stored order; an explicit stack, as the graph comes from outside data.
     // An id is marked visited only when it has an entry, so a shared leaf may be dereferenced twice (the
     // second time it is found in memory).
-    struct Frame
-    {
-        const ResourceManager_Dependency* entry;
-        size_t next;
-    };
     const RuntimeTypeRecord* scriptType = TypeOf<MonoScript>();
     for (int pass = 0; pass < 2; ++pass)
     {
         VisitedSet visited;
-        dynamic_array<Frame> stack(kMemTempAlloc);
-        auto visit = [&](int id) {
-            if (visited.count(id) != 0)
-                return;
-            const ResourceManager_Dependency* entry = FindDependencies(id);
-            if (entry == nullptr)
-                return;
-            visited.insert(id);
-            stack.push_back(Frame{entry, 0});
-        };
-        visit(instanceID);
-        while (!stack.empty())
-        {
-            Frame& frame = stack.back();
-            if (frame.next >= frame.entry->m_Dependencies.size())
-            {
-                stack.pop_back();
-                continue;
-            }
-            const int dependency = frame.entry->m_Dependencies[frame.next++].GetInstanceID();
-            if (pass == 1 || ClassOfInstanceID(dependency) == scriptType)
-                Object::IDToPointer(dependency);
-            visit(dependency);
-        }
+        WalkDependencies(
+            m_DependentAssets, instanceID,
+            [&](int id, const ResourceManager_Dependency* entry) { return entry != nullptr && visited.insert(id).second; },
+            [&](int dependency) {
+                if (pass == 1 || ClassOfInstanceID(dependency) == scriptType)
+                    Object::IDToPointer(dependency);
+            });
     }
 }
 
 void ResourceManager::CollectDependencies(int instanceID, dynamic_array<int>& list) const
 {
-    struct Frame
-    {
-        const ResourceManager_Dependency* entry;
-        size_t next;
-    };
-    dynamic_array<Frame> stack(kMemTempAlloc);
-    auto visit = [&](int id) {
-        if (std::find(list.begin(), list.end(), id) != list.end())
-            return;
-        list.push_back(id);
-        if (const ResourceManager_Dependency* entry = FindDependencies(id))
-            stack.push_back(Frame{entry, 0});
-    };
-    visit(instanceID);
-    while (!stack.empty())
-    {
-        Frame& frame = stack.back();
-        if (frame.next >= frame.entry->m_Dependencies.size())
-            stack.pop_back();
-        else
-            visit(frame.entry->m_Dependencies[frame.next++].GetInstanceID());
-    }
+    // The ids of the list, for the membership test of every visit.
+    VisitedSet listed(list.begin(), list.end());
+    WalkDependencies(
+        m_DependentAssets, instanceID,
+        [&](int id, const ResourceManager_Dependency*) {
+            if (!listed.insert(id).second)
+                return false;
+            list.push_back(id);
+            return true;
+        },
+        [](int) {});
 }
 
 void ResourceManager::AddResource(std::string_view path, PPtr<Object> object)
@@ -159,6 +159,8 @@ void ResourceManager::AddDependencies(PPtr<Object> object, const dynamic_array<P
     ResourceManager_Dependency entry;
     entry.m_Object = object;
     entry.m_Dependencies.assign(dependencies.begin(), dependencies.end());
-    m_DependentAssets.push_back(std::move(entry));
-    SortDependentAssets();
+    // After the entries of equal or smaller ids: appending in id order costs nothing.
+    const ResourceManager_Dependency* position =
+        std::upper_bound(m_DependentAssets.begin(), m_DependentAssets.end(), entry, DependencyLess);
+    m_DependentAssets.insert(position, entry);
 }

@@ -78,8 +78,6 @@ class ResourceManager : public GlobalGameManager
     const dynamic_array<ResourceManager_Dependency>& GetDependentAssets() const { return m_DependentAssets; }
 
   private:
-    // The entry of an object by binary search, or null.
-    const ResourceManager_Dependency* FindDependencies(int instanceID) const;
     void SortDependentAssets();
 
     Container m_Container;

@@ -5,6 +5,10 @@
 // to the file kDefaultResourcesFileName of the data folder.
 inline constexpr const char kDefaultResourcesPath[] = "Library/velmo default resources";
 inline constexpr const char kDefaultResourcesFileName[] = "velmo default resources";
+// The remap keys of start-up: the default resources path (paths compare without regard to case) and the
+// extra built-in resources, each mapped to the file of that name in the data folder.
+inline constexpr const char kDefaultResourcesRemapKey[] = "library/velmo default resources";
+inline constexpr const char kBuiltinExtraResourcesPath[] = "Resources/velmo_builtin_extra";
 
 // The one built-in resource that answers before the table is registered (with an error, as nothing is
 // registered yet).

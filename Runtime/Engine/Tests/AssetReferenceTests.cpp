@@ -6,7 +6,7 @@
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Testing/LogCapture.h"
 
-namespace
+namespace AssetReferenceTestsInternals
 {
 TextAsset* NewTextAsset()
 {
@@ -63,4 +63,4 @@ TEST(AssetReferenceTest, AReferencedAssetSurvivesTheUnusedAssetPass)
     UnloadUnusedAssets(false);
     EXPECT_EQ(nullptr, FindLiveObject(keptID)) << "released, it goes with the next pass";
 }
-} // namespace
+} // namespace AssetReferenceTestsInternals

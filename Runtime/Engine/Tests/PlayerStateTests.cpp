@@ -7,7 +7,7 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Testing/LogCapture.h"
 
-namespace
+namespace PlayerStateTestsInternals
 {
 std::vector<std::string> gCalls;
 
@@ -120,4 +120,4 @@ TEST(EngineVersionTest, TheVersionStringIsAPrintableConstant)
     EXPECT_STREQ(kEngineVersionString, GetEngineVersionString());
     EXPECT_GT(std::string(GetEngineVersionString()).size(), 0u);
 }
-} // namespace
+} // namespace PlayerStateTestsInternals

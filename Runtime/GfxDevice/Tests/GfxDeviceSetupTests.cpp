@@ -10,7 +10,7 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Utilities/CommandLine.h"
 
-namespace
+namespace GfxDeviceSetupTestsInternals
 {
 // A back end that records its creation and destruction.
 int gRealDevicesAlive = 0;
@@ -216,4 +216,4 @@ TEST(GfxDeviceTest, FrameFlagsAndPresentCount)
     client.RestartFrameStats();
     EXPECT_EQ(0u, client.GetPresentCount());
 }
-} // namespace
+} // namespace GfxDeviceSetupTestsInternals

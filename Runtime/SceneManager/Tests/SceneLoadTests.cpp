@@ -215,3 +215,42 @@ TEST_F(SceneLoadTest, TimingListenersHearOfEveryFinishedLoad)
     EXPECT_EQ(0, gTimingBuildIndex);
 }
 } // namespace
+
+namespace
+{
+// What the load-finished listeners saw: the mode, and whether the scene was loaded by then.
+struct FinishedLoad
+{
+    int mode;
+    bool sceneLoaded;
+};
+std::vector<FinishedLoad> gFinishedLoads;
+RuntimeSceneManager* gFinishedLoadScenes = nullptr;
+
+void RecordFinishedLoad(int sceneHandle, int loadMode)
+{
+    RuntimeScene* scene = gFinishedLoadScenes->GetSceneByHandle(sceneHandle);
+    gFinishedLoads.push_back({loadMode, scene != nullptr && scene->GetState() == kSceneLoaded});
+}
+
+TEST_F(SceneLoadTest, LoadFinishedListenersHearOfEveryLoadOnceTheSceneIsLoaded)
+{
+    WriteBuildScene(0, "Main");
+    WriteBuildScene(1, "Second", SceneSpec{{"second-root"}, 0, {"second-asset"}});
+    gFinishedLoads.clear();
+    gFinishedLoadScenes = scenes;
+    GetSceneLoadFinishedListeners().Register(&RecordFinishedLoad);
+    LoadFirstLevel();
+    LoadSceneOperation* operation = scenes->LoadScene("Assets/Scenes/Second.velmo", -1, true, false);
+    ASSERT_NE(nullptr, operation);
+    EXPECT_GT(RunFramesUntilDone(*operation), 0);
+    operation->Release();
+    GetSceneLoadFinishedListeners().Unregister(&RecordFinishedLoad);
+
+    ASSERT_EQ(2u, gFinishedLoads.size());
+    EXPECT_EQ(kLoadSceneFirstLevel, gFinishedLoads[0].mode);
+    EXPECT_EQ(kLoadSceneAdditive, gFinishedLoads[1].mode);
+    EXPECT_TRUE(gFinishedLoads[0].sceneLoaded);
+    EXPECT_TRUE(gFinishedLoads[1].sceneLoaded);
+}
+} // namespace

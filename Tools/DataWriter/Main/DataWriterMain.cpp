@@ -9,17 +9,43 @@
 //   velmo-datawriter bundle <output> <bundle name> [--prefix TEXT] [--compression none|lzma|lz4|lz4hc]
 //                           [--block-size N] [--keep-case] <asset path>=<file>...
 //       an asset bundle of text assets made from files (the first is the main asset), after the prefix
+//   velmo-datawriter player-data <folder>
+//       a whole player data folder (managers, the first scene, default resources, boot.config)
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include "Tools/DataWriter/DataWriterCommands.h"
+#include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
+
+namespace
+{
+int WritePlayerDataFolder(const char* folder)
+{
+    if (mkdir(folder, 0755) != 0)
+    {
+        struct stat info;
+        if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode))
+        {
+            fprintf(stderr, "cannot create the folder '%s'\n", folder);
+            return 1;
+        }
+    }
+    InitializeDataWriterEngine();
+    const bool written = WritePlayerData(folder);
+    ShutdownDataWriterEngine();
+    return written ? 0 : 1;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3)
     {
         fprintf(stderr, "usage: %s sample <file> [--no-type-trees] [--big-endian] | dump <file> | corpus <folder> | bundle "
-                        "<output> <name> [options] <asset path>=<file>...\n", argv[0]);
+                        "<output> <name> [options] <asset path>=<file>... | player-data <folder>\n", argv[0]);
         return 2;
     }
+    if (strcmp(argv[1], "player-data") == 0)
+        return WritePlayerDataFolder(argv[2]);
     return RunDataWriterCommand(argc - 1, argv + 1);
 }

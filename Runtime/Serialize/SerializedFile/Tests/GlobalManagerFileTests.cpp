@@ -100,9 +100,14 @@ TEST_F(GlobalManagerFileTest, FullLoadReadsThePreloadDataAndRefusesManagersOfThe
     Object::DeleteObject(first);
     Object::DeleteObject(second);
 
+    LogCapture log;
     EXPECT_EQ("", std::string(LoadAllGlobalManagers(managers.c_str(), assets.c_str(), 0xFFFFFFFFu).c_str()));
     EXPECT_TRUE(GameManagerTable::HasManager(kManagerSlotPlayerSettings));
     EXPECT_FALSE(GameManagerTable::HasManager(kManagerSlotTimeManager)) << "an input manager in the time slot";
+    EXPECT_EQ(1, log.Count(FailedToLoadManagerText(GameManagerTable::GetSlotClassName(kManagerSlotTimeManager),
+                                                    kManagerSlotTimeManager)
+                               .c_str()))
+        << "the refused manager is reported";
     const int firstID = m_Manager.InstanceIDForFileObject(assets.c_str(), 2);
     ASSERT_NE(nullptr, GetObjectIDMap().Find(firstID)) << "preloaded";
     EXPECT_STREQ("first", (*GetObjectIDMap().Find(firstID))->GetName());

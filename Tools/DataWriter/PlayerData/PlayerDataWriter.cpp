@@ -1,0 +1,297 @@
+#include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameManagerTable.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Engine/EngineMessages.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/PlaceholderClasses/GraphicsSettings.h"
+#include "Runtime/PlaceholderClasses/QualitySettings.h"
+#include "Runtime/Resources/DefaultResourcesContent.h"
+#include "Runtime/Resources/ResourceManager.h"
+#include "Runtime/Resources/ResourceMessages.h"
+#include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StringFormat.h"
+#include "Tools/DataWriter/SerializedFileWriter.h"
+#include "Tools/DataWriter/TypeTreeDocument.h"
+
+namespace PlayerDataWriterInternals
+{
+Object* NewObjectOfType(const RuntimeTypeRecord* type)
+{
+    Object* object = Object::CreateObjectOfType(type, type, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object != nullptr)
+        object->Reset();
+    return object;
+}
+
+template <class T> T* NewObject()
+{
+    return static_cast<T*>(NewObjectOfType(TypeOf<T>()));
+}
+
+// The files of one folder, written together so that references between them resolve; every object
+// made for them is deleted afterwards (game objects with their components).
+class PlayerDataFiles
+{
+  public:
+    explicit PlayerDataFiles(const char* folder) : m_Folder(folder) {}
+    ~PlayerDataFiles()
+    {
+        for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
+            Object::DeleteObject(*it);
+    }
+
+    // Nothing made here is activated, so the objects can go in any order (last made first).
+    template <class T> T* Make()
+    {
+        T* object = NewObject<T>();
+        m_Made.push_back(object);
+        return object;
+    }
+    Object* MakeOfType(const RuntimeTypeRecord* type)
+    {
+        Object* object = NewObjectOfType(type);
+        if (object != nullptr)
+            m_Made.push_back(object);
+        return object;
+    }
+    void Keep(Object* object) { m_Made.push_back(object); }
+
+    // The writer of the file that other files name `name`, saved as `fileName` in the folder (the
+    // same name when not given).
+    SerializedFileWriter& File(const char* name, const SerializedFileWriteOptions& options = {},
+                               const char* fileName = nullptr)
+    {
+        std::unique_ptr<SerializedFileWriter>& writer = m_Writers[name];
+        if (!writer)
+        {
+            writer = std::make_unique<SerializedFileWriter>(m_Session, core::string(name), options);
+            m_FileNames[name] = fileName != nullptr ? fileName : name;
+        }
+        return *writer;
+    }
+
+    bool WriteAll()
+    {
+        bool written = true;
+        for (auto& [name, writer] : m_Writers)
+        {
+            const std::string path = m_Folder + "/" + m_FileNames[name];
+            if (!writer->WriteToFile(path.c_str()))
+            {
+                ErrorString(FormatString("Could not write the player data file '%s'", path.c_str()).c_str());
+                written = false;
+            }
+        }
+        return written;
+    }
+
+    const std::string& GetFolder() const { return m_Folder; }
+
+  private:
+    std::string m_Folder;
+    SerializedWriteSession m_Session;
+    std::map<std::string, std::unique_ptr<SerializedFileWriter>> m_Writers;
+    std::map<std::string, std::string> m_FileNames;
+    std::vector<Object*> m_Made;
+};
+
+TextAsset* MakeTextAsset(PlayerDataFiles& files, const char* name, const char* text)
+{
+    TextAsset* asset = files.Make<TextAsset>();
+    asset->SetName(name);
+    asset->SetScript(text, std::char_traits<char>::length(text));
+    return asset;
+}
+
+// "globalgamemanagers.assets": its preload data lists the resource asset.
+TextAsset* AddManagerAssets(PlayerDataFiles& files, const PlayerDataOptions& options)
+{
+    SerializedFileWriter& file = files.File(kGlobalGameManagersAssetsFile);
+    TextAsset* greeting = MakeTextAsset(files, "Greeting", "hello from the player data");
+    if (!options.omitPreloadData)
+    {
+        PreloadData* preload = files.Make<PreloadData>();
+        preload->m_Assets.push_back(PPtr<Object>(greeting));
+        file.AddObject(*preload, 1);
+    }
+    file.AddObject(*greeting, 2);
+    return greeting;
+}
+
+GameManager* MakeManager(PlayerDataFiles& files, int slot, const PlayerDataOptions& options, TextAsset* resource)
+{
+    switch (slot)
+    {
+    case kManagerSlotPlayerSettings:
+    {
+        PlayerSettings* settings = files.Make<PlayerSettings>();
+        PlayerSettingsValues values;
+        values.productName = "Velmo Boot";
+        values.companyName = "Velmo";
+        settings->SetValues(values);
+        return settings;
+    }
+    case kManagerSlotInputManager:
+        return files.Make<InputManager>();
+    case kManagerSlotTagManager:
+        return files.Make<TagManager>();
+    case kManagerSlotGraphicsSettings:
+        return files.Make<GraphicsSettings>();
+    case kManagerSlotTimeManager:
+    {
+        TimeManager* time = files.Make<TimeManager>();
+        time->SetFixedDeltaTime(options.fixedDeltaTime);
+        return time;
+    }
+    case kManagerSlotDelayedCallManager:
+        return files.Make<DelayedCallManager>();
+    case kManagerSlotBuildSettings:
+    {
+        BuildSettings* build = files.Make<BuildSettings>();
+        BuildSettingsValues values;
+        values.scenes.push_back(core::string(kPlayerDataScenePath));
+        build->SetValues(values);
+        return build;
+    }
+    case kManagerSlotQualitySettings:
+        return files.Make<QualitySettings>();
+    case kManagerSlotResourceManager:
+    {
+        ResourceManager* resources = files.Make<ResourceManager>();
+        resources->AddResource(kPlayerDataResourcePath, PPtr<Object>(resource));
+        return resources;
+    }
+    case kManagerSlotRuntimeInitializeOnLoadManager:
+        return files.Make<RuntimeInitializeOnLoadManager>();
+    default:
+        return nullptr;
+    }
+}
+
+void AddGlobalManagers(PlayerDataFiles& files, const PlayerDataOptions& options, TextAsset* resource)
+{
+    const int slots[] = {kManagerSlotPlayerSettings,   kManagerSlotInputManager,     kManagerSlotTagManager,
+                         kManagerSlotGraphicsSettings, kManagerSlotTimeManager,      kManagerSlotDelayedCallManager,
+                         kManagerSlotBuildSettings,    kManagerSlotQualitySettings,  kManagerSlotResourceManager,
+                         kManagerSlotRuntimeInitializeOnLoadManager};
+    SerializedFileWriter& file = files.File(kGlobalGameManagersFile);
+    for (int slot : slots)
+    {
+        if (slot == options.omittedManagerSlot)
+            continue;
+        GameManager* manager = nullptr;
+        if (slot == options.wrongClassManagerSlot)
+            manager = slot == kManagerSlotTagManager ? static_cast<GameManager*>(files.Make<TimeManager>())
+                                                     : static_cast<GameManager*>(files.Make<TagManager>());
+        else
+            manager = MakeManager(files, slot, options, resource);
+        file.AddObject(*manager, slot + 1);
+    }
+}
+
+// A game object with its transform (parented when given) and the caller's components.
+Transform* MakeSceneObject(PlayerDataFiles& files, SerializedFileWriter& file, const PlayerDataOptions& options,
+                           const std::string& name, Transform* parent)
+{
+    GameObject* gameObject = files.Make<GameObject>();
+    gameObject->SetName(name.c_str());
+    Transform* transform = files.Make<Transform>();
+    gameObject->AppendComponentLink(transform);
+    if (parent != nullptr)
+        transform->SetParent(parent, 0);
+    std::vector<Component*> added;
+    if (options.addComponents)
+        options.addComponents(*gameObject, added);
+    for (Component* component : added)
+    {
+        files.Keep(component);
+        gameObject->AppendComponentLink(component);
+    }
+    file.AddObject(*gameObject);
+    file.AddObject(*transform);
+    for (Component* component : added)
+        file.AddObject(*component);
+    return transform;
+}
+
+void AddFirstScene(PlayerDataFiles& files, const PlayerDataOptions& options)
+{
+    SerializedFileWriter& shared = files.File(kFirstSharedAssetsFile);
+    PreloadData* preload = files.Make<PreloadData>();
+    TextAsset* asset = MakeTextAsset(files, "SceneAsset", "scene data");
+    preload->m_Assets.push_back(PPtr<Object>(asset));
+    shared.AddObject(*preload, 1);
+    shared.AddObject(*asset, 2);
+    if (options.omitFirstScene)
+        return;
+    // The scene's game objects are stored active without being activated here.
+    SerializedFileWriteOptions levelOptions;
+    levelOptions.alterObject = [](Object& object, TypeTreeDocument& document) {
+        TypeTreeDocument::Value* active = ObjectDynamicCast<GameObject>(&object) != nullptr
+                                              ? document.FindValue("m_IsActive")
+                                              : nullptr;
+        if (active != nullptr)
+            active->bytes.assign(1, 1);
+    };
+    SerializedFileWriter& level = files.File(kFirstLevelFile, levelOptions);
+    for (int i = 0; i < options.sceneRootCount; ++i)
+    {
+        Transform* root = MakeSceneObject(files, level, options, "Root" + std::to_string(i), nullptr);
+        MakeSceneObject(files, level, options, "Child" + std::to_string(i), root);
+    }
+}
+
+// The default resources are written under the path the player asks for them by and saved under the
+// data folder's name for them.
+void AddDefaultResources(PlayerDataFiles& files)
+{
+    dynamic_array<DefaultResourceObject> objects(kMemTempAlloc);
+    CreateDefaultResourceObjects(objects);
+    SerializedFileWriter& file = files.File(kDefaultResourcesPath, {}, kDefaultResourcesFileName);
+    for (const DefaultResourceObject& entry : objects)
+    {
+        files.Keep(entry.object);
+        file.AddObject(*entry.object, entry.localFileID);
+    }
+}
+
+bool WriteBootConfig(const std::string& folder)
+{
+    const std::string path = folder + "/boot.config";
+    FILE* out = fopen(path.c_str(), "wb");
+    if (out == nullptr)
+    {
+        ErrorString(FormatString("Could not write the player data file '%s'", path.c_str()).c_str());
+        return false;
+    }
+    const size_t length = std::char_traits<char>::length(kPlayerDataBootConfig);
+    const bool written = fwrite(kPlayerDataBootConfig, 1, length, out) == length;
+    return fclose(out) == 0 && written;
+}
+} // namespace PlayerDataWriterInternals
+
+using namespace PlayerDataWriterInternals;
+
+bool WritePlayerData(const char* folder, const PlayerDataOptions& options)
+{
+    PlayerDataFiles files(folder);
+    TextAsset* resource = AddManagerAssets(files, options);
+    AddGlobalManagers(files, options, resource);
+    AddFirstScene(files, options);
+    AddDefaultResources(files);
+    return files.WriteAll() && WriteBootConfig(files.GetFolder());
+}

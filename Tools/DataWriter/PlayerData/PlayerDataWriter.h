@@ -1,0 +1,43 @@
+#pragma once
+// Writes a whole player data folder from live player objects, as the player reads it at start-up:
+//   "globalgamemanagers"         the global managers, each at local id slot + 1: player settings (0),
+//                                input (1), tags (2), graphics settings (6), time (7), delayed calls (8),
+//                                build settings with one scene (10), quality settings (11), resources
+//                                (12, one path to the asset below), methods run on load (18);
+//   "globalgamemanagers.assets"  the preload data (local id 1) and one text asset it lists;
+//   "level0"                     the first scene: roots "Root<i>" with a child "Child<i>" each;
+//   "sharedassets0.assets"       the first scene's preload data (local id 1) and one text asset;
+//   "velmo default resources"    one object per built-in resource row whose class can be made;
+//   "boot.config"                the start-up settings.
+// The options turn parts off or wrong, for start-up failure tests. Needs the data writer's engine
+// start-up with the player classes (InitializeDataWriterEngine).
+#include <functional>
+#include <vector>
+#include "Runtime/BaseClasses/ObjectForward.h"
+
+struct PlayerDataOptions
+{
+    // Roots of "level0" (each with one child).
+    int sceneRootCount = 2;
+    // Called for each scene game object after its transform: components appended to `added` are
+    // attached to the game object and written with the scene (tests add their behaviours this way).
+    std::function<void(GameObject& gameObject, std::vector<Component*>& added)> addComponents;
+    // The time manager's fixed step.
+    float fixedDeltaTime = 0.02f;
+
+    // Failure knobs: a slot left out of "globalgamemanagers" (-1: none); a slot that holds a manager of
+    // another class (-1: none); no preload data in "globalgamemanagers.assets"; no "level0".
+    int omittedManagerSlot = -1;
+    int wrongClassManagerSlot = -1;
+    bool omitPreloadData = false;
+    bool omitFirstScene = false;
+};
+
+// Writes the folder's files (the folder must exist). False, with a logged error, when a file cannot be
+// written.
+bool WritePlayerData(const char* folder, const PlayerDataOptions& options = PlayerDataOptions());
+
+// The path of the first scene in the build settings and the text of the resource asset.
+inline constexpr const char kPlayerDataScenePath[] = "Assets/Scenes/Main.velmo";
+inline constexpr const char kPlayerDataResourcePath[] = "greeting";
+inline constexpr const char kPlayerDataBootConfig[] = "gfx-enable-gfx-jobs=1\nwait-for-native-debugger=0\n";
