@@ -36,7 +36,7 @@ int VelmoRequestedScreenOrientation();
 bool VelmoShouldAutorotate();
 void VelmoOrientationRequestDone();
 bool VelmoIsOrientationEnabled(int orientation);
-int VelmoSetScreenSizeAndOrientation(unsigned width, unsigned height, int orientation);
+int VelmoSetScreenSizeAndOrientation(int width, int height, int orientation);
 void VelmoSetSafeArea(float x, float y, float width, float height);
 void VelmoGetRenderingResolution(int* width, int* height);
 void VelmoRequestMainScreenResolution(int width, int height);
@@ -51,8 +51,8 @@ bool VelmoMetalFramebufferOnly();
 void VelmoUpdateMainBackBuffers(void* colorSurface, void* depthSurface);
 
 // Displays.
-void VelmoUpdateDisplayList(void** screens, int count);
-void MarkDisplayRecordStale(void* screen);
+void VelmoUpdateDisplayList(void* const* screens, int count);
+void MarkDisplayRecordStale(const void* screen);
 void VelmoDetachCamerasFromSurfaces(void* colorSurface, void* depthSurface);
 float VelmoCustomScreenScale(void* screen);
 

@@ -1,6 +1,7 @@
 // The frame loop: the display link, repaint, the frame body, present gating and the C functions through
 // which the engine reaches the shell's rendering state.
 #include <algorithm>
+#include "Classes/ShellFunctions.h"
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/UI/VelmoView.h"
 #include "Classes/VelmoAppController.h"

@@ -75,7 +75,7 @@ bool VelmoAppController::DidFinishLaunching()
         m_RenderingApi = SelectRenderingApi(m_Engine, m_ApiProbe);
         m_ApiSelected = true;
     }
-    if (m_RenderingApi == kApiNone)
+    if (m_RenderingApi == kApiNone && !m_AllowNoRenderingApi)
     {
         // Nothing can render: the launch ends here.
         ErrorString("[VelmoAppController renderingAPI] called before [VelmoAppController selectRenderingApi]: "

@@ -50,6 +50,8 @@ class VelmoAppController final : public HostApplicationDelegate, public HostDisp
     // taken as available and Metal as not.
     void SetRenderingApiProbe(RenderingApiProbe probe) { m_ApiProbe = std::move(probe); }
     void SetSurfaceBackend(DisplaySurfaceBackend* backend) { m_SurfaceBackend = backend; }
+    // A run without rendering (batch mode) launches without a rendering API instead of refusing.
+    void SetAllowNoRenderingApi(bool allow) { m_AllowNoRenderingApi = allow; }
     // Called when the engine quits, after its clean-up; without one the host's main loop ends and the
     // process exits with status 0.
     void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
@@ -129,6 +131,7 @@ class VelmoAppController final : public HostApplicationDelegate, public HostDisp
 
     int m_RenderingApi = kApiNone;
     bool m_ApiSelected = false;
+    bool m_AllowNoRenderingApi = false;
     int m_CurrentOrientation = 0;
     bool m_RootAutorotating = false;
     // The orientation of the fixed root controller (0 while the root autorotates).

@@ -1,4 +1,5 @@
 #include "Classes/iPhone_Sensors.h"
+#include "Classes/ShellFunctions.h"
 #include <algorithm>
 #include <atomic>
 #include <cmath>

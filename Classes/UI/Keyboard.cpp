@@ -1,4 +1,5 @@
 #include "Classes/UI/Keyboard.h"
+#include "Classes/ShellFunctions.h"
 #include <string>
 #include "Classes/UI/EmojiFilter.h"
 #include "Runtime/Logging/LogAssert.h"

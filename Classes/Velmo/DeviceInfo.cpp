@@ -1,4 +1,5 @@
 #include "Classes/Velmo/DeviceInfo.h"
+#include "Classes/ShellFunctions.h"
 #include <pwd.h>
 #include <sys/sysinfo.h>
 #include <sys/types.h>

@@ -1,4 +1,5 @@
 #include "Classes/Velmo/DisplayManager.h"
+#include "Classes/ShellFunctions.h"
 #include <algorithm>
 #include <cmath>
 #include "Classes/EngineEntryPoints.h"

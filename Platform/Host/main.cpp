@@ -1,51 +1,204 @@
-// Process entry of the player. For now it brings up the engine foundation (start-up settings, memory
-// manager, runtime initialisation), logs one line, prints the memory overview of every allocator and
-// exits.
-#include <climits>
-#include <unistd.h>
-#include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Containers/CoreString.h"
-#include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Threads/CurrentThread.h"
-#include "Runtime/Utilities/CommandLine.h"
-#include "Runtime/Utilities/InitRuntimeSettings.h"
-#include "Runtime/Utilities/PathNameUtility.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+// Process entry of the player: velmo-player [options] [player folder]
+//
+// The player folder holds "Data" (the player data: "boot.config", "globalgamemanagers", "level0", ...) and
+// optionally "Resources" (the "res:" blobs); without one, the folder of the executable. The engine's start-up
+// stages run in the order the application shell calls them, on the headless host:
+//   stage 1 (time base) and stage 2 (boot configuration, command line, runtime support) here, before the
+//   host runs; stage 3 at launch, stages 4 and 5 at the first activation; then one frame per display-link
+//   tick until a quit, the frame limit or the end of a batch run; the clean-up when the host terminates.
+//
+// Options of the player (the host's own are in Platform/Host/HostOptions.h; the engine reads the rest):
+//   -batchmode             no rendering, a virtual clock unless -real-clock, the frames of -frames (default 300)
+//   -nographics            no rendering API, as in batch mode
+//   -screen-width N, -screen-height N   the main screen's size in points
+//   -logFile FILE          every log line is also written to FILE
+//   -run-report            prints the run report at the end (always in batch mode)
+// A batch run whose first scene cannot be found ends with status 1.
+#include <chrono>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include "Classes/LinkedShellEngine.h"
+#include "Classes/VelmoAppController.h"
+#include "Classes/Velmo/DeviceInfo.h"
+#include "Platform/Host/HostApplication.h"
+#include "Platform/Host/HostOptions.h"
+#include "Platform/Host/InputScript.h"
+#include "Platform/Host/Player/PlayerWiring.h"
+#include "PlatformDependent/rUdevoRuzuza/EngineLifecycle.h"
+#include "Runtime/Engine/PlayerStartup.h"
+#include "Runtime/Utilities/Clock.h"
 
 namespace
 {
-// The player's bundle is the folder that holds the executable.
-core::string GetBundlePath(const char* argv0)
+struct PlayerOptions
 {
-    char exe[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    if (length <= 0)
-        return DeleteLastPathNameComponent(core::string(argv0));
-    exe[length] = '\0';
-    return DeleteLastPathNameComponent(core::string(exe));
+    std::string playerFolder;
+    bool batchMode = false;
+    bool noGraphics = false;
+    bool realClock = false;
+    bool runReport = false;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    std::string logFile;
+};
+
+bool IsFlag(const char* argument, const char* name)
+{
+    return argument[0] == '-' && strcasecmp(argument + 1, name) == 0;
 }
+
+bool ParseInt(const char* text, int minimum, int maximum, int& value)
+{
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < minimum || parsed > maximum)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
 }
+
+// The player's own options and the player folder: the last argument that is neither a flag nor the value
+// of a flag the host or the player knows to take one.
+bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)
+{
+    static const char* const kFlagsWithValue[] = {"frames", "input-script", "screen-size", "screen-scale",
+                                                  "screen-max-fps", "host-backend", "screen-width",
+                                                  "screen-height", "logFile"};
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* argument = argv[i];
+        if (IsFlag(argument, "batchmode"))
+            options.batchMode = true;
+        else if (IsFlag(argument, "nographics"))
+            options.noGraphics = true;
+        else if (IsFlag(argument, "real-clock"))
+            options.realClock = true;
+        else if (IsFlag(argument, "run-report"))
+            options.runReport = true;
+        else if (IsFlag(argument, "screen-width") || IsFlag(argument, "screen-height"))
+        {
+            int& target = IsFlag(argument, "screen-width") ? options.screenWidth : options.screenHeight;
+            if (i + 1 >= argc || !ParseInt(argv[i + 1], 1, 16384, target))
+            {
+                error = std::string(argument) + " needs a size from 1 to 16384";
+                return false;
+            }
+            ++i;
+        }
+        else if (IsFlag(argument, "logFile"))
+        {
+            if (i + 1 >= argc)
+            {
+                error = "-logFile needs a file";
+                return false;
+            }
+            options.logFile = argv[++i];
+        }
+        else if (argument[0] == '-')
+        {
+            for (const char* flag : kFlagsWithValue)
+                if (IsFlag(argument, flag) && i + 1 < argc)
+                {
+                    ++i;
+                    break;
+                }
+        }
+        else
+            options.playerFolder = argument;
+    }
+    return true;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
-    CurrentThread::RecordAsMainThread();
-    InitRuntimeSettings(GetBundlePath(argv[0]).c_str(), argc, argv);
+    const char* const* arguments = argv;
+    HostOptions hostOptions;
+    PlayerOptions options;
+    std::string error;
+    if (!ParseHostOptions(argc, arguments, hostOptions, error) || !ParsePlayerOptions(argc, arguments, options, error))
+    {
+        std::fprintf(stderr, "velmo-player: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.playerFolder.empty())
+        options.playerFolder = ExecutableFolder();
+    if (!IsDirectory(options.playerFolder + "/Data"))
+    {
+        std::fprintf(stderr, "velmo-player: no player data in '%s' (the folder must hold \"Data\")\n",
+                     options.playerFolder.c_str());
+        return 1;
+    }
+    const bool withoutGraphics = options.batchMode || options.noGraphics;
+    if (options.batchMode && hostOptions.frames == 0)
+        hostOptions.frames = kDefaultBatchFrames;
+    if (options.screenWidth > 0)
+        hostOptions.screen.widthPoints = options.screenWidth;
+    if (options.screenHeight > 0)
+        hostOptions.screen.heightPoints = options.screenHeight;
+    // Batch runs are reproducible: loading budgets and fixed steps follow a virtual clock.
+    if (options.batchMode && !options.realClock)
+        hostOptions.virtualClock = true;
 
-    MemoryManager& memory = GetMemoryManager();
-    if (HasCommandLineArgument("debugallocator"))
-        memory.SetDebugAllocatorArgument(true, GetFirstCommandLineValue("debugallocator").c_str());
-    memory.EnsureMainThreadAllocator();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    MonotonicClock realClock;
+    VirtualClock virtualClock;
+    Clock& clock = hostOptions.virtualClock ? static_cast<Clock&>(virtualClock) : realClock;
+    SetClock(&clock);
 
-    LogString("Velmo player started");
+    // Stage 1, then the process wiring, then stage 2.
+    VelmoInitStartTime();
+    SetShellBundlePath(options.playerFolder.c_str());
+    InstallPlayerWiring(options.playerFolder, withoutGraphics);
+    VelmoInitRuntime(argc, arguments);
+    StartRunReport();
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!options.logFile.empty() && !StartLogFile(options.logFile.c_str()))
+        std::fprintf(stderr, "velmo-player: cannot write the log file '%s'\n", options.logFile.c_str());
 
-    char overview[4096];
-    overview[0] = '\0';
-    memory.AppendMemoryOverview(overview, 0, sizeof(overview));
-    PrintConsole("%s", overview);
+    std::unique_ptr<HostBackend> backend = CreateHostBackend(hostOptions, error);
+    if (backend == nullptr)
+    {
+        std::fprintf(stderr, "velmo-player: %s\n", error.c_str());
+        return 2;
+    }
+    InputScript script;
+    if (!hostOptions.scriptPath.empty() && !script.ReadFile(hostOptions.scriptPath.c_str()))
+        return 1;
 
-    RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
-    memory.RunFrameMaintenance(true);
-    memory.CleanupThreadAllocator();
-    return 0;
+    int status = 0;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        HostApplication application(*backend, clock);
+        LinkedShellEngine engine;
+        VelmoAppController controller(application, engine);
+        controller.SetBundlePath(options.playerFolder);
+        controller.SetAllowNoRenderingApi(withoutGraphics);
+        if (withoutGraphics)
+            controller.SetRenderingApiProbe([](int) { return false; });
+        controller.SetQuitHandler([&application] { application.RequestStop(); });
+        status = application.Run(HostRunOptions{hostOptions.frames, &script});
+        // A run that ended without the engine's own quit still shuts the engine down.
+        VelmoCleanup();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    const RunReport& report = GetRunReport();
+    if (options.batchMode || options.runReport)
+        PrintRunReport(report, seconds);
+    if (status == 0 && options.batchMode && DidFirstSceneFail())
+        status = 1;
+    StopLogFile();
+    SetClock(nullptr);
+    return status;
 }

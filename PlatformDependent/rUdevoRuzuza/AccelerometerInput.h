@@ -40,7 +40,7 @@ class AccelerationEventQueue
 
 // The process-wide queue; readings are stamped with the touch frame counter.
 AccelerationEventQueue& GetAccelerationEventQueue();
-void QueueAccelerationEvent(float x, float y, float z, double timestamp);
+extern "C" void QueueAccelerationEvent(float x, float y, float z, double timestamp);
 void ClearAccelerationEvents();
 int GetAccelerationEventCount();
 bool GetAccelerationEvent(int index, AccelerationEvent* out);

@@ -215,7 +215,7 @@ core::string PreferredLanguageFromEnvironment()
     return PreferredLanguageFromLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
-int GetSystemLanguage()
+int GetDeviceSystemLanguage()
 {
     return gSystemLanguage.Get([] {
         if (gDeviceHooks.preferredLanguage != nullptr)

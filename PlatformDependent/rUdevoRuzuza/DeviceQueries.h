@@ -3,6 +3,7 @@
 // language, reachability) and the device (memory, processor, model, battery). Configured values come
 // from the host through DeviceShellHooks; each cached answer is computed once and is safe to ask from any
 // thread.
+#include "Runtime/Settings/PlatformFacts.h"
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
@@ -87,7 +88,6 @@ struct AdvertisingIdentifierInfo
 bool GetAdvertisingIdentifierInfo(AdvertisingIdentifierInfo* out);
 
 // Language numbers; 42 is unknown.
-inline constexpr int kSystemLanguageUnknown = 42;
 // The language number of a preferred-language tag such as "pt-BR" or "zh-Hant"; null gives unknown.
 int SystemLanguageFromPreferredLanguage(const char* language);
 // The preferred language of a POSIX locale environment (LC_ALL, then LC_MESSAGES, then LANG, the first
@@ -96,7 +96,7 @@ int SystemLanguageFromPreferredLanguage(const char* language);
 core::string PreferredLanguageFromLocale(const char* lcAll, const char* lcMessages, const char* lang);
 core::string PreferredLanguageFromEnvironment();
 // The system language of the preferred language, computed once.
-int GetSystemLanguage();
+int GetDeviceSystemLanguage();
 
 // 0 not reachable, 1 through the carrier's data network, 2 through a local network.
 enum InternetReachability

@@ -44,7 +44,7 @@ class DisplayList
 };
 
 DisplayList& GetDisplayList();
-void VelmoUpdateDisplayList(void* const* screens, int count);
+extern "C" void VelmoUpdateDisplayList(void* const* screens, int count);
 bool GetDisplayRecord(int index, DisplayRecord* out);
 inline bool VelmoIsMainDisplayIndex(int index) { return index == 0; }
-void MarkDisplayRecordStale(const void* screen);
+extern "C" void MarkDisplayRecordStale(const void* screen);

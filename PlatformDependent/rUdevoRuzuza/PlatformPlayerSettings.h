@@ -28,4 +28,4 @@ bool VelmoDeferSystemGesturesLeftEdge();
 bool VelmoDeferSystemGesturesBottomEdge();
 bool VelmoDeferSystemGesturesRightEdge();
 bool VelmoHideHomeButton();
-int VelmoAccelerometerFrequency();
+extern "C" int VelmoAccelerometerFrequency();

@@ -127,13 +127,13 @@ class ScreenManagerIPhone
 ScreenManagerIPhone& GetScreenManagerIPhone();
 
 // The shell's entry points.
-int VelmoSetScreenSizeAndOrientation(int width, int height, int orientation);
-void VelmoSetSafeArea(float x, float y, float width, float height);
-int VelmoRequestedScreenOrientation();
-bool VelmoHasOrientationRequest();
-bool VelmoShouldAutorotate();
-void VelmoOrientationRequestDone();
-bool VelmoIsOrientationEnabled(int orientation);
-void VelmoGetRenderingResolution(int* width, int* height);
-void VelmoRequestMainScreenResolution(int width, int height);
+extern "C" int VelmoSetScreenSizeAndOrientation(int width, int height, int orientation);
+extern "C" void VelmoSetSafeArea(float x, float y, float width, float height);
+extern "C" int VelmoRequestedScreenOrientation();
+extern "C" bool VelmoHasOrientationRequest();
+extern "C" bool VelmoShouldAutorotate();
+extern "C" void VelmoOrientationRequestDone();
+extern "C" bool VelmoIsOrientationEnabled(int orientation);
+extern "C" void VelmoGetRenderingResolution(int* width, int* height);
+extern "C" void VelmoRequestMainScreenResolution(int width, int height);
 void SetMainRenderingSize(int width, int height);

@@ -76,8 +76,8 @@ int GetDeviceOrientation();
 void StopDeviceOrientationNotifications();
 
 // Game controllers into the input manager.
-void VelmoSetJoystickPosition(int joystick, int axis, float value);
-void VelmoSetKeyPressed(int keyCode, bool pressed);
-int VelmoGetKeyCode(const char* name);
+extern "C" void VelmoSetJoystickPosition(int joystick, int axis, float value);
+extern "C" void VelmoSetKeyPressed(int keyCode, bool pressed);
+extern "C" int VelmoGetKeyCode(const char* name);
 // The names of the connected controllers in controller order.
 void GetJoystickNames(std::vector<core::string>& names);

@@ -78,9 +78,9 @@ TEST(SystemLanguageTest, TheSystemLanguageIsComputedOnceFromTheShellOrTheEnviron
         hooks.preferredLanguage = Swedish;
         ScopedDeviceHooks scoped(hooks);
         ResetDeviceQueryCaches();
-        EXPECT_EQ(35, GetSystemLanguage());
+        EXPECT_EQ(35, GetDeviceSystemLanguage());
     }
-    EXPECT_EQ(35, GetSystemLanguage()) << "cached";
+    EXPECT_EQ(35, GetDeviceSystemLanguage()) << "cached";
 
     std::string saved[3];
     const char* names[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
@@ -94,10 +94,10 @@ TEST(SystemLanguageTest, TheSystemLanguageIsComputedOnceFromTheShellOrTheEnviron
     }
     setenv("LANG", "zh_HK.UTF-8", 1);
     ResetDeviceQueryCaches();
-    EXPECT_EQ(41, GetSystemLanguage());
+    EXPECT_EQ(41, GetDeviceSystemLanguage());
     setenv("LANG", "C", 1);
     ResetDeviceQueryCaches();
-    EXPECT_EQ(kSystemLanguageUnknown, GetSystemLanguage());
+    EXPECT_EQ(kSystemLanguageUnknown, GetDeviceSystemLanguage());
     for (int i = 0; i < 3; ++i)
     {
         if (had[i])
