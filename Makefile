@@ -8,7 +8,8 @@ endif
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
-PLAYER_ARGS ?=
+# `make run` plays the demo headless for a fixed number of frames and prints the run report.
+PLAYER_ARGS ?= -batchmode -frames 300
 
 .PHONY: all deps configure build run test ci-time asan tsan fuzz clean
 
@@ -24,7 +25,7 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	$(BUILD_DIR)/bin/velmo-player $(PLAYER_ARGS)
+	$(BUILD_DIR)/bin/velmo-player $(PLAYER_ARGS) $(BUILD_DIR)/Demo
 
 # Configure, build and test, ending with a line of the wall time of each step.
 test: deps

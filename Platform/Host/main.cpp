@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -134,6 +135,12 @@ int main(int argc, char** argv)
     }
     if (options.playerFolder.empty())
         options.playerFolder = ExecutableFolder();
+    // The engine changes its file system's current folder to the data: every path it is given is absolute.
+    if (char* absolute = realpath(options.playerFolder.c_str(), nullptr))
+    {
+        options.playerFolder = absolute;
+        std::free(absolute);
+    }
     if (!IsDirectory(options.playerFolder + "/Data"))
     {
         std::fprintf(stderr, "velmo-player: no player data in '%s' (the folder must hold \"Data\")\n",

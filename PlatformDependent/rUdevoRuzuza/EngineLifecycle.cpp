@@ -54,10 +54,14 @@ std::atomic<bool> gCameraAuthorizationChanged{false};
 std::atomic<bool> gPauseMessagePending{false};
 std::atomic<bool> gResumeMessagePending{false};
 
+// The engine's threads are stopped first; the process then ends without running static destructors, which
+// could wait for a thread that a half-done start-up left behind.
 void ExitAfterFatalStartupFailure(const char* message)
 {
     (void)message;
-    std::exit(1);
+    PlayerAbortStartup();
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 FatalStartupExitFunction gFatalExit = &ExitAfterFatalStartupFailure;
 

@@ -9,18 +9,39 @@
 //   velmo-datawriter bundle <output> <bundle name> [--prefix TEXT] [--compression none|lzma|lz4|lz4hc]
 //                           [--block-size N] [--keep-case] <asset path>=<file>...
 //       an asset bundle of text assets made from files (the first is the main asset), after the prefix
-//   velmo-datawriter player-data <folder>
-//       a whole player data folder (managers, the first scene, default resources, boot.config)
+//   velmo-datawriter player-data <folder> [--description FILE]
+//       a whole player data folder (managers, the first scene, default resources, boot.config), shaped by a
+//       description file (product and company names, scene roots, fixed timestep)
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include "Tools/DataWriter/DataWriterCommands.h"
 #include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
 
 namespace
 {
-int WritePlayerDataFolder(const char* folder)
+int WritePlayerDataFolder(int argc, char** argv)
 {
+    const char* folder = argv[0];
+    PlayerDataOptions options;
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string error;
+        if (strcmp(argv[i], "--description") == 0 && i + 1 < argc)
+        {
+            if (!ReadPlayerDataDescription(argv[++i], options, error))
+            {
+                fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
+        }
+        else
+        {
+            fprintf(stderr, "player-data: unknown option '%s'\n", argv[i]);
+            return 2;
+        }
+    }
     if (mkdir(folder, 0755) != 0)
     {
         struct stat info;
@@ -31,7 +52,7 @@ int WritePlayerDataFolder(const char* folder)
         }
     }
     InitializeDataWriterEngine();
-    const bool written = WritePlayerData(folder);
+    const bool written = WritePlayerData(folder, options);
     ShutdownDataWriterEngine();
     return written ? 0 : 1;
 }
@@ -42,10 +63,10 @@ int main(int argc, char** argv)
     if (argc < 3)
     {
         fprintf(stderr, "usage: %s sample <file> [--no-type-trees] [--big-endian] | dump <file> | corpus <folder> | bundle "
-                        "<output> <name> [options] <asset path>=<file>... | player-data <folder>\n", argv[0]);
+                        "<output> <name> [options] <asset path>=<file>... | player-data <folder> [--description FILE]\n", argv[0]);
         return 2;
     }
     if (strcmp(argv[1], "player-data") == 0)
-        return WritePlayerDataFolder(argv[2]);
+        return WritePlayerDataFolder(argc - 2, argv + 2);
     return RunDataWriterCommand(argc - 1, argv + 1);
 }

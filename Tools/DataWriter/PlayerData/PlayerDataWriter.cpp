@@ -140,8 +140,8 @@ GameManager* MakeManager(PlayerDataFiles& files, int slot, const PlayerDataOptio
     {
         PlayerSettings* settings = files.Make<PlayerSettings>();
         PlayerSettingsValues values;
-        values.productName = "Velmo Boot";
-        values.companyName = "Velmo";
+        values.productName = options.productName.c_str();
+        values.companyName = options.companyName.c_str();
         settings->SetValues(values);
         return settings;
     }

@@ -12,11 +12,15 @@
 // The options turn parts off or wrong, for start-up failure tests. Needs the data writer's engine
 // start-up with the player classes (InitializeDataWriterEngine).
 #include <functional>
+#include <string>
 #include <vector>
 #include "Runtime/BaseClasses/ObjectForward.h"
 
 struct PlayerDataOptions
 {
+    // The player settings' product and company.
+    std::string productName = "Velmo Boot";
+    std::string companyName = "Velmo";
     // Roots of "level0" (each with one child).
     int sceneRootCount = 2;
     // Called for each scene game object after its transform: components appended to `added` are
@@ -32,6 +36,10 @@ struct PlayerDataOptions
     bool omitPreloadData = false;
     bool omitFirstScene = false;
 };
+
+// Reads a player data description: "key=value" lines as in "boot.config", with the keys "product-name", "company-name", "scene-roots" (1-1000) and "fixed-timestep" (0.0001-10).
+// Unknown keys and bad values are refused with a message naming the file and the key.
+bool ReadPlayerDataDescription(const char* path, PlayerDataOptions& options, std::string& error);
 
 // Writes the folder's files (the folder must exist). False, with a logged error, when a file cannot be
 // written.
