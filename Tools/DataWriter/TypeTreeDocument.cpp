@@ -97,6 +97,9 @@ class Decoder
     {
         if (n > m_Size - m_Position)
             return false;
+        // An object without fields has no bytes (and its buffers may be null).
+        if (n == 0)
+            return true;
         memcpy(destination, m_Data + m_Position, n);
         m_Position += n;
         if (m_Swap && swapWord)

@@ -8,7 +8,7 @@ namespace
 {
 TEST(PlaceholderClassTest, PlayerLibraryClassesAreRegisteredWithFactories)
 {
-    for (int32_t classID : {kClassIDGraphicsSettings})
+    for (int32_t classID : {kClassIDGraphicsSettings, kClassIDQualitySettings})
     {
         const RuntimeTypeRecord* type = GetTypeRegistry().FindTypeByClassID(classID);
         ASSERT_NE(nullptr, type) << classID;

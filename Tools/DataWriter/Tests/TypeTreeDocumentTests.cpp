@@ -29,6 +29,14 @@ struct Sample
     }
 };
 
+// A class that stores no fields (the placeholder managers).
+struct Empty
+{
+    static const char* GetTypeString() { return "Empty"; }
+    static constexpr bool kMightContainPPtr = false;
+    template <class TransferFunction> void Transfer(TransferFunction&) {}
+};
+
 Sample MakeSample()
 {
     Sample sample;
@@ -100,5 +108,18 @@ TEST(TypeTreeDocumentTest, EditsChangeLayoutAndValuesTogether)
     int32_t x;
     memcpy(&x, points->children[1].children[0].bytes.data(), 4);
     EXPECT_EQ(3, x);
+}
+
+TEST(TypeTreeDocumentTest, AnObjectWithoutFieldsLoadsAndSaves)
+{
+    Empty empty;
+    const TypeTree tree = BuildRootTypeTree(empty);
+    TypeTreeDocument document;
+    ASSERT_TRUE(document.Load(tree, nullptr, 0, false));
+    TypeTree saved;
+    dynamic_array<uint8_t> savedBytes(kMemTempAlloc);
+    ASSERT_TRUE(document.Save(saved, savedBytes, false));
+    EXPECT_EQ(tree.ComputeHash(), saved.ComputeHash());
+    EXPECT_TRUE(savedBytes.empty());
 }
 } // namespace
