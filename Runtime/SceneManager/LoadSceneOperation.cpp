@@ -66,6 +66,12 @@ SceneLoadTimingListeners& GetSceneLoadTimingListeners()
     return listeners;
 }
 
+SceneLoadFinishedListeners& GetSceneLoadFinishedListeners()
+{
+    static SceneLoadFinishedListeners listeners;
+    return listeners;
+}
+
 LoadSceneOperation::LoadSceneOperation(RuntimeScene& scene, const char* levelFile, LoadSceneMode mode,
                                        bool requiresCompletionNextFrame)
     : LoadOperation(kMemFile), m_Scene(&scene), m_LevelFile(levelFile, kMemString), m_Mode(mode),
@@ -290,6 +296,7 @@ void LoadSceneOperation::FinishOnMainThread()
         ActivateSingle();
     if (scenes != nullptr)
         scenes->EndIntegration(*m_Scene, m_Mode);
+    GetSceneLoadFinishedListeners().Invoke(m_Scene->GetHandle(), m_Mode);
     m_AwakeList.Clear();
     SetProgress(1.0f);
 }

@@ -27,6 +27,11 @@ typedef CallbackArray<void(const SceneLoadTimings& timings, const char* sceneNam
 // Called with the timings of every finished scene load (the performance reporting registers here).
 SceneLoadTimingListeners& GetSceneLoadTimingListeners();
 
+typedef CallbackArray<void(int sceneHandle, int loadMode)> SceneLoadFinishedListeners;
+// Called at the end of every scene load's main-thread step, after the scene is marked loaded and scripts
+// were told, before the operation completes (the methods run on load register here).
+SceneLoadFinishedListeners& GetSceneLoadFinishedListeners();
+
 class LoadSceneOperation : public LoadOperation
 {
   public:

@@ -190,22 +190,32 @@ template <class First, class Second> struct SerializeTraits<std::pair<First, Sec
     }
 };
 
-// Maps: "map" holding an "Array" of "data" "pair" elements, in key order.
-template <class Key, class Value, class Compare, class Allocator>
-struct SerializeTraits<std::map<Key, Value, Compare, Allocator>>
+// Maps and multimaps: "map" holding an "Array" of "data" "pair" elements, in key order. Reading inserts
+// each entry after the entries with an equal key, so a multimap keeps the stored order of equal keys.
+template <class Map> struct SerializeTraitsForMap
 {
-    typedef std::map<Key, Value, Compare, Allocator> Map;
     static const char* GetTypeString(const Map*) { return "map"; }
     static constexpr bool kIsBasicType = false;
     static constexpr size_t kMinByteSize = 4;
     static constexpr bool kIsMemcpyable = false;
-    static constexpr bool kMightContainPPtr =
-        SerializeTraits<Key>::kMightContainPPtr || SerializeTraits<Value>::kMightContainPPtr;
+    static constexpr bool kMightContainPPtr = SerializeTraits<typename Map::key_type>::kMightContainPPtr ||
+                                              SerializeTraits<typename Map::mapped_type>::kMightContainPPtr;
     static constexpr bool kAcceptAnyStoredType = false;
     template <class TransferFunction> static void Transfer(Map& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleMap(data, kNoTransferMetaFlags);
     }
+};
+
+template <class Key, class Value, class Compare, class Allocator>
+struct SerializeTraits<std::map<Key, Value, Compare, Allocator>>
+    : SerializeTraitsForMap<std::map<Key, Value, Compare, Allocator>>
+{
+};
+template <class Key, class Value, class Compare, class Allocator>
+struct SerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
+    : SerializeTraitsForMap<std::multimap<Key, Value, Compare, Allocator>>
+{
 };
 
 // The type string of a value, for the kinds that need one.

@@ -51,6 +51,25 @@ TEST(StreamedWriteTest, BytesOfTheStoredForms)
     EXPECT_EQ("000102030405060708090a0b0c0d0e0f", StreamHex(hash));
 }
 
+TEST(StreamedWriteTest, MultimapsKeepEqualKeysInStoredOrder)
+{
+    typedef std::multimap<int32_t, int32_t> Multimap;
+    Multimap written;
+    for (auto [key, value] : {std::pair{2, 10}, {1, 11}, {2, 12}, {2, 13}})
+        written.emplace(key, value);
+    const std::string expected = "04000000" "01000000" "0b000000" "02000000" "0a000000" "02000000" "0c000000"
+                                 "02000000" "0d000000";
+    EXPECT_EQ(expected, StreamHex(written));
+
+    Holder<Multimap> read;
+    read.v.emplace(7, 7);
+    // Equal keys stored in another order than insertion would give are read in stored order.
+    ASSERT_TRUE(ReadStream({0x03, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0, 1, 0, 0, 0, 21, 0, 0, 0, 2, 0, 0, 0, 22, 0, 0, 0},
+                           read));
+    typedef std::vector<std::pair<int32_t, int32_t>> Entries;
+    EXPECT_EQ((Entries{{1, 21}, {2, 20}, {2, 22}}), Entries(read.v.begin(), read.v.end()));
+}
+
 TEST(StreamedWriteTest, MatrixIsWrittenRowByRow)
 {
     Matrix4x4f matrix;
