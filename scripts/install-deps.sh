@@ -14,6 +14,7 @@ packages=(
     lzma-dev xz-utils
     liblua5.3-dev lua5.3
     libevent-dev
+    libssl-dev
     libglm-dev libeigen3-dev libtbb-dev
 )
 
