@@ -140,6 +140,21 @@ function(velmo_add_library name)
     endif()
 endfunction()
 
+# velmo_add_class_registration(<library>)
+# Links the generated registration of the library's engine classes (the class list's "library" key) into
+# every program that links the library: an object library in its link interface, so the object model's
+# weak reference to it resolves wherever the library is linked.
+function(velmo_add_class_registration library)
+    set(source ${CMAKE_BINARY_DIR}/generated/Runtime/BaseClasses/EngineClassRegistration_${library}.gen.cpp)
+    set_source_files_properties(${source} PROPERTIES GENERATED TRUE)
+    add_library(${library}_classes OBJECT ${source})
+    add_dependencies(${library}_classes velmo_class_registry)
+    target_include_directories(${library}_classes PRIVATE ${VELMO_ROOT} ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(${library}_classes PRIVATE velmo_objectmodel)
+    target_link_libraries(velmo_${library} INTERFACE $<TARGET_OBJECTS:${library}_classes>)
+    add_dependencies(velmo_${library} ${library}_classes)
+endfunction()
+
 # velmo_add_tests(<name> DIRS <dir>... [SOURCES ...] [DEPS ...] [MAIN <file>|NONE] [SHARDS <n>])
 # One GoogleTest binary for an area: every .cpp inside <dir>/Tests of each listed directory.
 # MAIN defaults to the engine's test main, which brings up the memory manager and logging first.

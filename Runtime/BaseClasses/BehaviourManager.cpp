@@ -167,6 +167,8 @@ void BaseBehaviourManager::CommonUpdate(void (Behaviour::*phaseCall)())
         while (!IsListEmpty(iteration))
         {
             BehaviourListNode* node = iteration.next;
+            // The next node's line is fetched during this call, so that the walk does not wait for it.
+            __builtin_prefetch(node->next);
             node->InsertBefore(*active);
             // The node is not touched after the call: the call may remove, re-add or delete its owner.
             (node->owner->*phaseCall)();

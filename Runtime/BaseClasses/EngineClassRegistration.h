@@ -10,7 +10,8 @@ struct RuntimeTypeRecord;
 
 // Registers Object's own record (the object model's runtime initialisation does this).
 void RegisterObjectRootType(TypeRegistry& registry);
-// Registers the types that are not objects, then every class of the list except Object.
+// Registers the types that are not objects, then every class of the list except Object whose library the
+// program links: the object model's own classes, then those of each library above it (see the class list).
 void RegisterEngineTypes(TypeRegistry& registry);
 
 // The attribute types of the build (each identified by its record's address).
@@ -25,6 +26,8 @@ struct EngineClassListEntry
     bool isAbstract;
     bool isSealed;
     bool hasCppType;
+    // The library that holds the class ("" for the object model's own): registered only where linked.
+    const char* library;
 };
 const EngineClassListEntry* GetEngineClassList(size_t& count);
 

@@ -45,7 +45,7 @@ class GeneratorResult:
         self.stderr = stderr
 
 
-def run_generator(text):
+def run_generator(text, libraries=()):
     with tempfile.TemporaryDirectory() as folder:
         source = os.path.join(folder, "classes.toml")
         with open(source, "w", encoding="utf-8") as f:
@@ -54,9 +54,14 @@ def run_generator(text):
         code = os.path.join(folder, "out", "Registration.cpp")
         errors = io.StringIO()
         with contextlib.redirect_stderr(errors):
-            returncode = generator.main(["--input", source, "--header", header, "--source", code])
+            library_args = []
+            library_paths = []
+            for name in libraries:
+                library_paths.append(os.path.join(folder, "out", f"Registration_{name}.cpp"))
+                library_args += ["--library", f"{name}={library_paths[-1]}"]
+            returncode = generator.main(["--input", source, "--header", header, "--source", code] + library_args)
         outputs = {}
-        for path in (header, code):
+        for path in [header, code] + library_paths:
             if os.path.exists(path):
                 with open(path, encoding="utf-8") as f:
                     outputs[os.path.basename(path)] = f.read()
@@ -135,10 +140,47 @@ class GeneratedOutput(unittest.TestCase):
 
     def test_engine_class_list_is_valid(self):
         with open(ENGINE_LIST, encoding="utf-8") as f:
-            result, outputs = run_generator(f.read())
+            result, outputs = run_generator(f.read(), ["player"])
         self.assertEqual(0, result.returncode, result.stderr)
         self.assertIn("inline constexpr int kEngineClassCount = 203;", outputs["ClassIDs.h"])
         self.assertIn("inline constexpr int kEngineNonObjectTypeCount = 12;", outputs["ClassIDs.h"])
+
+
+class ClassLibraries(unittest.TestCase):
+    # A class of a library above the object model, with a C++ class, a record-only subclass and a sibling.
+    LIST = VALID.replace('Object = { id = 0, abstract = true, cpp = "Object", header = "Runtime/BaseClasses/Object.h" }',
+                         'Object = { id = 0, abstract = true, cpp = "Object", header = "Runtime/BaseClasses/Object.h" }\n'
+                         'Named = { id = 130, base = "Object", cpp = "Named", header = "N.h" }\n'
+                         'Upper = { id = 50, base = "Named", library = "upper", cpp = "Upper", header = "U.h" }\n'
+                         'UpperChild = { id = 51, base = "Upper" }\n')
+
+    def test_library_classes_register_in_their_own_source_and_fall_back_to_records(self):
+        result, outputs = run_generator(self.LIST, ["upper"])
+        self.assertEqual(0, result.returncode, result.stderr)
+        base, upper = outputs["Registration.cpp"], outputs["Registration_upper.cpp"]
+        # The library's source defines the live records and registers its classes, the record-only child
+        # included (it lives in its base's library).
+        self.assertIn("RuntimeTypeRecord Upper::s_TypeRecord", upper)
+        self.assertIn("void RegisterEngineTypes_upper(TypeRegistry& registry)", upper)
+        self.assertIn("MakeObjectTypeDescriptor<Upper>(&Named::s_TypeRecord", upper)
+        self.assertIn("MakeRecordOnlyTypeDescriptor(&EngineClassRegistrationGenerated::gRecord_UpperChild, &Upper::s_TypeRecord",
+                      upper)
+        self.assertNotIn("Upper::s_TypeRecord", base)
+        # The object model calls it when linked and otherwise registers records without factories.
+        self.assertIn("void RegisterEngineTypes_upper(TypeRegistry& registry) __attribute__((weak));", base)
+        self.assertIn("if (RegisterEngineTypes_upper != nullptr)", base)
+        self.assertIn("MakeRecordOnlyTypeDescriptor(&gUnlinkedRecord_UpperChild, &gUnlinkedRecord_Upper, "
+                      '"UpperChild", "", 51', base)
+        self.assertIn('{"Upper", 50, 130, false, false, true, "upper"}', base)
+
+    def test_unknown_library_and_library_below_its_base_are_refused(self):
+        result, _ = run_generator(self.LIST, [])
+        self.assertEqual(1, result.returncode)
+        self.assertIn("class Upper: unknown library 'upper'", result.stderr)
+        lower = self.LIST + 'Low = { id = 52, base = "Upper", library = "low", cpp = "Low", header = "L.h" }\n'
+        result, _ = run_generator(lower, ["low", "upper"])
+        self.assertEqual(1, result.returncode)
+        self.assertIn("class Low: library 'low' is below that of its base Upper", result.stderr)
 
 
 if __name__ == "__main__":

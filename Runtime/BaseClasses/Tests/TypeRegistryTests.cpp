@@ -116,8 +116,10 @@ TEST_F(EngineTypeRegistryTest, RegistersEveryClassOfTheListAsWritten)
         EXPECT_EQ(entry.isSealed, type->isSealed) << qualified;
         EXPECT_STREQ("Core", type->module);
         EXPECT_EQ(entry.baseClassID, type->base != nullptr ? type->base->persistentTypeID : -1) << qualified;
-        // Only concrete classes with a C++ type can be created.
-        EXPECT_EQ(entry.hasCppType && !entry.isAbstract, type->factory != nullptr) << qualified;
+        // Only concrete classes with a C++ type can be created, and only where their library is linked: this
+        // program links none above the object model.
+        const bool linked = entry.library[0] == '\0';
+        EXPECT_EQ(entry.hasCppType && !entry.isAbstract && linked, type->factory != nullptr) << qualified;
         if (type->isSealed)
         {
             EXPECT_EQ(1u, type->descendantCount) << qualified;
