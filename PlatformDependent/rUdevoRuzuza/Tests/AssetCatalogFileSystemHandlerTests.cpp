@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 #include "PlatformDependent/rUdevoRuzuza/AssetCatalogFileSystemHandler.h"
