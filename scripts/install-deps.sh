@@ -16,6 +16,9 @@ packages=(
     libevent-dev
     libssl-dev
     libglm-dev libeigen3-dev libtbb-dev
+    libfontconfig-dev fonts-dejavu-core
+    # reference of the image resampler tests
+    libstb-dev
 )
 
 if [ "${VELMO_FUZZ_DEPS:-0}" = "1" ]; then
