@@ -27,11 +27,7 @@ TEST_F(SceneLoadTest, TheFirstLevelLoadsOnTheLoadingThreadAndActivatesInOneInteg
     EXPECT_EQ(0, scene->GetHandle() % 2);
     EXPECT_EQ("Main", std::string(scene->GetName().c_str()));
 
-    // The first step hands the operation to the loading thread. When the thread is quick, this same step
-    // may already find the queues drained and take the one step of delay before the activation; either way
-    // it counts as one of the integration steps.
     GetPreloadManager().IntegratePerFrame();
-    int frames = 1;
     while (operation->GetState() == kPreloadOperationQueued)
         std::this_thread::yield();
     EXPECT_FLOAT_EQ(0.9f, operation->GetProgress());
@@ -40,6 +36,9 @@ TEST_F(SceneLoadTest, TheFirstLevelLoadsOnTheLoadingThreadAndActivatesInOneInteg
 
     // Every read of the virtual clock takes 1 ms: a frame integrates until its 4 ms budget is spent.
     clock.SetStep(1000000);
+    // The first frame above counts: the loading thread it starts may finish the loading half before that
+    // frame's integration step looks at the operation, and the delay step is then that frame.
+    int frames = 1;
     while (!operation->IsDone() && frames < 10)
     {
         GetPreloadManager().IntegratePerFrame();
@@ -216,5 +215,44 @@ TEST_F(SceneLoadTest, TimingListenersHearOfEveryFinishedLoad)
     LoadFirstLevel();
     GetSceneLoadTimingListeners().Unregister(&RecordTimings);
     EXPECT_EQ(0, gTimingBuildIndex);
+}
+} // namespace
+
+namespace
+{
+// What the load-finished listeners saw: the mode, and whether the scene was loaded by then.
+struct FinishedLoad
+{
+    int mode;
+    bool sceneLoaded;
+};
+std::vector<FinishedLoad> gFinishedLoads;
+RuntimeSceneManager* gFinishedLoadScenes = nullptr;
+
+void RecordFinishedLoad(int sceneHandle, int loadMode)
+{
+    RuntimeScene* scene = gFinishedLoadScenes->GetSceneByHandle(sceneHandle);
+    gFinishedLoads.push_back({loadMode, scene != nullptr && scene->GetState() == kSceneLoaded});
+}
+
+TEST_F(SceneLoadTest, LoadFinishedListenersHearOfEveryLoadOnceTheSceneIsLoaded)
+{
+    WriteBuildScene(0, "Main");
+    WriteBuildScene(1, "Second", SceneSpec{{"second-root"}, 0, {"second-asset"}});
+    gFinishedLoads.clear();
+    gFinishedLoadScenes = scenes;
+    GetSceneLoadFinishedListeners().Register(&RecordFinishedLoad);
+    LoadFirstLevel();
+    LoadSceneOperation* operation = scenes->LoadScene("Assets/Scenes/Second.velmo", -1, true, false);
+    ASSERT_NE(nullptr, operation);
+    EXPECT_GT(RunFramesUntilDone(*operation), 0);
+    operation->Release();
+    GetSceneLoadFinishedListeners().Unregister(&RecordFinishedLoad);
+
+    ASSERT_EQ(2u, gFinishedLoads.size());
+    EXPECT_EQ(kLoadSceneFirstLevel, gFinishedLoads[0].mode);
+    EXPECT_EQ(kLoadSceneAdditive, gFinishedLoads[1].mode);
+    EXPECT_TRUE(gFinishedLoads[0].sceneLoaded);
+    EXPECT_TRUE(gFinishedLoads[1].sceneLoaded);
 }
 } // namespace
