@@ -222,11 +222,21 @@ void HorizontalPass(const Job& job, float* out)
 {
     switch (job.channels)
     {
-        case 1: HorizontalPassOf<1>(job, out); break;
-        case 2: HorizontalPassOf<2>(job, out); break;
-        case 3: HorizontalPassOf<3>(job, out); break;
-        case 4: HorizontalPassOf<4>(job, out); break;
-        default: HorizontalPassOf<0>(job, out); break;
+    case 1:
+        HorizontalPassOf<1>(job, out);
+        break;
+    case 2:
+        HorizontalPassOf<2>(job, out);
+        break;
+    case 3:
+        HorizontalPassOf<3>(job, out);
+        break;
+    case 4:
+        HorizontalPassOf<4>(job, out);
+        break;
+    default:
+        HorizontalPassOf<0>(job, out);
+        break;
     }
 }
 

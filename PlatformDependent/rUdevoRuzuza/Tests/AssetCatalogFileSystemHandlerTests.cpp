@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 #include "PlatformDependent/rUdevoRuzuza/AssetCatalogFileSystemHandler.h"
@@ -137,6 +140,51 @@ TEST_F(AssetCatalogTest, NamesLeavingTheDirectoryAreRefused)
         EXPECT_EQ(0u, m_Handler->Size(record)) << path;
         EXPECT_GE(capture.Count("Asset catalog"), 1) << path;
     }
+}
+
+// Names built at random from parts that can climb out of the directory: whatever opens must be one of
+// the directory's own blobs.
+TEST_F(AssetCatalogTest, NoRandomNameReachesOutside)
+{
+    const char* parts[] = {"..",
+                           ".",
+                           "",
+                           "ui",
+                           "up",
+                           "data.bytes",
+                           "absolute-link",
+                           "relative-link",
+                           "outside-dir",
+                           "secret.bytes",
+                           "sibling.bytes",
+                           "atlas.bytes",
+                           "blobs"};
+    const std::string inside[] = {HundredBytes(), "atlas", "x"};
+    uint32_t state = 12345;
+    LogCapture capture(LogCapture::kCaptureConsole);
+    int opened = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::string name = "res:";
+        state = state * 1664525u + 1013904223u;
+        const int count = 1 + static_cast<int>((state >> 24) % 5);
+        for (int i = 0; i < count; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            name += (i > 0 ? "/" : "") + std::string(parts[(state >> 16) % std::size(parts)]);
+        }
+        FileRecord record;
+        if (!OpenPath(record, name.c_str()))
+            continue;
+        ++opened;
+        std::string bytes(256, '\0');
+        uint64_t count64 = 0;
+        ASSERT_TRUE(m_Handler->Read(record, 0, bytes.size(), bytes.data(), &count64));
+        bytes.resize(count64);
+        EXPECT_TRUE(std::find(std::begin(inside), std::end(inside), bytes) != std::end(inside)) << name;
+        EXPECT_TRUE(m_Handler->Close(record));
+    }
+    EXPECT_GT(opened, 20); // the walk does find the blobs
 }
 
 TEST_F(AssetCatalogTest, ReadsClampAtTheEndAndMoveThePosition)

@@ -55,17 +55,17 @@ TEST_F(CrashReportFolderTest, AMissingOrEmptyFolderListsNothing)
 
 TEST_F(CrashReportFolderTest, ListsEveryEntryOneLevelDeep)
 {
-    m_Caches.WriteFile("CrashReports/a.plcrash", "report");
+    m_Caches.WriteFile("CrashReports/a.crash", "report");
     m_Caches.WriteFile("CrashReports/notes.txt", "not a report");
-    m_Caches.WriteFile("CrashReports/sub/deep.plcrash", "deep");
-    EXPECT_EQ((std::vector<std::string>{"a.plcrash", "notes.txt", "sub"}), SortedNames());
+    m_Caches.WriteFile("CrashReports/sub/deep.crash", "deep");
+    EXPECT_EQ((std::vector<std::string>{"a.crash", "notes.txt", "sub"}), SortedNames());
 }
 
 TEST_F(CrashReportFolderTest, EveryReportReadsAsNullWithTheFailureLine)
 {
-    m_Caches.WriteFile("CrashReports/a.plcrash", "report bytes");
+    m_Caches.WriteFile("CrashReports/a.crash", "report bytes");
     m_Caches.WriteFile("CrashReports/empty", "");
-    const char* names[] = {"a.plcrash", "empty", "missing"};
+    const char* names[] = {"a.crash", "empty", "missing"};
     for (const char* name : names)
     {
         LogCapture capture(LogCapture::kCaptureConsole);
@@ -78,11 +78,11 @@ TEST_F(CrashReportFolderTest, EveryReportReadsAsNullWithTheFailureLine)
 
 TEST_F(CrashReportFolderTest, NamesThatLeaveTheFolderAreRefused)
 {
-    m_Caches.WriteFile("CrashReports/a.plcrash", "report");
+    m_Caches.WriteFile("CrashReports/a.crash", "report");
     m_Caches.WriteFile("secret", "caches file");
     const std::string folder = GetCrashReportsPath().c_str();
     const std::string outsideFolder = m_Outside.Path();
-    const std::string nulName("a.plcrash\0/../secret", 20);
+    const std::string nulName("a.crash\0/../secret", 20);
     const std::string refused[] = {
         "", ".", "..", "../secret", "sub/../../secret", outsideFolder + "/victim.txt", "/", nulName};
     for (const std::string& name : refused)
@@ -94,7 +94,7 @@ TEST_F(CrashReportFolderTest, NamesThatLeaveTheFolderAreRefused)
         EXPECT_EQ(2, capture.Count("refused the report name")) << name;
     }
     EXPECT_TRUE(std::filesystem::exists(m_Caches.Path() + "/secret"));
-    EXPECT_TRUE(std::filesystem::exists(folder + "/a.plcrash"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/a.crash"));
     EXPECT_TRUE(std::filesystem::exists(outsideFolder + "/victim.txt"));
 }
 
@@ -114,14 +114,14 @@ TEST_F(CrashReportFolderTest, ALinkInTheFolderIsRemovedButNeverFollowed)
 
 TEST_F(CrashReportFolderTest, RemoveAnswersWhetherSomethingWent)
 {
-    m_Caches.WriteFile("CrashReports/a.plcrash", "report");
-    m_Caches.WriteFile("CrashReports/sub/deep.plcrash", "deep");
+    m_Caches.WriteFile("CrashReports/a.crash", "report");
+    m_Caches.WriteFile("CrashReports/sub/deep.crash", "deep");
     struct Case
     {
         const char* name;
         bool removed;
     };
-    const Case cases[] = {{"a.plcrash", true}, {"a.plcrash", false}, {"sub", true}, {"missing", false}};
+    const Case cases[] = {{"a.crash", true}, {"a.crash", false}, {"sub", true}, {"missing", false}};
     for (const Case& c : cases)
         EXPECT_EQ(c.removed, RemoveCrashReport(c.name)) << c.name;
     EXPECT_TRUE(GetCrashReportNames().empty());

@@ -254,19 +254,21 @@ TEST_F(UserDefaultsStoreTest, WritersAndSyncsOnSeveralThreads)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&store, t] {
-            for (int k = 0; k < kKeys; ++k)
+        threads.emplace_back(
+            [&store, t]
             {
-                const std::string key = "t" + std::to_string(t) + "." + std::to_string(k);
-                store.Set(key, Value(kUserDefaultsInteger, 0, k, 0, ""));
-                UserDefaultsValue value;
-                EXPECT_TRUE(store.Find(key, value));
-                if (k % 50 == 0)
+                for (int k = 0; k < kKeys; ++k)
                 {
-                    EXPECT_TRUE(store.Sync());
+                    const std::string key = "t" + std::to_string(t) + "." + std::to_string(k);
+                    store.Set(key, Value(kUserDefaultsInteger, 0, k, 0, ""));
+                    UserDefaultsValue value;
+                    EXPECT_TRUE(store.Find(key, value));
+                    if (k % 50 == 0)
+                    {
+                        EXPECT_TRUE(store.Sync());
+                    }
                 }
-            }
-        });
+            });
     }
     for (std::thread& thread : threads)
         thread.join();

@@ -36,7 +36,9 @@ TEST_F(SceneLoadTest, TheFirstLevelLoadsOnTheLoadingThreadAndActivatesInOneInteg
 
     // Every read of the virtual clock takes 1 ms: a frame integrates until its 4 ms budget is spent.
     clock.SetStep(1000000);
-    int frames = 0;
+    // The first frame above counts: the loading thread it starts may finish the loading half before that
+    // frame's integration step looks at the operation, and the delay step is then that frame.
+    int frames = 1;
     while (!operation->IsDone() && frames < 10)
     {
         GetPreloadManager().IntegratePerFrame();
@@ -45,7 +47,7 @@ TEST_F(SceneLoadTest, TheFirstLevelLoadsOnTheLoadingThreadAndActivatesInOneInteg
     clock.SetStep(0);
     ASSERT_TRUE(operation->IsDone());
     EXPECT_GE(frames, 2) << "one step of delay after the queues drained, then the activation";
-    EXPECT_LE(frames, 4);
+    EXPECT_LE(frames, 5);
     EXPECT_FLOAT_EQ(1.0f, operation->GetProgress());
     EXPECT_FALSE(operation->HasFailed());
     EXPECT_EQ(kSceneLoaded, scene->GetState());
