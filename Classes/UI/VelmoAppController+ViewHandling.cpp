@@ -104,6 +104,10 @@ void VelmoAppController::RefreshAutorotation()
 
 void VelmoAppController::RotateInterface(int orientation, bool autorotatingRoot)
 {
+    // The engine may refresh the enabled orientations while it starts, before the launch made the view:
+    // there is nothing to turn yet, and the first orientation request is handled once the view exists.
+    if (m_View == nullptr)
+        return;
     if (m_EngineStarted)
         m_Engine.FinishRendering();
     if (m_Keyboard != nullptr)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include "PlatformDependent/rUdevoRuzuza/AssetCatalogFileSystemHandler.h"
 #include "PlatformDependent/rUdevoRuzuza/KeyboardBridge.h"
+#include "PlatformDependent/rUdevoRuzuza/NativeMessageQueue.h"
 #include "PlatformDependent/rUdevoRuzuza/PlatformPlayerSettings.h"
 #include "PlatformDependent/rUdevoRuzuza/PlayerPrefs.h"
 #include "PlatformDependent/rUdevoRuzuza/ScreenManagerIPhone.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Loading/PreloadManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerLoopSlotTable.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Settings/PlayerSettings.h"
@@ -88,6 +90,25 @@ void SendApplicationPause(bool paused)
     MessageData data;
     data.SetBool(paused, kOnApplicationPause.parameterType);
     SendMessageToActiveGameObjects(kOnApplicationPause, data);
+}
+
+void DeliverQueuedNativeMessages()
+{
+    DeliverNativeMessages();
+}
+
+// The platform layer's two player-loop slots: the deferred engine messages before the fixed updates, and
+// the native message queue after the late updates.
+void RegisterPlatformPlayerLoopSlots()
+{
+    SetPlayerLoopSlot(PlayerLoopSlot::DeferredEngineMessages, &VelmoDeliverDeferredEngineMessages);
+    SetPlayerLoopSlot(PlayerLoopSlot::NativeMessages, &DeliverQueuedNativeMessages);
+}
+
+void UnregisterPlatformPlayerLoopSlots()
+{
+    ClearPlayerLoopSlot(PlayerLoopSlot::DeferredEngineMessages, &VelmoDeliverDeferredEngineMessages);
+    ClearPlayerLoopSlot(PlayerLoopSlot::NativeMessages, &DeliverQueuedNativeMessages);
 }
 
 bool IsSplashScreenShowing()
@@ -179,7 +200,7 @@ int GetPlayerLoopStepCount()
     return gState.playerLoopSteps;
 }
 
-void ResetEngineLifecycleForTests()
+void ResetEngineLifecycle()
 {
     gState = LifecycleState();
     gDisplayListChanged = false;
@@ -246,6 +267,7 @@ void VelmoInitApplicationNoGraphics(const char* bundlePath)
         return;
     }
 
+    RegisterPlatformPlayerLoopSlots();
     PublishPlatformPlayerSettings();
     ScreenManagerIPhone& screen = GetScreenManagerIPhone();
     screen.InitOrientationSettings(GetPlatformPlayerSettings());
@@ -462,6 +484,7 @@ void VelmoCleanup()
         gState.assetCatalog = nullptr;
     }
     PlayerCleanup(true);
+    UnregisterPlatformPlayerLoopSlots();
     Call(gHooks.destroyDisplayBuffers);
     DestroyGfxDevice();
     PlayerShutdownRuntime();

@@ -82,5 +82,5 @@ int GetPlayerLoopStepCount();
 typedef void (*FatalStartupExitFunction)(const char* message);
 FatalStartupExitFunction SetFatalStartupExitFunction(FatalStartupExitFunction function);
 
-// Back to the state at process start (tests).
-void ResetEngineLifecycleForTests();
+// Back to the state at process start, for another run in the same process.
+void ResetEngineLifecycle();

@@ -10,6 +10,7 @@
 #include "PlatformDependent/rUdevoRuzuza/DisplayList.h"
 #include "PlatformDependent/rUdevoRuzuza/EngineLifecycle.h"
 #include "PlatformDependent/rUdevoRuzuza/KeyboardBridge.h"
+#include "PlatformDependent/rUdevoRuzuza/PlatformTouch.h"
 #include "PlatformDependent/rUdevoRuzuza/ScreenManagerIPhone.h"
 #include "PlatformDependent/rUdevoRuzuza/SensorBridges.h"
 #include "PlatformDependent/rUdevoRuzuza/TouchInput.h"
@@ -31,6 +32,14 @@ bool gWithoutGraphics = false;
 FILE* gLogFile = nullptr;
 RunReport gReport;
 std::atomic<int> gErrorCount{0};
+
+// The engine view that touches are measured in: the main screen, in points.
+PlatformTouchView* gMainView = nullptr;
+
+PlatformTouchView* MainTouchView()
+{
+    return gMainView;
+}
 
 const char* BundlePath()
 {
@@ -123,10 +132,13 @@ std::string ExecutableFolder()
     return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
 }
 
-void InstallPlayerWiring(const std::string& playerFolder, bool withoutGraphics)
+void InstallPlayerWiring(const std::string& playerFolder, bool withoutGraphics, float screenWidthPoints,
+                         float screenHeightPoints)
 {
     gPlayerFolder = playerFolder;
     gWithoutGraphics = withoutGraphics;
+    AssignRetained(gMainView, static_cast<PlatformTouchView*>(nullptr));
+    gMainView = new PlatformTouchView(Vector2f(0.0f, 0.0f), Vector2f(screenWidthPoints, screenHeightPoints));
 
     EngineLifecycleHooks lifecycle;
     lifecycle.bundlePath = &BundlePath;
@@ -152,6 +164,7 @@ void InstallPlayerWiring(const std::string& playerFolder, bool withoutGraphics)
     SetInputDirectTouchSource(&DirectTouchesFromPool);
 
     TouchInputHooks touches;
+    touches.getMainView = &MainTouchView;
     touches.updateGameControllers = &VelmoGameControllersUpdate;
     SetTouchInputHooks(touches);
 
@@ -213,8 +226,20 @@ void InstallPlayerWiring(const std::string& playerFolder, bool withoutGraphics)
     GlobalCallbacks::Get().playerShutdown.Register(&TakeRunReport);
 }
 
+void UninstallPlayerWiring()
+{
+    GlobalCallbacks::Get().playerShutdown.Unregister(&TakeRunReport);
+    SetInputDirectTouchSource(nullptr);
+    SetSystemLanguageSource(nullptr);
+    SetGfxDeviceSetupHooks(nullptr);
+    SetTouchInputHooks(TouchInputHooks());
+    AssignRetained(gMainView, static_cast<PlatformTouchView*>(nullptr));
+}
+
 void StartRunReport()
 {
+    gReport = RunReport();
+    gErrorCount = 0;
     AddLogHandler(&CountErrors);
 }
 

@@ -11,8 +11,12 @@ inline constexpr uint64_t kDefaultBatchFrames = 300;
 std::string ExecutableFolder();
 
 // Installs every hook the engine's start-up and frames use. withoutGraphics: no rendering API is chosen
-// and graphics start with a device client without a real device.
-void InstallPlayerWiring(const std::string& playerFolder, bool withoutGraphics);
+// and graphics start with a device client without a real device. Touches are measured in a view of the
+// main screen's size in points.
+void InstallPlayerWiring(const std::string& playerFolder, bool withoutGraphics, float screenWidthPoints,
+                         float screenHeightPoints);
+// Takes back what outlives the run's clean-up (another run in the same process installs it again).
+void UninstallPlayerWiring();
 
 // Every log line also goes to the file (appended to an emptied file); false when it cannot be opened.
 bool StartLogFile(const char* path);
@@ -30,7 +34,7 @@ struct RunReport
     double gameTime = 0.0;
     int errors = 0;
 };
-// Counts the errors logged from now on (after the runtime support is up).
+// A new report; counts the errors logged from now on (after the runtime support is up).
 void StartRunReport();
 const RunReport& GetRunReport();
 // Prints the report with the wall-clock seconds of the run.
