@@ -154,21 +154,29 @@ int RunPlayer(int argc, const char* const* argv)
     SetShellBundlePath(options.playerFolder.c_str());
     InstallPlayerWiring(options.playerFolder, withoutGraphics, static_cast<float>(hostOptions.screen.widthPoints),
                         static_cast<float>(hostOptions.screen.heightPoints));
+    if (!options.logFile.empty() && !StartLogFile(options.logFile.c_str()))
+        std::fprintf(stderr, "velmo-player: cannot write the log file '%s'\n", options.logFile.c_str());
     VelmoInitRuntime(argc, arguments);
     StartRunReport();
     std::signal(SIGPIPE, SIG_IGN);
-    if (!options.logFile.empty() && !StartLogFile(options.logFile.c_str()))
-        std::fprintf(stderr, "velmo-player: cannot write the log file '%s'\n", options.logFile.c_str());
 
+    // Stage 2 is undone on every way out: the engine's clean-up does nothing for the stages that did not run.
+    auto finish = [](int status) {
+        VelmoCleanup();
+        StopLogFile();
+        UninstallPlayerWiring();
+        SetClock(nullptr);
+        return status;
+    };
     std::unique_ptr<HostBackend> backend = CreateHostBackend(hostOptions, error);
     if (backend == nullptr)
     {
         std::fprintf(stderr, "velmo-player: %s\n", error.c_str());
-        return 2;
+        return finish(2);
     }
     InputScript script;
     if (!hostOptions.scriptPath.empty() && !script.ReadFile(hostOptions.scriptPath.c_str()))
-        return 1;
+        return finish(1);
 
     int status = 0;
     const auto started = std::chrono::steady_clock::now();
@@ -182,18 +190,14 @@ int RunPlayer(int argc, const char* const* argv)
             controller.SetRenderingApiProbe([](int) { return false; });
         controller.SetQuitHandler([&application] { application.RequestStop(); });
         status = application.Run(HostRunOptions{hostOptions.frames, &script});
-        // A run that ended without the engine's own quit still shuts the engine down.
-        VelmoCleanup();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
-    const RunReport& report = GetRunReport();
+    // The report is taken when the player starts to shut down, so it is complete once the clean-up ran.
+    const bool firstSceneFailed = DidFirstSceneFail();
+    finish(0);
     if (options.batchMode || options.runReport)
-        PrintRunReport(report, seconds);
-    if (status == 0 && options.batchMode && DidFirstSceneFail())
+        PrintRunReport(GetRunReport(), seconds);
+    if (status == 0 && options.batchMode && firstSceneFailed)
         status = 1;
-    StopLogFile();
-    UninstallPlayerWiring();
-    SetClock(nullptr);
     return status;
 }

@@ -89,13 +89,20 @@ void CountErrors(LogType type, const char* format, va_list args)
         ++gErrorCount;
 }
 
-void WriteLogFile(LogType type, const char* format, va_list args)
+ConsoleHook gPreviousConsoleHook = nullptr;
+
+// Everything the console shows also goes to the log file; the console keeps its output.
+bool WriteLogFile(LogType type, const char* format, va_list args)
 {
-    (void)type;
-    if (gLogFile == nullptr)
-        return;
-    std::vfprintf(gLogFile, format, args);
-    std::fflush(gLogFile);
+    if (gLogFile != nullptr)
+    {
+        va_list copy;
+        va_copy(copy, args);
+        std::vfprintf(gLogFile, format, copy);
+        va_end(copy);
+        std::fflush(gLogFile);
+    }
+    return gPreviousConsoleHook != nullptr ? gPreviousConsoleHook(type, format, args) : true;
 }
 
 // Taken when the player starts to shut down, while its scenes and objects still exist.
@@ -248,14 +255,18 @@ bool StartLogFile(const char* path)
     gLogFile = std::fopen(path, "w");
     if (gLogFile == nullptr)
         return false;
-    AddLogHandler(&WriteLogFile);
+    gPreviousConsoleHook = GetConsoleHook();
+    SetConsoleHook(&WriteLogFile);
     return true;
 }
 
 void StopLogFile()
 {
-    if (gLogFile != nullptr)
-        std::fclose(gLogFile);
+    if (gLogFile == nullptr)
+        return;
+    SetConsoleHook(gPreviousConsoleHook);
+    gPreviousConsoleHook = nullptr;
+    std::fclose(gLogFile);
     gLogFile = nullptr;
 }
 

@@ -18,7 +18,7 @@ void InstallPlayerWiring(const std::string& playerFolder, bool withoutGraphics, 
 // Takes back what outlives the run's clean-up (another run in the same process installs it again).
 void UninstallPlayerWiring();
 
-// Every log line also goes to the file (appended to an emptied file); false when it cannot be opened.
+// Everything the console shows also goes to the file (emptied first); false when it cannot be opened.
 bool StartLogFile(const char* path);
 void StopLogFile();
 
