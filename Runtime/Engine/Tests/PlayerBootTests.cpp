@@ -365,3 +365,24 @@ TEST_F(PlayerBootTest, AMissingFirstSceneIsAnErrorThatTheBatchRunReports)
     EXPECT_EQ(0, gJournal.awake);
 }
 } // namespace PlayerBootTestsInternals
+
+namespace PlayerBootTestsInternals
+{
+TEST_F(PlayerBootTest, ResetStopsTheLoadingThreadAndDropsTheScenesBeingLoaded)
+{
+    WriteData(PlayerDataOptions());
+    ASSERT_EQ(3, Boot());
+    LoadSceneOperation* operation = LoadFirstScene(true);
+    ASSERT_NE(nullptr, operation);
+    GetPreloadManager().IntegratePerFrame();
+    while (operation->GetState() < kPreloadOperationPerformed)
+        std::this_thread::yield();
+    EXPECT_TRUE(GetPreloadManager().IsLoadingThreadRunning());
+    const int scenesWhileLoading = GetSceneManager()->GetSceneCount();
+
+    PlayerReset();
+    EXPECT_FALSE(GetPreloadManager().IsLoadingThreadRunning());
+    EXPECT_EQ(scenesWhileLoading - 1, GetSceneManager()->GetSceneCount());
+    operation->Release();
+}
+} // namespace PlayerBootTestsInternals
