@@ -25,6 +25,7 @@
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/VirtualFileSystem/AsyncReadManager.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 
 namespace PlayerStartupInternals
@@ -202,6 +203,8 @@ void PlayerShutdownRuntime()
     if (!gRuntimeSupport)
         return;
     gRuntimeSupport = false;
+    // The file layer lets go of its open files while the allocators that hold their records still run.
+    GetAsyncReadManager().CloseAllCachedFiles();
     CleanupJobSystem();
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
     GetMemoryManager().RunFrameMaintenance(true);

@@ -37,6 +37,7 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Utilities/Clock.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/VirtualFileSystem/AsyncReadManager.h"
 #include "Tools/DataWriter/DataWriterCommands.h"
 #include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
 
@@ -165,7 +166,9 @@ class PlayerBootTest : public ::testing::Test
         char folder[] = "/tmp/velmo-boot-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(folder));
         m_Folder = folder;
-        // The shared start-up makes way for the player's own.
+        // The shared start-up makes way for the player's own, with the files it read closed as the
+        // player's shut-down closes them.
+        GetAsyncReadManager().CloseAllCachedFiles();
         ShutdownDataWriterEngine();
         m_SavedBatchmode = IsBatchmode();
         SetBatchmode(true);
