@@ -66,6 +66,8 @@ bool PlayerInitEngineNoGraphics(const char* dataPath, const char* applicationPat
 {
     (void)applicationPath;
     gFirstSceneFailed = false;
+    if (dataPath == nullptr)
+        dataPath = "";
     PathNamePersistentManager* persistent = CreatePersistentManager();
     GetFileSystem().SetCurrentDirectory(dataPath);
     RemapDefaultResourcesPaths(*persistent, dataPath);
@@ -121,6 +123,8 @@ LoadSceneOperation* LoadFirstScene(bool background)
     if (TimeManager* time = GetTimeManagerIfExists())
         time->ResetTime();
     RuntimeSceneManager* scenes = GetSceneManager();
+    if (scenes == nullptr)
+        return nullptr; // the engine has not started
     scenes->SetActiveScene(scenes->CreateScene());
     GlobalCallbacks::Get().beforeFirstSceneLoad.Invoke();
     scenes->DetachDontDestroyOnLoadRoots();
