@@ -185,8 +185,11 @@ void BaseBehaviourManager::CommonUpdate(void (Behaviour::*phaseCall)())
         {
             BehaviourListNode* node = next;
             next = node->next;
-            // The walk waits on each next link: fetch the next node while this one is called.
-            __builtin_prefetch(next);
+            // The walk waits on each link and each call on its object: while this node's behaviour is
+            // called, fetch the node after the next one and the next node's behaviour (the head at the
+            // end of the list is a node too, without a behaviour).
+            __builtin_prefetch(next->next);
+            __builtin_prefetch(next->owner);
             cursor.next = next;
             // The node is not touched after the call: the call may remove, re-add or delete its owner.
             (node->owner->*phaseCall)();

@@ -1,4 +1,5 @@
 #include "Runtime/PlayerLoop/CorePlayerLoopPhases.h"
+#include <cstdint>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"

@@ -1,5 +1,6 @@
 #include "Runtime/PlayerLoop/EndOfFrameCallbacks.h"
 #include <atomic>
+#include <cstdint>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/AtomicStack.h"
 

@@ -1,5 +1,6 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include <array>
+#include <cstdint>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"

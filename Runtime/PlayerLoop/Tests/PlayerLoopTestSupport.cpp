@@ -50,5 +50,6 @@ void PlayerLoopTest::SetUp()
 void PlayerLoopTest::TearDown()
 {
     SetPlayerLoopEnabled(false);
+    SetRenderingEnabled(true);
     GetPlayerLoopSlotTable() = m_SavedSlots;
 }

@@ -353,4 +353,49 @@ TEST_F(PlayerLoopOrderTest, WithoutATimeManagerNoFixedStepRuns)
     EXPECT_EQ(static_cast<size_t>(kPlayerLoopSlotCount - kFixedSlots), calls.size());
     EXPECT_EQ(0, GetPlayerFrameTimings().GetFixedUpdateCount());
 }
+
+std::vector<std::pair<char, int>> gHookCalls;
+void OverlayHook(int display)
+{
+    gHookCalls.emplace_back('o', display);
+}
+void RepaintHook(int display)
+{
+    gHookCalls.emplace_back('g', display);
+}
+void PreRenderA()
+{
+    gHookCalls.emplace_back('a', -1);
+}
+void PreRenderB()
+{
+    gHookCalls.emplace_back('b', -1);
+}
+
+TEST(PlayerLoopHooksTest, DisplayHooksRunOverlaysThenTheRepaintTwiceInStereoAndPreRenderHooksWhenSet)
+{
+    typedef std::vector<std::pair<char, int>> Calls;
+    gHookCalls.clear();
+    RunPlayerLoopDisplayHooks(0, false);
+    RunPreRenderHooks();
+    EXPECT_TRUE(gHookCalls.empty());
+
+    SetPlayerLoopDisplayHook(PlayerLoopDisplayHook::CanvasOverlays, OverlayHook);
+    SetPlayerLoopDisplayHook(PlayerLoopDisplayHook::GUIRepaint, RepaintHook);
+    RunPlayerLoopDisplayHooks(1, false);
+    RunPlayerLoopDisplayHooks(0, true);
+    EXPECT_EQ((Calls{{'o', 1}, {'g', 1}, {'o', 0}, {'g', 0}, {'g', 0}}), gHookCalls);
+
+    gHookCalls.clear();
+    SetPlayerLoopDisplayHook(PlayerLoopDisplayHook::CanvasOverlays, nullptr);
+    RunPlayerLoopDisplayHooks(2, false);
+    SetPreRenderHooks(nullptr, PreRenderB);
+    RunPreRenderHooks();
+    SetPreRenderHooks(PreRenderA, PreRenderB);
+    RunPreRenderHooks();
+    EXPECT_EQ((Calls{{'g', 2}, {'b', -1}, {'a', -1}, {'b', -1}}), gHookCalls);
+
+    SetPlayerLoopDisplayHook(PlayerLoopDisplayHook::GUIRepaint, nullptr);
+    SetPreRenderHooks(nullptr, nullptr);
+}
 } // namespace

@@ -27,7 +27,11 @@ TEST_F(SceneLoadTest, TheFirstLevelLoadsOnTheLoadingThreadAndActivatesInOneInteg
     EXPECT_EQ(0, scene->GetHandle() % 2);
     EXPECT_EQ("Main", std::string(scene->GetName().c_str()));
 
+    // The first step hands the operation to the loading thread. When the thread is quick, this same step
+    // may already find the queues drained and take the one step of delay before the activation; either way
+    // it counts as one of the integration steps.
     GetPreloadManager().IntegratePerFrame();
+    int frames = 1;
     while (operation->GetState() == kPreloadOperationQueued)
         std::this_thread::yield();
     EXPECT_FLOAT_EQ(0.9f, operation->GetProgress());
@@ -36,7 +40,6 @@ TEST_F(SceneLoadTest, TheFirstLevelLoadsOnTheLoadingThreadAndActivatesInOneInteg
 
     // Every read of the virtual clock takes 1 ms: a frame integrates until its 4 ms budget is spent.
     clock.SetStep(1000000);
-    int frames = 0;
     while (!operation->IsDone() && frames < 10)
     {
         GetPreloadManager().IntegratePerFrame();
@@ -45,7 +48,7 @@ TEST_F(SceneLoadTest, TheFirstLevelLoadsOnTheLoadingThreadAndActivatesInOneInteg
     clock.SetStep(0);
     ASSERT_TRUE(operation->IsDone());
     EXPECT_GE(frames, 2) << "one step of delay after the queues drained, then the activation";
-    EXPECT_LE(frames, 4);
+    EXPECT_LE(frames, 5);
     EXPECT_FLOAT_EQ(1.0f, operation->GetProgress());
     EXPECT_FALSE(operation->HasFailed());
     EXPECT_EQ(kSceneLoaded, scene->GetState());
