@@ -1,7 +1,9 @@
 #include "Runtime/Resources/BuiltinResourceTable.h"
+#include <iterator>
 #include "Runtime/BaseClasses/EngineClassIDs.h"
 
-const BuiltinResourceRow kBuiltinResourceRows[kBuiltinResourceRowCount] = {
+// The GUI-skin texture names are those of the shipped data, spellings included.
+const BuiltinResourceRow kBuiltinResourceRows[] = {
     {17, "Internal-ErrorShader.shader", kClassIDShader},
     {68, "Internal-Clear.shader", kClassIDShader},
     {69, "Internal-Colored.shader", kClassIDShader},
@@ -78,3 +80,4 @@ const BuiltinResourceRow kBuiltinResourceRows[kBuiltinResourceRowCount] = {
     {15000, "VR/VelmoSplash-HolographicTrackingLoss.png", kClassIDTexture2D},
     {17000, "internalskinning.compute", kClassIDComputeShader},
 };
+static_assert(std::size(kBuiltinResourceRows) == kBuiltinResourceRowCount);

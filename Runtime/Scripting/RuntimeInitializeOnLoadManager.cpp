@@ -65,6 +65,7 @@ void RuntimeInitializeOnLoadManager::ClassMethodInfo::Transfer(TransferFunction&
     transfer.Align();
 }
 
+// Every field is padded to 4 bytes after it.
 template <class TransferFunction> void RuntimeInitializeOnLoadManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -73,12 +74,9 @@ template <class TransferFunction> void RuntimeInitializeOnLoadManager::Transfer(
     transfer.Align();
     transfer.Transfer(m_NamespaceNames, "m_NamespaceNames");
     transfer.Align();
-    transfer.Align();
     transfer.Transfer(m_ClassInfos, "m_ClassInfos");
     transfer.Align();
-    transfer.Align();
     transfer.Transfer(m_ClassMethodInfos, "m_ClassMethodInfos");
-    transfer.Align();
     transfer.Align();
     transfer.Transfer(m_BeforeVelmoMethodExecutionOrders, kBeforeVelmoListName);
     transfer.Align();
@@ -87,8 +85,6 @@ template <class TransferFunction> void RuntimeInitializeOnLoadManager::Transfer(
     transfer.Transfer(m_BeforeMethodExecutionOrders, kBeforeListName);
     transfer.Align();
     transfer.Transfer(m_AfterMethodExecutionOrders, kAfterListName);
-    transfer.Align();
-    transfer.Align();
     transfer.Align();
 }
 
