@@ -14,7 +14,11 @@ packages=(
     lzma-dev xz-utils
     liblua5.3-dev lua5.3
     libevent-dev
+    libssl-dev
     libglm-dev libeigen3-dev libtbb-dev
+    libfontconfig-dev fonts-dejavu-core
+    # reference of the image resampler tests
+    libstb-dev
 )
 
 if [ "${VELMO_FUZZ_DEPS:-0}" = "1" ]; then

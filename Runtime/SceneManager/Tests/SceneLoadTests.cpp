@@ -27,11 +27,7 @@ TEST_F(SceneLoadTest, TheFirstLevelLoadsOnTheLoadingThreadAndActivatesInOneInteg
     EXPECT_EQ(0, scene->GetHandle() % 2);
     EXPECT_EQ("Main", std::string(scene->GetName().c_str()));
 
-    // The first step hands the operation to the loading thread. When the thread is quick, this same step
-    // may already find the queues drained and take the one step of delay before the activation; either way
-    // it counts as one of the integration steps.
     GetPreloadManager().IntegratePerFrame();
-    int frames = 1;
     while (operation->GetState() == kPreloadOperationQueued)
         std::this_thread::yield();
     EXPECT_FLOAT_EQ(0.9f, operation->GetProgress());
@@ -40,6 +36,9 @@ TEST_F(SceneLoadTest, TheFirstLevelLoadsOnTheLoadingThreadAndActivatesInOneInteg
 
     // Every read of the virtual clock takes 1 ms: a frame integrates until its 4 ms budget is spent.
     clock.SetStep(1000000);
+    // The first frame above counts: the loading thread it starts may finish the loading half before that
+    // frame's integration step looks at the operation, and the delay step is then that frame.
+    int frames = 1;
     while (!operation->IsDone() && frames < 10)
     {
         GetPreloadManager().IntegratePerFrame();
