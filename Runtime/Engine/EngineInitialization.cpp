@@ -29,13 +29,13 @@ namespace EngineInitializationInternals
 {
 bool gGraphicsInitialized = false;
 bool gScreenManagerCreated = false;
-const ScreenManagerHooks kNoScreenManagerHooks;
-const ScreenManagerHooks* gScreenManagerHooks = &kNoScreenManagerHooks;
+const ScreenManagerFactory kNoScreenManagerFactory;
+const ScreenManagerFactory* gScreenManagerFactory = &kNoScreenManagerFactory;
 
 void CreateScreenManager()
 {
-    if (gScreenManagerHooks->create != nullptr)
-        gScreenManagerHooks->create();
+    if (gScreenManagerFactory->create != nullptr)
+        gScreenManagerFactory->create();
     gScreenManagerCreated = true;
 }
 
@@ -43,8 +43,8 @@ void DestroyScreenManager()
 {
     if (!gScreenManagerCreated)
         return;
-    if (gScreenManagerHooks->destroy != nullptr)
-        gScreenManagerHooks->destroy();
+    if (gScreenManagerFactory->destroy != nullptr)
+        gScreenManagerFactory->destroy();
     gScreenManagerCreated = false;
 }
 
@@ -121,10 +121,10 @@ template <class Filter> void DeleteObjectsNoLock(Filter filter)
 
 using namespace EngineInitializationInternals;
 
-const ScreenManagerHooks* SetScreenManagerHooks(const ScreenManagerHooks* hooks)
+const ScreenManagerFactory* SetScreenManagerFactory(const ScreenManagerFactory* factory)
 {
-    const ScreenManagerHooks* previous = gScreenManagerHooks;
-    gScreenManagerHooks = hooks != nullptr ? hooks : &kNoScreenManagerHooks;
+    const ScreenManagerFactory* previous = gScreenManagerFactory;
+    gScreenManagerFactory = factory != nullptr ? factory : &kNoScreenManagerFactory;
     return previous;
 }
 

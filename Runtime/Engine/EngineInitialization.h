@@ -35,11 +35,12 @@ bool IsEngineGraphicsInitialized();
 // the global managers from slot 27 down to 1, then everything left (the player settings included).
 void DestroyAllObjects();
 
-// The screen manager until the platform layer provides its own: the engine creates and destroys it.
-struct ScreenManagerHooks
+// How the engine makes and ends the platform's screen manager: the platform layer installs its functions
+// before start-up; without them the engine only records that the step ran.
+struct ScreenManagerFactory
 {
     void (*create)() = nullptr;
     void (*destroy)() = nullptr;
 };
-const ScreenManagerHooks* SetScreenManagerHooks(const ScreenManagerHooks* hooks);
+const ScreenManagerFactory* SetScreenManagerFactory(const ScreenManagerFactory* factory);
 bool HasScreenManager();

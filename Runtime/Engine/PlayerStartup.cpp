@@ -25,6 +25,7 @@
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/VirtualFileSystem/AsyncReadManager.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 
 namespace PlayerStartupInternals
@@ -65,6 +66,8 @@ bool PlayerInitEngineNoGraphics(const char* dataPath, const char* applicationPat
 {
     (void)applicationPath;
     gFirstSceneFailed = false;
+    if (dataPath == nullptr)
+        dataPath = "";
     PathNamePersistentManager* persistent = CreatePersistentManager();
     GetFileSystem().SetCurrentDirectory(dataPath);
     RemapDefaultResourcesPaths(*persistent, dataPath);
@@ -120,6 +123,8 @@ LoadSceneOperation* LoadFirstScene(bool background)
     if (TimeManager* time = GetTimeManagerIfExists())
         time->ResetTime();
     RuntimeSceneManager* scenes = GetSceneManager();
+    if (scenes == nullptr)
+        return nullptr; // the engine has not started
     scenes->SetActiveScene(scenes->CreateScene());
     GlobalCallbacks::Get().beforeFirstSceneLoad.Invoke();
     scenes->DetachDontDestroyOnLoadRoots();
@@ -202,6 +207,8 @@ void PlayerShutdownRuntime()
     if (!gRuntimeSupport)
         return;
     gRuntimeSupport = false;
+    // The file layer lets go of its open files while the allocators that hold their records still run.
+    GetAsyncReadManager().CloseAllCachedFiles();
     CleanupJobSystem();
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
     GetMemoryManager().RunFrameMaintenance(true);

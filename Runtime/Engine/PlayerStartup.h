@@ -48,8 +48,8 @@ bool PlayerCleanup(bool quitting);
 void PlayerAbortStartup();
 // Stops the loading thread and unloads the scenes being loaded.
 void PlayerReset();
-// The runtime clean-ups in reverse order, then the allocators. Nothing unless InitRuntimeSupport ran,
-// and nothing the second time.
+// The file layer's cached files, the runtime clean-ups in reverse order, then the allocators. Nothing
+// unless InitRuntimeSupport ran, and nothing the second time.
 void PlayerShutdownRuntime();
 inline void PlayerFinalCleanup()
 {

@@ -129,6 +129,16 @@ void AsyncReadManager::CloseCachedFile(const core::string& path)
     m_SynchronousCache.Close(path.view());
 }
 
+void AsyncReadManager::CloseAllCachedFiles()
+{
+    {
+        Mutex::AutoLock lock(m_ReaderCacheLock);
+        m_ReaderCache.CloseAll();
+    }
+    Mutex::AutoLock lock(m_SynchronousLock);
+    m_SynchronousCache.CloseAll();
+}
+
 bool AsyncReadManager::IsOpenOnReaderThread(const core::string& path)
 {
     Mutex::AutoLock lock(m_ReaderCacheLock);

@@ -65,6 +65,8 @@ class AsyncReadManager
     void WaitForRequest(AsyncReadRequest& request);
     // Closes and forgets the path's file in both caches.
     void CloseCachedFile(const core::string& path);
+    // Closes and forgets every cached file (engine shut-down: nothing allocated before it stays held).
+    void CloseAllCachedFiles();
 
     // What the caches hold (for tests and diagnostics).
     bool IsOpenOnReaderThread(const core::string& path);

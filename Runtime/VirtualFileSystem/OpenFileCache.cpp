@@ -27,7 +27,7 @@ void OpenFileCache::CloseEntry(Entry& entry)
     VELMO_DELETE(entry.record, kMemFile);
     entry.accessor = nullptr;
     entry.record = nullptr;
-    entry.path = core::string();
+    entry.path.clear_dealloc();
 }
 
 FileAccessor* OpenFileCache::Get(std::string_view path)

@@ -30,6 +30,7 @@
 #include "Runtime/Loading/PreloadManagerOperation.h"
 #include "Runtime/Misc/EngineLifecycleCallbacks.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Resources/DefaultResourcesManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
@@ -37,6 +38,9 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Utilities/Clock.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/VirtualFileSystem/AsyncReadManager.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Runtime/VirtualFileSystem/MemoryFileSystemHandler.h"
 #include "Tools/DataWriter/DataWriterCommands.h"
 #include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
 
@@ -58,6 +62,8 @@ struct BootJournal
     int quit = 0;
     std::vector<bool> focus;
     std::vector<std::string> shutdown;
+    // Whether the animation module's interface was there when the class initialiser ran.
+    bool animationSeenByClassInitializer = false;
 };
 BootJournal gJournal;
 
@@ -91,6 +97,7 @@ class BootBehaviour : public Behaviour
 
     static void InitializeClass()
     {
+        gJournal.animationSeenByClassInitializer = GetIAnimation() != nullptr;
         GetMessageHandler().RegisterCallback(TypeOf<BootBehaviour>(), kOnApplicationQuit,
                                              [](Component*, int, MessageData&) {
                                                  ++gJournal.quit;
@@ -123,9 +130,12 @@ void RegisterBootClasses(TypeRegistry& registry)
     registry.RegisterRuntimeType(descriptor);
 }
 
-// The player's own start-up registers the test class as a module's type.
+// The player's own start-up registers the test class as a module's type, and a module that publishes an
+// animation interface (an address that is never dereferenced).
+int gAnimationModuleStandIn = 0;
 const bool gBootClassesAdded = [] {
     AddModuleTypeRegistration([] { RegisterBootClasses(GetTypeRegistry()); });
+    AddStaticModuleRegistration([] { SetIAnimation(reinterpret_cast<IAnimation*>(&gAnimationModuleStandIn)); });
     return true;
 }();
 
@@ -165,7 +175,9 @@ class PlayerBootTest : public ::testing::Test
         char folder[] = "/tmp/velmo-boot-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(folder));
         m_Folder = folder;
-        // The shared start-up makes way for the player's own.
+        // The shared start-up makes way for the player's own, with the files it read closed as the
+        // player's shut-down closes them.
+        GetAsyncReadManager().CloseAllCachedFiles();
         ShutdownDataWriterEngine();
         m_SavedBatchmode = IsBatchmode();
         SetBatchmode(true);
@@ -178,6 +190,7 @@ class PlayerBootTest : public ::testing::Test
     void TearDown() override
     {
         ShutDown();
+        SetIAnimation(nullptr); // the stand-in module "unloads" with the player
         GlobalCallbacks& callbacks = GlobalCallbacks::Get();
         callbacks.playerShutdown.Unregister(&RecordPlayerShutdown);
         callbacks.shutdownReleaseCaches.Unregister(&RecordReleaseCaches);
@@ -247,9 +260,16 @@ TEST_F(PlayerBootTest, BootsFromPlayerDataRunsFramesAndShutsDownInOrder)
     VirtualClock clock;
     ScopedClock scopedClock(clock);
     LogCapture log(LogCapture::kCaptureConsole);
+    // A handler the platform mounts before the engine starts ("res:") stays mounted.
+    InitRuntimeSupport();
+    MemoryFileSystemHandler resources("res:/");
+    ASSERT_TRUE(GetFileSystem().MountHandler(&resources));
 
     ASSERT_EQ(3, Boot()) << log.ConsoleText() << log.Messages();
     EXPECT_TRUE(IsEngineInitialized());
+    EXPECT_EQ(&resources, GetFileSystem().GetHandlerForPath("res:/anything"));
+    GetFileSystem().UnmountHandler(&resources);
+    EXPECT_TRUE(gJournal.animationSeenByClassInitializer) << "class initialisers run after the modules";
     for (int slot : {kManagerSlotPlayerSettings, kManagerSlotInputManager, kManagerSlotBuildSettings,
                      kManagerSlotGraphicsSettings, kManagerSlotQualitySettings, kManagerSlotTimeManager,
                      kManagerSlotDelayedCallManager, kManagerSlotResourceManager,
@@ -363,5 +383,26 @@ TEST_F(PlayerBootTest, AMissingFirstSceneIsAnErrorThatTheBatchRunReports)
     EXPECT_TRUE(DidFirstSceneFail());
     EXPECT_EQ(1, log.Count(kFirstSceneNotFound));
     EXPECT_EQ(0, gJournal.awake);
+}
+} // namespace PlayerBootTestsInternals
+
+namespace PlayerBootTestsInternals
+{
+TEST_F(PlayerBootTest, ResetStopsTheLoadingThreadAndDropsTheScenesBeingLoaded)
+{
+    WriteData(PlayerDataOptions());
+    ASSERT_EQ(3, Boot());
+    LoadSceneOperation* operation = LoadFirstScene(true);
+    ASSERT_NE(nullptr, operation);
+    GetPreloadManager().IntegratePerFrame();
+    while (operation->GetState() < kPreloadOperationPerformed)
+        std::this_thread::yield();
+    EXPECT_TRUE(GetPreloadManager().IsLoadingThreadRunning());
+    const int scenesWhileLoading = GetSceneManager()->GetSceneCount();
+
+    PlayerReset();
+    EXPECT_FALSE(GetPreloadManager().IsLoadingThreadRunning());
+    EXPECT_EQ(scenesWhileLoading - 1, GetSceneManager()->GetSceneCount());
+    operation->Release();
 }
 } // namespace PlayerBootTestsInternals

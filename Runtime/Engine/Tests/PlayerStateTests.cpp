@@ -5,6 +5,7 @@
 #include "Runtime/Engine/NativePlugins.h"
 #include "Runtime/Engine/PlayerState.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Testing/LogCapture.h"
 
 namespace PlayerStateTestsInternals
@@ -115,9 +116,9 @@ TEST(NativePluginsTest, RegistryAnswersCountsAndDefinitions)
     ClearNativePlugins();
 }
 
-TEST(EngineVersionTest, TheVersionStringIsAPrintableConstant)
+TEST(EngineVersionTest, TheEngineReadsTheDataItsOwnVersionWrites)
 {
-    EXPECT_STREQ(kEngineVersionString, GetEngineVersionString());
     EXPECT_GT(std::string(GetEngineVersionString()).size(), 0u);
+    EXPECT_TRUE(IsDataVersionSupported(GetEngineVersionString()));
 }
 } // namespace PlayerStateTestsInternals

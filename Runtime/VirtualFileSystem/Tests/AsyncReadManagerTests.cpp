@@ -139,6 +139,14 @@ TEST_F(AsyncReadManagerTest, CloseCachedFileClosesItInBothCaches)
     EXPECT_FALSE(manager.IsOpenOnReaderThread(path));
     EXPECT_FALSE(manager.IsOpenForSynchronousReads(path));
     ReadOnThread(manager, 0); // opens it again
+
+    AsyncReadRequest again;
+    Fill(again, File(0), buffer, 0, 8);
+    manager.ReadSynchronously(again);
+    ASSERT_TRUE(manager.IsOpenForSynchronousReads(path));
+    manager.CloseAllCachedFiles();
+    EXPECT_EQ(0, manager.GetReaderThreadOpenCount());
+    EXPECT_FALSE(manager.IsOpenForSynchronousReads(path));
 }
 
 // A memory file whose reads wait for the test's signal: the request stays queued (status 1) until then,

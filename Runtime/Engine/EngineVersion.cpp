@@ -1,0 +1,7 @@
+#include "Runtime/Engine/EngineVersion.h"
+#include "Runtime/Settings/BuildSettings.h"
+
+const char* GetEngineVersionString()
+{
+    return kCurrentDataVersion;
+}
