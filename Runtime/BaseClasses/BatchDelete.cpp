@@ -24,9 +24,11 @@ struct BatchDeleteQueue
     Thread thread;
 };
 
+// Never destroyed: a process that ends while the thread still waits (a failed start-up ends the process
+// without stopping it) must not destroy the condition the thread waits on.
 BatchDeleteQueue& GetQueue()
 {
-    static BatchDeleteQueue queue;
+    static BatchDeleteQueue& queue = *new BatchDeleteQueue;
     return queue;
 }
 

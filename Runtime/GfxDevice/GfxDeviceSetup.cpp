@@ -206,7 +206,8 @@ GfxDevice* InitializeGfxDevice()
     const int api = gHooks->selectedRenderingAPI != nullptr ? gHooks->selectedRenderingAPI() : 0;
     const GfxDeviceRenderer renderer = RendererForAPI(api);
     GfxDevice* device = nullptr;
-    if (renderer == kGfxRendererNull && IsBatchmode())
+    // Batch runs and runs without graphics have no rendering API: a client without a real device.
+    if (renderer == kGfxRendererNull && (IsBatchmode() || HasCommandLineArgument("nographics")))
         device = CreateDevicelessClient();
     else
         device = CreateGfxDeviceForRenderer(renderer, 0);
