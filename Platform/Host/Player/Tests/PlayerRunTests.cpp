@@ -273,3 +273,15 @@ TEST_F(PlayerRunTest, MissingDataFolderOrFirstSceneEndsWithStatusOne)
     EXPECT_EQ(1, Run(5)) << "a batch run whose first scene is missing fails";
 }
 } // namespace PlayerRunTestsInternals
+
+namespace PlayerRunTestsInternals
+{
+// Unreadable player data: start-up prints its line and ends the process with status 1, with the
+// batch-deletion thread already started (the end must not wait for it).
+TEST_F(PlayerRunTest, UnreadableManagersEndTheProcessWithTheirLine)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::ofstream(m_Folder + "/Data/globalgamemanagers", std::ios::trunc) << "not a serialized file";
+    EXPECT_EXIT(Run(5), ::testing::ExitedWithCode(1), "");
+}
+} // namespace PlayerRunTestsInternals
