@@ -82,7 +82,8 @@ TEST_F(CrashReportFolderTest, NamesThatLeaveTheFolderAreRefused)
     m_Caches.WriteFile("secret", "caches file");
     const std::string folder = GetCrashReportsPath().c_str();
     const std::string outsideFolder = m_Outside.Path();
-    const std::string nulName("a.crash\0/../secret", 20);
+    static const char kNulName[] = "a.crash\0/../secret";
+    const std::string nulName(kNulName, sizeof(kNulName) - 1);
     const std::string refused[] = {
         "", ".", "..", "../secret", "sub/../../secret", outsideFolder + "/victim.txt", "/", nulName};
     for (const std::string& name : refused)

@@ -190,9 +190,9 @@ TEST_F(PlayerRunTest, BatchRunPlaysItsFramesAndReportsThem)
     EXPECT_EQ("Main", report.activeScene);
     EXPECT_EQ(gJournal.updates, report.frames);
     EXPECT_GT(report.objectsAlive, 0u);
-#if !defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer the allocator reports its address range as an error (the sanitizer maps memory
-    // above the range the allocator tracks).
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+    // Under the sanitizers the allocator reports its address range as an error (they map memory above the
+    // range the allocator tracks).
     EXPECT_EQ(0, report.errors);
 #endif
     // The run ends with the player's clean-up: the shut-down callbacks, then the quit message.
