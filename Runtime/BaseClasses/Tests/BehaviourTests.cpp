@@ -512,7 +512,7 @@ TEST_F(BehaviourTest, ManagerKeepsOneListPerOrderAndUnlinksItsNodesWhenDestroyed
 
     VELMO_DELETE(manager, kMemManager);
     EXPECT_FALSE(first.IsInList());
-    EXPECT_EQ(nullptr, first.prev);
+    EXPECT_EQ(nullptr, first.list);
 }
 
 TEST_F(BehaviourTest, ClassInitialisationCreatesTheManagersAndPassesWaitForThem)
