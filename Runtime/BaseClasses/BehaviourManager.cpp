@@ -93,6 +93,19 @@ void FreeSlotArray(BehaviourSlotArray* array)
     VELMO_DELETE(array, kMemManager);
 }
 
+// Marks the array as walked (so it is not squeezed under the walk) for the scope's life.
+class WalkScope
+{
+  public:
+    explicit WalkScope(BehaviourSlotArray& array) : m_Array(array) { ++m_Array.walks; }
+    ~WalkScope() { --m_Array.walks; }
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+
+  private:
+    BehaviourSlotArray& m_Array;
+};
+
 BehaviourSlotArray* NewSlotArray()
 {
     return VELMO_NEW(BehaviourSlotArray, kMemManager)();
@@ -210,7 +223,7 @@ template <void (Behaviour::*PhaseCall)()> void BaseBehaviourManager::CommonUpdat
     {
         const int executionOrder = m_Lists[index].executionOrder;
         BehaviourSlotArray& active = *m_Lists[index].active;
-        ++active.walks;
+        const WalkScope walk(active);
         // A pass run from inside a call may append to this array (and move its buffer): the walk stops at
         // the end it began with and reads the buffer afresh after every call.
         const size_t end = active.owners.size();
@@ -224,7 +237,6 @@ template <void (Behaviour::*PhaseCall)()> void BaseBehaviourManager::CommonUpdat
             if (Behaviour* behaviour = owners[slot])
                 (behaviour->*PhaseCall)();
         }
-        --active.walks;
         index = LowerBound(executionOrder) + 1;
     }
 }
