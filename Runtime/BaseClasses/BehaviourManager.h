@@ -37,7 +37,7 @@
 //     };
 //
 // A script component embeds one node per manager (update, fixed update, late update) and adds only those
-// whose method its script has. A node unlinks itself when destroyed, so a behaviour deleted without
+// whose method its script has. A node takes itself out when destroyed, so a behaviour deleted without
 // being deactivated first leaves no dangling entry behind.
 //
 // Main thread only; no locks.
