@@ -17,6 +17,9 @@ struct BehaviourSlotArray
     size_t emptySlots = 0;
     // The walks under way over the array (a pass run from inside a call nests in the outer one).
     int walks = 0;
+    // Counts the moves of the owners buffer, so that a walk keeps the buffer's address in a register
+    // and reloads it only after a call that moved it.
+    uint32_t bufferMoves = 0;
 };
 
 namespace BehaviourManagerInternals
@@ -28,8 +31,6 @@ BaseBehaviourManager* gUpdateManager = nullptr;
 
 // Below this many empty slots an array waits for the next pass to be squeezed.
 constexpr size_t kMinEmptySlotsToSqueeze = 32;
-// How many slots ahead the walk fetches a behaviour's memory.
-constexpr size_t kPrefetchDistance = 4;
 
 // Appends the node (in no array) to the end of the array.
 void AppendNode(BehaviourSlotArray& array, BehaviourListNode& node)
@@ -71,8 +72,11 @@ void MoveAllToEnd(BehaviourSlotArray& to, BehaviourSlotArray& from)
 {
     if (from.nodes.empty())
         return;
+    Behaviour* const* const buffer = to.owners.data();
     to.owners.reserve(to.owners.size() + from.GetCount());
     to.nodes.reserve(to.nodes.size() + from.GetCount());
+    if (to.owners.data() != buffer)
+        ++to.bufferMoves;
     for (BehaviourListNode* node : from.nodes)
         if (node != nullptr)
             AppendNode(to, *node);
@@ -225,17 +229,20 @@ template <void (Behaviour::*PhaseCall)()> void BaseBehaviourManager::CommonUpdat
         BehaviourSlotArray& active = *m_Lists[index].active;
         const WalkScope walk(active);
         // A pass run from inside a call may append to this array (and move its buffer): the walk stops at
-        // the end it began with and reads the buffer afresh after every call.
+        // the end it began with and picks up a moved buffer after the call.
         const size_t end = active.owners.size();
+        Behaviour* const* owners = active.owners.data();
+        uint32_t bufferMoves = active.bufferMoves;
         for (size_t slot = 0; slot < end; ++slot)
         {
-            Behaviour* const* owners = active.owners.data();
-            // The call waits on the behaviour's memory: fetch a later one's while this one runs.
-            if (slot + kPrefetchDistance < end)
-                __builtin_prefetch(owners[slot + kPrefetchDistance]);
             // The slot is not read again after the call: the call may remove, re-add or delete its owner.
             if (Behaviour* behaviour = owners[slot])
                 (behaviour->*PhaseCall)();
+            if (__builtin_expect(active.bufferMoves != bufferMoves, 0))
+            {
+                owners = active.owners.data();
+                bufferMoves = active.bufferMoves;
+            }
         }
         index = LowerBound(executionOrder) + 1;
     }

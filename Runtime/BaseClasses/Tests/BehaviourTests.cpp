@@ -603,7 +603,8 @@ TEST_F(BehaviourTest, SwitchingOffAndOnBetweenPassesKeepsOneEntryEachInEnablingO
 }
 
 // A call that runs its own manager's pass: the inner pass is the next pass for what was added before it
-// (and calls it); the outer pass goes on with the behaviours it began with and does not call the newcomer.
+// (and calls it); the outer pass goes on with the behaviours it began with and does not call the
+// newcomers. They are many, so that joining the walked order's array moves its buffer under the outer walk.
 TEST_F(BehaviourTest, APassOfTheSameManagerRunFromInsideACallIsTheNextPassForWhatWasAdded)
 {
     GameObject* gameObject = NewGameObject("go");
@@ -612,23 +613,37 @@ TEST_F(BehaviourTest, APassOfTheSameManagerRunFromInsideACallIsTheNextPassForWha
     TestBehaviour* doomed = NewBehaviour(gameObject, "doomed", 0, TestBehaviour::kPhaseUpdate);
     NewBehaviour(gameObject, "b", 0, TestBehaviour::kPhaseUpdate);
     NewBehaviour(gameObject, "high", 1, TestBehaviour::kPhaseUpdate);
-    TestBehaviour* fresh = NewBehaviour(nullptr, "fresh", 0, TestBehaviour::kPhaseUpdate);
-    fresh->SetEnabled(false);
-    gameObject->AddComponentInternal(fresh);
+    const std::vector<std::string> freshLabels = TargetLabels(100);
+    std::vector<TestBehaviour*> fresh;
+    for (const std::string& label : freshLabels)
+    {
+        fresh.push_back(NewBehaviour(nullptr, label.c_str(), 0, TestBehaviour::kPhaseUpdate));
+        fresh.back()->SetEnabled(false);
+        gameObject->AddComponentInternal(fresh.back());
+    }
     bool ran = false;
     runner->onCall = [&](TestBehaviour&) {
         if (ran)
             return;
         ran = true;
-        fresh->SetEnabled(true);
+        for (TestBehaviour* behaviour : fresh)
+            behaviour->SetEnabled(true);
         RunBehaviourUpdatePass();
         // Taken out after the inner pass called it: the outer pass skips it too.
         doomed->SetEnabled(false);
     };
-    EXPECT_EQ((Journal{"Update(a)", "Update(runner)", "Update(a)", "Update(runner)", "Update(doomed)", "Update(b)",
-                       "Update(fresh)", "Update(high)", "Update(b)", "Update(high)"}),
-              RunPass());
-    EXPECT_EQ((Journal{"Update(a)", "Update(runner)", "Update(b)", "Update(fresh)", "Update(high)"}), RunPass());
+    Journal expected = UpdatesOf({"a", "runner", "a", "runner", "doomed", "b"});
+    for (const std::string& call : UpdatesOf(freshLabels))
+        expected.push_back(call);
+    for (const std::string& call : UpdatesOf({"high", "b", "high"}))
+        expected.push_back(call);
+    EXPECT_EQ(expected, RunPass());
+
+    expected = UpdatesOf({"a", "runner", "b"});
+    for (const std::string& call : UpdatesOf(freshLabels))
+        expected.push_back(call);
+    expected.push_back("Update(high)");
+    EXPECT_EQ(expected, RunPass());
     DeleteGameObjectAndComponents(gameObject);
 }
 
