@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
+#include <algorithm>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 
@@ -18,7 +19,8 @@ struct BehaviourSlotArray
     // The walks under way over the array (a pass run from inside a call nests in the outer one).
     int walks = 0;
     // Counts the moves of the owners buffer, so that a walk keeps the buffer's address in a register
-    // and reloads it only after a call that moved it.
+    // and reloads it only after a call that moved it. Only pending arrays grow entry by entry; an active
+    // array grows in MoveAllToEnd alone, which counts the move.
     uint32_t bufferMoves = 0;
 };
 
@@ -72,11 +74,16 @@ void MoveAllToEnd(BehaviourSlotArray& to, BehaviourSlotArray& from)
 {
     if (from.nodes.empty())
         return;
-    Behaviour* const* const buffer = to.owners.data();
-    to.owners.reserve(to.owners.size() + from.GetCount());
-    to.nodes.reserve(to.nodes.size() + from.GetCount());
-    if (to.owners.data() != buffer)
+    // Room for all of them at once, growing by at least half so that a few additions every frame do
+    // not move the buffer every frame.
+    const size_t needed = to.nodes.size() + from.GetCount();
+    if (needed > to.owners.capacity())
+    {
+        const size_t capacity = std::max(needed, to.owners.capacity() + to.owners.capacity() / 2);
+        to.owners.reserve(capacity);
+        to.nodes.reserve(capacity);
         ++to.bufferMoves;
+    }
     for (BehaviourListNode* node : from.nodes)
         if (node != nullptr)
             AppendNode(to, *node);
