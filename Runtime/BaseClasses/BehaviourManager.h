@@ -16,6 +16,8 @@
 //   - a behaviour added (or removed and added again) during the pass waits in the pending array and is
 //     first called in the next pass, whatever its order; a pass run from inside a call (the same
 //     manager's or another's) is such a next pass, and the outer walk still stops at its own end;
+//   - a pass of the same manager run from inside a call walks every order whole, so the behaviours the
+//     outer walk has not reached yet are called by both (each skips those taken out before its turn);
 //   - behaviours of one order are called first added, first called; every lower order before any
 //     higher one.
 //
