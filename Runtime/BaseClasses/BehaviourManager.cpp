@@ -1,6 +1,28 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
+#include <algorithm>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Behaviour.h"
+
+// The entries of one active or pending array, in order. A slot whose behaviour was taken out holds null
+// in both arrays until the entries are squeezed together.
+struct BehaviourSlotArray
+{
+    BehaviourSlotArray() : owners(kMemManager), nodes(kMemManager) {}
+
+    size_t GetCount() const { return nodes.size() - emptySlots; }
+
+    // What the walk reads: the behaviours, one pointer a slot.
+    dynamic_array<Behaviour*> owners;
+    // The node of each slot, to tell it its new index when the entries move.
+    dynamic_array<BehaviourListNode*> nodes;
+    size_t emptySlots = 0;
+    // The walks under way over the array (a pass run from inside a call nests in the outer one).
+    int walks = 0;
+    // Counts the moves of the owners buffer, so that a walk keeps the buffer's address in a register
+    // and reloads it only after a call that moved it. Only pending arrays grow entry by entry; an active
+    // array grows in MoveAllToEnd alone, which counts the move.
+    uint32_t bufferMoves = 0;
+};
 
 namespace BehaviourManagerInternals
 {
@@ -9,57 +31,95 @@ BaseBehaviourManager* gFixedBehaviourManager = nullptr;
 BaseBehaviourManager* gLateBehaviourManager = nullptr;
 BaseBehaviourManager* gUpdateManager = nullptr;
 
-// The passes under way, innermost first (a behaviour's call may run another manager's pass): each holds
-// the node it visits next. A node that leaves its list moves every cursor on it to its successor (and
-// marks the cursor moved), so a pass never visits a node that was removed before its turn.
-struct PassCursor
-{
-    BehaviourListNode* next;
-    bool moved;
-    PassCursor* outer;
-};
-PassCursor* gPassCursors = nullptr;
+// Below this many empty slots an array waits for the next pass to be squeezed.
+constexpr size_t kMinEmptySlotsToSqueeze = 32;
 
-BehaviourListNode* NewListHead()
+// Appends the node (in no array) to the end of the array.
+void AppendNode(BehaviourSlotArray& array, BehaviourListNode& node)
 {
-    BehaviourListNode* head = VELMO_NEW(BehaviourListNode, kMemManager)();
-    head->next = head;
-    head->prev = head;
-    return head;
+    node.list = &array;
+    node.index = static_cast<uint32_t>(array.nodes.size());
+    array.owners.push_back(node.owner);
+    array.nodes.push_back(&node);
 }
 
-bool IsListEmpty(const BehaviourListNode& head)
+// Moves the entries after each empty slot down over it, keeping their order, and tells each moved node
+// its new index. Only for an array that no walk is on: a walk holds indices into it.
+void SqueezeEmptySlots(BehaviourSlotArray& array)
 {
-    return head.next == &head;
-}
-
-// Moves every node of the list headed by from, in order, to the end of the list headed by to.
-void SpliceToEnd(BehaviourListNode& to, BehaviourListNode& from)
-{
-    if (IsListEmpty(from))
+    if (array.emptySlots == 0)
         return;
-    BehaviourListNode* first = from.next;
-    BehaviourListNode* last = from.prev;
-    first->prev = to.prev;
-    to.prev->next = first;
-    last->next = &to;
-    to.prev = last;
-    from.next = &from;
-    from.prev = &from;
+    const size_t size = array.nodes.size();
+    size_t kept = 0;
+    for (size_t index = 0; index < size; ++index)
+    {
+        BehaviourListNode* node = array.nodes[index];
+        if (node == nullptr)
+            continue;
+        if (kept != index)
+        {
+            array.nodes[kept] = node;
+            array.owners[kept] = array.owners[index];
+            node->index = static_cast<uint32_t>(kept);
+        }
+        ++kept;
+    }
+    array.nodes.resize_uninitialized(kept);
+    array.owners.resize_uninitialized(kept);
+    array.emptySlots = 0;
 }
 
-// Clears the links of every node of the list, leaving the head empty.
-void DetachAll(BehaviourListNode& head)
+// Appends every entry of from, in order, to the end of to, leaving from empty.
+void MoveAllToEnd(BehaviourSlotArray& to, BehaviourSlotArray& from)
 {
-    while (!IsListEmpty(head))
-        head.next->RemoveFromList();
+    if (from.nodes.empty())
+        return;
+    // Room for all of them at once, growing by at least half so that a few additions every frame do
+    // not move the buffer every frame.
+    const size_t needed = to.nodes.size() + from.GetCount();
+    if (needed > to.owners.capacity())
+    {
+        const size_t capacity = std::max(needed, to.owners.capacity() + to.owners.capacity() / 2);
+        to.owners.reserve(capacity);
+        to.nodes.reserve(capacity);
+        ++to.bufferMoves;
+    }
+    for (BehaviourListNode* node : from.nodes)
+        if (node != nullptr)
+            AppendNode(to, *node);
+    from.owners.clear();
+    from.nodes.clear();
+    from.emptySlots = 0;
 }
 
-void FreeListHead(BehaviourListNode* head)
+// Clears the place of every node of the array and frees the array.
+void FreeSlotArray(BehaviourSlotArray* array)
 {
-    DetachAll(*head);
-    head->RemoveFromList();
-    VELMO_DELETE(head, kMemManager);
+    for (BehaviourListNode* node : array->nodes)
+        if (node != nullptr)
+        {
+            node->list = nullptr;
+            node->index = 0;
+        }
+    VELMO_DELETE(array, kMemManager);
+}
+
+// Marks the array as walked (so it is not squeezed under the walk) for the scope's life.
+class WalkScope
+{
+  public:
+    explicit WalkScope(BehaviourSlotArray& array) : m_Array(array) { ++m_Array.walks; }
+    ~WalkScope() { --m_Array.walks; }
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+
+  private:
+    BehaviourSlotArray& m_Array;
+};
+
+BehaviourSlotArray* NewSlotArray()
+{
+    return VELMO_NEW(BehaviourSlotArray, kMemManager)();
 }
 
 template <class T> void CreateManager(BaseBehaviourManager*& manager)
@@ -79,31 +139,22 @@ void DestroyManager(BaseBehaviourManager*& manager)
 
 using namespace BehaviourManagerInternals;
 
-// List nodes
+// Nodes
 
 void BehaviourListNode::RemoveFromList()
 {
-    if (next == nullptr)
+    BehaviourSlotArray* array = list;
+    if (array == nullptr)
         return;
-    for (PassCursor* cursor = gPassCursors; cursor != nullptr; cursor = cursor->outer)
-        if (cursor->next == this)
-        {
-            cursor->next = next;
-            cursor->moved = true;
-        }
-    prev->next = next;
-    next->prev = prev;
-    prev = nullptr;
-    next = nullptr;
-}
-
-void BehaviourListNode::InsertBefore(BehaviourListNode& position)
-{
-    RemoveFromList();
-    prev = position.prev;
-    next = &position;
-    position.prev->next = this;
-    position.prev = this;
+    array->owners[index] = nullptr;
+    array->nodes[index] = nullptr;
+    ++array->emptySlots;
+    list = nullptr;
+    index = 0;
+    // Adding and removing between passes (or while a manager's pass is not run at all) must not grow the
+    // array without bound.
+    if (array->walks == 0 && array->emptySlots >= kMinEmptySlotsToSqueeze && array->emptySlots > array->GetCount())
+        SqueezeEmptySlots(*array);
 }
 
 // Base manager
@@ -116,8 +167,8 @@ BaseBehaviourManager::~BaseBehaviourManager()
 {
     for (OrderLists& lists : m_Lists)
     {
-        FreeListHead(lists.active);
-        FreeListHead(lists.pending);
+        FreeSlotArray(lists.active);
+        FreeSlotArray(lists.pending);
     }
     m_Lists.clear_dealloc();
 }
@@ -142,10 +193,11 @@ void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOr
     const size_t index = LowerBound(executionOrder);
     if (index == m_Lists.size() || m_Lists[index].executionOrder != executionOrder)
     {
-        const OrderLists lists = {executionOrder, NewListHead(), NewListHead()};
+        const OrderLists lists = {executionOrder, NewSlotArray(), NewSlotArray()};
         m_Lists.insert(m_Lists.begin() + index, lists);
     }
-    node.InsertBefore(*m_Lists[index].pending);
+    node.RemoveFromList();
+    AppendNode(*m_Lists[index].pending, node);
 }
 
 void BaseBehaviourManager::RemoveBehaviour(BehaviourListNode& node)
@@ -156,72 +208,75 @@ void BaseBehaviourManager::RemoveBehaviour(BehaviourListNode& node)
 void BaseBehaviourManager::IntegrateLists()
 {
     for (OrderLists& lists : m_Lists)
-        SpliceToEnd(*lists.active, *lists.pending);
+    {
+        if (lists.active->walks == 0)
+            SqueezeEmptySlots(*lists.active);
+        MoveAllToEnd(*lists.active, *lists.pending);
+    }
 }
 
 bool BaseBehaviourManager::IsEmpty() const
 {
     for (const OrderLists& lists : m_Lists)
-        if (!IsListEmpty(*lists.active) || !IsListEmpty(*lists.pending))
+        if (lists.active->GetCount() != 0 || lists.pending->GetCount() != 0)
             return false;
     return true;
 }
 
-void BaseBehaviourManager::CommonUpdate(void (Behaviour::*phaseCall)())
+template <void (Behaviour::*PhaseCall)()> void BaseBehaviourManager::CommonUpdate()
 {
     IntegrateLists();
 
     // Orders are visited by value, not by index: a call may add a behaviour under a new order, which
-    // inserts an entry and shifts the ones after it. Behaviours stay on their active list while the pass
-    // walks it; those added during the pass wait on the pending lists.
+    // inserts an entry and shifts the ones after it. Behaviours added during the pass wait in the pending
+    // arrays; one taken out leaves an empty slot, so the indices of this walk stay valid.
     for (size_t index = 0; index < m_Lists.size();)
     {
         const int executionOrder = m_Lists[index].executionOrder;
-        BehaviourListNode* active = m_Lists[index].active;
-        BehaviourListNode* next = active->next;
-        PassCursor cursor = {next, false, gPassCursors};
-        gPassCursors = &cursor;
-        while (next != active)
+        BehaviourSlotArray& active = *m_Lists[index].active;
+        const WalkScope walk(active);
+        // A pass run from inside a call may append to this array (and move its buffer): the walk stops at
+        // the end it began with and picks up a moved buffer after the call.
+        const size_t end = active.owners.size();
+        Behaviour* const* owners = active.owners.data();
+        uint32_t bufferMoves = active.bufferMoves;
+        for (size_t slot = 0; slot < end; ++slot)
         {
-            BehaviourListNode* node = next;
-            next = node->next;
-            // The walk waits on each link and each call on its object: while this node's behaviour is
-            // called, fetch the node after the next one and the next node's behaviour (the head at the
-            // end of the list is a node too, without a behaviour).
-            __builtin_prefetch(next->next);
-            __builtin_prefetch(next->owner);
-            cursor.next = next;
-            // The node is not touched after the call: the call may remove, re-add or delete its owner.
-            (node->owner->*phaseCall)();
-            if (cursor.moved)
+            // The slot is not read again after the call: the call may remove, re-add or delete its owner.
+            if (Behaviour* behaviour = owners[slot])
+                (behaviour->*PhaseCall)();
+            if (__builtin_expect(active.bufferMoves != bufferMoves, 0))
             {
-                cursor.moved = false;
-                next = cursor.next;
+                owners = active.owners.data();
+                bufferMoves = active.bufferMoves;
             }
         }
-        gPassCursors = cursor.outer;
         index = LowerBound(executionOrder) + 1;
     }
 }
 
+template void BaseBehaviourManager::CommonUpdate<&Behaviour::Update>();
+template void BaseBehaviourManager::CommonUpdate<&Behaviour::FixedUpdate>();
+template void BaseBehaviourManager::CommonUpdate<&Behaviour::LateUpdate>();
+
 void BehaviourManager::Update()
 {
-    CommonUpdate(&Behaviour::Update);
+    CommonUpdate<&Behaviour::Update>();
 }
 
 void FixedBehaviourManager::Update()
 {
-    CommonUpdate(&Behaviour::FixedUpdate);
+    CommonUpdate<&Behaviour::FixedUpdate>();
 }
 
 void LateBehaviourManager::Update()
 {
-    CommonUpdate(&Behaviour::LateUpdate);
+    CommonUpdate<&Behaviour::LateUpdate>();
 }
 
 void UpdateManager::Update()
 {
-    CommonUpdate(&Behaviour::Update);
+    CommonUpdate<&Behaviour::Update>();
 }
 
 // Global instances

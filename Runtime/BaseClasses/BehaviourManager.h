@@ -2,14 +2,22 @@
 // The behaviour managers: per update phase, the behaviours that want a call in that phase, grouped by an
 // integer execution order (ascending) and, within one order, in the order they were added.
 //
-// Each order has two circular lists with sentinel heads: the active list (called by the passes) and the
-// pending list (behaviours added since the last pass). A pass first moves every pending list to the end
-// of its active list, then, order by order, walks the active list and calls the behaviours one by one.
-// The walk keeps a cursor on the node it visits next; a node that leaves its list during the pass moves
-// the cursor on to its successor. So:
-//   - a behaviour removed during the pass before its turn is not called;
-//   - a behaviour added (or removed and added again) during the pass waits on the pending list and is
-//     first called in the next pass, whatever its order;
+// Each order has two dense arrays of behaviour pointers: the active array (called by the passes) and
+// the pending array (behaviours added since the last pass). A node holds the array it is in and its index
+// there, so taking it out is one store: its slot becomes empty (null) and stays in place, which keeps the
+// indices of every other entry, and with them the order and any walk under way, valid. The empty slots
+// are squeezed out later, keeping the order of the rest: when a pass begins, or when an array no walk is
+// on holds more empty slots than entries.
+//
+// A pass first appends every pending array to the end of its active array, then, order by order, walks
+// the active array from its first entry to the end it had when the walk of that order began, calling
+// each behaviour whose slot is not empty. So:
+//   - a behaviour removed during the pass before its turn is not called (its slot is empty by then);
+//   - a behaviour added (or removed and added again) during the pass waits in the pending array and is
+//     first called in the next pass, whatever its order; a pass run from inside a call (the same
+//     manager's or another's) is such a next pass, and the outer walk still stops at its own end;
+//   - a pass of the same manager run from inside a call walks every order whole, so the behaviours the
+//     outer walk has not reached yet are called by both (each skips those taken out before its turn);
 //   - behaviours of one order are called first added, first called; every lower order before any
 //     higher one.
 //
@@ -31,22 +39,24 @@
 //     };
 //
 // A script component embeds one node per manager (update, fixed update, late update) and adds only those
-// whose method its script has. A node unlinks itself when destroyed, so a behaviour deleted without
-// being deactivated first leaves no dangling link behind.
+// whose method its script has. A node takes itself out when destroyed, so a behaviour deleted without
+// being deactivated first leaves no dangling entry behind.
 //
 // Main thread only; no locks.
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Containers/dynamic_array.h"
 
 class Behaviour;
+struct BehaviourSlotArray;
 
 // The execution order of script components without a script or without an entry in the table.
 inline constexpr int kDefaultExecutionOrder = 0;
 // The order engine behaviours use (constant forces, tilemaps, cloth, directors...): before scripts.
 inline constexpr int kEngineBehaviourExecutionOrder = -1;
 
-// A behaviour's place in one manager's lists. Both links are null while the node is in no list; a node
-// is in at most one list at a time. List heads are nodes without an owner.
+// A behaviour's place in one manager: the array that holds it and its index there. The array is null
+// while the node is in none; a node is in at most one array at a time.
 struct BehaviourListNode
 {
     explicit BehaviourListNode(Behaviour* owner = nullptr) : owner(owner) {}
@@ -54,23 +64,21 @@ struct BehaviourListNode
     BehaviourListNode(const BehaviourListNode&) = delete;
     BehaviourListNode& operator=(const BehaviourListNode&) = delete;
 
-    bool IsInList() const { return next != nullptr; }
-    // Unlinks the node from whatever list holds it and clears its links; nothing when in no list.
+    bool IsInList() const { return list != nullptr; }
+    // Empties the node's slot in whatever array holds it and clears the node's place; nothing when in
+    // no array.
     void RemoveFromList();
-    // Links the node just before position (at the end of the list when position is a head), leaving
-    // any list it was in first.
-    void InsertBefore(BehaviourListNode& position);
 
-    BehaviourListNode* prev = nullptr;
-    BehaviourListNode* next = nullptr;
     Behaviour* owner;
+    BehaviourSlotArray* list = nullptr;
+    uint32_t index = 0;
 };
 
 class BaseBehaviourManager
 {
   public:
     BaseBehaviourManager();
-    // Frees every list head. The nodes belong to their behaviours; any still listed are unlinked.
+    // Frees every array. The nodes belong to their behaviours; any still listed are taken out.
     virtual ~BaseBehaviourManager();
     BaseBehaviourManager(const BaseBehaviourManager&) = delete;
     BaseBehaviourManager& operator=(const BaseBehaviourManager&) = delete;
@@ -78,34 +86,35 @@ class BaseBehaviourManager
     // One pass: the phase call on every integrated behaviour (see above).
     virtual void Update() = 0;
 
-    // Appends the node to the pending list of the order (creating the order's lists when first used),
-    // taking it out of any list it was in.
+    // Appends the node to the pending array of the order (creating the order's arrays when first used),
+    // taking it out of any array it was in.
     void AddBehaviour(BehaviourListNode& node, int executionOrder);
-    // Takes the node out of the active, pending or iteration list that holds it; nothing when in none.
+    // Takes the node out of the active or pending array that holds it; nothing when in none.
     void RemoveBehaviour(BehaviourListNode& node);
-    // Order by order, moves each pending list to the end of its active list, keeping its order.
+    // Order by order, squeezes the empty slots out of each active array that no walk is on, then moves
+    // the pending array to its end, keeping the order.
     void IntegrateLists();
 
-    // The number of execution orders with lists, and whether no node is listed at all.
+    // The number of execution orders with arrays, and whether no node is listed at all.
     size_t GetExecutionOrderCount() const { return m_Lists.size(); }
     bool IsEmpty() const;
 
   protected:
-    // One pass making the given call on each behaviour.
-    void CommonUpdate(void (Behaviour::*phaseCall)());
+    // One pass making the phase call on each behaviour.
+    template <void (Behaviour::*PhaseCall)()> void CommonUpdate();
 
   private:
     struct OrderLists
     {
         int executionOrder;
-        BehaviourListNode* active;
-        BehaviourListNode* pending;
+        BehaviourSlotArray* active;
+        BehaviourSlotArray* pending;
     };
     // Index of the first entry whose order is not below executionOrder.
     size_t LowerBound(int executionOrder) const;
 
-    // Sorted by ascending execution order. The heads are allocated one by one, so they stay where they
-    // are when the array grows during a pass.
+    // Sorted by ascending execution order. The slot arrays are allocated one by one, so they stay where
+    // they are (and nodes may point at them) when this array grows during a pass.
     dynamic_array<OrderLists> m_Lists;
 };
 

@@ -29,10 +29,14 @@ constexpr std::array<PlayerFrameTimingWord, kPlayerLoopSlotCount> MakeTimingWord
 }
 constexpr std::array<PlayerFrameTimingWord, kPlayerLoopSlotCount> kTimingWords = MakeTimingWords();
 
-// Calls the slots first..last (indices, inclusive) in order, timing those with a timing word.
+// Calls the slots first..last (indices, inclusive) in order, timing those with a timing word. The clock
+// is read once before a run of timed slots and once after each of them: the reading that ends one timed
+// slot starts the next, unless an untimed slot ran in between (null slots take no time and keep it).
 void RunSlots(int first, int last, PlayerFrameTimings& timings)
 {
     const PlayerLoopSlotFunction* slots = GetPlayerLoopSlotTable().slots;
+    bool haveStart = false;
+    uint64_t start = 0;
     for (int index = first; index <= last; ++index)
     {
         const PlayerLoopSlotFunction function = slots[index];
@@ -42,12 +46,16 @@ void RunSlots(int first, int last, PlayerFrameTimings& timings)
         if (word == kFrameTimingNone)
         {
             function();
+            haveStart = false;
             continue;
         }
-        Clock& clock = GetClock();
-        const uint64_t start = clock.GetTicks();
+        if (!haveStart)
+            start = GetClock().GetTicks();
         function();
-        timings.words[word] += static_cast<int64_t>(GetClock().GetTicks() - start);
+        const uint64_t end = GetClock().GetTicks();
+        timings.words[word] += static_cast<int64_t>(end - start);
+        start = end;
+        haveStart = true;
     }
 }
 

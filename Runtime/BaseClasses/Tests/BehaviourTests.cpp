@@ -475,6 +475,178 @@ TEST_F(BehaviourTest, GameObjectDeactivatedAndReactivatedDuringThePassRejoinsBeh
     EXPECT_EQ((Journal{"Update(caller)", "Update(last)", "Update(other)"}), RunPass());
 }
 
+// Many behaviours switched off at once: each leaves an empty place behind, and the places are reclaimed
+// (while no pass walks over them) without changing the order of the others.
+
+// Labels "t0".."t<count-1>".
+std::vector<std::string> TargetLabels(int count)
+{
+    std::vector<std::string> labels;
+    for (int i = 0; i < count; ++i)
+        labels.push_back("t" + std::to_string(i));
+    return labels;
+}
+
+Journal UpdatesOf(const std::vector<std::string>& labels)
+{
+    Journal calls;
+    for (const std::string& label : labels)
+        calls.push_back("Update(" + label + ")");
+    return calls;
+}
+
+// The first behaviour of order 0 switches off two thirds of 60 targets (of its own order, behind it, or of
+// a higher one) in its first call: more than are left, so that the freed places are worth reclaiming.
+TEST_F(BehaviourTest, ManyBehavioursSwitchedOffInOneCallAreSkippedAndTheRestKeepTheirOrder)
+{
+    struct Case
+    {
+        int targetOrder;
+        bool destroy;
+    };
+    for (const Case& c : {Case{0, false}, Case{0, true}, Case{1, false}, Case{1, true}})
+    {
+        SCOPED_TRACE(testing::Message() << "target order " << c.targetOrder << (c.destroy ? " destroyed" : " disabled"));
+        GameObject* gameObject = NewGameObject("go");
+        TestBehaviour* actor = NewBehaviour(gameObject, "actor", 0, TestBehaviour::kPhaseUpdate);
+        const std::vector<std::string> labels = TargetLabels(60);
+        std::vector<TestBehaviour*> targets;
+        std::vector<std::string> kept;
+        for (size_t i = 0; i < labels.size(); ++i)
+        {
+            targets.push_back(NewBehaviour(gameObject, labels[i].c_str(), c.targetOrder, TestBehaviour::kPhaseUpdate));
+            if (i % 3 == 0)
+                kept.push_back(labels[i]);
+        }
+        std::vector<TestBehaviour*> switchedOff;
+        bool acted = false;
+        actor->onCall = [&](TestBehaviour&) {
+            if (acted)
+                return;
+            acted = true;
+            // From the back, so that the last places empty first.
+            for (size_t i = targets.size(); i-- > 0;)
+                if (i % 3 != 0)
+                {
+                    switchedOff.push_back(targets[i]);
+                    if (c.destroy)
+                        DestroyComponent(targets[i]);
+                    else
+                        targets[i]->SetEnabled(false);
+                }
+        };
+        Journal expected = {"Update(actor)"};
+        for (const std::string& call : UpdatesOf(kept))
+            expected.push_back(call);
+        EXPECT_EQ(expected, RunPass());
+        EXPECT_EQ(expected, RunPass());
+
+        if (!c.destroy)
+        {
+            // Enabled again, they join behind the others in the order of enabling; switching off a few
+            // of the first ones again finds each at its new place.
+            for (TestBehaviour* behaviour : switchedOff)
+                behaviour->SetEnabled(true);
+            for (size_t i = 0; i < kept.size(); i += 2)
+                targets[i * 3]->SetEnabled(false);
+            for (size_t i = 0; i < switchedOff.size(); ++i)
+                if (i % 5 == 0)
+                    switchedOff[i]->SetEnabled(false);
+            Journal next = {"Update(actor)"};
+            for (size_t i = 1; i < kept.size(); i += 2)
+                next.push_back("Update(" + kept[i] + ")");
+            for (size_t i = 0; i < switchedOff.size(); ++i)
+                if (i % 5 != 0)
+                    next.push_back("Update(" + switchedOff[i]->label + ")");
+            EXPECT_EQ(next, RunPass());
+        }
+        DeleteGameObjectAndComponents(gameObject);
+        EXPECT_TRUE(GetBehaviourManager().IsEmpty());
+    }
+}
+
+// Switching many behaviours off and on between passes (the fixed-update pass does not run while the
+// world is not playing): the pass after calls each that is on once, first enabled first called.
+TEST_F(BehaviourTest, SwitchingOffAndOnBetweenPassesKeepsOneEntryEachInEnablingOrder)
+{
+    for (bool passFirst : {false, true})
+    {
+        SCOPED_TRACE(passFirst ? "after a pass" : "before any pass");
+        GameObject* gameObject = NewGameObject("go");
+        const std::vector<std::string> labels = TargetLabels(100);
+        std::vector<TestBehaviour*> behaviours;
+        for (const std::string& label : labels)
+            behaviours.push_back(NewBehaviour(gameObject, label.c_str(), 0, TestBehaviour::kPhaseUpdate));
+        if (passFirst)
+            EXPECT_EQ(UpdatesOf(labels), RunPass());
+
+        // Seven in ten off, then each tenth one off and on a hundred times: it moves behind the others.
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < behaviours.size(); ++i)
+            if (i % 10 == 3 || i % 10 == 7)
+                expected.push_back(labels[i]);
+            else if (i % 10 != 0)
+                behaviours[i]->SetEnabled(false);
+        for (int round = 0; round < 100; ++round)
+            for (size_t i = 0; i < behaviours.size(); i += 10)
+            {
+                behaviours[i]->SetEnabled(false);
+                behaviours[i]->SetEnabled(true);
+            }
+        for (size_t i = 0; i < behaviours.size(); i += 10)
+            expected.push_back(labels[i]);
+        EXPECT_EQ(UpdatesOf(expected), RunPass());
+        EXPECT_EQ(UpdatesOf(expected), RunPass());
+        DeleteGameObjectAndComponents(gameObject);
+        EXPECT_TRUE(GetBehaviourManager().IsEmpty());
+    }
+}
+
+// A call that runs its own manager's pass: the inner pass is the next pass for what was added before it
+// (and calls it); the outer pass goes on with the behaviours it began with and does not call the
+// newcomers. They are many, so that joining the walked order's array moves its buffer under the outer walk.
+TEST_F(BehaviourTest, APassOfTheSameManagerRunFromInsideACallIsTheNextPassForWhatWasAdded)
+{
+    GameObject* gameObject = NewGameObject("go");
+    NewBehaviour(gameObject, "a", 0, TestBehaviour::kPhaseUpdate);
+    TestBehaviour* runner = NewBehaviour(gameObject, "runner", 0, TestBehaviour::kPhaseUpdate);
+    TestBehaviour* doomed = NewBehaviour(gameObject, "doomed", 0, TestBehaviour::kPhaseUpdate);
+    NewBehaviour(gameObject, "b", 0, TestBehaviour::kPhaseUpdate);
+    NewBehaviour(gameObject, "high", 1, TestBehaviour::kPhaseUpdate);
+    const std::vector<std::string> freshLabels = TargetLabels(100);
+    std::vector<TestBehaviour*> fresh;
+    for (const std::string& label : freshLabels)
+    {
+        fresh.push_back(NewBehaviour(nullptr, label.c_str(), 0, TestBehaviour::kPhaseUpdate));
+        fresh.back()->SetEnabled(false);
+        gameObject->AddComponentInternal(fresh.back());
+    }
+    bool ran = false;
+    runner->onCall = [&](TestBehaviour&) {
+        if (ran)
+            return;
+        ran = true;
+        for (TestBehaviour* behaviour : fresh)
+            behaviour->SetEnabled(true);
+        RunBehaviourUpdatePass();
+        // Taken out after the inner pass called it: the outer pass skips it too.
+        doomed->SetEnabled(false);
+    };
+    Journal expected = UpdatesOf({"a", "runner", "a", "runner", "doomed", "b"});
+    for (const std::string& call : UpdatesOf(freshLabels))
+        expected.push_back(call);
+    for (const std::string& call : UpdatesOf({"high", "b", "high"}))
+        expected.push_back(call);
+    EXPECT_EQ(expected, RunPass());
+
+    expected = UpdatesOf({"a", "runner", "b"});
+    for (const std::string& call : UpdatesOf(freshLabels))
+        expected.push_back(call);
+    expected.push_back("Update(high)");
+    EXPECT_EQ(expected, RunPass());
+    DeleteGameObjectAndComponents(gameObject);
+}
+
 // Deletion and the managers' lives
 
 TEST_F(BehaviourTest, BehaviourDeletedWithoutDeactivationLeavesNoLinkBehind)
@@ -512,7 +684,7 @@ TEST_F(BehaviourTest, ManagerKeepsOneListPerOrderAndUnlinksItsNodesWhenDestroyed
 
     VELMO_DELETE(manager, kMemManager);
     EXPECT_FALSE(first.IsInList());
-    EXPECT_EQ(nullptr, first.prev);
+    EXPECT_EQ(nullptr, first.list);
 }
 
 TEST_F(BehaviourTest, ClassInitialisationCreatesTheManagersAndPassesWaitForThem)
