@@ -1,8 +1,8 @@
 // The frame loop: the display link, repaint, the frame body, present gating and the C functions through
 // which the engine reaches the shell's rendering state.
 #include <algorithm>
-#include "Classes/ShellFunctions.h"
 #include "Classes/EngineEntryPoints.h"
+#include "Classes/ShellFunctions.h"
 #include "Classes/UI/VelmoView.h"
 #include "Classes/VelmoAppController.h"
 #include "Classes/Velmo/DeviceInfo.h"

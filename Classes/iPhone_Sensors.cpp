@@ -1,5 +1,4 @@
 #include "Classes/iPhone_Sensors.h"
-#include "Classes/ShellFunctions.h"
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -7,6 +6,7 @@
 #include <cstring>
 #include <utility>
 #include "Classes/EngineEntryPoints.h"
+#include "Classes/ShellFunctions.h"
 
 namespace
 {

@@ -2,9 +2,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "Classes/InternalProfiler.h"
+#include "Classes/ShellFunctions.h"
 #include "Classes/Tests/ShellHarness.h"
-
-extern "C" void VelmoNotifyFrameRateChange(int rate);
 
 TEST(FrameRateRule, RequestTargetAndScreenMaximum)
 {

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "Classes/ShellFunctions.h"
 #include "Classes/Tests/ShellHarness.h"
-
-extern "C" void VelmoPerformQuit();
-extern "C" void VelmoStopDisplayLink();
 
 using Texts = std::vector<std::string>;
 

@@ -5,16 +5,13 @@
 #include <memory>
 #include <vector>
 #include "Classes/FrameStats.h"
+#include "Classes/ShellFunctions.h"
 #include "Classes/Tests/RecordingEngine.h"
 #include "Classes/VelmoAppController.h"
 #include "Platform/Host/HeadlessBackend.h"
 #include "Platform/Host/HostApplication.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Utilities/Clock.h"
-
-extern "C" void VelmoNotifyGfxInited();
-extern "C" void VelmoMotionSensorsStart();
-extern "C" void VelmoPresentSurface(const FrameStats* stats);
 
 struct ShellHarness
 {

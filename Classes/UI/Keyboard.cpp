@@ -1,6 +1,6 @@
 #include "Classes/UI/Keyboard.h"
-#include "Classes/ShellFunctions.h"
 #include <string>
+#include "Classes/ShellFunctions.h"
 #include "Classes/UI/EmojiFilter.h"
 #include "Runtime/Logging/LogAssert.h"
 

@@ -2,8 +2,8 @@
 // orientation, and the orientation requests that scripts make. On this host turning the interface
 // swaps the engine view's bounds between the screen's portrait and landscape shapes.
 #include <algorithm>
-#include "Classes/ShellFunctions.h"
 #include "Classes/EngineEntryPoints.h"
+#include "Classes/ShellFunctions.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/VelmoView.h"

@@ -1,5 +1,4 @@
 #include "Classes/Velmo/DeviceInfo.h"
-#include "Classes/ShellFunctions.h"
 #include <pwd.h>
 #include <sys/sysinfo.h>
 #include <sys/types.h>
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include "Classes/ShellFunctions.h"
 #include "Classes/iPhone_Sensors.h"
 
 namespace

@@ -1,8 +1,8 @@
 #include "Classes/Velmo/DisplayManager.h"
-#include "Classes/ShellFunctions.h"
 #include <algorithm>
 #include <cmath>
 #include "Classes/EngineEntryPoints.h"
+#include "Classes/ShellFunctions.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace

@@ -3,24 +3,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include "Classes/ShellFunctions.h"
 #include "Classes/UI/EmojiFilter.h"
 #include "Classes/UI/Keyboard.h"
 #include "Runtime/Testing/LogCapture.h"
-
-extern "C" {
-void VelmoKeyboardConfigure(int keyboardType, int autocorrection, int multiline, int secure, int alert, const char* text,
-                            const char* placeholder);
-void VelmoKeyboardPresent();
-void VelmoKeyboardDismiss();
-const char* VelmoKeyboardCopyText();
-bool VelmoKeyboardQueryActive();
-bool VelmoKeyboardQueryDone();
-bool VelmoKeyboardQueryCanceled();
-int VelmoKeyboardQueryStatus();
-void VelmoKeyboardHideInputField(int hide);
-bool VelmoKeyboardQueryExists();
-void VelmoKeyboardQuerySelection(int* location, int* length);
-}
 
 class KeyboardTest : public ::testing::Test
 {

@@ -9,13 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include "Classes/ShellFunctions.h"
 #include "Classes/Velmo/DeviceInfo.h"
-
-extern "C" {
-int VelmoPhysicalMemoryMB();
-bool VelmoSetExcludeFromBackup(const char* path, bool exclude);
-const char* VelmoDeviceModel();
-}
 
 TEST(DeviceGeneration, ModelTable)
 {

@@ -4,17 +4,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include "Classes/ShellFunctions.h"
 #include "Classes/Tests/ShellHarness.h"
-
-extern "C" {
-int VelmoDisplayCount();
-int VelmoDisplayAvailable(void* screen);
-void VelmoGetSystemSize(void* screen, int* width, int* height);
-void VelmoGetRenderingSize(void* screen, int* width, int* height);
-void VelmoGetRenderingBuffers(void* screen, void** color, void** depth);
-void VelmoSetRenderingResolution(void* screen, int width, int height);
-int VelmoMainScreenMaxFrameRate();
-}
 
 namespace
 {

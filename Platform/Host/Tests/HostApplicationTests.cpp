@@ -4,16 +4,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "Classes/ShellFunctions.h"
 #include "Classes/Tests/ShellHarness.h"
 #include "Classes/UI/Keyboard.h"
-
-extern "C" {
-void VelmoKeyboardConfigure(int keyboardType, int autocorrection, int multiline, int secure, int alert, const char* text,
-                            const char* placeholder);
-void VelmoKeyboardPresent();
-int VelmoKeyboardQueryStatus();
-const char* VelmoKeyboardCopyText();
-}
 
 using Texts = std::vector<std::string>;
 
