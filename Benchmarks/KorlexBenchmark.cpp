@@ -1,0 +1,2 @@
+// placeholder, filled below
+#include <benchmark/benchmark.h>
