@@ -112,30 +112,30 @@ enum MethodAttributes : uint16_t
 // A custom attribute on a class, field or method: its class and a factory of the attribute object.
 struct AttributeInfo
 {
-    Class* klass;
-    Object* (*make)();
+    Class* klass = nullptr;
+    Object* (*make)() = nullptr;
 };
 
 struct FieldInfo
 {
-    const char* name;
-    uint16_t flags;
-    Class* type;
+    const char* name = nullptr;
+    uint16_t flags = 0;
+    Class* type = nullptr;
     // Byte offset from the start of the object (header included); static fields use staticAddress.
-    uint32_t offset;
-    void* staticAddress;
-    Class* declaringClass;
-    std::span<const AttributeInfo> attributes;
+    uint32_t offset = 0;
+    void* staticAddress = nullptr;
+    Class* declaringClass = nullptr;
+    std::span<const AttributeInfo> attributes{};
 
     bool IsStatic() const { return (flags & kFieldStatic) != 0; }
 };
 
 struct ParameterInfo
 {
-    const char* name;
-    Class* type;
-    bool byRef;
-    bool out;
+    const char* name = nullptr;
+    Class* type = nullptr;
+    bool byRef = false;
+    bool out = false;
 };
 
 // Calls a method uniformly. `args` has one entry per parameter: the address of the value for value
@@ -145,16 +145,16 @@ using Invoker = Object* (*)(const MethodInfo* method, Object* self, void* const*
 
 struct MethodInfo
 {
-    const char* name;
-    Class* declaringClass;
-    uint16_t flags;
-    Class* returnType; // null for void
-    std::span<const ParameterInfo> parameters;
-    Invoker invoker;
-    std::span<const AttributeInfo> attributes;
-    bool isGenericDefinition;
-    // For virtual methods: the slot that overrides are matched by (name and parameter count otherwise).
-    const MethodInfo* overrides;
+    const char* name = nullptr;
+    Class* declaringClass = nullptr;
+    uint16_t flags = 0;
+    Class* returnType = nullptr; // null for void
+    std::span<const ParameterInfo> parameters{};
+    Invoker invoker = nullptr;
+    std::span<const AttributeInfo> attributes{};
+    bool isGenericDefinition = false;
+    // For virtual methods: the method this one overrides (null for a new slot).
+    const MethodInfo* overrides = nullptr;
 
     bool IsStatic() const { return (flags & kMethodStatic) != 0; }
     int ParameterCount() const { return static_cast<int>(parameters.size()); }
