@@ -20,6 +20,7 @@ namespace
 std::atomic<bool> gInitialized{false};
 std::thread::id gMainThread;
 std::atomic<UnhandledExceptionHandler> gUnhandledHandler{nullptr};
+std::atomic<int> gAttachedThreads{0};
 
 #if defined(VELMO_SANITIZER)
 constexpr bool kCollectorEnabled = false;
@@ -35,7 +36,10 @@ struct ThreadRegistration
     ~ThreadRegistration()
     {
         if (attached && std::this_thread::get_id() != gMainThread)
+        {
             GC_unregister_my_thread();
+            gAttachedThreads.fetch_sub(1, std::memory_order_relaxed);
+        }
     }
 };
 thread_local ThreadRegistration tThread;
@@ -152,6 +156,8 @@ bool InitializeRuntime()
     if (!kCollectorEnabled)
         GC_disable();
     gMainThread = std::this_thread::get_id();
+    if (!tThread.attached)
+        gAttachedThreads.fetch_add(1, std::memory_order_relaxed);
     tThread.attached = true;
     if (!RegisterCorlibClasses())
     {
@@ -268,6 +274,7 @@ bool AttachCurrentThread()
         return false;
     }
     tThread.attached = true;
+    gAttachedThreads.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -277,6 +284,12 @@ void DetachCurrentThread()
         return;
     GC_unregister_my_thread();
     tThread.attached = false;
+    gAttachedThreads.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int AttachedThreadCount()
+{
+    return gAttachedThreads.load(std::memory_order_relaxed);
 }
 
 bool IsCurrentThreadAttached()

@@ -56,6 +56,8 @@ bool AttachCurrentThread();
 void DetachCurrentThread();
 bool IsCurrentThreadAttached();
 bool IsMainThread();
+// Threads attached right now, the main thread and the finaliser thread included.
+int AttachedThreadCount();
 
 // Starts a managed thread: attached before `entry` runs; a managed exception escaping `entry` goes to the
 // unhandled-exception handler. The function object itself is not scanned: pass references through a

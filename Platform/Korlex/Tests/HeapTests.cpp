@@ -166,7 +166,8 @@ TEST(HeapThreads, AttachIsIdempotentAndDetachEndsIt)
     DetachCurrentThread(); // the main thread stays attached
     EXPECT_TRUE(IsCurrentThreadAttached());
 
-    std::thread worker([] {
+    int attachedBefore = AttachedThreadCount();
+    std::thread worker([attachedBefore] {
         EXPECT_FALSE(IsMainThread());
         EXPECT_FALSE(IsCurrentThreadAttached());
         EXPECT_TRUE(AttachCurrentThread());
@@ -176,10 +177,13 @@ TEST(HeapThreads, AttachIsIdempotentAndDetachEndsIt)
         EXPECT_EQ(node->GetClass(), Node::StaticClass());
         DetachCurrentThread();
         EXPECT_FALSE(IsCurrentThreadAttached());
+        EXPECT_EQ(AttachedThreadCount(), attachedBefore);
         // A thread that exits attached is detached on its way out.
         EXPECT_TRUE(AttachCurrentThread());
+        EXPECT_EQ(AttachedThreadCount(), attachedBefore + 1);
     });
     worker.join();
+    EXPECT_EQ(AttachedThreadCount(), attachedBefore);
 }
 
 Exception* gUnhandled = nullptr;
