@@ -32,14 +32,14 @@ std::map<std::pair<Class*, uint32_t>, Class*> gRankedArrayClasses;
 
 Class* MakeArrayClass(Class* elementClass, uint32_t rank)
 {
-    // Uncollectable: the record is a root for the System.Type object it caches.
-    void* memory = GC_MALLOC_UNCOLLECTABLE(sizeof(Class));
+    // "Int32[]", "Int32[,]": kept with the record for the life of the process. Uncollectable memory: the
+    // record is a root for the System.Type object it caches.
+    std::string name = std::string(elementClass->name) + "[" + std::string(rank - 1, ',') + "]";
+    void* memory = GC_MALLOC_UNCOLLECTABLE(sizeof(Class) + name.size() + 1);
     if (memory == nullptr)
         RaiseOutOfMemory();
     Class* klass = ::new (memory) Class{};
-    // "Int32[]", "Int32[,]": kept for the life of the process, like the record.
-    std::string name = std::string(elementClass->name) + "[" + std::string(rank - 1, ',') + "]";
-    char* nameCopy = new char[name.size() + 1];
+    char* nameCopy = static_cast<char*>(memory) + sizeof(Class);
     std::memcpy(nameCopy, name.c_str(), name.size() + 1);
     klass->name = nameCopy;
     klass->nameSpace = elementClass->nameSpace;

@@ -94,6 +94,18 @@ std::condition_variable gInitDone;
 std::unordered_map<const Class*, std::thread::id> gRunningInitializers;
 std::unordered_map<const Class*, GCHandle> gInitializerFailures;
 
+// An instance is never smaller than an instance of its base: the C++ object that the nearest base's
+// `construct` places must fit. A record that says less (a class that adds no fields and left the size
+// out) is given its base's size before its first instance is made. Runs under gInitMutex.
+void SettleInstanceSize(Class* klass)
+{
+    if (klass->parent == nullptr || klass->IsArray())
+        return;
+    SettleInstanceSize(klass->parent);
+    if (klass->instanceSize < klass->parent->instanceSize)
+        klass->instanceSize = klass->parent->instanceSize;
+}
+
 [[noreturn]] void RaiseTypeInitializationFailure(Class* klass, Exception* inner)
 {
     std::string message = "The type initializer for '" + GetFullClassName(klass) + "' threw an exception.";
@@ -260,12 +272,13 @@ void EnsureClassInitialized(Class* klass)
 {
     if (klass->initState.load(std::memory_order_acquire) == static_cast<int>(ClassInitState::kDone))
         return;
+    std::unique_lock<std::mutex> lock(gInitMutex);
+    SettleInstanceSize(klass);
     if (klass->cctor == nullptr)
     {
         klass->initState.store(static_cast<int>(ClassInitState::kDone), std::memory_order_release);
         return;
     }
-    std::unique_lock<std::mutex> lock(gInitMutex);
     for (;;)
     {
         auto state = static_cast<ClassInitState>(klass->initState.load(std::memory_order_acquire));

@@ -155,6 +155,17 @@ TEST_F(KorlexClasses, SystemTypeIsOnePerClass)
     EXPECT_EQ(ClassFromSystemType(nullptr), nullptr);
 }
 
+// A class that adds no fields and leaves its size out gets its base's size, so the base's C++ object fits.
+Class gSizeLeftOut{.name = "SizeLeftOut", .nameSpace = "Geo", .parent = &gDerived};
+
+TEST_F(KorlexClasses, AnInstanceIsNeverSmallerThanItsBase)
+{
+    Object* object = NewObject(&gSizeLeftOut);
+    EXPECT_EQ(object->GetClass(), &gSizeLeftOut);
+    EXPECT_EQ(gSizeLeftOut.instanceSize, 40u);
+    EXPECT_EQ(NewObject(&gMissingMethodExceptionClass)->GetClass()->instanceSize, gExceptionClass.instanceSize);
+}
+
 std::atomic<int> gCctorRuns{0};
 std::atomic<bool> gCctorRelease{false};
 void CountingCctor()

@@ -47,7 +47,7 @@ TEST_F(HeapTest, UnreferencedObjectsAndArraysAreCollected)
         object.weak = NewGCHandle(NewNode(1), GCHandleKind::kWeak);
         array.weak = NewGCHandle(NewArray(&gInt32Class, 100), GCHandleKind::kWeak);
     });
-    Collect();
+    KorlexTests::CollectWithCleanStack();
     EXPECT_FALSE(object.Alive());
     EXPECT_FALSE(array.Alive());
 }
@@ -82,8 +82,8 @@ TEST_F(HeapTest, ObjectsSurviveWhileReferenced)
     Node* local = NewNode(50);
     fromStack.weak = NewGCHandle(local, GCHandleKind::kWeak);
 
-    Collect();
-    Collect();
+    KorlexTests::CollectWithCleanStack();
+    KorlexTests::CollectWithCleanStack();
     EXPECT_TRUE(fromStatic.Alive());
     EXPECT_TRUE(fromField.Alive());
     EXPECT_TRUE(fromArray.Alive());
@@ -105,7 +105,7 @@ TEST_F(HeapTest, ObjectsSurviveWhileReferenced)
     holder->next = nullptr;
     SetReference(static_cast<Array*>(GetGCHandleTarget(arrayHandle)), 2, nullptr);
     FreeGCHandle(strong);
-    Collect();
+    KorlexTests::CollectWithCleanStack();
     EXPECT_FALSE(fromStatic.Alive());
     EXPECT_FALSE(fromField.Alive());
     EXPECT_FALSE(fromArray.Alive());
@@ -133,14 +133,14 @@ TEST_F(HeapTest, FinalizersRunOnceOnTheFinalizerThread)
             }
         }
     });
-    Collect();
+    KorlexTests::CollectWithCleanStack();
     // A short weak handle is cleared before finalisation; a long one only when the object is reclaimed.
     EXPECT_FALSE(shortWeak.Alive());
     WaitForPendingFinalizers();
     EXPECT_EQ(log.runs.load() - runsBefore, kCount);
     EXPECT_EQ(log.sumOfValues.load() - sumBefore, kCount * (kCount + 1) / 2);
     EXPECT_EQ(log.runsOffFinalizerThread.load(), 0);
-    Collect();
+    KorlexTests::CollectWithCleanStack();
     WaitForPendingFinalizers();
     EXPECT_EQ(log.runs.load() - runsBefore, kCount);
     EXPECT_FALSE(longWeak.Alive());
@@ -154,7 +154,7 @@ TEST_F(HeapTest, SuppressedFinalizerDoesNotRun)
         FinalizedNode* node = New<FinalizedNode>();
         SuppressFinalize(node);
     });
-    Collect();
+    KorlexTests::CollectWithCleanStack();
     WaitForPendingFinalizers();
     EXPECT_EQ(log.runs.load(), runsBefore);
 }

@@ -54,6 +54,22 @@ void RunOnAttachedThread(const std::function<void()>& body)
     thread.join();
 }
 
+namespace
+{
+__attribute__((noinline)) void WipeStackBelow()
+{
+    volatile char area[64 * 1024];
+    for (size_t i = 0; i < sizeof(area); ++i)
+        area[i] = 0;
+}
+} // namespace
+
+void CollectWithCleanStack()
+{
+    WipeStackBelow();
+    Korlex::Collect();
+}
+
 Korlex::Exception* CaptureManaged(const std::function<void()>& body)
 {
     try

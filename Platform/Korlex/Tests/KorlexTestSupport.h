@@ -42,6 +42,11 @@ FinalizerLog& GetFinalizerLog();
 // objects that only it referenced are unreachable.
 void RunOnAttachedThread(const std::function<void()>& body);
 
+// A full collection after wiping the dead part of this thread's stack: the collector scans stacks
+// conservatively, and a stale copy of a pointer left there by earlier calls would keep an object alive
+// whose address it happens to hold.
+void CollectWithCleanStack();
+
 // The managed exception the body raised (null when it raised none).
 Korlex::Exception* CaptureManaged(const std::function<void()>& body);
 
