@@ -268,6 +268,30 @@ const FieldInfo* FindField(const Class* klass, std::string_view name)
     return nullptr;
 }
 
+const MethodInfo* FindMethod(const Class* klass, std::string_view name, int parameterCount, uint32_t flags)
+{
+    for (const Class* c = klass; c != nullptr; c = c->parent)
+    {
+        for (const MethodInfo& method : c->methods)
+        {
+            if (name != method.name || method.isGenericDefinition)
+                continue;
+            if (parameterCount != -1 && method.ParameterCount() != parameterCount)
+                continue;
+            if ((flags & kMethodSearchStaticOnly) != 0 && !method.IsStatic())
+                continue;
+            if ((flags & kMethodSearchInstanceOnly) != 0 && method.IsStatic())
+                continue;
+            if ((flags & kMethodSearchNoParameters) != 0 && method.ParameterCount() > 0)
+                continue;
+            return &method;
+        }
+        if ((flags & kMethodSearchDeclaredOnly) != 0)
+            break;
+    }
+    return nullptr;
+}
+
 void EnsureClassInitialized(Class* klass)
 {
     if (klass->initState.load(std::memory_order_acquire) == static_cast<int>(ClassInitState::kDone))

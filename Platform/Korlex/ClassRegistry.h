@@ -43,6 +43,19 @@ bool IsInstanceOf(const Object* object, const Class* klass);
 // The first field of that name in the class or its bases; null when none.
 const FieldInfo* FindField(const Class* klass, std::string_view name);
 
+// Method search by name. Flags: 1 instance methods only, 2 static methods only, 4 methods without
+// parameters only, 8 the class alone (no bases). A parameter count of -1 accepts any count. The declared
+// methods are examined in declaration order; open generic method definitions are never found. When the
+// class has none, the search goes on in its base class (unless flag 8 is set).
+enum MethodSearchFlags : uint32_t
+{
+    kMethodSearchInstanceOnly = 1,
+    kMethodSearchStaticOnly = 2,
+    kMethodSearchNoParameters = 4,
+    kMethodSearchDeclaredOnly = 8,
+};
+const MethodInfo* FindMethod(const Class* klass, std::string_view name, int parameterCount, uint32_t flags);
+
 // Runs the class's static constructor (and its bases' first) once. A constructor that throws leaves the
 // class failed: this and every later call raise System.TypeInitializationException. A thread that is
 // already running the constructor (a recursive use) goes on without waiting.

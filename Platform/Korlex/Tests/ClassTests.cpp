@@ -219,3 +219,51 @@ TEST(KorlexStaticConstructors, AFailureIsRaisedAgainOnEveryUse)
     EXPECT_EQ(gFailingRuns, 1);
 }
 } // namespace
+
+namespace
+{
+const ParameterInfo kOneFloat[] = {{.name = "deltaTime", .type = &gSingleClass}};
+Class gBehaviour{.name = "Behaviour", .nameSpace = "Geo", .parent = &gObjectClass};
+Class gScript{.name = "Script", .nameSpace = "Geo", .parent = &gBehaviour};
+const MethodInfo kBehaviourMethods[] = {
+    {.name = "Awake", .declaringClass = &gBehaviour},
+    {.name = "Reset", .declaringClass = &gBehaviour, .flags = kMethodStatic},
+};
+const MethodInfo kScriptMethods[] = {
+    {.name = "Update", .declaringClass = &gScript, .isGenericDefinition = true},
+    {.name = "Update", .declaringClass = &gScript, .parameters = kOneFloat},
+    {.name = "Update", .declaringClass = &gScript},
+    {.name = "Tick", .declaringClass = &gScript, .flags = kMethodStatic},
+    {.name = "Tick", .declaringClass = &gScript},
+};
+
+TEST(KorlexMethodSearch, NameCountFlagsAndBases)
+{
+    gBehaviour.methods = kBehaviourMethods;
+    gScript.methods = kScriptMethods;
+    struct Row
+    {
+        const char* name;
+        int count;
+        uint32_t flags;
+        const MethodInfo* expected;
+    };
+    const Row rows[] = {
+        {"Update", -1, 0, &kScriptMethods[1]}, // the open generic definition is skipped
+        {"Update", 0, 0, &kScriptMethods[2]},
+        {"Update", 1, 0, &kScriptMethods[1]},
+        {"Update", -1, kMethodSearchNoParameters, &kScriptMethods[2]},
+        {"Update", 2, 0, nullptr},
+        {"update", -1, 0, nullptr},
+        {"Tick", -1, kMethodSearchInstanceOnly, &kScriptMethods[4]},
+        {"Tick", -1, kMethodSearchStaticOnly, &kScriptMethods[3]},
+        {"Awake", -1, 0, &kBehaviourMethods[0]},
+        {"Awake", -1, kMethodSearchDeclaredOnly, nullptr},
+        {"Reset", -1, kMethodSearchInstanceOnly, nullptr},
+        {"Reset", 0, kMethodSearchStaticOnly, &kBehaviourMethods[1]},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(FindMethod(&gScript, row.name, row.count, row.flags), row.expected)
+            << row.name << " " << row.count << " " << row.flags;
+}
+} // namespace
