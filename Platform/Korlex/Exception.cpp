@@ -1,6 +1,7 @@
 #include "Platform/Korlex/Exception.h"
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include "Platform/Korlex/Corlib.h"
@@ -33,15 +34,39 @@ ManagedThrow::ManagedThrow(Exception* exception)
 {
 }
 
+ManagedThrow ManagedThrow::Borrowing(GCHandle handle)
+{
+    ManagedThrow thrown;
+    thrown.m_Handle = handle;
+    thrown.m_OwnsHandle = false;
+    return thrown;
+}
+
 ManagedThrow::ManagedThrow(const ManagedThrow& other)
     : std::exception(other)
-    , m_Handle(NewGCHandle(other.Get(), GCHandleKind::kStrong))
+    , m_Handle(other.m_OwnsHandle ? NewGCHandle(other.Get(), GCHandleKind::kStrong) : other.m_Handle)
+    , m_OwnsHandle(other.m_OwnsHandle)
 {
 }
 
 ManagedThrow::~ManagedThrow()
 {
-    FreeGCHandle(m_Handle);
+    if (m_OwnsHandle)
+        FreeGCHandle(m_Handle);
+}
+
+namespace
+{
+// The exception raised when the heap is exhausted: made at start-up, since making one then would need
+// the memory that is missing.
+GCHandle gOutOfMemoryHandle = kNoGCHandle;
+} // namespace
+
+void PrepareOutOfMemoryException()
+{
+    if (gOutOfMemoryHandle == kNoGCHandle)
+        gOutOfMemoryHandle =
+            NewGCHandle(CreateException(&gOutOfMemoryExceptionClass, "Out of memory."), GCHandleKind::kStrong);
 }
 
 Exception* ManagedThrow::Get() const
@@ -139,8 +164,9 @@ void RaiseOverflow()
 
 void RaiseOutOfMemory()
 {
-    // Made without the heap's help where possible: the exception object itself still needs a little.
-    RaiseException(&gOutOfMemoryExceptionClass, "Out of memory.");
+    if (gOutOfMemoryHandle == kNoGCHandle)
+        std::abort(); // out of memory before the runtime started: nothing to raise
+    throw ManagedThrow::Borrowing(gOutOfMemoryHandle);
 }
 
 void RaiseArrayTypeMismatch()
@@ -186,7 +212,7 @@ Exception* TranslateCurrentException()
     }
     catch (const std::bad_alloc&)
     {
-        return CreateException(&gOutOfMemoryExceptionClass, "Out of memory.");
+        return static_cast<Exception*>(GetGCHandleTarget(gOutOfMemoryHandle));
     }
     catch (const std::exception& error)
     {

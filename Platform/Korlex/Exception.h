@@ -56,6 +56,9 @@ class ManagedThrow final : public std::exception
 {
   public:
     explicit ManagedThrow(Exception* exception);
+    // Carries a handle that someone else owns and keeps (the prepared out-of-memory exception): raising
+    // it allocates nothing.
+    static ManagedThrow Borrowing(GCHandle handle);
     ManagedThrow(const ManagedThrow& other);
     ManagedThrow& operator=(const ManagedThrow&) = delete;
     ~ManagedThrow() override;
@@ -64,8 +67,14 @@ class ManagedThrow final : public std::exception
     const char* what() const noexcept override { return "managed exception"; }
 
   private:
-    GCHandle m_Handle;
+    ManagedThrow() = default;
+    GCHandle m_Handle = kNoGCHandle;
+    bool m_OwnsHandle = true;
 };
+
+// Makes the System.OutOfMemoryException that RaiseOutOfMemory raises, while memory is still there
+// (InitializeRuntime calls it).
+void PrepareOutOfMemoryException();
 
 // Formatted messages are cut to this many bytes, at a character boundary.
 inline constexpr size_t kMaxExceptionMessageBytes = 5119;

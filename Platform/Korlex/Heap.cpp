@@ -4,8 +4,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <mutex>
+#include <string>
 #include <utility>
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Platform/Korlex/CollectorApi.h"
@@ -164,6 +164,7 @@ bool InitializeRuntime()
         ErrorString("Korlex: the corlib classes could not be registered");
         return false;
     }
+    PrepareOutOfMemoryException();
     GC_set_finalize_on_demand(1);
     GC_set_finalizer_notifier(&NotifyFinalizerThread);
     {

@@ -93,6 +93,17 @@ TEST(KorlexExceptions, RaisingNullRaisesNullReference)
     EXPECT_EQ(ToUtf8(static_cast<ArgumentException*>(argumentNull)->GetParamName()), "target");
 }
 
+TEST(KorlexExceptions, OutOfMemoryIsRaisedWithoutAllocating)
+{
+    Exception* first = KorlexTests::CaptureManaged([] { RaiseOutOfMemory(); });
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetClass(), &gOutOfMemoryExceptionClass);
+    EXPECT_EQ(ToUtf8(first->GetMessage()), "Out of memory.");
+    // The one prepared at start-up, every time, also for a native allocation failure.
+    EXPECT_EQ(KorlexTests::CaptureManaged([] { RaiseOutOfMemory(); }), first);
+    EXPECT_EQ(CatchManaged([] { throw std::bad_alloc(); }), first);
+}
+
 TEST(KorlexExceptions, FormattedMessagesAreCutAtACharacterBoundary)
 {
     // 6,000 bytes: the limit of 5,119 falls inside a character in the second and third rows.
