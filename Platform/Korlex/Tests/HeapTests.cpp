@@ -186,6 +186,17 @@ TEST(HeapThreads, AttachIsIdempotentAndDetachEndsIt)
     EXPECT_EQ(AttachedThreadCount(), attachedBefore);
 }
 
+TEST(HeapThreadsDeathTest, AllocatingOnAThreadThatIsNotAttachedStops)
+{
+    // The collector would not see the thread's references and could reclaim what it still uses.
+    EXPECT_DEATH(
+        {
+            std::thread stranger([] { New<Node>(); });
+            stranger.join();
+        },
+        "not attached");
+}
+
 Exception* gUnhandled = nullptr;
 int gUnhandledCount = 0;
 void RecordUnhandled(Exception* exception)
