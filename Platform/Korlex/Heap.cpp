@@ -108,13 +108,9 @@ void FinalizeObject(void* memory, void*)
             }
         }
     }
-    catch (const ManagedThrow& thrown)
+    catch (...)
     {
-        ReportUnhandledException(thrown.Get());
-    }
-    catch (const std::exception& error)
-    {
-        LogEngineMessage(error.what(), 0, __FILE__, __LINE__, kLogModeError);
+        ReportUnhandledException(TranslateCurrentException());
     }
 }
 
@@ -312,9 +308,9 @@ std::thread StartManagedThread(std::function<void()> entry)
         {
             entry();
         }
-        catch (const ManagedThrow& thrown)
+        catch (...)
         {
-            ReportUnhandledException(thrown.Get());
+            ReportUnhandledException(TranslateCurrentException());
         }
         DetachCurrentThread();
     });

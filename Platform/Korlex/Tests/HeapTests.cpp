@@ -221,6 +221,28 @@ TEST(HeapThreads, ExceptionEscapingAManagedThreadReachesTheUnhandledHandler)
     gUnhandled = nullptr;
 }
 
+void RaiseFromFinalizer(Object*)
+{
+    RaiseException(&gFormatExceptionClass, "from a finaliser");
+}
+Class gThrowingFinalized{.name = "ThrowingFinalized",
+                         .nameSpace = "KorlexTests",
+                         .parent = Node::StaticClass(),
+                         .finalize = &RaiseFromFinalizer};
+
+TEST_F(HeapTest, ExceptionEscapingAFinalizerReachesTheUnhandledHandler)
+{
+    SetUnhandledExceptionHandler(&RecordUnhandled);
+    gUnhandledCount = 0;
+    RunOnAttachedThread([] { NewObject(&gThrowingFinalized); });
+    KorlexTests::CollectWithCleanStack();
+    WaitForPendingFinalizers();
+    SetUnhandledExceptionHandler(nullptr);
+    ASSERT_EQ(gUnhandledCount, 1);
+    EXPECT_EQ(gUnhandled->GetClass(), &gFormatExceptionClass);
+    gUnhandled = nullptr;
+}
+
 TEST(HeapObjects, NewObjectsAreZeroedAndCarryTheirClass)
 {
     Node* node = New<Node>();
