@@ -17,6 +17,8 @@ packages=(
     libssl-dev
     libglm-dev libeigen3-dev libtbb-dev
     libfontconfig-dev fonts-dejavu-core
+    # the managed object runtime's collector
+    libgc-dev
     # reference of the image resampler tests
     libstb-dev
 )
