@@ -1,5 +1,5 @@
 #include "Runtime/Allocator/HeapShardSet.h"
-#include <malloc.h>
+#include "Runtime/Allocator/SizeClassBlockCache.h"
 #include <sched.h>
 #include <cstdlib>
 #include <new>
@@ -7,15 +7,6 @@
 #include <sys/single_threaded.h>
 #define VELMO_HEAP_SHARD_KNOWS_SINGLE_THREAD 1
 #endif
-
-namespace
-{
-// The block cache: classes of 16 bytes up to blocks of a little over 4 KiB, a few blocks per class and
-// a bounded number of bytes per shard.
-constexpr size_t kHeapShardCacheClasses = 4160 / HeapShardSet::kBlockCacheStep;
-constexpr uint32_t kHeapShardCacheBlocksPerClass = 32;
-constexpr size_t kHeapShardCacheMaxBytes = 256 * 1024;
-}
 
 struct alignas(64) HeapShardSet::Shard
 {
@@ -31,10 +22,7 @@ struct alignas(64) HeapShardSet::Shard
     std::atomic<int64_t> usedBytes{0};
     std::atomic<int64_t> allocationCount{0};
     size_t credit = 0; // under the lock
-    // The block cache (owner only): blocks linked through their first word.
-    size_t cachedBytes = 0;
-    void* cachedBlocks[kHeapShardCacheClasses] = {};
-    uint32_t cachedCount[kHeapShardCacheClasses] = {};
+    SizeClassBlockCache blockCache = {}; // owner only
 };
 
 namespace
@@ -42,6 +30,7 @@ namespace
 // Credit handed to a shard at most at once from the headroom below the peak.
 constexpr size_t kHeapShardCreditGrant = 256 * 1024;
 constexpr int kHeapShardCacheSlots = 8;
+static_assert(HeapShardSet::kBlockCacheStep == SizeClassBlockCache::kStep);
 
 std::atomic<uint64_t> gHeapShardSerial{0};
 Mutex gHeapShardPoolMutex;
@@ -158,16 +147,7 @@ HeapShardSet::Shard* TakeHeapShard()
 
 void PoolHeapShard(HeapShardSet::Shard* shard)
 {
-    for (size_t i = 0; i < kHeapShardCacheClasses; ++i)
-    {
-        while (void* block = shard->cachedBlocks[i])
-        {
-            shard->cachedBlocks[i] = *static_cast<void**>(block);
-            free(block);
-        }
-        shard->cachedCount[i] = 0;
-    }
-    shard->cachedBytes = 0;
+    shard->blockCache.ReleaseAll();
     // The tables go; the blocks they recorded are no longer this allocator's business.
     shard->table.~AllocationPointerTable();
     new (&shard->table) AllocationPointerTable();
@@ -348,20 +328,29 @@ bool HeapShardSet::Register(const void* ptr, size_t size)
     return true;
 }
 
+inline bool HeapShardSet::UnregisterFrom(Shard* shard, const void* ptr, BlockSizeReader readSize, size_t& size)
+{
+    HeapShardLock lock(shard->lock);
+    if (!shard->table.Unregister(ptr))
+        return false;
+    size = readSize(ptr);
+    shard->usedBytes.store(shard->usedBytes.load(std::memory_order_relaxed) - static_cast<int64_t>(size),
+                           std::memory_order_relaxed);
+    shard->allocationCount.store(shard->allocationCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    shard->credit += size; // freed bytes may be handed out again without raising the peak
+    return true;
+}
+
 bool HeapShardSet::Unregister(const void* ptr, BlockSizeReader readSize, size_t& size)
 {
-    return ForEachShard(PeekCurrentShard(), [&](Shard* shard) {
-        HeapShardLock lock(shard->lock);
-        if (!shard->table.Unregister(ptr))
-            return false;
-        size = readSize(ptr);
-        shard->usedBytes.store(shard->usedBytes.load(std::memory_order_relaxed) - static_cast<int64_t>(size),
-                               std::memory_order_relaxed);
-        shard->allocationCount.store(shard->allocationCount.load(std::memory_order_relaxed) - 1,
-                                     std::memory_order_relaxed);
-        shard->credit += size; // freed bytes may be handed out again without raising the peak
+    // Most blocks are freed on the thread that allocated them.
+    Shard* own = PeekCurrentShard();
+    if (own != nullptr && UnregisterFrom(own, ptr, readSize, size))
         return true;
-    });
+    for (Shard* shard = m_Shards.load(std::memory_order_acquire); shard != nullptr; shard = shard->next)
+        if (shard != own && UnregisterFrom(shard, ptr, readSize, size))
+            return true;
+    return false;
 }
 
 bool HeapShardSet::Contains(const void* ptr) const
@@ -375,34 +364,13 @@ bool HeapShardSet::Contains(const void* ptr) const
 void* HeapShardSet::TakeCachedBlock(size_t length)
 {
     Shard* shard = CurrentShard();
-    size_t index = length / kBlockCacheStep;
-    if (shard == nullptr || index >= kHeapShardCacheClasses)
-        return nullptr;
-    void* block = shard->cachedBlocks[index];
-    if (block == nullptr)
-        return nullptr;
-    shard->cachedBlocks[index] = *static_cast<void**>(block);
-    --shard->cachedCount[index];
-    shard->cachedBytes -= index * kBlockCacheStep;
-    return block;
+    return shard != nullptr ? shard->blockCache.Take(length) : nullptr;
 }
 
-bool HeapShardSet::KeepBlock(void* block)
+bool HeapShardSet::KeepBlock(void* block, size_t length)
 {
     Shard* shard = PeekCurrentShard();
-    if (shard == nullptr)
-        return false;
-    // Filed by the length the block can serve, so a block taken from class i holds i * 16 bytes.
-    size_t index = malloc_usable_size(block) / kBlockCacheStep;
-    size_t bytes = index * kBlockCacheStep;
-    if (index >= kHeapShardCacheClasses || shard->cachedCount[index] >= kHeapShardCacheBlocksPerClass ||
-        shard->cachedBytes + bytes > kHeapShardCacheMaxBytes)
-        return false;
-    *static_cast<void**>(block) = shard->cachedBlocks[index];
-    shard->cachedBlocks[index] = block;
-    ++shard->cachedCount[index];
-    shard->cachedBytes += bytes;
-    return true;
+    return shard != nullptr && shard->blockCache.Keep(block, length);
 }
 
 HeapShardSet::Shard* HeapShardSet::Reserve()

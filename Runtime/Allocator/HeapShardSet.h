@@ -60,13 +60,13 @@ public:
     static constexpr bool kBlockCacheEnabled = true;
 #endif
     // Block lengths the cache serves are multiples of this step.
-    static constexpr size_t kBlockCacheStep = 16;
+    static constexpr size_t kBlockCacheStep = 16; // SizeClassBlockCache::kStep
     // A cached system block (malloc) of at least length bytes, length a multiple of the step; null
     // when the calling thread's shard has none.
     void* TakeCachedBlock(size_t length);
-    // Keeps a system block (malloc) in the calling thread's cache; false when it does not fit there
-    // (the caller frees it).
-    bool KeepBlock(void* block);
+    // Keeps a system block (malloc) of at least length bytes (a multiple of the step) in the calling
+    // thread's cache; false when it does not fit there (the caller frees it).
+    bool KeepBlock(void* block, size_t length);
 
     size_t GetUsedBytes() const;
     size_t GetPeakUsedBytes() const { return m_PeakUsedBytes.load(std::memory_order_relaxed); }
@@ -87,6 +87,7 @@ private:
     void CountAllocationLocked(Shard* shard, size_t size, bool& beyondCredit);
     void NoteOverflow();
     template <class Visit> bool ForEachShard(Shard* first, Visit visit) const;
+    bool UnregisterFrom(Shard* shard, const void* ptr, BlockSizeReader readSize, size_t& size);
 
     const uint64_t m_Serial;
     const size_t m_BookkeepingPerBlock;

@@ -1,10 +1,53 @@
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 #include <cstring>
 #include "Runtime/Allocator/AllocationUtility.h"
+#include "Runtime/Allocator/SizeClassBlockCache.h"
 
 // malloc and realloc return 16-byte aligned blocks here (glibc and the address sanitizer alike), so a
 // 16-byte record keeps the user pointer 16-byte aligned.
 static_assert(alignof(std::max_align_t) >= IphoneNewLabelAllocator::kRecordSize);
+
+namespace
+{
+// Trivially destructible, so operator new reaches it without a guard; the exit hook empties it.
+struct NewLabelThreadCache
+{
+    SizeClassBlockCache blocks;
+    bool exitHookInstalled;
+    bool exiting;
+};
+thread_local NewLabelThreadCache tNewLabelThreadCache;
+
+struct NewLabelThreadCacheExit
+{
+    ~NewLabelThreadCacheExit()
+    {
+        tNewLabelThreadCache.exiting = true;
+        tNewLabelThreadCache.exitHookInstalled = false; // later frees see the thread ending
+        tNewLabelThreadCache.blocks.ReleaseAll();
+    }
+    void Install() {}
+};
+}
+
+void* IphoneNewLabelAllocator::TakeCachedBlock(size_t length)
+{
+    return tNewLabelThreadCache.blocks.Take(length);
+}
+
+bool IphoneNewLabelAllocator::KeepBlock(void* block, size_t length)
+{
+    NewLabelThreadCache& cache = tNewLabelThreadCache;
+    if (__builtin_expect(!cache.exitHookInstalled, 0))
+    {
+        if (cache.exiting)
+            return false; // the thread is ending: its blocks go straight back
+        cache.exitHookInstalled = true;
+        thread_local NewLabelThreadCacheExit hook;
+        hook.Install();
+    }
+    return cache.blocks.Keep(block, length);
+}
 
 void* IphoneNewLabelAllocator::AllocateAligned(size_t size, size_t alignment)
 {
@@ -12,7 +55,9 @@ void* IphoneNewLabelAllocator::AllocateAligned(size_t size, size_t alignment)
     if (alignment == 0 || size > kMaxSize || size > SIZE_MAX - alignment)
         return nullptr;
     void* block = nullptr;
-    if (posix_memalign(&block, alignment, size + alignment) != 0)
+    // A block with the plain record (alignment 16) is one that Deallocate may keep in the thread cache.
+    size_t length = alignment == kRecordSize ? CachedBlockLength(size) : size + alignment;
+    if (posix_memalign(&block, alignment, length) != 0)
         return nullptr;
     return WriteRecord(static_cast<char*>(block), alignment, size);
 }
@@ -37,7 +82,9 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t alignme
         // first so that a block moved away leaves no valid tag behind, and put back on refusal.
         uint64_t oldTag = record[1];
         record[1] = 0;
-        char* block = static_cast<char*>(realloc(static_cast<char*>(ptr) - kRecordSize, size + kRecordSize));
+        // Whole steps: a block the thread cache may keep later.
+        size_t length = kThreadCacheEnabled ? CachedBlockLength(size) : size + kRecordSize;
+        char* block = static_cast<char*>(realloc(static_cast<char*>(ptr) - kRecordSize, length));
         if (block == nullptr)
         {
             record[1] = oldTag;

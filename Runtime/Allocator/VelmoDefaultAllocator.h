@@ -51,6 +51,13 @@ private:
         return header;
     }
     static size_t ReadSize(const void* ptr) { return ReadHeader(ptr) >> 1; }
+    // System block length for a request: whole steps of the block cache when it is used, so that a
+    // freed block can be filed by the length its header implies and served again.
+    static size_t BlockLength(size_t size, size_t alignment)
+    {
+        size_t length = size + alignment + kHeaderSize - 1;
+        return kUsesBlockCache ? AlignUpSize(length, HeapShardSet::kBlockCacheStep) : length;
+    }
     static char* LayOutBlock(char* block, size_t size, size_t alignment, size_t movedFromGap, size_t movedBytes);
     void LogOverflowNotice();
 
@@ -105,14 +112,13 @@ void VelmoDefaultAllocator<LowLevel>::LogOverflowNotice()
 template <class LowLevel>
 void* VelmoDefaultAllocator<LowLevel>::Allocate(size_t size, size_t alignment)
 {
-    if (size > SIZE_MAX - alignment - (kHeaderSize - 1))
+    if (size > SIZE_MAX - alignment - kHeaderSize - HeapShardSet::kBlockCacheStep)
         return nullptr;
     size_t length = size + alignment + kHeaderSize - 1;
     char* block;
     if constexpr (kUsesBlockCache)
     {
-        // Whole cache steps, so that the block can be cached and served again.
-        length = AlignUpSize(length, HeapShardSet::kBlockCacheStep);
+        length = BlockLength(size, alignment);
         block = static_cast<char*>(m_Shards.TakeCachedBlock(length));
         if (block == nullptr)
             block = static_cast<char*>(LowLevel::Malloc(length));
@@ -143,7 +149,8 @@ bool VelmoDefaultAllocator<LowLevel>::TryDeallocate(void* ptr)
     char* block = static_cast<char*>(ptr) - GetGap(ptr) - kHeaderSize;
     if constexpr (kUsesBlockCache)
     {
-        if (m_Shards.KeepBlock(block))
+        // Every system block of this allocator holds at least the length of an alignment of 16.
+        if (m_Shards.KeepBlock(block, BlockLength(size, 16)))
             return true;
     }
     LowLevel::Free(block);
@@ -165,7 +172,7 @@ void* VelmoDefaultAllocator<LowLevel>::Reallocate(void* ptr, size_t size, size_t
 {
     if (ptr == nullptr)
         return Allocate(size, alignment);
-    if (size > SIZE_MAX - alignment - (kHeaderSize - 1))
+    if (size > SIZE_MAX - alignment - kHeaderSize - HeapShardSet::kBlockCacheStep)
         return nullptr;
     HeapShardSet::Shard* reservation = m_Shards.Reserve();
     if (reservation == nullptr)
@@ -179,7 +186,7 @@ void* VelmoDefaultAllocator<LowLevel>::Reallocate(void* ptr, size_t size, size_t
     size_t oldGap = GetGap(ptr);
     size_t kept = oldSize < size ? oldSize : size;
     // The new system block must still hold the kept bytes at their old offset until they move.
-    size_t total = size + alignment + kHeaderSize - 1;
+    size_t total = BlockLength(size, alignment);
     if (total < oldGap + kHeaderSize + kept)
         total = oldGap + kHeaderSize + kept;
     char* block = static_cast<char*>(LowLevel::Realloc(static_cast<char*>(ptr) - oldGap - kHeaderSize, total));

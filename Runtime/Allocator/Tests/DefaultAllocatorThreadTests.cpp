@@ -137,8 +137,13 @@ TEST(DefaultAllocatorThreads, ConcurrentAllocationAndCrossThreadFrees)
     for (std::thread& thread : threads)
         thread.join();
     for (std::atomic<void*>& slot : mailbox)
-        if (void* left = slot.exchange(nullptr))
+    {
+        void* left = slot.exchange(nullptr);
+        if (left != nullptr)
+        {
             EXPECT_TRUE(allocator.TryDeallocate(left));
+        }
+    }
     EXPECT_EQ(0, failures.load());
     EXPECT_EQ(0u, allocator.GetAllocationCount());
     EXPECT_EQ(0u, allocator.GetUsedBytes());
