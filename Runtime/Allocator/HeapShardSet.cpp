@@ -168,6 +168,7 @@ HeapShardSet::HeapShardSet(size_t bookkeepingPerBlock)
       m_Shards(nullptr),
       m_AccountedBytes(0),
       m_PeakUsedBytes(0),
+      m_CreditOutstanding(false),
       m_OverflowNoticePending(false),
       m_OverflowNoticeGiven(false)
 {
@@ -286,19 +287,23 @@ void HeapShardSet::ChargeBeyondCredit(Shard* shard, size_t size)
     Mutex::AutoLock lock(m_Mutex);
     m_AccountedBytes += size;
     size_t peak = m_PeakUsedBytes.load(std::memory_order_relaxed);
-    if (m_AccountedBytes > peak)
+    if (m_AccountedBytes > peak && m_CreditOutstanding.load(std::memory_order_relaxed))
     {
+        // Credit added to a shard after its visit below finds the flag clear (the visit's lock orders
+        // them) and sets it again; credit added before the visit is taken back now.
+        m_CreditOutstanding.store(false, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         for (Shard* other = m_Shards.load(std::memory_order_acquire); other != nullptr; other = other->next)
         {
             HeapShardLock otherLock(other->lock);
             m_AccountedBytes -= other->credit;
             other->credit = 0;
         }
-        if (m_AccountedBytes > peak)
-        {
-            peak = m_AccountedBytes;
-            m_PeakUsedBytes.store(peak, std::memory_order_relaxed);
-        }
+    }
+    if (m_AccountedBytes > peak)
+    {
+        peak = m_AccountedBytes;
+        m_PeakUsedBytes.store(peak, std::memory_order_relaxed);
     }
     size_t grant = peak - m_AccountedBytes;
     if (grant > kHeapShardCreditGrant)
@@ -306,9 +311,17 @@ void HeapShardSet::ChargeBeyondCredit(Shard* shard, size_t size)
     if (grant != 0)
     {
         HeapShardLock shardLock(shard->lock);
-        shard->credit += grant;
+        AddCreditLocked(shard, grant);
         m_AccountedBytes += grant;
     }
+}
+
+void HeapShardSet::AddCreditLocked(Shard* shard, size_t bytes)
+{
+    // Read before written: while the flag stays set (the usual case) the shards share its line.
+    if (!m_CreditOutstanding.load(std::memory_order_relaxed))
+        m_CreditOutstanding.store(true, std::memory_order_relaxed);
+    shard->credit += bytes;
 }
 
 bool HeapShardSet::Register(const void* ptr, size_t size)
@@ -337,7 +350,7 @@ inline bool HeapShardSet::UnregisterFrom(Shard* shard, const void* ptr, BlockSiz
     shard->usedBytes.store(shard->usedBytes.load(std::memory_order_relaxed) - static_cast<int64_t>(size),
                            std::memory_order_relaxed);
     shard->allocationCount.store(shard->allocationCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-    shard->credit += size; // freed bytes may be handed out again without raising the peak
+    AddCreditLocked(shard, size); // freed bytes may be handed out again without raising the peak
     return true;
 }
 

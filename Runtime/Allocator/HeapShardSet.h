@@ -85,6 +85,7 @@ private:
     Shard* AdoptShard();
     void ChargeBeyondCredit(Shard* shard, size_t size);
     void CountAllocationLocked(Shard* shard, size_t size, bool& beyondCredit);
+    void AddCreditLocked(Shard* shard, size_t bytes);
     void NoteOverflow();
     template <class Visit> bool ForEachShard(Shard* first, Visit visit) const;
     bool UnregisterFrom(Shard* shard, const void* ptr, BlockSizeReader readSize, size_t& size);
@@ -97,6 +98,9 @@ private:
     // Live bytes plus every shard's credit; never above the peak.
     size_t m_AccountedBytes;
     std::atomic<size_t> m_PeakUsedBytes;
+    // Set when a shard's credit turns from 0 to more, cleared before credit is taken back: while it is
+    // clear, an allocation that raises the peak (a growing heap) need not visit every shard.
+    std::atomic<bool> m_CreditOutstanding;
     std::atomic<bool> m_OverflowNoticePending;
     std::atomic<bool> m_OverflowNoticeGiven;
 };
