@@ -414,32 +414,34 @@ void HeapShardSet::CancelReservation(Shard* shard)
     shard->table.ReleaseReservation();
 }
 
-size_t HeapShardSet::GetUsedBytes() const
+// Sum of one counter over the shards. A shard's counters may be negative (blocks freed through it
+// that another shard counted) and the sum may be read mid-update: never below 0.
+template <class Read>
+int64_t HeapShardSet::SumOverShards(Read read) const
 {
     int64_t total = 0;
-    ForEachShard(nullptr, [&total](Shard* shard) {
-        total += shard->usedBytes.load(std::memory_order_relaxed);
+    ForEachShard(nullptr, [&total, &read](Shard* shard) {
+        total += read(*shard);
         return false;
     });
-    return total > 0 ? static_cast<size_t>(total) : 0;
+    return total > 0 ? total : 0;
+}
+
+size_t HeapShardSet::GetUsedBytes() const
+{
+    return static_cast<size_t>(
+        SumOverShards([](const Shard& shard) { return shard.usedBytes.load(std::memory_order_relaxed); }));
 }
 
 uint32_t HeapShardSet::GetAllocationCount() const
 {
-    int64_t total = 0;
-    ForEachShard(nullptr, [&total](Shard* shard) {
-        total += shard->allocationCount.load(std::memory_order_relaxed);
-        return false;
-    });
-    return total > 0 ? static_cast<uint32_t>(total) : 0;
+    return static_cast<uint32_t>(
+        SumOverShards([](const Shard& shard) { return shard.allocationCount.load(std::memory_order_relaxed); }));
 }
 
 size_t HeapShardSet::GetBookkeepingBytes() const
 {
-    size_t tables = 0;
-    ForEachShard(nullptr, [&tables](Shard* shard) {
-        tables += shard->table.GetBookkeepingBytes();
-        return false;
-    });
-    return m_BookkeepingPerBlock * GetAllocationCount() + tables;
+    int64_t tables = SumOverShards(
+        [](const Shard& shard) { return static_cast<int64_t>(shard.table.GetBookkeepingBytes()); });
+    return m_BookkeepingPerBlock * GetAllocationCount() + static_cast<size_t>(tables);
 }

@@ -88,6 +88,7 @@ private:
     void AddCreditLocked(Shard* shard, size_t bytes);
     void NoteOverflow();
     template <class Visit> bool ForEachShard(Shard* first, Visit visit) const;
+    template <class Read> int64_t SumOverShards(Read read) const;
     bool UnregisterFrom(Shard* shard, const void* ptr, BlockSizeReader readSize, size_t& size);
 
     const uint64_t m_Serial;
