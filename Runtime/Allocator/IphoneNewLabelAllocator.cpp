@@ -1,23 +1,15 @@
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 #include <cstring>
 #include "Runtime/Allocator/AllocationUtility.h"
-#include "Runtime/Allocator/SizeClassBlockCache.h"
 
 // malloc and realloc return 16-byte aligned blocks here (glibc and the address sanitizer alike), so a
 // 16-byte record keeps the user pointer 16-byte aligned.
 static_assert(alignof(std::max_align_t) >= IphoneNewLabelAllocator::kRecordSize);
 
+constinit thread_local NewLabelThreadCache tNewLabelThreadCache = {};
+
 namespace
 {
-// Trivially destructible, so operator new reaches it without a guard; the exit hook empties it.
-struct NewLabelThreadCache
-{
-    SizeClassBlockCache blocks;
-    bool exitHookInstalled;
-    bool exiting;
-};
-thread_local NewLabelThreadCache tNewLabelThreadCache;
-
 struct NewLabelThreadCacheExit
 {
     ~NewLabelThreadCacheExit()
@@ -30,22 +22,14 @@ struct NewLabelThreadCacheExit
 };
 }
 
-void* IphoneNewLabelAllocator::TakeCachedBlock(size_t length)
-{
-    return tNewLabelThreadCache.blocks.Take(length);
-}
-
-bool IphoneNewLabelAllocator::KeepBlock(void* block, size_t length)
+bool IphoneNewLabelAllocator::KeepBlockFirstTime(void* block, size_t length)
 {
     NewLabelThreadCache& cache = tNewLabelThreadCache;
-    if (__builtin_expect(!cache.exitHookInstalled, 0))
-    {
-        if (cache.exiting)
-            return false; // the thread is ending: its blocks go straight back
-        cache.exitHookInstalled = true;
-        thread_local NewLabelThreadCacheExit hook;
-        hook.Install();
-    }
+    if (cache.exiting)
+        return false; // the thread is ending: its blocks go straight back
+    cache.exitHookInstalled = true;
+    thread_local NewLabelThreadCacheExit hook;
+    hook.Install();
     return cache.blocks.Keep(block, length);
 }
 

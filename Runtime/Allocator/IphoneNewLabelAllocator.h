@@ -15,6 +15,17 @@
 #include <cstdlib>
 #include "Runtime/Allocator/AllocationUtility.h"
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/SizeClassBlockCache.h"
+
+// The calling thread's cache of freed blocks. Constant-initialised and trivially destructible, so
+// operator new reaches it without a guard; a hook installed on the first free empties it at thread exit.
+struct NewLabelThreadCache
+{
+    SizeClassBlockCache blocks;
+    bool exitHookInstalled;
+    bool exiting;
+};
+extern constinit thread_local NewLabelThreadCache tNewLabelThreadCache;
 
 class IphoneNewLabelAllocator final : public BaseAllocator
 {
@@ -81,8 +92,15 @@ private:
     static constexpr uint64_t kRecordShift = 4; // log2 of kRecordSize, as the record stores it
 
     // The calling thread's cache of blocks of whole steps.
-    static void* TakeCachedBlock(size_t length);
-    static bool KeepBlock(void* block, size_t length);
+    static void* TakeCachedBlock(size_t length) { return tNewLabelThreadCache.blocks.Take(length); }
+    static bool KeepBlock(void* block, size_t length)
+    {
+        NewLabelThreadCache& cache = tNewLabelThreadCache;
+        if (__builtin_expect(cache.exitHookInstalled, 1))
+            return cache.blocks.Keep(block, length);
+        return KeepBlockFirstTime(block, length);
+    }
+    static bool KeepBlockFirstTime(void* block, size_t length);
 
     // The upper half of every tag is this constant: it never equals the debug allocator's magic
     // (0xD09F00D) nor the upper half of any other header word the allocators write.
