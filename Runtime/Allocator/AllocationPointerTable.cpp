@@ -11,6 +11,8 @@ constexpr size_t PointerTableEntryCount(int level)
 }
 
 constexpr uint32_t kPointerTableInitialOverflowRegions = 4;
+// No address shifted right by 13 bits reaches this value.
+constexpr uintptr_t kNoCachedPath = ~uintptr_t(0);
 
 uint64_t& PointerTableUseCount(uint64_t* table, int level)
 {
@@ -52,7 +54,10 @@ struct AllocationPointerTable::Path
 };
 
 AllocationPointerTable::AllocationPointerTable()
-    : m_LastRegion(nullptr),
+    : m_CachedPathKey(kNoCachedPath),
+      m_CachedRegion(nullptr),
+      m_CachedTables(),
+      m_LastRegion(nullptr),
       m_Regions(),
       m_OverflowRegions(nullptr),
       m_OverflowRegionCount(0),
@@ -116,6 +121,13 @@ AllocationPointerTable::Region* AllocationPointerTable::FindRegion(uint32_t key)
 
 bool AllocationPointerTable::WalkPath(uintptr_t address, Region*& region, uint64_t* tables[kLevelCount]) const
 {
+    if ((address >> 13) == m_CachedPathKey)
+    {
+        region = m_CachedRegion;
+        for (int level = 0; level < kLevelCount; ++level)
+            tables[level] = m_CachedTables[level];
+        return true;
+    }
     region = FindRegion(static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32));
     if (region == nullptr)
         return false;
@@ -127,6 +139,10 @@ bool AllocationPointerTable::WalkPath(uintptr_t address, Region*& region, uint64
         if (tables[level] == nullptr)
             return false;
     }
+    m_CachedPathKey = address >> 13;
+    m_CachedRegion = region;
+    for (int level = 0; level < kLevelCount; ++level)
+        m_CachedTables[level] = tables[level];
     return true;
 }
 
@@ -147,6 +163,7 @@ bool AllocationPointerTable::GrowOverflowRegions(uint32_t minCapacity)
     m_OverflowRegions = regions;
     m_OverflowRegionCapacity = capacity;
     m_LastRegion = nullptr; // it may have pointed into the old list
+    m_CachedPathKey = kNoCachedPath;
     return true;
 }
 
@@ -198,6 +215,7 @@ uint64_t* AllocationPointerTable::NewTable(int level, bool reserved)
 
 void AllocationPointerTable::FreeTable(int level, uint64_t* table)
 {
+    m_CachedPathKey = kNoCachedPath;
     m_BookkeepingBytes.fetch_sub(kTableWords[level] * sizeof(uint64_t), std::memory_order_relaxed);
     FreeZeroedBlocks(table);
 }

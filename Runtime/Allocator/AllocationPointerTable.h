@@ -13,7 +13,7 @@
 // alone can take three) continues in a growable overflow list of regions, so a registration never
 // fails for want of a region, only when the system refuses memory for a table.
 //
-// Not thread-safe: the owning allocator serialises every call under its mutex.
+// Not thread-safe: the owner serialises every call (HeapShardSet: under the shard's lock).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +71,11 @@ private:
     bool RegisterInternal(const void* ptr, bool reserved);
     bool RegisterWithNewTables(uintptr_t address, bool reserved);
 
+    // The tables of the most recent path walked (one leaf's 8 KiB); cleared when a table is freed or
+    // the overflow regions move.
+    mutable uintptr_t m_CachedPathKey;
+    mutable Region* m_CachedRegion;
+    mutable uint64_t* m_CachedTables[kLevelCount];
     mutable Region* m_LastRegion;
     Region m_Regions[kFixedRegionCount];
     Region* m_OverflowRegions;

@@ -6,13 +6,42 @@
 // 16-byte record keeps the user pointer 16-byte aligned.
 static_assert(alignof(std::max_align_t) >= IphoneNewLabelAllocator::kRecordSize);
 
+constinit thread_local NewLabelThreadCache tNewLabelThreadCache = {};
+
+namespace
+{
+struct NewLabelThreadCacheExit
+{
+    ~NewLabelThreadCacheExit()
+    {
+        tNewLabelThreadCache.exiting = true;
+        tNewLabelThreadCache.exitHookInstalled = false; // later frees see the thread ending
+        tNewLabelThreadCache.blocks.ReleaseAll();
+    }
+    void Install() {}
+};
+}
+
+bool IphoneNewLabelAllocator::KeepBlockFirstTime(void* block, size_t length)
+{
+    NewLabelThreadCache& cache = tNewLabelThreadCache;
+    if (cache.exiting)
+        return false; // the thread is ending: its blocks go straight back
+    cache.exitHookInstalled = true;
+    thread_local NewLabelThreadCacheExit hook;
+    hook.Install();
+    return cache.blocks.Keep(block, length);
+}
+
 void* IphoneNewLabelAllocator::AllocateAligned(size_t size, size_t alignment)
 {
     alignment = NextPowerOfTwoSize(alignment < kRecordSize ? kRecordSize : alignment);
     if (alignment == 0 || size > kMaxSize || size > SIZE_MAX - alignment)
         return nullptr;
     void* block = nullptr;
-    if (posix_memalign(&block, alignment, size + alignment) != 0)
+    // A block with the plain record (alignment 16) is one that Deallocate may keep in the thread cache.
+    size_t length = alignment == kRecordSize ? CachedBlockLength(size) : size + alignment;
+    if (posix_memalign(&block, alignment, length) != 0)
         return nullptr;
     return WriteRecord(static_cast<char*>(block), alignment, size);
 }
@@ -37,7 +66,9 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t alignme
         // first so that a block moved away leaves no valid tag behind, and put back on refusal.
         uint64_t oldTag = record[1];
         record[1] = 0;
-        char* block = static_cast<char*>(realloc(static_cast<char*>(ptr) - kRecordSize, size + kRecordSize));
+        // Whole steps: a block the thread cache may keep later.
+        size_t length = kThreadCacheEnabled ? CachedBlockLength(size) : size + kRecordSize;
+        char* block = static_cast<char*>(realloc(static_cast<char*>(ptr) - kRecordSize, length));
         if (block == nullptr)
         {
             record[1] = oldTag;

@@ -7,11 +7,25 @@
 // system heap's size query. Blocks of every instance carry the same kind of tag, so one instance
 // recognises (and may free) the blocks of another. Its statistics stay 0.
 // The common calls are inline: operator new and delete reach them without a virtual call.
+// Blocks of up to a few KiB go through a per-thread cache of ours (the system heap's own per-thread
+// cache ends at 1032 bytes in glibc, and costs more per call); not in the address sanitizer build, so
+// that every freed block reaches its checks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include "Runtime/Allocator/AllocationUtility.h"
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/SizeClassBlockCache.h"
+
+// The calling thread's cache of freed blocks. Constant-initialised and trivially destructible, so
+// operator new reaches it without a guard; a hook installed on the first free empties it at thread exit.
+struct NewLabelThreadCache
+{
+    SizeClassBlockCache blocks;
+    bool exitHookInstalled;
+    bool exiting;
+};
+extern constinit thread_local NewLabelThreadCache tNewLabelThreadCache;
 
 class IphoneNewLabelAllocator final : public BaseAllocator
 {
@@ -26,7 +40,15 @@ public:
     {
         if (__builtin_expect(alignment <= kRecordSize && size <= kMaxSize - kRecordSize, 1))
         {
-            char* block = static_cast<char*>(malloc(size + kRecordSize));
+            size_t length = size + kRecordSize;
+            char* block = nullptr;
+            if (kThreadCacheEnabled)
+            {
+                length = CachedBlockLength(size);
+                block = static_cast<char*>(TakeCachedBlock(length));
+            }
+            if (block == nullptr)
+                block = static_cast<char*>(malloc(length));
             return block != nullptr ? WriteRecord(block, kRecordSize, size) : nullptr;
         }
         return AllocateAligned(size, alignment);
@@ -39,7 +61,10 @@ public:
         uint64_t* record = Record(ptr);
         uint64_t firstWord = record[0];
         record[1] = 0; // a freed block keeps no valid tag
-        free(static_cast<char*>(ptr) - (size_t(1) << (firstWord & 0xFF)));
+        char* block = static_cast<char*>(ptr) - (size_t(1) << (firstWord & 0xFF));
+        if (kThreadCacheEnabled && (firstWord & 0xFF) == kRecordShift && KeepBlock(block, CachedBlockLength(firstWord >> 8)))
+            return;
+        free(block);
     }
     bool TryDeallocate(void* ptr) override
     {
@@ -54,7 +79,29 @@ public:
     }
     size_t GetPtrSize(const void* ptr) const override { return Record(ptr)[0] >> 8; }
 
+    // Length of the system block of a request that the per-thread cache may serve.
+    static size_t CachedBlockLength(size_t size) { return AlignUpSize(size + kRecordSize, kThreadCacheStep); }
+
 private:
+#if defined(VELMO_ASAN)
+    static constexpr bool kThreadCacheEnabled = false;
+#else
+    static constexpr bool kThreadCacheEnabled = true;
+#endif
+    static constexpr size_t kThreadCacheStep = 16;
+    static constexpr uint64_t kRecordShift = 4; // log2 of kRecordSize, as the record stores it
+
+    // The calling thread's cache of blocks of whole steps.
+    static void* TakeCachedBlock(size_t length) { return tNewLabelThreadCache.blocks.Take(length); }
+    static bool KeepBlock(void* block, size_t length)
+    {
+        NewLabelThreadCache& cache = tNewLabelThreadCache;
+        if (__builtin_expect(cache.exitHookInstalled, 1))
+            return cache.blocks.Keep(block, length);
+        return KeepBlockFirstTime(block, length);
+    }
+    static bool KeepBlockFirstTime(void* block, size_t length);
+
     // The upper half of every tag is this constant: it never equals the debug allocator's magic
     // (0xD09F00D) nor the upper half of any other header word the allocators write.
     static constexpr uint64_t kTagHigh = uint64_t(0x5EC7A11C) << 32;

@@ -8,12 +8,12 @@
 // its blocks must be at least 8-byte aligned.
 #include <cstdint>
 #include <cstring>
-#include "Runtime/Allocator/AllocationPointerTable.h"
+#include <type_traits>
 #include "Runtime/Allocator/AllocationUtility.h"
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/HeapShardSet.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Threads/Mutex.h"
 
 template <class LowLevel>
 class VelmoDefaultAllocator final : public BaseAllocator
@@ -22,8 +22,11 @@ public:
     static constexpr size_t kHeaderSize = 8;
     // Fixed per-block estimate counted as bookkeeping (not the real gap and header size).
     static constexpr size_t kBookkeepingPerBlock = 23;
+    // Blocks of the system heap itself go through the calling thread's block cache.
+    static constexpr bool kUsesBlockCache =
+        std::is_same_v<LowLevel, LowLevelAllocator> && HeapShardSet::kBlockCacheEnabled;
 
-    explicit VelmoDefaultAllocator(const char* name) : BaseAllocator(name) {}
+    explicit VelmoDefaultAllocator(const char* name) : BaseAllocator(name), m_Shards(kBookkeepingPerBlock) {}
 
     void* Allocate(size_t size, size_t alignment) override;
     void* Reallocate(void* ptr, size_t size, size_t alignment) override;
@@ -31,10 +34,11 @@ public:
     bool TryDeallocate(void* ptr) override;
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override { return ReadHeader(ptr) >> 1; }
-    size_t GetBookkeepingBytes() const override
-    {
-        return BaseAllocator::GetBookkeepingBytes() + m_Table.GetBookkeepingBytes();
-    }
+    size_t GetUsedBytes() const override { return m_Shards.GetUsedBytes(); }
+    size_t GetReservedBytes() const override { return m_Shards.GetReservedBytes(); }
+    size_t GetPeakUsedBytes() const override { return m_Shards.GetPeakUsedBytes(); }
+    size_t GetBookkeepingBytes() const override { return m_Shards.GetBookkeepingBytes(); }
+    uint32_t GetAllocationCount() const override { return m_Shards.GetAllocationCount(); }
 
     // Gap in front of the header of a live block (tests check the layout through it).
     static size_t GetGap(const void* ptr);
@@ -46,11 +50,18 @@ private:
         memcpy(&header, static_cast<const char*>(ptr) - kHeaderSize, sizeof(header));
         return header;
     }
+    static size_t ReadSize(const void* ptr) { return ReadHeader(ptr) >> 1; }
+    // System block length for a request: whole steps of the block cache when it is used, so that a
+    // freed block can be filed by the length its header implies and served again.
+    static size_t BlockLength(size_t size, size_t alignment)
+    {
+        size_t length = size + alignment + kHeaderSize - 1;
+        return kUsesBlockCache ? AlignUpSize(length, HeapShardSet::kBlockCacheStep) : length;
+    }
     static char* LayOutBlock(char* block, size_t size, size_t alignment, size_t movedFromGap, size_t movedBytes);
     void LogOverflowNotice();
 
-    mutable Mutex m_Mutex;
-    AllocationPointerTable m_Table;
+    HeapShardSet m_Shards;
 };
 
 template <class LowLevel>
@@ -75,7 +86,13 @@ char* VelmoDefaultAllocator<LowLevel>::LayOutBlock(char* block, size_t size, siz
     if (movedBytes != 0 && gap != movedFromGap)
         memmove(user, block + movedFromGap + kHeaderSize, movedBytes);
     uint64_t header = (static_cast<uint64_t>(size) << 1) | (gap > 0 ? 1 : 0);
-    if (gap > 0)
+    if (gap == 8)
+    {
+        // The usual case (16-byte aligned system blocks): 4 fill bytes, then the gap.
+        uint64_t gapWord = 0xAAAAAAAAull | (uint64_t(8) << 32);
+        memcpy(block, &gapWord, sizeof(gapWord));
+    }
+    else if (gap > 0)
     {
         uint32_t gap32 = static_cast<uint32_t>(gap);
         memset(block, 0xAA, gap - sizeof(gap32));
@@ -95,50 +112,55 @@ void VelmoDefaultAllocator<LowLevel>::LogOverflowNotice()
 template <class LowLevel>
 void* VelmoDefaultAllocator<LowLevel>::Allocate(size_t size, size_t alignment)
 {
-    if (size > SIZE_MAX - alignment - (kHeaderSize - 1))
+    if (size > SIZE_MAX - alignment - kHeaderSize - HeapShardSet::kBlockCacheStep)
         return nullptr;
-    char* block = static_cast<char*>(LowLevel::Malloc(size + alignment + kHeaderSize - 1));
+    size_t length = size + alignment + kHeaderSize - 1;
+    char* block;
+    if constexpr (kUsesBlockCache)
+    {
+        length = BlockLength(size, alignment);
+        block = static_cast<char*>(m_Shards.TakeCachedBlock(length));
+        if (block == nullptr)
+            block = static_cast<char*>(LowLevel::Malloc(length));
+    }
+    else
+    {
+        block = static_cast<char*>(LowLevel::Malloc(length));
+    }
     if (block == nullptr)
         return nullptr;
     char* user = LayOutBlock(block, size, alignment, 0, 0);
-    bool registered;
-    bool notice;
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        registered = m_Table.Register(user);
-        if (registered)
-            RecordAllocationLocked(size, size + kBookkeepingPerBlock, kBookkeepingPerBlock);
-        notice = m_Table.TakeOverflowNotice();
-    }
-    if (notice)
-        LogOverflowNotice();
-    if (!registered)
+    if (__builtin_expect(!m_Shards.Register(user, size), 0))
     {
         LowLevel::Free(block);
         return nullptr;
     }
+    if (__builtin_expect(m_Shards.TakeOverflowNotice(), 0))
+        LogOverflowNotice();
     return user;
 }
 
 template <class LowLevel>
 bool VelmoDefaultAllocator<LowLevel>::TryDeallocate(void* ptr)
 {
+    size_t size;
+    if (!m_Shards.Unregister(ptr, &ReadSize, size))
+        return false;
+    char* block = static_cast<char*>(ptr) - GetGap(ptr) - kHeaderSize;
+    if constexpr (kUsesBlockCache)
     {
-        Mutex::AutoLock lock(m_Mutex);
-        if (!m_Table.Unregister(ptr))
-            return false;
-        size_t size = GetPtrSize(ptr);
-        RecordDeallocationLocked(size, size + kBookkeepingPerBlock, kBookkeepingPerBlock);
+        // Every system block of this allocator holds at least the length of an alignment of 16.
+        if (m_Shards.KeepBlock(block, BlockLength(size, 16)))
+            return true;
     }
-    LowLevel::Free(static_cast<char*>(ptr) - GetGap(ptr) - kHeaderSize);
+    LowLevel::Free(block);
     return true;
 }
 
 template <class LowLevel>
 bool VelmoDefaultAllocator<LowLevel>::Contains(const void* ptr) const
 {
-    Mutex::AutoLock lock(m_Mutex);
-    return m_Table.Contains(ptr);
+    return m_Shards.Contains(ptr);
 }
 
 // The entry is removed before the system reallocation (the old address may be handed out again by
@@ -150,35 +172,28 @@ void* VelmoDefaultAllocator<LowLevel>::Reallocate(void* ptr, size_t size, size_t
 {
     if (ptr == nullptr)
         return Allocate(size, alignment);
-    if (size > SIZE_MAX - alignment - (kHeaderSize - 1))
+    if (size > SIZE_MAX - alignment - kHeaderSize - HeapShardSet::kBlockCacheStep)
+        return nullptr;
+    HeapShardSet::Shard* reservation = m_Shards.Reserve();
+    if (reservation == nullptr)
         return nullptr;
     size_t oldSize;
+    if (!m_Shards.Unregister(ptr, &ReadSize, oldSize))
     {
-        Mutex::AutoLock lock(m_Mutex);
-        if (!m_Table.Contains(ptr) || !m_Table.Reserve())
-            return nullptr;
-        m_Table.Unregister(ptr);
-        oldSize = GetPtrSize(ptr);
-        RecordDeallocationLocked(oldSize, oldSize + kBookkeepingPerBlock, kBookkeepingPerBlock);
+        m_Shards.CancelReservation(reservation);
+        return nullptr;
     }
     size_t oldGap = GetGap(ptr);
     size_t kept = oldSize < size ? oldSize : size;
     // The new system block must still hold the kept bytes at their old offset until they move.
-    size_t total = size + alignment + kHeaderSize - 1;
+    size_t total = BlockLength(size, alignment);
     if (total < oldGap + kHeaderSize + kept)
         total = oldGap + kHeaderSize + kept;
     char* block = static_cast<char*>(LowLevel::Realloc(static_cast<char*>(ptr) - oldGap - kHeaderSize, total));
     char* user = block != nullptr ? LayOutBlock(block, size, alignment, oldGap, kept) : static_cast<char*>(ptr);
     size_t liveSize = block != nullptr ? size : oldSize;
-    bool notice;
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        m_Table.RegisterReserved(user);
-        m_Table.ReleaseReservation();
-        RecordAllocationLocked(liveSize, liveSize + kBookkeepingPerBlock, kBookkeepingPerBlock);
-        notice = m_Table.TakeOverflowNotice();
-    }
-    if (notice)
+    m_Shards.RegisterReserved(reservation, user, liveSize);
+    if (m_Shards.TakeOverflowNotice())
         LogOverflowNotice();
     return block != nullptr ? user : nullptr;
 }

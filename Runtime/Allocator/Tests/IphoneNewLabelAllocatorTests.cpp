@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -55,6 +56,44 @@ TEST(IphoneNewLabelAllocator, AlignedBlocksAndReallocation)
         EXPECT_EQ(0, memcmp(small, "\0\1\2\3\4\5\6\7\10\11", 10));
         EXPECT_EQ(nullptr, allocator.Reallocate(small, 0, 16));
     }
+}
+
+// Freed blocks may be kept for the thread's next request; a kept block is never reported as owned,
+// comes back with its full size, and blocks of one thread may be freed on another (which keeps or
+// releases them when it ends).
+TEST(IphoneNewLabelAllocator, FreedBlocksAreNotOwnedAndServeAgain)
+{
+    IphoneNewLabelAllocator allocator("IOS new_delete");
+    for (size_t size : {1u, 16u, 100u, 1024u, 4096u, 5000u})
+    {
+        char* first = static_cast<char*>(allocator.Allocate(size, 16));
+        ASSERT_NE(nullptr, first);
+        memset(first, 0x5A, size);
+        allocator.Deallocate(first);
+        EXPECT_FALSE(allocator.Contains(first)) << size;
+        char* second = static_cast<char*>(allocator.Allocate(size, 16));
+        ASSERT_NE(nullptr, second);
+        EXPECT_TRUE(allocator.Contains(second));
+        EXPECT_EQ(size, allocator.GetPtrSize(second));
+        memset(second, 0xA5, size); // the whole block is usable
+        char* grown = static_cast<char*>(allocator.Reallocate(second, size + 3000, 16));
+        ASSERT_NE(nullptr, grown);
+        EXPECT_EQ(static_cast<char>(0xA5), grown[size - 1]);
+        allocator.Deallocate(grown);
+    }
+    std::vector<void*> blocks;
+    std::thread producer([&] {
+        for (size_t size = 8; size < 6000; size += 500)
+            blocks.push_back(allocator.Allocate(size, 16));
+    });
+    producer.join();
+    std::thread consumer([&] {
+        for (void* ptr : blocks)
+            EXPECT_TRUE(allocator.TryDeallocate(ptr));
+    });
+    consumer.join();
+    for (void* ptr : blocks)
+        EXPECT_FALSE(allocator.Contains(ptr));
 }
 
 TEST(GlobalNewDelete, EveryFormGoesThroughTheNewDeleteLabel)
