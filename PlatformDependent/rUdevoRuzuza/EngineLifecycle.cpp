@@ -45,6 +45,8 @@ struct LifecycleState
     bool pauseMessageSentEarly = false;
     bool firstInputFrameDone = false;
     int playerLoopSteps = 0;
+    // "-nographics": frames never render, batch mode or not.
+    bool noGraphics = false;
     // Stage 1's time base, in clock ticks; the clock's reading at stage 1.
     bool hasTimeBase = false;
     uint64_t timeBaseTicks = 0;
@@ -126,6 +128,9 @@ void PublishPlatformPlayerSettings()
     settings.allowedAutorotateToLandscapeLeft = GetAllowedAutorotateToLandscapeLeft();
     settings.allowedAutorotateToLandscapeRight = GetAllowedAutorotateToLandscapeRight();
     settings.useOSAutorotation = GetUseOSAutorotation();
+    settings.deferSystemGesturesMode = GetDeferSystemGesturesMode();
+    settings.hideHomeButton = GetHideHomeButton();
+    settings.accelerometerFrequency = GetAccelerometerFrequency();
     SetPlatformPlayerSettings(settings);
 }
 
@@ -242,6 +247,7 @@ void VelmoInitRuntime(int argc, const char* const* argv)
     // file is missing), the graphics threading mode flags, then the runtime support.
     const char* bundlePath = gHooks.bundlePath != nullptr ? gHooks.bundlePath() : "";
     InitRuntimeSettings(bundlePath, argc, argv);
+    gState.noGraphics = HasCommandLineArgument("nographics");
     ParseGfxThreadingModeFlags();
     InitRuntimeSupport();
 }
@@ -314,7 +320,7 @@ void VelmoLoadApplication()
 void VelmoPlayerLoopStep(bool batchMode)
 {
     SetBatchmode(batchMode);
-    SetRenderingEnabled(!batchMode);
+    SetRenderingEnabled(!batchMode && !gState.noGraphics);
     if (gState.firstSceneActive)
         RunPlayerLoopOnce();
     else if (IsSplashScreenShowing())
