@@ -489,7 +489,13 @@ void VelmoCleanup()
         VELMO_DELETE(gState.assetCatalog, kMemPermanent);
         gState.assetCatalog = nullptr;
     }
-    PlayerCleanup(true);
+    // The player's clean-up ends with the preferences written and the touch state reset; both live in this
+    // layer, so they follow it here.
+    if (PlayerCleanup(true))
+    {
+        PlayerPrefs::Sync();
+        VelmoResetInputState();
+    }
     UnregisterPlatformPlayerLoopSlots();
     Call(gHooks.destroyDisplayBuffers);
     DestroyGfxDevice();
