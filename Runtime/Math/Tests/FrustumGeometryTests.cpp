@@ -254,7 +254,7 @@ TEST(FrustumGeometry, BoundingSphere)
         a.row(r) = 2.0 * (pi - p0).transpose();
         b(r) = pi.squaredNorm() - p0.squaredNorm();
     }
-    const Eigen::Vector3d expected = a.colPivHouseholderQr().solve(b);
+    const Eigen::Vector3d expected = a.fullPivLu().solve(b);
     EXPECT_TRUE(Near(center, Vector3f(expected.x(), expected.y(), expected.z()), 1e-5f));
 
     // A wide, shallow frustum: the sphere on the far diagonal already holds the near corners.

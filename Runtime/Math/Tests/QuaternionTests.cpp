@@ -274,8 +274,9 @@ TEST(Quaternion, FromToRotation)
         const Vector3f from = random.Vector(-5.0f, 5.0f), to = random.Vector(-5.0f, 5.0f);
         const Quaternionf q = FromToRotation(from, to);
         EXPECT_TRUE(Near(RotateVectorByQuat(q, Normalize(from)), Normalize(to), 1e-5f));
-        // The shortest arc: the same rotation as the reference's.
-        const Eigen::Quaterniond expected = Eigen::Quaterniond::FromTwoVectors(ToEigen(from), ToEigen(to));
+        // The shortest arc: the turn about from × to by the angle between them, in double precision.
+        const Eigen::Vector3d a = ToEigen(from), b = ToEigen(to), axis = a.cross(b);
+        const Eigen::Quaterniond expected(Eigen::AngleAxisd(std::atan2(axis.norm(), a.dot(b)), axis.normalized()));
         EXPECT_TRUE(SameRotationNear(q, Quaternionf(expected.x(), expected.y(), expected.z(), expected.w()), 1e-4f));
     }
     // Opposite x directions: the half turn about y.
