@@ -188,6 +188,9 @@ TEST(HeapThreads, AttachIsIdempotentAndDetachEndsIt)
 
 TEST(HeapThreadsDeathTest, AllocatingOnAThreadThatIsNotAttachedStops)
 {
+#if defined(NDEBUG)
+    GTEST_SKIP() << "the attachment check is a debug check (an assertion), compiled out with NDEBUG";
+#endif
     // The collector would not see the thread's references and could reclaim what it still uses.
     EXPECT_DEATH(
         {
