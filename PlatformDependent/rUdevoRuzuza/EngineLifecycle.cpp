@@ -18,11 +18,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Loading/PreloadManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoopSlotTable.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
-#include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/Clock.h"
@@ -40,7 +38,6 @@ EngineLifecycleHooks gHooks;
 struct LifecycleState
 {
     AssetCatalogFileSystemHandler* assetCatalog = nullptr;
-    LoadSceneOperation* firstSceneOperation = nullptr;
     bool firstSceneActive = false;
     bool pauseMessageSentEarly = false;
     bool firstInputFrameDone = false;
@@ -76,11 +73,6 @@ void FailStartup(const char* message)
     gFatalExit(message);
 }
 
-bool Ask(bool (*hook)())
-{
-    return hook != nullptr && hook();
-}
-
 void Call(void (*hook)())
 {
     if (hook != nullptr)
@@ -113,11 +105,6 @@ void UnregisterPlatformPlayerLoopSlots()
     ClearPlayerLoopSlot(PlayerLoopSlot::NativeMessages, &DeliverQueuedNativeMessages);
 }
 
-bool IsSplashScreenShowing()
-{
-    return Ask(gHooks.isSplashScreenEnabled);
-}
-
 // Copies the settings that the platform layer reads from the loaded player settings.
 void PublishPlatformPlayerSettings()
 {
@@ -140,42 +127,6 @@ void RunPlayerLoopOnce()
     PlayerLoop();
 }
 
-// The loading phase behind the engine splash screen: integration and loading frames until the splash
-// screen fades out and the first scene is loaded; then activation and the first loop frame.
-void RunSplashLoadingFrame()
-{
-    LoadSceneOperation* operation = gState.firstSceneOperation;
-    if (operation == nullptr)
-    {
-        // Nothing is being loaded although a load was awaited: the first scene counts as active.
-        gState.firstSceneActive = true;
-        return;
-    }
-    if (!Ask(gHooks.hasSplashScreenReachedFadeOut))
-    {
-        GetPreloadManager().IntegratePerFrame();
-        RenderLoadingFrame(true);
-        return;
-    }
-    if (!operation->GetAllowSceneActivation())
-    {
-        operation->SetAllowSceneActivation(true);
-        if (gHooks.setSplashScreenHold != nullptr)
-            gHooks.setSplashScreenHold(true);
-    }
-    GetPreloadManager().IntegratePerFrame();
-    if (!operation->IsDone())
-    {
-        RenderLoadingFrame(true);
-        return;
-    }
-    operation->Release();
-    gState.firstSceneOperation = nullptr;
-    if (gHooks.setSplashScreenHold != nullptr)
-        gHooks.setSplashScreenHold(false);
-    gState.firstSceneActive = true;
-    RunPlayerLoopOnce();
-}
 } // namespace
 
 void SetEngineLifecycleHooks(const EngineLifecycleHooks& hooks)
@@ -294,25 +245,15 @@ void VelmoInitApplicationGraphics()
     }
     Call(gHooks.startMotionSensors);
     VelmoResetTouches();
-    if (IsSplashScreenShowing())
-        Call(gHooks.beginSplashScreen);
 }
 
 void VelmoLoadApplication()
 {
-    // Splash ads are not shown on this platform: the engine splash screen decides the loading phase.
+    // Neither splash ads nor the engine splash screen are shown on this platform, so there is no loading
+    // phase: the first scene is loaded before the first frame.
     Call(gHooks.sendDisplayListToScripts);
-    if (IsSplashScreenShowing())
-    {
-        gState.firstSceneOperation = LoadFirstScene(true);
-        if (gState.firstSceneOperation != nullptr)
-            gState.firstSceneOperation->SetAllowSceneActivation(false);
-    }
-    else
-    {
-        LoadFirstScene(false);
-        gState.firstSceneActive = true;
-    }
+    LoadFirstScene(false);
+    gState.firstSceneActive = true;
     if (GfxDevice* device = GetUncheckedGfxDevice())
         device->RestartFrameStats();
 }
@@ -323,8 +264,6 @@ void VelmoPlayerLoopStep(bool batchMode)
     SetRenderingEnabled(!batchMode && !gState.noGraphics);
     if (gState.firstSceneActive)
         RunPlayerLoopOnce();
-    else if (IsSplashScreenShowing())
-        RunSplashLoadingFrame();
     else
         gState.firstSceneActive = true;
 
@@ -353,8 +292,6 @@ void VelmoPlayerLoop()
 void VelmoInputProcess()
 {
     if (GetPlayerPause() != 0 || !IsEngineInitialized())
-        return;
-    if (IsSplashScreenShowing() && !Ask(gHooks.hasSplashScreenReachedFadeOut))
         return;
     if (!gState.firstInputFrameDone)
     {
@@ -478,11 +415,6 @@ int VelmoGetTargetFrameRate()
 
 void VelmoCleanup()
 {
-    if (gState.firstSceneOperation != nullptr)
-    {
-        gState.firstSceneOperation->Release();
-        gState.firstSceneOperation = nullptr;
-    }
     if (gState.assetCatalog != nullptr)
     {
         GetFileSystem().UnmountHandler(gState.assetCatalog);

@@ -63,11 +63,6 @@ struct EngineLifecycleHooks
     void (*sendDisplayListToScripts)() = nullptr;
     void (*sendDisplaysUpdated)() = nullptr;
     void (*deliverCameraAuthorization)() = nullptr;
-    // The engine splash screen: enabled, reached its fade-out, hold or release its fade, finished or disabled.
-    bool (*isSplashScreenEnabled)() = nullptr;
-    bool (*hasSplashScreenReachedFadeOut)() = nullptr;
-    void (*setSplashScreenHold)(bool hold) = nullptr;
-    void (*beginSplashScreen)() = nullptr;
 };
 void SetEngineLifecycleHooks(const EngineLifecycleHooks& hooks);
 const EngineLifecycleHooks& GetEngineLifecycleHooks();
