@@ -152,7 +152,7 @@ int RunPlayer(int argc, const char* const* argv)
     ResetEngineLifecycle();
     VelmoInitStartTime();
     SetShellBundlePath(options.playerFolder.c_str());
-    InstallPlayerWiring(options.playerFolder, withoutGraphics, static_cast<float>(hostOptions.screen.widthPoints),
+    InstallPlayerWiring(options.playerFolder, static_cast<float>(hostOptions.screen.widthPoints),
                         static_cast<float>(hostOptions.screen.heightPoints));
     if (!options.logFile.empty() && !StartLogFile(options.logFile.c_str()))
         std::fprintf(stderr, "velmo-player: cannot write the log file '%s'\n", options.logFile.c_str());

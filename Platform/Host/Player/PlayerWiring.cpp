@@ -28,7 +28,6 @@
 namespace
 {
 std::string gPlayerFolder;
-bool gWithoutGraphics = false;
 FILE* gLogFile = nullptr;
 RunReport gReport;
 std::atomic<int> gErrorCount{0};
@@ -44,12 +43,6 @@ PlatformTouchView* MainTouchView()
 const char* BundlePath()
 {
     return gPlayerFolder.c_str();
-}
-
-// Batch runs choose no rendering API: the engine then starts graphics without a real device.
-int SelectedRenderingAPI()
-{
-    return gWithoutGraphics ? 0 : VelmoSelectedRenderingAPI();
 }
 
 // The input manager reads the frame's direct touches from the touch pool.
@@ -139,11 +132,9 @@ std::string ExecutableFolder()
     return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
 }
 
-void InstallPlayerWiring(const std::string& playerFolder, bool withoutGraphics, float screenWidthPoints,
-                         float screenHeightPoints)
+void InstallPlayerWiring(const std::string& playerFolder, float screenWidthPoints, float screenHeightPoints)
 {
     gPlayerFolder = playerFolder;
-    gWithoutGraphics = withoutGraphics;
     AssignRetained(gMainView, static_cast<PlatformTouchView*>(nullptr));
     gMainView = new PlatformTouchView(Vector2f(0.0f, 0.0f), Vector2f(screenWidthPoints, screenHeightPoints));
 
@@ -158,7 +149,7 @@ void InstallPlayerWiring(const std::string& playerFolder, bool withoutGraphics, 
     SetEngineLifecycleHooks(lifecycle);
 
     static GfxDeviceSetupHooks gfx;
-    gfx.selectedRenderingAPI = &SelectedRenderingAPI;
+    gfx.selectedRenderingAPI = &VelmoSelectedRenderingAPI;
     gfx.notifyGfxInitialized = &VelmoNotifyGfxInited;
     SetGfxDeviceSetupHooks(&gfx);
 

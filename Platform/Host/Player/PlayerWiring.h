@@ -10,11 +10,10 @@ inline constexpr uint64_t kDefaultBatchFrames = 300;
 // The folder of the running executable.
 std::string ExecutableFolder();
 
-// Installs every hook the engine's start-up and frames use. withoutGraphics: no rendering API is chosen
-// and graphics start with a device client without a real device. Touches are measured in a view of the
-// main screen's size in points.
-void InstallPlayerWiring(const std::string& playerFolder, bool withoutGraphics, float screenWidthPoints,
-                         float screenHeightPoints);
+// Installs every hook the engine's start-up and frames use. Touches are measured in a view of the main
+// screen's size in points. Runs without graphics choose no rendering API in the shell (its probe), and the
+// engine then starts graphics with a device client without a real device.
+void InstallPlayerWiring(const std::string& playerFolder, float screenWidthPoints, float screenHeightPoints);
 // Takes back what outlives the run's clean-up (another run in the same process installs it again).
 void UninstallPlayerWiring();
 
