@@ -2,8 +2,6 @@
 #include <pthread.h>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/PlayerLoop/PlayerLoop.h"
-#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/ProcessorCount.h"
 
@@ -17,6 +15,9 @@ GfxDevice* gRealGfxDevice = nullptr;
 CurrentThread::ThreadID gRealGfxDeviceThread{};
 int gGfxThreadingModeSetting = kGfxThreadingModeAutomatic;
 int gGfxThreadingMode = kGfxThreadingModeDirect;
+// Whether the player settings allow multithreaded rendering; null (no settings layer linked): allowed.
+bool (*gMultithreadedRenderingQuery)() = nullptr;
+
 // The next value handed to the device on the no-render path.
 uint32_t gDynamicVBOFrameToken = 0;
 
@@ -31,7 +32,8 @@ int ChooseThreadingMode()
         return gGfxThreadingModeSetting;
     if (!IsInteractiveSession())
         return kGfxThreadingModeNonThreadedClient;
-    if (!GetMTRendering() || GetProcessorCount() < 2)
+    const bool multithreaded = gMultithreadedRenderingQuery == nullptr || gMultithreadedRenderingQuery();
+    if (!multithreaded || GetProcessorCount() < 2)
         return kGfxThreadingModeDirect;
     return kGfxThreadingModeThreaded;
 }
@@ -60,6 +62,11 @@ GfxDevice* CreateDevicelessClient()
     return client;
 }
 } // namespace
+
+void SetGfxMultithreadedRenderingQuery(bool (*query)())
+{
+    gMultithreadedRenderingQuery = query;
+}
 
 const GfxDeviceSetupHooks* SetGfxDeviceSetupHooks(const GfxDeviceSetupHooks* hooks)
 {
@@ -222,7 +229,6 @@ GfxDevice* InitializeGfxDevice()
         gRealGfxDevice = device;
         SetRealGfxDeviceThreadOwner(CurrentThread::GetID());
     }
-    SetNoRenderFrameEnd(&GfxDeviceNoRenderFrameEnd);
     if (gHooks->notifyGfxInitialized != nullptr)
         gHooks->notifyGfxInitialized();
     return device;

@@ -50,6 +50,10 @@ void SetRealGfxDevice(GfxDevice* device);
 bool IsRealGfxDeviceThreadOwner();
 void SetRealGfxDeviceThreadOwner(CurrentThread::ThreadID thread);
 
+// The player settings' answer to "may rendering run on its own thread" (the settings layer installs it;
+// without one the answer is yes).
+void SetGfxMultithreadedRenderingQuery(bool (*query)());
+
 // The requested mode (initially automatic) and the mode in force after creation.
 int GetGfxThreadingModeSetting();
 void SetGfxThreadingModeSetting(int mode);
@@ -58,8 +62,7 @@ int GetGfxThreadingMode();
 void ParseGfxThreadingModeFlags();
 int AdjustThreadingModeForRenderer(int mode, int renderer);
 
-// Creates and publishes the device, and installs GfxDeviceNoRenderFrameEnd as the player loop's frame
-// end for frames without rendering; null (nothing published) when no device can be made. The automatic
+// Creates and publishes the device; null (nothing published) when no device can be made. The automatic
 // mode renders directly when the player settings turn multithreaded rendering off.
 GfxDevice* InitializeGfxDevice();
 GfxDevice* CreateGfxDeviceForRenderer(GfxDeviceRenderer renderer, uint32_t clientFlags);
@@ -68,7 +71,7 @@ GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer);
 // Destroys the current device (and a real device behind a client). Nothing without one.
 void DestroyGfxDevice();
 
-// The frame loop's frame end when nothing was rendered.
+// The frame loop's frame end when nothing was rendered (the player loop's default no-render frame end).
 void GfxDeviceNoRenderFrameEnd();
 
 // Texts of device creation.

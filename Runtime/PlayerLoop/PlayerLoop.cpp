@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PlayerLoop/PlayerFrameTimings.h"
@@ -15,7 +16,7 @@ bool gRunning = false;
 bool gWorldPlayingThisFrame = false;
 bool gFrameRenderingEnabled = false;
 bool gRenderingEnabled = true;
-void (*gNoRenderFrameEnd)() = nullptr;
+void (*gNoRenderFrameEnd)() = &GfxDeviceNoRenderFrameEnd;
 PlayerLoopDisplayHookFunction gDisplayHooks[static_cast<int>(PlayerLoopDisplayHook::Count)] = {};
 void (*gPreRenderHooks[2])() = {};
 constinit CallbackArray<void()> gBeforeRenderCallbacks;
@@ -143,7 +144,7 @@ bool IsRenderingEnabled()
 
 void SetNoRenderFrameEnd(void (*frameEnd)())
 {
-    gNoRenderFrameEnd = frameEnd;
+    gNoRenderFrameEnd = frameEnd != nullptr ? frameEnd : &GfxDeviceNoRenderFrameEnd;
 }
 
 void RunPlayerLoopRenderPhase()
@@ -154,8 +155,7 @@ void RunPlayerLoopRenderPhase()
     // previous matrices when a camera wants them, render the off-screen cameras, then per active display
     // its cameras and RunPlayerLoopDisplayHooks, process the GPU fences, end the frame and the geometry
     // jobs, and count the rendered frame (TimeManager::DidRenderFrame). Every other frame ends here.
-    if (gNoRenderFrameEnd != nullptr)
-        gNoRenderFrameEnd();
+    gNoRenderFrameEnd();
 }
 
 void SetPlayerLoopDisplayHook(PlayerLoopDisplayHook kind, PlayerLoopDisplayHookFunction function)

@@ -33,10 +33,10 @@ void SetRenderingEnabled(bool enabled);
 bool IsRenderingEnabled();
 
 // The render phase (the Render slot). Without a graphics device every frame takes the no-render path:
-// the no-render frame end, when set.
+// the no-render frame end.
 void RunPlayerLoopRenderPhase();
-// The render phase's path for frames that do not render: the graphics layer sets its frame end here
-// once. Null: nothing.
+// The render phase's path for frames that do not render. Null restores the default: the graphics
+// device's no-render frame end (GfxDeviceNoRenderFrameEnd), which does nothing without a device.
 void SetNoRenderFrameEnd(void (*frameEnd)());
 
 // Per-display hooks, called by the render phase for each active display after that display's cameras

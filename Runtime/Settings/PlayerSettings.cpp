@@ -1,5 +1,6 @@
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Settings/SettingsTransfer.h"
 
@@ -195,6 +196,9 @@ bool GetMTRendering()
 {
     return ReadSetting(&V::mtRendering, D::kMTRendering);
 }
+// Device creation asks the settings whether rendering may run on its own thread. Installed while the
+// program starts: the graphics layer sits below the settings and cannot call them itself.
+const bool gMTRenderingQueryInstalled = (SetGfxMultithreadedRenderingQuery(&GetMTRendering), true);
 int32_t GetResolutionScalingMode()
 {
     return ReadSetting(&V::resolutionScalingMode, D::kResolutionScalingMode);
