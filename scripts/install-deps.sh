@@ -21,6 +21,11 @@ packages=(
     libgc-dev
     # reference of the image resampler tests
     libstb-dev
+    # physics: 2D world, polygon clipping and tessellation; the 3D kit
+    libbox2d-dev libpolyclipping-dev
+    libbullet-dev
+    # reference of the navigation tests and benchmark
+    librecast-dev
 )
 
 if [ "${VELMO_FUZZ_DEPS:-0}" = "1" ]; then
