@@ -1,0 +1,33 @@
+// Native bodies of VelmoEngine.GameObject.
+#include "Managed/VelmoEngine/VelmoEngineCoreBindings.gen.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectManagedEntryPoints.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+
+namespace VelmoEngineBindings
+{
+void GameObject_Internal_CreateGameObject(VelmoEngine::GameObject* self, Korlex::String* name)
+{
+    CheckNullAndRaise(self);
+    const core::string text = ScriptingStringToCoreString(name);
+    GameObject* gameObject = GameObjectInternalCreateGameObject(name != nullptr ? text.c_str() : nullptr);
+    if (gameObject != nullptr)
+        ConnectScriptingWrapper(self, gameObject);
+}
+
+void GameObject_SetActive(VelmoEngine::GameObject* self, bool value)
+{
+    UnwrapScriptingObject<GameObject>(self).SetActive(value);
+}
+
+bool GameObject_get_activeSelf(VelmoEngine::GameObject* self)
+{
+    return UnwrapScriptingObject<GameObject>(self).IsSelfActive();
+}
+
+bool GameObject_get_activeInHierarchy(VelmoEngine::GameObject* self)
+{
+    return UnwrapScriptingObject<GameObject>(self).IsActiveInHierarchy();
+}
+} // namespace VelmoEngineBindings

@@ -1,0 +1,50 @@
+// Native bodies of VelmoEngine.Object, Component and Behaviour.
+#include "Managed/VelmoEngine/VelmoEngineCoreBindings.gen.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+
+namespace VelmoEngineBindings
+{
+int32_t Object_GetInstanceID(VelmoEngine::Object* self)
+{
+    // A destroyed object keeps answering 0 rather than raising: scripts compare ids of dead objects.
+    return ScriptingObjectGetInstanceID(CheckNullAndRaise(self));
+}
+
+Korlex::String* Object_get_name(VelmoEngine::Object* self)
+{
+    return ScriptingStringNew(UnwrapScriptingObject<Object>(self).GetName());
+}
+
+void Object_set_name(VelmoEngine::Object* self, Korlex::String* value)
+{
+    Object& object = UnwrapScriptingObject<Object>(self);
+    object.SetName(ScriptingStringToCoreString(value).c_str());
+}
+
+VelmoEngine::GameObject* Component_get_gameObject(VelmoEngine::Component* self)
+{
+    Component& component = UnwrapScriptingObject<Component>(self);
+    return static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(component.GetGameObjectPtr()));
+}
+
+bool Behaviour_get_enabled(VelmoEngine::Behaviour* self)
+{
+    return UnwrapScriptingObject<Behaviour>(self).GetEnabled();
+}
+
+void Behaviour_set_enabled(VelmoEngine::Behaviour* self, bool value)
+{
+    UnwrapScriptingObject<Behaviour>(self).SetEnabled(value);
+}
+
+bool Behaviour_get_isActiveAndEnabled(VelmoEngine::Behaviour* self)
+{
+    Behaviour& behaviour = UnwrapScriptingObject<Behaviour>(self);
+    GameObject* gameObject = behaviour.GetGameObjectPtr();
+    return behaviour.GetEnabled() && gameObject != nullptr && gameObject->IsActiveInHierarchy();
+}
+} // namespace VelmoEngineBindings

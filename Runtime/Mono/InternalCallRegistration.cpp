@@ -1,0 +1,42 @@
+#include "Runtime/Mono/InternalCallRegistration.h"
+#include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
+
+namespace
+{
+// The generated class sets, one row each.
+struct ManagedClassSet
+{
+    bool (*registerClasses)();
+    void (*registerInternalCalls)();
+    std::span<const char* const> (*wrapperSignatures)();
+};
+const ManagedClassSet kManagedClassSets[] = {
+    {&RegisterManagedClasses_VelmoEngineCore, &RegisterInternalCalls_VelmoEngineCore,
+     &GetManagedWrapperSignatures_VelmoEngineCore},
+};
+} // namespace
+
+void RegisterAllInternalCalls()
+{
+    for (const ManagedClassSet& set : kManagedClassSets)
+        set.registerInternalCalls();
+}
+
+bool RegisterAllManagedClasses()
+{
+    bool ok = true;
+    for (const ManagedClassSet& set : kManagedClassSets)
+        ok = set.registerClasses() && ok;
+    return ok;
+}
+
+std::vector<const char*> GetAllManagedWrapperSignatures()
+{
+    std::vector<const char*> signatures;
+    for (const ManagedClassSet& set : kManagedClassSets)
+    {
+        std::span<const char* const> ofSet = set.wrapperSignatures();
+        signatures.insert(signatures.end(), ofSet.begin(), ofSet.end());
+    }
+    return signatures;
+}

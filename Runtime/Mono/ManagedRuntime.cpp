@@ -1,0 +1,54 @@
+#include "Runtime/Mono/ManagedRuntime.h"
+#include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
+#include "Platform/Korlex/Heap.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+
+namespace
+{
+enum class StartState
+{
+    kNotStarted,
+    kReady,
+    kFailed,
+};
+StartState gState = StartState::kNotStarted;
+
+bool StartRuntime()
+{
+    RegisterAllInternalCalls();
+    if (!Korlex::InitializeRuntime())
+    {
+        ErrorString("The managed runtime could not start its collector or its corlib classes");
+        return false;
+    }
+    if (!RegisterAllManagedClasses())
+    {
+        ErrorString("The managed classes of the engine could not be registered");
+        return false;
+    }
+    SetScriptingClassForType(TypeOf<GameObject>(), VelmoEngine::GameObject::StaticClass());
+    SetScriptingClassForType(TypeOf<Component>(), VelmoEngine::Component::StaticClass());
+    SetScriptingClassForType(TypeOf<Behaviour>(), VelmoEngine::Behaviour::StaticClass());
+    InstallManagedObjectBridge();
+    return true;
+}
+} // namespace
+
+bool InitializeManagedRuntime(const char* managedPath)
+{
+    (void)managedPath;
+    if (gState == StartState::kNotStarted)
+        gState = StartRuntime() ? StartState::kReady : StartState::kFailed;
+    return gState == StartState::kReady;
+}
+
+bool IsManagedRuntimeReady()
+{
+    return gState == StartState::kReady;
+}

@@ -1,0 +1,200 @@
+// The generator through what it writes: the probe set's records, invoker thunks, internal-call wrappers
+// and registration, compiled and run.
+#include <gtest/gtest.h>
+#include <string>
+#include "GeneratorProbe/GeneratorProbeBindings.gen.h"
+#include "Platform/Korlex/Boxing.h"
+#include "Platform/Korlex/ClassRegistry.h"
+#include "Platform/Korlex/Invoke.h"
+
+namespace GeneratorProbe
+{
+void Probe::ctor(int32_t start)
+{
+    count = start;
+    ++s_Instances;
+}
+
+double Probe::Scale(float factor, int64_t offset)
+{
+    return count * static_cast<double>(factor) + static_cast<double>(offset);
+}
+
+Korlex::String* Probe::Describe(Probe* probe)
+{
+    return Korlex::NewStringFromUtf8(probe != nullptr ? "probe" : "none");
+}
+
+bool Probe::get_isEmpty()
+{
+    return count == 0;
+}
+} // namespace GeneratorProbe
+
+namespace GeneratorProbeBindings
+{
+void Probe_Swap(int32_t& a, Korlex::String*& b)
+{
+    b = Korlex::NewStringFromUtf8(std::to_string(a).c_str());
+    a = -a;
+}
+
+GeneratorProbe::Probe* Probe_Combine(GeneratorProbe::Probe* self, GeneratorProbe::Probe* other, int8_t weight)
+{
+    self->count += other->count * weight;
+    self->next = other;
+    return self;
+}
+
+int64_t Probe_get_total(GeneratorProbe::Probe* self)
+{
+    return static_cast<int64_t>(self->count) * 1000;
+}
+
+void Probe_set_total(GeneratorProbe::Probe* self, int64_t value)
+{
+    self->count = static_cast<int32_t>(value / 1000);
+}
+} // namespace GeneratorProbeBindings
+
+namespace
+{
+using GeneratorProbe::Probe;
+using namespace Korlex;
+
+class GeneratedClasses : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        static const bool registered = RegisterManagedClasses_GeneratorProbe();
+        ASSERT_TRUE(registered);
+    }
+};
+
+const FieldInfo& FieldOf(const char* name)
+{
+    const FieldInfo* field = FindField(Probe::StaticClass(), name);
+    EXPECT_NE(field, nullptr) << name;
+    return *field;
+}
+
+TEST_F(GeneratedClasses, RecordsDescribeTheClassAsItIsLaidOut)
+{
+    Class* probe = FindClass(FindImage("GeneratorProbe.dll"), "GeneratorProbe", "Probe");
+    ASSERT_EQ(probe, Probe::StaticClass());
+    Class* base = FindClass(FindImage("GeneratorProbe"), "GeneratorProbe", "ProbeBase");
+    EXPECT_EQ(probe->parent, base);
+    EXPECT_EQ(base->parent, &gObjectClass);
+    EXPECT_TRUE(base->IsAbstract());
+    EXPECT_EQ(probe->instanceSize, sizeof(Probe));
+    EXPECT_EQ(FindField(base, "m_Handle")->offset, 16u);
+
+    Probe* object = New<Probe>();
+    EXPECT_EQ(object->GetClass(), probe);
+    const char* bytes = reinterpret_cast<const char*>(object);
+    EXPECT_EQ(bytes + FieldOf("flag").offset, reinterpret_cast<const char*>(&object->flag));
+    EXPECT_EQ(bytes + FieldOf("count").offset, reinterpret_cast<const char*>(&object->count));
+    EXPECT_EQ(bytes + FieldOf("next").offset, reinterpret_cast<const char*>(&object->next));
+    EXPECT_GE(FieldOf("flag").offset, sizeof(GeneratorProbe::ProbeBase));
+    EXPECT_EQ(FieldOf("count").type, &gInt32Class);
+    EXPECT_EQ(FieldOf("label").type, &gStringClass);
+    EXPECT_EQ(FieldOf("next").type, probe);
+    EXPECT_TRUE(FieldOf("ratio").flags & kFieldNotSerialized);
+    EXPECT_FALSE(FieldOf("count").flags & kFieldNotSerialized);
+    EXPECT_TRUE(FieldOf("s_Instances").IsStatic());
+    EXPECT_EQ(FieldOf("s_Instances").staticAddress, &Probe::s_Instances);
+
+    // Attributes make objects of their class.
+    Class* marker = FindClass(FindImage("GeneratorProbe.dll"), "GeneratorProbe", "ProbeMarker");
+    ASSERT_EQ(probe->attributes.size(), 1u);
+    EXPECT_EQ(probe->attributes[0].klass, marker);
+    EXPECT_EQ(probe->attributes[0].make()->GetClass(), marker);
+    ASSERT_EQ(FieldOf("count").attributes.size(), 1u);
+    EXPECT_TRUE(FieldOf("flag").attributes.empty());
+}
+
+TEST_F(GeneratedClasses, InvokersUnpackValuesReferencesAndSlots)
+{
+    Probe* object = New<Probe>();
+    Exception* exception = nullptr;
+
+    int32_t start = 4;
+    void* ctorArgs[] = {&start};
+    const int before = Probe::s_Instances;
+    InvokeMethod(FindMethod(Probe::StaticClass(), ".ctor", 1, kMethodSearchInstanceOnly), object, ctorArgs, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(object->count, 4);
+    EXPECT_EQ(Probe::s_Instances, before + 1);
+
+    float factor = 2.5f;
+    int64_t offset = 1;
+    void* scaleArgs[] = {&factor, &offset};
+    Object* scaled = InvokeMethod(FindMethod(Probe::StaticClass(), "Scale", 2, 0), object, scaleArgs, &exception);
+    EXPECT_EQ(Unbox<double>(scaled), 11.0);
+
+    void* describeArgs[] = {object};
+    Object* text = InvokeMethod(FindMethod(Probe::StaticClass(), "Describe", 1, 0), nullptr, describeArgs, &exception);
+    EXPECT_EQ(ToUtf8(static_cast<String*>(text)), "probe");
+
+    const MethodInfo* isEmpty = FindMethod(Probe::StaticClass(), "get_isEmpty", 0, 0);
+    EXPECT_FALSE(Unbox<bool>(InvokeMethod(isEmpty, object, nullptr, &exception)));
+}
+
+TEST_F(GeneratedClasses, WrappersResolveTheirBodiesOrRaiseWithTheirSignature)
+{
+    Probe* object = New<Probe>();
+    // Not registered yet (a body registered later still starts working).
+    Exception* exception = nullptr;
+    InvokeMethod(FindMethod(Probe::StaticClass(), "get_total", 0, 0), object, nullptr, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(exception->GetClass(), &gMissingMethodExceptionClass);
+    EXPECT_EQ(ToUtf8(exception->GetMessage()), "GeneratorProbe.Probe::get_total()");
+
+    RegisterInternalCalls_GeneratorProbe();
+    object->set_total(7000);
+    EXPECT_EQ(object->count, 7);
+    EXPECT_EQ(object->get_total(), 7000);
+
+    // ref and out parameters, through the wrapper and through the invoker.
+    int32_t value = 12;
+    String* out = nullptr;
+    Probe::Swap(value, out);
+    EXPECT_EQ(value, -12);
+    EXPECT_EQ(ToUtf8(out), "12");
+    out = nullptr;
+    void* swapArgs[] = {&value, &out};
+    InvokeMethod(FindMethod(Probe::StaticClass(), "Swap", 2, 0), nullptr, swapArgs, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(value, 12);
+    EXPECT_EQ(ToUtf8(out), "-12");
+
+    Probe* other = New<Probe>();
+    other->count = 3;
+    int8_t weight = 2;
+    void* combineArgs[] = {other, &weight};
+    Object* combined = InvokeMethod(FindMethod(Probe::StaticClass(), "Combine", 2, 0), object, combineArgs, &exception);
+    EXPECT_EQ(combined, object);
+    EXPECT_EQ(object->count, 13);
+    EXPECT_EQ(object->next, other);
+
+    // No body is described for Unbuilt: it stays missing, named by its full signature.
+    InvokeMethod(FindMethod(Probe::StaticClass(), "Unbuilt", 1, 0), object, combineArgs, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(ToUtf8(exception->GetMessage()), "GeneratorProbe.Probe::Unbuilt(System.Byte[])");
+}
+
+TEST_F(GeneratedClasses, TheSignatureListNamesEveryWrapper)
+{
+    std::vector<std::string> signatures;
+    for (const char* signature : GetManagedWrapperSignatures_GeneratorProbe())
+        signatures.push_back(signature);
+    EXPECT_EQ(signatures, (std::vector<std::string>{
+                              "GeneratorProbe.Probe::Swap(System.Int32&,System.String&)",
+                              "GeneratorProbe.Probe::Combine(GeneratorProbe.Probe,System.SByte)",
+                              "GeneratorProbe.Probe::Unbuilt(System.Byte[])",
+                              "GeneratorProbe.Probe::get_total()",
+                              "GeneratorProbe.Probe::set_total(System.Int64)",
+                          }));
+}
+} // namespace
