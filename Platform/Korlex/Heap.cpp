@@ -55,6 +55,20 @@ struct FinalizerThread
     uint64_t requestedPasses = 0;
     uint64_t completedPasses = 0;
     std::thread thread;
+
+    // A process that ends without ShutdownRuntime stops the thread here instead of being terminated by a
+    // joinable thread's destruction.
+    ~FinalizerThread()
+    {
+        if (!thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+            wake.notify_one();
+        }
+        thread.join();
+    }
 };
 FinalizerThread gFinalizer;
 
@@ -155,7 +169,10 @@ bool InitializeRuntime()
     if (!tThread.attached)
         gAttachedThreads.fetch_add(1, std::memory_order_relaxed);
     tThread.attached = true;
-    if (!RegisterCorlibClasses())
+    // The corlib classes are registered once per process: a runtime started again after ShutdownRuntime
+    // finds them in place.
+    static const bool corlibRegistered = RegisterCorlibClasses();
+    if (!corlibRegistered)
     {
         ErrorString("Korlex: the corlib classes could not be registered");
         return false;

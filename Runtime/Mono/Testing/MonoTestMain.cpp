@@ -16,6 +16,7 @@ int main(int argc, char** argv)
         return 1;
     }
     int result = RUN_ALL_TESTS();
+    Korlex::ShutdownRuntime();
     ShutdownEngineForTests();
     return result;
 }

@@ -57,10 +57,11 @@ void Probe_set_total(GeneratorProbe::Probe* self, int64_t value)
 }
 } // namespace GeneratorProbeBindings
 
-namespace
+namespace GeneratedClassTests
 {
 using GeneratorProbe::Probe;
 using namespace Korlex;
+using Korlex::Object;
 
 class GeneratedClasses : public ::testing::Test
 {
@@ -130,11 +131,11 @@ TEST_F(GeneratedClasses, InvokersUnpackValuesReferencesAndSlots)
     float factor = 2.5f;
     int64_t offset = 1;
     void* scaleArgs[] = {&factor, &offset};
-    Object* scaled = InvokeMethod(FindMethod(Probe::StaticClass(), "Scale", 2, 0), object, scaleArgs, &exception);
+    Korlex::Object* scaled = InvokeMethod(FindMethod(Probe::StaticClass(), "Scale", 2, 0), object, scaleArgs, &exception);
     EXPECT_EQ(Unbox<double>(scaled), 11.0);
 
     void* describeArgs[] = {object};
-    Object* text = InvokeMethod(FindMethod(Probe::StaticClass(), "Describe", 1, 0), nullptr, describeArgs, &exception);
+    Korlex::Object* text = InvokeMethod(FindMethod(Probe::StaticClass(), "Describe", 1, 0), nullptr, describeArgs, &exception);
     EXPECT_EQ(ToUtf8(static_cast<String*>(text)), "probe");
 
     const MethodInfo* isEmpty = FindMethod(Probe::StaticClass(), "get_isEmpty", 0, 0);
@@ -173,7 +174,7 @@ TEST_F(GeneratedClasses, WrappersResolveTheirBodiesOrRaiseWithTheirSignature)
     other->count = 3;
     int8_t weight = 2;
     void* combineArgs[] = {other, &weight};
-    Object* combined = InvokeMethod(FindMethod(Probe::StaticClass(), "Combine", 2, 0), object, combineArgs, &exception);
+    Korlex::Object* combined = InvokeMethod(FindMethod(Probe::StaticClass(), "Combine", 2, 0), object, combineArgs, &exception);
     EXPECT_EQ(combined, object);
     EXPECT_EQ(object->count, 13);
     EXPECT_EQ(object->next, other);
@@ -197,4 +198,4 @@ TEST_F(GeneratedClasses, TheSignatureListNamesEveryWrapper)
                               "GeneratorProbe.Probe::set_total(System.Int64)",
                           }));
 }
-} // namespace
+} // namespace GeneratedClassTests

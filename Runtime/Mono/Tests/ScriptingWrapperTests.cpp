@@ -1,0 +1,172 @@
+// Script wrappers of engine objects: one wrapper per object, of the nearest managed class, bound with a
+// strong handle; a destroyed object's wrapper is cut loose and compares equal to null; weak and strong
+// holders; thread attachment.
+#include <gtest/gtest.h>
+#include <thread>
+#include "Managed/VelmoEngine/ObjectRef.h"
+#include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
+#include "Platform/Korlex/Heap.h"
+#include "Platform/Korlex/Invoke.h"
+#include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/BaseClasses/GameManagerTable.h"
+#include "Runtime/BaseClasses/ManagedObjectHandle.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Mono/ManagedRuntime.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+
+namespace
+{
+using VelmoEngine::ObjectRef;
+
+class ScriptingWrappers : public GameObjectTest
+{
+  protected:
+    void SetUp() override
+    {
+        GameObjectTest::SetUp();
+        ASSERT_TRUE(InitializeManagedRuntime(""));
+        // Wrappers are cut loose on destruction while the scripting manager exists.
+        m_Scripting = NewTestObject<TestSlotManager<kManagerSlotMonoManager>>();
+        ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotMonoManager, m_Scripting));
+    }
+    void TearDown() override
+    {
+        GameManagerTable::SetManager(kManagerSlotMonoManager, nullptr);
+        DestroyObjectImmediate(m_Scripting);
+        GameObjectTest::TearDown();
+    }
+
+    GameManager* m_Scripting = nullptr;
+};
+
+TEST_F(ScriptingWrappers, AnObjectHasOneWrapperOfTheNearestManagedClass)
+{
+    GameObject* gameObject = NewGameObject("Player");
+    Korlex::Object* wrapper = GetOrCreateScriptingWrapper(gameObject);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->GetClass(), VelmoEngine::GameObject::StaticClass());
+    EXPECT_EQ(GetOrCreateScriptingWrapper(gameObject), wrapper);
+    EXPECT_EQ(ScriptingObjectGetNativePtr(wrapper), gameObject);
+    EXPECT_EQ(ScriptingObjectGetInstanceID(wrapper), gameObject->GetInstanceID());
+    EXPECT_EQ(gameObject->GetManagedHandle().kind, kManagedHandleStrong);
+    EXPECT_EQ(ScriptingWrapperForInstanceID(gameObject->GetInstanceID()), wrapper);
+    EXPECT_EQ(ScriptingWrapperForInstanceID(0), nullptr);
+    EXPECT_EQ(GetOrCreateScriptingWrapper(nullptr), nullptr);
+
+    // A Transform has no managed class of its own here: its wrapper is a Component.
+    Korlex::Object* transform = GetOrCreateScriptingWrapper(TransformOf(*gameObject));
+    ASSERT_NE(transform, nullptr);
+    EXPECT_EQ(transform->GetClass(), VelmoEngine::Component::StaticClass());
+    auto* component = static_cast<VelmoEngine::Component*>(transform);
+    EXPECT_EQ(component->get_gameObject(), wrapper);
+    EXPECT_EQ(ScriptingStringToCoreString(static_cast<VelmoEngine::Object*>(wrapper)->get_name()), "Player");
+}
+
+TEST_F(ScriptingWrappers, AnEarlierWrapperWinsTheBinding)
+{
+    GameObject* gameObject = NewGameObject("Bound");
+    Korlex::Object* first = GetOrCreateScriptingWrapper(gameObject);
+    Korlex::Object* late = ScriptingObjectNew(VelmoEngine::GameObject::StaticClass());
+    EXPECT_EQ(ConnectScriptingWrapper(late, gameObject), first);
+    EXPECT_EQ(ScriptingObjectGetNativePtr(late), nullptr);
+}
+
+TEST_F(ScriptingWrappers, ADestroyedObjectsWrapperComparesEqualToNull)
+{
+    GameObject* gameObject = NewGameObject("Doomed");
+    auto* wrapper = static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(gameObject));
+    ObjectRef<VelmoEngine::GameObject> reference(wrapper);
+    ObjectRef<VelmoEngine::GameObject> other(static_cast<VelmoEngine::GameObject*>(
+        GetOrCreateScriptingWrapper(NewGameObject("Other"))));
+    EXPECT_TRUE(reference);
+    EXPECT_FALSE(reference == nullptr);
+    EXPECT_FALSE(reference == other);
+    EXPECT_TRUE(wrapper->get_activeSelf());
+
+    DestroyObjectImmediate(gameObject);
+    EXPECT_EQ(ScriptingObjectGetNativePtr(wrapper), nullptr);
+    EXPECT_EQ(ScriptingObjectGetInstanceID(wrapper), 0);
+    EXPECT_FALSE(reference);
+    EXPECT_TRUE(reference == nullptr);
+    EXPECT_TRUE(ObjectRef<VelmoEngine::GameObject>(nullptr) == reference);
+    EXPECT_FALSE(reference == other);
+    EXPECT_EQ(reference.Get(), wrapper) << "the managed object itself lives on";
+
+    // Internal calls on it raise NullReferenceException into the managed caller.
+    Korlex::Exception* exception = Korlex::CatchManaged([&] { wrapper->get_activeSelf(); });
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(exception->GetClass(), &Korlex::gNullReferenceExceptionClass);
+    EXPECT_EQ(wrapper->GetInstanceID(), 0);
+}
+
+TEST_F(ScriptingWrappers, TheManagedConstructorMakesAndBindsTheEngineObject)
+{
+    Korlex::Object* wrapper = ScriptingObjectNew(VelmoEngine::GameObject::StaticClass());
+    Korlex::String* name = ScriptingStringNew("Spawned");
+    void* args[] = {name};
+    Korlex::Exception* exception = nullptr;
+    const Korlex::MethodInfo* ctor = ScriptingClassFindMethod(VelmoEngine::GameObject::StaticClass(), ".ctor", 1, 0);
+    Korlex::InvokeMethod(ctor, wrapper, args, &exception);
+    ASSERT_EQ(exception, nullptr);
+    auto* native = static_cast<GameObject*>(ScriptingObjectGetNativePtr(wrapper));
+    ASSERT_NE(native, nullptr);
+    EXPECT_STREQ(native->GetName(), "Spawned");
+    EXPECT_EQ(GetOrCreateScriptingWrapper(native), wrapper);
+    DestroyObjectImmediate(native);
+}
+
+TEST_F(ScriptingWrappers, HoldersKeepStrongTargetsAndLoseCollectedWeakOnes)
+{
+    ManagedObjectHandle empty;
+    empty.Acquire(nullptr, kManagedHandleWeak);
+    EXPECT_EQ(empty.handle, -1);
+    empty.Release();
+
+    ManagedObjectHandle strong;
+    ManagedObjectHandle weak;
+    ManagedObjectHandle weakKept;
+    {
+        // Made on another attached thread so that no copy of the pointers stays on this stack.
+        std::thread maker([&] {
+            ManagedThreadAttachScope attach;
+            strong.AcquireStrong(ScriptingObjectNew(VelmoEngine::GameObject::StaticClass()));
+            weak.Acquire(ScriptingObjectNew(VelmoEngine::GameObject::StaticClass()), kManagedHandleWeak);
+            weakKept.Acquire(strong.GetTarget(), kManagedHandleWeak);
+        });
+        maker.join();
+    }
+    ScriptingGCCollect();
+    EXPECT_NE(strong.GetTarget(), nullptr);
+    EXPECT_EQ(weakKept.GetTarget(), strong.GetTarget());
+    if (Korlex::CollectorEnabled())
+        EXPECT_EQ(weak.GetTarget(), nullptr);
+    strong.Release();
+    weak.Release();
+    weakKept.Release();
+    EXPECT_EQ(strong.handle, -1);
+}
+
+TEST(ManagedThreadAttach, AWorkerStaysAttachedAndTheMainThreadIsUntouched)
+{
+    const int before = Korlex::AttachedThreadCount();
+    {
+        ManagedThreadAttachScope onMain;
+        EXPECT_TRUE(Korlex::IsCurrentThreadAttached());
+    }
+    EXPECT_EQ(Korlex::AttachedThreadCount(), before);
+    std::thread worker([before] {
+        EXPECT_FALSE(Korlex::IsCurrentThreadAttached());
+        {
+            ManagedThreadAttachScope outer;
+            ManagedThreadAttachScope inner;
+            EXPECT_EQ(Korlex::AttachedThreadCount(), before + 1);
+        }
+        EXPECT_TRUE(Korlex::IsCurrentThreadAttached());
+    });
+    worker.join();
+    // The worker was detached on its way out.
+    EXPECT_EQ(Korlex::AttachedThreadCount(), before);
+}
+} // namespace

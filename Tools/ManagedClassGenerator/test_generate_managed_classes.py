@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""The managed class generator's messages on bad descriptions: one run over a table of cases, each a set
+of description texts and the message the generator must give (place and reason)."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import generate_managed_classes as gen  # noqa: E402
+
+BASE = '[class]\nname = "Thing"\nnamespace = "Tests"\nparent = "System.Object"\n'
+
+# (case, {file: text}, expected message fragment)
+CASES = [
+    ("not TOML", {"Thing.toml": "[class"}, "Thing.toml: not valid TOML"),
+    ("no class table", {"Thing.toml": "[[field]]\nname = 'a'\ntype = 'int'\n"}, "missing [class] table"),
+    ("missing parent", {"Thing.toml": '[class]\nname = "Thing"\nnamespace = "Tests"\n'}, "[class]: missing 'parent'"),
+    ("file name", {"Other.toml": BASE}, "describes class 'Thing'; the file must be named Thing.toml"),
+    ("unknown key", {"Thing.toml": BASE + "colour = 1\n"}, "unknown key 'colour'"),
+    ("unknown parent", {"Thing.toml": BASE.replace("System.Object", "Tests.Nothing")}, "unknown parent class 'Tests.Nothing'"),
+    ("unknown type", {"Thing.toml": BASE + '[[field]]\nname = "a"\ntype = "Vector9"\n'},
+     "Thing.toml field 'a': unknown type 'Vector9'"),
+    ("void field", {"Thing.toml": BASE + '[[field]]\nname = "a"\ntype = "void"\n'}, "void is only a return type"),
+    ("keyword", {"Thing.toml": BASE + '[[field]]\nname = "delete"\ntype = "int"\n'}, "field name 'delete' is a C++ keyword"),
+    ("bad access", {"Thing.toml": BASE + '[[field]]\nname = "a"\ntype = "int"\naccess = "internal"\n'},
+     "access must be 'public' or 'private'"),
+    ("twice", {"Thing.toml": BASE + '[[field]]\nname = "a"\ntype = "int"\n[[method]]\nname = "a"\n'}, "'a' is declared twice"),
+    ("property accessor clash", {"Thing.toml": BASE + '[[method]]\nname = "get_size"\n[[property]]\nname = "size"\ntype = "int"\nget = "icall"\n'},
+     "'get_size' is declared twice"),
+    ("body without icall", {"Thing.toml": BASE + '[[method]]\nname = "Run"\nbody = true\n'},
+     "method 'Run': 'body' applies to internal calls only"),
+    ("ref and out", {"Thing.toml": BASE + '[[method]]\nname = "Run"\nicall = true\nparams = [{ name = "x", type = "int", ref = true, out = true }]\n'},
+     "parameter 'x': is both ref and out"),
+    ("parameter twice", {"Thing.toml": BASE + '[[method]]\nname = "Run"\nparams = [{ name = "x", type = "int" }, { name = "x", type = "int" }]\n'},
+     "parameter 'x' is declared twice"),
+    ("bad accessor", {"Thing.toml": BASE + '[[property]]\nname = "size"\ntype = "int"\nget = "auto"\n'},
+     "'get' must be 'icall' or 'hand'"),
+    ("no accessor", {"Thing.toml": BASE + '[[property]]\nname = "size"\ntype = "int"\n'}, "has neither 'get' nor 'set'"),
+    ("static ctor", {"Thing.toml": BASE + '[[method]]\nname = ".ctor"\nstatic = true\n'}, "a constructor cannot be static"),
+    ("not an attribute", {"Thing.toml": BASE + 'attributes = ["Thing"]\n'}, "'Thing' is no attribute class of this set"),
+    ("flag type", {"Thing.toml": BASE + '[[method]]\nname = "Run"\nicall = "yes"\n'}, "'icall' must be true or false"),
+    ("cycle", {"A.toml": '[class]\nname = "A"\nnamespace = "T"\nparent = "B"\n',
+               "B.toml": '[class]\nname = "B"\nnamespace = "T"\nparent = "A"\n'}, "derives from itself"),
+    ("same class twice", {"dir1/Thing.toml": BASE, "dir2/Thing.toml": BASE}, "class 'Tests.Thing' is described twice"),
+]
+
+
+class BadDescriptions(unittest.TestCase):
+    def test_every_case_names_its_place_and_reason(self):
+        for case, texts, expected in CASES:
+            with self.subTest(case=case):
+                with self.assertRaises(gen.DescriptionError) as raised:
+                    gen.generate(list(texts), "Tests", "Tests.dll", [], "", "Tests.gen.h", "TestsBindings.gen.h",
+                                 texts=texts)
+                self.assertIn(expected, str(raised.exception))
+
+    def test_a_good_description_generates(self):
+        texts = {"Thing.toml": BASE + '[[method]]\nname = "Run"\nicall = true\nbody = true\nreturns = "int"\n'}
+        outputs = gen.generate(list(texts), "Tests", "Tests.dll", [], "", "Tests.gen.h", "TestsBindings.gen.h",
+                               texts=texts)
+        self.assertIn('"Tests.Thing::Run()"', outputs["source"])
+        self.assertIn('Korlex::AddInternalCall("Tests.Thing::Run", &TestsBindings::Thing_Run);', outputs["source"])
+        self.assertIn("int32_t Thing_Run(Tests::Thing* self);", outputs["TestsBindings.gen.h"])
+
+
+if __name__ == "__main__":
+    unittest.main()
