@@ -21,6 +21,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogConsole.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Mono/ManagedRuntime.h"
 #include "Runtime/SceneManager/RuntimeScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Settings/PlatformFacts.h"
@@ -146,6 +147,8 @@ void InstallPlayerWiring(const std::string& playerFolder, float screenWidthPoint
     lifecycle.startMotionSensors = &VelmoMotionSensorsStart;
     lifecycle.updateMotionSensors = &VelmoMotionSensorsUpdate;
     lifecycle.updateGameControllers = &VelmoGameControllersUpdate;
+    lifecycle.initializeScriptingRuntime = &InitializeManagedRuntime;
+    lifecycle.isScriptingRuntimeReady = &IsManagedRuntimeReady;
     SetEngineLifecycleHooks(lifecycle);
 
     static GfxDeviceSetupHooks gfx;

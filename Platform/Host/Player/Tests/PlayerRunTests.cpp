@@ -11,6 +11,9 @@
 #include <vector>
 #include "Platform/Host/Player/PlayerMain.h"
 #include "Platform/Host/Player/PlayerWiring.h"
+#include "Platform/Korlex/ClassRegistry.h"
+#include "Platform/Korlex/Corlib.h"
+#include "PlatformDependent/rUdevoRuzuza/EngineLifecycle.h"
 #include "PlatformDependent/rUdevoRuzuza/TouchInput.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
@@ -22,6 +25,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/EngineLifecycleCallbacks.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Mono/ManagedRuntime.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Tools/DataWriter/DataWriterCommands.h"
 #include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
@@ -287,5 +291,35 @@ TEST_F(PlayerRunTest, UnreadableManagersEndTheProcessWithTheirLine)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::ofstream(m_Folder + "/Data/globalgamemanagers", std::ios::trunc) << "not a serialized file";
     EXPECT_EXIT(Run(5), ::testing::ExitedWithCode(1), "");
+}
+} // namespace PlayerRunTestsInternals
+
+namespace PlayerRunTestsInternals
+{
+// The player starts the managed runtime: the engine's classes are registered in their image.
+TEST_F(PlayerRunTest, ThePlayerStartsWithTheManagedRuntime)
+{
+    ASSERT_EQ(0, Run(3));
+    EXPECT_TRUE(IsManagedRuntimeReady());
+    EXPECT_NE(nullptr, Korlex::FindClass(Korlex::FindImage("VelmoEngine.dll"), "VelmoEngine", "GameObject"));
+}
+
+// A runtime that cannot start is reported and ends the process with status 1: here another class already
+// holds the name of one of the engine's classes in its image.
+TEST_F(PlayerRunTest, AManagedRuntimeThatCannotStartEndsTheProcessWithItsLine)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static Korlex::Class impostor{.name = "GameObject", .nameSpace = "VelmoEngine", .parent = &Korlex::gObjectClass};
+    // The start-up's own exit runs; its line is copied to the error stream, where the death test reads.
+    static FatalStartupExitFunction realExit = nullptr;
+    auto start = [this] {
+        realExit = SetFatalStartupExitFunction([](const char* message) {
+            std::fprintf(stderr, "%s\n", message);
+            realExit(message);
+        });
+        Korlex::RegisterClass(Korlex::RegisterImage("VelmoEngine.CoreModule.dll"), &impostor);
+        Run(3);
+    };
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(1), "Korlex intialization failed");
 }
 } // namespace PlayerRunTestsInternals
