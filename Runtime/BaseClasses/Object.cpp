@@ -3,7 +3,6 @@
 #include <new>
 #include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/BaseClasses/EngineClassRegistration.h"
-#include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -352,7 +351,10 @@ void Object::PrepareForDelete(Object* object)
     object->CleanupBeforeDelete();
     object->m_InstanceID = 0;
 
-    if (GameManagerTable::HasManager(kManagerSlotMonoManager) && object->m_ManagedHandle.HasHandle())
+    // A held wrapper is cut loose whenever there is one: a handle exists only while the scripting bridge is
+    // installed, and a wrapper left pointing at a deleted object would lead managed code to freed memory
+    // (the player runs the managed runtime without a scripting manager object).
+    if (object->m_ManagedHandle.HasHandle())
         object->SetManagedWrapper(nullptr);
 }
 
