@@ -8,7 +8,6 @@
 #include "Platform/Korlex/Heap.h"
 #include "Platform/Korlex/Invoke.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
-#include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/ManagedObjectHandle.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
@@ -27,18 +26,7 @@ class ScriptingWrappers : public GameObjectTest
     {
         GameObjectTest::SetUp();
         ASSERT_TRUE(InitializeManagedRuntime(""));
-        // Wrappers are cut loose on destruction while the scripting manager exists.
-        m_Scripting = NewTestObject<TestSlotManager<kManagerSlotMonoManager>>();
-        ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotMonoManager, m_Scripting));
     }
-    void TearDown() override
-    {
-        GameManagerTable::SetManager(kManagerSlotMonoManager, nullptr);
-        DestroyObjectImmediate(m_Scripting);
-        GameObjectTest::TearDown();
-    }
-
-    GameManager* m_Scripting = nullptr;
 };
 
 TEST_F(ScriptingWrappers, AnObjectHasOneWrapperOfTheNearestManagedClass)
