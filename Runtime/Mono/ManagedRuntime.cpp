@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/ScriptingSeams.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 
 namespace
@@ -36,6 +37,7 @@ bool StartRuntime()
     SetScriptingClassForType(TypeOf<Component>(), VelmoEngine::Component::StaticClass());
     SetScriptingClassForType(TypeOf<Behaviour>(), VelmoEngine::Behaviour::StaticClass());
     InstallManagedObjectBridge();
+    InstallScriptingSeams();
     return true;
 }
 } // namespace

@@ -2,6 +2,7 @@
 #include "Managed/VelmoEngine/VelmoEngineCoreBindings.gen.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectManagedEntryPoints.h"
+#include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 
@@ -29,5 +30,19 @@ bool GameObject_get_activeSelf(VelmoEngine::GameObject* self)
 bool GameObject_get_activeInHierarchy(VelmoEngine::GameObject* self)
 {
     return UnwrapScriptingObject<GameObject>(self).IsActiveInHierarchy();
+}
+
+VelmoEngine::Component* GameObject_Internal_AddComponentWithType(VelmoEngine::GameObject* self,
+                                                                 Korlex::Type* componentType)
+{
+    GameObject& gameObject = UnwrapScriptingObject<GameObject>(self);
+    return static_cast<VelmoEngine::Component*>(GameObjectInternalAddComponentWithType(gameObject, componentType));
+}
+
+VelmoEngine::GameObject* GameObject_FindGameObjectWithTag(Korlex::String* tag)
+{
+    const core::string name = ScriptingStringToCoreString(tag);
+    const int tagIndex = TagFromNameOrRaise(tag != nullptr ? name.c_str() : nullptr);
+    return static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(FindGameObjectWithTag(tagIndex)));
 }
 } // namespace VelmoEngineBindings

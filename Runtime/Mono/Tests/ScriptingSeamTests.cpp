@@ -1,0 +1,80 @@
+// The object model's scripting interfaces as the bridge fills them, seen through managed calls: adding a
+// component by System.Type, and the tag lookup's exceptions raised into the managed caller.
+#include <gtest/gtest.h>
+#include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
+#include "Platform/Korlex/ClassRegistry.h"
+#include "Platform/Korlex/SystemType.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/Mono/ManagedRuntime.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Testing/LogCapture.h"
+
+namespace ScriptingSeamTests
+{
+// A managed class named after the test support's engine component class.
+Korlex::Class gManagedTestComponent{.name = "TestComponent",
+                                    .nameSpace = "VelmoEngine",
+                                    .parent = VelmoEngine::Component::StaticClass(),
+                                    .instanceSize = sizeof(VelmoEngine::Component),
+                                    .construct = &Korlex::ConstructAs<VelmoEngine::Component>};
+
+class ScriptingSeams : public GameObjectTest
+{
+  protected:
+    void SetUp() override
+    {
+        GameObjectTest::SetUp();
+        ASSERT_TRUE(InitializeManagedRuntime(""));
+    }
+};
+
+TEST_F(ScriptingSeams, AComponentIsAddedByItsManagedType)
+{
+    GameObject* gameObject = NewGameObject("Holder");
+    auto* wrapper = static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(gameObject));
+    VelmoEngine::Component* added =
+        wrapper->Internal_AddComponentWithType(Korlex::GetSystemType(&gManagedTestComponent));
+    ASSERT_NE(added, nullptr);
+    auto* native = static_cast<Component*>(ScriptingObjectGetNativePtr(added));
+    ASSERT_NE(native, nullptr);
+    EXPECT_STREQ(native->GetClassName(), "TestComponent");
+    EXPECT_EQ(native->GetGameObjectPtr(), gameObject);
+    EXPECT_EQ(added->get_gameObject(), wrapper);
+
+    // The script base class itself cannot be added; a null type adds nothing.
+    LogCapture log;
+    EXPECT_EQ(wrapper->Internal_AddComponentWithType(Korlex::GetSystemType(VelmoEngine::MonoBehaviour::StaticClass())),
+              nullptr);
+    EXPECT_TRUE(log.Has("AddComponent with MonoBehaviour is not allowed"));
+    EXPECT_EQ(wrapper->Internal_AddComponentWithType(nullptr), nullptr);
+    EXPECT_TRUE(log.Has("AddComponent asking for invalid type"));
+}
+
+TEST_F(ScriptingSeams, TagLookupsRaiseIntoTheManagedCaller)
+{
+    struct Row
+    {
+        const char* tag;
+        Korlex::Class* expected;
+        const char* message;
+    };
+    Korlex::Class* velmoException =
+        ScriptingClassLookup("VelmoEngine.CoreModule.dll", "VelmoEngine", "VelmoException");
+    ASSERT_NE(velmoException, nullptr);
+    const Row rows[] = {
+        {nullptr, &Korlex::gArgumentExceptionClass, "Tag: tag name is null or empty."},
+        {"", &Korlex::gArgumentExceptionClass, "Tag: tag name is null or empty."},
+        {"NoSuchTag", velmoException, "Tag: NoSuchTag is not defined."},
+    };
+    for (const Row& row : rows)
+    {
+        Korlex::String* tag = row.tag != nullptr ? ScriptingStringNew(row.tag) : nullptr;
+        Korlex::Exception* exception =
+            Korlex::CatchManaged([&] { VelmoEngine::GameObject::FindGameObjectWithTag(tag); });
+        ASSERT_NE(exception, nullptr) << (row.tag != nullptr ? row.tag : "null");
+        EXPECT_EQ(exception->GetClass(), row.expected);
+        EXPECT_EQ(Korlex::ToUtf8(exception->GetMessage()), row.message);
+    }
+}
+} // namespace ScriptingSeamTests
