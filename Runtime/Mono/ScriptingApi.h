@@ -9,6 +9,7 @@
 #include <cstdint>
 #include "Platform/Korlex/Array.h"
 #include "Platform/Korlex/ClassRegistry.h"
+#include "Platform/Korlex/Exception.h"
 #include "Platform/Korlex/Object.h"
 #include "Platform/Korlex/String.h"
 #include "Runtime/Containers/CoreString.h"
