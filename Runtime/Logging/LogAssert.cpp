@@ -48,6 +48,10 @@ void AddStackTrace(LogRecord& record, LogText& shortTrace, LogText& fullTrace, L
     }
     else if (setting == kStackTraceScriptOnly)
     {
+        // A record that arrives with its trace (a managed exception's, captured where it was thrown) keeps
+        // it: the logging thread's frames would describe the catch site instead.
+        if (record.shortStackTrace[0] != '\0' || record.fullStackTrace[0] != '\0')
+            return;
         StackTraceProvider provider = GetStackTraceProvider();
         if (provider == nullptr)
             return;
