@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogStackTrace.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingSeams.h"
@@ -38,6 +40,7 @@ bool StartRuntime()
     SetScriptingClassForType(TypeOf<Behaviour>(), VelmoEngine::Behaviour::StaticClass());
     InstallManagedObjectBridge();
     InstallScriptingSeams();
+    SetStackTraceProvider(&ScriptingLogStackTraceProvider);
     return true;
 }
 } // namespace

@@ -3,7 +3,11 @@
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/String.h"
+#include "Platform/Korlex/Heap.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogText.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Mono/ScriptingApi.h"
 
 namespace
@@ -90,25 +94,89 @@ void RaiseNullReferenceForObject()
     Korlex::Raise(Korlex::CreateException(&Korlex::gNullReferenceExceptionClass, nullptr));
 }
 
+namespace
+{
+const Korlex::MethodInfo* StackTraceUtilityMethod(const char* name)
+{
+    return ScriptingMethodLookup("VelmoEngine.dll", "VelmoEngine", "StackTraceUtility", name);
+}
+} // namespace
+
+void PostprocessStackTrace(const char* rawStackTrace, core::string& output)
+{
+    const Korlex::MethodInfo* method = StackTraceUtilityMethod("PostprocessStacktrace");
+    if (method == nullptr)
+        return;
+    ManagedMethodCall call(method);
+    call.AddString(rawStackTrace);
+    call.AddBoolean(true);
+    call.SetLogException(false);
+    Korlex::Exception* exception = nullptr;
+    Korlex::String* result = call.InvokeString(&exception);
+    if (exception != nullptr)
+    {
+        PrintConsole("Failed to postprocess stacktrace\n");
+        return;
+    }
+    output = ScriptingStringToCoreString(result);
+}
+
 void ExtractStringFromException(const Korlex::Exception* exception, ScriptingExceptionInfo& info)
 {
     info = ScriptingExceptionInfo();
-    if (exception == nullptr)
+    const Korlex::MethodInfo* method = StackTraceUtilityMethod("ExtractStringFromExceptionInternal");
+    if (exception == nullptr || method == nullptr)
         return;
-    // "Class: message", and the inner exceptions' texts after it, as the class library writes them.
-    std::string text;
-    for (const Korlex::Exception* current = exception; current != nullptr; current = current->GetInnerException())
+    Korlex::Object* message = nullptr;
+    Korlex::Object* stackTrace = nullptr;
+    ManagedMethodCall call(method);
+    call.AddObject(const_cast<Korlex::Exception*>(exception));
+    call.AddObjectReference(&message);
+    call.AddObjectReference(&stackTrace);
+    Korlex::Exception* thrown = nullptr;
+    call.Invoke(&thrown);
+    if (thrown != nullptr)
     {
-        if (current != exception)
-            text += " ---> ";
-        text += Korlex::GetFullClassName(current->GetClass());
-        const std::string message = Korlex::ToUtf8(current->GetMessage());
-        if (!message.empty())
-            text += ": " + message;
+        const std::string name = Korlex::GetFullClassName(thrown->GetClass());
+        ErrorString(("Couldn't extract exception string from exception (another exception of class '" + name +
+                     "' was thrown while processing the stack trace)")
+                        .c_str());
+        return;
     }
-    info.message.assign(text.data(), text.size());
-    info.rawStackTrace = ScriptingStringToCoreString(exception->GetStackTrace());
+    if (message != nullptr)
+        info.message = ScriptingStringToCoreString(static_cast<Korlex::String*>(message));
+    if (stackTrace != nullptr)
+        info.rawStackTrace = ScriptingStringToCoreString(static_cast<Korlex::String*>(stackTrace));
     info.stackTrace = info.rawStackTrace;
+    PostprocessStackTrace(info.rawStackTrace.c_str(), info.stackTrace);
+}
+
+void ScriptingLogStackTraceProvider(const char* message, LogText& shortStackTrace, LogText& fullStackTrace,
+                                    int errorNumber, LogText& file, int& line, int mode, int instanceID)
+{
+    if ((mode & kLogModeNoStackTrace) != 0 || !Korlex::IsCurrentThreadAttached())
+        return;
+    const Korlex::MethodInfo* method = StackTraceUtilityMethod("ExtractStackTrace");
+    if (method == nullptr || method->ParameterCount() != 0 || !method->IsStatic())
+        return;
+    ManagedMethodCall call(method);
+    call.SetLogException(false);
+    Korlex::Exception* exception = nullptr;
+    Korlex::String* result = call.InvokeString(&exception);
+    if (exception != nullptr)
+    {
+        PrintConsole("Failed to extract korlex stacktrace from Log message\n");
+        return;
+    }
+    core::string trace = ScriptingStringToCoreString(result);
+    if (trace.empty())
+        return;
+    if ((mode & kLogModeDontExtractStacktrace) == 0)
+        trace = FormatString("%s\n[%s line %d]", trace.c_str(), file.c_str(), line);
+    fullStackTrace.assign(trace.c_str(), trace.size());
+    core::string processed = trace;
+    PostprocessStackTrace(trace.c_str(), processed);
+    shortStackTrace.assign(processed.c_str(), processed.size());
 }
 
 void LogScriptingException(const Korlex::Exception* exception, int32_t contextInstanceID, const char* prefix,

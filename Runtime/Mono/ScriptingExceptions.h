@@ -44,7 +44,22 @@ template <class T> T* CheckNullAndRaise(T* pointer)
     return pointer;
 }
 
+class LogText;
+
+// Mode bit of a logged message whose managed trace gets no "[file line n]" suffix.
+inline constexpr int kLogModeDontExtractStacktrace = 0x4000;
+
+// The exception's text through VelmoEngine.StackTraceUtility.ExtractStringFromExceptionInternal; without
+// that method the info keeps its defaults (empty texts). A second exception thrown while extracting is
+// logged and the defaults are kept.
 void ExtractStringFromException(const Korlex::Exception* exception, ScriptingExceptionInfo& info);
+// The trace text through StackTraceUtility.PostprocessStacktrace; unchanged when the method is missing.
+void PostprocessStackTrace(const char* rawStackTrace, core::string& output);
+// The log's source of managed stack traces (installed while the managed runtime runs): the managed frames
+// of the logging thread, with "[file line n]" appended unless the mode asks not to; nothing for mode
+// 0x40000 or on a thread that is not attached.
+void ScriptingLogStackTraceProvider(const char* message, LogText& shortStackTrace, LogText& fullStackTrace,
+                                    int errorNumber, LogText& file, int& line, int mode, int instanceID);
 // One log entry of the exception type (mode 0x20100) with the exception's text and stack trace.
 void LogScriptingException(const Korlex::Exception* exception, int32_t contextInstanceID, const char* prefix,
                            bool notifyCallbacks);
