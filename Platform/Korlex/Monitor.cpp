@@ -1,8 +1,12 @@
 #include "Platform/Korlex/Monitor.h"
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include "Platform/Korlex/Corlib.h"
@@ -19,10 +23,12 @@ struct MonitorRecord
     // Threads inside Enter or Wait on this record; the record is dropped when none is left and it is free.
     int users = 0;
     std::condition_variable released;
-    std::condition_variable pulsed;
-    // Waiters take tickets in order; a pulse lets the oldest waiting ticket go.
+    // Waiters take tickets in order; a pulse moves the oldest waiting ticket to the pulsed set. A waiter
+    // whose time runs out withdraws its ticket, so no later pulse is spent on it.
     uint64_t nextTicket = 0;
-    uint64_t pulsedBelow = 0;
+    std::deque<uint64_t> waiting;
+    std::set<uint64_t> pulsed;
+    std::condition_variable pulse;
 };
 
 std::mutex gMonitorMutex;
@@ -57,32 +63,40 @@ MonitorRecord& OwnedRecord(const Object* object)
 
 void MonitorEnter(Object* object)
 {
+    MonitorTryEnter(object, kInfiniteTimeout);
+}
+
+bool MonitorTryEnter(Object* object)
+{
+    return MonitorTryEnter(object, 0);
+}
+
+bool MonitorTryEnter(Object* object, int32_t timeoutMilliseconds)
+{
     if (object == nullptr)
         RaiseArgumentNull("obj");
+    if (timeoutMilliseconds < kInfiniteTimeout)
+        RaiseException(&gArgumentOutOfRangeExceptionClass, "Timeout must be -1 or not negative.");
     std::unique_lock<std::mutex> lock(gMonitorMutex);
     MonitorRecord& record = RecordOf(object);
     if (record.depth > 0 && record.owner == std::this_thread::get_id())
     {
         ++record.depth;
-        return;
+        return true;
     }
     ++record.users;
-    record.released.wait(lock, [&record] { return record.depth == 0; });
+    const auto free = [&record] { return record.depth == 0; };
+    const bool entered = timeoutMilliseconds == kInfiniteTimeout
+                             ? (record.released.wait(lock, free), true)
+                             : record.released.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds), free);
     --record.users;
+    if (!entered)
+    {
+        DropIfUnused(object, record);
+        return false;
+    }
     record.owner = std::this_thread::get_id();
     record.depth = 1;
-}
-
-bool MonitorTryEnter(Object* object)
-{
-    if (object == nullptr)
-        RaiseArgumentNull("obj");
-    std::lock_guard<std::mutex> lock(gMonitorMutex);
-    MonitorRecord& record = RecordOf(object);
-    if (record.depth > 0 && record.owner != std::this_thread::get_id())
-        return false;
-    record.owner = std::this_thread::get_id();
-    ++record.depth;
     return true;
 }
 
@@ -107,37 +121,56 @@ bool MonitorIsEnteredByCurrentThread(Object* object)
 
 void MonitorWait(Object* object)
 {
+    MonitorWait(object, kInfiniteTimeout);
+}
+
+bool MonitorWait(Object* object, int32_t timeoutMilliseconds)
+{
     std::unique_lock<std::mutex> lock(gMonitorMutex);
     MonitorRecord& record = OwnedRecord(object);
-    int depth = record.depth;
-    uint64_t ticket = record.nextTicket++;
+    if (timeoutMilliseconds < kInfiniteTimeout)
+        RaiseException(&gArgumentOutOfRangeExceptionClass, "Timeout must be -1 or not negative.");
+    const int depth = record.depth;
+    const uint64_t ticket = record.nextTicket++;
+    record.waiting.push_back(ticket);
     ++record.users;
     record.depth = 0;
     record.owner = std::thread::id();
     record.released.notify_one();
-    record.pulsed.wait(lock, [&record, ticket] { return ticket < record.pulsedBelow; });
+    const auto wasPulsed = [&record, ticket] { return record.pulsed.count(ticket) != 0; };
+    if (timeoutMilliseconds == kInfiniteTimeout)
+        record.pulse.wait(lock, wasPulsed);
+    else
+        record.pulse.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds), wasPulsed);
+    // A pulse that came with the time-out still counts; otherwise the ticket is withdrawn.
+    const bool pulsed = record.pulsed.erase(ticket) != 0;
+    if (!pulsed)
+        record.waiting.erase(std::find(record.waiting.begin(), record.waiting.end(), ticket));
     record.released.wait(lock, [&record] { return record.depth == 0; });
     --record.users;
     record.owner = std::this_thread::get_id();
     record.depth = depth;
+    return pulsed;
 }
 
 void MonitorPulse(Object* object)
 {
     std::lock_guard<std::mutex> lock(gMonitorMutex);
     MonitorRecord& record = OwnedRecord(object);
-    if (record.pulsedBelow < record.nextTicket)
-    {
-        ++record.pulsedBelow;
-        record.pulsed.notify_all();
-    }
+    if (record.waiting.empty())
+        return;
+    record.pulsed.insert(record.waiting.front());
+    record.waiting.pop_front();
+    record.pulse.notify_all();
 }
 
 void MonitorPulseAll(Object* object)
 {
     std::lock_guard<std::mutex> lock(gMonitorMutex);
     MonitorRecord& record = OwnedRecord(object);
-    record.pulsedBelow = record.nextTicket;
-    record.pulsed.notify_all();
+    for (uint64_t ticket : record.waiting)
+        record.pulsed.insert(ticket);
+    record.waiting.clear();
+    record.pulse.notify_all();
 }
 } // namespace Korlex

@@ -78,3 +78,56 @@ TEST(KorlexMonitor, WaitReleasesUntilPulsedAndRestoresTheDepth)
     FreeGCHandle(handle);
 }
 } // namespace
+
+namespace
+{
+TEST(KorlexMonitor, TimedWaitsAndEntriesGiveUpAndKeepTheMonitor)
+{
+    Node* node = New<Node>();
+    MonitorEnter(node);
+    MonitorEnter(node);
+    EXPECT_FALSE(MonitorWait(node, 0));
+    EXPECT_TRUE(MonitorIsEnteredByCurrentThread(node));
+    KorlexTests::RunOnAttachedThread([node] {
+        EXPECT_FALSE(MonitorTryEnter(node, 0));
+        EXPECT_EQ(KorlexTests::Raised([node] { MonitorTryEnter(node, -2); })->type,
+                  "System.ArgumentOutOfRangeException");
+    });
+    EXPECT_EQ(KorlexTests::Raised([node] { MonitorWait(node, -5); })->type, "System.ArgumentOutOfRangeException");
+    MonitorExit(node);
+    MonitorExit(node);
+    EXPECT_FALSE(MonitorIsEnteredByCurrentThread(node));
+}
+
+TEST(KorlexMonitor, AWaiterThatGaveUpSpendsNoPulse)
+{
+    GCHandle handle = NewGCHandle(New<Node>(), GCHandleKind::kStrong);
+    Object* node = GetGCHandleTarget(handle);
+    std::atomic<bool> waiting{false};
+    bool woken = false;
+    std::thread waiter([handle, &waiting, &woken] {
+        Object* target = GetGCHandleTarget(handle);
+        MonitorEnter(target);
+        waiting = true;
+        // The monitor is released only inside the wait: whoever enters next sees this thread waiting.
+        woken = MonitorWait(target, 600000);
+        MonitorExit(target);
+    });
+    // An earlier waiter that gives up must not take the one pulse.
+    MonitorEnter(node);
+    EXPECT_FALSE(MonitorWait(node, 0));
+    MonitorExit(node);
+    for (;;)
+    {
+        MonitorScope scope(node);
+        if (waiting)
+        {
+            MonitorPulse(node);
+            break;
+        }
+    }
+    waiter.join();
+    EXPECT_TRUE(woken);
+    FreeGCHandle(handle);
+}
+} // namespace
