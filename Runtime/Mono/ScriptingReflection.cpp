@@ -153,7 +153,15 @@ const ScriptingMethod* ScriptingObjectGetVirtualMethod(const Korlex::Object* obj
                     return &candidate;
         }
         if (klass == method->declaringClass)
-            break;
+            return method;
+    }
+    // An interface method: the object's public instance method of that name and parameter count.
+    if (method->declaringClass != nullptr && method->declaringClass->IsInterface() &&
+        Korlex::IsInstanceOf(object, method->declaringClass))
+    {
+        if (const ScriptingMethod* implementation = Korlex::FindMethod(
+                object->GetClass(), method->name, method->ParameterCount(), Korlex::kMethodSearchInstanceOnly))
+            return ScriptingObjectGetVirtualMethod(object, implementation);
     }
     return method;
 }

@@ -7,7 +7,8 @@ One TOML description per managed class (Managed/<Assembly>/<Class>.toml):
     name = "Component"                  # the managed name
     namespace = "VelmoEngine"
     parent = "VelmoEngine.Object"       # a class of the same set or a corlib class ("System.Object")
-    abstract = false                    # optional; also: sealed
+    abstract = false                    # optional; also: sealed, interface
+    interfaces = []                     # optional: interface classes of the same set it implements
     attributes = []                     # optional: attribute classes of the same set
 
     [[field]]                           # instance or static fields, in declaration order
@@ -23,6 +24,8 @@ One TOML description per managed class (Managed/<Assembly>/<Class>.toml):
     returns = "int"                     # default "void"
     params = [{ name = "value", type = "float", ref = false, out = false }]
     static = false
+    virtual = false                     # a new virtual method (C++ virtual: invokers dispatch on the object)
+    override = false                    # overrides the virtual method of that name in a base class
     icall = true                        # an internal-call wrapper: its body is generated
     body = true                         # (icall only) a native body exists and is registered
 
@@ -85,9 +88,9 @@ CORLIB_PARENTS = {
     "System.Exception": ("&Korlex::gExceptionClass", "Korlex::Exception"),
 }
 
-CLASS_KEYS = {"name", "namespace", "parent", "abstract", "sealed", "attributes"}
+CLASS_KEYS = {"name", "namespace", "parent", "abstract", "sealed", "interface", "interfaces", "attributes"}
 FIELD_KEYS = {"name", "type", "access", "static", "not_serialized", "attributes"}
-METHOD_KEYS = {"name", "returns", "params", "static", "icall", "body"}
+METHOD_KEYS = {"name", "returns", "params", "static", "icall", "body", "virtual", "override"}
 PARAM_KEYS = {"name", "type", "ref", "out"}
 PROPERTY_KEYS = {"name", "type", "get", "set", "static", "body"}
 TOP_KEYS = {"class", "field", "method", "property"}
@@ -132,7 +135,9 @@ class Param:
 
 
 class Method:
-    def __init__(self, name, returns, params, static, icall, body, origin):
+    def __init__(self, name, returns, params, static, icall, body, origin, virtual=False, override=False):
+        self.virtual = virtual
+        self.override = override
         self.name = name
         self.returns = returns
         self.params = params
@@ -200,6 +205,10 @@ def read_description(path, text=None):
     klass.name, klass.namespace, klass.parent = header["name"], header["namespace"], header["parent"]
     klass.abstract = check_bool(f"{where} [class]", header, "abstract")
     klass.sealed = check_bool(f"{where} [class]", header, "sealed")
+    klass.interface = check_bool(f"{where} [class]", header, "interface")
+    klass.interfaces = header.get("interfaces", [])
+    if not isinstance(klass.interfaces, list):
+        fail(f"{where} [class]", "'interfaces' must be a list")
     klass.attributes = header.get("attributes", [])
     if os.path.splitext(os.path.basename(path))[0] != klass.name:
         fail(where, f"describes class '{klass.name}'; the file must be named {klass.name}.toml")
@@ -252,8 +261,17 @@ def read_description(path, text=None):
         static = check_bool(owner, method, "static")
         if method["name"] == ".ctor" and static:
             fail(owner, "a constructor cannot be static")
+        virtual = check_bool(owner, method, "virtual")
+        override = check_bool(owner, method, "override")
+        if (virtual or override) and (static or method["name"] == ".ctor"):
+            fail(owner, "a static method or a constructor cannot be virtual")
+        if virtual and override:
+            fail(owner, "is both virtual and override")
+        if (virtual or override) and icall:
+            fail(owner, "an internal call cannot be virtual")
         add_member(owner, method["name"])
-        klass.methods.append(Method(method["name"], method.get("returns", "void"), params, static, icall, body, owner))
+        klass.methods.append(Method(method["name"], method.get("returns", "void"), params, static, icall, body, owner,
+                                    virtual, override))
 
     for index, prop in enumerate(data.get("property", [])):
         owner = f"{where} property {index + 1}"
@@ -333,7 +351,15 @@ class ClassSet:
             self.resolve(f"{where} field '{field.name}'", field.type_name)
             self.check_attributes(f"{where} field '{field.name}'", field.attributes)
         self.check_attributes(f"{where} [class]", klass.attributes)
+        for name in klass.interfaces:
+            target = self.find_class(name) if isinstance(name, str) else None
+            if target is None or not target.interface:
+                fail(f"{where} [class]", f"'{name}' is no interface class of this set")
         for method in klass.methods:
+            if klass.interface and (method.static or method.icall or method.name == ".ctor"):
+                fail(method.origin, "an interface declares instance methods only")
+            if method.override and self.overridden(klass, method) is None:
+                fail(method.origin, "overrides no virtual method of a base class")
             self.resolve(method.origin, method.returns, allow_void=True)
             if method.name == ".ctor" and method.returns not in ("void", "System.Void"):
                 fail(method.origin, "a constructor returns nothing")
@@ -351,6 +377,18 @@ class ClassSet:
             attribute = self.find_class(name) if isinstance(name, str) else None
             if attribute is None or not self.derives_from(attribute, "System.Attribute"):
                 fail(where, f"'{name}' is no attribute class of this set")
+
+    def overridden(self, klass, method):
+        """(base class, index) of the virtual method that the method overrides, or None."""
+        base = self.parent_class(klass)
+        seen = set()
+        while base is not None and base.full_name not in seen:
+            seen.add(base.full_name)
+            for index, candidate in enumerate(base.methods):
+                if candidate.name == method.name and (candidate.virtual or candidate.override):
+                    return base, index
+            base = self.parent_class(base)
+        return None
 
     def parent_class(self, klass):
         return self.find_class(klass.parent) if klass.parent not in CORLIB_PARENTS else None
@@ -443,10 +481,11 @@ def emit_header(class_set, include_guard_comment, bindings=False):
         out.append("{")
         out.append("  public:")
         out.append("    static Korlex::Class* StaticClass();")
-        for method in klass.methods:
+        for method in klass.methods if not klass.interface else []:
             ret = class_set.resolve(method.origin, method.returns, allow_void=True)[0]
-            static = "static " if method.static else ""
-            out.append(f"    {static}{ret} {method.cpp_name}({method_parameters(class_set, method)});")
+            prefix = "static " if method.static else "virtual " if method.virtual else ""
+            suffix = " override" if method.override else ""
+            out.append(f"    {prefix}{ret} {method.cpp_name}({method_parameters(class_set, method)}){suffix};")
         for public in (True, False):
             fields = [f for f in klass.fields if f.public == public]
             if not fields:
@@ -536,6 +575,9 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
     for klass in class_set.ordered:
         ident = klass.identifier
         class_attrs = attribute_array(f"kAttributes_{ident}", klass.attributes)
+        if klass.interfaces:
+            targets = ", ".join(f"&gClass_{class_set.find_class(n).identifier}" for n in klass.interfaces)
+            out.append(f"Korlex::Class* const kInterfaces_{ident}[] = {{{targets}}};")
         field_entries = []
         for field in klass.fields:
             attrs = attribute_array(f"kAttributes_{ident}_{field.name}", field.attributes)
@@ -569,10 +611,20 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
             ret_record = class_set.resolve(method.origin, method.returns, allow_void=True)[2]
             ret_expr = "nullptr" if ret_record == "&Korlex::gVoidClass" or ret_record.startswith("Korlex::ArrayClassOf") else ret_record
             flags = "Korlex::kMethodPublic" + (" | Korlex::kMethodStatic" if method.static else "")
+            if method.virtual or method.override or klass.interface:
+                flags += " | Korlex::kMethodVirtual"
+            # An interface method has no body of its own: callers find the implementation on the object.
+            invoker = "nullptr" if klass.interface else f"Korlex::kInvokerOf<&{klass.cpp_type}::{method.cpp_name}>"
+            if klass.interface:
+                flags += " | Korlex::kMethodAbstract"
+            overrides = ""
+            if method.override:
+                base, index = class_set.overridden(klass, method)
+                overrides = f", .overrides = &kMethods_{base.identifier}[{index}]"
             method_entries.append(
                 f"    {{.name = {c_string(method.name)}, .declaringClass = &gClass_{ident}, .flags = {flags}, "
                 f".returnType = {ret_expr}, .parameters = {params_name}, "
-                f".invoker = Korlex::kInvokerOf<&{klass.cpp_type}::{method.cpp_name}>}},")
+                f".invoker = {invoker}{overrides}}},")
         if method_entries:
             out.append(f"const Korlex::MethodInfo kMethods_{ident}[] = {{")
             out.extend(method_entries)
@@ -584,8 +636,10 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
         parent = class_set.parent_class(klass)
         parent_expr = f"&gClass_{parent.identifier}" if parent else CORLIB_PARENTS[klass.parent][0]
         flags = ["0x1", "Korlex::kTypeSerializable"]
-        if klass.abstract:
+        if klass.abstract or klass.interface:
             flags.append("Korlex::kTypeAbstract")
+        if klass.interface:
+            flags.append("Korlex::kTypeInterface")
         if klass.sealed:
             flags.append("Korlex::kTypeSealed")
         out.append(f"Korlex::Class gClass_{ident}{{")
@@ -600,6 +654,8 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
             out.append(f"    .methods = kMethods_{ident},")
         if klass.attributes:
             out.append(f"    .attributes = kAttributes_{ident},")
+        if klass.interfaces:
+            out.append(f"    .interfaces = kInterfaces_{ident},")
         out.append(f"    .construct = &Korlex::ConstructAs<{klass.cpp_type}>,")
         out.append("};")
     out.append("} // namespace KorlexGeneratedRecords")

@@ -6,6 +6,7 @@
 #include "Platform/Korlex/Boxing.h"
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Platform/Korlex/Invoke.h"
+#include "Runtime/Mono/ScriptingReflection.h"
 
 namespace GeneratorProbe
 {
@@ -28,6 +29,26 @@ Korlex::String* Probe::Describe(Probe* probe)
 bool Probe::get_isEmpty()
 {
     return count == 0;
+}
+
+int32_t ProbeBase::Kind()
+{
+    return 1;
+}
+
+double ProbeBase::Area()
+{
+    return 0.0;
+}
+
+int32_t Probe::Kind()
+{
+    return 2;
+}
+
+double Probe::Area()
+{
+    return count * 0.5;
 }
 } // namespace GeneratorProbe
 
@@ -183,6 +204,37 @@ TEST_F(GeneratedClasses, WrappersResolveTheirBodiesOrRaiseWithTheirSignature)
     InvokeMethod(FindMethod(Probe::StaticClass(), "Unbuilt", 1, 0), object, combineArgs, &exception);
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(ToUtf8(exception->GetMessage()), "GeneratorProbe.Probe::Unbuilt(System.Byte[])");
+}
+
+TEST_F(GeneratedClasses, VirtualAndInterfaceMethodsDispatchOnTheObject)
+{
+    Probe* object = New<Probe>();
+    object->count = 6;
+    Class* base = GeneratorProbe::ProbeBase::StaticClass();
+    Class* shape = GeneratorProbe::IProbeShape::StaticClass();
+    EXPECT_TRUE(shape->IsInterface());
+    EXPECT_TRUE(IsSubclassOf(Probe::StaticClass(), shape));
+    EXPECT_TRUE(IsInstanceOf(object, shape));
+
+    const MethodInfo* baseKind = FindMethod(base, "Kind", 0, 0);
+    const MethodInfo* probeKind = FindMethod(Probe::StaticClass(), "Kind", 0, kMethodSearchDeclaredOnly);
+    ASSERT_NE(probeKind, baseKind);
+    EXPECT_EQ(probeKind->overrides, baseKind);
+    EXPECT_EQ(ScriptingObjectGetVirtualMethod(object, baseKind), probeKind);
+    Exception* exception = nullptr;
+    // The base's invoker dispatches through the C++ virtual table as well.
+    EXPECT_EQ(Unbox<int32_t>(InvokeMethod(baseKind, object, nullptr, &exception)), 2);
+
+    const MethodInfo* shapeArea = FindMethod(shape, "Area", 0, 0);
+    ASSERT_NE(shapeArea, nullptr);
+    EXPECT_EQ(shapeArea->invoker, nullptr);
+    const MethodInfo* area = ScriptingObjectGetVirtualMethod(object, shapeArea);
+    EXPECT_EQ(area->declaringClass, Probe::StaticClass());
+    EXPECT_EQ(Unbox<double>(InvokeMethod(area, object, nullptr, &exception)), 3.0);
+    // Called as it is, an interface method has no body.
+    InvokeMethod(shapeArea, object, nullptr, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(exception->GetClass(), &gMissingMethodExceptionClass);
 }
 
 TEST_F(GeneratedClasses, TheSignatureListNamesEveryWrapper)
