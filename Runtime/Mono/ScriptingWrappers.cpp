@@ -135,6 +135,19 @@ Korlex::Object* ScriptingObjectNewConnectAndInit(Korlex::Class* klass, Object* o
     return wrapper;
 }
 
+Korlex::Object* GetOrCreateHolderWrapper(ManagedObjectHandle& holder, Korlex::Class* klass, void* record)
+{
+    if (ScriptingObjectPtr live = holder.GetTarget())
+        return static_cast<Korlex::Object*>(live);
+    holder.Release();
+    Korlex::Object* wrapper = ScriptingObjectNew(klass);
+    if (wrapper == nullptr)
+        return nullptr;
+    holder.AcquireStrong(wrapper);
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + Korlex::kObjectHeaderSize) = record;
+    return wrapper;
+}
+
 void InstallManagedObjectBridge()
 {
     SetManagedObjectBridge(&kKorlexBridge);

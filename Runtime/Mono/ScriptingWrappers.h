@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 
 class Object;
+struct ManagedObjectHandle;
 struct RuntimeTypeRecord;
 
 // The wrapper's first field; null for a null wrapper.
@@ -45,6 +46,11 @@ Korlex::Object* ScriptingWrapperForInstanceID(int32_t instanceID);
 Korlex::Object* ConnectScriptingWrapper(Korlex::Object* wrapper, Object* object);
 Korlex::Object* ScriptingObjectNewAndConnect(Korlex::Class* klass, Object* object);
 Korlex::Object* ScriptingObjectNewConnectAndInit(Korlex::Class* klass, Object* object, Korlex::Exception** exception);
+
+// For native records that are no engine objects and own a managed object (asynchronous operations,
+// coroutines): the holder's live target; otherwise a stale handle is released, a new object of the class
+// is made, held strongly, and its first field set to the record's address. Null when it cannot be made.
+Korlex::Object* GetOrCreateHolderWrapper(ManagedObjectHandle& holder, Korlex::Class* klass, void* record);
 
 // Installs the GC handles and the native-pointer field under the engine's ManagedObjectHandle
 // (SetManagedObjectBridge); Uninstall restores the do-nothing defaults.

@@ -129,6 +129,33 @@ TEST(ManagedMethodCall, AnObjectReferenceReceivesTheOutParameter)
     EXPECT_EQ(ScriptingStringToCoreString(static_cast<String*>(slot)), "assigned");
 }
 
+// A value type whose method changes the value it is called on.
+struct Counter
+{
+    int32_t value;
+};
+Class gCounter{.name = "Counter", .nameSpace = "BridgeTests", .parent = &gValueTypeClass,
+               .elementType = kElementValueType, .isValueType = true, .containsReferences = false,
+               .instanceSize = kObjectHeaderSize + sizeof(Counter)};
+Object* InvokeBump(const MethodInfo*, Object* self, void* const* args)
+{
+    static_cast<Counter*>(UnboxAddress(self))->value += *static_cast<int32_t*>(args[0]);
+    return nullptr;
+}
+const ParameterInfo kStep[] = {{"step", &gInt32Class}};
+const MethodInfo kBump{.name = "Bump", .declaringClass = &gCounter, .parameters = kStep, .invoker = &InvokeBump};
+
+TEST(ManagedMethodCall, AValueTypeMethodWorksOnTheCallersValueInPlace)
+{
+    Counter counter{5};
+    ManagedMethodCall call(reinterpret_cast<Object*>(&counter), &kBump);
+    call.AddInt(3);
+    Exception* exception = nullptr;
+    call.Invoke(&exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(counter.value, 8);
+}
+
 Exception* Caught(void (*raise)())
 {
     return CatchManaged(raise);

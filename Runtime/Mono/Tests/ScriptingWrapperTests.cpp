@@ -5,6 +5,7 @@
 #include <thread>
 #include "Managed/VelmoEngine/ObjectRef.h"
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
+#include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/Heap.h"
 #include "Platform/Korlex/Invoke.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
@@ -134,6 +135,51 @@ TEST_F(ScriptingWrappers, HoldersKeepStrongTargetsAndLoseCollectedWeakOnes)
     weak.Release();
     weakKept.Release();
     EXPECT_EQ(strong.handle, -1);
+}
+
+// A class whose static constructor throws, and one whose instance constructor throws.
+void ThrowingStaticConstructor()
+{
+    Korlex::RaiseException(&Korlex::gInvalidOperationExceptionClass, "static set-up failed");
+}
+Korlex::Object* ThrowingConstructor(const Korlex::MethodInfo*, Korlex::Object*, void* const*)
+{
+    Korlex::RaiseException(&Korlex::gArgumentExceptionClass, "constructor failed");
+}
+Korlex::Class gBrokenStatics{.name = "BrokenStatics", .nameSpace = "BridgeTests", .parent = &Korlex::gObjectClass,
+                             .cctor = &ThrowingStaticConstructor};
+extern Korlex::Class gThrowingWrapper;
+const Korlex::MethodInfo kThrowingCtor[] = {
+    {.name = ".ctor", .declaringClass = &gThrowingWrapper, .invoker = &ThrowingConstructor}};
+Korlex::Class gThrowingWrapper{.name = "ThrowingWrapper", .nameSpace = "BridgeTests",
+                               .parent = VelmoEngine::GameObject::StaticClass(),
+                               .instanceSize = sizeof(VelmoEngine::GameObject), .methods = kThrowingCtor};
+
+TEST_F(ScriptingWrappers, CreationFailuresComeBackAsNullOrInTheSlot)
+{
+    EXPECT_EQ(ScriptingObjectNew(&gBrokenStatics), nullptr);
+    EXPECT_EQ(ScriptingObjectNewAndConnect(&gBrokenStatics, NewGameObject("Unbound")), nullptr);
+
+    GameObject* gameObject = NewGameObject("Constructed");
+    Korlex::Exception* exception = nullptr;
+    Korlex::Object* wrapper = ScriptingObjectNewConnectAndInit(&gThrowingWrapper, gameObject, &exception);
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(exception->GetClass(), &Korlex::gArgumentExceptionClass);
+    EXPECT_EQ(GetOrCreateScriptingWrapper(gameObject), wrapper) << "bound before its constructor ran";
+}
+
+TEST_F(ScriptingWrappers, ANativeRecordKeepsOneManagedObjectInItsHolder)
+{
+    int record = 0;
+    ManagedObjectHandle holder;
+    Korlex::Object* first = GetOrCreateHolderWrapper(holder, VelmoEngine::Object::StaticClass(), &record);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(static_cast<VelmoEngine::Object*>(first)->GetCachedPtr(), &record);
+    EXPECT_EQ(GetOrCreateHolderWrapper(holder, VelmoEngine::Object::StaticClass(), &record), first);
+    holder.Release();
+    EXPECT_NE(GetOrCreateHolderWrapper(holder, VelmoEngine::Object::StaticClass(), &record), nullptr);
+    holder.Release();
 }
 
 TEST(ManagedThreadAttach, AWorkerStaysAttachedAndTheMainThreadIsUntouched)
