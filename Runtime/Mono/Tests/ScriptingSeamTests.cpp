@@ -4,10 +4,9 @@
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Platform/Korlex/SystemType.h"
-#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
-#include "Runtime/Mono/ManagedRuntime.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Tests/BridgeTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 
 namespace ScriptingSeamTests
@@ -19,15 +18,7 @@ Korlex::Class gManagedTestComponent{.name = "TestComponent",
                                     .instanceSize = sizeof(VelmoEngine::Component),
                                     .construct = &Korlex::ConstructAs<VelmoEngine::Component>};
 
-class ScriptingSeams : public GameObjectTest
-{
-  protected:
-    void SetUp() override
-    {
-        GameObjectTest::SetUp();
-        ASSERT_TRUE(InitializeManagedRuntime(""));
-    }
-};
+using ScriptingSeams = ManagedGameObjectTest;
 
 TEST_F(ScriptingSeams, AComponentIsAddedByItsManagedType)
 {

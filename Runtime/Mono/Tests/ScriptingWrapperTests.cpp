@@ -10,25 +10,16 @@
 #include "Platform/Korlex/Invoke.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/ManagedObjectHandle.h"
-#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
-#include "Runtime/Mono/ManagedRuntime.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Tests/BridgeTestSupport.h"
 
 namespace
 {
 using VelmoEngine::ObjectRef;
 
-class ScriptingWrappers : public GameObjectTest
-{
-  protected:
-    void SetUp() override
-    {
-        GameObjectTest::SetUp();
-        ASSERT_TRUE(InitializeManagedRuntime(""));
-    }
-};
+using ScriptingWrappers = ManagedGameObjectTest;
 
 TEST_F(ScriptingWrappers, AnObjectHasOneWrapperOfTheNearestManagedClass)
 {
