@@ -4,11 +4,11 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogStackTrace.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingSeams.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 

@@ -2,13 +2,13 @@
 #include <string>
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Platform/Korlex/Corlib.h"
-#include "Platform/Korlex/String.h"
 #include "Platform/Korlex/Heap.h"
+#include "Platform/Korlex/String.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogText.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
-#include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
