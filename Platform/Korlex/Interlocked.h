@@ -13,30 +13,24 @@ template <class T> inline constexpr bool kInterlockedType =
     std::is_same_v<T, double> || std::is_same_v<T, void*> ||
     (std::is_pointer_v<T> && std::is_base_of_v<Object, std::remove_pointer_t<T>>);
 
-// The new value.
-template <class I> I InterlockedIncrement(I& location)
-{
-    static_assert(std::is_same_v<I, int32_t> || std::is_same_v<I, int64_t>);
-    return std::atomic_ref<I>(location).fetch_add(1) + 1;
-}
-
-template <class I> I InterlockedDecrement(I& location)
-{
-    static_assert(std::is_same_v<I, int32_t> || std::is_same_v<I, int64_t>);
-    return std::atomic_ref<I>(location).fetch_sub(1) - 1;
-}
-
-// The new value; the addition wraps around as the class library's does.
+// The new value; the addition wraps around as the class library's does (atomic integer arithmetic is
+// two's complement, and the new value is computed the same way).
 template <class I> I InterlockedAdd(I& location, I value)
 {
     static_assert(std::is_same_v<I, int32_t> || std::is_same_v<I, int64_t>);
     using U = std::make_unsigned_t<I>;
-    std::atomic_ref<I> atomic(location);
-    I expected = atomic.load();
-    while (!atomic.compare_exchange_weak(expected, static_cast<I>(static_cast<U>(expected) + static_cast<U>(value))))
-    {
-    }
-    return static_cast<I>(static_cast<U>(expected) + static_cast<U>(value));
+    const I old = std::atomic_ref<I>(location).fetch_add(value);
+    return static_cast<I>(static_cast<U>(old) + static_cast<U>(value));
+}
+
+template <class I> I InterlockedIncrement(I& location)
+{
+    return InterlockedAdd(location, I{1});
+}
+
+template <class I> I InterlockedDecrement(I& location)
+{
+    return InterlockedAdd(location, I{-1});
 }
 
 // The old value.

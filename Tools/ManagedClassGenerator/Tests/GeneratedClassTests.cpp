@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "GeneratorProbe/GeneratorProbeBindings.gen.h"
+#include "Platform/Korlex/Array.h"
 #include "Platform/Korlex/Boxing.h"
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Platform/Korlex/Invoke.h"
@@ -195,7 +196,8 @@ TEST_F(GeneratedClasses, WrappersResolveTheirBodiesOrRaiseWithTheirSignature)
     EXPECT_EQ(object->next, other);
 
     // No body is described for Unbuilt: it stays missing, named by its full signature.
-    InvokeMethod(FindMethod(Probe::StaticClass(), "Unbuilt", 1, 0), object, combineArgs, &exception);
+    void* unbuiltArgs[] = {NewArray(&gByteClass, 2)};
+    InvokeMethod(FindMethod(Probe::StaticClass(), "Unbuilt", 1, 0), object, unbuiltArgs, &exception);
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(ToUtf8(exception->GetMessage()), "GeneratorProbe.Probe::Unbuilt(System.Byte[])");
 }
