@@ -8,6 +8,7 @@
 #include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/Heap.h"
 #include "Platform/Korlex/Invoke.h"
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/ManagedObjectHandle.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
@@ -15,9 +16,36 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
 
+// A concrete behaviour for the behaviour's internal calls.
+class TestBridgeBehaviour : public Behaviour
+{
+    VELMO_DECLARE_OBJECT(TestBridgeBehaviour, Behaviour)
+  public:
+    TestBridgeBehaviour(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    // The fixture's component helper names every component it adds.
+    const char* label = "";
+
+  protected:
+    // Not in any behaviour manager's list: no update runs here.
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
+VELMO_DEFINE_OBJECT_RECORD(TestBridgeBehaviour);
+
 namespace
 {
 using VelmoEngine::ObjectRef;
+
+constexpr int32_t kClassIDTestBridgeBehaviour = 955001;
+
+void RegisterBridgeTestClasses(TypeRegistry& registry)
+{
+    RegisterTestClass<TestBridgeBehaviour>(registry, TypeOf<Behaviour>(), "TestBridgeBehaviour",
+                                           kClassIDTestBridgeBehaviour);
+}
+
+const bool gBridgeTestRegistration = AddObjectModelTestRegistration(RegisterBridgeTestClasses, nullptr);
 
 using ScriptingWrappers = ManagedGameObjectTest;
 
@@ -42,6 +70,36 @@ TEST_F(ScriptingWrappers, AnObjectHasOneWrapperOfTheNearestManagedClass)
     auto* component = static_cast<VelmoEngine::Component*>(transform);
     EXPECT_EQ(component->get_gameObject(), wrapper);
     EXPECT_EQ(ScriptingStringToCoreString(static_cast<VelmoEngine::Object*>(wrapper)->get_name()), "Player");
+}
+
+TEST_F(ScriptingWrappers, BehavioursAndGameObjectsAnswerThroughTheirInternalCalls)
+{
+    GameObject* parent = NewGameObject("Parent");
+    GameObject* child = NewGameObject("Child");
+    SetParent(*child, parent);
+    auto* behaviour = static_cast<VelmoEngine::Behaviour*>(
+        GetOrCreateScriptingWrapper(AddComponent<TestBridgeBehaviour>(*child, "behaviour")));
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(behaviour->GetClass(), VelmoEngine::Behaviour::StaticClass());
+    auto* parentWrapper = static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(parent));
+    auto* childWrapper = static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(child));
+
+    EXPECT_TRUE(behaviour->get_enabled());
+    EXPECT_TRUE(behaviour->get_isActiveAndEnabled());
+    behaviour->set_enabled(false);
+    EXPECT_FALSE(behaviour->get_isActiveAndEnabled());
+    behaviour->set_enabled(true);
+
+    parentWrapper->SetActive(false);
+    EXPECT_TRUE(childWrapper->get_activeSelf());
+    EXPECT_FALSE(childWrapper->get_activeInHierarchy());
+    EXPECT_FALSE(behaviour->get_isActiveAndEnabled());
+    EXPECT_TRUE(behaviour->get_enabled());
+    parentWrapper->SetActive(true);
+    EXPECT_TRUE(behaviour->get_isActiveAndEnabled());
+
+    childWrapper->set_name(ScriptingStringNew("Renamed"));
+    EXPECT_STREQ(child->GetName(), "Renamed");
 }
 
 TEST_F(ScriptingWrappers, AnEarlierWrapperWinsTheBinding)
