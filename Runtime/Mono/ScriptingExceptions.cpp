@@ -179,6 +179,16 @@ void ScriptingLogStackTraceProvider(const char* message, LogText& shortStackTrac
     shortStackTrace.assign(processed.c_str(), processed.size());
 }
 
+void ScriptingObjectInitAndLog(Korlex::Object* object)
+{
+    if (object == nullptr)
+        return;
+    Korlex::Exception* exception = nullptr;
+    ScriptingObjectInit(object, &exception);
+    if (exception != nullptr)
+        LogScriptingException(exception, 0, nullptr, true);
+}
+
 void LogScriptingException(const Korlex::Exception* exception, int32_t contextInstanceID, const char* prefix,
                            bool notifyCallbacks)
 {

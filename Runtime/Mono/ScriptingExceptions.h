@@ -60,6 +60,10 @@ void PostprocessStackTrace(const char* rawStackTrace, core::string& output);
 // 0x40000 or on a thread that is not attached.
 void ScriptingLogStackTraceProvider(const char* message, LogText& shortStackTrace, LogText& fullStackTrace,
                                     int errorNumber, LogText& file, int& line, int mode, int instanceID);
+// Runs the object's parameterless constructor; an exception it throws is logged (context 0, no prefix).
+// Null does nothing.
+void ScriptingObjectInitAndLog(Korlex::Object* object);
+
 // One log entry of the exception type (mode 0x20100) with the exception's text and stack trace.
 void LogScriptingException(const Korlex::Exception* exception, int32_t contextInstanceID, const char* prefix,
                            bool notifyCallbacks);

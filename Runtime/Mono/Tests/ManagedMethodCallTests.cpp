@@ -7,6 +7,7 @@
 #include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/Heap.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Mono/ManagedRuntime.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -154,6 +155,18 @@ TEST(ManagedMethodCall, AValueTypeMethodWorksOnTheCallersValueInPlace)
     call.Invoke(&exception);
     EXPECT_EQ(exception, nullptr);
     EXPECT_EQ(counter.value, 8);
+}
+
+TEST(ManagedMethodCall, CallsByNameFindTheFirstMethodOfTheNameOrNone)
+{
+    ASSERT_TRUE(InitializeManagedRuntime(""));
+    EXPECT_EQ(ManagedMethodCall::FromClass(&gCalls, "Sum").GetMethod(), nullptr) << "the class holds no methods";
+    EXPECT_EQ(ManagedMethodCall::ByName(nullptr, "Sum").GetMethod(), nullptr);
+    EXPECT_EQ(ManagedMethodCall::FromNames("Missing.dll", "BridgeTests", "Calls", "Sum").GetMethod(), nullptr);
+    const ManagedMethodCall extract =
+        ManagedMethodCall::FromNames("VelmoEngine.dll", "VelmoEngine", "StackTraceUtility", "ExtractStackTrace");
+    ASSERT_NE(extract.GetMethod(), nullptr);
+    EXPECT_STREQ(extract.GetMethod()->name, "ExtractStackTrace");
 }
 
 Exception* Caught(void (*raise)())

@@ -13,8 +13,10 @@
 #include "Runtime/BaseClasses/ManagedObjectHandle.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
 
 // A concrete behaviour for the behaviour's internal calls.
 class TestBridgeBehaviour : public Behaviour
@@ -216,6 +218,13 @@ TEST_F(ScriptingWrappers, CreationFailuresComeBackAsNullOrInTheSlot)
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(exception->GetClass(), &Korlex::gArgumentExceptionClass);
     EXPECT_EQ(GetOrCreateScriptingWrapper(gameObject), wrapper) << "bound before its constructor ran";
+
+    LogCapture log;
+    ScriptingObjectInitAndLog(wrapper);
+    ScriptingObjectInitAndLog(nullptr);
+    ASSERT_EQ(log.Size(), 1u);
+    EXPECT_EQ(log.Records()[0].message, "System.ArgumentException: constructor failed");
+    EXPECT_EQ(log.Records()[0].instanceID, 0);
 }
 
 TEST_F(ScriptingWrappers, ANativeRecordKeepsOneManagedObjectInItsHolder)
