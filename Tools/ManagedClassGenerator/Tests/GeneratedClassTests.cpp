@@ -6,6 +6,7 @@
 #include "Platform/Korlex/Array.h"
 #include "Platform/Korlex/Boxing.h"
 #include "Platform/Korlex/ClassRegistry.h"
+#include "Platform/Korlex/Heap.h"
 #include "Platform/Korlex/Invoke.h"
 #include "Runtime/Mono/ScriptingReflection.h"
 
