@@ -698,7 +698,8 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
     out.append("")
     out.append(f"void RegisterInternalCalls_{set_name}()")
     out.append("{")
-    for klass in class_set.ordered:
+    # Classes in case-insensitive order of their full names; a class's bodies in the order it declares them.
+    for klass in sorted(class_set.ordered, key=lambda c: c.full_name.lower()):
         for method in klass.methods:
             if method.icall and method.body:
                 out.append(f"    Korlex::AddInternalCall({c_string(registration_name(klass, method))}, "

@@ -72,6 +72,19 @@ class BadDescriptions(unittest.TestCase):
         self.assertIn('Korlex::AddInternalCall("Tests.Thing::Run", &TestsBindings::Thing_Run);', outputs["source"])
         self.assertIn("int32_t Thing_Run(Tests::Thing* self);", outputs["TestsBindings.gen.h"])
 
+    def test_bodies_register_by_class_name_then_declaration_order(self):
+        texts = {
+            "Zeta.toml": '[class]\nname = "Zeta"\nnamespace = "Tests"\nparent = "System.Object"\n'
+                         '[[method]]\nname = "B"\nicall = true\nbody = true\n'
+                         '[[method]]\nname = "A"\nicall = true\nbody = true\n',
+            "alpha.toml": '[class]\nname = "alpha"\nnamespace = "Tests"\nparent = "Tests.Zeta"\n'
+                          '[[method]]\nname = "C"\nicall = true\nbody = true\n',
+        }
+        source = gen.generate(list(texts), "Tests", "Tests.dll", [], "", "Tests.gen.h", "TestsBindings.gen.h",
+                              texts=texts)["source"]
+        names = [line.split('"')[1] for line in source.splitlines() if "Korlex::AddInternalCall(" in line]
+        self.assertEqual(names, ["Tests.alpha::C", "Tests.Zeta::B", "Tests.Zeta::A"])
+
 
 if __name__ == "__main__":
     unittest.main()
