@@ -177,6 +177,11 @@ int ScriptingStringGetLength(const ScriptingString* string)
     return string->GetLength();
 }
 
+const char16_t* ScriptingStringGetChars(const ScriptingString* string)
+{
+    return string->GetChars();
+}
+
 core::string ScriptingStringToCoreString(const ScriptingString* string)
 {
     if (string == nullptr || string->GetLength() == 0)
@@ -200,6 +205,14 @@ core::string ScriptingStringToCoreString(const ScriptingString* string)
 ScriptingArray* ScriptingArrayNew(ScriptingClass* elementClass, int64_t length)
 {
     return Korlex::NewArray(elementClass, length);
+}
+
+ScriptingArray* ScriptingArrayNewFromObjects(Korlex::Object* const* objects, int count, ScriptingClass* elementClass)
+{
+    ScriptingArray* array = Korlex::NewArray(elementClass, count);
+    for (int i = 0; i < count; ++i)
+        ScriptingArraySetObject(array, i, objects[i]);
+    return array;
 }
 
 int ScriptingArrayLength(const ScriptingArray* array)

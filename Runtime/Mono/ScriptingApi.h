@@ -69,15 +69,30 @@ void ScriptingObjectInit(Korlex::Object* object, Korlex::Exception** exception);
 ScriptingString* ScriptingStringNew(const char* utf8);
 ScriptingString* ScriptingStringNewWithLength(const char* utf8, size_t byteCount);
 int ScriptingStringGetLength(const ScriptingString* string);
+const char16_t* ScriptingStringGetChars(const ScriptingString* string);
 // Lenient UTF-8; null gives the empty string. Strings under 500 units need no heap for the conversion.
 core::string ScriptingStringToCoreString(const ScriptingString* string);
+inline core::string ScriptingStringToUTF8(const ScriptingString* string)
+{
+    return ScriptingStringToCoreString(string);
+}
 
 // Arrays.
 ScriptingArray* ScriptingArrayNew(ScriptingClass* elementClass, int64_t length);
+// A new array of the element class holding the references in order.
+ScriptingArray* ScriptingArrayNewFromObjects(Korlex::Object* const* objects, int count, ScriptingClass* elementClass);
 int ScriptingArrayLength(const ScriptingArray* array);
 void* ScriptingArrayElementAddress(ScriptingArray* array, int index, int elementSize);
 void ScriptingArraySetObject(ScriptingArray* array, int index, Korlex::Object* value);
 Korlex::Object* ScriptingArrayGetObject(ScriptingArray* array, int index);
+inline void ScriptingArraySetString(ScriptingArray* array, int index, ScriptingString* value)
+{
+    ScriptingArraySetObject(array, index, value);
+}
+inline ScriptingString* ScriptingArrayGetString(ScriptingArray* array, int index)
+{
+    return static_cast<ScriptingString*>(ScriptingArrayGetObject(array, index));
+}
 
 // Lookups by assembly file name; the name may be a path of nested classes joined by "/". The OrLog forms
 // log "Unable to find ..." on failure and still give null.

@@ -169,11 +169,18 @@ TEST_F(ScriptingApi, ArraysAndTypesAtTheirEdges)
     EXPECT_EQ(Korlex::ToUtf8(overflow->GetMessage()), "Arithmetic operation resulted in an overflow.");
 
     ScriptingArray* strings = ScriptingArrayNew(&Korlex::gStringClass, 3);
-    ScriptingArraySetObject(strings, 2, ScriptingStringNew("last"));
+    ScriptingArraySetString(strings, 2, ScriptingStringNew("last"));
     EXPECT_EQ(ScriptingArrayLength(strings), 3);
     EXPECT_EQ(ScriptingArrayGetObject(strings, 0), nullptr);
     EXPECT_EQ(ScriptingStringToCoreString(static_cast<ScriptingString*>(ScriptingArrayGetObject(strings, 2))), "last");
     EXPECT_EQ(ScriptingArrayElementAddress(strings, 1, 8), reinterpret_cast<char*>(strings) + 40);
+    Korlex::Object* const objects[] = {ScriptingStringNew("a"), nullptr, ScriptingArrayGetString(strings, 2)};
+    ScriptingArray* copied = ScriptingArrayNewFromObjects(objects, 3, &Korlex::gStringClass);
+    EXPECT_EQ(ScriptingArrayLength(copied), 3);
+    EXPECT_EQ(ScriptingArrayGetObject(copied, 0), objects[0]);
+    EXPECT_EQ(ScriptingArrayGetObject(copied, 1), nullptr);
+    EXPECT_EQ(ScriptingStringToUTF8(ScriptingArrayGetString(copied, 2)), "last");
+    EXPECT_EQ(ScriptingStringGetChars(ScriptingArrayGetString(copied, 2))[0], u'l');
 
     const ScriptingType* arrayType = ScriptingClassGetArrayClass(&Korlex::gInt32Class, 1);
     EXPECT_EQ(ScriptingTypeGetKind(arrayType), Korlex::kElementSzArray);
