@@ -52,6 +52,9 @@ struct FinalizerThread
     std::condition_variable passDone;
     bool pending = false;
     bool stop = false;
+    // Set once the thread is attached: the runtime's start waits for it, so that the attached-thread
+    // count includes the finaliser thread from then on.
+    bool attached = false;
     uint64_t requestedPasses = 0;
     uint64_t completedPasses = 0;
     std::thread thread;
@@ -83,6 +86,8 @@ void FinalizerLoop()
     AttachCurrentThread();
     tThread.isFinalizerThread = true;
     std::unique_lock<std::mutex> lock(gFinalizer.mutex);
+    gFinalizer.attached = true;
+    gFinalizer.passDone.notify_all();
     for (;;)
     {
         gFinalizer.wake.wait(lock, [] { return gFinalizer.pending || gFinalizer.stop; });
@@ -184,8 +189,13 @@ bool InitializeRuntime()
         std::lock_guard<std::mutex> lock(gFinalizer.mutex);
         gFinalizer.stop = false;
         gFinalizer.pending = false;
+        gFinalizer.attached = false;
     }
     gFinalizer.thread = std::thread(&FinalizerLoop);
+    {
+        std::unique_lock<std::mutex> lock(gFinalizer.mutex);
+        gFinalizer.passDone.wait(lock, [] { return gFinalizer.attached; });
+    }
     gInitialized.store(true, std::memory_order_release);
     return true;
 }

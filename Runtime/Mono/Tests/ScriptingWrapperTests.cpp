@@ -248,16 +248,18 @@ TEST(ManagedThreadAttach, AWorkerStaysAttachedAndTheMainThreadIsUntouched)
         EXPECT_TRUE(Korlex::IsCurrentThreadAttached());
     }
     EXPECT_EQ(Korlex::AttachedThreadCount(), before);
-    std::thread worker([before] {
+    int whileAttached = 0;
+    std::thread worker([&whileAttached] {
         EXPECT_FALSE(Korlex::IsCurrentThreadAttached());
         {
             ManagedThreadAttachScope outer;
             ManagedThreadAttachScope inner;
-            EXPECT_EQ(Korlex::AttachedThreadCount(), before + 1);
+            whileAttached = Korlex::AttachedThreadCount();
         }
         EXPECT_TRUE(Korlex::IsCurrentThreadAttached());
     });
     worker.join();
+    EXPECT_EQ(whileAttached, before + 1) << "attached once";
     // The worker was detached on its way out.
     EXPECT_EQ(Korlex::AttachedThreadCount(), before);
 }
