@@ -1,4 +1,5 @@
 #include "Platform/Korlex/ClassRegistry.h"
+#include <functional>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -187,6 +188,25 @@ Class* FindClassInAnyImage(std::string_view nameSpace, std::string_view name)
             return found->second;
     }
     return nullptr;
+}
+
+void ForEachClass(const std::function<void(Class*)>& visit)
+{
+    std::vector<Class*> classes;
+    {
+        std::shared_lock<std::shared_mutex> lock(gImagesMutex);
+        for (const auto& image : gImages)
+            for (const auto& entry : image->classes)
+                classes.push_back(entry.second);
+    }
+    // Nested classes after their enclosing class; the list is taken first, so the visitor may look
+    // classes up.
+    for (size_t i = 0; i < classes.size(); ++i)
+    {
+        visit(classes[i]);
+        for (Class* nested : classes[i]->nestedClasses)
+            classes.push_back(nested);
+    }
 }
 
 Class* FindClassByPath(const Image* image, std::string_view nameSpace, std::string_view path)

@@ -6,6 +6,7 @@
 // ("VelmoEngine.dll"). A lookup by name also accepts the name without directory and extension, and with
 // ".dll" or ".exe" appended. Images and classes are registered on the main thread at start-up and never
 // removed; lookups afterwards may run on any thread.
+#include <functional>
 #include <string_view>
 #include "Platform/Korlex/Object.h"
 
@@ -29,6 +30,8 @@ bool RegisterClass(Image* image, Class* klass);
 Class* FindClass(const Image* image, std::string_view nameSpace, std::string_view name);
 // The same through every image, in registration order (game data naming an assembly we do not have).
 Class* FindClassInAnyImage(std::string_view nameSpace, std::string_view name);
+// Every registered class, nested classes included (after their enclosing class), in no fixed order.
+void ForEachClass(const std::function<void(Class*)>& visit);
 // A path of nested class names joined by "/" ("Outer/Inner/Deepest").
 Class* FindClassByPath(const Image* image, std::string_view nameSpace, std::string_view path);
 

@@ -561,6 +561,8 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
     out.append("namespace")
     out.append("{")
     attribute_lists = {}
+    # Array types are classes made at run time: their places in the records are filled at registration.
+    array_types = []
 
     def attribute_array(name, attributes):
         if not attributes:
@@ -590,11 +592,15 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
                 flags.append("Korlex::kFieldNotSerialized")
             where = (f".staticAddress = &{klass.cpp_type}::{field.name}" if field.static else
                      f".offset = Korlex::FieldOffsets<{klass.cpp_type}>::{field.name}")
-            type_expr = record if not record.startswith("Korlex::ArrayClassOf") else "nullptr"
+            if record.startswith("Korlex::ArrayClassOf"):
+                array_types.append((f"kFields_{ident}[{len(field_entries)}].type", record))
+                type_expr = "nullptr"
+            else:
+                type_expr = record
             field_entries.append(f"    {{.name = {c_string(field.name)}, .flags = {' | '.join(flags)}, .type = {type_expr}, "
                                  f"{where}, .declaringClass = &gClass_{ident}, .attributes = {attrs}}},")
         if field_entries:
-            out.append(f"const Korlex::FieldInfo kFields_{ident}[] = {{")
+            out.append(f"Korlex::FieldInfo kFields_{ident}[] = {{")
             out.extend(field_entries)
             out.append("};")
         method_entries = []
@@ -603,14 +609,19 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
             if method.params:
                 params_name = f"kParams_{ident}_{method.cpp_name}"
                 entries = []
-                for param in method.params:
+                for p_index, param in enumerate(method.params):
                     record = class_set.resolve(method.origin, param.type_name)[2]
-                    type_expr = record if not record.startswith("Korlex::ArrayClassOf") else "nullptr"
+                    type_expr = record
+                    if record.startswith("Korlex::ArrayClassOf"):
+                        array_types.append((f"{params_name}[{p_index}].type", record))
+                        type_expr = "nullptr"
                     entries.append(f"{{{c_string(param.name)}, {type_expr}, {str(param.by_ref).lower()}, "
                                    f"{str(param.out).lower()}}}")
-                out.append(f"const Korlex::ParameterInfo {params_name}[] = {{{', '.join(entries)}}};")
+                out.append(f"Korlex::ParameterInfo {params_name}[] = {{{', '.join(entries)}}};")
             ret_record = class_set.resolve(method.origin, method.returns, allow_void=True)[2]
             ret_expr = "nullptr" if ret_record == "&Korlex::gVoidClass" or ret_record.startswith("Korlex::ArrayClassOf") else ret_record
+            if ret_record.startswith("Korlex::ArrayClassOf"):
+                array_types.append((f"kMethods_{ident}[{len(method_entries)}].returnType", ret_record))
             flags = "Korlex::kMethodPublic" + (" | Korlex::kMethodStatic" if method.static else "")
             if method.virtual or method.override or klass.interface:
                 flags += " | Korlex::kMethodVirtual"
@@ -627,7 +638,7 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
                 f".returnType = {ret_expr}, .parameters = {params_name}, "
                 f".invoker = {invoker}{overrides}}},")
         if method_entries:
-            out.append(f"const Korlex::MethodInfo kMethods_{ident}[] = {{")
+            out.append(f"Korlex::MethodInfo kMethods_{ident}[] = {{")
             out.extend(method_entries)
             out.append("};")
     out.append("} // namespace")
@@ -690,6 +701,8 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
     out.append(f"    Korlex::Image* image = Korlex::RegisterImage({c_string(assembly)});")
     for alias in aliases:
         out.append(f"    Korlex::AddImageAlias(image, {c_string(alias)});")
+    for place, record in array_types:
+        out.append(f"    KorlexGeneratedRecords::{place} = {record.replace('&gClass_', '&KorlexGeneratedRecords::gClass_')};")
     out.append("    bool ok = true;")
     for klass in class_set.ordered:
         out.append(f"    ok = Korlex::RegisterClass(image, &{record_name(klass)}) && ok;")

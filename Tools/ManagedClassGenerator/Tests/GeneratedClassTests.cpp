@@ -125,6 +125,10 @@ TEST_F(GeneratedClasses, RecordsDescribeTheClassAsItIsLaidOut)
     EXPECT_EQ(FieldOf("count").type, &gInt32Class);
     EXPECT_EQ(FieldOf("label").type, &gStringClass);
     EXPECT_EQ(FieldOf("next").type, probe);
+    // Array types are made at registration.
+    EXPECT_EQ(FieldOf("items").type, ArrayClassOf(&gInt32Class));
+    EXPECT_EQ(FieldOf("others").type, ArrayClassOf(probe));
+    EXPECT_EQ(FindMethod(probe, "Unbuilt", 1, 0)->parameters[0].type, ArrayClassOf(&gByteClass));
     EXPECT_TRUE(FieldOf("ratio").flags & kFieldNotSerialized);
     EXPECT_FALSE(FieldOf("count").flags & kFieldNotSerialized);
     EXPECT_TRUE(FieldOf("s_Instances").IsStatic());
