@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectManagedEntryPoints.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 
@@ -37,6 +38,22 @@ VelmoEngine::Component* GameObject_Internal_AddComponentWithType(VelmoEngine::Ga
 {
     GameObject& gameObject = UnwrapScriptingObject<GameObject>(self);
     return static_cast<VelmoEngine::Component*>(GameObjectInternalAddComponentWithType(gameObject, componentType));
+}
+
+Korlex::String* GameObject_get_tag(VelmoEngine::GameObject* self)
+{
+    GameObject& gameObject = UnwrapScriptingObject<GameObject>(self);
+    const TagManager* tags = GetTagManager();
+    return ScriptingStringNew(tags != nullptr ? tags->TagToName(gameObject.GetTag()).c_str() : "");
+}
+
+void GameObject_set_tag(VelmoEngine::GameObject* self, Korlex::String* value)
+{
+    GameObject& gameObject = UnwrapScriptingObject<GameObject>(self);
+    const core::string name = ScriptingStringToCoreString(value);
+    const int tag = TagFromNameOrRaise(value != nullptr ? name.c_str() : nullptr);
+    if (tag >= 0)
+        gameObject.SetTag(static_cast<uint16_t>(tag));
 }
 
 VelmoEngine::GameObject* GameObject_FindGameObjectWithTag(Korlex::String* tag)

@@ -4,6 +4,10 @@
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Platform/Korlex/SystemType.h"
+#include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/BaseClasses/GameManagerTable.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
@@ -40,6 +44,26 @@ TEST_F(ScriptingSeams, AComponentIsAddedByItsManagedType)
     EXPECT_TRUE(log.Has("AddComponent with MonoBehaviour is not allowed"));
     EXPECT_EQ(wrapper->Internal_AddComponentWithType(nullptr), nullptr);
     EXPECT_TRUE(log.Has("AddComponent asking for invalid type"));
+}
+
+TEST_F(ScriptingSeams, TagsAreSetAndFoundByName)
+{
+    TagManager* tags = NewTestObject<TagManager>();
+    ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotTagManager, tags));
+    tags->RegisterUserTags(dynamic_array<core::string>{core::string("Enemy")});
+    GameObject* gameObject = NewGameObject("Tagged");
+    auto* wrapper = static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(gameObject));
+    EXPECT_EQ(ScriptingStringToCoreString(wrapper->get_tag()), "Untagged");
+    wrapper->set_tag(ScriptingStringNew("Enemy"));
+    EXPECT_EQ(gameObject->GetTag(), kFirstUserTag);
+    EXPECT_EQ(ScriptingStringToCoreString(wrapper->get_tag()), "Enemy");
+    EXPECT_EQ(VelmoEngine::GameObject::FindGameObjectWithTag(ScriptingStringNew("Enemy")), wrapper);
+    Korlex::Exception* exception = Korlex::CatchManaged([&] { wrapper->set_tag(ScriptingStringNew("Boss")); });
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(Korlex::ToUtf8(exception->GetMessage()), "Tag: Boss is not defined.");
+    EXPECT_EQ(gameObject->GetTag(), kFirstUserTag);
+    GameManagerTable::SetManager(kManagerSlotTagManager, nullptr);
+    DestroyObjectImmediate(tags);
 }
 
 TEST_F(ScriptingSeams, TagLookupsRaiseIntoTheManagedCaller)
