@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace VelmoEngineBindings
 {
@@ -12,6 +13,19 @@ int32_t Object_GetInstanceID(VelmoEngine::Object* self)
 {
     // A destroyed object keeps answering 0 rather than raising: scripts compare ids of dead objects.
     return ScriptingObjectGetInstanceID(CheckNullAndRaise(self));
+}
+
+// "name (class)": a script object's managed class name, otherwise "VelmoEngine." and the engine class's;
+// "null" for a null or destroyed object (this one is not unwrapped).
+Korlex::String* Object_ToString(VelmoEngine::Object* self)
+{
+    Object* native = ScriptingObjectGetNativePtr(self);
+    if (native == nullptr)
+        return ScriptingStringNew("null");
+    const core::string classText = native->IsScriptObject()
+                                       ? core::string(ScriptingClassGetName(ScriptingObjectGetClass(self)))
+                                       : FormatString("VelmoEngine.%s", native->GetClassName());
+    return ScriptingStringNew(FormatString("%s (%s)", native->GetName(), classText.c_str()).c_str());
 }
 
 Korlex::String* Object_get_name(VelmoEngine::Object* self)

@@ -102,6 +102,8 @@ TEST_F(ScriptingWrappers, BehavioursAndGameObjectsAnswerThroughTheirInternalCall
 
     childWrapper->set_name(ScriptingStringNew("Renamed"));
     EXPECT_STREQ(child->GetName(), "Renamed");
+    EXPECT_EQ(ScriptingStringToCoreString(childWrapper->ToString()), "Renamed (VelmoEngine.GameObject)");
+    EXPECT_EQ(ScriptingStringToCoreString(behaviour->ToString()), "Renamed (VelmoEngine.TestBridgeBehaviour)");
 }
 
 TEST_F(ScriptingWrappers, AnEarlierWrapperWinsTheBinding)
@@ -139,6 +141,7 @@ TEST_F(ScriptingWrappers, ADestroyedObjectsWrapperComparesEqualToNull)
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(exception->GetClass(), &Korlex::gNullReferenceExceptionClass);
     EXPECT_EQ(wrapper->GetInstanceID(), 0);
+    EXPECT_EQ(ScriptingStringToCoreString(wrapper->ToString()), "null");
 }
 
 TEST_F(ScriptingWrappers, TheManagedConstructorMakesAndBindsTheEngineObject)
