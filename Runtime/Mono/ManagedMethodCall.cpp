@@ -155,6 +155,9 @@ bool ManagedMethodCall::ArgumentCountMatches() const
 Korlex::Object* ManagedMethodCall::Invoke(Korlex::Exception** exception) const
 {
     *exception = nullptr;
+    // A call built from a name that matched nothing runs nothing.
+    if (m_Method == nullptr)
+        return nullptr;
     Korlex::Object* target = m_Method->IsStatic() ? nullptr : m_Target;
     // A method of a value type sees the caller's value as the data of a box: the target is that address.
     if (target != nullptr && m_Method->declaringClass != nullptr && m_Method->declaringClass->isValueType)
@@ -178,7 +181,7 @@ Korlex::Object* ManagedMethodCall::InvokeChecked(Korlex::Exception** exception) 
 bool ManagedMethodCall::InvokeBoolean(Korlex::Exception** exception) const
 {
     Korlex::Object* result = Invoke(exception);
-    if (*exception != nullptr || result == nullptr)
+    if (*exception != nullptr || result == nullptr || result->GetClass() != &Korlex::gBooleanClass)
         return false;
     return *static_cast<bool*>(ScriptingObjectUnbox(result));
 }
@@ -186,7 +189,7 @@ bool ManagedMethodCall::InvokeBoolean(Korlex::Exception** exception) const
 int32_t ManagedMethodCall::InvokeInt(Korlex::Exception** exception) const
 {
     Korlex::Object* result = Invoke(exception);
-    if (*exception != nullptr || result == nullptr)
+    if (*exception != nullptr || result == nullptr || result->GetClass() != &Korlex::gInt32Class)
         return 0;
     return *static_cast<int32_t*>(ScriptingObjectUnbox(result));
 }

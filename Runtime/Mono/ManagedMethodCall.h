@@ -91,10 +91,12 @@ class ManagedMethodCall : public ManagedCallArguments
     int AdjustArgumentCount();
     bool ArgumentCountMatches() const;
 
-    // The result (values boxed), or null; a thrown exception is in *exception afterwards.
+    // The result (values boxed), or null; a thrown exception is in *exception afterwards. A call without
+    // a method (its name matched nothing) runs nothing and gives null.
     Korlex::Object* Invoke(Korlex::Exception** exception) const;
     // Null without calling when the argument count does not match the method's.
     Korlex::Object* InvokeChecked(Korlex::Exception** exception = nullptr) const;
+    // False / 0 when the call threw or its result is not a boxed Boolean / Int32.
     bool InvokeBoolean(Korlex::Exception** exception) const;
     int32_t InvokeInt(Korlex::Exception** exception) const;
     Korlex::String* InvokeString(Korlex::Exception** exception) const;

@@ -162,6 +162,16 @@ TEST(ManagedMethodCall, CallsByNameFindTheFirstMethodOfTheNameOrNone)
     ASSERT_TRUE(InitializeManagedRuntime(""));
     EXPECT_EQ(ManagedMethodCall::FromClass(&gCalls, "Sum").GetMethod(), nullptr) << "the class holds no methods";
     EXPECT_EQ(ManagedMethodCall::ByName(nullptr, "Sum").GetMethod(), nullptr);
+    Exception* exception = nullptr;
+    EXPECT_EQ(ManagedMethodCall::ByName(nullptr, "Sum").Invoke(&exception), nullptr);
+    EXPECT_EQ(exception, nullptr);
+    // A result of another type reads as false / 0.
+    ManagedMethodCall sum(&kSum);
+    sum.AddInt(1);
+    sum.AddFloat(1.0f);
+    sum.AddInt64(1);
+    EXPECT_FALSE(sum.InvokeBoolean(&exception));
+    EXPECT_EQ(sum.InvokeInt(&exception), 3);
     EXPECT_EQ(ManagedMethodCall::FromNames("Missing.dll", "BridgeTests", "Calls", "Sum").GetMethod(), nullptr);
     const ManagedMethodCall extract =
         ManagedMethodCall::FromNames("VelmoEngine.dll", "VelmoEngine", "StackTraceUtility", "ExtractStackTrace");
