@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -26,6 +27,11 @@ Korlex::String* Object_ToString(VelmoEngine::Object* self)
                                        ? core::string(ScriptingClassGetName(ScriptingObjectGetClass(self)))
                                        : FormatString("VelmoEngine.%s", native->GetClassName());
     return ScriptingStringNew(FormatString("%s (%s)", native->GetName(), classText.c_str()).c_str());
+}
+
+void Object_Destroy(VelmoEngine::Object* obj, float t)
+{
+    ScriptingDestroyObject(ScriptingObjectGetInstanceID(obj), t);
 }
 
 Korlex::String* Object_get_name(VelmoEngine::Object* self)

@@ -9,7 +9,9 @@
 #include "Platform/Korlex/Heap.h"
 #include "Platform/Korlex/Invoke.h"
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/ManagedObjectHandle.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -104,6 +106,41 @@ TEST_F(ScriptingWrappers, BehavioursAndGameObjectsAnswerThroughTheirInternalCall
     EXPECT_STREQ(child->GetName(), "Renamed");
     EXPECT_EQ(ScriptingStringToCoreString(childWrapper->ToString()), "Renamed (VelmoEngine.GameObject)");
     EXPECT_EQ(ScriptingStringToCoreString(behaviour->ToString()), "Renamed (VelmoEngine.TestBridgeBehaviour)");
+}
+
+TEST_F(ScriptingWrappers, DestroyDisablesAtOnceAndDestroysAtTheNextPass)
+{
+    ManualDelayedCallTimeSource clock;
+    DelayedCallManager::SetTimeSource(&clock);
+    clock.Set(0.0, 0.0, 1);
+    auto* manager = static_cast<DelayedCallManager*>(Object::CreateObjectOfType(
+        TypeOf<DelayedCallManager>(), TypeOf<DelayedCallManager>(), 0, kMemManager, kCreateObjectDefault));
+    ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotDelayedCallManager, manager));
+
+    GameObject* parent = NewGameObject("Parent");
+    GameObject* child = NewGameObject("Child");
+    GameObject* grandChild = NewGameObject("GrandChild");
+    SetParent(*child, parent);
+    SetParent(*grandChild, child);
+    TestBridgeBehaviour* onParent = AddComponent<TestBridgeBehaviour>(*parent, "parent");
+    TestBridgeBehaviour* onChild = AddComponent<TestBridgeBehaviour>(*child, "child");
+    TestBridgeBehaviour* onGrandChild = AddComponent<TestBridgeBehaviour>(*grandChild, "grandchild");
+    auto* wrapper = static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(parent));
+
+    VelmoEngine::Object::Destroy(wrapper, 0.0f);
+    VelmoEngine::Object::Destroy(nullptr, 0.0f);
+    EXPECT_FALSE(onParent->GetEnabled());
+    EXPECT_FALSE(onChild->GetEnabled()) << "direct children's behaviours are disabled at once";
+    EXPECT_TRUE(onGrandChild->GetEnabled()) << "one level only";
+    EXPECT_TRUE(VelmoEngine::Object::IsNativeObjectAlive(wrapper)) << "destroyed at the next pass";
+
+    clock.Set(0.1, 0.1, 2);
+    manager->Update(kDelayedCallFrame);
+    EXPECT_FALSE(VelmoEngine::Object::IsNativeObjectAlive(wrapper));
+
+    GameManagerTable::SetManager(kManagerSlotDelayedCallManager, nullptr);
+    Object::DeleteObject(manager);
+    DelayedCallManager::SetTimeSource(nullptr);
 }
 
 TEST_F(ScriptingWrappers, AnEarlierWrapperWinsTheBinding)
