@@ -6,38 +6,23 @@
 // References of System.Object or interface type compare by identity and do not use it.
 #include <cstddef>
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
-#include "Platform/Korlex/Exception.h"
+#include "Platform/Korlex/Ref.h"
 
 namespace VelmoEngine
 {
-template <class T> class ObjectRef
+// Dereferencing is Korlex::Ref's: the managed object itself, dead or alive; a null reference raises
+// System.NullReferenceException.
+template <class T> class ObjectRef : public Korlex::Ref<T>
 {
   public:
-    ObjectRef() = default;
-    ObjectRef(std::nullptr_t) {}
-    ObjectRef(T* pointer)
-        : m_Pointer(pointer)
-    {
-    }
-
-    // The managed object itself, dead or alive; a null reference raises System.NullReferenceException.
-    T* operator->() const
-    {
-        if (m_Pointer == nullptr)
-            Korlex::RaiseNullReference();
-        return m_Pointer;
-    }
-    T* Get() const { return m_Pointer; }
+    using Korlex::Ref<T>::Ref;
 
     // Alive: not null and its engine object not destroyed.
-    explicit operator bool() const { return Object::IsNativeObjectAlive(m_Pointer); }
-    friend bool operator==(const ObjectRef& a, std::nullptr_t) { return !Object::IsNativeObjectAlive(a.m_Pointer); }
+    explicit operator bool() const { return Object::IsNativeObjectAlive(this->Get()); }
+    friend bool operator==(const ObjectRef& a, std::nullptr_t) { return !Object::IsNativeObjectAlive(a.Get()); }
     template <class U> friend bool operator==(const ObjectRef& a, const ObjectRef<U>& b)
     {
-        return Object::CompareBaseObjects(a.m_Pointer, b.Get());
+        return Object::CompareBaseObjects(a.Get(), b.Get());
     }
-
-  private:
-    T* m_Pointer = nullptr;
 };
 } // namespace VelmoEngine

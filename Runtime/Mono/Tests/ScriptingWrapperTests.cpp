@@ -221,7 +221,9 @@ TEST_F(ScriptingWrappers, HoldersKeepStrongTargetsAndLoseCollectedWeakOnes)
     EXPECT_NE(strong.GetTarget(), nullptr);
     EXPECT_EQ(weakKept.GetTarget(), strong.GetTarget());
     if (Korlex::CollectorEnabled())
+    {
         EXPECT_EQ(weak.GetTarget(), nullptr);
+    }
     strong.Release();
     weak.Release();
     weakKept.Release();
