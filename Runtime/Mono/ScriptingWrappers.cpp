@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include "Platform/Korlex/GCHandle.h"
@@ -7,6 +8,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/BaseClasses/RuntimeTypeRecord.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Threads/Mutex.h"
 
@@ -84,6 +86,18 @@ Korlex::Class* GetScriptingClassForType(const RuntimeTypeRecord* type)
 {
     auto found = ClassesByType().find(type);
     return found != ClassesByType().end() ? found->second : nullptr;
+}
+
+const RuntimeTypeRecord* GetEngineTypeForScriptingClass(const Korlex::Class* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    for (const auto& [type, managed] : ClassesByType())
+        if (managed == klass)
+            return type;
+    if (klass->nameSpace == nullptr || std::strcmp(klass->nameSpace, "VelmoEngine") != 0)
+        return nullptr;
+    return GetTypeRegistry().FindTypeByName(klass->name);
 }
 
 Korlex::Object* GetOrCreateScriptingWrapper(Object* object)

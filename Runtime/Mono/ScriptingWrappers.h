@@ -34,6 +34,9 @@ template <class T> T& UnwrapScriptingObject(const Korlex::Object* wrapper)
 // The managed class of an engine type (the scripting manager's class-per-type table).
 void SetScriptingClassForType(const RuntimeTypeRecord* type, Korlex::Class* klass);
 Korlex::Class* GetScriptingClassForType(const RuntimeTypeRecord* type);
+// The engine type of a managed engine class: the type the table binds to it, else the engine class of
+// the same name for a class of the engine's namespace; null for other classes (scripts).
+const RuntimeTypeRecord* GetEngineTypeForScriptingClass(const Korlex::Class* klass);
 
 // The wrapper of an engine object, created on demand from the class of its type or its nearest ancestor
 // (the root Object is not tried). Null for null, for script components (they make their own instance),

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -49,6 +50,23 @@ VelmoEngine::GameObject* Component_get_gameObject(VelmoEngine::Component* self)
 {
     Component& component = UnwrapScriptingObject<Component>(self);
     return static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(component.GetGameObjectPtr()));
+}
+
+// The result goes into the caller's pointer-sized slot just before the address given; null is written
+// before anything can raise.
+void Component_GetComponentFastPath(VelmoEngine::Component* self, Korlex::Type* type, void* oneFurtherThanResultValue)
+{
+    auto* slot = reinterpret_cast<Korlex::Object**>(static_cast<char*>(oneFurtherThanResultValue) - sizeof(void*));
+    *slot = nullptr;
+    Component& component = UnwrapScriptingObject<Component>(self);
+    GameObject* gameObject = component.GetGameObjectPtr();
+    if (gameObject == nullptr)
+        RaiseNullReferenceForObject();
+    const RuntimeTypeRecord* engineType = GetEngineTypeForScriptingClass(ScriptingClassFromSystemType(type));
+    // Script classes are found by the managed-type component query, which does not exist yet.
+    if (engineType == nullptr || !engineType->IsDerivedFrom(TypeOf<Component>()))
+        return;
+    *slot = GetOrCreateScriptingWrapper(gameObject->FindComponentOfType(engineType));
 }
 
 bool Behaviour_get_enabled(VelmoEngine::Behaviour* self)

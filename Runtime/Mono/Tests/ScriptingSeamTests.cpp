@@ -46,6 +46,31 @@ TEST_F(ScriptingSeams, AComponentIsAddedByItsManagedType)
     EXPECT_TRUE(log.Has("AddComponent asking for invalid type"));
 }
 
+TEST_F(ScriptingSeams, TheComponentFastPathWritesTheCallersSlot)
+{
+    GameObject* gameObject = NewGameObject("Holder");
+    Component* native = AddComponent<TestComponent>(*gameObject, "first");
+    auto* transform = static_cast<VelmoEngine::Component*>(GetOrCreateScriptingWrapper(TransformOf(*gameObject)));
+    Korlex::Object* slots[2] = {nullptr, reinterpret_cast<Korlex::Object*>(1)};
+    transform->GetComponentFastPath(Korlex::GetSystemType(&gManagedTestComponent), &slots[1]);
+    EXPECT_EQ(slots[0], GetOrCreateScriptingWrapper(native));
+    EXPECT_EQ(slots[1], reinterpret_cast<Korlex::Object*>(1)) << "nothing written past the slot";
+
+    // A type of no component: null.
+    transform->GetComponentFastPath(Korlex::GetSystemType(VelmoEngine::GameObject::StaticClass()), &slots[1]);
+    EXPECT_EQ(slots[0], nullptr);
+
+    // A destroyed component: null is written, then NullReferenceException.
+    slots[0] = transform;
+    auto* added = static_cast<VelmoEngine::Component*>(GetOrCreateScriptingWrapper(native));
+    DestroyObjectImmediate(native);
+    Korlex::Exception* exception = Korlex::CatchManaged(
+        [&] { added->GetComponentFastPath(Korlex::GetSystemType(&gManagedTestComponent), &slots[1]); });
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(exception->GetClass(), &Korlex::gNullReferenceExceptionClass);
+    EXPECT_EQ(slots[0], nullptr);
+}
+
 TEST_F(ScriptingSeams, TagsAreSetAndFoundByName)
 {
     TagManager* tags = NewTestObject<TagManager>();
