@@ -5,6 +5,7 @@
 #include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/Invoke.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingReflection.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 
 ManagedCallArguments& ManagedCallArguments::operator=(const ManagedCallArguments& other)
@@ -152,7 +153,7 @@ bool ManagedMethodCall::ArgumentCountMatches() const
     return m_Method != nullptr && GetCount() == m_Method->ParameterCount();
 }
 
-Korlex::Object* ManagedMethodCall::Invoke(Korlex::Exception** exception) const
+Korlex::Object* ManagedMethodCall::Invoke(Korlex::Exception** exception, bool convert) const
 {
     *exception = nullptr;
     // A call built from a name that matched nothing runs nothing.
@@ -162,12 +163,34 @@ Korlex::Object* ManagedMethodCall::Invoke(Korlex::Exception** exception) const
     // A method of a value type sees the caller's value as the data of a box: the target is that address.
     if (target != nullptr && m_Method->declaringClass != nullptr && m_Method->declaringClass->isValueType)
         target = reinterpret_cast<Korlex::Object*>(reinterpret_cast<char*>(target) - Korlex::kObjectHeaderSize);
-    Korlex::Object* result = Korlex::InvokeMethod(m_Method, target, GetPointers(), exception);
+    Korlex::Object* result = convert ? InvokeConverting(target, exception)
+                                     : Korlex::InvokeMethod(m_Method, target, GetPointers(), exception);
     if (*exception == nullptr)
         return result;
     if (m_LogException)
         LogScriptingException(*exception, m_ContextInstanceID, nullptr, true);
     return nullptr;
+}
+
+Korlex::Object* ManagedMethodCall::InvokeConverting(Korlex::Object* target, Korlex::Exception** exception) const
+{
+    // Value arguments (stored inline or given by address) are boxed by their parameter's class; references
+    // and reference slots pass as they are.
+    void* boxed[kMaxArguments] = {};
+    const int count = GetCount();
+    for (int i = 0; i < count; ++i)
+    {
+        const ArgumentType type = GetType(i);
+        const bool isValue = type != kString && type != kObject && type != kArray && type != kObjectReference;
+        const Korlex::ParameterInfo* parameter =
+            i < m_Method->ParameterCount() ? &m_Method->parameters[static_cast<size_t>(i)] : nullptr;
+        if (isValue && parameter != nullptr && parameter->type != nullptr && parameter->type->isValueType &&
+            !parameter->byRef && !parameter->out)
+            boxed[i] = Korlex::Box(parameter->type, GetPointers()[i]);
+        else
+            boxed[i] = GetPointers()[i];
+    }
+    return ScriptingMethodInvokeConverting(m_Method, target, boxed, count, exception);
 }
 
 Korlex::Object* ManagedMethodCall::InvokeChecked(Korlex::Exception** exception) const

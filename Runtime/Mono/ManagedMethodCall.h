@@ -93,7 +93,9 @@ class ManagedMethodCall : public ManagedCallArguments
 
     // The result (values boxed), or null; a thrown exception is in *exception afterwards. A call without
     // a method (its name matched nothing) runs nothing and gives null.
-    Korlex::Object* Invoke(Korlex::Exception** exception) const;
+    // With `convert` the runtime's converting invocation runs: value arguments are boxed first and the
+    // argument count is checked (the engine's own calls do not convert).
+    Korlex::Object* Invoke(Korlex::Exception** exception, bool convert = false) const;
     // Null without calling when the argument count does not match the method's.
     Korlex::Object* InvokeChecked(Korlex::Exception** exception = nullptr) const;
     // False / 0 when the call threw or its result is not a boxed Boolean / Int32.
@@ -102,6 +104,8 @@ class ManagedMethodCall : public ManagedCallArguments
     Korlex::String* InvokeString(Korlex::Exception** exception) const;
 
   private:
+    Korlex::Object* InvokeConverting(Korlex::Object* target, Korlex::Exception** exception) const;
+
     const Korlex::MethodInfo* m_Method = nullptr;
     Korlex::Object* m_Target = nullptr;
     int32_t m_ContextInstanceID = 0;

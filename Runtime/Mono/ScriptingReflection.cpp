@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "Platform/Korlex/Boxing.h"
 #include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/Exception.h"
 #include "Platform/Korlex/Invoke.h"
@@ -194,6 +195,59 @@ Korlex::Object* ScriptingMethodInvoke(const ScriptingMethod* method, Korlex::Obj
                                       Korlex::Exception** exception)
 {
     return Korlex::InvokeMethod(method, target, args, exception);
+}
+
+Korlex::Object* ScriptingMethodInvokeConverting(const ScriptingMethod* method, Korlex::Object* target,
+                                                void* const* args, int argumentCount, Korlex::Exception** exception)
+{
+    *exception = nullptr;
+    const int count = method->ParameterCount();
+    if (argumentCount != count)
+    {
+        *exception = Korlex::CreateException(&Korlex::gArgumentExceptionClass, "Parameter count mismatch.");
+        return nullptr;
+    }
+    // Enough for any method: a parameter list longer than this is refused like a wrong count.
+    constexpr int kMaxParameters = 32;
+    if (count > kMaxParameters)
+    {
+        *exception = Korlex::CreateException(&Korlex::gArgumentExceptionClass, "Too many parameters.");
+        return nullptr;
+    }
+    void* converted[kMaxParameters];
+    // Zero values for null boxes, as large as the largest primitive.
+    uint64_t zeros[kMaxParameters] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        const Korlex::ParameterInfo& parameter = method->parameters[static_cast<size_t>(i)];
+        auto* argument = static_cast<Korlex::Object*>(args[i]);
+        const bool byValue = parameter.type != nullptr && parameter.type->isValueType && !parameter.byRef &&
+                             !parameter.out;
+        if (!byValue)
+        {
+            converted[i] = argument;
+            continue;
+        }
+        if (argument == nullptr)
+        {
+            if (parameter.type->instanceSize - Korlex::kObjectHeaderSize > sizeof(uint64_t))
+            {
+                *exception = Korlex::CreateException(&Korlex::gArgumentExceptionClass, "A value argument is null.");
+                return nullptr;
+            }
+            converted[i] = &zeros[i];
+            continue;
+        }
+        if (argument->GetClass() != parameter.type)
+        {
+            *exception = Korlex::CreateExceptionFormatted(
+                &Korlex::gArgumentExceptionClass, "Object of type '%s' cannot be converted to type '%s'.",
+                Korlex::GetFullClassName(argument->GetClass()).c_str(), Korlex::GetFullClassName(parameter.type).c_str());
+            return nullptr;
+        }
+        converted[i] = Korlex::UnboxAddress(argument);
+    }
+    return Korlex::InvokeMethod(method, target, converted, exception);
 }
 
 const char* ScriptingFieldGetName(const ScriptingField* field)

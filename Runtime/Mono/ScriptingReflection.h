@@ -53,6 +53,11 @@ const ScriptingClass* ScriptingClassFirstNonGenericClass(const ScriptingClass* k
 // The raw invocation; the exception comes back in the slot.
 Korlex::Object* ScriptingMethodInvoke(const ScriptingMethod* method, Korlex::Object* target, void* const* args,
                                       Korlex::Exception** exception);
+// The converting invocation: value parameters arrive boxed (a null box is the value's zero), and the
+// argument count must be the method's (System.Reflection.TargetParameterCountException otherwise,
+// returned in the slot, as is System.ArgumentException for a box of another class).
+Korlex::Object* ScriptingMethodInvokeConverting(const ScriptingMethod* method, Korlex::Object* target,
+                                                void* const* args, int argumentCount, Korlex::Exception** exception);
 
 const char* ScriptingFieldGetName(const ScriptingField* field);
 uint16_t ScriptingFieldGetFlags(const ScriptingField* field);

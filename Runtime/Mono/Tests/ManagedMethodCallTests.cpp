@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedRuntime.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingReflection.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -105,6 +106,31 @@ TEST(ManagedMethodCall, AThrownExceptionComesBackInTheSlotLoggedOnceAndNeverUnha
     }
     EXPECT_EQ(gUnhandled.load(), 0);
     SetUnhandledExceptionHandler(nullptr);
+}
+
+TEST(ManagedMethodCall, TheConvertingInvocationBoxesValuesAndChecksTheCount)
+{
+    ManagedMethodCall call(&kSum);
+    call.AddInt(40);
+    call.AddFloat(1.5f);
+    call.AddInt64(1);
+    Exception* exception = nullptr;
+    Object* result = call.Invoke(&exception, true);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(Unbox<int32_t>(result), 42);
+
+    // Boxed arguments of the wrong class, or too few, come back as exceptions in the slot.
+    void* wrongClass[] = {Box(int64_t{1}), Box(1.0f), Box(int64_t{1})};
+    EXPECT_EQ(ScriptingMethodInvokeConverting(&kSum, nullptr, wrongClass, 3, &exception), nullptr);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(ToUtf8(exception->GetMessage()),
+              "Object of type 'System.Int64' cannot be converted to type 'System.Int32'.");
+    EXPECT_EQ(ScriptingMethodInvokeConverting(&kSum, nullptr, wrongClass, 2, &exception), nullptr);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(ToUtf8(exception->GetMessage()), "Parameter count mismatch.");
+    // A null box is the value's zero.
+    void* withNull[] = {nullptr, Box(2.0f), Box(int64_t{3})};
+    EXPECT_EQ(Unbox<int32_t>(ScriptingMethodInvokeConverting(&kSum, nullptr, withNull, 3, &exception)), 5);
 }
 
 TEST(ManagedMethodCall, ArgumentCountsAreCheckedAndAdjusted)
