@@ -199,9 +199,14 @@ class ShaderPropertySheet : public ThreadSharedObject<ShaderPropertySheet>
     // Stored form: the boundaries, names, descriptors, values and hashes.
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
     static const char* GetTypeString() { return "ShaderPropertySheet"; }
+    static constexpr bool kMightContainPPtr = false;
 
   private:
-    int m_KindStart[kShaderPropKindCount + 1];
+    // Boundaries rise from 0, every descriptor's value lies inside valueBytes.
+    static bool IsValidLayout(const int32_t kindStart[kShaderPropKindCount + 1], const uint32_t* descriptors,
+                              uint32_t valueBytes);
+
+    int32_t m_KindStart[kShaderPropKindCount + 1];
     dynamic_array<FastPropertyName> m_Names;
     dynamic_array<uint32_t> m_Descriptors;
     dynamic_array<uint8_t> m_Values;
