@@ -184,9 +184,9 @@ class ProgramParameterSet
     // Builders: each registers the name and appends it to usedNames (when given) unless it is built-in.
     void AddVectorParam(const char* name, int index, int arraySize, int type, int dimension, int cbIndex, int structIndex,
                         dynamic_array<int32_t>* usedNames);
-    // structIndex may carry kProgramParamColumnVectors in bits 24-31.
+    // formFlags may add kProgramParamColumnVectors.
     void AddMatrixParam(const char* name, int index, int arraySize, int type, int rowCount, int columnCount, int cbIndex,
-                        int structIndex, dynamic_array<int32_t>* usedNames);
+                        int structIndex, uint8_t formFlags, dynamic_array<int32_t>* usedNames);
     void AddTextureParam(const char* name, int index, int samplerIndex, bool multiSampled, int dimension,
                          dynamic_array<int32_t>* usedNames);
     void AddUAVParam(const char* name, int index, int originalIndex, dynamic_array<int32_t>* usedNames);

@@ -10,7 +10,6 @@
 namespace
 {
 const char* const kDimensionNames[kTexDimCount] = {"NONE", "any", "2D", "3D", "cubemap", "texarray", "cubearray"};
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // Largest value array the 20 offset bits of a descriptor can address.
 constexpr uint32_t kMaxValueBytes = kShaderPropOffsetMask + 1;
 
@@ -278,7 +277,7 @@ void ShaderPropertySheet::GetVector(FastPropertyName name, float out[4]) const
 void ShaderPropertySheet::GetMatrix(FastPropertyName name, float out[16]) const
 {
     const int position = FindProperty(name, kShaderPropMatrix);
-    std::memcpy(out, position >= 0 ? static_cast<const void*>(GetValueData(position)) : kIdentity, 64);
+    std::memcpy(out, position >= 0 ? static_cast<const void*>(GetValueData(position)) : kShaderPropIdentityMatrix, 64);
 }
 
 const ShaderTextureValue* ShaderPropertySheet::GetTextureValue(FastPropertyName name) const

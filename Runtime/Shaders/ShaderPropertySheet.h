@@ -36,6 +36,8 @@ enum ShaderPropertyDescriptorBits : uint32_t
     kShaderPropAuxiliaryFlag = 0x80000000u,
 };
 inline constexpr int kShaderPropMaxArraySize = 1023;
+// The value of a matrix that is found nowhere.
+inline constexpr float kShaderPropIdentityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // Flags of the setters.
 enum ShaderPropertyFlags : uint32_t
