@@ -1,7 +1,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include <atomic>
 #include <map>
+#include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -40,11 +42,14 @@ GfxDevice::GfxDevice(MemLabelId label)
       m_InsideFrame(false), m_StateDirty(true), m_PresentCount(0), m_DynamicVBOFrameToken(0),
       m_InvertProjection(false), m_InvertCulling(false), m_ForceCullMode(kGfxCullUnknown), m_SRGBWrite(false),
       m_Wireframe(false), m_Backface(false), m_GlobalStencilRef(0), m_GlobalDepthBias(0.0f),
-      m_GlobalSlopeDepthBias(0.0f), m_WorldViewDirty(true), m_ScissorEnabled(false), m_StatsActive(false),
+      m_GlobalSlopeDepthBias(0.0f), m_ClipDepthMinusOneToOne(false), m_BuiltinDirty(true), m_MatrixChangeBits(0),
+      m_ProjectionParamsX(1.0f), m_WorldViewDirty(true), m_ScissorEnabled(false), m_StatsActive(false),
       m_ImmediatePrimitive(kGfxPrimitiveTriangles), m_ImmediateChannels(-1), m_ImmediateActive(false),
       m_RenderPassActive(false), m_CurrentSubPass(0), m_SubPassCount(0),
       m_StateCaches(VELMO_NEW(StateCaches, label)())
 {
+    m_DeviceProjectionMatrix.SetIdentity();
+    m_InverseViewMatrix.SetIdentity();
     m_WorldMatrix.SetIdentity();
     m_ViewMatrix.SetIdentity();
     m_ProjectionMatrix.SetIdentity();
@@ -88,6 +93,12 @@ const GfxRasterState* GfxDevice::CreateRasterState(const GfxRasterDesc& desc)
     return FindOrAddState(m_StateCaches->raster, desc);
 }
 
+void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f& matrix, uint32_t transformType)
+{
+    SetWorldMatrix(matrix);
+    SetBackfaceMode((transformType & kGfxTransformMirrored) != 0);
+}
+
 void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     m_WorldMatrix = matrix;
@@ -96,20 +107,62 @@ void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
 
 void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
 {
-    m_ViewMatrix = matrix;
     m_WorldViewDirty = true;
-    UpdateViewProjectionMatrix();
+    m_BuiltinDirty = true;
+    m_ViewMatrix = matrix;
+    // A singular view has no inverse: the zero matrix stands for it.
+    if (!Matrix4x4f::Invert_General3D(matrix, m_InverseViewMatrix))
+        memset(m_InverseViewMatrix.GetPtr(), 0, sizeof(float) * 16);
+    m_WorldMatrix.SetIdentity();
+    MultiplyMatrices4x4(m_DeviceProjectionMatrix, m_ViewMatrix, m_ViewProjectionMatrix);
+    m_MatrixChangeBits |= 1;
 }
 
 void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
+    m_BuiltinDirty = true;
+    m_DeviceProjectionMatrix = matrix;
+    CalculateDeviceProjectionMatrix(m_DeviceProjectionMatrix, m_ClipDepthMinusOneToOne, m_InvertProjection);
     m_ProjectionMatrix = matrix;
-    UpdateViewProjectionMatrix();
+    m_MatrixChangeBits |= 2;
 }
 
 void GfxDevice::UpdateViewProjectionMatrix()
 {
-    MultiplyMatrices4x4(m_ProjectionMatrix, m_ViewMatrix, m_ViewProjectionMatrix);
+    m_BuiltinDirty = true;
+    MultiplyMatrices4x4(m_DeviceProjectionMatrix, m_ViewMatrix, m_ViewProjectionMatrix);
+}
+
+void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool depthMinusOneToOne, bool flip) const
+{
+    const bool reversed = GetGraphicsCaps().usesReversedZBuffer;
+    if (depthMinusOneToOne)
+    {
+        if (reversed)
+            for (int column = 0; column < 4; ++column)
+                matrix[column * 4 + 2] = -matrix[column * 4 + 2];
+        return;
+    }
+    if (flip)
+        for (int column = 0; column < 4; ++column)
+            matrix[column * 4 + 1] = -matrix[column * 4 + 1];
+    const float scale = reversed ? -0.5f : 0.5f;
+    for (int column = 0; column < 4; ++column)
+        matrix[column * 4 + 2] = scale * matrix[column * 4 + 2] + 0.5f * matrix[column * 4 + 3];
+}
+
+void GfxDevice::SetInvertProjectionMatrix(uint32_t invert)
+{
+    if ((invert != 0) == m_InvertProjection)
+        return;
+    m_InvertProjection = invert != 0;
+    m_StateDirty = true;
+    m_BuiltinDirty = true;
+    m_ProjectionParamsX = m_InvertProjection ? -1.0f : 1.0f;
+    m_DeviceProjectionMatrix[5] = -m_DeviceProjectionMatrix[5];
+    m_DeviceProjectionMatrix[13] = -m_DeviceProjectionMatrix[13];
+    m_MatrixChangeBits |= 2;
+    MultiplyMatrices4x4(m_DeviceProjectionMatrix, m_ViewMatrix, m_ViewProjectionMatrix);
 }
 
 const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const

@@ -46,6 +46,7 @@ struct GfxImmediateVertex
 };
 
 inline constexpr int kGfxMaxImmediateTexCoords = 8;
+inline constexpr uint32_t kGfxTransformMirrored = 4;
 
 class GfxDevice
 {
@@ -64,7 +65,7 @@ class GfxDevice
 
     // Clearing, projection flip, barrier, render-job split.
     virtual void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int32_t stencil) {}
-    virtual void SetInvertProjectionMatrix(uint32_t invert) { m_InvertProjection = invert != 0; }
+    virtual void SetInvertProjectionMatrix(uint32_t invert);
     virtual void RenderTargetBarrier() {}
     virtual int GetRenderJobCount(int nodeCount) const { return 1; }
     virtual int GetMinRenderJobItems() const { return 128; }
@@ -86,7 +87,8 @@ class GfxDevice
     virtual void SetWireframe(uint32_t enable) { m_Wireframe = enable != 0; }
     virtual bool GetWireframe() const { return m_Wireframe; }
 
-    // Transforms.
+    // Transforms. Type bit 2 (kGfxTransformMirrored) flips the front-face winding.
+    virtual void SetWorldMatrixAndType(const Matrix4x4f& matrix, uint32_t transformType);
     virtual void SetWorldMatrix(const Matrix4x4f& matrix);
     virtual void SetViewMatrix(const Matrix4x4f& matrix);
     virtual void SetProjectionMatrix(const Matrix4x4f& matrix);
@@ -96,6 +98,12 @@ class GfxDevice
     virtual const Matrix4x4f& GetViewMatrix() const { return m_ViewMatrix; }
     virtual const Matrix4x4f& GetProjectionMatrix() const { return m_ProjectionMatrix; }
     const Matrix4x4f& GetViewProjectionMatrix() const { return m_ViewProjectionMatrix; }
+    // The projection in the device's convention, and the inverse view.
+    const Matrix4x4f& GetDeviceProjectionMatrix() const { return m_DeviceProjectionMatrix; }
+    const Matrix4x4f& GetInverseViewMatrix() const { return m_InverseViewMatrix; }
+    // Turns a projection into the device's convention: clip depth -1..1 (only reversed depth negates the
+    // depth row) or 0..1 (optionally flipped vertically, depth remapped, reversed when the caps say so).
+    virtual void CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool depthMinusOneToOne, bool flip) const;
     virtual void SetBackfaceMode(bool backface) { m_Backface = backface; }
 
     // Viewport and scissor.
@@ -217,6 +225,14 @@ class GfxDevice
     uint32_t GetDynamicVBOFrameToken() const { return m_DynamicVBOFrameToken; }
     MemLabelId GetMemoryLabel() const { return m_Label; }
     const GfxFrameStats& GetFrameStats() const { return m_Stats; }
+    // Bit 0: the view changed, bit 1: the projection changed; back ends consume and clear them.
+    uint32_t GetMatrixChangeBits() const { return m_MatrixChangeBits; }
+    void ClearMatrixChangeBits() { m_MatrixChangeBits = 0; }
+    bool IsBuiltinStateDirty() const { return m_BuiltinDirty; }
+    void ClearBuiltinStateDirty() { m_BuiltinDirty = false; }
+    float GetProjectionParamsX() const { return m_ProjectionParamsX; }
+    bool GetInvertProjection() const { return m_InvertProjection; }
+    bool GetBackfaceMode() const { return m_Backface; }
     bool IsInRenderPass() const { return m_RenderPassActive; }
     int GetCurrentSubPass() const { return m_CurrentSubPass; }
     const std::vector<GfxImmediateVertex>& GetImmediateVertices() const { return m_ImmediateVertices; }
@@ -245,6 +261,13 @@ class GfxDevice
     float m_GlobalDepthBias;
     float m_GlobalSlopeDepthBias;
 
+    // Whether clip-space depth runs from -1 to 1 on this device (OpenGL conventions).
+    bool m_ClipDepthMinusOneToOne;
+    bool m_BuiltinDirty;
+    uint32_t m_MatrixChangeBits;
+    float m_ProjectionParamsX;
+    Matrix4x4f m_DeviceProjectionMatrix;
+    Matrix4x4f m_InverseViewMatrix;
     Matrix4x4f m_WorldMatrix;
     Matrix4x4f m_ViewMatrix;
     Matrix4x4f m_ProjectionMatrix;

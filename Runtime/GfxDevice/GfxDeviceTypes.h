@@ -242,15 +242,8 @@ constexpr uint32_t GetPrimitiveCount(uint32_t count, int32_t topology)
     }
 }
 
-// Texture binding of one shader stage's texture slot.
-struct GfxTextureBinding
-{
-    int32_t unit = 0;
-    int32_t samplerIndex = -1;
-    int32_t multisampled = 0;
-    TextureID texture = 0;
-};
-static_assert(sizeof(GfxTextureBinding) == 16);
+// A program's texture binding (declared with the shader property sheets).
+struct GfxTextureBinding;
 
 enum GfxRenderSurfaceFlags : uint32_t
 {

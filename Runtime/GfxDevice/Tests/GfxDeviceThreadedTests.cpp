@@ -118,7 +118,10 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     device.UploadTexture2D(objects.texture, 2, objects.pixels.data(), kTextureBytes, kTextureWidth, kTextureHeight,
                            4, 1, 0, 0);
     GfxTextureBinding binding;
-    binding.texture = objects.texture;
+    binding.textureUnit = 0;
+    binding.samplerIndex = 0;
+    binding.multiSampled = 0;
+    binding.textureId = static_cast<int32_t>(objects.texture);
     device.SetTextures(0, 1, &binding);
 
     GfxVertexStream stream;

@@ -48,6 +48,8 @@ void GfxDeviceRecording::LogDrawState()
     m_Log.Field("world", m_WorldMatrix);
     m_Log.Field("view", m_ViewMatrix);
     m_Log.Field("proj", m_ProjectionMatrix);
+    m_Log.Field("deviceProj", m_DeviceProjectionMatrix);
+    m_Log.Field("viewProj", m_ViewProjectionMatrix);
     m_Log.Field("viewport", m_Viewport);
     m_Log.Field("scissor", m_ScissorEnabled);
     if (m_ScissorEnabled)

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
 struct GfxClientBlendState;

@@ -83,10 +83,9 @@ void GfxDeviceClient::WaitForWorkerReply()
 
 void GfxDeviceClient::InvalidateState()
 {
-    m_WorldMatrix.SetIdentity();
-    m_ViewMatrix.SetIdentity();
-    m_ProjectionMatrix.SetIdentity();
-    m_ViewProjectionMatrix.SetIdentity();
+    for (Matrix4x4f* matrix : {&m_WorldMatrix, &m_ViewMatrix, &m_ProjectionMatrix, &m_DeviceProjectionMatrix,
+                               &m_InverseViewMatrix, &m_ViewProjectionMatrix})
+        matrix->SetIdentity();
     m_WorldViewDirty = true;
     GfxDevice::InvalidateState();
     if (!m_CommandMode)
