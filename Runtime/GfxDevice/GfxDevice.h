@@ -1,10 +1,16 @@
 #pragma once
-// The graphics device interface: the one object through which the engine renders. Only the part that
-// engine start-up, the frame loop and shut-down use is declared here; the rendering operations join it
-// with the graphics area. Optional operations answer harmlessly: empty bodies for commands and true for
-// the questions whether the device can render.
+// The graphics device interface: the one object through which the engine renders. Virtual operations are
+// declared in groups, in the order of the device's operation table; each subclass extends it at its end.
+// Operations whose effect exists only in a graphics API have harmless bodies here (nothing, 0, null, true
+// for "can the device render"); everything that can be computed without an API lives in this base
+// (matrices, immediate-mode vertices, render-pass bookkeeping, statistics, id counters), so back ends and
+// the device client share one implementation.
 #include <cstdint>
+#include <vector>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/ColorRGBAf.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 // Renderer kinds a device records.
 enum GfxDeviceRenderer : int32_t
@@ -16,6 +22,32 @@ enum GfxDeviceRenderer : int32_t
     kGfxRendererOpenGLESCompat = 17,
 };
 
+// Counters of one frame's rendering.
+struct GfxFrameStats
+{
+    uint32_t drawCalls = 0;
+    uint32_t triangles = 0;
+    uint32_t vertices = 0;
+    uint32_t setPassCalls = 0;
+    uint32_t immediateDraws = 0;
+    uint32_t instancedDraws = 0;
+    uint32_t renderPasses = 0;
+    uint32_t frames = 0;
+    bool operator==(const GfxFrameStats&) const = default;
+};
+
+// One immediate-mode vertex: position, normal, colour and the texture coordinates of eight units.
+struct GfxImmediateVertex
+{
+    float position[3];
+    float normal[3];
+    ColorRGBAf color;
+    float texCoords[8][3];
+};
+
+inline constexpr int kGfxMaxImmediateTexCoords = 8;
+inline constexpr uint32_t kGfxTransformMirrored = 4;
+
 class GfxDevice
 {
   public:
@@ -24,65 +56,259 @@ class GfxDevice
     GfxDevice(const GfxDevice&) = delete;
     GfxDevice& operator=(const GfxDevice&) = delete;
 
-    // Frames. BeginFrame sets the in-frame flag and EndFrame clears it (EndFrame outside a frame does
-    // nothing); PresentFrame shows the back buffer.
+    // Lifetime and plug-in hooks.
+    virtual void InvalidateState();
+    virtual void BeforePluginRender() { InvalidateState(); }
+    virtual void AfterPluginRender() { InvalidateState(); }
+    virtual int GetDeviceLevel() const { return 0; }
+    virtual void SetMaxQueuedFrames(int32_t frames) { m_MaxQueuedFrames = frames; }
+
+    // Clearing, projection flip, barrier, render-job split.
+    virtual void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int32_t stencil) {}
+    virtual void SetInvertProjectionMatrix(uint32_t invert);
+    virtual void RenderTargetBarrier() {}
+    virtual int GetRenderJobCount(int nodeCount) const { return 1; }
+    virtual int GetMinRenderJobItems() const { return 128; }
+
+    // Fixed-function state. The base caches one state object per distinct descriptor.
+    virtual const GfxBlendState* CreateBlendState(const GfxBlendDesc& desc);
+    virtual const GfxDepthState* CreateDepthState(const GfxDepthDesc& desc);
+    virtual const GfxStencilState* CreateStencilState(const GfxStencilDesc& desc);
+    virtual const GfxRasterState* CreateRasterState(const GfxRasterDesc& desc);
+    virtual void SetBlendState(const GfxBlendState* state) {}
+    virtual void SetRasterState(const GfxRasterState* state) {}
+    virtual void SetDepthState(const GfxDepthState* state) {}
+    virtual void SetStencilState(const GfxStencilState* state, int32_t reference) {}
+    virtual void SetGlobalStencilRef(int32_t bits) { m_GlobalStencilRef = bits; }
+    virtual void SetSRGBWrite(uint32_t enable) { m_SRGBWrite = enable != 0; }
+    virtual bool GetSRGBWrite() const { return m_SRGBWrite; }
+    virtual void SetInvertCulling(uint32_t invert) { m_InvertCulling = invert != 0; m_StateDirty = true; }
+    virtual void SetForceCullMode(int32_t mode) { m_ForceCullMode = mode; m_StateDirty = true; }
+    virtual void SetWireframe(uint32_t enable) { m_Wireframe = enable != 0; }
+    virtual bool GetWireframe() const { return m_Wireframe; }
+
+    // Transforms. Type bit 2 (kGfxTransformMirrored) flips the front-face winding.
+    virtual void SetWorldMatrixAndType(const Matrix4x4f& matrix, uint32_t transformType);
+    virtual void SetWorldMatrix(const Matrix4x4f& matrix);
+    virtual void SetViewMatrix(const Matrix4x4f& matrix);
+    virtual void SetProjectionMatrix(const Matrix4x4f& matrix);
+    virtual void UpdateViewProjectionMatrix();
+    virtual const Matrix4x4f& GetWorldViewMatrix() const;
+    virtual const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
+    virtual const Matrix4x4f& GetViewMatrix() const { return m_ViewMatrix; }
+    virtual const Matrix4x4f& GetProjectionMatrix() const { return m_ProjectionMatrix; }
+    const Matrix4x4f& GetViewProjectionMatrix() const { return m_ViewProjectionMatrix; }
+    // The projection in the device's convention, and the inverse view.
+    const Matrix4x4f& GetDeviceProjectionMatrix() const { return m_DeviceProjectionMatrix; }
+    const Matrix4x4f& GetInverseViewMatrix() const { return m_InverseViewMatrix; }
+    // Turns a projection into the device's convention: clip depth -1..1 (only reversed depth negates the
+    // depth row) or 0..1 (optionally flipped vertically, depth remapped, reversed when the caps say so).
+    virtual void CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool depthMinusOneToOne, bool flip) const;
+    virtual void SetBackfaceMode(bool backface) { m_Backface = backface; }
+
+    // Viewport and scissor.
+    virtual void SetViewport(const GfxRect& rect) { m_Viewport = rect; }
+    virtual GfxRect GetViewport() const { return m_Viewport; }
+    virtual void SetScissorRect(const GfxRect& rect) { m_Scissor = rect; m_ScissorEnabled = true; }
+    virtual void DisableScissor() { m_ScissorEnabled = false; }
+    virtual bool IsScissorEnabled() const { return m_ScissorEnabled; }
+    virtual GfxRect GetScissorRect() const { return m_Scissor; }
+
+    // Textures.
+    virtual void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) {}
+
+    // Buffers and draws.
+    virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags);
+    virtual void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) {}
+    virtual void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) { return nullptr; }
+    virtual void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) {}
+    virtual void DeleteBuffer(GfxBuffer* buffer);
+    virtual void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,
+                             int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
+                             const void* vertexDeclaration, uint32_t channels)
+    {
+    }
+
+    // Geometry jobs.
+    virtual void EndGeometryJobFrame() {}
+    virtual void SyncPendingJobs() {}
+    virtual void AddSetPassCall() { ++m_Stats.setPassCalls; }
+
+    // Textures by id.
+    virtual void UploadTexture2D(TextureID texture, int32_t dimension, const void* data, uint32_t size,
+                                 uint32_t width, uint32_t height, uint32_t format, uint32_t mipCount,
+                                 uint32_t uploadFlags, uint32_t usage)
+    {
+    }
+    virtual void DeleteTexture(TextureID texture) {}
+
+    // Frames, presentation, fences and thread ownership.
+    virtual bool IsReadyToRenderFrame() { return true; }
     virtual void BeginFrame();
     virtual void EndFrame();
     virtual void PresentFrame() { PresentFrameIndexed(-1); }
-    virtual void PresentFrameIndexed(int index);
-    // Whether the device can render, and the attempt to recover one that cannot.
+    virtual void PresentFrameIndexed(int32_t index);
+    virtual void SetDynamicVBOFrameToken(uint32_t token) { m_DynamicVBOFrameToken = token; }
     virtual bool IsValidState() { return true; }
     virtual bool HandleInvalidState() { return true; }
+    virtual void Flush() {}
+    virtual void FinishRendering() {}
+    virtual uint32_t InsertCPUFence() { return 0; }
+    virtual uint32_t GetNextCPUFence() { return 0; }
+    virtual void WaitOnCPUFence(uint32_t fence) {}
+    virtual void AcquireThreadOwnership() {}
+    virtual void ReleaseThreadOwnership() {}
+
+    // Immediate mode: vertices collected between ImmediateBegin and ImmediateEnd.
+    virtual void ImmediateVertex(float x, float y, float z);
+    virtual void ImmediateNormal(float x, float y, float z);
+    virtual void ImmediateColor(float r, float g, float b, float a);
+    virtual void ImmediateTexCoordAll(float x, float y, float z);
+    virtual void ImmediateTexCoord(int32_t unit, float x, float y, float z);
+    virtual void ImmediateBegin(int32_t primitive, int32_t channelMask);
+    virtual void ImmediateEnd();
+
+    // Frame statistics and global depth bias.
+    virtual void ResetFrameStats() { m_Stats = GfxFrameStats(); }
+    virtual void BeginFrameStats() { m_StatsActive = true; }
+    virtual void EndFrameStats() { m_StatsActive = false; }
+    virtual void SaveDrawStats() { m_SavedStats = m_Stats; }
+    virtual void RestoreDrawStats() { m_Stats = m_SavedStats; }
+    virtual void SynchronizeStats() {}
+    virtual void SetGlobalDepthBias(float bias, float slopeBias);
+    virtual void GetGlobalDepthBias(float& bias, float& slopeBias) const;
+
+    // Debug labels.
+    virtual void SetTextureName(TextureID texture, const char* name) {}
+
+    // Plug-in events.
+    // size: bytes of data that a rendering thread receives as a copy; 0 passes the address itself.
+    virtual void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size);
+    virtual void IssuePluginEvent(GfxPluginEventCallback callback, int32_t eventID);
+
+    // Compute ids and draws without vertex buffers.
+    virtual uint32_t CreateComputeBufferID();
+    virtual void DrawNullGeometry(int32_t topology, uint32_t vertexCount, uint32_t instanceCount) {}
+
+    // Displays, owner thread.
+    virtual int GetFrameBufferIndex() const { return 0; }
     // Whether the per-frame dynamic-buffer token is applied after rendering (true) or on the frame
     // loop's no-render path (false).
     virtual bool IsFrameEndInRenderPath() const { return true; }
-    virtual void SyncPendingJobs() {}
-    virtual void EndGeometryJobFrame() {}
-    virtual void SetDynamicVBOFrameToken(uint32_t token) { m_DynamicVBOFrameToken = token; }
-    // Frame statistics restart (after the first scene is active).
-    virtual void RestartFrameStats() { m_PresentCount = 0; }
-    // Called by engine clean-up before every object is destroyed.
+
+    // Render passes: the base keeps which subpass is current.
+    virtual void BeginRenderPassImpl(const GfxRenderPassDesc& desc);
+    virtual void NextSubPassImpl();
+    virtual void EndRenderPassImpl();
+
+    // Engine life cycle (outside the operation table).
     virtual void CleanupBeforeEngineShutdown() {}
-    virtual void AcquireThreadOwnership() {}
-    virtual void ReleaseThreadOwnership() {}
-    virtual int GetFrameBufferIndex() const { return 0; }
+
+    // Texture ids from one process-wide counter (the first is 11; never reused).
+    virtual TextureID CreateTextureID();
+
+    // Non-virtual operations.
+    void DrawBuffersWithIndexBuffer(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int32_t streamCount,
+                                    const GfxDrawRange* ranges, int32_t rangeCount, const void* vertexDeclaration,
+                                    uint32_t channels);
+    void LinkBuffer(GfxBuffer& buffer) { m_Buffers.Link(buffer); }
+    static void UnlinkBuffer(GfxBuffer& buffer) { GfxBufferList::Unlink(buffer); }
+    GfxBufferList& GetBufferList() { return m_Buffers; }
+    // Frame statistics restart (after the first scene is active).
+    void RestartFrameStats() { m_PresentCount = 0; }
 
     GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
+    int GetMaxQueuedFrames() const { return m_MaxQueuedFrames; }
     bool IsInsideFrame() const { return m_InsideFrame; }
     uint32_t GetPresentCount() const { return m_PresentCount; }
     uint32_t GetDynamicVBOFrameToken() const { return m_DynamicVBOFrameToken; }
     MemLabelId GetMemoryLabel() const { return m_Label; }
+    const GfxFrameStats& GetFrameStats() const { return m_Stats; }
+    // Bit 0: the view changed, bit 1: the projection changed; back ends consume and clear them.
+    uint32_t GetMatrixChangeBits() const { return m_MatrixChangeBits; }
+    void ClearMatrixChangeBits() { m_MatrixChangeBits = 0; }
+    bool IsBuiltinStateDirty() const { return m_BuiltinDirty; }
+    void ClearBuiltinStateDirty() { m_BuiltinDirty = false; }
+    float GetProjectionParamsX() const { return m_ProjectionParamsX; }
+    bool GetInvertProjection() const { return m_InvertProjection; }
+    bool GetBackfaceMode() const { return m_Backface; }
+    bool IsInRenderPass() const { return m_RenderPassActive; }
+    int GetCurrentSubPass() const { return m_CurrentSubPass; }
+    const std::vector<GfxImmediateVertex>& GetImmediateVertices() const { return m_ImmediateVertices; }
+    int32_t GetImmediatePrimitive() const { return m_ImmediatePrimitive; }
 
   protected:
+    // Counts a draw of `count` indices (or vertices) of a topology, `instances` times, in the statistics.
+    void CountDraw(uint32_t count, int32_t topology, uint32_t instances);
+
     MemLabelId m_Label;
     GfxDeviceRenderer m_Renderer;
     int m_MaxBufferedFrames;
+    int m_MaxQueuedFrames;
     bool m_InsideFrame;
     bool m_StateDirty;
     uint32_t m_PresentCount;
     uint32_t m_DynamicVBOFrameToken;
-};
 
-// The device client: what the engine sees when the device is driven through a client. Built here
-// without a real device (the batch road): renderer kind kGfxRendererNull, one queued frame,
-// frame-buffer index 0; every command is accepted and does nothing beyond the base's bookkeeping.
-class GfxDeviceClient : public GfxDevice
-{
-  public:
-    GfxDeviceClient(MemLabelId label, uint32_t clientFlags);
-    ~GfxDeviceClient() override;
+    bool m_InvertProjection;
+    bool m_InvertCulling;
+    int32_t m_ForceCullMode;
+    bool m_SRGBWrite;
+    bool m_Wireframe;
+    bool m_Backface;
+    int32_t m_GlobalStencilRef;
+    float m_GlobalDepthBias;
+    float m_GlobalSlopeDepthBias;
 
-    // Copies the real device's kind, queued frames and frame-buffer index; without one: the null kind,
-    // one queued frame and index 0.
-    void InitFromRealDevice(GfxDevice* realDevice);
-    GfxDevice* GetRealDevice() const { return m_RealDevice; }
-    bool IsValidState() override { return m_RealDevice == nullptr || m_RealDevice->IsValidState(); }
-    int GetFrameBufferIndex() const override { return m_FrameBufferIndex; }
-    uint32_t GetClientFlags() const { return m_ClientFlags; }
+    // Whether clip-space depth runs from -1 to 1 on this device (OpenGL conventions).
+    bool m_ClipDepthMinusOneToOne;
+    bool m_BuiltinDirty;
+    uint32_t m_MatrixChangeBits;
+    float m_ProjectionParamsX;
+    Matrix4x4f m_DeviceProjectionMatrix;
+    Matrix4x4f m_InverseViewMatrix;
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_ViewMatrix;
+    Matrix4x4f m_ProjectionMatrix;
+    Matrix4x4f m_ViewProjectionMatrix;
+    mutable Matrix4x4f m_WorldViewMatrix;
+    mutable bool m_WorldViewDirty;
+
+    GfxRect m_Viewport;
+    GfxRect m_Scissor;
+    bool m_ScissorEnabled;
+
+    GfxFrameStats m_Stats;
+    GfxFrameStats m_SavedStats;
+    bool m_StatsActive;
+
+    // Immediate mode.
+    std::vector<GfxImmediateVertex> m_ImmediateVertices;
+    GfxImmediateVertex m_ImmediateTemplate;
+    int32_t m_ImmediatePrimitive;
+    int32_t m_ImmediateChannels;
+    bool m_ImmediateActive;
+
+    bool m_RenderPassActive;
+    int m_CurrentSubPass;
+    int m_SubPassCount;
 
   private:
-    GfxDevice* m_RealDevice;
-    uint32_t m_ClientFlags;
-    int m_FrameBufferIndex;
+    struct StateCaches;
+    StateCaches* m_StateCaches;
+    GfxBufferList m_Buffers;
 };
+
+// Base of devices that may be driven from a rendering thread.
+class GfxThreadableDevice : public GfxDevice
+{
+  public:
+    explicit GfxThreadableDevice(MemLabelId label) : GfxDevice(label) {}
+    // Called once on the creating thread with false right after the device exists, and once on the
+    // rendering thread with true when that thread starts.
+    virtual void OnDeviceCreated(bool onRenderThread) {}
+};
+
+inline constexpr const char kGfxSetShadersMainThreadOnThreadable[] =
+    "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead";

@@ -1,0 +1,282 @@
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include <cstdlib>
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.gen.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+namespace
+{
+// The reader releases what it read at least this often, so a writer waiting for room is freed.
+constexpr uint32_t kReleaseEveryCommands = 64;
+} // namespace
+
+GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* ring)
+    : m_LastCommand(0), m_RealDevice(nullptr), m_MainStream(ring), m_ThreadStarted(false), m_PassedFence(0)
+{
+}
+
+GfxDeviceWorker::~GfxDeviceWorker()
+{
+    WaitForThreadExit();
+}
+
+void GfxDeviceWorker::StartThread()
+{
+    if (m_ThreadStarted || m_MainStream == nullptr)
+        return;
+    m_ThreadStarted = true;
+    m_Thread.SetName("VelmoGfxDeviceWorker");
+    m_Thread.SetPriority(GetThreadPriority());
+    m_Thread.Run(&GfxDeviceWorker::ThreadEntry, this, 0, GetThreadProcessor());
+}
+
+void GfxDeviceWorker::WaitForThreadExit()
+{
+    if (!m_ThreadStarted)
+        return;
+    m_Thread.WaitForExit(false);
+    m_ThreadStarted = false;
+}
+
+void* GfxDeviceWorker::ThreadEntry(void* userData)
+{
+    GfxDeviceWorker& worker = *static_cast<GfxDeviceWorker*>(userData);
+    if (worker.m_RealDevice != nullptr)
+    {
+        worker.m_RealDevice->AcquireThreadOwnership();
+        SetRealGfxDeviceThreadOwner(CurrentThread::GetID());
+        if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(worker.m_RealDevice))
+            threadable->OnDeviceCreated(true);
+    }
+    worker.Run(*worker.m_MainStream);
+    return nullptr;
+}
+
+void GfxDeviceWorker::Run(ThreadedStreamBuffer& stream)
+{
+    GfxCommandReader reader(&stream);
+    for (uint32_t count = 1;; ++count)
+    {
+        if (RunCommand(reader))
+            break;
+        if (count % kReleaseEveryCommands == 0)
+            reader.Release();
+    }
+    reader.Release();
+}
+
+void GfxDeviceWorker::CommandNotHandled(uint32_t id)
+{
+    FatalErrorString(FormatString(kGfxCommandNotHandled, static_cast<int>(id), static_cast<int>(m_LastCommand)).c_str());
+    // A fatal log stops the process; nothing after an unknown command can be read in step.
+    abort();
+}
+
+GfxFrameStats GfxDeviceWorker::GetFrameStats()
+{
+    Mutex::AutoLock lock(m_StatsMutex);
+    return m_FrameStats;
+}
+
+bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
+{
+    const uint32_t id = reader.Read<uint32_t>();
+    const bool stop = DispatchCommand(id, reader);
+    m_LastCommand = id;
+    return stop;
+}
+
+bool GfxDeviceWorker::DispatchCommand(uint32_t id, GfxCommandReader& reader)
+{
+    // Ids outside the table and unassigned ids have no case.
+    switch (id)
+    {
+#include "Runtime/GfxDevice/threaded/GfxWorkerDispatch.gen.inl"
+    default:
+        CommandNotHandled(id);
+        return true;
+    }
+}
+
+template <class Record, class Create> static void CreateStateFor(GfxCommandReader& reader, Create create)
+{
+    Record* record = reader.Read<Record*>();
+    record->real = create(record->desc);
+}
+
+bool GfxDeviceWorker::HandleCreateBlendState(GfxCommandReader& reader)
+{
+    CreateStateFor<GfxClientBlendState>(reader, [&](const GfxBlendDesc& d) { return m_RealDevice->CreateBlendState(d); });
+    return false;
+}
+
+bool GfxDeviceWorker::HandleCreateDepthState(GfxCommandReader& reader)
+{
+    CreateStateFor<GfxClientDepthState>(reader, [&](const GfxDepthDesc& d) { return m_RealDevice->CreateDepthState(d); });
+    return false;
+}
+
+bool GfxDeviceWorker::HandleCreateStencilState(GfxCommandReader& reader)
+{
+    CreateStateFor<GfxClientStencilState>(reader, [&](const GfxStencilDesc& d) { return m_RealDevice->CreateStencilState(d); });
+    return false;
+}
+
+bool GfxDeviceWorker::HandleCreateRasterState(GfxCommandReader& reader)
+{
+    CreateStateFor<GfxClientRasterState>(reader, [&](const GfxRasterDesc& d) { return m_RealDevice->CreateRasterState(d); });
+    return false;
+}
+
+bool GfxDeviceWorker::HandlePresentFrameIndexed(GfxCommandReader& reader)
+{
+    const GfxCmdRecord_PresentFrameIndexed record = reader.Read<GfxCmdRecord_PresentFrameIndexed>();
+    m_RealDevice->PresentFrameIndexed(record.index);
+    {
+        Mutex::AutoLock lock(m_StatsMutex);
+        m_FrameStats = m_RealDevice->GetFrameStats();
+    }
+    if (record.signalPresent != 0)
+        m_PresentSemaphore.Signal();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleFinishRendering(GfxCommandReader& reader)
+{
+    m_RealDevice->FinishRendering();
+    reader.Release();
+    m_ReplySemaphore.Signal();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleInsertCPUFence(GfxCommandReader& reader)
+{
+    m_PassedFence.store(NextCPUFence(m_PassedFence.load(std::memory_order_relaxed)), std::memory_order_release);
+    m_FenceSemaphore.Signal();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleSyncPoint(GfxCommandReader& reader)
+{
+    reader.Release();
+    m_ReplySemaphore.Signal();
+    return true;
+}
+
+bool GfxDeviceWorker::HandleCreateBuffer(GfxCommandReader& reader)
+{
+    ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(reader.Read<GfxBuffer*>());
+    const bool hasData = reader.Read<uint8_t>() != 0;
+    const uint32_t flags = reader.Read<uint32_t>();
+    const void* data = hasData ? reader.ReadBlockBegin(proxy->GetDesc().size, (flags & 1) != 0) : nullptr;
+    proxy->real = m_RealDevice->CreateBuffer(proxy->GetDesc(), data, flags);
+    if (hasData)
+        reader.ReadDataEnd();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleDeleteBuffer(GfxCommandReader& reader)
+{
+    ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(reader.Read<GfxBuffer*>());
+    m_RealDevice->DeleteBuffer(proxy->real);
+    VELMO_DELETE(proxy, kMemGfxThread);
+    return false;
+}
+
+bool GfxDeviceWorker::HandleUpdateBuffer(GfxCommandReader& reader)
+{
+    const GfxCmdRecord_UpdateBuffer record = reader.Read<GfxCmdRecord_UpdateBuffer>();
+    const void* data = record.hasData != 0
+                           ? reader.ReadBlockBegin(GfxBufferProxySize(record.buffer), (record.flags & 1) != 0)
+                           : nullptr;
+    m_RealDevice->UpdateBuffer(GfxResolve(record.buffer), data, record.flags);
+    if (record.hasData != 0)
+        reader.ReadDataEnd();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleEndBufferWrite(GfxCommandReader& reader)
+{
+    const GfxCmdRecord_EndBufferWrite record = reader.Read<GfxCmdRecord_EndBufferWrite>();
+    const void* data = reader.ReadBlockBegin(record.size, false);
+    GfxBuffer* real = GfxResolve(record.buffer);
+    if (void* destination = m_RealDevice->BeginBufferWrite(real, record.offset, record.size))
+        memcpy(destination, data, record.size);
+    m_RealDevice->EndBufferWrite(real, record.size);
+    reader.ReadDataEnd();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleDrawBuffers(GfxCommandReader& reader)
+{
+    const GfxCmdRecord_DrawBuffers record = reader.Read<GfxCmdRecord_DrawBuffers>();
+    if (record.streamCount < 0 || record.streamCount > kGfxMaxVertexStreams || record.rangeCount < 0)
+    {
+        FatalErrorString("Gfx command stream: a draw has an invalid stream or range count");
+        abort();
+    }
+    const GfxVertexStream* streams = reader.ReadArray<GfxVertexStream>(static_cast<uint32_t>(record.streamCount));
+    GfxVertexStream realStreams[kGfxMaxVertexStreams];
+    for (int32_t i = 0; i < record.streamCount; ++i)
+    {
+        realStreams[i] = streams[i];
+        realStreams[i].buffer = GfxResolve(streams[i].buffer);
+    }
+    const GfxDrawRange* ranges = reader.ReadArray<GfxDrawRange>(static_cast<uint32_t>(record.rangeCount));
+    m_RealDevice->DrawBuffers(GfxResolve(record.indexBuffer), record.indexFormat, realStreams, record.streamCount,
+                              ranges, record.rangeCount, record.vertexDeclaration, record.channels);
+    return false;
+}
+
+bool GfxDeviceWorker::HandleCallDisplayList(GfxCommandReader& reader)
+{
+    ThreadedDisplayList* list = reader.Read<ThreadedDisplayList*>();
+    list->Replay(*this);
+    list->Release();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleEndOfDisplayList(GfxCommandReader&)
+{
+    return true;
+}
+
+bool GfxDeviceWorker::HandleReleaseThreadOwnership(GfxCommandReader& reader)
+{
+    // The client gives the real device back: this thread takes it again.
+    m_RealDevice->AcquireThreadOwnership();
+    SetRealGfxDeviceThreadOwner(CurrentThread::GetID());
+    reader.Release();
+    m_ReplySemaphore.Signal();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleAcquireThreadOwnership(GfxCommandReader& reader)
+{
+    // The client takes the real device: this thread lets it go before it replies.
+    m_RealDevice->ReleaseThreadOwnership();
+    reader.Release();
+    m_ReplySemaphore.Signal();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleIssuePluginEventAndData(GfxCommandReader& reader)
+{
+    const GfxPluginEventCallback callback = reader.Read<GfxPluginEventCallback>();
+    const int32_t eventID = reader.Read<int32_t>();
+    const uint64_t size = reader.Read<uint64_t>();
+    // Without a size the caller's address travels instead of a copy.
+    if (size == 0)
+    {
+        void* address = const_cast<void*>(reader.Read<const void*>());
+        m_RealDevice->IssuePluginEventAndData(callback, eventID, address, 0);
+        return false;
+    }
+    const void* data = reader.ReadPayloadBegin(size);
+    m_RealDevice->IssuePluginEventAndData(callback, eventID, const_cast<void*>(data), size);
+    reader.ReadDataEnd();
+    return false;
+}
