@@ -6,7 +6,7 @@
 
 namespace
 {
-const GpuProgramBackends* gBackends = nullptr;
+const GpuProgramBackends* gGpuProgramBackends = nullptr;
 
 bool IsGLSLType(int type) { return type >= kGpuProgramGLES31AEP && type <= kGpuProgramGLCore43; }
 bool IsMetalType(int type) { return type == kGpuProgramMetalVS || type == kGpuProgramMetalFS; }
@@ -50,8 +50,8 @@ ProgramParameterSet* ProgramCreationOutput::CreateParameterSet()
 
 const GpuProgramBackends* SetGpuProgramBackends(const GpuProgramBackends* backends)
 {
-    const GpuProgramBackends* previous = gBackends;
-    gBackends = backends;
+    const GpuProgramBackends* previous = gGpuProgramBackends;
+    gGpuProgramBackends = backends;
     return previous;
 }
 
@@ -60,15 +60,15 @@ GpuProgram* CreateGpuProgram(const GpuProgramFactoryContext& context, int type, 
 {
     if (IsGLSLType(type))
     {
-        if (!IsGLSLTypeAllowed(context, type) || gBackends == nullptr || gBackends->createGLSL == nullptr)
+        if (!IsGLSLTypeAllowed(context, type) || gGpuProgramBackends == nullptr || gGpuProgramBackends->createGLSL == nullptr)
             return nullptr;
-        return gBackends->createGLSL(source, size, output);
+        return gGpuProgramBackends->createGLSL(source, size, output);
     }
     if (IsMetalType(type))
     {
-        if (context.renderer != 16 || gBackends == nullptr || gBackends->createMetal == nullptr)
+        if (context.renderer != 16 || gGpuProgramBackends == nullptr || gGpuProgramBackends->createMetal == nullptr)
             return nullptr;
-        GpuProgram* program = gBackends->createMetal(type, source, size);
+        GpuProgram* program = gGpuProgramBackends->createMetal(type, source, size);
         if (program != nullptr)
             std::memcpy(program->m_ChannelBindings, output.channelBindings, sizeof(program->m_ChannelBindings));
         return program;

@@ -13,8 +13,8 @@ const char* const kDimensionNames[kTexDimCount] = {"NONE", "any", "2D", "3D", "c
 // Largest value array the 20 offset bits of a descriptor can address.
 constexpr uint32_t kMaxValueBytes = kShaderPropOffsetMask + 1;
 
-int (*gColorSpaceQuery)() = nullptr;
-bool IsLinearColorSpace() { return gColorSpaceQuery != nullptr && gColorSpaceQuery() == 1; }
+int (*gShaderColorSpaceQuery)() = nullptr;
+bool IsLinearColorSpace() { return gShaderColorSpaceQuery != nullptr && gShaderColorSpaceQuery() == 1; }
 
 float GammaToLinear(float v)
 {
@@ -43,7 +43,7 @@ const char* GetTextureDimensionName(int dimension)
 
 void SetShaderPropertyColorSpaceQuery(int (*query)())
 {
-    gColorSpaceQuery = query;
+    gShaderColorSpaceQuery = query;
 }
 
 ShaderPropertySheet& GetGlobalShaderProperties()
