@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include <cstdlib>
 #include <cstring>
 #include "Runtime/Logging/LogAssert.h"
@@ -88,6 +89,24 @@ int IsGpuProgramTypeSkipped(const GpuProgramFactoryContext& context, int type)
     if (IsMetalType(type))
         return context.renderer == 16 ? 0 : 1;
     return IsForeignType(type) ? 1 : 0;
+}
+
+const uint8_t* ApplyTextureSection(const uint8_t* section, GfxDevice& device, int stage)
+{
+    uint32_t count;
+    std::memcpy(&count, section, 4);
+    section += 4;
+    // The writers place bindings at 4-byte positions, which is all a binding's alignment asks.
+    if (count != 0)
+        device.SetTextures(stage, static_cast<int32_t>(count), reinterpret_cast<const GfxTextureBinding*>(section));
+    return section + count * sizeof(GfxTextureBinding);
+}
+
+const uint8_t* ApplySamplerSection(const uint8_t* section, GfxDevice& device, int stage)
+{
+    uint32_t count;
+    std::memcpy(&count, section, 4);
+    return section + 4 + count * sizeof(uint64_t);
 }
 
 core::string ExtractStageBlock(const char* stage, const char* source, core::string* remainder)

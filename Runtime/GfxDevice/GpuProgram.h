@@ -258,6 +258,13 @@ GpuProgram* CreateGpuProgram(const GpuProgramFactoryContext& context, int type, 
 // 1 when the program is not for this device and is skipped quietly, else 0.
 int IsGpuProgramTypeSkipped(const GpuProgramFactoryContext& context, int type);
 
+class GfxDevice;
+// Section readers of the program value buffer for the back ends: each returns the position after its
+// section. The texture section goes to GfxDevice::SetTextures (when not empty); the sampler section is
+// stepped over (no device takes sampler entries).
+const uint8_t* ApplyTextureSection(const uint8_t* section, GfxDevice& device, int stage);
+const uint8_t* ApplySamplerSection(const uint8_t* section, GfxDevice& device, int stage);
+
 // GLSL text routines.
 core::string ExtractStageBlock(const char* stage, const char* source, core::string* remainder);
 bool ParseStructMemberName(const char* name, core::string& structName, core::string& memberName, int& elementIndex,

@@ -182,6 +182,7 @@ struct GraphicsCaps
     bool hasBlendMinMax = true;
     bool hasBlendAdvanced = false;
     bool hasBlendAdvancedCoherent = false;
+    bool hasBlendLogicOps = false; // the logical blend operations
     bool has32BitIndexBuffer = true;
     bool hasTimerQuery = false;
     bool hasMultiSampledTextures = true;
@@ -225,6 +226,7 @@ struct GraphicsCaps
     int32_t copyTextureSupport = 0; // 31: every kind of copy
     bool noShadowCascades = false;
     bool sRGBWriteNeedsSRGBTarget = false;
+    bool hasDynamicResolution = false; // render textures may be scaled dynamically
     GraphicsCapsGLES gles;
     GraphicsCapsMetal metal;
 

@@ -3,6 +3,7 @@
 // routines.
 #include <cstring>
 #include <vector>
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -360,5 +361,53 @@ TEST(GpuProgramText, StructMemberNames)
     EXPECT_FALSE(zero);
     EXPECT_FALSE(IsArrayUniformName("[0]", 3, 1, &zero)); // too short to end in [0]
     EXPECT_FALSE(zero);
+}
+} // namespace
+
+namespace
+{
+class TextureRecordingDevice : public GfxDevice
+{
+  public:
+    TextureRecordingDevice() : GfxDevice(kMemGfxDevice) {}
+    void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) override
+    {
+        ++calls;
+        lastStage = stage;
+        received.assign(bindings, bindings + count);
+    }
+    int calls = 0;
+    int lastStage = -1;
+    std::vector<GfxTextureBinding> received;
+};
+
+TEST_F(GpuProgramTest, SectionReadersStepOverTheirSections)
+{
+    ProgramParameterSet set;
+    set.AddTextureParam("_A", 3, 1, false, kTexDim2D, nullptr);
+    set.AddTextureParam("_B", 4, 2, false, kTexDim2D, nullptr);
+    set.samplers.push_back((uint64_t(7) << 32) | 2);
+    set.Finalize();
+    ShaderPropertySheet sheet(kMemShader);
+    sheet.SetTextureWithDimension(Name("_A"), 21, kTexDim2D);
+    sheet.SetTextureWithDimension(Name("_B"), 22, kTexDim2D);
+    dynamic_array<uint8_t> out;
+    set.WriteValues(&sheet, nullptr, nullptr, out, 0, nullptr, nullptr);
+    const uint8_t* at = out.data() + 4; // the empty global list
+    TextureRecordingDevice device;
+    at = ApplyTextureSection(at, device, 1);
+    ASSERT_EQ(1, device.calls);
+    EXPECT_EQ(1, device.lastStage);
+    ASSERT_EQ(2u, device.received.size());
+    EXPECT_EQ(22, device.received[1].textureId);
+    EXPECT_EQ(4, device.received[1].textureUnit);
+    at += 4; // the buffer section holds only its end marker
+    at = ApplySamplerSection(at, device, 1);
+    EXPECT_EQ(out.data() + out.size(), at);
+
+    // An empty texture section makes no device call.
+    const uint32_t empty = 0;
+    ApplyTextureSection(reinterpret_cast<const uint8_t*>(&empty), device, 0);
+    EXPECT_EQ(1, device.calls);
 }
 } // namespace

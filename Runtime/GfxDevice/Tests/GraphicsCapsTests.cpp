@@ -46,6 +46,7 @@ TEST(GraphicsCaps, DefaultsBeforeAnyFill)
     EXPECT_TRUE(fresh.hasMipLevelBias && fresh.hasBlendMinMax && fresh.has32BitIndexBuffer && fresh.hasMirrorOnceWrap);
     EXPECT_TRUE(fresh.hasMultiSampledTextures && fresh.clearsPartialTargetsNatively && fresh.hasNativeShadowMap);
     EXPECT_FALSE(fresh.hasDeferredLighting || fresh.hasDeferredShading || fresh.uvStartsAtBottom);
+    EXPECT_FALSE(fresh.hasBlendLogicOps || fresh.hasDynamicResolution || fresh.hasSeparateMRTBlendStates);
     EXPECT_TRUE(fresh.rendererString.empty());
     for (int f = 0; f < kTextureFormatCount; ++f)
         EXPECT_FALSE(fresh.supportsTextureFormat[f]);
