@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
@@ -290,6 +292,18 @@ int ShaderPropertySheet::FindBufferValueOffset(FastPropertyName name) const
 {
     const int position = FindProperty(name, kShaderPropBuffer);
     return position >= 0 ? static_cast<int>(DescriptorOffset(m_Descriptors[position])) : -1;
+}
+
+void ShaderPropertySheet::ComputeHash()
+{
+    if (IsEmpty())
+    {
+        m_FullHash = m_LayoutHash = 0;
+        return;
+    }
+    const uint32_t names = XXH32(m_Names.data(), 4 * m_Names.size(), 0x8f37154bu);
+    m_LayoutHash = XXH32(m_Descriptors.data(), 4 * m_Descriptors.size(), names);
+    m_FullHash = XXH32(m_Values.data(), m_Values.size(), m_LayoutHash);
 }
 
 void ShaderPropertySheet::ClearTextureReferences(int32_t textureId)

@@ -184,6 +184,10 @@ class ShaderPropertySheet : public ThreadSharedObject<ShaderPropertySheet>
     // The value offset of a buffer property, or -1.
     int FindBufferValueOffset(FastPropertyName name) const;
 
+    // Recomputes both hashes: the layout hash over names and descriptors, the full hash over those and
+    // the values (0 and 0 for an empty sheet). Setters do not keep them current.
+    void ComputeHash();
+
     // Every texture value with this id gets id 0.
     void ClearTextureReferences(int32_t textureId);
 

@@ -307,3 +307,37 @@ TEST_F(ShaderPropertySheetTest, MultisamplingMismatchBindsWithoutMultisampling)
     EXPECT_EQ(2u, capture.Size());
 }
 } // namespace
+
+namespace
+{
+TEST_F(ShaderPropertySheetTest, HashesFollowLayoutAndValues)
+{
+    sheet.ComputeHash();
+    EXPECT_EQ(0u, sheet.GetFullHash());
+    EXPECT_EQ(0u, sheet.GetLayoutHash());
+    sheet.SetFloat(Name("_A"), 1.0f);
+    sheet.SetFloat(Name("_B"), 2.0f);
+    sheet.ComputeHash();
+    ShaderPropertySheet same(kMemShader);
+    same.SetFloat(Name("_A"), 5.0f);
+    same.SetFloat(Name("_B"), 2.0f);
+    same.ComputeHash();
+    EXPECT_EQ(sheet.GetLayoutHash(), same.GetLayoutHash()); // same names and descriptors
+    EXPECT_NE(sheet.GetFullHash(), same.GetFullHash());
+    same.SetFloat(Name("_A"), 1.0f);
+    same.ComputeHash();
+    EXPECT_EQ(sheet.GetFullHash(), same.GetFullHash());
+    ShaderPropertySheet swapped(kMemShader);
+    swapped.SetFloat(Name("_B"), 2.0f);
+    swapped.SetFloat(Name("_A"), 1.0f);
+    swapped.ComputeHash();
+    EXPECT_NE(sheet.GetLayoutHash(), swapped.GetLayoutHash());
+    // The flat form carries the hashes.
+    std::vector<uint8_t> block(sheet.GetFlatSize());
+    sheet.WriteFlat(block.data());
+    ShaderPropertySheet read(kMemShader);
+    ASSERT_TRUE(read.ReadFlat(block.data(), static_cast<uint32_t>(block.size())));
+    EXPECT_EQ(sheet.GetFullHash(), read.GetFullHash());
+    EXPECT_EQ(sheet.GetLayoutHash(), read.GetLayoutHash());
+}
+} // namespace
