@@ -129,6 +129,18 @@ int InstancingLayout::FindOrAddBuffer(const ProgramConstantBuffer& buffer)
     return static_cast<int>(constantBuffers.size() - 1);
 }
 
+int InstancingLayout::UseArrayOf(const ProgramConstantBuffer& cb, int32_t name, int arraySize)
+{
+    if (arraySize <= 0)
+    {
+        WarningString(FormatString("Instancing: Ignore non-array property '%s' declared in cb '%s'.",
+                                   FastPropertyName::GetName(name), FastPropertyName::GetName(cb.name)).c_str());
+        return -1;
+    }
+    maxInstances = std::min(maxInstances, static_cast<uint32_t>(arraySize));
+    return FindOrAddBuffer(cb);
+}
+
 void InstancingLayout::AddEntry(int buffer, int32_t name, int type, int rowCount, int columnCount, int stride, int offset)
 {
     int dataType;
@@ -198,28 +210,16 @@ void InstancingLayout::BuildFromPrograms(const ProgramParameterSet* const* sets,
                 dynamicSize = 0;
             for (const ProgramValueParam& p : cb.values)
             {
-                if (p.arraySize <= 0)
-                {
-                    WarningString(FormatString("Instancing: Ignore non-array property '%s' declared in cb '%s'.",
-                                               FastPropertyName::GetName(p.name), FastPropertyName::GetName(cb.name)).c_str());
-                    continue;
-                }
-                const int buffer = FindOrAddBuffer(cb);
-                maxInstances = std::min(maxInstances, static_cast<uint32_t>(p.arraySize));
-                AddEntry(buffer, p.name, p.type, p.rowCount, p.columnCount, 0, p.index);
+                const int buffer = UseArrayOf(cb, p.name, p.arraySize);
+                if (buffer >= 0)
+                    AddEntry(buffer, p.name, p.type, p.rowCount, p.columnCount, 0, p.index);
             }
             for (const ProgramStructParam& st : cb.structs)
             {
-                if (st.arraySize <= 0)
-                {
-                    WarningString(FormatString("Instancing: Ignore non-array property '%s' declared in cb '%s'.",
-                                               FastPropertyName::GetName(st.name), FastPropertyName::GetName(cb.name)).c_str());
-                    continue;
-                }
-                const int buffer = FindOrAddBuffer(cb);
-                maxInstances = std::min(maxInstances, static_cast<uint32_t>(st.arraySize));
-                for (const ProgramStructMember& m : st.members)
-                    AddEntry(buffer, m.name, m.type, m.rowCount, m.columnCount, st.structSize, st.index + m.offset);
+                const int buffer = UseArrayOf(cb, st.name, st.arraySize);
+                if (buffer >= 0)
+                    for (const ProgramStructMember& m : st.members)
+                        AddEntry(buffer, m.name, m.type, m.rowCount, m.columnCount, st.structSize, st.index + m.offset);
             }
         }
     }

@@ -118,6 +118,9 @@ class InstancingLayout
 
   private:
     int FindOrAddBuffer(const ProgramConstantBuffer& buffer);
+    // The layout's index of the buffer holding an instanced array (lowering maxInstances to its size),
+    // or -1 with a warning for a property that is not an array.
+    int UseArrayOf(const ProgramConstantBuffer& cb, int32_t name, int arraySize);
     void AddEntry(int buffer, int32_t name, int type, int rowCount, int columnCount, int stride, int offset);
     void TryMerge(int first, int second, uint8_t combined);
 };

@@ -1,10 +1,10 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include <cmath>
 #include <cstring>
 #include <vector>
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -14,20 +14,6 @@ namespace
 const char* const kDimensionNames[kTexDimCount] = {"NONE", "any", "2D", "3D", "cubemap", "texarray", "cubearray"};
 // Largest value array the 20 offset bits of a descriptor can address.
 constexpr uint32_t kMaxValueBytes = kShaderPropOffsetMask + 1;
-
-int (*gShaderColorSpaceQuery)() = nullptr;
-bool IsLinearColorSpace() { return gShaderColorSpaceQuery != nullptr && gShaderColorSpaceQuery() == 1; }
-
-float GammaToLinear(float v)
-{
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return std::pow((v + 0.055f) / 1.055f, 2.4f);
-    if (v == 1.0f)
-        return 1.0f;
-    return std::pow(v, 2.2f);
-}
 
 // The global sheet, labelled like every shader sheet.
 struct GlobalShaderPropertySheet : ShaderPropertySheet
@@ -41,11 +27,6 @@ RuntimeStatic<GlobalShaderPropertySheet> gGlobalProperties(kMemShader, 16, "Shad
 const char* GetTextureDimensionName(int dimension)
 {
     return dimension >= 0 && dimension < kTexDimCount ? kDimensionNames[dimension] : "<unknown>";
-}
-
-void SetShaderPropertyColorSpaceQuery(int (*query)())
-{
-    gShaderColorSpaceQuery = query;
 }
 
 ShaderPropertySheet& GetGlobalShaderProperties()
@@ -168,8 +149,8 @@ void ShaderPropertySheet::SetFloat(FastPropertyName name, float value, uint32_t 
     const int position = GetOrAddProperty(name, kShaderPropFloat, 1, flags & kShaderPropFlagColor);
     if (position < 0)
         return;
-    if ((m_Descriptors[position] & kShaderPropColorFlag) != 0 && IsLinearColorSpace())
-        value = GammaToLinear(value);
+    if ((m_Descriptors[position] & kShaderPropColorFlag) != 0 && IsActiveColorSpaceLinear())
+        value = GammaToLinearSpace(value);
     std::memcpy(GetValueData(position), &value, sizeof(value));
 }
 
@@ -179,9 +160,9 @@ void ShaderPropertySheet::SetVector(FastPropertyName name, const float value[4],
     if (position < 0)
         return;
     float stored[4] = {value[0], value[1], value[2], value[3]};
-    if ((m_Descriptors[position] & kShaderPropColorFlag) != 0 && IsLinearColorSpace())
+    if ((m_Descriptors[position] & kShaderPropColorFlag) != 0 && IsActiveColorSpaceLinear())
         for (int c = 0; c < 3; ++c)
-            stored[c] = GammaToLinear(stored[c]);
+            stored[c] = GammaToLinearSpace(stored[c]);
     std::memcpy(GetValueData(position), stored, sizeof(stored));
 }
 

@@ -237,7 +237,3 @@ ShaderPropertyBufferLookup LookupShaderPropertyBuffer(const ShaderPropertySheet*
 // The binding of a texture value on a unit; a multisampling mismatch between texture and sampler logs
 // and binds without multisampling.
 GfxTextureBinding MakeTextureBinding(const ShaderTextureValue& texture, int unit, int samplerIndex, bool samplerMultiSampled);
-
-// The project's colour space for colour-flagged properties (1 = linear). Installed by the settings
-// layer; without it the colour space is gamma.
-void SetShaderPropertyColorSpaceQuery(int (*query)());

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Serialize/Transfer/Tests/TransferTestSupport.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
@@ -15,12 +16,12 @@ class ShaderPropertySheetTest : public shader_test::PropertyNameTest
   protected:
     void TearDown() override
     {
-        SetShaderPropertyColorSpaceQuery(nullptr);
+        SetActiveColorSpaceSource(nullptr);
         shader_test::PropertyNameTest::TearDown();
     }
     static void UseLinearColorSpace(bool linear)
     {
-        SetShaderPropertyColorSpaceQuery(linear ? +[] { return 1; } : +[] { return 0; });
+        SetActiveColorSpaceSource(linear ? +[] { return 1; } : +[] { return 0; });
     }
     ShaderPropertySheet sheet{kMemShader};
 };
