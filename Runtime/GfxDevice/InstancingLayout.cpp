@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -393,4 +394,46 @@ void FillInstancesFromSheet(const InstancedPropEntry* entries, int entryCount, v
             WriteValue(base + k * e.stride, e.DataType(), values, written);
         }
     }
+}
+
+namespace
+{
+// What a sheet fill job owns: copies of the entries and data pointers, and a reference on the source.
+struct SheetFillJob
+{
+    SheetFillJob(const InstancingLayout& layout, void* const* buffers, const ShaderPropertySheet& sheet)
+        : entries(layout.entries, kMemTempJobAlloc), data(kMemTempJobAlloc), source(sheet)
+    {
+        data.assign(buffers, buffers + layout.constantBuffers.size());
+        source.Retain();
+    }
+    ~SheetFillJob() { source.Release(); }
+
+    dynamic_array<InstancedPropEntry> entries;
+    dynamic_array<void*> data;
+    uint32_t first = 0;
+    uint32_t count = 0;
+    const ShaderPropertySheet* fallback = nullptr;
+    const Matrix4x4f* matrices = nullptr;
+    const ShaderPropertySheet& source;
+};
+
+void RunSheetFillJob(void* userData)
+{
+    SheetFillJob* job = static_cast<SheetFillJob*>(userData);
+    FillInstancesFromSheet(job->entries.data(), static_cast<int>(job->entries.size()), job->data.data(), job->first,
+                           job->count, job->fallback, job->matrices, job->source);
+    VELMO_DELETE(job, kMemTempJobAlloc);
+}
+} // namespace
+
+void ScheduleSheetFill(const InstancingLayout& layout, JobFence& fence, void* const* data, uint32_t first,
+                       uint32_t count, const Matrix4x4f* matrices, const ShaderPropertySheet& source)
+{
+    SheetFillJob* job = VELMO_NEW(SheetFillJob, kMemTempJobAlloc)(layout, data, source);
+    job->first = first;
+    job->count = count;
+    job->fallback = layout.fallbackSheet;
+    job->matrices = matrices;
+    ScheduleJob(fence, RunSheetFillJob, job);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 struct GraphicsCaps;
@@ -131,6 +132,12 @@ class InstancingLayout
 void FillInstancesFromSheet(const InstancedPropEntry* entries, int entryCount, void* const* data, uint32_t first,
                             uint32_t count, const ShaderPropertySheet* fallback, const Matrix4x4f* matrices,
                             const ShaderPropertySheet& source);
+
+// Schedules the sheet fill of instances first to first + count - 1 of the layout's buffers as a job:
+// the job gets copies of the entries and data pointers and holds a reference on source (the matrices
+// and the fallback sheet must live until the fence is done). The fence is the job's.
+void ScheduleSheetFill(const InstancingLayout& layout, JobFence& fence, void* const* data, uint32_t first,
+                       uint32_t count, const Matrix4x4f* matrices, const ShaderPropertySheet& source);
 
 // A float as the instancing buffers store halves: sign, exponent and the top 10 mantissa bits
 // (truncated); values below the half range become signed zero and values above it the largest half.

@@ -5,6 +5,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -341,5 +342,33 @@ TEST(InstancedHalf, ConversionAgainstReference)
     EXPECT_EQ(0x8000, FloatToInstancedHalf(-1e-8f));
     EXPECT_EQ(0x7BFF, FloatToInstancedHalf(1e6f));
     EXPECT_EQ(0xFBFF, FloatToInstancedHalf(-1e6f));
+}
+} // namespace
+
+namespace
+{
+TEST_F(InstancingTest, SheetFillRunsAsAJobHoldingItsSource)
+{
+    InitializeJobSystemWithWorkers(2);
+    ProgramParameterSet set;
+    set.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_Props", 1024, {{"_Fade", 0, 1, 1, 0, 64}}));
+    InstancingLayout layout = Build({&set});
+    ShaderPropertySheet fallback(kMemShader);
+    fallback.SetFloat(Name("_Fade"), 0.25f);
+    layout.fallbackSheet = &fallback;
+    ShaderPropertySheet* source = VELMO_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    const float fades[2] = {1.0f, 2.0f};
+    source->SetArrayProperty(Name("_Fade"), kShaderPropFloat, fades, 2);
+
+    std::vector<float> block(8, -1.0f);
+    void* data[1] = {block.data()};
+    JobFence fence;
+    ScheduleSheetFill(layout, fence, data, 1, 3, nullptr, *source);
+    source->Release(); // the job keeps the sheet alive
+    SyncFence(fence);
+    // Instances 1..3 from element 1 on: 2, then the fallback's value.
+    EXPECT_EQ((std::vector<float>{2.0f, 0.25f, 0.25f, -1.0f}), std::vector<float>(block.begin(), block.begin() + 4));
+    ShutdownJobSystem();
+    CleanupJobSystem();
 }
 } // namespace
