@@ -160,7 +160,8 @@ class Command:
 
 
 def gen_header(commands):
-    out = [BANNER, "#pragma once\n", "#include \"Runtime/GfxDevice/threaded/GfxCommandStream.h\"\n\n"]
+    out = [BANNER, "#pragma once\n", "#include \"Runtime/GfxDevice/threaded/GfxClientRecords.h\"\n",
+           "#include \"Runtime/GfxDevice/threaded/GfxCommandStream.h\"\n\n"]
     out.append("enum GfxCommandId : uint32_t\n{\n")
     for c in commands:
         out.append("    kGfxCmd_%s = %d,\n" % (c.op, c.id))
