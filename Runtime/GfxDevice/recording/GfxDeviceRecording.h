@@ -35,6 +35,7 @@ class GfxDeviceRecording : public GfxThreadableDevice
     ~GfxDeviceRecording() override;
 
     const GfxCommandLog& GetLog() const { return m_Log; }
+    void SetLogEnabled(bool enabled) { m_Log.SetEnabled(enabled); }
     const std::vector<std::string>& GetLines() const { return m_Log.GetLines(); }
     // Only the draw lines with the state line after each.
     std::vector<std::string> GetDrawLines() const;
