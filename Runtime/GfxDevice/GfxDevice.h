@@ -5,6 +5,7 @@
 // for "can the device render"); everything that can be computed without an API lives in this base
 // (matrices, immediate-mode vertices, render-pass bookkeeping, statistics, id counters), so back ends and
 // the device client share one implementation.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 #include "Runtime/Allocator/MemoryLabels.h"
@@ -47,6 +48,8 @@ struct GfxImmediateVertex
 
 inline constexpr int kGfxMaxImmediateTexCoords = 8;
 inline constexpr uint32_t kGfxTransformMirrored = 4;
+
+class DynamicVBO;
 
 class GfxDevice
 {
@@ -148,7 +151,7 @@ class GfxDevice
     virtual void EndFrame();
     virtual void PresentFrame() { PresentFrameIndexed(-1); }
     virtual void PresentFrameIndexed(int32_t index);
-    virtual void SetDynamicVBOFrameToken(uint32_t token) { m_DynamicVBOFrameToken = token; }
+    virtual void SetDynamicVBOFrameToken(uint32_t token);
     virtual bool IsValidState() { return true; }
     virtual bool HandleInvalidState() { return true; }
     virtual void Flush() {}
@@ -196,6 +199,9 @@ class GfxDevice
     // loop's no-render path (false).
     virtual bool IsFrameEndInRenderPath() const { return true; }
 
+    // The device's dynamic vertex buffer (made by GetDynamicVBO on first use).
+    virtual DynamicVBO* CreateDynamicVBO();
+
     // Render passes: the base keeps which subpass is current.
     virtual void BeginRenderPassImpl(const GfxRenderPassDesc& desc);
     virtual void NextSubPassImpl();
@@ -208,6 +214,8 @@ class GfxDevice
     virtual TextureID CreateTextureID();
 
     // Non-virtual operations.
+    // The dynamic vertex buffer, created on first use; safe to call from several threads.
+    DynamicVBO& GetDynamicVBO();
     void DrawBuffersWithIndexBuffer(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int32_t streamCount,
                                     const GfxDrawRange* ranges, int32_t rangeCount, const void* vertexDeclaration,
                                     uint32_t channels);
@@ -239,6 +247,8 @@ class GfxDevice
     int32_t GetImmediatePrimitive() const { return m_ImmediatePrimitive; }
 
   protected:
+    // Destroys the dynamic vertex buffer (device destructors call it while their own operations still run).
+    void ReleaseDynamicVBO();
     // Counts a draw of `count` indices (or vertices) of a topology, `instances` times, in the statistics.
     void CountDraw(uint32_t count, int32_t topology, uint32_t instances);
 
@@ -295,6 +305,8 @@ class GfxDevice
     int m_SubPassCount;
 
   private:
+    // Published with release after the object is complete; read with acquire without the lock.
+    std::atomic<DynamicVBO*> m_DynamicVBO;
     struct StateCaches;
     StateCaches* m_StateCaches;
     GfxBufferList m_Buffers;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.gen.h"
@@ -160,6 +161,17 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     device.DrawNullGeometry(kGfxPrimitiveTriangles, 3, 2);
     device.EndRenderPassImpl();
 
+    // Per-frame geometry through the device's dynamic vertex buffer: an indexed quad.
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(vbo.GetChunk(12, 4, 2, 6, kGfxPrimitiveTriangles, &chunk));
+    const float quad[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, static_cast<float>(frame)};
+    const uint16_t quadIndices[6] = {0, 1, 2, 0, 2, 3};
+    memcpy(chunk.vertices, quad, sizeof(quad));
+    memcpy(chunk.indices, quadIndices, sizeof(quadIndices));
+    vbo.ReleaseChunk(chunk, 4, 6);
+    vbo.DrawChunk(chunk, 1, nullptr, nullptr, 0);
+
     device.IssuePluginEventAndData(&RecordPluginEvent, 7 + frame, objects.pluginData.data(), objects.pluginData.size());
     const uint32_t fence = device.InsertCPUFence();
     device.WaitOnCPUFence(fence);
@@ -223,8 +235,8 @@ TEST(GfxDeviceThreaded, ScriptedFrameLogsTheSameInEveryMode)
     const ModeRun direct = RunFrames(0, 0);
     const ModeRun client = RunFrames(1, GfxDeviceClient::kDefaultRingSize);
     const ModeRun threaded = RunFrames(2, GfxDeviceClient::kDefaultRingSize);
-    // 2 buffer draws, 1 immediate strip, 2 subpass draws and the clear per frame.
-    EXPECT_EQ(static_cast<size_t>(kFrames * 6 * 2), direct.draws.size());
+    // 2 buffer draws, 1 immediate strip, 2 subpass draws, the dynamic chunk and the clear per frame.
+    EXPECT_EQ(static_cast<size_t>(kFrames * 7 * 2), direct.draws.size());
     ExpectSameRun(direct, client, false);
     ExpectSameRun(client, threaded, true);
 }

@@ -12,6 +12,7 @@ GfxDeviceRecording::GfxDeviceRecording(MemLabelId label) : GfxThreadableDevice(l
 
 GfxDeviceRecording::~GfxDeviceRecording()
 {
+    ReleaseDynamicVBO();
     // Buffers the caller did not delete.
     while (GfxBuffer* buffer = GetBufferList().First())
         GfxThreadableDevice::DeleteBuffer(buffer);

@@ -27,6 +27,8 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, bool th
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    // Its buffers are deleted through the stream like any others.
+    ReleaseDynamicVBO();
     // The last command: the rendering thread replies and leaves its loop.
     if (HasWorkerThread())
     {
