@@ -5,6 +5,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Threads/Mutex.h"
 
 namespace
@@ -212,6 +213,24 @@ const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const
         m_WorldViewDirty = false;
     }
     return m_WorldViewMatrix;
+}
+
+void GfxDevice::AllocateConstantBufferData(void** outData, const uint32_t* sizes, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        outData[i] = VELMO_MALLOC_ALIGNED(kMemTempJobAlloc, sizes[i], 16);
+}
+
+void GfxDevice::UpdateConstantBuffers(JobFence& fence, uint64_t count, void* const* data, const uint64_t* ids,
+                                      const uint64_t* sizes)
+{
+    if (fence.HasGroup())
+        SyncFence(fence);
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        UpdateConstantBuffer(ids[i], data[i], sizes[i]);
+        VELMO_FREE(kMemTempJobAlloc, data[i]);
+    }
 }
 
 GfxBuffer* GfxDevice::CreateBuffer(const GfxBufferDesc& desc, const void*, uint32_t)

@@ -10,6 +10,7 @@
 #include <vector>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -119,6 +120,14 @@ class GfxDevice
 
     // Textures.
     virtual void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) {}
+
+    // Constant buffers. AllocateConstantBufferData gives one 16-byte aligned block per size (temporary job
+    // memory); UpdateConstantBuffers waits for the fence of the job that filled them, uploads each with
+    // UpdateConstantBuffer and frees it.
+    virtual void UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size) {}
+    virtual void AllocateConstantBufferData(void** outData, const uint32_t* sizes, int32_t count);
+    virtual void UpdateConstantBuffers(JobFence& fence, uint64_t count, void* const* data, const uint64_t* ids,
+                                       const uint64_t* sizes);
 
     // Buffers and draws.
     virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags);

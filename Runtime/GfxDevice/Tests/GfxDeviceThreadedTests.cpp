@@ -172,6 +172,21 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     vbo.ReleaseChunk(chunk, 4, 6);
     vbo.DrawChunk(chunk, 1, nullptr, nullptr, 0);
 
+    // Constant buffers filled by a job: data addresses, ids and sizes reach the back end in step.
+    const uint32_t constantSizes[3] = {64, 16, 256};
+    void* constantData[3];
+    device.AllocateConstantBufferData(constantData, constantSizes, 3);
+    uint64_t constantIDs[3], constantSizes64[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        memset(constantData[i], 0x11 * (i + 1) + frame, constantSizes[i]);
+        constantIDs[i] = 100 + i * 7;
+        constantSizes64[i] = constantSizes[i];
+    }
+    JobFence constantFence;
+    device.UpdateConstantBuffers(constantFence, 3, constantData, constantIDs, constantSizes64);
+    device.UpdateConstantBuffer(5, nullptr, 32);
+
     device.IssuePluginEventAndData(&RecordPluginEvent, 7 + frame, objects.pluginData.data(), objects.pluginData.size());
     const uint32_t fence = device.InsertCPUFence();
     device.WaitOnCPUFence(fence);
@@ -239,6 +254,15 @@ TEST(GfxDeviceThreaded, ScriptedFrameLogsTheSameInEveryMode)
     EXPECT_EQ(static_cast<size_t>(kFrames * 7 * 2), direct.draws.size());
     ExpectSameRun(direct, client, false);
     ExpectSameRun(client, threaded, true);
+    // Each constant buffer with its own size and bytes, in every mode.
+    for (const ModeRun* run : {&direct, &client, &threaded})
+    {
+        int constantLines = 0;
+        for (const std::string& line : run->lines)
+            if (line.rfind("10039 UpdateConstantBuffer bufferID=107 size=16 data=16:", 0) == 0)
+                ++constantLines;
+        EXPECT_EQ(kFrames, constantLines);
+    }
 }
 
 TEST(GfxDeviceThreaded, ScriptedFrameThroughATinyRing)

@@ -140,6 +140,15 @@ void GfxDeviceRecording::SetRasterState(const GfxRasterState* state)
     GfxLog_SetRasterState(m_Log, state);
 }
 
+void GfxDeviceRecording::UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size)
+{
+    m_Log.Begin(kGfxCmd_UpdateConstantBuffer, "UpdateConstantBuffer");
+    m_Log.Field("bufferID", bufferID);
+    m_Log.Field("size", size);
+    m_Log.Block("data", data, data != nullptr ? size : 0);
+    m_Log.End();
+}
+
 GfxBuffer* GfxDeviceRecording::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
 {
     GfxRecordingBuffer* buffer = VELMO_NEW(GfxRecordingBuffer, m_Label)(desc);

@@ -50,6 +50,7 @@ class GfxDeviceRecording : public GfxThreadableDevice
     void SetDepthState(const GfxDepthState* state) override;
     void SetStencilState(const GfxStencilState* state, int32_t reference) override;
     void SetRasterState(const GfxRasterState* state) override;
+    void UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;

@@ -160,6 +160,33 @@ const GfxRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterDesc& de
                              &GfxCmdWrite_CreateRasterState);
 }
 
+void GfxDeviceClient::UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size)
+{
+    // Without data the back end gets size 0 (the command carries no block).
+    const uint64_t sent = data != nullptr ? size : 0;
+    if (!m_CommandMode)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UpdateConstantBuffer(bufferID, data, sent);
+        return;
+    }
+    GfxCmdWrite_UpdateConstantBuffer(m_Writer, bufferID, sent, data);
+}
+
+void GfxDeviceClient::UpdateConstantBuffers(JobFence& fence, uint64_t count, void* const* data, const uint64_t* ids,
+                                            const uint64_t* sizes)
+{
+    if (!m_CommandMode)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UpdateConstantBuffers(fence, count, data, ids, sizes);
+        return;
+    }
+    // The fence and the blocks now belong to the rendering thread, which waits and frees them.
+    GfxCmdWrite_UpdateConstantBuffers(m_Writer, fence, count, data, ids, sizes);
+    fence.Clear();
+}
+
 GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
 {
     ThreadedBuffer* proxy = VELMO_NEW(ThreadedBuffer, kMemGfxThread)(desc);
