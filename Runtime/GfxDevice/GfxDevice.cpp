@@ -3,7 +3,10 @@
 #include <map>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Threads/Mutex.h"
 
 namespace
 {
@@ -11,6 +14,8 @@ namespace
 // compute buffer id 1; ids are never reused within a run.
 std::atomic<uint32_t> gTextureIDCounter{10};
 std::atomic<uint32_t> gComputeBufferIDCounter{0};
+// Guards the lazy creation of every device's dynamic vertex buffer.
+Mutex gDynamicVBOCreationMutex;
 } // namespace
 
 // One state object per distinct descriptor; entries live as long as the device, so their addresses are
@@ -45,7 +50,7 @@ GfxDevice::GfxDevice(MemLabelId label)
       m_GlobalSlopeDepthBias(0.0f), m_ClipDepthMinusOneToOne(false), m_BuiltinDirty(true), m_MatrixChangeBits(0),
       m_ProjectionParamsX(1.0f), m_WorldViewDirty(true), m_ScissorEnabled(false), m_StatsActive(false),
       m_ImmediatePrimitive(kGfxPrimitiveTriangles), m_ImmediateChannels(-1), m_ImmediateActive(false),
-      m_RenderPassActive(false), m_CurrentSubPass(0), m_SubPassCount(0),
+      m_RenderPassActive(false), m_CurrentSubPass(0), m_SubPassCount(0), m_DynamicVBO(nullptr),
       m_StateCaches(VELMO_NEW(StateCaches, label)())
 {
     m_DeviceProjectionMatrix.SetIdentity();
@@ -61,7 +66,42 @@ GfxDevice::GfxDevice(MemLabelId label)
 
 GfxDevice::~GfxDevice()
 {
+    ReleaseDynamicVBO();
     VELMO_DELETE(m_StateCaches, m_Label);
+}
+
+DynamicVBO* GfxDevice::CreateDynamicVBO()
+{
+    return VELMO_NEW(GenericDynamicVBO, m_Label)(*this);
+}
+
+DynamicVBO& GfxDevice::GetDynamicVBO()
+{
+    if (DynamicVBO* existing = m_DynamicVBO.load(std::memory_order_acquire))
+        return *existing;
+    Mutex::AutoLock lock(gDynamicVBOCreationMutex);
+    DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_relaxed);
+    if (vbo == nullptr)
+    {
+        // The object is complete before its address is published.
+        vbo = CreateDynamicVBO();
+        m_DynamicVBO.store(vbo, std::memory_order_release);
+    }
+    return *vbo;
+}
+
+void GfxDevice::ReleaseDynamicVBO()
+{
+    DynamicVBO* vbo = m_DynamicVBO.exchange(nullptr, std::memory_order_acq_rel);
+    if (vbo != nullptr)
+        VELMO_DELETE(vbo, m_Label);
+}
+
+void GfxDevice::SetDynamicVBOFrameToken(uint32_t token)
+{
+    m_DynamicVBOFrameToken = token;
+    if (DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire))
+        vbo->SetFrameToken(token);
 }
 
 void GfxDevice::InvalidateState()
@@ -173,6 +213,24 @@ const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const
         m_WorldViewDirty = false;
     }
     return m_WorldViewMatrix;
+}
+
+void GfxDevice::AllocateConstantBufferData(void** outData, const uint32_t* sizes, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        outData[i] = VELMO_MALLOC_ALIGNED(kMemTempJobAlloc, sizes[i], 16);
+}
+
+void GfxDevice::UpdateConstantBuffers(JobFence& fence, uint64_t count, void* const* data, const uint64_t* ids,
+                                      const uint64_t* sizes)
+{
+    if (fence.HasGroup())
+        SyncFence(fence);
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        UpdateConstantBuffer(ids[i], data[i], sizes[i]);
+        VELMO_FREE(kMemTempJobAlloc, data[i]);
+    }
 }
 
 GfxBuffer* GfxDevice::CreateBuffer(const GfxBufferDesc& desc, const void*, uint32_t)

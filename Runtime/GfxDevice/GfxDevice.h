@@ -5,10 +5,12 @@
 // for "can the device render"); everything that can be computed without an API lives in this base
 // (matrices, immediate-mode vertices, render-pass bookkeeping, statistics, id counters), so back ends and
 // the device client share one implementation.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -47,6 +49,8 @@ struct GfxImmediateVertex
 
 inline constexpr int kGfxMaxImmediateTexCoords = 8;
 inline constexpr uint32_t kGfxTransformMirrored = 4;
+
+class DynamicVBO;
 
 class GfxDevice
 {
@@ -117,6 +121,14 @@ class GfxDevice
     // Textures.
     virtual void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) {}
 
+    // Constant buffers. AllocateConstantBufferData gives one 16-byte aligned block per size (temporary job
+    // memory); UpdateConstantBuffers waits for the fence of the job that filled them, uploads each with
+    // UpdateConstantBuffer and frees it.
+    virtual void UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size) {}
+    virtual void AllocateConstantBufferData(void** outData, const uint32_t* sizes, int32_t count);
+    virtual void UpdateConstantBuffers(JobFence& fence, uint64_t count, void* const* data, const uint64_t* ids,
+                                       const uint64_t* sizes);
+
     // Buffers and draws.
     virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags);
     virtual void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) {}
@@ -148,7 +160,7 @@ class GfxDevice
     virtual void EndFrame();
     virtual void PresentFrame() { PresentFrameIndexed(-1); }
     virtual void PresentFrameIndexed(int32_t index);
-    virtual void SetDynamicVBOFrameToken(uint32_t token) { m_DynamicVBOFrameToken = token; }
+    virtual void SetDynamicVBOFrameToken(uint32_t token);
     virtual bool IsValidState() { return true; }
     virtual bool HandleInvalidState() { return true; }
     virtual void Flush() {}
@@ -196,6 +208,9 @@ class GfxDevice
     // loop's no-render path (false).
     virtual bool IsFrameEndInRenderPath() const { return true; }
 
+    // The device's dynamic vertex buffer (made by GetDynamicVBO on first use).
+    virtual DynamicVBO* CreateDynamicVBO();
+
     // Render passes: the base keeps which subpass is current.
     virtual void BeginRenderPassImpl(const GfxRenderPassDesc& desc);
     virtual void NextSubPassImpl();
@@ -208,6 +223,8 @@ class GfxDevice
     virtual TextureID CreateTextureID();
 
     // Non-virtual operations.
+    // The dynamic vertex buffer, created on first use; safe to call from several threads.
+    DynamicVBO& GetDynamicVBO();
     void DrawBuffersWithIndexBuffer(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int32_t streamCount,
                                     const GfxDrawRange* ranges, int32_t rangeCount, const void* vertexDeclaration,
                                     uint32_t channels);
@@ -239,6 +256,8 @@ class GfxDevice
     int32_t GetImmediatePrimitive() const { return m_ImmediatePrimitive; }
 
   protected:
+    // Destroys the dynamic vertex buffer (device destructors call it while their own operations still run).
+    void ReleaseDynamicVBO();
     // Counts a draw of `count` indices (or vertices) of a topology, `instances` times, in the statistics.
     void CountDraw(uint32_t count, int32_t topology, uint32_t instances);
 
@@ -295,6 +314,8 @@ class GfxDevice
     int m_SubPassCount;
 
   private:
+    // Published with release after the object is complete; read with acquire without the lock.
+    std::atomic<DynamicVBO*> m_DynamicVBO;
     struct StateCaches;
     StateCaches* m_StateCaches;
     GfxBufferList m_Buffers;

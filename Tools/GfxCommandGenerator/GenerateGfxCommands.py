@@ -43,6 +43,8 @@ TYPES = {
     "bufferrec": ("GfxBuffer*", "GfxBuffer*", "resolve"),
     "displaylist": ("ThreadedDisplayList*", "ThreadedDisplayList*", None),
     "renderpass": ("const GfxRenderPassDesc&", "GfxRenderPassDesc", "custom"),
+    "fence": ("JobFence&", "JobFence", None),
+    "addr": ("void*", "void*", None),
     # element types of arrays
     "binding": ("const GfxTextureBinding*", "GfxTextureBinding", None),
     "vstream": ("const GfxVertexStream*", "GfxVertexStream", None),
@@ -66,6 +68,9 @@ class Field:
             return "const void*"
         if self.form == "text":
             return "const char*"
+        if self.form == "array":
+            storage = TYPES[self.kind][1]
+            return storage + " const*" if storage.endswith("*") else "const %s*" % storage
         return TYPES[self.kind][0]
 
     @property
@@ -160,7 +165,8 @@ class Command:
 
 
 def gen_header(commands):
-    out = [BANNER, "#pragma once\n", "#include \"Runtime/GfxDevice/threaded/GfxCommandStream.h\"\n\n"]
+    out = [BANNER, "#pragma once\n", "#include \"Runtime/GfxDevice/threaded/GfxClientRecords.h\"\n",
+           "#include \"Runtime/GfxDevice/threaded/GfxCommandStream.h\"\n\n"]
     out.append("enum GfxCommandId : uint32_t\n{\n")
     for c in commands:
         out.append("    kGfxCmd_%s = %d,\n" % (c.op, c.id))
@@ -276,12 +282,12 @@ def gen_worker(commands):
                 lines.append("    const auto* %s = reader.ReadArray<%s>(static_cast<uint32_t>(%s));\n"
                              % (f.name, f.storage, f.count))
             elif f.form in ("block", "payload"):
-                if f.cond:
-                    fail("%s: conditional data needs a hand-written worker handler" % c.op)
+                cond = f.cond or "true"
                 if f.form == "block":
-                    lines.append("    const void* %s = reader.ReadBlockBegin(%s, %s);\n" % (f.name, f.size, f.flag or "false"))
+                    lines.append("    const void* %s = %s ? reader.ReadBlockBegin(%s, %s) : nullptr;\n"
+                                 % (f.name, cond, f.size, f.flag or "false"))
                 else:
-                    lines.append("    const void* %s = reader.ReadPayloadBegin(%s);\n" % (f.name, f.size))
+                    lines.append("    const void* %s = %s ? reader.ReadPayloadBegin(%s) : nullptr;\n" % (f.name, cond, f.size))
                 payload = f
             elif f.form == "text":
                 lines.append("    const char* %s = reader.ReadText();\n" % f.name)
@@ -296,7 +302,7 @@ def gen_worker(commands):
                 args.append(f.name)
         lines.append("    m_RealDevice->%s(%s);\n" % (c.op, ", ".join(args)))
         if payload is not None:
-            lines.append("    reader.ReadDataEnd();\n")
+            lines.append("    if (%s)\n        reader.ReadDataEnd();\n" % (payload.cond or "true"))
         lines.append("    return false;\n}\n")
         cases.append("".join(lines))
     return "".join(decls), "".join(cases)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.gen.h"
@@ -160,6 +161,32 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     device.DrawNullGeometry(kGfxPrimitiveTriangles, 3, 2);
     device.EndRenderPassImpl();
 
+    // Per-frame geometry through the device's dynamic vertex buffer: an indexed quad.
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(vbo.GetChunk(12, 4, 2, 6, kGfxPrimitiveTriangles, &chunk));
+    const float quad[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, static_cast<float>(frame)};
+    const uint16_t quadIndices[6] = {0, 1, 2, 0, 2, 3};
+    memcpy(chunk.vertices, quad, sizeof(quad));
+    memcpy(chunk.indices, quadIndices, sizeof(quadIndices));
+    vbo.ReleaseChunk(chunk, 4, 6);
+    vbo.DrawChunk(chunk, 1, nullptr, nullptr, 0);
+
+    // Constant buffers filled by a job: data addresses, ids and sizes reach the back end in step.
+    const uint32_t constantSizes[3] = {64, 16, 256};
+    void* constantData[3];
+    device.AllocateConstantBufferData(constantData, constantSizes, 3);
+    uint64_t constantIDs[3], constantSizes64[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        memset(constantData[i], 0x11 * (i + 1) + frame, constantSizes[i]);
+        constantIDs[i] = 100 + i * 7;
+        constantSizes64[i] = constantSizes[i];
+    }
+    JobFence constantFence;
+    device.UpdateConstantBuffers(constantFence, 3, constantData, constantIDs, constantSizes64);
+    device.UpdateConstantBuffer(5, nullptr, 32);
+
     device.IssuePluginEventAndData(&RecordPluginEvent, 7 + frame, objects.pluginData.data(), objects.pluginData.size());
     const uint32_t fence = device.InsertCPUFence();
     device.WaitOnCPUFence(fence);
@@ -223,10 +250,19 @@ TEST(GfxDeviceThreaded, ScriptedFrameLogsTheSameInEveryMode)
     const ModeRun direct = RunFrames(0, 0);
     const ModeRun client = RunFrames(1, GfxDeviceClient::kDefaultRingSize);
     const ModeRun threaded = RunFrames(2, GfxDeviceClient::kDefaultRingSize);
-    // 2 buffer draws, 1 immediate strip, 2 subpass draws and the clear per frame.
-    EXPECT_EQ(static_cast<size_t>(kFrames * 6 * 2), direct.draws.size());
+    // 2 buffer draws, 1 immediate strip, 2 subpass draws, the dynamic chunk and the clear per frame.
+    EXPECT_EQ(static_cast<size_t>(kFrames * 7 * 2), direct.draws.size());
     ExpectSameRun(direct, client, false);
     ExpectSameRun(client, threaded, true);
+    // Each constant buffer with its own size and bytes, in every mode.
+    for (const ModeRun* run : {&direct, &client, &threaded})
+    {
+        int constantLines = 0;
+        for (const std::string& line : run->lines)
+            if (line.rfind("10039 UpdateConstantBuffer bufferID=107 size=16 data=16:", 0) == 0)
+                ++constantLines;
+        EXPECT_EQ(kFrames, constantLines);
+    }
 }
 
 TEST(GfxDeviceThreaded, ScriptedFrameThroughATinyRing)

@@ -12,6 +12,7 @@ GfxDeviceRecording::GfxDeviceRecording(MemLabelId label) : GfxThreadableDevice(l
 
 GfxDeviceRecording::~GfxDeviceRecording()
 {
+    ReleaseDynamicVBO();
     // Buffers the caller did not delete.
     while (GfxBuffer* buffer = GetBufferList().First())
         GfxThreadableDevice::DeleteBuffer(buffer);
@@ -137,6 +138,15 @@ void GfxDeviceRecording::SetRasterState(const GfxRasterState* state)
 {
     m_Raster = state;
     GfxLog_SetRasterState(m_Log, state);
+}
+
+void GfxDeviceRecording::UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size)
+{
+    m_Log.Begin(kGfxCmd_UpdateConstantBuffer, "UpdateConstantBuffer");
+    m_Log.Field("bufferID", bufferID);
+    m_Log.Field("size", size);
+    m_Log.Block("data", data, data != nullptr ? size : 0);
+    m_Log.End();
 }
 
 GfxBuffer* GfxDeviceRecording::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)

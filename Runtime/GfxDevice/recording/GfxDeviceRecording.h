@@ -35,6 +35,7 @@ class GfxDeviceRecording : public GfxThreadableDevice
     ~GfxDeviceRecording() override;
 
     const GfxCommandLog& GetLog() const { return m_Log; }
+    void SetLogEnabled(bool enabled) { m_Log.SetEnabled(enabled); }
     const std::vector<std::string>& GetLines() const { return m_Log.GetLines(); }
     // Only the draw lines with the state line after each.
     std::vector<std::string> GetDrawLines() const;
@@ -49,6 +50,7 @@ class GfxDeviceRecording : public GfxThreadableDevice
     void SetDepthState(const GfxDepthState* state) override;
     void SetStencilState(const GfxStencilState* state, int32_t reference) override;
     void SetRasterState(const GfxRasterState* state) override;
+    void UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;

@@ -21,12 +21,9 @@ uint32_t CheckedSize32(uint64_t size)
 }
 } // namespace
 
-void* GfxCommandWriter::Reserve(uint32_t length, uint32_t alignment)
+void GfxCommandWriter::SlotNotWritable()
 {
-    void* destination = m_Stream->GetWriteDataPointer(length, alignment);
-    if (destination == nullptr)
-        StreamOutOfStep("a slot cannot be written");
-    return destination;
+    StreamOutOfStep("a slot cannot be written");
 }
 
 void GfxCommandWriter::WriteBlock(const void* data, uint64_t size, bool byAddress)
@@ -72,12 +69,9 @@ void GfxCommandWriter::WriteText(const char* text)
     memcpy(Reserve(GfxAlignUp(length, 4), 4), value, length);
 }
 
-const void* GfxCommandReader::Take(uint32_t length, uint32_t alignment)
+void GfxCommandReader::SlotNotReadable()
 {
-    const void* source = m_Stream->GetReadDataPointer(length, alignment);
-    if (source == nullptr)
-        StreamOutOfStep("a slot cannot be read");
-    return source;
+    StreamOutOfStep("a slot cannot be read");
 }
 
 const char* GfxCommandReader::ReadText()
@@ -185,11 +179,15 @@ uint64_t GfxHashBytes(const void* data, uint64_t size)
 
 void GfxCommandLog::Begin(uint32_t id, const char* name)
 {
+    if (!m_Enabled)
+        return;
     m_Current = FormatString("%u %s", id, name).c_str();
 }
 
 void GfxCommandLog::End()
 {
+    if (!m_Enabled)
+        return;
     m_Lines.push_back(m_Current);
     m_Current.clear();
 }
@@ -211,6 +209,8 @@ std::string GfxCommandLog::ObjectName(const void* object) const
 
 void GfxCommandLog::Append(const char* name, const std::string& value)
 {
+    if (!m_Enabled)
+        return;
     m_Current += ' ';
     m_Current += name;
     m_Current += '=';
@@ -219,31 +219,43 @@ void GfxCommandLog::Append(const char* name, const std::string& value)
 
 void GfxCommandLog::Object(const char* name, const void* object)
 {
+    if (!m_Enabled)
+        return;
     Append(name, ObjectName(object));
 }
 
 void GfxCommandLog::Field(const char* name, uint32_t value)
 {
+    if (!m_Enabled)
+        return;
     Append(name, std::to_string(value));
 }
 
 void GfxCommandLog::Field(const char* name, int32_t value)
 {
+    if (!m_Enabled)
+        return;
     Append(name, std::to_string(value));
 }
 
 void GfxCommandLog::Field(const char* name, uint64_t value)
 {
+    if (!m_Enabled)
+        return;
     Append(name, std::to_string(value));
 }
 
 void GfxCommandLog::Field(const char* name, float value)
 {
+    if (!m_Enabled)
+        return;
     Append(name, FormatString("%.9g", value).c_str());
 }
 
 void GfxCommandLog::Field(const char* name, const Matrix4x4f& value)
 {
+    if (!m_Enabled)
+        return;
     std::string text = "[";
     for (int i = 0; i < 16; ++i)
         text += FormatString(i == 0 ? "%.9g" : ",%.9g", value[i]).c_str();
@@ -252,21 +264,29 @@ void GfxCommandLog::Field(const char* name, const Matrix4x4f& value)
 
 void GfxCommandLog::Field(const char* name, const GfxRect& value)
 {
+    if (!m_Enabled)
+        return;
     Append(name, FormatString("(%d,%d,%d,%d)", value.x, value.y, value.width, value.height).c_str());
 }
 
 void GfxCommandLog::Field(const char* name, const ColorRGBAf& value)
 {
+    if (!m_Enabled)
+        return;
     Append(name, FormatString("(%.9g,%.9g,%.9g,%.9g)", value.r, value.g, value.b, value.a).c_str());
 }
 
 void GfxCommandLog::Field(const char* name, const char* text)
 {
+    if (!m_Enabled)
+        return;
     Append(name, std::string("\"") + (text != nullptr ? text : "") + "\"");
 }
 
 void GfxCommandLog::Field(const char* name, const GfxRenderPassDesc& desc)
 {
+    if (!m_Enabled)
+        return;
     std::string text = FormatString("{subpasses=%u", desc.subPassCount).c_str();
     for (uint32_t i = 0; i < desc.subPassCount && i < kGfxMaxSubPasses; ++i)
         text += FormatString(" in%u/out%u", desc.subPasses[i].inputCount, desc.subPasses[i].colorCount).c_str();
@@ -280,6 +300,8 @@ void GfxCommandLog::Field(const char* name, const GfxRenderPassDesc& desc)
 
 void GfxCommandLog::Block(const char* name, const void* data, uint64_t size)
 {
+    if (!m_Enabled)
+        return;
     if (data == nullptr)
     {
         Append(name, FormatString("%" PRIu64 ":none", size).c_str());
@@ -290,6 +312,8 @@ void GfxCommandLog::Block(const char* name, const void* data, uint64_t size)
 
 void GfxCommandLog::Array(const char* name, const GfxVertexStream* streams, uint32_t count)
 {
+    if (!m_Enabled)
+        return;
     std::string text = "[";
     for (uint32_t i = 0; i < count; ++i)
         text += (i ? "," : "") + ObjectName(streams[i].buffer) + FormatString("/%u", streams[i].stride).c_str();

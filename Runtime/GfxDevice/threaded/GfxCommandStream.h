@@ -34,6 +34,9 @@ constexpr uint32_t GfxAlignUp(uint64_t value, uint32_t alignment)
 
 inline constexpr uint32_t kGfxStreamChunkSize = 4096;
 
+// Every slot of every command passes through these few lines: they are always inlined.
+#define GFX_STREAM_INLINE inline __attribute__((always_inline))
+
 // One row of the generated command table.
 struct GfxCommandInfo
 {
@@ -51,13 +54,13 @@ class GfxCommandWriter
     void SetStream(ThreadedStreamBuffer* stream) { m_Stream = stream; }
     ThreadedStreamBuffer* GetStream() const { return m_Stream; }
 
-    void WriteId(uint32_t id) { Write(id); }
-    template <class T> void Write(const T& value)
+    GFX_STREAM_INLINE void WriteId(uint32_t id) { Write(id); }
+    template <class T> GFX_STREAM_INLINE void Write(const T& value)
     {
         constexpr uint32_t alignment = GfxSlotAlignment<T>();
         memcpy(Reserve(GfxAlignUp(sizeof(T), alignment), alignment), &value, sizeof(T));
     }
-    template <class T> void WriteArray(const T* items, uint32_t count)
+    template <class T> GFX_STREAM_INLINE void WriteArray(const T* items, uint32_t count)
     {
         constexpr uint32_t alignment = GfxSlotAlignment<T>();
         const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(T);
@@ -73,7 +76,14 @@ class GfxCommandWriter
     void Publish() { m_Stream->PublishWrites(); }
 
   private:
-    void* Reserve(uint32_t length, uint32_t alignment);
+    GFX_STREAM_INLINE void* Reserve(uint32_t length, uint32_t alignment)
+    {
+        void* destination = m_Stream->GetWriteDataPointer(length, alignment);
+        if (destination == nullptr)
+            SlotNotWritable();
+        return destination;
+    }
+    [[noreturn]] static void SlotNotWritable();
     ThreadedStreamBuffer* m_Stream;
 };
 
@@ -83,7 +93,7 @@ class GfxCommandReader
     explicit GfxCommandReader(ThreadedStreamBuffer* stream) : m_Stream(stream) {}
     ThreadedStreamBuffer* GetStream() const { return m_Stream; }
 
-    template <class T> T Read()
+    template <class T> GFX_STREAM_INLINE T Read()
     {
         constexpr uint32_t alignment = GfxSlotAlignment<T>();
         T value;
@@ -91,7 +101,7 @@ class GfxCommandReader
         return value;
     }
     // Items in the channel, valid until the next release.
-    template <class T> const T* ReadArray(uint32_t count)
+    template <class T> GFX_STREAM_INLINE const T* ReadArray(uint32_t count)
     {
         constexpr uint32_t alignment = GfxSlotAlignment<T>();
         return static_cast<const T*>(Take(GfxAlignUp(static_cast<uint64_t>(count) * sizeof(T), alignment), alignment));
@@ -106,7 +116,14 @@ class GfxCommandReader
     void ReadDataEnd();
 
   private:
-    const void* Take(uint32_t length, uint32_t alignment);
+    GFX_STREAM_INLINE const void* Take(uint32_t length, uint32_t alignment)
+    {
+        const void* source = m_Stream->GetReadDataPointer(length, alignment);
+        if (source == nullptr)
+            SlotNotReadable();
+        return source;
+    }
+    [[noreturn]] static void SlotNotReadable();
     const void* ReadStreamed(uint64_t size);
     ThreadedStreamBuffer* m_Stream;
     std::vector<uint8_t> m_Scratch;
@@ -116,6 +133,9 @@ class GfxCommandReader
 class GfxCommandLog
 {
   public:
+    // A disabled log keeps nothing (the device still runs its bookkeeping).
+    void SetEnabled(bool enabled) { m_Enabled = enabled; }
+    bool IsEnabled() const { return m_Enabled; }
     void Begin(uint32_t id, const char* name);
     void End();
     // A free-form line (draw state, notes).
@@ -137,6 +157,7 @@ class GfxCommandLog
     void Field(const char* name, const GfxRenderPassDesc& desc);
     void Field(const char* name, GfxPluginEventCallback callback) { Object(name, reinterpret_cast<const void*>(callback)); }
     void Field(const char* name, const void* object) { Object(name, object); }
+    void Field(const char* name, const JobFence& fence) { Field(name, fence.HasGroup()); }
     void Block(const char* name, const void* data, uint64_t size);
     template <class T> void Array(const char* name, const T* items, uint32_t count)
     {
@@ -155,6 +176,7 @@ class GfxCommandLog
     std::string m_Current;
     std::unordered_map<const void*, uint32_t> m_Ordinals;
     uint32_t m_NextOrdinal = 1;
+    bool m_Enabled = true;
 };
 
 // 64-bit FNV-1a of bytes: how the log shows data.

@@ -27,6 +27,8 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, bool th
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    // Its buffers are deleted through the stream like any others.
+    ReleaseDynamicVBO();
     // The last command: the rendering thread replies and leaves its loop.
     if (HasWorkerThread())
     {
@@ -156,6 +158,33 @@ const GfxRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterDesc& de
     return FindOrCreateState(m_RasterStates, desc,
                              [&](const GfxRasterDesc& d) { return m_RealDevice->CreateRasterState(d); },
                              &GfxCmdWrite_CreateRasterState);
+}
+
+void GfxDeviceClient::UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size)
+{
+    // Without data the back end gets size 0 (the command carries no block).
+    const uint64_t sent = data != nullptr ? size : 0;
+    if (!m_CommandMode)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UpdateConstantBuffer(bufferID, data, sent);
+        return;
+    }
+    GfxCmdWrite_UpdateConstantBuffer(m_Writer, bufferID, sent, data);
+}
+
+void GfxDeviceClient::UpdateConstantBuffers(JobFence& fence, uint64_t count, void* const* data, const uint64_t* ids,
+                                            const uint64_t* sizes)
+{
+    if (!m_CommandMode)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UpdateConstantBuffers(fence, count, data, ids, sizes);
+        return;
+    }
+    // The fence and the blocks now belong to the rendering thread, which waits and frees them.
+    GfxCmdWrite_UpdateConstantBuffers(m_Writer, fence, count, data, ids, sizes);
+    fence.Clear();
 }
 
 GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)

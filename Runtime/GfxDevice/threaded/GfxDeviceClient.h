@@ -51,6 +51,9 @@ class GfxDeviceClient : public GfxDevice
     const GfxDepthState* CreateDepthState(const GfxDepthDesc& desc) override;
     const GfxStencilState* CreateStencilState(const GfxStencilDesc& desc) override;
     const GfxRasterState* CreateRasterState(const GfxRasterDesc& desc) override;
+    void UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size) override;
+    void UpdateConstantBuffers(JobFence& fence, uint64_t count, void* const* data, const uint64_t* ids,
+                               const uint64_t* sizes) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;

@@ -231,6 +231,17 @@ bool GfxDeviceWorker::HandleDrawBuffers(GfxCommandReader& reader)
     return false;
 }
 
+bool GfxDeviceWorker::HandleUpdateConstantBuffers(GfxCommandReader& reader)
+{
+    GfxCmdRecord_UpdateConstantBuffers record = reader.Read<GfxCmdRecord_UpdateConstantBuffers>();
+    const uint32_t count = static_cast<uint32_t>(record.count);
+    void* const* data = reader.ReadArray<void*>(count);
+    const uint64_t* ids = reader.ReadArray<uint64_t>(count);
+    const uint64_t* sizes = reader.ReadArray<uint64_t>(count);
+    m_RealDevice->UpdateConstantBuffers(record.fence, record.count, data, ids, sizes);
+    return false;
+}
+
 bool GfxDeviceWorker::HandleCallDisplayList(GfxCommandReader& reader)
 {
     ThreadedDisplayList* list = reader.Read<ThreadedDisplayList*>();

@@ -1,0 +1,117 @@
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include <cstring>
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+std::atomic<uint32_t> gMainThreadChunks{0};
+std::atomic<uint32_t> gOffMainThreadChunks{0};
+} // namespace
+
+uint32_t GetDynamicVBOChunkCount(bool offMainThread)
+{
+    return (offMainThread ? gOffMainThreadChunks : gMainThreadChunks).load(std::memory_order_relaxed);
+}
+
+DynamicVBOChunkHandle DynamicVBO::NewChunkHandle()
+{
+    DynamicVBOChunkHandle handle;
+    std::atomic<uint32_t>& counter = m_OffMainThread ? gOffMainThreadChunks : gMainThreadChunks;
+    handle.chunkID = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+    handle.frameFlags = m_FrameToken | (m_OffMainThread ? kOffMainThreadFlag : 0u);
+    return handle;
+}
+
+GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device) : m_Device(device)
+{
+}
+
+GenericDynamicVBO::~GenericDynamicVBO()
+{
+    m_Device.DeleteBuffer(m_Chunk.vertexBuffer);
+    m_Device.DeleteBuffer(m_Chunk.indexBuffer);
+}
+
+bool GenericDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexStride,
+                                 uint32_t indexCount, int32_t topology, DynamicVBOChunkHandle* handle)
+{
+    *handle = DynamicVBOChunkHandle();
+    // One chunk at a time; a chunk needs vertices, and indices need their stride.
+    const uint64_t vertexBytes = static_cast<uint64_t>(vertexStride) * vertexCount;
+    const uint64_t indexBytes = static_cast<uint64_t>(indexStride) * indexCount;
+    if (m_ChunkOpen || vertexBytes == 0 || (indexCount != 0 && indexStride != 2 && indexStride != 4) ||
+        vertexBytes > 0x40000000u || indexBytes > 0x40000000u)
+        return false;
+    m_Chunk.vertexStride = vertexStride;
+    m_Chunk.indexStride = indexStride;
+    m_Chunk.vertexCount = 0;
+    m_Chunk.indexCount = 0;
+    m_Chunk.topology = topology;
+    m_Chunk.vertexBytes.resize(vertexBytes);
+    m_Chunk.indexBytes.resize(indexBytes);
+    *handle = NewChunkHandle();
+    handle->vertices = m_Chunk.vertexBytes.data();
+    handle->indices = indexBytes != 0 ? m_Chunk.indexBytes.data() : nullptr;
+    m_ChunkOpen = true;
+    return true;
+}
+
+GfxBuffer* GenericDynamicVBO::EnsureBuffer(GfxBuffer*& buffer, uint64_t size, uint32_t target, uint32_t stride)
+{
+    if (buffer != nullptr && buffer->GetDesc().size >= size && buffer->GetDesc().stride == stride)
+        return buffer;
+    m_Device.DeleteBuffer(buffer);
+    GfxBufferDesc desc;
+    desc.size = size;
+    desc.target = target;
+    desc.usage = 1;
+    desc.stride = stride;
+    buffer = m_Device.CreateBuffer(desc, nullptr, 0);
+    return buffer;
+}
+
+void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten, uint32_t indicesWritten)
+{
+    if (!m_ChunkOpen || handle.vertices != m_Chunk.vertexBytes.data())
+    {
+        ErrorString("DynamicVBO: releasing a chunk that is not open");
+        return;
+    }
+    m_ChunkOpen = false;
+    const uint64_t vertexCapacity = m_Chunk.vertexBytes.size() / m_Chunk.vertexStride;
+    const uint64_t indexCapacity = m_Chunk.indexStride != 0 ? m_Chunk.indexBytes.size() / m_Chunk.indexStride : 0;
+    m_Chunk.vertexCount = static_cast<uint32_t>(verticesWritten < vertexCapacity ? verticesWritten : vertexCapacity);
+    m_Chunk.indexCount = static_cast<uint32_t>(indicesWritten < indexCapacity ? indicesWritten : indexCapacity);
+    if (m_Chunk.vertexCount == 0)
+        return;
+    const uint64_t vertexBytes = static_cast<uint64_t>(m_Chunk.vertexCount) * m_Chunk.vertexStride;
+    GfxBuffer* vertices = EnsureBuffer(m_Chunk.vertexBuffer, vertexBytes, kGfxBufferTargetVertex, m_Chunk.vertexStride);
+    if (void* destination = m_Device.BeginBufferWrite(vertices, 0, vertexBytes))
+        memcpy(destination, m_Chunk.vertexBytes.data(), vertexBytes);
+    m_Device.EndBufferWrite(vertices, vertexBytes);
+    if (m_Chunk.indexCount == 0)
+        return;
+    const uint64_t indexBytes = static_cast<uint64_t>(m_Chunk.indexCount) * m_Chunk.indexStride;
+    GfxBuffer* indices = EnsureBuffer(m_Chunk.indexBuffer, indexBytes, kGfxBufferTargetIndex, m_Chunk.indexStride);
+    if (void* destination = m_Device.BeginBufferWrite(indices, 0, indexBytes))
+        memcpy(destination, m_Chunk.indexBytes.data(), indexBytes);
+    m_Device.EndBufferWrite(indices, indexBytes);
+}
+
+void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelMask,
+                                  const void* vertexDeclaration, const GfxDrawRange* ranges, int32_t rangeCount)
+{
+    if (m_ChunkOpen || m_Chunk.vertexCount == 0 || handle.vertices != m_Chunk.vertexBytes.data())
+        return;
+    GfxVertexStream stream;
+    stream.buffer = m_Chunk.vertexBuffer;
+    stream.stride = m_Chunk.vertexStride;
+    GfxDrawRange whole;
+    whole.topology = m_Chunk.topology;
+    whole.indexCount = m_Chunk.indexCount;
+    whole.vertexCount = m_Chunk.vertexCount;
+    GfxBuffer* indexBuffer = m_Chunk.indexCount != 0 ? m_Chunk.indexBuffer : nullptr;
+    m_Device.DrawBuffersWithIndexBuffer(indexBuffer, &stream, 1, ranges != nullptr ? ranges : &whole,
+                                        ranges != nullptr ? rangeCount : 1, vertexDeclaration, channelMask);
+}
