@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/InstancingLayout.h"
 #include <algorithm>
 #include <cstring>
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -304,6 +305,7 @@ void InstancingLayout::PrepareConstantBuffers(InstancingBufferDevice& device, vo
 {
     const dynamic_array<uint64_t> previous(buffers, kMemTempAlloc);
     const InstancingCaps& caps = gInstancingCaps;
+    instances = std::max(instances, 1u); // a block always holds at least one instance
     uint32_t chunk = instances;
     if (dynamicSize == 1 && (caps.flags & kInstancingBatchLimited) != 0)
         chunk = std::min(maxInstances, (instances + 31) & ~31u);
@@ -436,4 +438,30 @@ void ScheduleSheetFill(const InstancingLayout& layout, JobFence& fence, void* co
     job->fallback = layout.fallbackSheet;
     job->matrices = matrices;
     ScheduleJob(fence, RunSheetFillJob, job);
+}
+
+void InstancingBuffersOnDevice::AllocateConstantBufferData(void** data, const uint64_t*, const uint32_t* sizes, int count)
+{
+    m_Device.AllocateConstantBufferData(data, sizes, count);
+}
+
+bool FillInstancedDefaults(const InstancingLayout& layout, GfxDevice& device)
+{
+    if (layout.dynamicSize != 1 || layout.IsEmpty())
+        return false;
+    const size_t count = layout.constantBuffers.size();
+    dynamic_array<uint64_t> buffers(layout.constantBuffers, kMemTempAlloc);
+    dynamic_array<void*> data(count, kMemTempAlloc);
+    dynamic_array<uint32_t> sizes(count, kMemTempAlloc);
+    InstancingBuffersOnDevice blocks(device);
+    layout.PrepareConstantBuffers(blocks, data.data(), buffers, sizes.data(), layout.maxInstances);
+    const ShaderPropertySheet empty(kMemTempAlloc);
+    FillInstancesFromSheet(layout.entries.data(), static_cast<int>(layout.entries.size()), data.data(), 0, 1, &empty,
+                           nullptr, empty);
+    dynamic_array<uint64_t> sizes64(count, kMemTempAlloc);
+    for (size_t i = 0; i < count; ++i)
+        sizes64[i] = sizes[i];
+    JobFence noFence;
+    device.UpdateConstantBuffers(noFence, count, data.data(), buffers.data(), sizes64.data());
+    return true;
 }

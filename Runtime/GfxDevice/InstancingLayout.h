@@ -86,6 +86,20 @@ class InstancingBufferDevice
     virtual void AllocateConstantBufferData(void** data, const uint64_t* buffers, const uint32_t* sizes, int count) = 0;
 };
 
+class GfxDevice;
+// The device's own constant-buffer blocks. The device interface has no operation that resizes dynamically
+// sized instancing buffers yet, so SetConstantBuffers does nothing here.
+class InstancingBuffersOnDevice : public InstancingBufferDevice
+{
+  public:
+    explicit InstancingBuffersOnDevice(GfxDevice& device) : m_Device(device) {}
+    void SetConstantBuffers(const uint64_t*, const uint64_t*, int, uint32_t) override {}
+    void AllocateConstantBufferData(void** data, const uint64_t* buffers, const uint32_t* sizes, int count) override;
+
+  private:
+    GfxDevice& m_Device;
+};
+
 class InstancingLayout
 {
   public:
@@ -132,6 +146,10 @@ class InstancingLayout
 void FillInstancesFromSheet(const InstancedPropEntry* entries, int entryCount, void* const* data, uint32_t first,
                             uint32_t count, const ShaderPropertySheet* fallback, const Matrix4x4f* matrices,
                             const ShaderPropertySheet& source);
+
+// For a dynamically sized layout: sizes its buffers for maxInstances, fills instance 0 with identity
+// matrices and zeros and uploads the blocks; false (doing nothing) for other layouts and empty ones.
+bool FillInstancedDefaults(const InstancingLayout& layout, GfxDevice& device);
 
 // Schedules the sheet fill of instances first to first + count - 1 of the layout's buffers as a job:
 // the job gets copies of the entries and data pointers and holds a reference on source (the matrices

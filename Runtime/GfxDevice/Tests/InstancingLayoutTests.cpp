@@ -3,6 +3,7 @@
 // with its conversions.
 #include <cstring>
 #include <vector>
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -370,5 +371,46 @@ TEST_F(InstancingTest, SheetFillRunsAsAJobHoldingItsSource)
     EXPECT_EQ((std::vector<float>{2.0f, 0.25f, 0.25f, -1.0f}), std::vector<float>(block.begin(), block.begin() + 4));
     ShutdownJobSystem();
     CleanupJobSystem();
+}
+} // namespace
+
+namespace
+{
+class ConstantBufferRecordingDevice : public GfxDevice
+{
+  public:
+    ConstantBufferRecordingDevice() : GfxDevice(kMemGfxDevice) {}
+    void UpdateConstantBuffer(uint64_t id, const void* data, uint64_t size) override
+    {
+        ids.push_back(id);
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        uploads.emplace_back(bytes, bytes + size);
+    }
+    std::vector<uint64_t> ids;
+    std::vector<std::vector<uint8_t>> uploads;
+};
+
+TEST_F(InstancingTest, DefaultsFillInstanceZeroOfDynamicLayouts)
+{
+    UseDevice(16, 1024);
+    ProgramParameterSet set;
+    set.constantBuffers.push_back(StructBuffer(2, 80, {{"velmo_ObjectToWorldArray", 0, 4, 4, 0, 0},
+                                                       {"_Tint", 0, 1, 4, 64, 0}}));
+    const InstancingLayout layout = Build({&set});
+    ASSERT_EQ(1, layout.dynamicSize);
+    ASSERT_EQ(12u, layout.maxInstances); // (1024 - 64) / 80
+    ConstantBufferRecordingDevice device;
+    ASSERT_TRUE(FillInstancedDefaults(layout, device));
+    ASSERT_EQ(1u, device.uploads.size());
+    EXPECT_EQ(11u * 80 + 64 + 16, device.uploads[0].size());
+    EXPECT_EQ(static_cast<uint32_t>(layout.constantBuffers[0]), static_cast<uint32_t>(device.ids[0]));
+    EXPECT_EQ(0, std::memcmp(device.uploads[0].data(), kShaderPropIdentityMatrix, 64));
+    const std::vector<uint8_t> zeros(16, 0);
+    EXPECT_EQ(zeros, std::vector<uint8_t>(device.uploads[0].begin() + 64, device.uploads[0].begin() + 80));
+
+    ProgramParameterSet fixed;
+    fixed.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_Props", 1024, {{"_Fade", 0, 1, 1, 0, 64}}));
+    EXPECT_FALSE(FillInstancedDefaults(Build({&fixed}), device));
+    EXPECT_EQ(1u, device.uploads.size());
 }
 } // namespace
