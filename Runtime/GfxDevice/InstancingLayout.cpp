@@ -2,10 +2,13 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
@@ -98,6 +101,19 @@ void InitInstancingCaps(const GraphicsCaps& caps, int renderer)
         c.instanceLimit = static_cast<uint32_t>(caps.gles.instancingBatchLimit);
     }
 }
+
+namespace
+{
+// The limits follow the device each time its capabilities become final.
+void InitInstancingCapsForCurrentDevice()
+{
+    if (IsGfxDevice())
+        InitInstancingCaps(GetGraphicsCaps(), GetGfxDevice().GetRenderer());
+}
+void RegisterInstancingCaps(void*) { GlobalCallbacks::Get().graphicsCapsReady.Register(InitInstancingCapsForCurrentDevice); }
+void UnregisterInstancingCaps(void*) { GlobalCallbacks::Get().graphicsCapsReady.Unregister(InitInstancingCapsForCurrentDevice); }
+RegisterRuntimeInitializeAndCleanup sInstancingCapsRegistration(RegisterInstancingCaps, UnregisterInstancingCaps);
+} // namespace
 
 const InstancingCaps& GetInstancingCaps() { return gInstancingCaps; }
 bool IsInstancingSupported() { return (gInstancingCaps.flags & kInstancingAvailable) != 0; }
