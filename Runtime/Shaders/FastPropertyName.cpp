@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Containers/dynamic_array.h"
@@ -32,7 +33,7 @@ const BuiltinPropertyNameTables* gBuiltinPropertyNameTables = nullptr;
 struct PendingName
 {
     FastPropertyName* name;
-    const char* text;
+    std::string text; // a copy: the caller's text need not outlive the request
 };
 // Requests made before the table exists (names in static objects), resolved in order at start-up.
 std::vector<PendingName>& PendingNames()
@@ -84,7 +85,7 @@ void FastPropertyName::Init(const char* text)
 {
     if (gPropertyNameTable == nullptr)
     {
-        PendingNames().push_back({this, text});
+        PendingNames().push_back({this, std::string(text != nullptr ? text : kFastPropertyNoninitName)});
         return;
     }
     index = InitId(text);
@@ -170,7 +171,7 @@ void FastPropertyName::StaticInitialize()
     std::vector<PendingName> pending;
     pending.swap(PendingNames());
     for (const PendingName& request : pending)
-        request.name->index = InitId(request.text);
+        request.name->index = InitId(request.text.c_str());
 }
 
 void FastPropertyName::StaticCleanup()
