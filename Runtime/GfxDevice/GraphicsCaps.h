@@ -250,8 +250,8 @@ struct GraphicsCaps
 GraphicsCaps& GetGraphicsCaps();
 
 // Runs once after a back end's fill: the deferred-path flags from shaderCaps, render-texture support,
-// the physical memory in MB (0 = unknown) and maxRenderTargets; on Metal deferred shading also needs
-// GPU family 2.
+// the physical memory in MB (0 = unknown) and maxRenderTargets (on Metal deferred shading also needs
+// GPU family 2); then announces the final capabilities (GlobalCallbacks::graphicsCapsReady).
 void FinishGraphicsCaps(GraphicsCaps& caps, int physicalMemoryMB, bool isMetal);
 
 // What the Metal capability fill asks of the Metal device. A back end (or a test) supplies the answers.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Testing/LogCapture.h"
 
 namespace
@@ -190,6 +191,19 @@ TEST(GraphicsCaps, DeferredPathsFollowMemoryAndTargets)
         FinishGraphicsCaps(caps, c.memoryMB, true);
         EXPECT_FALSE(caps.hasDeferredShading);
     }
+}
+
+int gCapsReadyCalls = 0;
+void CountCapsReady() { ++gCapsReadyCalls; }
+
+TEST(GraphicsCaps, FinishingAnnouncesTheFinalCapabilities)
+{
+    ASSERT_TRUE(GlobalCallbacks::Get().graphicsCapsReady.Register(CountCapsReady));
+    GraphicsCaps caps;
+    FinishGraphicsCaps(caps, 0, false);
+    EXPECT_TRUE(GlobalCallbacks::Get().graphicsCapsReady.Unregister(CountCapsReady));
+    FinishGraphicsCaps(caps, 0, false);
+    EXPECT_EQ(1, gCapsReadyCalls);
 }
 
 TEST(GraphicsCaps, FormatUsageQueriesWalkTheFallbackChain)
