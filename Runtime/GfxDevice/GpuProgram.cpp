@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include <cstdlib>
 #include <cstring>
 #include "Runtime/Logging/LogAssert.h"
@@ -47,6 +48,13 @@ ProgramParameterSet* ProgramCreationOutput::CreateParameterSet()
     if (parameterSet == nullptr)
         parameterSet = VELMO_NEW(ProgramParameterSet, kMemGfxDevice)();
     return parameterSet;
+}
+
+GpuProgramFactoryContext MakeGpuProgramFactoryContext(int renderer)
+{
+    const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
+    const int count = gles.supportedShaderTypeCount;
+    return {renderer, gles.supportedShaderTypes, count < 0 ? 0 : (count > 10 ? 10 : count)};
 }
 
 const GpuProgramBackends* SetGpuProgramBackends(const GpuProgramBackends* backends)

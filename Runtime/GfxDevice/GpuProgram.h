@@ -245,6 +245,8 @@ struct GpuProgramFactoryContext
     const int32_t* supportedGLSLTypes = nullptr;
     int supportedGLSLTypeCount = 0;
 };
+// The context of a device of this renderer kind, with the GLSL types of the capability record.
+GpuProgramFactoryContext MakeGpuProgramFactoryContext(int renderer);
 // The program classes of the back ends, installed by each back end (null: that back end is absent).
 struct GpuProgramBackends
 {

@@ -5,6 +5,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -85,6 +86,21 @@ TEST_F(GpuProgramTest, FactoryCreatesByTypeAndRenderer)
         VELMO_DELETE(program, kMemGfxDevice);
     }
     EXPECT_EQ(2, gGLSLCreated);
+}
+
+TEST_F(GpuProgramTest, ContextFromTheCapabilityRecord)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCapsGLES saved = caps.gles;
+    caps.gles.supportedShaderTypes[0] = 4;
+    caps.gles.supportedShaderTypes[1] = 3;
+    caps.gles.supportedShaderTypeCount = 2;
+    const GpuProgramFactoryContext context = MakeGpuProgramFactoryContext(11);
+    EXPECT_EQ(0, IsGpuProgramTypeSkipped(context, 3));
+    EXPECT_EQ(1, IsGpuProgramTypeSkipped(context, 2));
+    caps.gles.supportedShaderTypeCount = 99; // never read past the table
+    EXPECT_EQ(10, MakeGpuProgramFactoryContext(11).supportedGLSLTypeCount);
+    caps.gles = saved;
 }
 
 TEST_F(GpuProgramTest, SkipRule)
