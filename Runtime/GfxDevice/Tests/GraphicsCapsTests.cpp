@@ -198,6 +198,7 @@ void CountCapsReady() { ++gCapsReadyCalls; }
 
 TEST(GraphicsCaps, FinishingAnnouncesTheFinalCapabilities)
 {
+    gCapsReadyCalls = 0;
     ASSERT_TRUE(GlobalCallbacks::Get().graphicsCapsReady.Register(CountCapsReady));
     GraphicsCaps caps;
     FinishGraphicsCaps(caps, 0, false);
