@@ -338,9 +338,9 @@ void ShaderPropertySheet::WriteFlat(uint8_t* block) const
     std::memcpy(block + 4, &m_LayoutHash, 4);
 }
 
-bool ShaderPropertySheet::ReadFlat(const uint8_t* block, uint32_t size)
+bool ShaderPropertySheet::ReadFlat(uint8_t* block, uint32_t size)
 {
-    Clear(true);
+    Clear(false);
     int32_t kindStart[kShaderPropKindCount + 1];
     if (block == nullptr || size < 32)
         return false;
@@ -349,15 +349,30 @@ bool ShaderPropertySheet::ReadFlat(const uint8_t* block, uint32_t size)
     if (kindStart[kShaderPropKindCount] < 0 || count > (size - 32) / 8)
         return false;
     const uint32_t valueBytes = size - 32 - 8 * count;
-    dynamic_array<uint32_t> descriptors(count, kMemTempAlloc);
-    std::memcpy(descriptors.data(), block + 24 + 4 * count, 4 * count);
-    if (!IsValidLayout(kindStart, descriptors.data(), valueBytes))
-        return false;
+    uint8_t* names = block + 24;
+    uint8_t* descriptors = names + 4 * count;
+    uint8_t* values = descriptors + 4 * count;
+    const bool aligned = reinterpret_cast<uintptr_t>(block) % alignof(uint32_t) == 0;
+    if (aligned)
+    {
+        if (!IsValidLayout(kindStart, reinterpret_cast<const uint32_t*>(descriptors), valueBytes))
+            return false;
+        m_Names.assign_external(reinterpret_cast<FastPropertyName*>(names), reinterpret_cast<FastPropertyName*>(descriptors));
+        m_Descriptors.assign_external(reinterpret_cast<uint32_t*>(descriptors), reinterpret_cast<uint32_t*>(values));
+        m_Values.assign_external(values, values + valueBytes);
+    }
+    else
+    {
+        dynamic_array<uint32_t> copied(count, kMemTempAlloc);
+        std::memcpy(copied.data(), descriptors, 4 * count);
+        if (!IsValidLayout(kindStart, copied.data(), valueBytes))
+            return false;
+        m_Names.resize_uninitialized(count);
+        std::memcpy(m_Names.data(), names, 4 * count);
+        m_Descriptors.assign(copied.begin(), copied.end());
+        m_Values.assign(values, values + valueBytes);
+    }
     std::memcpy(m_KindStart, kindStart, sizeof(m_KindStart));
-    m_Names.resize_uninitialized(count);
-    std::memcpy(m_Names.data(), block + 24, 4 * count);
-    m_Descriptors.assign(descriptors.begin(), descriptors.end());
-    m_Values.assign(block + 24 + 8 * count, block + 24 + 8 * count + valueBytes);
     std::memcpy(&m_FullHash, block + size - 8, 4);
     std::memcpy(&m_LayoutHash, block + size - 4, 4);
     return true;

@@ -194,9 +194,11 @@ class ShaderPropertySheet : public ThreadSharedObject<ShaderPropertySheet>
     // Flat form: 6 kind boundaries, names, descriptors, value bytes, full hash, layout hash.
     uint32_t GetFlatSize() const;
     void WriteFlat(uint8_t* block) const;
-    // Reads a flat block into this sheet (copying it); false, leaving the sheet empty, when the block is
-    // malformed (sizes, boundaries or offsets out of range).
-    bool ReadFlat(const uint8_t* block, uint32_t size);
+    // Makes this sheet read a flat block in place (a block at an address that is not 4-aligned is
+    // copied): the sheet must not outlive the block, and its values live in the block. Growing the
+    // sheet afterwards copies it into memory of its own. False, leaving the sheet empty, when the block
+    // is malformed (sizes, boundaries or offsets out of range).
+    bool ReadFlat(uint8_t* block, uint32_t size);
 
     uint32_t GetFullHash() const { return m_FullHash; }
     uint32_t GetLayoutHash() const { return m_LayoutHash; }

@@ -166,6 +166,19 @@ TEST_F(ShaderPropertySheetTest, FlatFormRoundTripsAndRejectsMalformedBlocks)
     EXPECT_FLOAT_EQ(9.0f, FloatAt(copy, "_F"));
     EXPECT_EQ(5, copy.GetTextureValue(Name("_T"))->textureId);
     EXPECT_EQ(0, std::memcmp(sheet.GetValues().data(), copy.GetValues().data(), sheet.GetValues().size()));
+    EXPECT_EQ(block.data() + block.size() - 8 - sheet.GetValues().size(), copy.GetValues().data()); // read in place
+    // Growing the sheet gives it memory of its own; the block is left as it was.
+    const std::vector<uint8_t> before = block;
+    copy.SetFloat(Name("_Grown"), 3.0f);
+    EXPECT_EQ(before, block);
+    EXPECT_FLOAT_EQ(9.0f, FloatAt(copy, "_F"));
+    EXPECT_FLOAT_EQ(3.0f, FloatAt(copy, "_Grown"));
+    // A block at an odd address is copied.
+    std::vector<uint8_t> shifted(block.size() + 1);
+    std::memcpy(shifted.data() + 1, block.data(), block.size());
+    ShaderPropertySheet fromShifted(kMemShader);
+    ASSERT_TRUE(fromShifted.ReadFlat(shifted.data() + 1, static_cast<uint32_t>(block.size())));
+    EXPECT_EQ(5, fromShifted.GetTextureValue(Name("_T"))->textureId);
 
     struct Corruption
     {
