@@ -50,7 +50,7 @@ GfxDevice::GfxDevice(MemLabelId label)
       m_GlobalSlopeDepthBias(0.0f), m_ClipDepthMinusOneToOne(false), m_BuiltinDirty(true), m_MatrixChangeBits(0),
       m_ProjectionParamsX(1.0f), m_WorldViewDirty(true), m_ScissorEnabled(false), m_StatsActive(false),
       m_ImmediatePrimitive(kGfxPrimitiveTriangles), m_ImmediateChannels(-1), m_ImmediateActive(false),
-      m_RenderPassActive(false), m_CurrentSubPass(0), m_SubPassCount(0), m_DynamicVBO(nullptr),
+      m_BackBufferColor(nullptr), m_BackBufferDepth(nullptr), m_CurrentSubPass(-1), m_DynamicVBO(nullptr),
       m_StateCaches(VELMO_NEW(StateCaches, label)())
 {
     m_DeviceProjectionMatrix.SetIdentity();
@@ -67,6 +67,10 @@ GfxDevice::GfxDevice(MemLabelId label)
 GfxDevice::~GfxDevice()
 {
     ReleaseDynamicVBO();
+    if (m_BackBufferColor != nullptr)
+        VELMO_FREE(m_Label, m_BackBufferColor);
+    if (m_BackBufferDepth != nullptr)
+        VELMO_FREE(m_Label, m_BackBufferDepth);
     VELMO_DELETE(m_StateCaches, m_Label);
 }
 
@@ -359,27 +363,6 @@ uint32_t GfxDevice::CreateComputeBufferID()
 TextureID GfxDevice::CreateTextureID()
 {
     return gTextureIDCounter.fetch_add(1, std::memory_order_seq_cst) + 1;
-}
-
-void GfxDevice::BeginRenderPassImpl(const GfxRenderPassDesc& desc)
-{
-    m_RenderPassActive = true;
-    m_CurrentSubPass = 0;
-    m_SubPassCount = static_cast<int>(desc.subPassCount);
-    ++m_Stats.renderPasses;
-}
-
-void GfxDevice::NextSubPassImpl()
-{
-    if (m_RenderPassActive && m_CurrentSubPass + 1 < m_SubPassCount)
-        ++m_CurrentSubPass;
-}
-
-void GfxDevice::EndRenderPassImpl()
-{
-    m_RenderPassActive = false;
-    m_CurrentSubPass = 0;
-    m_SubPassCount = 0;
 }
 
 void GfxDevice::DrawBuffersWithIndexBuffer(GfxBuffer* indexBuffer, const GfxVertexStream* streams,
