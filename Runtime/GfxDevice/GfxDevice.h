@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/ColorRGBAf.h"
@@ -38,16 +39,22 @@ struct GfxFrameStats
     bool operator==(const GfxFrameStats&) const = default;
 };
 
-// One immediate-mode vertex: position, normal, colour and the texture coordinates of eight units.
+inline constexpr int kGfxMaxImmediateTexCoords = 4;
+
+// One immediate-mode vertex: position, normal, colour and the texture coordinates of four units, all
+// floats in one 88-byte stream.
 struct GfxImmediateVertex
 {
     float position[3];
     float normal[3];
     ColorRGBAf color;
-    float texCoords[8][3];
+    float texCoords[kGfxMaxImmediateTexCoords][3];
 };
-
-inline constexpr int kGfxMaxImmediateTexCoords = 8;
+static_assert(sizeof(GfxImmediateVertex) == 88);
+// Vertices per dynamic-buffer chunk of immediate mode; a longer primitive is drawn chunk by chunk.
+inline constexpr uint32_t kGfxImmediateChunkVertices = 768;
+inline constexpr uint32_t kGfxImmediateAllChannels = 127;
+inline constexpr char kGfxImmediateNeedsShader[] = "GL.End requires material.SetPass before!";
 inline constexpr uint32_t kGfxTransformMirrored = 4;
 
 class DynamicVBO;
@@ -117,6 +124,9 @@ class GfxDevice
     virtual void DisableScissor() { m_ScissorEnabled = false; }
     virtual bool IsScissorEnabled() const { return m_ScissorEnabled; }
     virtual GfxRect GetScissorRect() const { return m_Scissor; }
+
+    // Whether a program is bound for a shader stage (0 vertex).
+    virtual bool IsShaderActive(int32_t stage) const { return false; }
 
     // Textures.
     virtual void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) {}
@@ -207,7 +217,8 @@ class GfxDevice
     virtual void AcquireThreadOwnership() {}
     virtual void ReleaseThreadOwnership() {}
 
-    // Immediate mode: vertices collected between ImmediateBegin and ImmediateEnd.
+    // Immediate mode: vertices written straight into chunks of the dynamic vertex buffer between
+    // ImmediateBegin and ImmediateEnd; a triangle strip longer than a chunk continues in the next one.
     virtual void ImmediateVertex(float x, float y, float z);
     virtual void ImmediateNormal(float x, float y, float z);
     virtual void ImmediateColor(float r, float g, float b, float a);
@@ -295,8 +306,8 @@ class GfxDevice
     bool IsInRenderPass() const { return m_CurrentSubPass >= 0; }
     int GetCurrentSubPass() const { return m_CurrentSubPass; }
     const GfxRenderTargetSetup& GetActiveTargets() const { return m_ActiveTargets; }
-    const std::vector<GfxImmediateVertex>& GetImmediateVertices() const { return m_ImmediateVertices; }
     int32_t GetImmediatePrimitive() const { return m_ImmediatePrimitive; }
+    bool IsImmediatePrimitiveOpen() const { return m_ImmediateWrite != nullptr; }
 
   protected:
     // Destroys the dynamic vertex buffer (device destructors call it while their own operations still run).
@@ -346,11 +357,16 @@ class GfxDevice
     bool m_StatsActive;
 
     // Immediate mode.
-    std::vector<GfxImmediateVertex> m_ImmediateVertices;
+    void ResetImmediateTemplate();
+    void ReserveImmediateChunk();
+    void DrawImmediateChunk();
+    DynamicVBOChunkHandle m_ImmediateChunk;
+    GfxImmediateVertex* m_ImmediateWrite;
+    uint32_t m_ImmediateCount;
     GfxImmediateVertex m_ImmediateTemplate;
+    GfxImmediateVertex m_ImmediateSaved;
     int32_t m_ImmediatePrimitive;
-    int32_t m_ImmediateChannels;
-    bool m_ImmediateActive;
+    uint32_t m_ImmediateChannels;
 
     // Render targets and the render pass (current subpass -1 outside a pass), with the load and store
     // actions each subpass resolves to.

@@ -48,6 +48,7 @@ TYPES = {
     "surfacerec": ("RenderSurfaceBase*", "RenderSurfaceBase*", None),
     "rtsetup": ("const GfxRenderTargetSetup&", "GfxRenderTargetSetup", None),
     "image": ("GfxImage*", "GfxImage*", None),
+    "vbochunk": ("const DynamicVBOChunkHandle&", "DynamicVBOChunkHandle", None),
     "result": ("uint8_t*", "uint8_t*", None),
     "addr": ("void*", "void*", None),
     # element types of arrays

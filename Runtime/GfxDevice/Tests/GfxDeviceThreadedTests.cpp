@@ -269,8 +269,9 @@ TEST(GfxDeviceThreaded, ScriptedFrameLogsTheSameInEveryMode)
     const ModeRun direct = RunFrames(0, 0);
     const ModeRun client = RunFrames(1, GfxDeviceClient::kDefaultRingSize);
     const ModeRun threaded = RunFrames(2, GfxDeviceClient::kDefaultRingSize);
-    // The clear, 2 buffer draws, 1 immediate strip, the pass's clear and 2 subpass draws, the dynamic chunk.
-    EXPECT_EQ(static_cast<size_t>(kFrames * 8 * 2), direct.draws.size());
+    // The clear, 2 buffer draws, the strip in 2 chunks, the pass's clear and 2 subpass draws, the dynamic
+    // chunk: 9 draws, each a line and its state line.
+    EXPECT_EQ(static_cast<size_t>(kFrames * 9 * 2), direct.draws.size());
     ExpectSameRun(direct, client, false);
     ExpectSameRun(client, threaded, true);
     // Each constant buffer with its own size and bytes, in every mode.
@@ -306,14 +307,14 @@ TEST(GfxDeviceThreaded, ImmediateStripAndTextureReachTheBackEndIntact)
     ASSERT_NE(nullptr, texture);
     EXPECT_EQ(kTextureBytes, texture->size);
     EXPECT_EQ(GfxHashBytes(GetFrameObjects().pixels.data(), kTextureBytes), texture->hash);
-    bool sawStrip = false;
+    // 1,000 strip vertices: a full chunk of 768, then the strip goes on from its last two vertices.
+    EXPECT_EQ(2u, recording.GetFrameStats().immediateDraws);
+    int stripUploads = 0;
     for (const std::string& line : recording.GetLines())
-        if (line.rfind("10104 ImmediateEnd", 0) == 0)
-        {
-            sawStrip = true;
-            EXPECT_NE(std::string::npos, line.find("vertexCount=1000")) << line;
-        }
-    EXPECT_TRUE(sawStrip);
+        if (line.find("EndBufferWrite") != std::string::npos &&
+            (line.find("size=67584 ") != std::string::npos || line.find("size=20592 ") != std::string::npos))
+            ++stripUploads;
+    EXPECT_EQ(2, stripUploads);
     // The instanced draw counts its 12 triangles 16 times.
     EXPECT_EQ(1u, recording.GetFrameStats().instancedDraws);
 }

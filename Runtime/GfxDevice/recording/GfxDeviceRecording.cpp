@@ -320,18 +320,6 @@ void GfxDeviceRecording::PresentFrameIndexed(int32_t index)
     m_Log.End();
 }
 
-void GfxDeviceRecording::ImmediateEnd()
-{
-    m_Log.Begin(kGfxCmd_ImmediateEnd, "ImmediateEnd");
-    m_Log.Field("primitive", m_ImmediatePrimitive);
-    m_Log.Field("vertexCount", static_cast<uint32_t>(m_ImmediateVertices.size()));
-    m_Log.Block("vertices", m_ImmediateVertices.data(), m_ImmediateVertices.size() * sizeof(GfxImmediateVertex));
-    m_Log.End();
-    if (!m_ImmediateVertices.empty())
-        LogDrawState();
-    GfxThreadableDevice::ImmediateEnd();
-}
-
 void GfxDeviceRecording::IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data,
                                                  uint64_t size)
 {

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommands.gen.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 
 GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, bool threaded, uint32_t ringSize)
@@ -582,6 +583,41 @@ void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventCallback callback, i
     m_Writer.Write(uint64_t(0));
     m_Writer.Write(static_cast<const void*>(data));
     m_Writer.Publish();
+}
+
+DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
+{
+    return VELMO_NEW(ThreadedDynamicVBO, m_Label)(*this);
+}
+
+void GfxDeviceClient::FillDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, uint32_t vertexStride,
+                                          uint32_t indexStride, uint32_t vertexCount, uint32_t indexCount,
+                                          int32_t topology, const void* vertices, const void* indices)
+{
+    if (!m_Threaded && !m_CommandMode)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealChunk = FillRealDynamicVBOChunk(*m_RealDevice, vertexStride, indexStride, vertexCount, indexCount,
+                                                  topology, vertices, indices);
+        return;
+    }
+    GfxCmdWrite_FillDynamicVBOChunk(m_Writer, vertexStride, indexStride, vertexCount, indexCount, topology, chunk);
+    m_Writer.WriteBlock(vertices, static_cast<uint64_t>(vertexStride) * vertexCount, false);
+    if (indexCount != 0)
+        m_Writer.WriteBlock(indices, static_cast<uint64_t>(indexStride) * indexCount, false);
+}
+
+void GfxDeviceClient::DrawDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask,
+                                          const void* vertexDeclaration, const GfxDrawRange* ranges,
+                                          int32_t rangeCount)
+{
+    if (!m_Threaded && !m_CommandMode)
+    {
+        if (m_RealDevice != nullptr && m_RealChunk.IsValid())
+            m_RealDevice->GetDynamicVBO().DrawChunk(m_RealChunk, channelMask, vertexDeclaration, ranges, rangeCount);
+        return;
+    }
+    GfxCmdWrite_DrawDynamicVBOChunk(m_Writer, channelMask, 0, vertexDeclaration, chunk, rangeCount, ranges);
 }
 
 void GfxDeviceClient::BeginRecording()

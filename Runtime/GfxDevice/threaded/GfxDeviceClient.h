@@ -38,6 +38,14 @@ class GfxDeviceClient : public GfxDevice
     GfxDeviceWorker* GetWorker() const { return m_Worker; }
     ThreadedStreamBuffer* GetRing() const { return m_Ring; }
 
+    // The dynamic vertex buffer's two commands: a released chunk's bytes, and the draw of that chunk.
+    void FillDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, uint32_t vertexStride, uint32_t indexStride,
+                             uint32_t vertexCount, uint32_t indexCount, int32_t topology, const void* vertices,
+                             const void* indices);
+    void DrawDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, const void* vertexDeclaration,
+                             const GfxDrawRange* ranges, int32_t rangeCount);
+    DynamicVBO* CreateDynamicVBO() override;
+
     // Display lists: the calls between BeginRecording and EndRecording become a list instead of running.
     void BeginRecording();
     ThreadedDisplayList* EndRecording();
@@ -122,5 +130,7 @@ class GfxDeviceClient : public GfxDevice
     uint32_t m_LastCPUFence;
     int m_FrameBufferIndex;
     uint32_t m_ClientPresentCount;
+    // Without a rendering thread: the real chunk behind the client's last released chunk.
+    DynamicVBOChunkHandle m_RealChunk;
     bool m_PresentPending;
 };

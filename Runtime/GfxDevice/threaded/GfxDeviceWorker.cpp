@@ -1,10 +1,12 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include <cstdlib>
+#include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.gen.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -326,6 +328,40 @@ bool GfxDeviceWorker::HandleBeginRenderPassImpl(GfxCommandReader& reader)
     GfxRenderPassDesc desc;
     GfxReadCustom(reader, desc);
     m_RealDevice->BeginRenderPassImpl(ResolveRenderPass(desc));
+    return false;
+}
+
+bool GfxDeviceWorker::HandleFillDynamicVBOChunk(GfxCommandReader& reader)
+{
+    const GfxCmdRecord_FillDynamicVBOChunk record = reader.Read<GfxCmdRecord_FillDynamicVBOChunk>();
+    const uint64_t vertexBytes = static_cast<uint64_t>(record.vertexStride) * record.vertexCount;
+    const uint64_t indexBytes = static_cast<uint64_t>(record.indexStride) * record.indexCount;
+    // The vertex block is read before the index block starts, so the vertices are kept apart first.
+    const void* vertices = reader.ReadBlockBegin(vertexBytes, false);
+    std::vector<uint8_t> vertexCopy(static_cast<const uint8_t*>(vertices), static_cast<const uint8_t*>(vertices) + vertexBytes);
+    reader.ReadDataEnd();
+    const void* indices = nullptr;
+    if (record.indexCount != 0)
+        indices = reader.ReadBlockBegin(indexBytes, false);
+    m_RealChunk = FillRealDynamicVBOChunk(*m_RealDevice, record.vertexStride, record.indexStride, record.vertexCount,
+                                          record.indexCount, record.topology, vertexCopy.data(), indices);
+    if (record.indexCount != 0)
+        reader.ReadDataEnd();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleDrawDynamicVBOChunk(GfxCommandReader& reader)
+{
+    const GfxCmdRecord_DrawDynamicVBOChunk record = reader.Read<GfxCmdRecord_DrawDynamicVBOChunk>();
+    if (record.rangeCount < 0)
+    {
+        FatalErrorString("Gfx command stream: a chunk draw has a negative range count");
+        abort();
+    }
+    const GfxDrawRange* ranges = reader.ReadArray<GfxDrawRange>(static_cast<uint32_t>(record.rangeCount));
+    if (m_RealChunk.IsValid())
+        m_RealDevice->GetDynamicVBO().DrawChunk(m_RealChunk, record.channelMask, record.vertexDeclaration,
+                                                record.rangeCount != 0 ? ranges : nullptr, record.rangeCount);
     return false;
 }
 
