@@ -18,6 +18,11 @@ GfxDeviceRecording::~GfxDeviceRecording()
         GfxThreadableDevice::DeleteBuffer(buffer);
 }
 
+void GfxDeviceRecording::InitCaps(const MetalDeviceCapsAnswers& answers)
+{
+    InitGraphicsCapsMetal(GetGraphicsCaps(), answers);
+}
+
 std::vector<std::string> GfxDeviceRecording::GetDrawLines() const
 {
     std::vector<std::string> draws;

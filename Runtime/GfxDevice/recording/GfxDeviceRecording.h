@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
 // A buffer of the recording device: its bytes in CPU memory.
@@ -33,6 +34,9 @@ class GfxDeviceRecording : public GfxThreadableDevice
   public:
     explicit GfxDeviceRecording(MemLabelId label = kMemGfxDevice);
     ~GfxDeviceRecording() override;
+
+    // Fills the process's capability record the way the Metal device does, from answers a test chooses.
+    static void InitCaps(const MetalDeviceCapsAnswers& answers);
 
     const GfxCommandLog& GetLog() const { return m_Log; }
     void SetLogEnabled(bool enabled) { m_Log.SetEnabled(enabled); }
