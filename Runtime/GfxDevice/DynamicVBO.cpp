@@ -48,6 +48,7 @@ bool GenericDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, ui
     m_Chunk.vertexCount = 0;
     m_Chunk.indexCount = 0;
     m_Chunk.topology = topology;
+    m_Chunk.drawTopology = topology;
     m_Chunk.vertexBytes.resize(vertexBytes);
     m_Chunk.indexBytes.resize(indexBytes);
     *handle = NewChunkHandle();
@@ -90,6 +91,8 @@ void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ver
     if (void* destination = m_Device.BeginBufferWrite(vertices, 0, vertexBytes))
         memcpy(destination, m_Chunk.vertexBytes.data(), vertexBytes);
     m_Device.EndBufferWrite(vertices, vertexBytes);
+    if (m_Chunk.topology == kGfxPrimitiveQuads && m_Chunk.indexStride == 0)
+        MakeQuadIndices();
     if (m_Chunk.indexCount == 0)
         return;
     const uint64_t indexBytes = static_cast<uint64_t>(m_Chunk.indexCount) * m_Chunk.indexStride;
@@ -97,6 +100,28 @@ void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ver
     if (void* destination = m_Device.BeginBufferWrite(indices, 0, indexBytes))
         memcpy(destination, m_Chunk.indexBytes.data(), indexBytes);
     m_Device.EndBufferWrite(indices, indexBytes);
+}
+
+// Quads are drawn as triangles: two per quad, (0, 1, 2) and (0, 2, 3).
+void GenericDynamicVBO::MakeQuadIndices()
+{
+    const uint32_t quads = m_Chunk.vertexCount / 4;
+    m_Chunk.indexStride = m_Chunk.vertexCount > 0xffff ? 4 : 2;
+    m_Chunk.indexCount = quads * 6;
+    m_Chunk.indexBytes.resize(static_cast<size_t>(m_Chunk.indexCount) * m_Chunk.indexStride);
+    static const uint32_t kCorners[6] = {0, 1, 2, 0, 2, 3};
+    for (uint32_t i = 0; i < m_Chunk.indexCount; ++i)
+    {
+        const uint32_t index = (i / 6) * 4 + kCorners[i % 6];
+        if (m_Chunk.indexStride == 2)
+        {
+            const uint16_t value = static_cast<uint16_t>(index);
+            memcpy(&m_Chunk.indexBytes[i * 2], &value, 2);
+        }
+        else
+            memcpy(&m_Chunk.indexBytes[i * 4], &index, 4);
+    }
+    m_Chunk.drawTopology = kGfxPrimitiveTriangles;
 }
 
 void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelMask,
@@ -108,7 +133,7 @@ void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t 
     stream.buffer = m_Chunk.vertexBuffer;
     stream.stride = m_Chunk.vertexStride;
     GfxDrawRange whole;
-    whole.topology = m_Chunk.topology;
+    whole.topology = m_Chunk.drawTopology;
     whole.indexCount = m_Chunk.indexCount;
     whole.vertexCount = m_Chunk.vertexCount;
     GfxBuffer* indexBuffer = m_Chunk.indexCount != 0 ? m_Chunk.indexBuffer : nullptr;

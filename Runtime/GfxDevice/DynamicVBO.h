@@ -50,7 +50,8 @@ class DynamicVBO
 };
 
 // The generic dynamic vertex buffer over a device's ordinary buffers: a chunk is written into memory of
-// its own; releasing it uploads what was written into device buffers, which drawing then binds.
+// its own; releasing it uploads what was written into device buffers, which drawing then binds. A chunk
+// of quads without indices is drawn as triangles through indices made for it.
 class GenericDynamicVBO : public DynamicVBO
 {
   public:
@@ -68,10 +69,12 @@ class GenericDynamicVBO : public DynamicVBO
     {
         uint32_t vertexStride = 0, indexStride = 0, vertexCount = 0, indexCount = 0;
         int32_t topology = 0;
+        int32_t drawTopology = 0;
         std::vector<uint8_t> vertexBytes, indexBytes;
         GfxBuffer* vertexBuffer = nullptr;
         GfxBuffer* indexBuffer = nullptr;
     };
+    void MakeQuadIndices();
     // Device buffers of `size` bytes for a target, replaced when too small.
     GfxBuffer* EnsureBuffer(GfxBuffer*& buffer, uint64_t size, uint32_t target, uint32_t stride);
 

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Mutex.h"
 
 namespace
@@ -49,8 +50,9 @@ GfxDevice::GfxDevice(MemLabelId label)
       m_Wireframe(false), m_Backface(false), m_GlobalStencilRef(0), m_GlobalDepthBias(0.0f),
       m_GlobalSlopeDepthBias(0.0f), m_ClipDepthMinusOneToOne(false), m_BuiltinDirty(true), m_MatrixChangeBits(0),
       m_ProjectionParamsX(1.0f), m_WorldViewDirty(true), m_ScissorEnabled(false), m_StatsActive(false),
-      m_ImmediatePrimitive(kGfxPrimitiveTriangles), m_ImmediateChannels(-1), m_ImmediateActive(false),
-      m_RenderPassActive(false), m_CurrentSubPass(0), m_SubPassCount(0), m_DynamicVBO(nullptr),
+      m_ImmediateWrite(nullptr), m_ImmediateCount(0), m_ImmediatePrimitive(kGfxPrimitiveTriangles),
+      m_ImmediateChannels(kGfxImmediateAllChannels),
+      m_BackBufferColor(nullptr), m_BackBufferDepth(nullptr), m_CurrentSubPass(-1), m_DynamicVBO(nullptr),
       m_StateCaches(VELMO_NEW(StateCaches, label)())
 {
     m_DeviceProjectionMatrix.SetIdentity();
@@ -60,13 +62,17 @@ GfxDevice::GfxDevice(MemLabelId label)
     m_ProjectionMatrix.SetIdentity();
     m_ViewProjectionMatrix.SetIdentity();
     m_WorldViewMatrix.SetIdentity();
-    m_ImmediateTemplate = GfxImmediateVertex();
-    m_ImmediateTemplate.color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    ResetImmediateTemplate();
+    m_ImmediateSaved = m_ImmediateTemplate;
 }
 
 GfxDevice::~GfxDevice()
 {
     ReleaseDynamicVBO();
+    if (m_BackBufferColor != nullptr)
+        VELMO_FREE(m_Label, m_BackBufferColor);
+    if (m_BackBufferDepth != nullptr)
+        VELMO_FREE(m_Label, m_BackBufferDepth);
     VELMO_DELETE(m_StateCaches, m_Label);
 }
 
@@ -108,8 +114,7 @@ void GfxDevice::InvalidateState()
 {
     m_InvertCulling = false;
     m_ForceCullMode = kGfxCullUnknown;
-    m_ImmediateTemplate = GfxImmediateVertex();
-    m_ImmediateTemplate.color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    ResetImmediateTemplate();
     m_StateDirty = true;
 }
 
@@ -268,13 +273,70 @@ void GfxDevice::PresentFrameIndexed(int32_t)
     ++m_Stats.frames;
 }
 
+void GfxDevice::ResetImmediateTemplate()
+{
+    m_ImmediateTemplate = GfxImmediateVertex();
+    m_ImmediateTemplate.color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void GfxDevice::ReserveImmediateChunk()
+{
+    m_ImmediateChunk = DynamicVBOChunkHandle();
+    m_ImmediateWrite = nullptr;
+    m_ImmediateCount = 0;
+    // A refused chunk leaves the primitive closed: vertices are dropped until the next begin.
+    if (GetDynamicVBO().GetChunk(sizeof(GfxImmediateVertex), kGfxImmediateChunkVertices, 0, 0, m_ImmediatePrimitive,
+                                 &m_ImmediateChunk))
+        m_ImmediateWrite = static_cast<GfxImmediateVertex*>(m_ImmediateChunk.vertices);
+}
+
+void GfxDevice::DrawImmediateChunk()
+{
+    // Quads count one primitive each here (they are drawn as two triangles).
+    const uint32_t primitives = m_ImmediatePrimitive == kGfxPrimitiveQuads
+                                    ? m_ImmediateCount / 4
+                                    : GetPrimitiveCount(m_ImmediateCount, m_ImmediatePrimitive);
+    bool draw = primitives != 0;
+    if (!IsShaderActive(0))
+    {
+        ErrorString(kGfxImmediateNeedsShader);
+        draw = false;
+    }
+    DynamicVBO& vbo = GetDynamicVBO();
+    vbo.ReleaseChunk(m_ImmediateChunk, m_ImmediateCount, 0);
+    if (draw)
+    {
+        vbo.DrawChunk(m_ImmediateChunk, m_ImmediateChannels, nullptr, nullptr, 0);
+        ++m_Stats.immediateDraws;
+    }
+    m_ImmediateChunk = DynamicVBOChunkHandle();
+    m_ImmediateWrite = nullptr;
+    m_ImmediateCount = 0;
+}
+
 void GfxDevice::ImmediateVertex(float x, float y, float z)
 {
-    GfxImmediateVertex vertex = m_ImmediateTemplate;
-    vertex.position[0] = x;
-    vertex.position[1] = y;
-    vertex.position[2] = z;
-    m_ImmediateVertices.push_back(vertex);
+    if (m_ImmediateWrite == nullptr)
+        return;
+    m_ImmediateTemplate.position[0] = x;
+    m_ImmediateTemplate.position[1] = y;
+    m_ImmediateTemplate.position[2] = z;
+    *m_ImmediateWrite++ = m_ImmediateTemplate;
+    ++m_ImmediateCount;
+    const bool strip = m_ImmediatePrimitive == kGfxPrimitiveTriangleStrip;
+    if (m_ImmediateCount == kGfxImmediateChunkVertices - 1 && strip)
+        m_ImmediateSaved = m_ImmediateTemplate;
+    if (m_ImmediateCount < kGfxImmediateChunkVertices)
+        return;
+    DrawImmediateChunk();
+    ReserveImmediateChunk();
+    if (strip && m_ImmediateWrite != nullptr)
+    {
+        // The strip goes on from its last two vertices.
+        *m_ImmediateWrite++ = m_ImmediateSaved;
+        *m_ImmediateWrite++ = m_ImmediateTemplate;
+        m_ImmediateCount = 2;
+    }
 }
 
 void GfxDevice::ImmediateNormal(float x, float y, float z)
@@ -306,22 +368,19 @@ void GfxDevice::ImmediateTexCoord(int32_t unit, float x, float y, float z)
 
 void GfxDevice::ImmediateBegin(int32_t primitive, int32_t channelMask)
 {
+    if (m_ImmediateWrite != nullptr)
+        return;
+    m_ImmediateChannels = channelMask == -1 ? kGfxImmediateAllChannels : static_cast<uint32_t>(channelMask);
     m_ImmediatePrimitive = primitive;
-    m_ImmediateChannels = channelMask;
-    m_ImmediateActive = true;
-    m_ImmediateVertices.clear();
+    ReserveImmediateChunk();
+    ResetImmediateTemplate();
 }
 
 void GfxDevice::ImmediateEnd()
 {
-    if (m_ImmediateActive && !m_ImmediateVertices.empty())
-    {
-        // Quads are drawn as two triangles each.
-        CountDraw(static_cast<uint32_t>(m_ImmediateVertices.size()), m_ImmediatePrimitive, 1);
-        ++m_Stats.immediateDraws;
-    }
-    m_ImmediateActive = false;
-    m_ImmediateVertices.clear();
+    if (m_ImmediateWrite == nullptr)
+        return;
+    DrawImmediateChunk();
 }
 
 void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
@@ -359,27 +418,6 @@ uint32_t GfxDevice::CreateComputeBufferID()
 TextureID GfxDevice::CreateTextureID()
 {
     return gTextureIDCounter.fetch_add(1, std::memory_order_seq_cst) + 1;
-}
-
-void GfxDevice::BeginRenderPassImpl(const GfxRenderPassDesc& desc)
-{
-    m_RenderPassActive = true;
-    m_CurrentSubPass = 0;
-    m_SubPassCount = static_cast<int>(desc.subPassCount);
-    ++m_Stats.renderPasses;
-}
-
-void GfxDevice::NextSubPassImpl()
-{
-    if (m_RenderPassActive && m_CurrentSubPass + 1 < m_SubPassCount)
-        ++m_CurrentSubPass;
-}
-
-void GfxDevice::EndRenderPassImpl()
-{
-    m_RenderPassActive = false;
-    m_CurrentSubPass = 0;
-    m_SubPassCount = 0;
 }
 
 void GfxDevice::DrawBuffersWithIndexBuffer(GfxBuffer* indexBuffer, const GfxVertexStream* streams,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/ColorRGBAf.h"
@@ -38,16 +39,22 @@ struct GfxFrameStats
     bool operator==(const GfxFrameStats&) const = default;
 };
 
-// One immediate-mode vertex: position, normal, colour and the texture coordinates of eight units.
+inline constexpr int kGfxMaxImmediateTexCoords = 4;
+
+// One immediate-mode vertex: position, normal, colour and the texture coordinates of four units, all
+// floats in one 88-byte stream.
 struct GfxImmediateVertex
 {
     float position[3];
     float normal[3];
     ColorRGBAf color;
-    float texCoords[8][3];
+    float texCoords[kGfxMaxImmediateTexCoords][3];
 };
-
-inline constexpr int kGfxMaxImmediateTexCoords = 8;
+static_assert(sizeof(GfxImmediateVertex) == 88);
+// Vertices per dynamic-buffer chunk of immediate mode; a longer primitive is drawn chunk by chunk.
+inline constexpr uint32_t kGfxImmediateChunkVertices = 768;
+inline constexpr uint32_t kGfxImmediateAllChannels = 127;
+inline constexpr char kGfxImmediateNeedsShader[] = "GL.End requires material.SetPass before!";
 inline constexpr uint32_t kGfxTransformMirrored = 4;
 
 class DynamicVBO;
@@ -118,6 +125,9 @@ class GfxDevice
     virtual bool IsScissorEnabled() const { return m_ScissorEnabled; }
     virtual GfxRect GetScissorRect() const { return m_Scissor; }
 
+    // Whether a program is bound for a shader stage (0 vertex).
+    virtual bool IsShaderActive(int32_t stage) const { return false; }
+
     // Textures.
     virtual void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) {}
 
@@ -146,6 +156,42 @@ class GfxDevice
     virtual void SyncPendingJobs() {}
     virtual void AddSetPassCall() { ++m_Stats.setPassCalls; }
 
+    // Render surfaces (base algorithms in GfxDeviceRenderTargets.cpp).
+    virtual RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height,
+                                                        int32_t samples, int32_t depth, int32_t dimension,
+                                                        uint32_t format, uint32_t flags);
+    virtual RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int32_t width, int32_t height,
+                                                        int32_t samples, int32_t depth, int32_t dimension,
+                                                        uint32_t format, uint32_t flags);
+    virtual void DestroyRenderSurface(RenderSurfaceBase*& surface);
+    virtual void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) {}
+    virtual void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) {}
+    virtual RenderSurfaceBase* GetActiveRenderColorSurface(int index) const;
+    virtual RenderSurfaceBase* GetActiveRenderDepthSurface() const { return m_ActiveTargets.depth; }
+    virtual int GetActiveRenderTargetCount() const { return static_cast<int>(m_ActiveTargets.colorCount); }
+    virtual int GetActiveRenderTargets(RenderSurfaceBase** colors, RenderSurfaceBase** depth) const;
+    virtual int GetCurrentTargetWidth() const;
+    virtual int GetCurrentTargetHeight() const;
+    virtual bool IsRenderingToBackBuffer() const;
+    virtual RenderSurfaceBase* GetBackBufferColorSurface() const { return m_BackBufferColor; }
+    virtual RenderSurfaceBase* GetBackBufferDepthSurface() const { return m_BackBufferDepth; }
+    virtual void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    virtual uint32_t GetRenderSurfaceRecordSize(bool color) const { return sizeof(RenderSurfaceBase); }
+    virtual RenderSurfaceBase* AllocRenderSurface(bool color);
+    virtual void DeallocRenderSurface(RenderSurfaceBase* surface);
+    virtual bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) { return true; }
+    virtual bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) { return true; }
+    virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) {}
+    virtual void AliasRenderSurfacePlatform(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
+    virtual void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) { m_ActiveTargets = setup; }
+
+    // Readback of the active target. A target whose creation failed (flag kSurfaceCreationFailed) reads
+    // nothing: ReadbackImage answers false, GrabIntoRenderTexture copies nothing.
+    virtual bool ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height,
+                               int32_t destinationX, int32_t destinationY);
+    virtual void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x, int32_t y,
+                                       int32_t width, int32_t height) {}
+
     // Textures by id.
     virtual void UploadTexture2D(TextureID texture, int32_t dimension, const void* data, uint32_t size,
                                  uint32_t width, uint32_t height, uint32_t format, uint32_t mipCount,
@@ -171,7 +217,8 @@ class GfxDevice
     virtual void AcquireThreadOwnership() {}
     virtual void ReleaseThreadOwnership() {}
 
-    // Immediate mode: vertices collected between ImmediateBegin and ImmediateEnd.
+    // Immediate mode: vertices written straight into chunks of the dynamic vertex buffer between
+    // ImmediateBegin and ImmediateEnd; a triangle strip longer than a chunk continues in the next one.
     virtual void ImmediateVertex(float x, float y, float z);
     virtual void ImmediateNormal(float x, float y, float z);
     virtual void ImmediateColor(float r, float g, float b, float a);
@@ -211,7 +258,8 @@ class GfxDevice
     // The device's dynamic vertex buffer (made by GetDynamicVBO on first use).
     virtual DynamicVBO* CreateDynamicVBO();
 
-    // Render passes: the base keeps which subpass is current.
+    // Render passes emulated over render-target binding: BeginRenderPassImpl takes the pass and binds
+    // subpass 0, NextSubPassImpl binds the next one, EndRenderPassImpl resolves what asks for it.
     virtual void BeginRenderPassImpl(const GfxRenderPassDesc& desc);
     virtual void NextSubPassImpl();
     virtual void EndRenderPassImpl();
@@ -223,6 +271,11 @@ class GfxDevice
     virtual TextureID CreateTextureID();
 
     // Non-virtual operations.
+    // The validating entries: misuse is logged and changes nothing.
+    void SetRenderTargets(const GfxRenderTargetSetup& setup);
+    void BeginRenderPass(const GfxRenderPassDesc& desc);
+    void NextSubPass();
+    void EndRenderPass();
     // The dynamic vertex buffer, created on first use; safe to call from several threads.
     DynamicVBO& GetDynamicVBO();
     void DrawBuffersWithIndexBuffer(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int32_t streamCount,
@@ -250,10 +303,11 @@ class GfxDevice
     float GetProjectionParamsX() const { return m_ProjectionParamsX; }
     bool GetInvertProjection() const { return m_InvertProjection; }
     bool GetBackfaceMode() const { return m_Backface; }
-    bool IsInRenderPass() const { return m_RenderPassActive; }
+    bool IsInRenderPass() const { return m_CurrentSubPass >= 0; }
     int GetCurrentSubPass() const { return m_CurrentSubPass; }
-    const std::vector<GfxImmediateVertex>& GetImmediateVertices() const { return m_ImmediateVertices; }
+    const GfxRenderTargetSetup& GetActiveTargets() const { return m_ActiveTargets; }
     int32_t GetImmediatePrimitive() const { return m_ImmediatePrimitive; }
+    bool IsImmediatePrimitiveOpen() const { return m_ImmediateWrite != nullptr; }
 
   protected:
     // Destroys the dynamic vertex buffer (device destructors call it while their own operations still run).
@@ -303,15 +357,27 @@ class GfxDevice
     bool m_StatsActive;
 
     // Immediate mode.
-    std::vector<GfxImmediateVertex> m_ImmediateVertices;
+    void ResetImmediateTemplate();
+    void ReserveImmediateChunk();
+    void DrawImmediateChunk();
+    DynamicVBOChunkHandle m_ImmediateChunk;
+    GfxImmediateVertex* m_ImmediateWrite;
+    uint32_t m_ImmediateCount;
     GfxImmediateVertex m_ImmediateTemplate;
+    GfxImmediateVertex m_ImmediateSaved;
     int32_t m_ImmediatePrimitive;
-    int32_t m_ImmediateChannels;
-    bool m_ImmediateActive;
+    uint32_t m_ImmediateChannels;
 
-    bool m_RenderPassActive;
+    // Render targets and the render pass (current subpass -1 outside a pass), with the load and store
+    // actions each subpass resolves to.
+    GfxRenderTargetSetup m_ActiveTargets;
+    RenderSurfaceBase* m_BackBufferColor;
+    RenderSurfaceBase* m_BackBufferDepth;
+    GfxRenderPassDesc m_RenderPass;
     int m_CurrentSubPass;
-    int m_SubPassCount;
+    uint8_t m_SubPassLoad[kGfxMaxSubPasses][kGfxMaxAttachments];
+    uint8_t m_SubPassStore[kGfxMaxSubPasses][kGfxMaxAttachments];
+    void BindSubPass(int subPass);
 
   private:
     // Published with release after the object is complete; read with acquire without the lock.

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include <pthread.h>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -165,9 +166,13 @@ GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer)
     SetRealGfxDeviceThreadOwner(CurrentThread::GetID());
     const bool buildable = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
                            renderer == kGfxRendererOpenGLESCompat || renderer == kGfxRendererMetal;
-    if (!buildable || gHooks->createRealDevice == nullptr)
+    if (!buildable)
         return nullptr;
-    return gHooks->createRealDevice(renderer);
+    if (gHooks->createRealDevice != nullptr)
+        return gHooks->createRealDevice(renderer);
+    if (renderer == kGfxRendererMetal)
+        return VELMO_NEW(GfxDeviceRecording, kMemGfxDevice)(kMemGfxDevice);
+    return nullptr;
 }
 
 GfxDevice* CreateGfxDevice(GfxDeviceRenderer renderer, uint32_t clientFlags)

@@ -285,39 +285,47 @@ struct GfxRenderTargetSetup
 {
     RenderSurfaceBase* color[kGfxMaxRenderTargets] = {};
     RenderSurfaceBase* depth = nullptr;
-    int32_t colorCount = 1;
+    uint32_t colorCount = 1;
     int32_t mipLevel = 0;
     int32_t cubeFace = -1;
     int32_t depthSlice = 0;
-    uint32_t flags = 0;
-    uint8_t colorLoad = kGfxLoadLoad;
-    uint8_t colorStore = kGfxStoreStore;
+    uint32_t flags = 0; // kGfxRenderTargetsFromPass, kGfxRenderTargetsSubPassFlag
+    uint8_t colorLoad[kGfxMaxRenderTargets] = {};
+    uint8_t colorStore[kGfxMaxRenderTargets] = {};
     uint8_t depthLoad = kGfxLoadLoad;
     uint8_t depthStore = kGfxStoreStore;
 };
-static_assert(sizeof(GfxRenderTargetSetup) == 96);
+static_assert(sizeof(GfxRenderTargetSetup) == 112);
 
-// One attachment of a render pass.
+enum GfxRenderTargetsFlags : uint32_t
+{
+    kGfxRenderTargetsFromPass = 0x20,
+    kGfxRenderTargetsSubPassFlag = 0x40,
+};
+
+// One attachment of a render pass. The clear value is a colour, or for the depth attachment the depth
+// followed by the stencil value as a 32-bit integer. The packed sub-target holds the depth slice in bits
+// 0 to 19, the mip level in bits 20 to 27 and the cube face in bits 28 to 31, each signed.
 struct GfxRenderPassAttachment
 {
     RenderSurfaceBase* surface = nullptr;
-    RenderSurfaceBase* resolveTo = nullptr;
-    float clearColor[4] = {};
-    uint8_t loadAction = kGfxLoadLoad;
-    uint8_t storeAction = kGfxStoreStore;
-    uint8_t padding[6] = {};
+    int32_t loadAction = kGfxLoadLoad;
+    int32_t storeAction = kGfxStoreStore;
+    float clearValue[4] = {};
+    uint32_t packedSubTarget = 0;
 };
 static_assert(sizeof(GfxRenderPassAttachment) == 40);
 
 inline constexpr int kGfxMaxSubPasses = 8;
 inline constexpr int kGfxMaxSubPassIndices = 8;
+inline constexpr int kGfxMaxAttachments = kGfxMaxRenderTargets + 1;
 
 struct GfxSubPass
 {
     uint32_t inputCount = 0;
-    uint32_t inputs[kGfxMaxSubPassIndices] = {};
+    int32_t inputs[kGfxMaxSubPassIndices] = {};
     uint32_t colorCount = 0;
-    uint32_t colors[kGfxMaxSubPassIndices] = {};
+    int32_t colors[kGfxMaxSubPassIndices] = {};
     uint8_t flags = 0;
 };
 
@@ -326,8 +334,17 @@ struct GfxRenderPassDesc
     uint32_t subPassCount = 0;
     GfxSubPass subPasses[kGfxMaxSubPasses];
     uint32_t attachmentCount = 0;
-    GfxRenderPassAttachment attachments[kGfxMaxRenderTargets + 1];
+    GfxRenderPassAttachment attachments[kGfxMaxAttachments];
     int32_t depthAttachment = -1;
+};
+
+// Pixels read back from the active target: 4 bytes per pixel, rows of rowBytes.
+struct GfxImage
+{
+    uint8_t* data = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rowBytes = 0;
 };
 
 // A plug-in's callback for IssuePluginEvent and IssuePluginEventAndData.

@@ -44,6 +44,12 @@ TYPES = {
     "displaylist": ("ThreadedDisplayList*", "ThreadedDisplayList*", None),
     "renderpass": ("const GfxRenderPassDesc&", "GfxRenderPassDesc", "custom"),
     "fence": ("JobFence&", "JobFence", None),
+    "surface": ("RenderSurfaceBase*", "RenderSurfaceBase*", "resolve"),
+    "surfacerec": ("RenderSurfaceBase*", "RenderSurfaceBase*", None),
+    "rtsetup": ("const GfxRenderTargetSetup&", "GfxRenderTargetSetup", None),
+    "image": ("GfxImage*", "GfxImage*", None),
+    "vbochunk": ("const DynamicVBOChunkHandle&", "DynamicVBOChunkHandle", None),
+    "result": ("uint8_t*", "uint8_t*", None),
     "addr": ("void*", "void*", None),
     # element types of arrays
     "binding": ("const GfxTextureBinding*", "GfxTextureBinding", None),

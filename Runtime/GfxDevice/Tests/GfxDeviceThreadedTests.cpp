@@ -146,20 +146,39 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     }
     device.ImmediateEnd();
 
+    // A render pass of two subpasses over a colour and a depth surface.
+    RenderSurfaceBase* color = device.CreateRenderColorSurface(objects.texture + 1, 256, 128, 1, 1, 2, 0, 0);
+    RenderSurfaceBase* depthSurface = device.CreateRenderDepthSurface(objects.texture + 2, 256, 128, 1, 1, 2, 0, 0);
     GfxRenderPassDesc pass;
     pass.attachmentCount = 2;
+    pass.attachments[0].surface = color;
     pass.attachments[0].loadAction = kGfxLoadClear;
+    pass.attachments[0].clearValue[1] = 1.0f;
+    pass.attachments[1].surface = depthSurface;
+    pass.attachments[1].loadAction = kGfxLoadClear;
     pass.attachments[1].storeAction = kGfxStoreDontCare;
+    pass.attachments[1].clearValue[0] = 1.0f;
     pass.depthAttachment = 1;
     pass.subPassCount = 2;
     pass.subPasses[0].colorCount = 1;
     pass.subPasses[1].inputCount = 1;
     pass.subPasses[1].colorCount = 1;
-    device.BeginRenderPassImpl(pass);
+    device.BeginRenderPass(pass);
     device.DrawNullGeometry(kGfxPrimitiveTriangles, 3, 1);
-    device.NextSubPassImpl();
+    device.NextSubPass();
     device.DrawNullGeometry(kGfxPrimitiveTriangles, 3, 2);
-    device.EndRenderPassImpl();
+    uint8_t pixels[8 * 4 * 4] = {};
+    GfxImage image;
+    image.data = pixels;
+    image.width = 8;
+    image.height = 4;
+    image.rowBytes = 32;
+    EXPECT_TRUE(device.ReadbackImage(image, 16, 8, 4, 2, 1, 1));
+    EXPECT_EQ(17, pixels[32 + 4 + 4]);
+    EXPECT_EQ(128, pixels[2 * 32 + 4 + 2]);
+    device.EndRenderPass();
+    device.DestroyRenderSurface(color);
+    device.DestroyRenderSurface(depthSurface);
 
     // Per-frame geometry through the device's dynamic vertex buffer: an indexed quad.
     DynamicVBO& vbo = device.GetDynamicVBO();
@@ -250,8 +269,9 @@ TEST(GfxDeviceThreaded, ScriptedFrameLogsTheSameInEveryMode)
     const ModeRun direct = RunFrames(0, 0);
     const ModeRun client = RunFrames(1, GfxDeviceClient::kDefaultRingSize);
     const ModeRun threaded = RunFrames(2, GfxDeviceClient::kDefaultRingSize);
-    // 2 buffer draws, 1 immediate strip, 2 subpass draws, the dynamic chunk and the clear per frame.
-    EXPECT_EQ(static_cast<size_t>(kFrames * 7 * 2), direct.draws.size());
+    // The clear, 2 buffer draws, the strip in 2 chunks, the pass's clear and 2 subpass draws, the dynamic
+    // chunk: 9 draws, each a line and its state line.
+    EXPECT_EQ(static_cast<size_t>(kFrames * 9 * 2), direct.draws.size());
     ExpectSameRun(direct, client, false);
     ExpectSameRun(client, threaded, true);
     // Each constant buffer with its own size and bytes, in every mode.
@@ -287,14 +307,14 @@ TEST(GfxDeviceThreaded, ImmediateStripAndTextureReachTheBackEndIntact)
     ASSERT_NE(nullptr, texture);
     EXPECT_EQ(kTextureBytes, texture->size);
     EXPECT_EQ(GfxHashBytes(GetFrameObjects().pixels.data(), kTextureBytes), texture->hash);
-    bool sawStrip = false;
+    // 1,000 strip vertices: a full chunk of 768, then the strip goes on from its last two vertices.
+    EXPECT_EQ(2u, recording.GetFrameStats().immediateDraws);
+    int stripUploads = 0;
     for (const std::string& line : recording.GetLines())
-        if (line.rfind("10104 ImmediateEnd", 0) == 0)
-        {
-            sawStrip = true;
-            EXPECT_NE(std::string::npos, line.find("vertexCount=1000")) << line;
-        }
-    EXPECT_TRUE(sawStrip);
+        if (line.find("EndBufferWrite") != std::string::npos &&
+            (line.find("size=67584 ") != std::string::npos || line.find("size=20592 ") != std::string::npos))
+            ++stripUploads;
+    EXPECT_EQ(2, stripUploads);
     // The instanced draw counts its 12 triangles 16 times.
     EXPECT_EQ(1u, recording.GetFrameStats().instancedDraws);
 }

@@ -18,6 +18,11 @@ GfxDeviceRecording::~GfxDeviceRecording()
         GfxThreadableDevice::DeleteBuffer(buffer);
 }
 
+void GfxDeviceRecording::InitCaps(const MetalDeviceCapsAnswers& answers)
+{
+    InitGraphicsCapsMetal(GetGraphicsCaps(), answers);
+}
+
 std::vector<std::string> GfxDeviceRecording::GetDrawLines() const
 {
     std::vector<std::string> draws;
@@ -66,7 +71,7 @@ void GfxDeviceRecording::LogDrawState()
     m_Log.Field("backface", m_Backface);
     m_Log.Field("wireframe", m_Wireframe);
     m_Log.Field("srgb", m_SRGBWrite);
-    m_Log.Field("pass", m_RenderPassActive);
+    m_Log.Field("targets", m_ActiveTargets);
     m_Log.Field("subpass", static_cast<int32_t>(m_CurrentSubPass));
     m_Log.End();
 }
@@ -147,6 +152,78 @@ void GfxDeviceRecording::UpdateConstantBuffer(uint64_t bufferID, const void* dat
     m_Log.Field("size", size);
     m_Log.Block("data", data, data != nullptr ? size : 0);
     m_Log.End();
+}
+
+RenderSurfaceBase* GfxDeviceRecording::AllocRenderSurface(bool color)
+{
+    RenderSurfaceBase* surface = GfxThreadableDevice::AllocRenderSurface(color);
+    m_Log.RegisterObject(surface);
+    m_Log.Begin(kGfxCmd_AllocRenderSurface, "AllocRenderSurface");
+    m_Log.Field("surface", static_cast<const void*>(surface));
+    m_Log.Field("color", color);
+    m_Log.End();
+    return surface;
+}
+
+void GfxDeviceRecording::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    GfxLog_DeallocRenderSurface(m_Log, surface);
+    m_Log.ForgetObject(surface);
+    GfxThreadableDevice::DeallocRenderSurface(surface);
+}
+
+bool GfxDeviceRecording::CreateSurface(RenderSurfaceBase* surface, uint32_t format, uint32_t id, const char* name)
+{
+    m_Log.Begin(id, name);
+    m_Log.Field("surface", static_cast<const void*>(surface));
+    m_Log.Field("format", format);
+    m_Log.Field("size", GfxRect{0, 0, surface->width, surface->height});
+    m_Log.Field("samples", surface->samples);
+    m_Log.Field("created", !m_FailSurfaceCreation);
+    m_Log.End();
+    return !m_FailSurfaceCreation;
+}
+
+bool GfxDeviceRecording::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
+{
+    return CreateSurface(surface, format, kGfxCmd_CreateColorRenderSurfacePlatform, "CreateColorRenderSurfacePlatform");
+}
+
+bool GfxDeviceRecording::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
+{
+    return CreateSurface(surface, format, kGfxCmd_CreateDepthRenderSurfacePlatform, "CreateDepthRenderSurfacePlatform");
+}
+
+void GfxDeviceRecording::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
+{
+    GfxThreadableDevice::SetRenderTargetsImpl(setup);
+    GfxLog_SetRenderTargetsImpl(m_Log, setup);
+}
+
+bool GfxDeviceRecording::ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height,
+                                       int32_t destinationX, int32_t destinationY)
+{
+    m_Log.Begin(kGfxCmd_ReadbackImage, "ReadbackImage");
+    m_Log.Field("rect", GfxRect{x, y, width, height});
+    m_Log.Field("destination", GfxRect{destinationX, destinationY, 0, 0});
+    m_Log.Field("target", static_cast<const void*>(GetActiveRenderColorSurface(0)));
+    m_Log.End();
+    if (image.data == nullptr || width < 0 || height < 0 || destinationX < 0 || destinationY < 0 ||
+        destinationX + width > image.width || destinationY + height > image.height)
+        return false;
+    const uint8_t seed = static_cast<uint8_t>(GetActiveRenderColorSurface(0) != nullptr ? GetActiveRenderColorSurface(0)->height : 0);
+    for (int32_t row = 0; row < height; ++row)
+    {
+        uint8_t* pixel = image.data + (destinationY + row) * image.rowBytes + destinationX * 4;
+        for (int32_t column = 0; column < width; ++column, pixel += 4)
+        {
+            pixel[0] = static_cast<uint8_t>(x + column);
+            pixel[1] = static_cast<uint8_t>(y + row);
+            pixel[2] = seed;
+            pixel[3] = 255;
+        }
+    }
+    return true;
 }
 
 GfxBuffer* GfxDeviceRecording::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
@@ -246,18 +323,6 @@ void GfxDeviceRecording::PresentFrameIndexed(int32_t index)
     m_Log.Begin(kGfxCmd_PresentFrameIndexed, "PresentFrameIndexed");
     m_Log.Field("index", index);
     m_Log.End();
-}
-
-void GfxDeviceRecording::ImmediateEnd()
-{
-    m_Log.Begin(kGfxCmd_ImmediateEnd, "ImmediateEnd");
-    m_Log.Field("primitive", m_ImmediatePrimitive);
-    m_Log.Field("vertexCount", static_cast<uint32_t>(m_ImmediateVertices.size()));
-    m_Log.Block("vertices", m_ImmediateVertices.data(), m_ImmediateVertices.size() * sizeof(GfxImmediateVertex));
-    m_Log.End();
-    if (!m_ImmediateVertices.empty())
-        LogDrawState();
-    GfxThreadableDevice::ImmediateEnd();
 }
 
 void GfxDeviceRecording::IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data,

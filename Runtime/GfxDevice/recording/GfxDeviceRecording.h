@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
 // A buffer of the recording device: its bytes in CPU memory.
@@ -34,6 +35,9 @@ class GfxDeviceRecording : public GfxThreadableDevice
     explicit GfxDeviceRecording(MemLabelId label = kMemGfxDevice);
     ~GfxDeviceRecording() override;
 
+    // Fills the process's capability record the way the Metal device does, from answers a test chooses.
+    static void InitCaps(const MetalDeviceCapsAnswers& answers);
+
     const GfxCommandLog& GetLog() const { return m_Log; }
     void SetLogEnabled(bool enabled) { m_Log.SetEnabled(enabled); }
     const std::vector<std::string>& GetLines() const { return m_Log.GetLines(); }
@@ -41,6 +45,8 @@ class GfxDeviceRecording : public GfxThreadableDevice
     std::vector<std::string> GetDrawLines() const;
     const GfxRecordingTexture* FindTexture(TextureID texture) const;
     void SetMaxBufferedFrames(int frames) { m_MaxBufferedFrames = frames; }
+    // Makes the creation of surfaces' API objects fail (as a back end out of memory would).
+    void SetFailSurfaceCreation(bool fail) { m_FailSurfaceCreation = fail; }
 
     const GfxBlendState* CreateBlendState(const GfxBlendDesc& desc) override;
     const GfxDepthState* CreateDepthState(const GfxDepthDesc& desc) override;
@@ -51,6 +57,14 @@ class GfxDeviceRecording : public GfxThreadableDevice
     void SetStencilState(const GfxStencilState* state, int32_t reference) override;
     void SetRasterState(const GfxRasterState* state) override;
     void UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size) override;
+    RenderSurfaceBase* AllocRenderSurface(bool color) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
+    // Fills the rectangle with a pattern made of the target's ordinal and the pixel position.
+    bool ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
+                       int32_t destinationY) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
@@ -63,7 +77,8 @@ class GfxDeviceRecording : public GfxThreadableDevice
                          uint32_t height, uint32_t format, uint32_t mipCount, uint32_t uploadFlags,
                          uint32_t usage) override;
     void PresentFrameIndexed(int32_t index) override;
-    void ImmediateEnd() override;
+    // Programs are not compiled here: every stage counts as bound.
+    bool IsShaderActive(int32_t stage) const override { return true; }
     void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size) override;
 
 #include "Runtime/GfxDevice/threaded/GfxRecordingCommandDecls.gen.inl"
@@ -73,6 +88,7 @@ class GfxDeviceRecording : public GfxThreadableDevice
     void LogDrawState();
     // Gives a newly made object its ordinal.
     void RegisterOnce(const void* object);
+    bool CreateSurface(RenderSurfaceBase* surface, uint32_t format, uint32_t id, const char* name);
 
     GfxCommandLog m_Log;
     const GfxBlendState* m_Blend = nullptr;
@@ -80,5 +96,6 @@ class GfxDeviceRecording : public GfxThreadableDevice
     const GfxStencilState* m_Stencil = nullptr;
     const GfxRasterState* m_Raster = nullptr;
     int32_t m_StencilRef = 0;
+    bool m_FailSurfaceCreation = false;
     std::map<TextureID, GfxRecordingTexture> m_Textures;
 };

@@ -3,6 +3,7 @@
 // carries the address of the record that stands for it, and the side that runs the real device stores the
 // real object it creates into the record's `real` field and reads it from there afterwards. A record lives
 // until every command that names it has run.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -35,6 +36,16 @@ class ThreadedBuffer : public GfxBuffer
     uint64_t stagingOffset = 0;
 };
 
+// A render surface on the client's side: the head the engine reads, the real surface once allocated, and
+// whether the real surface's creation failed (the client answered success before it was known).
+struct ClientRenderSurface : RenderSurfaceBase
+{
+    RenderSurfaceBase* real;
+    std::atomic<uint32_t> creationFailed;
+    uint32_t restoreState;
+};
+static_assert(sizeof(ClientRenderSurface) == 56);
+
 // The real object behind a client record (null for null).
 inline const GfxBlendState* GfxResolve(const GfxBlendState* state)
 {
@@ -56,7 +67,25 @@ inline GfxBuffer* GfxResolve(GfxBuffer* buffer)
 {
     return buffer != nullptr ? static_cast<ThreadedBuffer*>(buffer)->real : nullptr;
 }
+inline RenderSurfaceBase* GfxResolve(RenderSurfaceBase* surface)
+{
+    return surface != nullptr ? static_cast<ClientRenderSurface*>(surface)->real : nullptr;
+}
 inline uint64_t GfxBufferProxySize(const GfxBuffer* buffer)
 {
     return buffer != nullptr ? buffer->GetDesc().size : 0;
 }
+
+class GfxDevice;
+
+// Whether a (real) surface's API object could not be created.
+inline bool IsCreationFailed(const RenderSurfaceBase* surface)
+{
+    return surface != nullptr && (surface->flags & kSurfaceCreationFailed) != 0;
+}
+// The setup with each client record replaced by its real surface; a colour slot without a real surface
+// stands for the real device's back buffer (the depth slot likewise). Each real surface gets the real
+// surface of its record's resolve record.
+GfxRenderTargetSetup ResolveRenderTargets(const GfxRenderTargetSetup& setup, GfxDevice& real);
+// The pass with its attachment records replaced by their real surfaces.
+GfxRenderPassDesc ResolveRenderPass(const GfxRenderPassDesc& desc);

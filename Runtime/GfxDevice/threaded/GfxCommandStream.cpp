@@ -151,16 +151,16 @@ void GfxReadCustom(GfxCommandReader& reader, GfxRenderPassDesc& desc)
         if (inputs > kGfxMaxSubPassIndices)
             StreamOutOfStep("a subpass has too many inputs");
         sub.inputCount = static_cast<uint32_t>(inputs);
-        memcpy(sub.inputs, reader.ReadArray<uint32_t>(sub.inputCount), sub.inputCount * sizeof(uint32_t));
+        memcpy(sub.inputs, reader.ReadArray<int32_t>(sub.inputCount), sub.inputCount * sizeof(int32_t));
         const uint64_t colors = reader.Read<uint64_t>();
         if (colors > kGfxMaxSubPassIndices)
             StreamOutOfStep("a subpass has too many colour attachments");
         sub.colorCount = static_cast<uint32_t>(colors);
-        memcpy(sub.colors, reader.ReadArray<uint32_t>(sub.colorCount), sub.colorCount * sizeof(uint32_t));
+        memcpy(sub.colors, reader.ReadArray<int32_t>(sub.colorCount), sub.colorCount * sizeof(int32_t));
         sub.flags = reader.Read<uint8_t>();
     }
     const uint64_t attachments = reader.Read<uint64_t>();
-    if (attachments > kGfxMaxRenderTargets + 1)
+    if (attachments > kGfxMaxAttachments)
         StreamOutOfStep("a render pass has too many attachments");
     desc.attachmentCount = static_cast<uint32_t>(attachments);
     memcpy(desc.attachments, reader.ReadArray<GfxRenderPassAttachment>(desc.attachmentCount),
@@ -291,10 +291,23 @@ void GfxCommandLog::Field(const char* name, const GfxRenderPassDesc& desc)
     for (uint32_t i = 0; i < desc.subPassCount && i < kGfxMaxSubPasses; ++i)
         text += FormatString(" in%u/out%u", desc.subPasses[i].inputCount, desc.subPasses[i].colorCount).c_str();
     text += FormatString(" attachments=%u", desc.attachmentCount).c_str();
-    for (uint32_t i = 0; i < desc.attachmentCount && i < kGfxMaxRenderTargets + 1; ++i)
+    for (uint32_t i = 0; i < desc.attachmentCount && i < kGfxMaxAttachments; ++i)
         text += " " + ObjectName(desc.attachments[i].surface) +
-                FormatString(":%u/%u", desc.attachments[i].loadAction, desc.attachments[i].storeAction).c_str();
+                FormatString(":%d/%d", desc.attachments[i].loadAction, desc.attachments[i].storeAction).c_str();
     text += FormatString(" depth=%d}", desc.depthAttachment).c_str();
+    Append(name, text);
+}
+
+void GfxCommandLog::Field(const char* name, const GfxRenderTargetSetup& setup)
+{
+    if (!m_Enabled)
+        return;
+    std::string text = "{";
+    for (uint32_t i = 0; i < setup.colorCount && i < kGfxMaxRenderTargets; ++i)
+        text += ObjectName(setup.color[i]) + FormatString(":%u/%u ", setup.colorLoad[i], setup.colorStore[i]).c_str();
+    text += "depth=" + ObjectName(setup.depth) + FormatString(":%u/%u", setup.depthLoad, setup.depthStore).c_str();
+    text += FormatString(" mip=%d face=%d slice=%d flags=%u}", setup.mipLevel, setup.cubeFace, setup.depthSlice,
+                         setup.flags).c_str();
     Append(name, text);
 }
 

@@ -158,6 +158,8 @@ class GfxCommandLog
     void Field(const char* name, GfxPluginEventCallback callback) { Object(name, reinterpret_cast<const void*>(callback)); }
     void Field(const char* name, const void* object) { Object(name, object); }
     void Field(const char* name, const JobFence& fence) { Field(name, fence.HasGroup()); }
+    void Field(const char* name, const GfxRenderTargetSetup& setup);
+    void Field(const char* name, const DynamicVBOChunkHandle& chunk) { Field(name, chunk.chunkID); }
     void Block(const char* name, const void* data, uint64_t size);
     template <class T> void Array(const char* name, const T* items, uint32_t count)
     {

@@ -1,16 +1,13 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceMessages.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.gen.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
-
-namespace
-{
-constexpr const char kCPUFenceInvalid[] = "CPU fence is invalid or very old!";
-} // namespace
 
 GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, bool threaded, uint32_t ringSize)
     : GfxDevice(label), m_Worker(nullptr), m_RealDevice(nullptr), m_ClientFlags(clientFlags), m_Threaded(threaded),
@@ -293,6 +290,154 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, 
                             streams, ranges);
 }
 
+RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool color)
+{
+    ClientRenderSurface* record = static_cast<ClientRenderSurface*>(
+        VELMO_MALLOC_ALIGNED(kMemGfxThread, sizeof(ClientRenderSurface), 16));
+    memset(static_cast<void*>(record), 0, sizeof(ClientRenderSurface));
+    new (&record->creationFailed) std::atomic<uint32_t>(0);
+    record->samples = 1;
+    record->dimension = 2;
+    record->colorSurface = color ? 1 : 0;
+    if (!m_CommandMode)
+    {
+        if (m_RealDevice != nullptr)
+            record->real = m_RealDevice->AllocRenderSurface(color);
+        return record;
+    }
+    GfxCmdWrite_AllocRenderSurface(m_Writer, record, color);
+    return record;
+}
+
+void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    if (!m_CommandMode)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->DeallocRenderSurface(GfxResolve(surface));
+        VELMO_FREE(kMemGfxThread, surface);
+        return;
+    }
+    // The worker frees the record after the real surface.
+    GfxCmdWrite_DeallocRenderSurface(m_Writer, surface);
+}
+
+// Command mode answers success at once; the worker records a failure in the record, and readback and grabs
+// of such a surface then read nothing.
+bool GfxDeviceClient::CreateSurfacePlatform(RenderSurfaceBase* surface, uint32_t format, bool color)
+{
+    ClientRenderSurface* record = static_cast<ClientRenderSurface*>(surface);
+    if (m_CommandMode)
+    {
+        if (color)
+            GfxCmdWrite_CreateColorRenderSurfacePlatform(m_Writer, surface, format);
+        else
+            GfxCmdWrite_CreateDepthRenderSurfacePlatform(m_Writer, surface, format);
+        return true;
+    }
+    if (m_RealDevice == nullptr || record->real == nullptr)
+        return false;
+    memcpy(static_cast<void*>(record->real), static_cast<const RenderSurfaceBase*>(record), sizeof(RenderSurfaceBase));
+    const bool created = color ? m_RealDevice->CreateColorRenderSurfacePlatform(record->real, format)
+                               : m_RealDevice->CreateDepthRenderSurfacePlatform(record->real, format);
+    if (!created)
+    {
+        record->real->flags |= kSurfaceCreationFailed;
+        record->creationFailed.store(1, std::memory_order_relaxed);
+    }
+    return created;
+}
+
+bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
+{
+    return CreateSurfacePlatform(surface, format, true);
+}
+
+bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
+{
+    return CreateSurfacePlatform(surface, format, false);
+}
+
+void GfxDeviceClient::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
+{
+    GfxDevice::SetRenderTargetsImpl(setup);
+    if (m_CommandMode)
+    {
+        GfxCmdWrite_SetRenderTargetsImpl(m_Writer, setup);
+        return;
+    }
+    if (m_RealDevice == nullptr)
+        return;
+    m_RealDevice->SetRenderTargetsImpl(ResolveRenderTargets(setup, *m_RealDevice));
+}
+
+bool GfxDeviceClient::ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height,
+                                    int32_t destinationX, int32_t destinationY)
+{
+    if (!m_CommandMode)
+    {
+        const RenderSurfaceBase* target = GfxResolve(GetActiveRenderColorSurface(0));
+        if (m_RealDevice == nullptr || (target != nullptr && (target->flags & kSurfaceCreationFailed) != 0))
+            return false;
+        return m_RealDevice->ReadbackImage(image, x, y, width, height, destinationX, destinationY);
+    }
+    uint8_t result = 0;
+    GfxCmdWrite_ReadbackImage(m_Writer, &image, x, y, width, height, destinationX, destinationY, &result);
+    if (!HasWorkerThread())
+        return false;
+    WaitForWorkerReply();
+    return result != 0;
+}
+
+void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x, int32_t y,
+                                            int32_t width, int32_t height)
+{
+    if (m_CommandMode)
+    {
+        GfxCmdWrite_GrabIntoRenderTexture(m_Writer, color, depth, x, y, width, height);
+        return;
+    }
+    RenderSurfaceBase* realColor = GfxResolve(color);
+    RenderSurfaceBase* realDepth = GfxResolve(depth);
+    if (m_RealDevice == nullptr || IsCreationFailed(realColor) || IsCreationFailed(realDepth) ||
+        IsCreationFailed(GfxResolve(GetActiveRenderColorSurface(0))))
+        return;
+    m_RealDevice->GrabIntoRenderTexture(realColor, realDepth, x, y, width, height);
+}
+
+void GfxDeviceClient::BeginRenderPassImpl(const GfxRenderPassDesc& desc)
+{
+    ++m_Stats.renderPasses;
+    m_CurrentSubPass = 0;
+    if (m_CommandMode)
+    {
+        GfxCmdWrite_BeginRenderPassImpl(m_Writer, desc);
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        m_RealDevice->BeginRenderPassImpl(ResolveRenderPass(desc));
+}
+
+void GfxDeviceClient::NextSubPassImpl()
+{
+    ++m_CurrentSubPass;
+    if (m_CommandMode)
+        GfxCmdWrite_NextSubPassImpl(m_Writer);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->NextSubPassImpl();
+}
+
+void GfxDeviceClient::EndRenderPassImpl()
+{
+    m_CurrentSubPass = -1;
+    if (m_CommandMode)
+        GfxCmdWrite_EndRenderPassImpl(m_Writer);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->EndRenderPassImpl();
+}
+
 void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
     SyncPendingJobs();
@@ -438,6 +583,41 @@ void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventCallback callback, i
     m_Writer.Write(uint64_t(0));
     m_Writer.Write(static_cast<const void*>(data));
     m_Writer.Publish();
+}
+
+DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
+{
+    return VELMO_NEW(ThreadedDynamicVBO, m_Label)(*this);
+}
+
+void GfxDeviceClient::FillDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, uint32_t vertexStride,
+                                          uint32_t indexStride, uint32_t vertexCount, uint32_t indexCount,
+                                          int32_t topology, const void* vertices, const void* indices)
+{
+    if (!m_Threaded && !m_CommandMode)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealChunk = FillRealDynamicVBOChunk(*m_RealDevice, vertexStride, indexStride, vertexCount, indexCount,
+                                                  topology, vertices, indices);
+        return;
+    }
+    GfxCmdWrite_FillDynamicVBOChunk(m_Writer, vertexStride, indexStride, vertexCount, indexCount, topology, chunk);
+    m_Writer.WriteBlock(vertices, static_cast<uint64_t>(vertexStride) * vertexCount, false);
+    if (indexCount != 0)
+        m_Writer.WriteBlock(indices, static_cast<uint64_t>(indexStride) * indexCount, false);
+}
+
+void GfxDeviceClient::DrawDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask,
+                                          const void* vertexDeclaration, const GfxDrawRange* ranges,
+                                          int32_t rangeCount)
+{
+    if (!m_Threaded && !m_CommandMode)
+    {
+        if (m_RealDevice != nullptr && m_RealChunk.IsValid())
+            m_RealDevice->GetDynamicVBO().DrawChunk(m_RealChunk, channelMask, vertexDeclaration, ranges, rangeCount);
+        return;
+    }
+    GfxCmdWrite_DrawDynamicVBOChunk(m_Writer, channelMask, 0, vertexDeclaration, chunk, rangeCount, ranges);
 }
 
 void GfxDeviceClient::BeginRecording()

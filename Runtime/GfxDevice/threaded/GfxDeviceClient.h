@@ -38,6 +38,14 @@ class GfxDeviceClient : public GfxDevice
     GfxDeviceWorker* GetWorker() const { return m_Worker; }
     ThreadedStreamBuffer* GetRing() const { return m_Ring; }
 
+    // The dynamic vertex buffer's two commands: a released chunk's bytes, and the draw of that chunk.
+    void FillDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, uint32_t vertexStride, uint32_t indexStride,
+                             uint32_t vertexCount, uint32_t indexCount, int32_t topology, const void* vertices,
+                             const void* indices);
+    void DrawDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, const void* vertexDeclaration,
+                             const GfxDrawRange* ranges, int32_t rangeCount);
+    DynamicVBO* CreateDynamicVBO() override;
+
     // Display lists: the calls between BeginRecording and EndRecording become a list instead of running.
     void BeginRecording();
     ThreadedDisplayList* EndRecording();
@@ -62,6 +70,19 @@ class GfxDeviceClient : public GfxDevice
     void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams, int32_t streamCount,
                      const GfxDrawRange* ranges, int32_t rangeCount, const void* vertexDeclaration,
                      uint32_t channels) override;
+    uint32_t GetRenderSurfaceRecordSize(bool color) const override { return sizeof(ClientRenderSurface); }
+    RenderSurfaceBase* AllocRenderSurface(bool color) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
+    bool ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
+                       int32_t destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override;
+    void BeginRenderPassImpl(const GfxRenderPassDesc& desc) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl() override;
     void DeleteTexture(TextureID texture) override;
     bool IsReadyToRenderFrame() override;
     void BeginFrame() override;
@@ -87,6 +108,7 @@ class GfxDeviceClient : public GfxDevice
     GfxCommandWriter& GetWriter() { return m_Writer; }
     void WaitForWorkerReply();
     bool HasWorkerThread() const;
+    bool CreateSurfacePlatform(RenderSurfaceBase* surface, uint32_t format, bool color);
     template <class Record, class Desc, class Create>
     const Record* FindOrCreateState(std::map<Desc, Record, GfxDescLess<Desc>>& map, const Desc& desc,
                                     Create createReal, void (*write)(GfxCommandWriter&, Record*));
@@ -108,5 +130,7 @@ class GfxDeviceClient : public GfxDevice
     uint32_t m_LastCPUFence;
     int m_FrameBufferIndex;
     uint32_t m_ClientPresentCount;
+    // Without a rendering thread: the real chunk behind the client's last released chunk.
+    DynamicVBOChunkHandle m_RealChunk;
     bool m_PresentPending;
 };

@@ -1,9 +1,12 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include <cstdlib>
+#include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.gen.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -239,6 +242,126 @@ bool GfxDeviceWorker::HandleUpdateConstantBuffers(GfxCommandReader& reader)
     const uint64_t* ids = reader.ReadArray<uint64_t>(count);
     const uint64_t* sizes = reader.ReadArray<uint64_t>(count);
     m_RealDevice->UpdateConstantBuffers(record.fence, record.count, data, ids, sizes);
+    return false;
+}
+
+bool GfxDeviceWorker::HandleAllocRenderSurface(GfxCommandReader& reader)
+{
+    ClientRenderSurface* record = static_cast<ClientRenderSurface*>(reader.Read<RenderSurfaceBase*>());
+    const bool color = reader.Read<uint8_t>() != 0;
+    record->real = m_RealDevice->AllocRenderSurface(color);
+    return false;
+}
+
+bool GfxDeviceWorker::HandleDeallocRenderSurface(GfxCommandReader& reader)
+{
+    RenderSurfaceBase* record = reader.Read<RenderSurfaceBase*>();
+    m_RealDevice->DeallocRenderSurface(GfxResolve(record));
+    VELMO_FREE(kMemGfxThread, record);
+    return false;
+}
+
+// The record's head goes to the real surface before the real device creates it; a failure marks both.
+static void CreateRealSurface(GfxCommandReader& reader, GfxDevice& device, bool color)
+{
+    ClientRenderSurface* record = static_cast<ClientRenderSurface*>(reader.Read<RenderSurfaceBase*>());
+    const uint32_t format = reader.Read<uint32_t>();
+    if (record->real == nullptr)
+        return;
+    memcpy(static_cast<void*>(record->real), static_cast<const RenderSurfaceBase*>(record), sizeof(RenderSurfaceBase));
+    const bool created = color ? device.CreateColorRenderSurfacePlatform(record->real, format)
+                               : device.CreateDepthRenderSurfacePlatform(record->real, format);
+    if (!created)
+    {
+        record->real->flags |= kSurfaceCreationFailed;
+        record->creationFailed.store(1, std::memory_order_relaxed);
+    }
+}
+
+bool GfxDeviceWorker::HandleCreateColorRenderSurfacePlatform(GfxCommandReader& reader)
+{
+    CreateRealSurface(reader, *m_RealDevice, true);
+    return false;
+}
+
+bool GfxDeviceWorker::HandleCreateDepthRenderSurfacePlatform(GfxCommandReader& reader)
+{
+    CreateRealSurface(reader, *m_RealDevice, false);
+    return false;
+}
+
+bool GfxDeviceWorker::HandleSetRenderTargetsImpl(GfxCommandReader& reader)
+{
+    const GfxRenderTargetSetup setup = reader.Read<GfxRenderTargetSetup>();
+    m_RealDevice->SetRenderTargetsImpl(ResolveRenderTargets(setup, *m_RealDevice));
+    return false;
+}
+
+bool GfxDeviceWorker::HandleReadbackImage(GfxCommandReader& reader)
+{
+    const GfxCmdRecord_ReadbackImage record = reader.Read<GfxCmdRecord_ReadbackImage>();
+    // A target whose creation failed after the client answered success reads nothing.
+    const RenderSurfaceBase* target = m_RealDevice->GetActiveRenderColorSurface(0);
+    bool read = false;
+    if (!IsCreationFailed(target))
+        read = m_RealDevice->ReadbackImage(*record.image, record.x, record.y, record.width, record.height,
+                                           record.destinationX, record.destinationY);
+    *record.result = read ? 1 : 0;
+    reader.Release();
+    m_ReplySemaphore.Signal();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleGrabIntoRenderTexture(GfxCommandReader& reader)
+{
+    const GfxCmdRecord_GrabIntoRenderTexture record = reader.Read<GfxCmdRecord_GrabIntoRenderTexture>();
+    RenderSurfaceBase* color = GfxResolve(record.color);
+    RenderSurfaceBase* depth = GfxResolve(record.depth);
+    if (IsCreationFailed(color) || IsCreationFailed(depth) || IsCreationFailed(m_RealDevice->GetActiveRenderColorSurface(0)))
+        return false;
+    m_RealDevice->GrabIntoRenderTexture(color, depth, record.x, record.y, record.width, record.height);
+    return false;
+}
+
+bool GfxDeviceWorker::HandleBeginRenderPassImpl(GfxCommandReader& reader)
+{
+    GfxRenderPassDesc desc;
+    GfxReadCustom(reader, desc);
+    m_RealDevice->BeginRenderPassImpl(ResolveRenderPass(desc));
+    return false;
+}
+
+bool GfxDeviceWorker::HandleFillDynamicVBOChunk(GfxCommandReader& reader)
+{
+    const GfxCmdRecord_FillDynamicVBOChunk record = reader.Read<GfxCmdRecord_FillDynamicVBOChunk>();
+    const uint64_t vertexBytes = static_cast<uint64_t>(record.vertexStride) * record.vertexCount;
+    const uint64_t indexBytes = static_cast<uint64_t>(record.indexStride) * record.indexCount;
+    // The vertex block is read before the index block starts, so the vertices are kept apart first.
+    const void* vertices = reader.ReadBlockBegin(vertexBytes, false);
+    std::vector<uint8_t> vertexCopy(static_cast<const uint8_t*>(vertices), static_cast<const uint8_t*>(vertices) + vertexBytes);
+    reader.ReadDataEnd();
+    const void* indices = nullptr;
+    if (record.indexCount != 0)
+        indices = reader.ReadBlockBegin(indexBytes, false);
+    m_RealChunk = FillRealDynamicVBOChunk(*m_RealDevice, record.vertexStride, record.indexStride, record.vertexCount,
+                                          record.indexCount, record.topology, vertexCopy.data(), indices);
+    if (record.indexCount != 0)
+        reader.ReadDataEnd();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleDrawDynamicVBOChunk(GfxCommandReader& reader)
+{
+    const GfxCmdRecord_DrawDynamicVBOChunk record = reader.Read<GfxCmdRecord_DrawDynamicVBOChunk>();
+    if (record.rangeCount < 0)
+    {
+        FatalErrorString("Gfx command stream: a chunk draw has a negative range count");
+        abort();
+    }
+    const GfxDrawRange* ranges = reader.ReadArray<GfxDrawRange>(static_cast<uint32_t>(record.rangeCount));
+    if (m_RealChunk.IsValid())
+        m_RealDevice->GetDynamicVBO().DrawChunk(m_RealChunk, record.channelMask, record.vertexDeclaration,
+                                                record.rangeCount != 0 ? ranges : nullptr, record.rangeCount);
     return false;
 }
 

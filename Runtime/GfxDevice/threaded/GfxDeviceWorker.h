@@ -60,6 +60,8 @@ class GfxDeviceWorker
     Thread m_Thread;
     bool m_ThreadStarted;
     std::atomic<uint32_t> m_PassedFence;
+    // The real chunk filled for the client's last released dynamic-buffer chunk.
+    DynamicVBOChunkHandle m_RealChunk;
 };
 
 // The CPU fence after `fence`: 0 is never a fence id.
