@@ -219,17 +219,23 @@ void ShaderPropertySheet::SetTextureWithDimension(FastPropertyName name, int32_t
         const ShaderTextureValue initial;
         std::memcpy(GetValueData(position), &initial, sizeof(initial));
     }
+    StoreTexture(position, name, textureId, dimension, extra, 0);
+}
+
+void ShaderPropertySheet::StoreTexture(int position, FastPropertyName name, int32_t textureId, int32_t dimension,
+                                       int32_t extra, int32_t multiSampled)
+{
     ShaderTextureValue value;
     std::memcpy(&value, GetValueData(position), sizeof(value));
     value.textureId = textureId;
     value.dimension = dimension;
     value.extra = extra;
-    value.multiSampled = 0;
+    value.multiSampled = multiSampled;
     std::memcpy(GetValueData(position), &value, sizeof(value));
     if ((textureId != 0 || dimension != 0) && value.declaredDimension != kTexDimAny && value.declaredDimension != dimension)
         ErrorString(FormatString("Error assigning %s texture to %s texture property '%s': Dimensions must match",
-                           GetTextureDimensionName(dimension), GetTextureDimensionName(value.declaredDimension),
-                           name.GetName()).c_str());
+                                 GetTextureDimensionName(dimension), GetTextureDimensionName(value.declaredDimension),
+                                 name.GetName()).c_str());
 }
 
 void ShaderPropertySheet::SetTextureValue(FastPropertyName name, const ShaderTextureValue& value)

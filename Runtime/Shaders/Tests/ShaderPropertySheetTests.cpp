@@ -355,3 +355,83 @@ TEST_F(ShaderPropertySheetTest, HashesFollowLayoutAndValues)
     EXPECT_EQ(sheet.GetLayoutHash(), read.GetLayoutHash());
 }
 } // namespace
+
+namespace
+{
+void ExpectVector(const ShaderPropertySheet& sheet, const char* name, std::vector<float> expected)
+{
+    float out[4];
+    sheet.GetVector(FastPropertyName(name), out);
+    EXPECT_EQ(expected, std::vector<float>(out, out + 4)) << name;
+}
+
+TEST_F(ShaderPropertySheetTest, TexturesCarryTheirAuxiliaryVectors)
+{
+    TexturePropertyName mainTex(Name("_MainTex"));
+    sheet.SetFloat(Name("_Before"), 1.0f);
+    const float texel[4] = {0.5f, 0.25f, 2, 4};
+    sheet.SetTextureById(mainTex, 0, texel);
+    ExpectVector(sheet, "_MainTex_ST", {1, 1, 0, 0});
+    ExpectVector(sheet, "_MainTex_TexelSize", {1, 1, 1, 1});
+    ExpectVector(sheet, "_MainTex_HDR", {1, 1, 0, 0});
+    for (const char* aux : {"_MainTex_ST", "_MainTex_TexelSize", "_MainTex_HDR"})
+        EXPECT_NE(0u, sheet.GetDescriptor(sheet.FindProperty(Name(aux), kShaderPropVector)) & kShaderPropAuxiliaryFlag);
+
+    sheet.SetTextureById(mainTex, 7, texel);
+    EXPECT_EQ(7, sheet.GetTextureValue(Name("_MainTex"))->textureId);
+    EXPECT_EQ(kTexDim2D, sheet.GetTextureValue(Name("_MainTex"))->dimension);
+    ExpectVector(sheet, "_MainTex_TexelSize", {0.5f, 0.25f, 2, 4});
+    // A float added before the vectors moves their positions, not the texture's references to them.
+    sheet.SetFloat(Name("_Later"), 2.0f);
+    const float scale[2] = {1.0000005f, 1}, offset[2] = {0.0000005f, 0};
+    sheet.SetTextureScaleOffset(mainTex, scale, offset);
+    ExpectVector(sheet, "_MainTex_ST", {1, 1, 0, 0});
+    const float scale2[2] = {1.0000005f, 2}, offset2[2] = {0.5f, 0};
+    sheet.SetTextureScaleOffset(mainTex, scale2, offset2);
+    ExpectVector(sheet, "_MainTex_ST", {1.0000005f, 2, 0.5f, 0});
+    sheet.SetTextureScaleOffsetComponent(mainTex, 3, 0.25f);
+    ExpectVector(sheet, "_MainTex_ST", {1.0000005f, 2, 0.5f, 0.25f});
+    ExpectVector(sheet, "_MainTex_TexelSize", {0.5f, 0.25f, 2, 4});
+    EXPECT_EQ(3, sheet.GetKindCount(kShaderPropVector));
+
+    ShaderPropertySheet copy(kMemShader);
+    const float v[4] = {9, 9, 9, 9};
+    copy.SetVector(Name("_Other"), v);
+    TexturePropertyName copied(Name("_MainTex"));
+    copy.CopyTextureProperty(copied, sheet);
+    EXPECT_EQ(7, copy.GetTextureValue(Name("_MainTex"))->textureId);
+    EXPECT_EQ(1, copy.GetTextureValue(Name("_MainTex"))->scaleOffsetIndex); // after _Other
+    ExpectVector(copy, "_MainTex_ST", {1.0000005f, 2, 0.5f, 0.25f});
+    ExpectVector(copy, "_MainTex_TexelSize", {0.5f, 0.25f, 2, 4});
+}
+
+TEST_F(ShaderPropertySheetTest, ComponentsBlendsAndValuesAsGiven)
+{
+    UseLinearColorSpace(true);
+    const float defaults[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    sheet.SetVectorComponent(Name("_Tint"), 0, defaults, kShaderPropFlagColor, 1.0f);
+    float out[4];
+    const int tint = sheet.FindProperty(Name("_Tint"), kShaderPropVector);
+    sheet.GetVectorAsGiven(tint, out);
+    EXPECT_FLOAT_EQ(1.0f, out[0]);
+    EXPECT_NEAR(0.5f, out[1], 1e-6f);
+    EXPECT_FLOAT_EQ(0.5f, out[3]);
+    sheet.GetVector(Name("_Tint"), out);
+    EXPECT_FLOAT_EQ(GammaToLinearSpace(0.5f), out[1]); // stored linear
+    EXPECT_FLOAT_EQ(0.5f, out[3]);
+
+    ShaderPropertySheet a(kMemShader), b(kMemShader), blended(kMemShader);
+    a.SetFloat(Name("_F"), 0.0f);
+    b.SetFloat(Name("_F"), 1.0f);
+    a.SetFloat(Name("_C"), 0.0f, kShaderPropFlagColor);
+    b.SetFloat(Name("_C"), 1.0f, kShaderPropFlagColor);
+    const float va[4] = {2, 2, 2, 2};
+    a.SetVector(Name("_OnlyFirst"), va);
+    blended.Lerp(a, b, 0.25f);
+    EXPECT_FLOAT_EQ(0.25f, FloatAt(blended, "_F"));
+    // The colour blends in linear space and is stored linear again: 0.25 linear.
+    EXPECT_NEAR(0.25f, FloatAt(blended, "_C"), 1e-6f);
+    EXPECT_NEAR(LinearToGammaSpace(0.25f), blended.GetFloatAsGiven(blended.FindProperty(Name("_C"), kShaderPropFloat)), 1e-6f);
+    ExpectVector(blended, "_OnlyFirst", {1.5f, 1.5f, 1.5f, 1.5f}); // the second sheet's missing vector is 0
+}
+} // namespace
