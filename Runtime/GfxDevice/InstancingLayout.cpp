@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/InstancingLayout.h"
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -59,6 +60,46 @@ void WriteValue(uint8_t* at, int dataType, const float* values, int count)
 const char* EntryName(const InstancedPropEntry& e)
 {
     return FastPropertyName::GetName(e.name);
+}
+
+void WarnUnhandled(const InstancedPropEntry& e)
+{
+    WarningString(FormatString("Instancing: Unhandled property '%s'. Values are undefined.", EntryName(e)).c_str());
+}
+
+void WarnUnsupportedType(const InstancedPropEntry& e)
+{
+    WarningString(FormatString("Instancing: Ignore property '%s' because the data type is not supported. Values are undefined.",
+                               EntryName(e)).c_str());
+}
+
+// The built-in index the render-node fill writes for an entry of this type and element count: -1 none
+// (an ordinary property), -2 unhandled for every entry, -3 a count no type has.
+int NodeFillBuiltin(int dataType, int count)
+{
+    if (dataType == kInstancedInt)
+        return count >= 1 && count <= 4 ? -1 : -3;
+    switch (count)
+    {
+    case 1:
+        return dataType == kInstancedFloat ? kInstancedLODFade : -1;
+    case 2:
+        return kInstancedSpriteFlip;
+    case 4:
+        return kInstancedSpriteColor;
+    case 6:
+        return kInstancedColorAndFlip;
+    case 3:
+    case 8:
+    case 12:
+        return -1;
+    case 16:
+        return dataType == kInstancedFloat ? kInstancedObjectToWorld : -1;
+    case 32:
+        return dataType == kInstancedFloat ? kInstancedBothMatrices : -2;
+    default:
+        return -3;
+    }
 }
 } // namespace
 
@@ -360,7 +401,7 @@ void FillInstancesFromSheet(const InstancedPropEntry* entries, int entryCount, v
             const bool both = builtin == kInstancedBothMatrices;
             if ((e.elementCount == 32) != both)
             {
-                WarningString(FormatString("Instancing: Unhandled property '%s'. Values are undefined.", EntryName(e)).c_str());
+                WarnUnhandled(e);
                 continue;
             }
             const Matrix4x4f identity(kShaderPropIdentityMatrix);
@@ -383,13 +424,12 @@ void FillInstancesFromSheet(const InstancedPropEntry* entries, int entryCount, v
         }
         if (e.elementCount == 32)
         {
-            WarningString(FormatString("Instancing: Unhandled property '%s'. Values are undefined.", EntryName(e)).c_str());
+            WarnUnhandled(e);
             continue;
         }
         if (!IsWritableCount(e.DataType(), e.elementCount))
         {
-            WarningString(FormatString("Instancing: Ignore property '%s' because the data type is not supported. Values are undefined.",
-                                       EntryName(e)).c_str());
+            WarnUnsupportedType(e);
             continue;
         }
         // An ordinary property: consecutive array elements, then the fallback's value or zeros.
@@ -480,4 +520,118 @@ bool FillInstancedDefaults(const InstancingLayout& layout, GfxDevice& device)
     JobFence noFence;
     device.UpdateConstantBuffers(noFence, count, data.data(), buffers.data(), sizes64.data());
     return true;
+}
+
+namespace
+{
+// The value of one built-in for one node (floats, up to 32).
+void BuiltinNodeValue(int builtin, const InstancedNode& node, float* out)
+{
+    switch (builtin)
+    {
+    case kInstancedLODFade:
+        out[0] = node.lodFade <= 0.0f ? -node.lodFade : std::min(std::floor(16.0f * node.lodFade), 15.0f) / 16.0f;
+        break;
+    case kInstancedSpriteFlip:
+        out[0] = 1.0f - 2.0f * node.spriteFlipX;
+        out[1] = 1.0f - 2.0f * node.spriteFlipY;
+        break;
+    case kInstancedSpriteColor:
+        std::memcpy(out, node.spriteColor, 16);
+        break;
+    case kInstancedColorAndFlip:
+        BuiltinNodeValue(kInstancedSpriteColor, node, out);
+        BuiltinNodeValue(kInstancedSpriteFlip, node, out + 4);
+        break;
+    default:
+    {
+        const Matrix4x4f identity(kShaderPropIdentityMatrix);
+        const Matrix4x4f& world = node.worldMatrix != nullptr ? *node.worldMatrix : identity;
+        Matrix4x4f inverse;
+        if (builtin != kInstancedObjectToWorld)
+            Matrix4x4f::Invert_General3D(world, inverse);
+        if (builtin == kInstancedWorldToObject)
+            std::memcpy(out, inverse.m_Data, 64);
+        else
+            std::memcpy(out, world.m_Data, 64);
+        if (builtin == kInstancedBothMatrices)
+            std::memcpy(out + 16, inverse.m_Data, 64);
+        break;
+    }
+    }
+}
+} // namespace
+
+void FillInstancesFromNodes(const InstancedPropEntry* entries, int entryCount, void* const* data, uint32_t first,
+                            uint32_t count, const ShaderPropertySheet* fallback, const InstancedNode* nodes)
+{
+    static const float kZeros[32] = {};
+    for (int i = 0; i < entryCount; ++i)
+    {
+        const InstancedPropEntry& e = entries[i];
+        if (e.IsMerged())
+            continue;
+        uint8_t* base = static_cast<uint8_t*>(data[e.constantBuffer]) + e.offset;
+        const int listed = NodeFillBuiltin(e.DataType(), e.elementCount);
+        if (listed == -3)
+        {
+            WarnUnsupportedType(e);
+            continue;
+        }
+        const int builtin = e.Builtin();
+        if (builtin != kInstancedOrdinary)
+        {
+            // A built-in is written only by the row of its type and count; 16 elements serve both matrices.
+            const bool matches = builtin == listed || (listed == kInstancedObjectToWorld && builtin == kInstancedWorldToObject);
+            if (!matches || listed == -2)
+            {
+                WarnUnhandled(e);
+                continue;
+            }
+            const bool sprite = builtin == kInstancedSpriteFlip || builtin == kInstancedSpriteColor || builtin == kInstancedColorAndFlip;
+            if (sprite && !nodes[first].isSpriteRenderer)
+            {
+                WarningStringObject("Instancing: Use SpriteColor or SpriteFlip for renderers that are not sprite renderers. "
+                                    "Values are undefined.",
+                                    nodes[first].instanceID);
+                continue;
+            }
+            float value[32];
+            for (uint32_t k = 0; k < count; ++k)
+            {
+                BuiltinNodeValue(builtin, nodes[first + k], value);
+                WriteValue(base + k * e.stride, e.DataType(), value, e.elementCount);
+            }
+            continue;
+        }
+        if (listed == -2 || e.elementCount == 32)
+        {
+            WarnUnhandled(e);
+            continue;
+        }
+        // Ordinary properties: one look-up per run of nodes that share a property-block key.
+        FastPropertyName name;
+        name.index = e.name;
+        const ShaderPropertyKind kind = static_cast<ShaderPropertyKind>(e.Kind());
+        const int written = std::min<int>(e.elementCount, static_cast<int>(kShaderPropElementSize[kind] / 4));
+        for (uint32_t k = 0; k < count;)
+        {
+            const InstancedNode& head = nodes[first + k];
+            const int own = head.sheet != nullptr ? head.sheet->FindProperty(name, kind) : -1;
+            const uint32_t ownOffset = own >= 0 ? ShaderPropertySheet::DescriptorOffset(head.sheet->GetDescriptor(own)) : 0;
+            const int shared = own < 0 && fallback != nullptr ? fallback->FindProperty(name, kind) : -1;
+            const float* common = shared >= 0 ? reinterpret_cast<const float*>(fallback->GetValueData(shared)) : kZeros;
+            uint32_t end = k + 1;
+            while (end < count && nodes[first + end].propertyBlockKey == head.propertyBlockKey)
+                ++end;
+            for (; k < end; ++k)
+            {
+                // Equal keys promise equal layouts; a node whose sheet cannot hold the value reads the common one.
+                const InstancedNode& node = nodes[first + k];
+                const bool fits = own >= 0 && node.sheet != nullptr && ownOffset + 4u * written <= node.sheet->GetValues().size();
+                const float* value = fits ? reinterpret_cast<const float*>(node.sheet->GetValues().data() + ownOffset) : common;
+                WriteValue(base + k * e.stride, e.DataType(), value, written);
+            }
+        }
+    }
 }

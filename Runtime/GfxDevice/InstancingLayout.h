@@ -151,6 +151,25 @@ void FillInstancesFromSheet(const InstancedPropEntry* entries, int entryCount, v
 // matrices and zeros and uploads the blocks; false (doing nothing) for other layouts and empty ones.
 bool FillInstancedDefaults(const InstancingLayout& layout, GfxDevice& device);
 
+// What the render-node fill reads of one drawn renderer (the render loop's nodes give it).
+struct InstancedNode
+{
+    const Matrix4x4f* worldMatrix = nullptr;
+    float lodFade = 0.0f;
+    float spriteColor[4] = {1, 1, 1, 1};
+    uint8_t spriteFlipX = 0;
+    uint8_t spriteFlipY = 0;
+    bool isSpriteRenderer = false;
+    const ShaderPropertySheet* sheet = nullptr; // the renderer's own properties, or null
+    uint64_t propertyBlockKey = 0;               // equal keys: equal sheet layouts
+    int32_t instanceID = 0;
+};
+// The render-node fill: node first + k of nodes is instance k of the run. Built-in values come from the
+// nodes; ordinary properties from each node's own sheet, else the fallback sheet, else zeros, with one
+// look-up per run of nodes sharing a property-block key.
+void FillInstancesFromNodes(const InstancedPropEntry* entries, int entryCount, void* const* data, uint32_t first,
+                            uint32_t count, const ShaderPropertySheet* fallback, const InstancedNode* nodes);
+
 // Schedules the sheet fill of instances first to first + count - 1 of the layout's buffers as a job:
 // the job gets copies of the entries and data pointers and holds a reference on source (the matrices
 // and the fallback sheet must live until the fence is done). The fence is the job's.

@@ -414,3 +414,86 @@ TEST_F(InstancingTest, DefaultsFillInstanceZeroOfDynamicLayouts)
     EXPECT_EQ(1u, device.uploads.size());
 }
 } // namespace
+
+namespace
+{
+TEST_F(InstancingTest, NodeFillWritesBuiltinsAndRunsOfPropertyBlocks)
+{
+    LogCapture capture(LogCapture::kCaptureConsole);
+    ProgramParameterSet set;
+    set.constantBuffers.push_back(StructBuffer(64, 128, {{"velmo_ObjectToWorldArray", 0, 4, 4, 0, 0},
+                                                         {"velmo_WorldToObjectArray", 0, 4, 4, 64, 0}}));
+    set.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_More", 2048,
+                                                   {{"velmo_LODFadeArray", 0, 1, 1, 0, 64},
+                                                    {"_Tint", 0, 1, 4, 256, 64},
+                                                    {"velmo_SpriteFlipArray", 0, 1, 2, 1280, 64}}));
+    InstancingLayout layout = Build({&set});
+    ASSERT_EQ(2u, layout.constantBuffers.size());
+
+    const Matrix4x4f world(2, 0, 0, 1, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1);
+    ShaderPropertySheet blockA(kMemShader), blockB(kMemShader), fallback(kMemShader);
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, grey[4] = {0.5f, 0.5f, 0.5f, 1};
+    blockA.SetVector(Name("_Tint"), red);
+    blockB.SetVector(Name("_Tint"), green);
+    fallback.SetVector(Name("_Tint"), grey);
+    InstancedNode nodes[4];
+    const float fades[4] = {-0.3f, 0.5f, 0.99f, 0.0f};
+    const ShaderPropertySheet* sheets[4] = {&blockA, &blockB, nullptr, nullptr};
+    const uint64_t keys[4] = {1, 1, 0, 0}; // blockB shares blockA's key: one look-up for both
+    for (int i = 0; i < 4; ++i)
+    {
+        nodes[i].worldMatrix = &world;
+        nodes[i].lodFade = fades[i];
+        nodes[i].sheet = sheets[i];
+        nodes[i].propertyBlockKey = keys[i];
+        nodes[i].instanceID = 40 + i;
+    }
+    std::vector<float> matrices(64 * 32, -1.0f), more(512, -1.0f);
+    void* data[2] = {matrices.data(), more.data()};
+    FillInstancesFromNodes(layout.entries.data(), static_cast<int>(layout.entries.size()), data, 0, 4, &fallback, nodes);
+
+    // Combined matrices: world then inverse, 128 bytes a node.
+    EXPECT_EQ(2.0f, matrices[32 * 1 + 0]);
+    EXPECT_EQ(1.0f, matrices[32 * 1 + 12]);
+    EXPECT_EQ(0.5f, matrices[32 * 1 + 16]);
+    EXPECT_EQ(-0.5f, matrices[32 * 1 + 16 + 12]);
+    // Fades: -f at or below 0, else floor(16 f) / 16 at most 15 / 16.
+    EXPECT_EQ((std::vector<float>{0.3f, 0.5f, 15.0f / 16, 0.0f}), std::vector<float>(more.begin(), more.begin() + 4));
+    // Tints: the run of key 1 reads each node's own sheet; nodes without a sheet take the fallback.
+    EXPECT_EQ(1.0f, more[64 + 0]);
+    EXPECT_EQ(1.0f, more[64 + 4 + 1]);
+    EXPECT_EQ(0.5f, more[64 + 8]);
+    EXPECT_EQ(0.5f, more[64 + 12]);
+    // The flip is a sprite value: not written for mesh renderers, with the warning naming the first node.
+    EXPECT_EQ(-1.0f, more[320]);
+    const std::vector<CapturedLogRecord> records = capture.Records();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_NE(std::string::npos, records[0].message.find("Use SpriteColor or SpriteFlip"));
+    EXPECT_EQ(40, records[0].instanceID);
+
+    for (InstancedNode& node : nodes)
+    {
+        node.isSpriteRenderer = true;
+        node.spriteFlipX = 1;
+    }
+    FillInstancesFromNodes(layout.entries.data(), static_cast<int>(layout.entries.size()), data, 0, 2, &fallback, nodes);
+    EXPECT_EQ((std::vector<float>{-1.0f, 1.0f, -1.0f, 1.0f}), std::vector<float>(more.begin() + 320, more.begin() + 324));
+}
+
+TEST_F(InstancingTest, NodeFillRefusesHalfMatricesAndUnknownCounts)
+{
+    LogCapture capture(LogCapture::kCaptureConsole);
+    ProgramParameterSet set;
+    set.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_Props", 4096,
+                                                   {{"velmo_ObjectToWorldArray", 3, 4, 4, 0, 8},
+                                                    {"_Odd", 0, 1, 5, 512, 8}}));
+    const InstancingLayout layout = Build({&set});
+    InstancedNode node;
+    std::vector<uint8_t> block(4096, 0xCD);
+    void* data[1] = {block.data()};
+    FillInstancesFromNodes(layout.entries.data(), static_cast<int>(layout.entries.size()), data, 0, 1, nullptr, &node);
+    EXPECT_TRUE(capture.Has("Instancing: Unhandled property 'velmo_ObjectToWorldArray'. Values are undefined."));
+    EXPECT_TRUE(capture.Has("Instancing: Ignore property '_Odd' because the data type is not supported."));
+    EXPECT_EQ(0xCD, block[0]);
+}
+} // namespace
