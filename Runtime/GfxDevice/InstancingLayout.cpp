@@ -456,31 +456,41 @@ void FillInstancesFromSheet(const InstancedPropEntry* entries, int entryCount, v
 
 namespace
 {
-// What a sheet fill job owns: copies of the entries and data pointers, and a reference on the source.
-struct SheetFillJob
+// What a fill job owns: copies of the entries and data pointers, and either a copy of the nodes or a
+// reference on the source sheet.
+struct InstanceFillJob
 {
-    SheetFillJob(const InstancingLayout& layout, void* const* buffers, const ShaderPropertySheet& sheet)
-        : entries(layout.entries, kMemTempJobAlloc), data(kMemTempJobAlloc), source(sheet)
+    InstanceFillJob(const InstancingLayout& layout, void* const* buffers, uint32_t firstInstance, uint32_t instances)
+        : entries(layout.entries, kMemTempJobAlloc), data(kMemTempJobAlloc), nodes(kMemTempJobAlloc), first(firstInstance),
+          count(instances), fallback(layout.fallbackSheet)
     {
         data.assign(buffers, buffers + layout.constantBuffers.size());
-        source.Retain();
     }
-    ~SheetFillJob() { source.Release(); }
+    ~InstanceFillJob()
+    {
+        if (source != nullptr)
+            source->Release();
+    }
 
     dynamic_array<InstancedPropEntry> entries;
     dynamic_array<void*> data;
-    uint32_t first = 0;
-    uint32_t count = 0;
-    const ShaderPropertySheet* fallback = nullptr;
+    dynamic_array<InstancedNode> nodes;
+    uint32_t first;
+    uint32_t count;
+    const ShaderPropertySheet* fallback;
     const Matrix4x4f* matrices = nullptr;
-    const ShaderPropertySheet& source;
+    const ShaderPropertySheet* source = nullptr;
 };
 
-void RunSheetFillJob(void* userData)
+void RunInstanceFillJob(void* userData)
 {
-    SheetFillJob* job = static_cast<SheetFillJob*>(userData);
-    FillInstancesFromSheet(job->entries.data(), static_cast<int>(job->entries.size()), job->data.data(), job->first,
-                           job->count, job->fallback, job->matrices, job->source);
+    InstanceFillJob* job = static_cast<InstanceFillJob*>(userData);
+    if (job->source != nullptr)
+        FillInstancesFromSheet(job->entries.data(), static_cast<int>(job->entries.size()), job->data.data(), job->first,
+                               job->count, job->fallback, job->matrices, *job->source);
+    else
+        FillInstancesFromNodes(job->entries.data(), static_cast<int>(job->entries.size()), job->data.data(), 0,
+                               job->count, job->fallback, job->nodes.data());
     VELMO_DELETE(job, kMemTempJobAlloc);
 }
 } // namespace
@@ -488,12 +498,19 @@ void RunSheetFillJob(void* userData)
 void ScheduleSheetFill(const InstancingLayout& layout, JobFence& fence, void* const* data, uint32_t first,
                        uint32_t count, const Matrix4x4f* matrices, const ShaderPropertySheet& source)
 {
-    SheetFillJob* job = VELMO_NEW(SheetFillJob, kMemTempJobAlloc)(layout, data, source);
-    job->first = first;
-    job->count = count;
-    job->fallback = layout.fallbackSheet;
+    InstanceFillJob* job = VELMO_NEW(InstanceFillJob, kMemTempJobAlloc)(layout, data, first, count);
     job->matrices = matrices;
-    ScheduleJob(fence, RunSheetFillJob, job);
+    source.Retain();
+    job->source = &source;
+    ScheduleJob(fence, RunInstanceFillJob, job);
+}
+
+void ScheduleNodeFill(const InstancingLayout& layout, JobFence& fence, void* const* data, uint32_t first,
+                      uint32_t count, const InstancedNode* nodes)
+{
+    InstanceFillJob* job = VELMO_NEW(InstanceFillJob, kMemTempJobAlloc)(layout, data, first, count);
+    job->nodes.assign(nodes + first, nodes + first + count);
+    ScheduleJob(fence, RunInstanceFillJob, job);
 }
 
 void InstancingBuffersOnDevice::AllocateConstantBufferData(void** data, const uint64_t*, const uint32_t* sizes, int count)

@@ -176,6 +176,11 @@ void FillInstancesFromNodes(const InstancedPropEntry* entries, int entryCount, v
 void ScheduleSheetFill(const InstancingLayout& layout, JobFence& fence, void* const* data, uint32_t first,
                        uint32_t count, const Matrix4x4f* matrices, const ShaderPropertySheet& source);
 
+// The same for the render-node fill: the job copies nodes first to first + count - 1 (the matrices and
+// sheets they point at must live until the fence is done).
+void ScheduleNodeFill(const InstancingLayout& layout, JobFence& fence, void* const* data, uint32_t first,
+                      uint32_t count, const InstancedNode* nodes);
+
 // A float as the instancing buffers store halves: sign, exponent and the top 10 mantissa bits
 // (truncated); values below the half range become signed zero and values above it the largest half.
 uint16_t FloatToInstancedHalf(float value);

@@ -369,6 +369,19 @@ TEST_F(InstancingTest, SheetFillRunsAsAJobHoldingItsSource)
     SyncFence(fence);
     // Instances 1..3 from element 1 on: 2, then the fallback's value.
     EXPECT_EQ((std::vector<float>{2.0f, 0.25f, 0.25f, -1.0f}), std::vector<float>(block.begin(), block.begin() + 4));
+
+    // The node fill copies its nodes: they may change once the job is scheduled.
+    InstancedNode nodes[3];
+    nodes[1].sheet = source = VELMO_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    source->SetFloat(Name("_Fade"), 7.0f);
+    nodes[1].propertyBlockKey = nodes[2].propertyBlockKey = 5;
+    nodes[2].sheet = source;
+    JobFence nodeFence;
+    ScheduleNodeFill(layout, nodeFence, data, 1, 2, nodes);
+    nodes[1].sheet = nullptr;
+    SyncFence(nodeFence);
+    EXPECT_EQ((std::vector<float>{7.0f, 7.0f, 0.25f}), std::vector<float>(block.begin(), block.begin() + 3));
+    source->Release();
     ShutdownJobSystem();
     CleanupJobSystem();
 }
