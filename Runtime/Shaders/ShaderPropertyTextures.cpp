@@ -2,6 +2,7 @@
 // blends of property sheets.
 #include <cmath>
 #include <cstring>
+#include "Runtime/Containers/CoreString.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
