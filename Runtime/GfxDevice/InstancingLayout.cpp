@@ -287,6 +287,25 @@ void InstancingLayout::PrepareConstantBuffers(InstancingBufferDevice& device, vo
     device.AllocateConstantBufferData(data, buffers.data(), sizes, count);
 }
 
+void CutInstancedBatches(const InstancedBatchNode* nodes, uint32_t count, uint32_t maxInstances,
+                         dynamic_array<InstancedBatch>& batches)
+{
+    batches.clear();
+    const uint32_t chunkSize = std::max(maxInstances, 1u);
+    uint32_t inChunk = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const bool sameMesh = i > 0 && nodes[i].meshKey == nodes[i - 1].meshKey && nodes[i].subMesh == nodes[i - 1].subMesh;
+        const bool chunkFull = inChunk == chunkSize;
+        if (chunkFull)
+            inChunk = 0;
+        if (i == 0 || !sameMesh || chunkFull)
+            batches.push_back({i, 0, inChunk, static_cast<uint8_t>(sameMesh ? 0 : 1)});
+        ++batches.back().nodeCount;
+        ++inChunk;
+    }
+}
+
 void InstancingBuffersOnDevice::AllocateConstantBufferData(void** data, const uint64_t*, const uint32_t* sizes, int count)
 {
     m_Device.AllocateConstantBufferData(data, sizes, count);

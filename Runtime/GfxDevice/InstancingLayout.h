@@ -181,6 +181,27 @@ void ScheduleSheetFill(const InstancingLayout& layout, JobFence& fence, void* co
 void ScheduleNodeFill(const InstancingLayout& layout, JobFence& fence, void* const* data, uint32_t first,
                       uint32_t count, const InstancedNode* nodes);
 
+// The instanced draw of a node list in batches: a batch is a run of nodes with the same mesh and
+// sub-mesh in one chunk of at most maxInstances instances. A full chunk starts a new one (chunk offset
+// 0, no new draw data while the mesh stays); a new mesh continues the chunk at the next instance and
+// needs its draw data.
+struct InstancedBatchNode
+{
+    uint64_t meshKey;
+    int32_t subMesh;
+};
+struct InstancedBatch
+{
+    uint32_t firstNode;
+    uint32_t nodeCount;
+    uint32_t chunkOffset; // instance index of the batch's first node within its chunk
+    uint8_t needsDrawData;
+};
+void CutInstancedBatches(const InstancedBatchNode* nodes, uint32_t count, uint32_t maxInstances,
+                         dynamic_array<InstancedBatch>& batches);
+// The "velmo_BaseInstanceID" value of a batch.
+inline float InstancedBaseInstanceValue(uint32_t chunkOffset) { return static_cast<float>(chunkOffset) + 0.5f; }
+
 // A float as the instancing buffers store halves: sign, exponent and the top 10 mantissa bits
 // (truncated); values below the half range become signed zero and values above it the largest half.
 uint16_t FloatToInstancedHalf(float value);

@@ -510,3 +510,35 @@ TEST_F(InstancingTest, NodeFillRefusesHalfMatricesAndUnknownCounts)
     EXPECT_EQ(0xCD, block[0]);
 }
 } // namespace
+
+namespace
+{
+TEST(InstancedBatches, CutByMeshAndChunk)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<InstancedBatchNode> nodes;
+        uint32_t maxInstances;
+        std::vector<std::vector<uint32_t>> batches; // first, count, chunk offset, needs draw data
+    } cases[] = {
+        {"one mesh over full chunks", {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}}, 2, {{0, 2, 0, 1}, {2, 2, 0, 0}, {4, 1, 0, 0}}},
+        {"a new mesh every node, one chunk", {{1, 0}, {2, 0}, {3, 0}}, 8, {{0, 1, 0, 1}, {1, 1, 1, 1}, {2, 1, 2, 1}}},
+        {"sub-meshes count as meshes", {{1, 0}, {1, 1}, {1, 1}}, 8, {{0, 1, 0, 1}, {1, 2, 1, 1}}},
+        {"a new mesh exactly at a full chunk", {{1, 0}, {1, 0}, {2, 0}, {2, 0}}, 2, {{0, 2, 0, 1}, {2, 2, 0, 1}}},
+        {"a chunk spans two meshes", {{1, 0}, {2, 0}, {2, 0}, {2, 0}}, 3, {{0, 1, 0, 1}, {1, 2, 1, 1}, {3, 1, 0, 0}}},
+        {"nothing", {}, 4, {}},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<InstancedBatch> batches;
+        CutInstancedBatches(c.nodes.data(), static_cast<uint32_t>(c.nodes.size()), c.maxInstances, batches);
+        std::vector<std::vector<uint32_t>> got;
+        for (const InstancedBatch& b : batches)
+            got.push_back({b.firstNode, b.nodeCount, b.chunkOffset, b.needsDrawData});
+        EXPECT_EQ(c.batches, got) << c.what;
+    }
+    EXPECT_EQ(0.5f, InstancedBaseInstanceValue(0)); // the first batch of every chunk
+    EXPECT_EQ(2.5f, InstancedBaseInstanceValue(2));
+}
+} // namespace
