@@ -35,6 +35,8 @@ struct GfxFrameStats
     uint32_t immediateDraws = 0;
     uint32_t instancedDraws = 0;
     uint32_t renderPasses = 0;
+    uint32_t dynamicBatches = 0;
+    uint32_t dynamicBatchedMeshes = 0;
     uint32_t frames = 0;
     bool operator==(const GfxFrameStats&) const = default;
 };
@@ -154,6 +156,14 @@ class GfxDevice
     // Geometry jobs.
     virtual void EndGeometryJobFrame() {}
     virtual void SyncPendingJobs() {}
+    // Dynamic batching: meshes transformed into one chunk of the dynamic vertex buffer and drawn once.
+    // Indices are 16-bit; quads become triangles; strips are joined by degenerate triangles.
+    virtual void BeginDynamicBatching(uint32_t channels, uint32_t format, uint32_t stride, const void* vertexDeclaration,
+                                      uint64_t vertexCount, uint64_t indexCount, int32_t topology);
+    virtual void DynamicBatchMesh(const Matrix4x4f& matrix, const GfxVertexDataDescription& mesh, uint32_t firstVertex,
+                                  uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                  uint32_t channelFlags, uint32_t color);
+    virtual void EndDynamicBatching(uint32_t transformType);
     virtual void AddSetPassCall() { ++m_Stats.setPassCalls; }
 
     // Render surfaces (base algorithms in GfxDeviceRenderTargets.cpp).
@@ -367,6 +377,22 @@ class GfxDevice
     GfxImmediateVertex m_ImmediateSaved;
     int32_t m_ImmediatePrimitive;
     uint32_t m_ImmediateChannels;
+
+    // The open dynamic batch (valid while its chunk was granted).
+    struct DynamicBatch
+    {
+        bool valid = false;
+        bool quads = false;
+        uint32_t channels = 0, stride = 0;
+        const void* vertexDeclaration = nullptr;
+        int32_t topology = 0;
+        DynamicVBOChunkHandle chunk;
+        uint8_t* vertexWrite = nullptr;
+        uint16_t* indexWrite = nullptr;
+        uint32_t vertexCapacity = 0, indexCapacity = 0;
+        uint32_t vertices = 0, indices = 0, meshes = 0;
+    };
+    DynamicBatch m_Batch;
 
     // Render targets and the render pass (current subpass -1 outside a pass), with the load and store
     // actions each subpass resolves to.

@@ -160,6 +160,8 @@ class GfxCommandLog
     void Field(const char* name, const JobFence& fence) { Field(name, fence.HasGroup()); }
     void Field(const char* name, const GfxRenderTargetSetup& setup);
     void Field(const char* name, const DynamicVBOChunkHandle& chunk) { Field(name, chunk.chunkID); }
+    // The mesh's layout (its data shows in the batch's upload).
+    void Field(const char* name, const GfxVertexDataDescription& mesh);
     void Block(const char* name, const void* data, uint64_t size);
     template <class T> void Array(const char* name, const T* items, uint32_t count)
     {
