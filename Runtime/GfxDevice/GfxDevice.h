@@ -404,6 +404,8 @@ class GfxDevice
     uint8_t m_SubPassLoad[kGfxMaxSubPasses][kGfxMaxAttachments];
     uint8_t m_SubPassStore[kGfxMaxSubPasses][kGfxMaxAttachments];
     void BindSubPass(int subPass);
+    RenderSurfaceBase* CreateRenderSurface(bool color, TextureID texture, int32_t width, int32_t height, int32_t samples,
+                                           int32_t depth, int32_t dimension, uint32_t format, uint32_t flags);
 
   private:
     // Published with release after the object is complete; read with acquire without the lock.
