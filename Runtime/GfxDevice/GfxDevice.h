@@ -25,18 +25,23 @@ enum GfxDeviceRenderer : int32_t
     kGfxRendererOpenGLESCompat = 17,
 };
 
-// Counters of one frame's rendering.
+// Counters of one frame's rendering. Primitives are counted by the rule of their topology, times the
+// instances drawn.
 struct GfxFrameStats
 {
-    uint32_t drawCalls = 0;
-    uint32_t triangles = 0;
-    uint32_t vertices = 0;
+    uint32_t batches = 0;   // DrawBuffers calls
+    uint32_t drawCalls = 0; // draw ranges
+    uint64_t triangles = 0;
+    uint64_t vertices = 0;
     uint32_t setPassCalls = 0;
     uint32_t immediateDraws = 0;
     uint32_t instancedDraws = 0;
     uint32_t renderPasses = 0;
     uint32_t dynamicBatches = 0;
     uint32_t dynamicBatchedMeshes = 0;
+    uint64_t dynamicBatchedTriangles = 0;
+    uint64_t dynamicBatchedVertices = 0;
+    uint64_t dynamicBatchTicks = 0; // clock ticks between the begin and the end of dynamic batches
     uint32_t frames = 0;
     bool operator==(const GfxFrameStats&) const = default;
 };
@@ -238,9 +243,11 @@ class GfxDevice
     virtual void ImmediateEnd();
 
     // Frame statistics and global depth bias.
+    // Resetting clears the counters, not the rendering time.
     virtual void ResetFrameStats() { m_Stats = GfxFrameStats(); }
-    virtual void BeginFrameStats() { m_StatsActive = true; }
-    virtual void EndFrameStats() { m_StatsActive = false; }
+    // Rendering time: the seconds between BeginFrameStats and EndFrameStats, summed.
+    virtual void BeginFrameStats();
+    virtual void EndFrameStats();
     virtual void SaveDrawStats() { m_SavedStats = m_Stats; }
     virtual void RestoreDrawStats() { m_Stats = m_SavedStats; }
     virtual void SynchronizeStats() {}
@@ -305,6 +312,8 @@ class GfxDevice
     uint32_t GetDynamicVBOFrameToken() const { return m_DynamicVBOFrameToken; }
     MemLabelId GetMemoryLabel() const { return m_Label; }
     const GfxFrameStats& GetFrameStats() const { return m_Stats; }
+    float GetRenderingTime() const { return m_RenderingTime; }
+    bool IsTimingFrameStats() const { return m_StatsActive; }
     // Bit 0: the view changed, bit 1: the projection changed; back ends consume and clear them.
     uint32_t GetMatrixChangeBits() const { return m_MatrixChangeBits; }
     void ClearMatrixChangeBits() { m_MatrixChangeBits = 0; }
@@ -365,6 +374,8 @@ class GfxDevice
     GfxFrameStats m_Stats;
     GfxFrameStats m_SavedStats;
     bool m_StatsActive;
+    double m_StatsStartTime;
+    float m_RenderingTime;
 
     // Immediate mode.
     void ResetImmediateTemplate();
@@ -391,6 +402,7 @@ class GfxDevice
         uint16_t* indexWrite = nullptr;
         uint32_t vertexCapacity = 0, indexCapacity = 0;
         uint32_t vertices = 0, indices = 0, meshes = 0;
+        uint64_t startTicks = 0;
     };
     DynamicBatch m_Batch;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Utilities/Clock.h"
 
 namespace
 {
@@ -75,6 +76,7 @@ void GfxDevice::BeginDynamicBatching(uint32_t channels, uint32_t format, uint32_
                                      uint64_t vertexCount, uint64_t indexCount, int32_t topology)
 {
     m_Batch = DynamicBatch();
+    m_Batch.startTicks = GetClock().GetTicks();
     const bool quads = topology == kGfxPrimitiveQuads;
     const uint64_t indices = quads ? (indexCount / 4) * 6 : indexCount;
     if (vertexCount == 0 || vertexCount > 0xffff || indices > 0xffffffu || stride < 12)
@@ -147,4 +149,7 @@ void GfxDevice::EndDynamicBatching(uint32_t transformType)
     vbo.DrawChunk(m_Batch.chunk, m_Batch.channels, m_Batch.vertexDeclaration, nullptr, 0);
     ++m_Stats.dynamicBatches;
     m_Stats.dynamicBatchedMeshes += m_Batch.meshes;
+    m_Stats.dynamicBatchedTriangles += GetPrimitiveCount(m_Batch.indices, m_Batch.topology);
+    m_Stats.dynamicBatchedVertices += m_Batch.vertices;
+    m_Stats.dynamicBatchTicks += GetClock().GetTicks() - m_Batch.startTicks;
 }

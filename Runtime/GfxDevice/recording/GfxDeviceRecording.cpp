@@ -284,6 +284,7 @@ void GfxDeviceRecording::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexForma
                                      int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
                                      const void* vertexDeclaration, uint32_t channels)
 {
+    ++m_Stats.batches;
     for (int32_t i = 0; i < rangeCount; ++i)
         CountDraw(ranges[i].indexCount != 0 ? ranges[i].indexCount : ranges[i].vertexCount, ranges[i].topology,
                   ranges[i].instanceCount);
