@@ -69,55 +69,44 @@ void SendFrame(GfxDevice& device, const FrameState& state)
     device.PresentFrame();
 }
 
-void GfxFrameMain_Ours(benchmark::State& benchmarkState)
+// Frames through the threaded client (ours) or straight into the recording device (reference); with
+// finish, each frame waits until the device has run it.
+void RunFrames(benchmark::State& benchmarkState, bool threaded, bool finish)
 {
     GfxDeviceRecording recording;
     recording.SetLogEnabled(false);
     GfxDeviceClient client(kMemGfxDevice, 0, true, kRingSize);
     client.InitFromRealDevice(&recording);
-    const FrameState state = MakeFrameState(client);
+    GfxDevice& device = threaded ? static_cast<GfxDevice&>(client) : recording;
+    const FrameState state = MakeFrameState(device);
     for (auto _ : benchmarkState)
-        SendFrame(client, state);
+    {
+        SendFrame(device, state);
+        if (finish)
+            device.FinishRendering();
+    }
     client.FinishRendering();
     benchmarkState.SetItemsProcessed(benchmarkState.iterations() * kCommandsPerFrame);
 }
 
-void GfxFrameMain_Ref(benchmark::State& benchmarkState)
+void GfxFrameMain_Ours(benchmark::State& state)
 {
-    GfxDeviceRecording recording;
-    recording.SetLogEnabled(false);
-    const FrameState state = MakeFrameState(recording);
-    for (auto _ : benchmarkState)
-        SendFrame(recording, state);
-    benchmarkState.SetItemsProcessed(benchmarkState.iterations() * kCommandsPerFrame);
+    RunFrames(state, true, false);
 }
 
-void GfxFrameEndToEnd_Ours(benchmark::State& benchmarkState)
+void GfxFrameMain_Ref(benchmark::State& state)
 {
-    GfxDeviceRecording recording;
-    recording.SetLogEnabled(false);
-    GfxDeviceClient client(kMemGfxDevice, 0, true, kRingSize);
-    client.InitFromRealDevice(&recording);
-    const FrameState state = MakeFrameState(client);
-    for (auto _ : benchmarkState)
-    {
-        SendFrame(client, state);
-        client.FinishRendering();
-    }
-    benchmarkState.SetItemsProcessed(benchmarkState.iterations() * kCommandsPerFrame);
+    RunFrames(state, false, false);
 }
 
-void GfxFrameEndToEnd_Ref(benchmark::State& benchmarkState)
+void GfxFrameEndToEnd_Ours(benchmark::State& state)
 {
-    GfxDeviceRecording recording;
-    recording.SetLogEnabled(false);
-    const FrameState state = MakeFrameState(recording);
-    for (auto _ : benchmarkState)
-    {
-        SendFrame(recording, state);
-        recording.FinishRendering();
-    }
-    benchmarkState.SetItemsProcessed(benchmarkState.iterations() * kCommandsPerFrame);
+    RunFrames(state, true, true);
+}
+
+void GfxFrameEndToEnd_Ref(benchmark::State& state)
+{
+    RunFrames(state, false, true);
 }
 
 BENCHMARK(GfxFrameMain_Ours);

@@ -14,6 +14,16 @@ uint32_t GetDynamicVBOChunkCount(bool offMainThread)
     return (offMainThread ? gOffMainThreadChunks : gMainThreadChunks).load(std::memory_order_relaxed);
 }
 
+bool DynamicVBO::IsChunkRequestValid(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexStride,
+                                     uint32_t indexCount)
+{
+    // A chunk needs vertices, indices need a stride of 2 or 4, and neither part may pass 1 GiB.
+    const uint64_t vertexBytes = static_cast<uint64_t>(vertexStride) * vertexCount;
+    const uint64_t indexBytes = static_cast<uint64_t>(indexStride) * indexCount;
+    return vertexBytes != 0 && (indexCount == 0 || indexStride == 2 || indexStride == 4) &&
+           vertexBytes <= 0x40000000u && indexBytes <= 0x40000000u;
+}
+
 DynamicVBOChunkHandle DynamicVBO::NewChunkHandle()
 {
     DynamicVBOChunkHandle handle;
@@ -37,12 +47,11 @@ bool GenericDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, ui
                                  uint32_t indexCount, int32_t topology, DynamicVBOChunkHandle* handle)
 {
     *handle = DynamicVBOChunkHandle();
-    // One chunk at a time; a chunk needs vertices, and indices need their stride.
+    // One chunk at a time.
+    if (m_ChunkOpen || !IsChunkRequestValid(vertexStride, vertexCount, indexStride, indexCount))
+        return false;
     const uint64_t vertexBytes = static_cast<uint64_t>(vertexStride) * vertexCount;
     const uint64_t indexBytes = static_cast<uint64_t>(indexStride) * indexCount;
-    if (m_ChunkOpen || vertexBytes == 0 || (indexCount != 0 && indexStride != 2 && indexStride != 4) ||
-        vertexBytes > 0x40000000u || indexBytes > 0x40000000u)
-        return false;
     m_Chunk.vertexStride = vertexStride;
     m_Chunk.indexStride = indexStride;
     m_Chunk.vertexCount = 0;
@@ -86,20 +95,22 @@ void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ver
     m_Chunk.indexCount = static_cast<uint32_t>(indicesWritten < indexCapacity ? indicesWritten : indexCapacity);
     if (m_Chunk.vertexCount == 0)
         return;
-    const uint64_t vertexBytes = static_cast<uint64_t>(m_Chunk.vertexCount) * m_Chunk.vertexStride;
-    GfxBuffer* vertices = EnsureBuffer(m_Chunk.vertexBuffer, vertexBytes, kGfxBufferTargetVertex, m_Chunk.vertexStride);
-    if (void* destination = m_Device.BeginBufferWrite(vertices, 0, vertexBytes))
-        memcpy(destination, m_Chunk.vertexBytes.data(), vertexBytes);
-    m_Device.EndBufferWrite(vertices, vertexBytes);
+    Upload(m_Chunk.vertexBuffer, m_Chunk.vertexBytes.data(), m_Chunk.vertexCount, m_Chunk.vertexStride,
+           kGfxBufferTargetVertex);
     if (m_Chunk.topology == kGfxPrimitiveQuads && m_Chunk.indexStride == 0)
         MakeQuadIndices();
-    if (m_Chunk.indexCount == 0)
-        return;
-    const uint64_t indexBytes = static_cast<uint64_t>(m_Chunk.indexCount) * m_Chunk.indexStride;
-    GfxBuffer* indices = EnsureBuffer(m_Chunk.indexBuffer, indexBytes, kGfxBufferTargetIndex, m_Chunk.indexStride);
-    if (void* destination = m_Device.BeginBufferWrite(indices, 0, indexBytes))
-        memcpy(destination, m_Chunk.indexBytes.data(), indexBytes);
-    m_Device.EndBufferWrite(indices, indexBytes);
+    if (m_Chunk.indexCount != 0)
+        Upload(m_Chunk.indexBuffer, m_Chunk.indexBytes.data(), m_Chunk.indexCount, m_Chunk.indexStride,
+               kGfxBufferTargetIndex);
+}
+
+void GenericDynamicVBO::Upload(GfxBuffer*& buffer, const uint8_t* bytes, uint32_t count, uint32_t stride, uint32_t target)
+{
+    const uint64_t size = static_cast<uint64_t>(count) * stride;
+    GfxBuffer* destinationBuffer = EnsureBuffer(buffer, size, target, stride);
+    if (void* destination = m_Device.BeginBufferWrite(destinationBuffer, 0, size))
+        memcpy(destination, bytes, size);
+    m_Device.EndBufferWrite(destinationBuffer, size);
 }
 
 // Quads are drawn as triangles: two per quad, (0, 1, 2) and (0, 2, 3).

@@ -41,6 +41,8 @@ class DynamicVBO
     uint32_t GetFrameToken() const { return m_FrameToken; }
 
   protected:
+    static bool IsChunkRequestValid(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexStride,
+                                    uint32_t indexCount);
     // A new chunk record with its number from the (main or off-main-thread) counter.
     DynamicVBOChunkHandle NewChunkHandle();
 
@@ -75,6 +77,8 @@ class GenericDynamicVBO : public DynamicVBO
         GfxBuffer* indexBuffer = nullptr;
     };
     void MakeQuadIndices();
+    // Copies count items of stride bytes into the device buffer of the target (made or replaced as needed).
+    void Upload(GfxBuffer*& buffer, const uint8_t* bytes, uint32_t count, uint32_t stride, uint32_t target);
     // Device buffers of `size` bytes for a target, replaced when too small.
     GfxBuffer* EnsureBuffer(GfxBuffer*& buffer, uint64_t size, uint32_t target, uint32_t stride);
 

@@ -8,6 +8,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/Clock.h"
 
 namespace
 {
@@ -50,6 +51,7 @@ GfxDevice::GfxDevice(MemLabelId label)
       m_Wireframe(false), m_Backface(false), m_GlobalStencilRef(0), m_GlobalDepthBias(0.0f),
       m_GlobalSlopeDepthBias(0.0f), m_ClipDepthMinusOneToOne(false), m_BuiltinDirty(true), m_MatrixChangeBits(0),
       m_ProjectionParamsX(1.0f), m_WorldViewDirty(true), m_ScissorEnabled(false), m_StatsActive(false),
+      m_StatsStartTime(0.0), m_RenderingTime(0.0f),
       m_ImmediateWrite(nullptr), m_ImmediateCount(0), m_ImmediatePrimitive(kGfxPrimitiveTriangles),
       m_ImmediateChannels(kGfxImmediateAllChannels),
       m_BackBufferColor(nullptr), m_BackBufferDepth(nullptr), m_CurrentSubPass(-1), m_DynamicVBO(nullptr),
@@ -428,9 +430,29 @@ void GfxDevice::DrawBuffersWithIndexBuffer(GfxBuffer* indexBuffer, const GfxVert
     DrawBuffers(indexBuffer, indexFormat, streams, streamCount, ranges, rangeCount, vertexDeclaration, channels);
 }
 
+namespace
+{
+double SecondsNow()
+{
+    return static_cast<double>(TicksToNanoseconds(GetClock().GetTicks())) * 1e-9;
+}
+} // namespace
+
+void GfxDevice::BeginFrameStats()
+{
+    m_StatsActive = true;
+    m_StatsStartTime = SecondsNow();
+}
+
+void GfxDevice::EndFrameStats()
+{
+    m_StatsActive = false;
+    m_RenderingTime += static_cast<float>(SecondsNow() - m_StatsStartTime);
+}
+
 void GfxDevice::CountDraw(uint32_t count, int32_t topology, uint32_t instances)
 {
-    const uint32_t instanceCount = instances == 0 ? 1 : instances;
+    const uint64_t instanceCount = instances == 0 ? 1 : instances;
     ++m_Stats.drawCalls;
     m_Stats.triangles += GetPrimitiveCount(count, topology) * instanceCount;
     m_Stats.vertices += count * instanceCount;

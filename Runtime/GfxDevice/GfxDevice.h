@@ -25,16 +25,23 @@ enum GfxDeviceRenderer : int32_t
     kGfxRendererOpenGLESCompat = 17,
 };
 
-// Counters of one frame's rendering.
+// Counters of one frame's rendering. Primitives are counted by the rule of their topology, times the
+// instances drawn.
 struct GfxFrameStats
 {
-    uint32_t drawCalls = 0;
-    uint32_t triangles = 0;
-    uint32_t vertices = 0;
+    uint32_t batches = 0;   // DrawBuffers calls
+    uint32_t drawCalls = 0; // draw ranges
+    uint64_t triangles = 0;
+    uint64_t vertices = 0;
     uint32_t setPassCalls = 0;
     uint32_t immediateDraws = 0;
     uint32_t instancedDraws = 0;
     uint32_t renderPasses = 0;
+    uint32_t dynamicBatches = 0;
+    uint32_t dynamicBatchedMeshes = 0;
+    uint64_t dynamicBatchedTriangles = 0;
+    uint64_t dynamicBatchedVertices = 0;
+    uint64_t dynamicBatchTicks = 0; // clock ticks between the begin and the end of dynamic batches
     uint32_t frames = 0;
     bool operator==(const GfxFrameStats&) const = default;
 };
@@ -154,6 +161,14 @@ class GfxDevice
     // Geometry jobs.
     virtual void EndGeometryJobFrame() {}
     virtual void SyncPendingJobs() {}
+    // Dynamic batching: meshes transformed into one chunk of the dynamic vertex buffer and drawn once.
+    // Indices are 16-bit; quads become triangles; strips are joined by degenerate triangles.
+    virtual void BeginDynamicBatching(uint32_t channels, uint32_t format, uint32_t stride, const void* vertexDeclaration,
+                                      uint64_t vertexCount, uint64_t indexCount, int32_t topology);
+    virtual void DynamicBatchMesh(const Matrix4x4f& matrix, const GfxVertexDataDescription& mesh, uint32_t firstVertex,
+                                  uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                  uint32_t channelFlags, uint32_t color);
+    virtual void EndDynamicBatching(uint32_t transformType);
     virtual void AddSetPassCall() { ++m_Stats.setPassCalls; }
 
     // Render surfaces (base algorithms in GfxDeviceRenderTargets.cpp).
@@ -228,9 +243,11 @@ class GfxDevice
     virtual void ImmediateEnd();
 
     // Frame statistics and global depth bias.
+    // Resetting clears the counters, not the rendering time.
     virtual void ResetFrameStats() { m_Stats = GfxFrameStats(); }
-    virtual void BeginFrameStats() { m_StatsActive = true; }
-    virtual void EndFrameStats() { m_StatsActive = false; }
+    // Rendering time: the seconds between BeginFrameStats and EndFrameStats, summed.
+    virtual void BeginFrameStats();
+    virtual void EndFrameStats();
     virtual void SaveDrawStats() { m_SavedStats = m_Stats; }
     virtual void RestoreDrawStats() { m_Stats = m_SavedStats; }
     virtual void SynchronizeStats() {}
@@ -295,6 +312,8 @@ class GfxDevice
     uint32_t GetDynamicVBOFrameToken() const { return m_DynamicVBOFrameToken; }
     MemLabelId GetMemoryLabel() const { return m_Label; }
     const GfxFrameStats& GetFrameStats() const { return m_Stats; }
+    float GetRenderingTime() const { return m_RenderingTime; }
+    bool IsTimingFrameStats() const { return m_StatsActive; }
     // Bit 0: the view changed, bit 1: the projection changed; back ends consume and clear them.
     uint32_t GetMatrixChangeBits() const { return m_MatrixChangeBits; }
     void ClearMatrixChangeBits() { m_MatrixChangeBits = 0; }
@@ -355,6 +374,8 @@ class GfxDevice
     GfxFrameStats m_Stats;
     GfxFrameStats m_SavedStats;
     bool m_StatsActive;
+    double m_StatsStartTime;
+    float m_RenderingTime;
 
     // Immediate mode.
     void ResetImmediateTemplate();
@@ -368,6 +389,23 @@ class GfxDevice
     int32_t m_ImmediatePrimitive;
     uint32_t m_ImmediateChannels;
 
+    // The open dynamic batch (valid while its chunk was granted).
+    struct DynamicBatch
+    {
+        bool valid = false;
+        bool quads = false;
+        uint32_t channels = 0, stride = 0;
+        const void* vertexDeclaration = nullptr;
+        int32_t topology = 0;
+        DynamicVBOChunkHandle chunk;
+        uint8_t* vertexWrite = nullptr;
+        uint16_t* indexWrite = nullptr;
+        uint32_t vertexCapacity = 0, indexCapacity = 0;
+        uint32_t vertices = 0, indices = 0, meshes = 0;
+        uint64_t startTicks = 0;
+    };
+    DynamicBatch m_Batch;
+
     // Render targets and the render pass (current subpass -1 outside a pass), with the load and store
     // actions each subpass resolves to.
     GfxRenderTargetSetup m_ActiveTargets;
@@ -378,6 +416,8 @@ class GfxDevice
     uint8_t m_SubPassLoad[kGfxMaxSubPasses][kGfxMaxAttachments];
     uint8_t m_SubPassStore[kGfxMaxSubPasses][kGfxMaxAttachments];
     void BindSubPass(int subPass);
+    RenderSurfaceBase* CreateRenderSurface(bool color, TextureID texture, int32_t width, int32_t height, int32_t samples,
+                                           int32_t depth, int32_t dimension, uint32_t format, uint32_t flags);
 
   private:
     // Published with release after the object is complete; read with acquire without the lock.

@@ -30,11 +30,11 @@ void GfxDevice::AliasRenderSurfacePlatform(RenderSurfaceBase* destination, const
     memcpy(static_cast<void*>(destination), source, GetRenderSurfaceRecordSize(source->colorSurface != 0));
 }
 
-namespace
+RenderSurfaceBase* GfxDevice::CreateRenderSurface(bool color, TextureID texture, int32_t width, int32_t height,
+                                                  int32_t samples, int32_t depth, int32_t dimension, uint32_t format,
+                                                  uint32_t flags)
 {
-RenderSurfaceBase* FillSurface(RenderSurfaceBase* surface, TextureID texture, int32_t width, int32_t height,
-                               int32_t samples, int32_t depth, int32_t dimension, uint32_t flags)
-{
+    RenderSurfaceBase* surface = AllocRenderSurface(color);
     surface->textureID = texture;
     surface->width = width;
     surface->height = height;
@@ -48,30 +48,26 @@ RenderSurfaceBase* FillSurface(RenderSurfaceBase* surface, TextureID texture, in
         surface->loadAction = kGfxLoadDontCare;
         surface->storeAction = kGfxStoreDontCare;
     }
+    const bool created = color ? CreateColorRenderSurfacePlatform(surface, format)
+                               : CreateDepthRenderSurfacePlatform(surface, format);
+    // The record is returned also when the API object could not be made.
+    if (!created)
+        surface->flags |= kSurfaceCreationFailed;
     return surface;
 }
-} // namespace
 
 RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height,
                                                        int32_t samples, int32_t depth, int32_t dimension,
                                                        uint32_t format, uint32_t flags)
 {
-    RenderSurfaceBase* surface = FillSurface(AllocRenderSurface(true), texture, width, height, samples, depth,
-                                             dimension, flags);
-    if (!CreateColorRenderSurfacePlatform(surface, format))
-        surface->flags |= kSurfaceCreationFailed;
-    return surface;
+    return CreateRenderSurface(true, texture, width, height, samples, depth, dimension, format, flags);
 }
 
 RenderSurfaceBase* GfxDevice::CreateRenderDepthSurface(TextureID texture, int32_t width, int32_t height,
                                                        int32_t samples, int32_t depth, int32_t dimension,
                                                        uint32_t format, uint32_t flags)
 {
-    RenderSurfaceBase* surface = FillSurface(AllocRenderSurface(false), texture, width, height, samples, depth,
-                                             dimension, flags);
-    if (!CreateDepthRenderSurfacePlatform(surface, format))
-        surface->flags |= kSurfaceCreationFailed;
-    return surface;
+    return CreateRenderSurface(false, texture, width, height, samples, depth, dimension, format, flags);
 }
 
 void GfxDevice::DestroyRenderSurface(RenderSurfaceBase*& surface)

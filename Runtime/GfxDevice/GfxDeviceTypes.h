@@ -347,5 +347,21 @@ struct GfxImage
     int32_t rowBytes = 0;
 };
 
+// The vertex data of one mesh for batching: positions (3 floats at offset 0 of each vertex), optional
+// normals and tangents (3 floats at their offsets, -1 when absent), and the other channels, copied as they
+// are. The vertex data must stay valid until the device has run the batch (a rendering thread runs it
+// later).
+struct GfxVertexDataDescription
+{
+    const void* vertices = nullptr;
+    uint32_t dataSize = 0;
+    uint32_t stride = 0;
+    int32_t normalOffset = -1;
+    int32_t tangentOffset = -1;
+    uint32_t channelMask = 0;
+    uint8_t reserved[68] = {};
+};
+static_assert(sizeof(GfxVertexDataDescription) == 96);
+
 // A plug-in's callback for IssuePluginEvent and IssuePluginEventAndData.
 typedef void (*GfxPluginEventCallback)(int32_t eventID, void* data);

@@ -37,6 +37,9 @@ struct FrameObjects
     TextureID texture;
     std::vector<uint8_t> pixels;
     std::vector<uint8_t> pluginData;
+    // A small mesh for dynamic batching: 4 vertices of position, normal and a colour word (28 bytes).
+    std::vector<float> meshVertices;
+    std::vector<uint16_t> meshQuad;
 };
 
 FrameObjects& GetFrameObjects()
@@ -47,6 +50,13 @@ FrameObjects& GetFrameObjects()
         o.pixels.resize(kTextureBytes);
         for (uint32_t i = 0; i < kTextureBytes; ++i)
             o.pixels[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
+        for (int v = 0; v < 4; ++v)
+        {
+            const float vertex[7] = {static_cast<float>(v & 1), static_cast<float>(v >> 1), 0.0f, 0.0f, 0.0f, 1.0f,
+                                     static_cast<float>(v)};
+            o.meshVertices.insert(o.meshVertices.end(), vertex, vertex + 7);
+        }
+        o.meshQuad = {0, 1, 3, 2};
         o.pluginData.resize(20000);
         for (size_t i = 0; i < o.pluginData.size(); ++i)
             o.pluginData[i] = static_cast<uint8_t>(i ^ (i >> 8));
@@ -191,6 +201,18 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     vbo.ReleaseChunk(chunk, 4, 6);
     vbo.DrawChunk(chunk, 1, nullptr, nullptr, 0);
 
+    // Three copies of a quad mesh batched into one draw.
+    GfxVertexDataDescription mesh;
+    mesh.vertices = objects.meshVertices.data();
+    mesh.dataSize = static_cast<uint32_t>(objects.meshVertices.size() * sizeof(float));
+    mesh.stride = 28;
+    mesh.normalOffset = 12;
+    device.BeginDynamicBatching(3, 0, 28, nullptr, 12, 12, kGfxPrimitiveQuads);
+    for (int copy = 0; copy < 3; ++copy)
+        device.DynamicBatchMesh(Translation(static_cast<float>(copy), 0.0f, static_cast<float>(frame)), mesh, 0, 4,
+                                objects.meshQuad.data(), 4, 3, 0xffffffffu);
+    device.EndDynamicBatching(0);
+
     // Constant buffers filled by a job: data addresses, ids and sizes reach the back end in step.
     const uint32_t constantSizes[3] = {64, 16, 256};
     void* constantData[3];
@@ -270,8 +292,8 @@ TEST(GfxDeviceThreaded, ScriptedFrameLogsTheSameInEveryMode)
     const ModeRun client = RunFrames(1, GfxDeviceClient::kDefaultRingSize);
     const ModeRun threaded = RunFrames(2, GfxDeviceClient::kDefaultRingSize);
     // The clear, 2 buffer draws, the strip in 2 chunks, the pass's clear and 2 subpass draws, the dynamic
-    // chunk: 9 draws, each a line and its state line.
-    EXPECT_EQ(static_cast<size_t>(kFrames * 9 * 2), direct.draws.size());
+    // chunk, the dynamic batch: 10 draws, each a line and its state line.
+    EXPECT_EQ(static_cast<size_t>(kFrames * 10 * 2), direct.draws.size());
     ExpectSameRun(direct, client, false);
     ExpectSameRun(client, threaded, true);
     // Each constant buffer with its own size and bytes, in every mode.

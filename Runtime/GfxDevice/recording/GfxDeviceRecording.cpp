@@ -76,48 +76,37 @@ void GfxDeviceRecording::LogDrawState()
     m_Log.End();
 }
 
-const GfxBlendState* GfxDeviceRecording::CreateBlendState(const GfxBlendDesc& desc)
+template <class State, class Desc>
+const State* GfxDeviceRecording::LogStateCreation(const State* state, const Desc& desc, uint32_t id, const char* name)
 {
-    const GfxBlendState* state = GfxThreadableDevice::CreateBlendState(desc);
     RegisterOnce(state);
-    m_Log.Begin(kGfxCmd_CreateBlendState, "CreateBlendState");
+    m_Log.Begin(id, name);
     m_Log.Field("state", static_cast<const void*>(state));
     m_Log.Block("desc", &desc, sizeof(desc));
     m_Log.End();
     return state;
+}
+
+const GfxBlendState* GfxDeviceRecording::CreateBlendState(const GfxBlendDesc& desc)
+{
+    return LogStateCreation(GfxThreadableDevice::CreateBlendState(desc), desc, kGfxCmd_CreateBlendState, "CreateBlendState");
 }
 
 const GfxDepthState* GfxDeviceRecording::CreateDepthState(const GfxDepthDesc& desc)
 {
-    const GfxDepthState* state = GfxThreadableDevice::CreateDepthState(desc);
-    RegisterOnce(state);
-    m_Log.Begin(kGfxCmd_CreateDepthState, "CreateDepthState");
-    m_Log.Field("state", static_cast<const void*>(state));
-    m_Log.Block("desc", &desc, sizeof(desc));
-    m_Log.End();
-    return state;
+    return LogStateCreation(GfxThreadableDevice::CreateDepthState(desc), desc, kGfxCmd_CreateDepthState, "CreateDepthState");
 }
 
 const GfxStencilState* GfxDeviceRecording::CreateStencilState(const GfxStencilDesc& desc)
 {
-    const GfxStencilState* state = GfxThreadableDevice::CreateStencilState(desc);
-    RegisterOnce(state);
-    m_Log.Begin(kGfxCmd_CreateStencilState, "CreateStencilState");
-    m_Log.Field("state", static_cast<const void*>(state));
-    m_Log.Block("desc", &desc, sizeof(desc));
-    m_Log.End();
-    return state;
+    return LogStateCreation(GfxThreadableDevice::CreateStencilState(desc), desc, kGfxCmd_CreateStencilState,
+                            "CreateStencilState");
 }
 
 const GfxRasterState* GfxDeviceRecording::CreateRasterState(const GfxRasterDesc& desc)
 {
-    const GfxRasterState* state = GfxThreadableDevice::CreateRasterState(desc);
-    RegisterOnce(state);
-    m_Log.Begin(kGfxCmd_CreateRasterState, "CreateRasterState");
-    m_Log.Field("state", static_cast<const void*>(state));
-    m_Log.Block("desc", &desc, sizeof(desc));
-    m_Log.End();
-    return state;
+    return LogStateCreation(GfxThreadableDevice::CreateRasterState(desc), desc, kGfxCmd_CreateRasterState,
+                            "CreateRasterState");
 }
 
 void GfxDeviceRecording::SetBlendState(const GfxBlendState* state)
@@ -295,6 +284,7 @@ void GfxDeviceRecording::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexForma
                                      int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
                                      const void* vertexDeclaration, uint32_t channels)
 {
+    ++m_Stats.batches;
     for (int32_t i = 0; i < rangeCount; ++i)
         CountDraw(ranges[i].indexCount != 0 ? ranges[i].indexCount : ranges[i].vertexCount, ranges[i].topology,
                   ranges[i].instanceCount);

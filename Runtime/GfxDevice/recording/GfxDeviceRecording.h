@@ -88,6 +88,8 @@ class GfxDeviceRecording : public GfxThreadableDevice
     void LogDrawState();
     // Gives a newly made object its ordinal.
     void RegisterOnce(const void* object);
+    template <class State, class Desc>
+    const State* LogStateCreation(const State* state, const Desc& desc, uint32_t id, const char* name);
     bool CreateSurface(RenderSurfaceBase* surface, uint32_t format, uint32_t id, const char* name);
 
     GfxCommandLog m_Log;

@@ -311,6 +311,14 @@ void GfxCommandLog::Field(const char* name, const GfxRenderTargetSetup& setup)
     Append(name, text);
 }
 
+void GfxCommandLog::Field(const char* name, const GfxVertexDataDescription& mesh)
+{
+    if (!m_Enabled)
+        return;
+    Append(name, FormatString("{size=%u stride=%u normal=%d tangent=%d channels=%u}", mesh.dataSize, mesh.stride,
+                              mesh.normalOffset, mesh.tangentOffset, mesh.channelMask).c_str());
+}
+
 void GfxCommandLog::Block(const char* name, const void* data, uint64_t size)
 {
     if (!m_Enabled)

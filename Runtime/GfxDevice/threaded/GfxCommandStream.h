@@ -81,6 +81,8 @@ class GfxCommandWriter
         void* destination = m_Stream->GetWriteDataPointer(length, alignment);
         if (destination == nullptr)
             SlotNotWritable();
+        // The ring is larger than the caches: ask for the lines a few commands ahead before they are written.
+        __builtin_prefetch(static_cast<char*>(destination) + 512, 1, 0);
         return destination;
     }
     [[noreturn]] static void SlotNotWritable();
@@ -121,6 +123,7 @@ class GfxCommandReader
         const void* source = m_Stream->GetReadDataPointer(length, alignment);
         if (source == nullptr)
             SlotNotReadable();
+        __builtin_prefetch(static_cast<const char*>(source) + 512, 0, 0);
         return source;
     }
     [[noreturn]] static void SlotNotReadable();
@@ -160,6 +163,8 @@ class GfxCommandLog
     void Field(const char* name, const JobFence& fence) { Field(name, fence.HasGroup()); }
     void Field(const char* name, const GfxRenderTargetSetup& setup);
     void Field(const char* name, const DynamicVBOChunkHandle& chunk) { Field(name, chunk.chunkID); }
+    // The mesh's layout (its data shows in the batch's upload).
+    void Field(const char* name, const GfxVertexDataDescription& mesh);
     void Block(const char* name, const void* data, uint64_t size);
     template <class T> void Array(const char* name, const T* items, uint32_t count)
     {

@@ -269,6 +269,7 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, 
         ErrorString("DrawBuffers: invalid stream or range count");
         return;
     }
+    ++m_Stats.batches;
     for (int32_t i = 0; i < rangeCount; ++i)
         CountDraw(ranges[i].indexCount != 0 ? ranges[i].indexCount : ranges[i].vertexCount, ranges[i].topology,
                   ranges[i].instanceCount);

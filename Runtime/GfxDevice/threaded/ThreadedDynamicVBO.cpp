@@ -7,11 +7,10 @@ bool ThreadedDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, u
                                   uint32_t indexCount, int32_t topology, DynamicVBOChunkHandle* handle)
 {
     *handle = DynamicVBOChunkHandle();
+    if (m_Open || !IsChunkRequestValid(vertexStride, vertexCount, indexStride, indexCount))
+        return false;
     const uint64_t vertexBytes = static_cast<uint64_t>(vertexStride) * vertexCount;
     const uint64_t indexBytes = static_cast<uint64_t>(indexStride) * indexCount;
-    if (m_Open || vertexBytes == 0 || (indexCount != 0 && indexStride != 2 && indexStride != 4) ||
-        vertexBytes > 0x40000000u || indexBytes > 0x40000000u)
-        return false;
     m_Vertices.resize(vertexBytes);
     m_Indices.resize(indexBytes);
     m_VertexStride = vertexStride;
