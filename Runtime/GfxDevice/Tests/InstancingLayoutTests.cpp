@@ -542,3 +542,22 @@ TEST(InstancedBatches, CutByMeshAndChunk)
     EXPECT_EQ(2.5f, InstancedBaseInstanceValue(2));
 }
 } // namespace
+
+namespace
+{
+TEST_F(InstancingTest, EntriesStayOrderedByBufferThenOffset)
+{
+    ProgramParameterSet vertex, fragment;
+    vertex.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_A", 1024, {{"_A1", 0, 1, 1, 100, 8}}));
+    vertex.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_B", 1024, {{"_B0", 0, 1, 1, 0, 8}}));
+    fragment.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_A", 1024, {{"_A2", 0, 1, 1, 200, 8}}));
+    fragment.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_A2", 1024, {{"_A2Again", 0, 1, 1, 200, 8}}));
+    const InstancingLayout layout = Build({&vertex, &fragment});
+    std::vector<std::vector<int>> got;
+    for (const InstancedPropEntry& e : layout.entries)
+        got.push_back({e.constantBuffer, e.offset});
+    // A later entry of buffer 0 goes before every entry of buffer 1, whatever their offsets.
+    EXPECT_EQ((std::vector<std::vector<int>>{{0, 100}, {0, 200}, {1, 0}, {2, 200}}), got);
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 3}), std::vector<uint32_t>(layout.lastEntry.begin(), layout.lastEntry.end()));
+}
+} // namespace
