@@ -1,10 +1,19 @@
 #pragma once
-// The graphics device interface: the one object through which the engine renders. Only the part that
-// engine start-up, the frame loop and shut-down use is declared here; the rendering operations join it
-// with the graphics area. Optional operations answer harmlessly: empty bodies for commands and true for
-// the questions whether the device can render.
+// The graphics device interface: the one object through which the engine renders. Virtual operations are
+// declared in groups, in the order of the device's operation table; each subclass extends it at its end.
+// Operations whose effect exists only in a graphics API have harmless bodies here (nothing, 0, null, true
+// for "can the device render"); everything that can be computed without an API lives in this base
+// (matrices, immediate-mode vertices, render-pass bookkeeping, statistics, id counters), so back ends and
+// the device client share one implementation.
+#include <atomic>
 #include <cstdint>
+#include <vector>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Math/ColorRGBAf.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 // Renderer kinds a device records.
 enum GfxDeviceRenderer : int32_t
@@ -16,6 +25,47 @@ enum GfxDeviceRenderer : int32_t
     kGfxRendererOpenGLESCompat = 17,
 };
 
+// Counters of one frame's rendering. Primitives are counted by the rule of their topology, times the
+// instances drawn.
+struct GfxFrameStats
+{
+    uint32_t batches = 0;   // DrawBuffers calls
+    uint32_t drawCalls = 0; // draw ranges
+    uint64_t triangles = 0;
+    uint64_t vertices = 0;
+    uint32_t setPassCalls = 0;
+    uint32_t immediateDraws = 0;
+    uint32_t instancedDraws = 0;
+    uint32_t renderPasses = 0;
+    uint32_t dynamicBatches = 0;
+    uint32_t dynamicBatchedMeshes = 0;
+    uint64_t dynamicBatchedTriangles = 0;
+    uint64_t dynamicBatchedVertices = 0;
+    uint64_t dynamicBatchTicks = 0; // clock ticks between the begin and the end of dynamic batches
+    uint32_t frames = 0;
+    bool operator==(const GfxFrameStats&) const = default;
+};
+
+inline constexpr int kGfxMaxImmediateTexCoords = 4;
+
+// One immediate-mode vertex: position, normal, colour and the texture coordinates of four units, all
+// floats in one 88-byte stream.
+struct GfxImmediateVertex
+{
+    float position[3];
+    float normal[3];
+    ColorRGBAf color;
+    float texCoords[kGfxMaxImmediateTexCoords][3];
+};
+static_assert(sizeof(GfxImmediateVertex) == 88);
+// Vertices per dynamic-buffer chunk of immediate mode; a longer primitive is drawn chunk by chunk.
+inline constexpr uint32_t kGfxImmediateChunkVertices = 768;
+inline constexpr uint32_t kGfxImmediateAllChannels = 127;
+inline constexpr char kGfxImmediateNeedsShader[] = "GL.End requires material.SetPass before!";
+inline constexpr uint32_t kGfxTransformMirrored = 4;
+
+class DynamicVBO;
+
 class GfxDevice
 {
   public:
@@ -24,65 +74,368 @@ class GfxDevice
     GfxDevice(const GfxDevice&) = delete;
     GfxDevice& operator=(const GfxDevice&) = delete;
 
-    // Frames. BeginFrame sets the in-frame flag and EndFrame clears it (EndFrame outside a frame does
-    // nothing); PresentFrame shows the back buffer.
+    // Lifetime and plug-in hooks.
+    virtual void InvalidateState();
+    virtual void BeforePluginRender() { InvalidateState(); }
+    virtual void AfterPluginRender() { InvalidateState(); }
+    virtual int GetDeviceLevel() const { return 0; }
+    virtual void SetMaxQueuedFrames(int32_t frames) { m_MaxQueuedFrames = frames; }
+
+    // Clearing, projection flip, barrier, render-job split.
+    virtual void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int32_t stencil) {}
+    virtual void SetInvertProjectionMatrix(uint32_t invert);
+    virtual void RenderTargetBarrier() {}
+    virtual int GetRenderJobCount(int nodeCount) const { return 1; }
+    virtual int GetMinRenderJobItems() const { return 128; }
+
+    // Fixed-function state. The base caches one state object per distinct descriptor.
+    virtual const GfxBlendState* CreateBlendState(const GfxBlendDesc& desc);
+    virtual const GfxDepthState* CreateDepthState(const GfxDepthDesc& desc);
+    virtual const GfxStencilState* CreateStencilState(const GfxStencilDesc& desc);
+    virtual const GfxRasterState* CreateRasterState(const GfxRasterDesc& desc);
+    virtual void SetBlendState(const GfxBlendState* state) {}
+    virtual void SetRasterState(const GfxRasterState* state) {}
+    virtual void SetDepthState(const GfxDepthState* state) {}
+    virtual void SetStencilState(const GfxStencilState* state, int32_t reference) {}
+    virtual void SetGlobalStencilRef(int32_t bits) { m_GlobalStencilRef = bits; }
+    virtual void SetSRGBWrite(uint32_t enable) { m_SRGBWrite = enable != 0; }
+    virtual bool GetSRGBWrite() const { return m_SRGBWrite; }
+    virtual void SetInvertCulling(uint32_t invert) { m_InvertCulling = invert != 0; m_StateDirty = true; }
+    virtual void SetForceCullMode(int32_t mode) { m_ForceCullMode = mode; m_StateDirty = true; }
+    virtual void SetWireframe(uint32_t enable) { m_Wireframe = enable != 0; }
+    virtual bool GetWireframe() const { return m_Wireframe; }
+
+    // Transforms. Type bit 2 (kGfxTransformMirrored) flips the front-face winding.
+    virtual void SetWorldMatrixAndType(const Matrix4x4f& matrix, uint32_t transformType);
+    virtual void SetWorldMatrix(const Matrix4x4f& matrix);
+    virtual void SetViewMatrix(const Matrix4x4f& matrix);
+    virtual void SetProjectionMatrix(const Matrix4x4f& matrix);
+    virtual void UpdateViewProjectionMatrix();
+    virtual const Matrix4x4f& GetWorldViewMatrix() const;
+    virtual const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
+    virtual const Matrix4x4f& GetViewMatrix() const { return m_ViewMatrix; }
+    virtual const Matrix4x4f& GetProjectionMatrix() const { return m_ProjectionMatrix; }
+    const Matrix4x4f& GetViewProjectionMatrix() const { return m_ViewProjectionMatrix; }
+    // The projection in the device's convention, and the inverse view.
+    const Matrix4x4f& GetDeviceProjectionMatrix() const { return m_DeviceProjectionMatrix; }
+    const Matrix4x4f& GetInverseViewMatrix() const { return m_InverseViewMatrix; }
+    // Turns a projection into the device's convention: clip depth -1..1 (only reversed depth negates the
+    // depth row) or 0..1 (optionally flipped vertically, depth remapped, reversed when the caps say so).
+    virtual void CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool depthMinusOneToOne, bool flip) const;
+    virtual void SetBackfaceMode(bool backface) { m_Backface = backface; }
+
+    // Viewport and scissor.
+    virtual void SetViewport(const GfxRect& rect) { m_Viewport = rect; }
+    virtual GfxRect GetViewport() const { return m_Viewport; }
+    virtual void SetScissorRect(const GfxRect& rect) { m_Scissor = rect; m_ScissorEnabled = true; }
+    virtual void DisableScissor() { m_ScissorEnabled = false; }
+    virtual bool IsScissorEnabled() const { return m_ScissorEnabled; }
+    virtual GfxRect GetScissorRect() const { return m_Scissor; }
+
+    // Whether a program is bound for a shader stage (0 vertex).
+    virtual bool IsShaderActive(int32_t stage) const { return false; }
+
+    // Textures.
+    virtual void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) {}
+
+    // Constant buffers. AllocateConstantBufferData gives one 16-byte aligned block per size (temporary job
+    // memory); UpdateConstantBuffers waits for the fence of the job that filled them, uploads each with
+    // UpdateConstantBuffer and frees it.
+    virtual void UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size) {}
+    virtual void AllocateConstantBufferData(void** outData, const uint32_t* sizes, int32_t count);
+    virtual void UpdateConstantBuffers(JobFence& fence, uint64_t count, void* const* data, const uint64_t* ids,
+                                       const uint64_t* sizes);
+
+    // Buffers and draws.
+    virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags);
+    virtual void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) {}
+    virtual void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) { return nullptr; }
+    virtual void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) {}
+    virtual void DeleteBuffer(GfxBuffer* buffer);
+    virtual void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,
+                             int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
+                             const void* vertexDeclaration, uint32_t channels)
+    {
+    }
+
+    // Geometry jobs.
+    virtual void EndGeometryJobFrame() {}
+    virtual void SyncPendingJobs() {}
+    // Dynamic batching: meshes transformed into one chunk of the dynamic vertex buffer and drawn once.
+    // Indices are 16-bit; quads become triangles; strips are joined by degenerate triangles.
+    virtual void BeginDynamicBatching(uint32_t channels, uint32_t format, uint32_t stride, const void* vertexDeclaration,
+                                      uint64_t vertexCount, uint64_t indexCount, int32_t topology);
+    virtual void DynamicBatchMesh(const Matrix4x4f& matrix, const GfxVertexDataDescription& mesh, uint32_t firstVertex,
+                                  uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                  uint32_t channelFlags, uint32_t color);
+    virtual void EndDynamicBatching(uint32_t transformType);
+    virtual void AddSetPassCall() { ++m_Stats.setPassCalls; }
+
+    // Render surfaces (base algorithms in GfxDeviceRenderTargets.cpp).
+    virtual RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height,
+                                                        int32_t samples, int32_t depth, int32_t dimension,
+                                                        uint32_t format, uint32_t flags);
+    virtual RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int32_t width, int32_t height,
+                                                        int32_t samples, int32_t depth, int32_t dimension,
+                                                        uint32_t format, uint32_t flags);
+    virtual void DestroyRenderSurface(RenderSurfaceBase*& surface);
+    virtual void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) {}
+    virtual void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) {}
+    virtual RenderSurfaceBase* GetActiveRenderColorSurface(int index) const;
+    virtual RenderSurfaceBase* GetActiveRenderDepthSurface() const { return m_ActiveTargets.depth; }
+    virtual int GetActiveRenderTargetCount() const { return static_cast<int>(m_ActiveTargets.colorCount); }
+    virtual int GetActiveRenderTargets(RenderSurfaceBase** colors, RenderSurfaceBase** depth) const;
+    virtual int GetCurrentTargetWidth() const;
+    virtual int GetCurrentTargetHeight() const;
+    virtual bool IsRenderingToBackBuffer() const;
+    virtual RenderSurfaceBase* GetBackBufferColorSurface() const { return m_BackBufferColor; }
+    virtual RenderSurfaceBase* GetBackBufferDepthSurface() const { return m_BackBufferDepth; }
+    virtual void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    virtual uint32_t GetRenderSurfaceRecordSize(bool color) const { return sizeof(RenderSurfaceBase); }
+    virtual RenderSurfaceBase* AllocRenderSurface(bool color);
+    virtual void DeallocRenderSurface(RenderSurfaceBase* surface);
+    virtual bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) { return true; }
+    virtual bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) { return true; }
+    virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) {}
+    virtual void AliasRenderSurfacePlatform(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
+    virtual void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) { m_ActiveTargets = setup; }
+
+    // Readback of the active target. A target whose creation failed (flag kSurfaceCreationFailed) reads
+    // nothing: ReadbackImage answers false, GrabIntoRenderTexture copies nothing.
+    virtual bool ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height,
+                               int32_t destinationX, int32_t destinationY);
+    virtual void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x, int32_t y,
+                                       int32_t width, int32_t height) {}
+
+    // Textures by id.
+    virtual void UploadTexture2D(TextureID texture, int32_t dimension, const void* data, uint32_t size,
+                                 uint32_t width, uint32_t height, uint32_t format, uint32_t mipCount,
+                                 uint32_t uploadFlags, uint32_t usage)
+    {
+    }
+    virtual void DeleteTexture(TextureID texture) {}
+
+    // Frames, presentation, fences and thread ownership.
+    virtual bool IsReadyToRenderFrame() { return true; }
     virtual void BeginFrame();
     virtual void EndFrame();
     virtual void PresentFrame() { PresentFrameIndexed(-1); }
-    virtual void PresentFrameIndexed(int index);
-    // Whether the device can render, and the attempt to recover one that cannot.
+    virtual void PresentFrameIndexed(int32_t index);
+    virtual void SetDynamicVBOFrameToken(uint32_t token);
     virtual bool IsValidState() { return true; }
     virtual bool HandleInvalidState() { return true; }
+    virtual void Flush() {}
+    virtual void FinishRendering() {}
+    virtual uint32_t InsertCPUFence() { return 0; }
+    virtual uint32_t GetNextCPUFence() { return 0; }
+    virtual void WaitOnCPUFence(uint32_t fence) {}
+    virtual void AcquireThreadOwnership() {}
+    virtual void ReleaseThreadOwnership() {}
+
+    // Immediate mode: vertices written straight into chunks of the dynamic vertex buffer between
+    // ImmediateBegin and ImmediateEnd; a triangle strip longer than a chunk continues in the next one.
+    virtual void ImmediateVertex(float x, float y, float z);
+    virtual void ImmediateNormal(float x, float y, float z);
+    virtual void ImmediateColor(float r, float g, float b, float a);
+    virtual void ImmediateTexCoordAll(float x, float y, float z);
+    virtual void ImmediateTexCoord(int32_t unit, float x, float y, float z);
+    virtual void ImmediateBegin(int32_t primitive, int32_t channelMask);
+    virtual void ImmediateEnd();
+
+    // Frame statistics and global depth bias.
+    // Resetting clears the counters, not the rendering time.
+    virtual void ResetFrameStats() { m_Stats = GfxFrameStats(); }
+    // Rendering time: the seconds between BeginFrameStats and EndFrameStats, summed.
+    virtual void BeginFrameStats();
+    virtual void EndFrameStats();
+    virtual void SaveDrawStats() { m_SavedStats = m_Stats; }
+    virtual void RestoreDrawStats() { m_Stats = m_SavedStats; }
+    virtual void SynchronizeStats() {}
+    virtual void SetGlobalDepthBias(float bias, float slopeBias);
+    virtual void GetGlobalDepthBias(float& bias, float& slopeBias) const;
+
+    // Debug labels.
+    virtual void SetTextureName(TextureID texture, const char* name) {}
+
+    // Plug-in events.
+    // size: bytes of data that a rendering thread receives as a copy; 0 passes the address itself.
+    virtual void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size);
+    virtual void IssuePluginEvent(GfxPluginEventCallback callback, int32_t eventID);
+
+    // Compute ids and draws without vertex buffers.
+    virtual uint32_t CreateComputeBufferID();
+    virtual void DrawNullGeometry(int32_t topology, uint32_t vertexCount, uint32_t instanceCount) {}
+
+    // Displays, owner thread.
+    virtual int GetFrameBufferIndex() const { return 0; }
     // Whether the per-frame dynamic-buffer token is applied after rendering (true) or on the frame
     // loop's no-render path (false).
     virtual bool IsFrameEndInRenderPath() const { return true; }
-    virtual void SyncPendingJobs() {}
-    virtual void EndGeometryJobFrame() {}
-    virtual void SetDynamicVBOFrameToken(uint32_t token) { m_DynamicVBOFrameToken = token; }
-    // Frame statistics restart (after the first scene is active).
-    virtual void RestartFrameStats() { m_PresentCount = 0; }
-    // Called by engine clean-up before every object is destroyed.
+
+    // The device's dynamic vertex buffer (made by GetDynamicVBO on first use).
+    virtual DynamicVBO* CreateDynamicVBO();
+
+    // Render passes emulated over render-target binding: BeginRenderPassImpl takes the pass and binds
+    // subpass 0, NextSubPassImpl binds the next one, EndRenderPassImpl resolves what asks for it.
+    virtual void BeginRenderPassImpl(const GfxRenderPassDesc& desc);
+    virtual void NextSubPassImpl();
+    virtual void EndRenderPassImpl();
+
+    // Engine life cycle (outside the operation table).
     virtual void CleanupBeforeEngineShutdown() {}
-    virtual void AcquireThreadOwnership() {}
-    virtual void ReleaseThreadOwnership() {}
-    virtual int GetFrameBufferIndex() const { return 0; }
+
+    // Texture ids from one process-wide counter (the first is 11; never reused).
+    virtual TextureID CreateTextureID();
+
+    // Non-virtual operations.
+    // The validating entries: misuse is logged and changes nothing.
+    void SetRenderTargets(const GfxRenderTargetSetup& setup);
+    void BeginRenderPass(const GfxRenderPassDesc& desc);
+    void NextSubPass();
+    void EndRenderPass();
+    // The dynamic vertex buffer, created on first use; safe to call from several threads.
+    DynamicVBO& GetDynamicVBO();
+    void DrawBuffersWithIndexBuffer(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int32_t streamCount,
+                                    const GfxDrawRange* ranges, int32_t rangeCount, const void* vertexDeclaration,
+                                    uint32_t channels);
+    void LinkBuffer(GfxBuffer& buffer) { m_Buffers.Link(buffer); }
+    static void UnlinkBuffer(GfxBuffer& buffer) { GfxBufferList::Unlink(buffer); }
+    GfxBufferList& GetBufferList() { return m_Buffers; }
+    // Frame statistics restart (after the first scene is active).
+    void RestartFrameStats() { m_PresentCount = 0; }
 
     GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
+    int GetMaxQueuedFrames() const { return m_MaxQueuedFrames; }
     bool IsInsideFrame() const { return m_InsideFrame; }
     uint32_t GetPresentCount() const { return m_PresentCount; }
     uint32_t GetDynamicVBOFrameToken() const { return m_DynamicVBOFrameToken; }
     MemLabelId GetMemoryLabel() const { return m_Label; }
+    const GfxFrameStats& GetFrameStats() const { return m_Stats; }
+    float GetRenderingTime() const { return m_RenderingTime; }
+    bool IsTimingFrameStats() const { return m_StatsActive; }
+    // Bit 0: the view changed, bit 1: the projection changed; back ends consume and clear them.
+    uint32_t GetMatrixChangeBits() const { return m_MatrixChangeBits; }
+    void ClearMatrixChangeBits() { m_MatrixChangeBits = 0; }
+    bool IsBuiltinStateDirty() const { return m_BuiltinDirty; }
+    void ClearBuiltinStateDirty() { m_BuiltinDirty = false; }
+    float GetProjectionParamsX() const { return m_ProjectionParamsX; }
+    bool GetInvertProjection() const { return m_InvertProjection; }
+    bool GetBackfaceMode() const { return m_Backface; }
+    bool IsInRenderPass() const { return m_CurrentSubPass >= 0; }
+    int GetCurrentSubPass() const { return m_CurrentSubPass; }
+    const GfxRenderTargetSetup& GetActiveTargets() const { return m_ActiveTargets; }
+    int32_t GetImmediatePrimitive() const { return m_ImmediatePrimitive; }
+    bool IsImmediatePrimitiveOpen() const { return m_ImmediateWrite != nullptr; }
 
   protected:
+    // Destroys the dynamic vertex buffer (device destructors call it while their own operations still run).
+    void ReleaseDynamicVBO();
+    // Counts a draw of `count` indices (or vertices) of a topology, `instances` times, in the statistics.
+    void CountDraw(uint32_t count, int32_t topology, uint32_t instances);
+
     MemLabelId m_Label;
     GfxDeviceRenderer m_Renderer;
     int m_MaxBufferedFrames;
+    int m_MaxQueuedFrames;
     bool m_InsideFrame;
     bool m_StateDirty;
     uint32_t m_PresentCount;
     uint32_t m_DynamicVBOFrameToken;
-};
 
-// The device client: what the engine sees when the device is driven through a client. Built here
-// without a real device (the batch road): renderer kind kGfxRendererNull, one queued frame,
-// frame-buffer index 0; every command is accepted and does nothing beyond the base's bookkeeping.
-class GfxDeviceClient : public GfxDevice
-{
-  public:
-    GfxDeviceClient(MemLabelId label, uint32_t clientFlags);
-    ~GfxDeviceClient() override;
+    bool m_InvertProjection;
+    bool m_InvertCulling;
+    int32_t m_ForceCullMode;
+    bool m_SRGBWrite;
+    bool m_Wireframe;
+    bool m_Backface;
+    int32_t m_GlobalStencilRef;
+    float m_GlobalDepthBias;
+    float m_GlobalSlopeDepthBias;
 
-    // Copies the real device's kind, queued frames and frame-buffer index; without one: the null kind,
-    // one queued frame and index 0.
-    void InitFromRealDevice(GfxDevice* realDevice);
-    GfxDevice* GetRealDevice() const { return m_RealDevice; }
-    bool IsValidState() override { return m_RealDevice == nullptr || m_RealDevice->IsValidState(); }
-    int GetFrameBufferIndex() const override { return m_FrameBufferIndex; }
-    uint32_t GetClientFlags() const { return m_ClientFlags; }
+    // Whether clip-space depth runs from -1 to 1 on this device (OpenGL conventions).
+    bool m_ClipDepthMinusOneToOne;
+    bool m_BuiltinDirty;
+    uint32_t m_MatrixChangeBits;
+    float m_ProjectionParamsX;
+    Matrix4x4f m_DeviceProjectionMatrix;
+    Matrix4x4f m_InverseViewMatrix;
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_ViewMatrix;
+    Matrix4x4f m_ProjectionMatrix;
+    Matrix4x4f m_ViewProjectionMatrix;
+    mutable Matrix4x4f m_WorldViewMatrix;
+    mutable bool m_WorldViewDirty;
+
+    GfxRect m_Viewport;
+    GfxRect m_Scissor;
+    bool m_ScissorEnabled;
+
+    GfxFrameStats m_Stats;
+    GfxFrameStats m_SavedStats;
+    bool m_StatsActive;
+    double m_StatsStartTime;
+    float m_RenderingTime;
+
+    // Immediate mode.
+    void ResetImmediateTemplate();
+    void ReserveImmediateChunk();
+    void DrawImmediateChunk();
+    DynamicVBOChunkHandle m_ImmediateChunk;
+    GfxImmediateVertex* m_ImmediateWrite;
+    uint32_t m_ImmediateCount;
+    GfxImmediateVertex m_ImmediateTemplate;
+    GfxImmediateVertex m_ImmediateSaved;
+    int32_t m_ImmediatePrimitive;
+    uint32_t m_ImmediateChannels;
+
+    // The open dynamic batch (valid while its chunk was granted).
+    struct DynamicBatch
+    {
+        bool valid = false;
+        bool quads = false;
+        uint32_t channels = 0, stride = 0;
+        const void* vertexDeclaration = nullptr;
+        int32_t topology = 0;
+        DynamicVBOChunkHandle chunk;
+        uint8_t* vertexWrite = nullptr;
+        uint16_t* indexWrite = nullptr;
+        uint32_t vertexCapacity = 0, indexCapacity = 0;
+        uint32_t vertices = 0, indices = 0, meshes = 0;
+        uint64_t startTicks = 0;
+    };
+    DynamicBatch m_Batch;
+
+    // Render targets and the render pass (current subpass -1 outside a pass), with the load and store
+    // actions each subpass resolves to.
+    GfxRenderTargetSetup m_ActiveTargets;
+    RenderSurfaceBase* m_BackBufferColor;
+    RenderSurfaceBase* m_BackBufferDepth;
+    GfxRenderPassDesc m_RenderPass;
+    int m_CurrentSubPass;
+    uint8_t m_SubPassLoad[kGfxMaxSubPasses][kGfxMaxAttachments];
+    uint8_t m_SubPassStore[kGfxMaxSubPasses][kGfxMaxAttachments];
+    void BindSubPass(int subPass);
+    RenderSurfaceBase* CreateRenderSurface(bool color, TextureID texture, int32_t width, int32_t height, int32_t samples,
+                                           int32_t depth, int32_t dimension, uint32_t format, uint32_t flags);
 
   private:
-    GfxDevice* m_RealDevice;
-    uint32_t m_ClientFlags;
-    int m_FrameBufferIndex;
+    // Published with release after the object is complete; read with acquire without the lock.
+    std::atomic<DynamicVBO*> m_DynamicVBO;
+    struct StateCaches;
+    StateCaches* m_StateCaches;
+    GfxBufferList m_Buffers;
 };
+
+// Base of devices that may be driven from a rendering thread.
+class GfxThreadableDevice : public GfxDevice
+{
+  public:
+    explicit GfxThreadableDevice(MemLabelId label) : GfxDevice(label) {}
+    // Called once on the creating thread with false right after the device exists, and once on the
+    // rendering thread with true when that thread starts.
+    virtual void OnDeviceCreated(bool onRenderThread) {}
+};
+
+inline constexpr const char kGfxSetShadersMainThreadOnThreadable[] =
+    "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead";

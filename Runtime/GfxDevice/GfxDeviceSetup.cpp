@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include <pthread.h>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/ProcessorCount.h"
@@ -164,9 +166,13 @@ GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer)
     SetRealGfxDeviceThreadOwner(CurrentThread::GetID());
     const bool buildable = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
                            renderer == kGfxRendererOpenGLESCompat || renderer == kGfxRendererMetal;
-    if (!buildable || gHooks->createRealDevice == nullptr)
+    if (!buildable)
         return nullptr;
-    return gHooks->createRealDevice(renderer);
+    if (gHooks->createRealDevice != nullptr)
+        return gHooks->createRealDevice(renderer);
+    if (renderer == kGfxRendererMetal)
+        return VELMO_NEW(GfxDeviceRecording, kMemGfxDevice)(kMemGfxDevice);
+    return nullptr;
 }
 
 GfxDevice* CreateGfxDevice(GfxDeviceRenderer renderer, uint32_t clientFlags)
@@ -181,16 +187,15 @@ GfxDevice* CreateGfxDevice(GfxDeviceRenderer renderer, uint32_t clientFlags)
     const bool threaded = gGfxThreadingMode == kGfxThreadingModeThreaded ||
                           gGfxThreadingMode == kGfxThreadingModeClientWorkerJobs;
     PrintConsole(kGfxDeviceCreatingClient, threaded ? 1 : 0);
-    GfxDeviceClient* client = VELMO_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, clientFlags);
     GfxDevice* real = CreateRealGfxDevice(renderer);
     if (real == nullptr)
-    {
-        VELMO_DELETE(client, kMemGfxDevice);
         return nullptr;
-    }
-    // No rendering thread exists on this host yet: the client forwards on the calling thread.
-    client->InitFromRealDevice(real);
+    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(real))
+        threadable->OnDeviceCreated(false);
+    GfxDeviceClient* client = VELMO_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, clientFlags, threaded);
     SetRealGfxDevice(real);
+    // Threaded: the rendering thread starts here and takes the real device.
+    client->InitFromRealDevice(real);
     client->AcquireThreadOwnership();
     client->ReleaseThreadOwnership();
     return client;

@@ -67,6 +67,8 @@ int AdjustThreadingModeForRenderer(int mode, int renderer);
 GfxDevice* InitializeGfxDevice();
 GfxDevice* CreateGfxDeviceForRenderer(GfxDeviceRenderer renderer, uint32_t clientFlags);
 GfxDevice* CreateGfxDevice(GfxDeviceRenderer renderer, uint32_t clientFlags);
+// Builds the back end through the hooks; without a hook, kind 16 gets the recording device that stands in
+// for the Metal back end on this host.
 GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer);
 // Destroys the current device (and a real device behind a client). Nothing without one.
 void DestroyGfxDevice();

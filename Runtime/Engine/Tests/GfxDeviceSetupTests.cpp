@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Testing/LogCapture.h"

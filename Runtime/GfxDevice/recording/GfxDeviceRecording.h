@@ -1,0 +1,103 @@
+#pragma once
+// A back end without a graphics API that writes one log line per device call, in the command table's
+// field order, and after every draw the state the draw sees. Objects it creates appear as creation
+// ordinals ("#3"), so two runs that make the same calls give the same log whichever thread drove it.
+// Buffers keep their bytes in CPU memory; textures are records of their upload. It reports renderer kind
+// 16, so every client threading mode applies to it: it is the threaded client's test device.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+
+// A buffer of the recording device: its bytes in CPU memory.
+class GfxRecordingBuffer : public GfxBuffer
+{
+  public:
+    explicit GfxRecordingBuffer(const GfxBufferDesc& desc) : GfxBuffer(desc), bytes(desc.size) {}
+    std::vector<uint8_t> bytes;
+    uint64_t mappedOffset = 0;
+    uint64_t mappedSize = 0;
+};
+
+// What an upload made of a texture.
+struct GfxRecordingTexture
+{
+    uint32_t width = 0, height = 0, format = 0, mipCount = 0, size = 0;
+    uint64_t hash = 0;
+};
+
+class GfxDeviceRecording : public GfxThreadableDevice
+{
+  public:
+    explicit GfxDeviceRecording(MemLabelId label = kMemGfxDevice);
+    ~GfxDeviceRecording() override;
+
+    // Fills the process's capability record the way the Metal device does, from answers a test chooses.
+    static void InitCaps(const MetalDeviceCapsAnswers& answers);
+
+    const GfxCommandLog& GetLog() const { return m_Log; }
+    void SetLogEnabled(bool enabled) { m_Log.SetEnabled(enabled); }
+    const std::vector<std::string>& GetLines() const { return m_Log.GetLines(); }
+    // Only the draw lines with the state line after each.
+    std::vector<std::string> GetDrawLines() const;
+    const GfxRecordingTexture* FindTexture(TextureID texture) const;
+    void SetMaxBufferedFrames(int frames) { m_MaxBufferedFrames = frames; }
+    // Makes the creation of surfaces' API objects fail (as a back end out of memory would).
+    void SetFailSurfaceCreation(bool fail) { m_FailSurfaceCreation = fail; }
+
+    const GfxBlendState* CreateBlendState(const GfxBlendDesc& desc) override;
+    const GfxDepthState* CreateDepthState(const GfxDepthDesc& desc) override;
+    const GfxStencilState* CreateStencilState(const GfxStencilDesc& desc) override;
+    const GfxRasterState* CreateRasterState(const GfxRasterDesc& desc) override;
+    void SetBlendState(const GfxBlendState* state) override;
+    void SetDepthState(const GfxDepthState* state) override;
+    void SetStencilState(const GfxStencilState* state, int32_t reference) override;
+    void SetRasterState(const GfxRasterState* state) override;
+    void UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size) override;
+    RenderSurfaceBase* AllocRenderSurface(bool color) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
+    // Fills the rectangle with a pattern made of the target's ordinal and the pixel position.
+    bool ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
+                       int32_t destinationY) override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams, int32_t streamCount,
+                     const GfxDrawRange* ranges, int32_t rangeCount, const void* vertexDeclaration,
+                     uint32_t channels) override;
+    void UploadTexture2D(TextureID texture, int32_t dimension, const void* data, uint32_t size, uint32_t width,
+                         uint32_t height, uint32_t format, uint32_t mipCount, uint32_t uploadFlags,
+                         uint32_t usage) override;
+    void PresentFrameIndexed(int32_t index) override;
+    // Programs are not compiled here: every stage counts as bound.
+    bool IsShaderActive(int32_t stage) const override { return true; }
+    void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size) override;
+
+#include "Runtime/GfxDevice/threaded/GfxRecordingCommandDecls.gen.inl"
+
+  private:
+    // The line after a draw: the matrices, viewport, scissor, state objects and render pass it sees.
+    void LogDrawState();
+    // Gives a newly made object its ordinal.
+    void RegisterOnce(const void* object);
+    template <class State, class Desc>
+    const State* LogStateCreation(const State* state, const Desc& desc, uint32_t id, const char* name);
+    bool CreateSurface(RenderSurfaceBase* surface, uint32_t format, uint32_t id, const char* name);
+
+    GfxCommandLog m_Log;
+    const GfxBlendState* m_Blend = nullptr;
+    const GfxDepthState* m_Depth = nullptr;
+    const GfxStencilState* m_Stencil = nullptr;
+    const GfxRasterState* m_Raster = nullptr;
+    int32_t m_StencilRef = 0;
+    bool m_FailSurfaceCreation = false;
+    std::map<TextureID, GfxRecordingTexture> m_Textures;
+};

@@ -1,0 +1,136 @@
+#pragma once
+// The device the engine talks to in the client threading modes. With a rendering thread (threaded) every
+// operation becomes a command in the ring channel that the worker replays on the real device; without one
+// (mode 1) it calls the real device directly and uses a channel only to record display lists. It answers
+// queries from its own copies of the state (the base class keeps matrices, viewport, scissor and the other
+// copies current on the calling thread), so callers wait for the rendering thread only where an answer can
+// only come from there: FinishRendering, thread ownership, CPU fences and frame pacing.
+//
+// Built without a real device (the batch road), every command is accepted and does nothing beyond the
+// base's bookkeeping.
+#include <cstdint>
+#include <map>
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+
+class GfxDeviceWorker;
+class ThreadedDisplayList;
+
+class GfxDeviceClient : public GfxDevice
+{
+  public:
+    static constexpr uint32_t kDefaultRingSize = 0x800000;
+    // Creation flag bit 0: no worker (the client never waits for one).
+    static constexpr uint32_t kClientFlagNoWorker = 1;
+
+    // threaded: commands go through a ring of ringSize bytes to a rendering thread (started when the real
+    // device is attached); otherwise the real device is called directly.
+    GfxDeviceClient(MemLabelId label, uint32_t clientFlags, bool threaded = false, uint32_t ringSize = kDefaultRingSize);
+    ~GfxDeviceClient() override;
+
+    // Attaches the real device (copies its kind, queued frames and frame-buffer index) and starts the
+    // rendering thread when threaded; without one: the null kind, one queued frame and index 0.
+    void InitFromRealDevice(GfxDevice* realDevice);
+    GfxDevice* GetRealDevice() const { return m_RealDevice; }
+    uint32_t GetClientFlags() const { return m_ClientFlags; }
+    bool IsThreaded() const { return m_Threaded; }
+    GfxDeviceWorker* GetWorker() const { return m_Worker; }
+    ThreadedStreamBuffer* GetRing() const { return m_Ring; }
+
+    // The dynamic vertex buffer's two commands: a released chunk's bytes, and the draw of that chunk.
+    void FillDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, uint32_t vertexStride, uint32_t indexStride,
+                             uint32_t vertexCount, uint32_t indexCount, int32_t topology, const void* vertices,
+                             const void* indices);
+    void DrawDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, const void* vertexDeclaration,
+                             const GfxDrawRange* ranges, int32_t rangeCount);
+    DynamicVBO* CreateDynamicVBO() override;
+
+    // Display lists: the calls between BeginRecording and EndRecording become a list instead of running.
+    void BeginRecording();
+    ThreadedDisplayList* EndRecording();
+    // Runs a recorded list (on the rendering thread when threaded).
+    void CallDisplayList(ThreadedDisplayList* list);
+
+    // Hand-written operations.
+    void InvalidateState() override;
+    void SetInvertProjectionMatrix(uint32_t invert) override;
+    const GfxBlendState* CreateBlendState(const GfxBlendDesc& desc) override;
+    const GfxDepthState* CreateDepthState(const GfxDepthDesc& desc) override;
+    const GfxStencilState* CreateStencilState(const GfxStencilDesc& desc) override;
+    const GfxRasterState* CreateRasterState(const GfxRasterDesc& desc) override;
+    void UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size) override;
+    void UpdateConstantBuffers(JobFence& fence, uint64_t count, void* const* data, const uint64_t* ids,
+                               const uint64_t* sizes) override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams, int32_t streamCount,
+                     const GfxDrawRange* ranges, int32_t rangeCount, const void* vertexDeclaration,
+                     uint32_t channels) override;
+    uint32_t GetRenderSurfaceRecordSize(bool color) const override { return sizeof(ClientRenderSurface); }
+    RenderSurfaceBase* AllocRenderSurface(bool color) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
+    bool ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
+                       int32_t destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override;
+    void BeginRenderPassImpl(const GfxRenderPassDesc& desc) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl() override;
+    void DeleteTexture(TextureID texture) override;
+    bool IsReadyToRenderFrame() override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrameIndexed(int32_t index) override;
+    bool IsValidState() override { return m_RealDevice == nullptr || m_RealDevice->IsValidState(); }
+    uint32_t InsertCPUFence() override;
+    uint32_t GetNextCPUFence() override;
+    void WaitOnCPUFence(uint32_t fence) override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    void SynchronizeStats() override;
+    void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size) override;
+    void BeforePluginRender() override {}
+    void AfterPluginRender() override {}
+    int GetFrameBufferIndex() const override { return m_FrameBufferIndex; }
+    int GetDeviceLevel() const override { return m_RealDevice != nullptr ? m_RealDevice->GetDeviceLevel() : 0; }
+
+    // Generated forwarding operations.
+#include "Runtime/GfxDevice/threaded/GfxClientCommandDecls.gen.inl"
+
+  private:
+    GfxCommandWriter& GetWriter() { return m_Writer; }
+    void WaitForWorkerReply();
+    bool HasWorkerThread() const;
+    bool CreateSurfacePlatform(RenderSurfaceBase* surface, uint32_t format, bool color);
+    template <class Record, class Desc, class Create>
+    const Record* FindOrCreateState(std::map<Desc, Record, GfxDescLess<Desc>>& map, const Desc& desc,
+                                    Create createReal, void (*write)(GfxCommandWriter&, Record*));
+
+    GfxDeviceWorker* m_Worker;
+    GfxDevice* m_RealDevice;
+    uint32_t m_ClientFlags;
+    bool m_Threaded;
+    bool m_CommandMode;
+    int32_t m_RecordingDepth;
+    ThreadedStreamBuffer* m_Ring;
+    ThreadedStreamBuffer* m_Recording;
+    GfxCommandWriter m_Writer;
+    std::map<GfxBlendDesc, GfxClientBlendState, GfxDescLess<GfxBlendDesc>> m_BlendStates;
+    std::map<GfxDepthDesc, GfxClientDepthState, GfxDescLess<GfxDepthDesc>> m_DepthStates;
+    std::map<GfxStencilDesc, GfxClientStencilState, GfxDescLess<GfxStencilDesc>> m_StencilStates;
+    std::map<GfxRasterDesc, GfxClientRasterState, GfxDescLess<GfxRasterDesc>> m_RasterStates;
+    int32_t m_OwnershipDepth;
+    uint32_t m_LastCPUFence;
+    int m_FrameBufferIndex;
+    uint32_t m_ClientPresentCount;
+    // Without a rendering thread: the real chunk behind the client's last released chunk.
+    DynamicVBOChunkHandle m_RealChunk;
+    bool m_PresentPending;
+};
