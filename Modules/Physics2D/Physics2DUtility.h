@@ -1,0 +1,27 @@
+#pragma once
+// Small helpers shared by the 2D physics sources.
+#include <algorithm>
+#include <cmath>
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace Physics2D
+{
+inline constexpr float kDegreesToRadians = 0.017453292f;
+inline constexpr float kRadiansToDegrees = 57.29578f;
+inline constexpr float kEpsilon = 1.1920929e-7f;
+
+// The value limited to [low, high]; not-a-number gives low.
+inline float ClampFloat(float value, float low, float high)
+{
+    if (std::isnan(value))
+        return low;
+    return std::min(std::max(value, low), high);
+}
+
+inline Transform& TransformOf(const Component& component)
+{
+    return *static_cast<Transform*>(component.GetGameObject().GetTransformComponent());
+}
+} // namespace Physics2D

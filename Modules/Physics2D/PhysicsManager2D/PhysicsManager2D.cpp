@@ -1,0 +1,262 @@
+#include "Modules/Physics2D/PhysicsManager2D/PhysicsManager2D.h"
+#include <box2d/b2_body.h>
+#include <box2d/b2_world.h>
+#include <cmath>
+#include "Modules/Physics2D/Physics2DSettings.h"
+#include "Modules/Physics2D/Public/Collider2D.h"
+#include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/EngineLifecycleCallbacks.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Misc/PlayerLoopSlotTable.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+
+namespace
+{
+PhysicsManager2D* gManager = nullptr;
+
+void FixedStepSlot()
+{
+    if (gManager == nullptr)
+        return;
+    if (IsWorldPlayingThisFrame())
+        gManager->FixedUpdate();
+    else
+        gManager->SyncTransforms();
+}
+
+void FrameSlot()
+{
+    if (gManager != nullptr && IsWorldPlayingThisFrame())
+        gManager->DynamicUpdate();
+}
+
+void ModuleInitializeCallback(EngineLifecycleCallbacks&)
+{
+    Physics2DModuleInitialize();
+}
+void ModuleSecondaryCallback(EngineLifecycleCallbacks&) {}
+void ModuleCleanupCallback(EngineLifecycleCallbacks&)
+{
+    Physics2DModuleCleanup();
+}
+
+// The module's static registration: the three life-cycle callbacks.
+const bool gModuleRegistered = [] {
+    AddStaticModuleRegistration([] {
+        EngineLifecycleCallbacks& callbacks = GetEngineLifecycleCallbacks();
+        callbacks.initCallbacks.Register(&ModuleInitializeCallback);
+        callbacks.secondaryCallbacks.Register(&ModuleSecondaryCallback);
+        callbacks.shutdownCallbacks.Register(&ModuleCleanupCallback);
+    });
+    return true;
+}();
+} // namespace
+
+void Physics2DModuleInitialize()
+{
+    if (gManager != nullptr)
+        return;
+    gManager = VELMO_NEW(PhysicsManager2D, kMemPhysics2D)();
+    SetIPhysics2D(gManager);
+}
+
+void Physics2DModuleCleanup()
+{
+    if (gManager == nullptr)
+        return;
+    SetIPhysics2D(nullptr);
+    VELMO_DELETE(gManager, kMemPhysics2D);
+    gManager = nullptr;
+}
+
+PhysicsManager2D* GetPhysicsManager2DPtr()
+{
+    return gManager;
+}
+
+PhysicsManager2D& GetPhysicsManager2D()
+{
+    return *gManager;
+}
+
+PhysicsManager2D::PhysicsManager2D() = default;
+
+PhysicsManager2D::~PhysicsManager2D()
+{
+    DestroyWorld();
+}
+
+void PhysicsManager2D::CreateWorld(const Vector2f& gravity)
+{
+    if (m_World != nullptr)
+        return;
+    m_World = VELMO_NEW(b2World, kMemPhysics2D)(b2Vec2(gravity.x, gravity.y));
+    m_ContactListener = VELMO_NEW(WorldContactListener2D, kMemPhysics2D)(*this);
+    m_ContactFilter = VELMO_NEW(WorldContactFilter2D, kMemPhysics2D)(*this);
+    m_World->SetContactListener(m_ContactListener);
+    m_World->SetContactFilter(m_ContactFilter);
+    b2BodyDef ground;
+    ground.type = b2_staticBody;
+    ground.awake = false;
+    m_GroundBody = m_World->CreateBody(&ground);
+    RegisterTransformSystems();
+    SetPlayerLoopSlot(PlayerLoopSlot::Physics2DFixedStep, &FixedStepSlot);
+    SetPlayerLoopSlot(PlayerLoopSlot::Physics2DFrame, &FrameSlot);
+}
+
+void PhysicsManager2D::DestroyWorld()
+{
+    if (m_World == nullptr)
+        return;
+    ClearPlayerLoopSlot(PlayerLoopSlot::Physics2DFixedStep, &FixedStepSlot);
+    ClearPlayerLoopSlot(PlayerLoopSlot::Physics2DFrame, &FrameSlot);
+    UnregisterTransformSystems();
+    m_World->SetContactListener(nullptr);
+    VELMO_DELETE(m_ContactListener, kMemPhysics2D);
+    m_ContactListener = nullptr;
+    m_World->SetContactFilter(nullptr);
+    VELMO_DELETE(m_ContactFilter, kMemPhysics2D);
+    m_ContactFilter = nullptr;
+    m_World->DestroyBody(m_GroundBody);
+    m_GroundBody = nullptr;
+    VELMO_DELETE(m_World, kMemPhysics2D);
+    m_World = nullptr;
+    m_Contacts.clear();
+    ClearContactKeepDisabledMarks();
+}
+
+bool PhysicsManager2D::IsWorldEmpty() const
+{
+    if (m_World == nullptr)
+        return true;
+    return m_World->GetBodyCount() == 1 && m_GroundBody->GetFixtureList() == nullptr &&
+           m_GroundBody->GetJointList() == nullptr;
+}
+
+void PhysicsManager2D::RecreateWorldIfEmpty()
+{
+    if (m_World == nullptr || !IsWorldEmpty())
+        return;
+    DestroyWorld();
+    Physics2DSettings* settings = GetPhysics2DSettings();
+    CreateWorld(settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, -9.81f));
+}
+
+bool PhysicsManager2D::Simulate(float step)
+{
+    if (m_World == nullptr || IsWorldEmpty())
+        return true;
+    if (!(step >= 0.0f) || !std::isfinite(step))
+    {
+        WarningString("Physics2D.Simulate(...) was called with a negative time.  This is not supported therefore the simulation was not run.");
+        return false;
+    }
+    if (m_Simulating)
+    {
+        WarningString("Physics2D.Simulate(...) was called from a physics callback.  This is not supported as it can cause many side effects therefore the simulation was not run.");
+        return false;
+    }
+    m_Simulating = true;
+    SyncTransforms();
+    m_LastSimulationTime = TimeManagerExists() ? GetTimeManager().GetFixedTime() : 0.0;
+    m_LastSimulationStep = step;
+    StorePreviousPoses();
+    Physics2DSettings* settings = GetPhysics2DSettings();
+    const int velocityIterations = settings != nullptr ? settings->GetVelocityIterations() : 8;
+    const int positionIterations = settings != nullptr ? settings->GetPositionIterations() : 3;
+    m_World->Step(step, velocityIterations, positionIterations);
+    WriteBackBodies();
+    ProcessContactReports(nullptr, true);
+    m_Simulating = false;
+    return true;
+}
+
+void PhysicsManager2D::FixedUpdate()
+{
+    Physics2DSettings* settings = GetPhysics2DSettings();
+    if (settings != nullptr && !settings->GetAutoSimulation())
+        return;
+    Simulate(TimeManagerExists() ? GetTimeManager().GetFixedDeltaTime() : 0.02f);
+}
+
+GameObject* PhysicsManager2D::GetHitGameObject(Collider2D* collider)
+{
+    if (collider == nullptr)
+        return nullptr;
+    Rigidbody2D* rigidbody = collider->GetAttachedRigidbody(false);
+    return rigidbody != nullptr ? rigidbody->GetGameObjectPtr() : collider->GetGameObjectPtr();
+}
+
+void PhysicsManager2D::ApplyParticleForces(const ParticleForce2D* forces, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const ParticleForce2D& entry = forces[i];
+        b2Body* body = entry.rigidbody != nullptr ? entry.rigidbody->GetBody() : nullptr;
+        if (body == nullptr || body->GetType() != b2_dynamicBody)
+            continue;
+        body->ApplyForce(b2Vec2(entry.force.x, entry.force.y), b2Vec2(entry.point.x, entry.point.y), true);
+    }
+}
+
+Vector2f PhysicsManager2D::GetRigidbodyVelocity(const Rigidbody2D* rigidbody)
+{
+    return rigidbody != nullptr ? rigidbody->GetVelocity() : Vector2f();
+}
+
+bool PhysicsManager2D::IsRigidbodyKinematic(const Rigidbody2D* rigidbody)
+{
+    return rigidbody != nullptr && rigidbody->GetBodyType() == kRigidbodyKinematic2D;
+}
+
+void PhysicsManager2D::AutoSyncTransforms()
+{
+    if (GetAutoSyncTransforms())
+        SyncTransforms();
+}
+
+void PhysicsManager2D::SetAutoSyncTransforms(bool value)
+{
+    if (Physics2DSettings* settings = GetPhysics2DSettings())
+        settings->SetAutoSyncTransforms(value);
+}
+
+bool PhysicsManager2D::GetAutoSyncTransforms()
+{
+    Physics2DSettings* settings = GetPhysics2DSettings();
+    return settings == nullptr || settings->GetAutoSyncTransforms();
+}
+
+void PhysicsManager2D::IgnoreColliderPair(Collider2D* a, Collider2D* b, bool ignore)
+{
+    if (a == nullptr || b == nullptr || a == b)
+        return;
+    const ColliderPair2D pair = MakeColliderPair2D(a, b);
+    if (ignore)
+        m_IgnoredPairs.insert(pair);
+    else
+        m_IgnoredPairs.erase(pair);
+    a->RefreshFixtures();
+    b->RefreshFixtures();
+}
+
+bool PhysicsManager2D::IsColliderPairIgnored(Collider2D* a, Collider2D* b) const
+{
+    if (a == nullptr || b == nullptr || a == b || m_IgnoredPairs.empty())
+        return false;
+    return m_IgnoredPairs.count(MakeColliderPair2D(a, b)) != 0;
+}
+
+void PhysicsManager2D::RemoveIgnoredPairs(Collider2D* collider)
+{
+    for (auto it = m_IgnoredPairs.begin(); it != m_IgnoredPairs.end();)
+    {
+        if (it->a == collider || it->b == collider)
+            it = m_IgnoredPairs.erase(it);
+        else
+            ++it;
+    }
+}
