@@ -10,11 +10,6 @@
 
 namespace
 {
-Transform& TransformOf(GameObject& gameObject)
-{
-    return *static_cast<Transform*>(gameObject.GetTransformComponent());
-}
-
 // The reference: the same bodies as plain Box2D with the engine's defaults written out (friction 0.4,
 // restitution 0, restitution threshold 1, angular damping 0.05, polygon skin 0.01, 8 and 3 iterations).
 struct ReferenceWorld

@@ -21,6 +21,7 @@ VELMO_DEFINE_OBJECT_RECORD(ContactRecorder2D);
 namespace
 {
 std::vector<RecordedMessage2D> gMessages;
+std::function<void(const RecordedMessage2D&)> gOnMessage;
 
 void RegisterTestClasses(TypeRegistry& registry)
 {
@@ -70,6 +71,8 @@ void Record(const char* message, Component* receiver, MessageData& data, bool co
         recorded.other = NameOf(data.GetPointer<Collider2D>());
     }
     gMessages.push_back(recorded);
+    if (gOnMessage)
+        gOnMessage(recorded);
 }
 
 template <const MessageDescriptor* Message, bool Collision>
@@ -84,9 +87,19 @@ std::ostream& operator<<(std::ostream& stream, const RecordedMessage2D& message)
     return stream << message.message << "(" << message.receiver << " <- " << message.other << ")";
 }
 
+Transform& TransformOf(GameObject& gameObject)
+{
+    return *static_cast<Transform*>(gameObject.GetTransformComponent());
+}
+
 std::vector<RecordedMessage2D>& RecordedMessages2D()
 {
     return gMessages;
+}
+
+std::function<void(const RecordedMessage2D&)>& OnRecordedMessage2D()
+{
+    return gOnMessage;
 }
 
 void ContactRecorder2D::InitializeClass()
@@ -122,6 +135,7 @@ void Physics2DSceneTest::SetUp()
 
 void Physics2DSceneTest::TearDown()
 {
+    gOnMessage = nullptr;
     for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
         DestroyObjectImmediate(*it);
     m_GameObjects.clear();

@@ -4,6 +4,7 @@
 // in their slots on a virtual clock, game objects made with components, and a native component that
 // records the 2D contact messages its game object receives.
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "Modules/Physics2D/Physics2DSettings.h"
@@ -14,6 +15,8 @@
 #include "Runtime/Utilities/Clock.h"
 
 class TimeManager;
+class Transform;
+class GameObject;
 class Collider2D;
 
 enum : int32_t
@@ -38,6 +41,8 @@ std::ostream& operator<<(std::ostream& stream, const RecordedMessage2D& message)
 
 // Every contact message a recorder received, in order, across all recorders.
 std::vector<RecordedMessage2D>& RecordedMessages2D();
+// Called by the recorders after recording each message (tests act from inside a handler); empty: none.
+std::function<void(const RecordedMessage2D&)>& OnRecordedMessage2D();
 
 class ContactRecorder2D final : public Behaviour
 {
@@ -83,3 +88,5 @@ class Physics2DSceneTest : public ::testing::Test
 };
 
 inline constexpr float kFixedStep2D = 0.02f;
+
+Transform& TransformOf(GameObject& gameObject);
