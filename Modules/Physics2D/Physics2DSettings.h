@@ -31,6 +31,10 @@ class Physics2DSettings final : public GlobalGameManager
     int GetPositionIterations() const { return m_PositionIterations; }
     float GetVelocityThreshold() const { return m_VelocityThreshold; }
     float GetDefaultContactOffset() const { return m_DefaultContactOffset; }
+    float GetBaumgarteScale() const { return m_BaumgarteScale; }
+    float GetMaxLinearCorrection() const { return m_MaxLinearCorrection; }
+    void SetQueriesHitTriggers(bool value) { m_QueriesHitTriggers = value; }
+    void SetQueriesStartInColliders(bool value) { m_QueriesStartInColliders = value; }
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
     bool GetQueriesStartInColliders() const { return m_QueriesStartInColliders; }
     bool GetChangeStopsCallbacks() const { return m_ChangeStopsCallbacks; }

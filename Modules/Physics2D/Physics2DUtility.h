@@ -2,12 +2,21 @@
 // Small helpers shared by the 2D physics sources.
 #include <algorithm>
 #include <cmath>
+#include <box2d/b2_fixture.h>
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 
+class Collider2D;
+
 namespace Physics2D
 {
+// The collider that owns a fixture (its user data).
+inline Collider2D* ColliderOf(b2Fixture* fixture)
+{
+    return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
+}
+
 inline constexpr float kDegreesToRadians = 0.017453292f;
 inline constexpr float kRadiansToDegrees = 57.29578f;
 inline constexpr float kEpsilon = 1.1920929e-7f;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <unordered_set>
 #include "Modules/Physics2D/Physics2DSettings.h"
+#include "Modules/Physics2D/Physics2DUtility.h"
 #include "Modules/Physics2D/PhysicsManager2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/Public/Collider2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
@@ -17,14 +18,11 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/Object.h"
 
+using Physics2D::ColliderOf;
+
 namespace
 {
 std::unordered_set<const b2Contact*> gKeepDisabled;
-
-Collider2D* ColliderOf(b2Fixture* fixture)
-{
-    return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
-}
 
 // The entry of a fixture pair inside a record, or null.
 ContactPoint2D* FindEntry(Collision2D& record, const b2Contact* contact)

@@ -8,6 +8,7 @@
 #include <vector>
 #include <box2d/b2_math.h>
 #include "Modules/Physics2D/PhysicsManager2D/PhysicsContacts2D.h"
+#include "Modules/Physics2D/PhysicsManager2D/PhysicsQuery2D.h"
 #include "Modules/Physics2D/Public/IPhysics2D.h"
 
 class b2World;
@@ -26,7 +27,22 @@ class PhysicsManager2D final : public IPhysics2D
     // IPhysics2D
     void FixedUpdate() override;
     void DynamicUpdate() override;
+    bool GetRayIntersection(const Vector3f& origin, const Vector3f& direction, float distance, int32_t layerMask,
+                            RaycastHit2D& hit) override
+    {
+        return m_Query.GetRayIntersection(origin, direction, distance, layerMask, hit);
+    }
     GameObject* GetHitGameObject(Collider2D* collider) override;
+    void FindParticleCollisions(float stepTime, const ParticleBlock2D* blocks, int blockCount, int particleCount,
+                                const ParticleCollisionParameters2D& parameters, std::vector<ParticleCollision2D>& collisions,
+                                std::vector<ParticleForce2D>& forces) override
+    {
+        m_Query.FindParticleCollisions(stepTime, blocks, blockCount, particleCount, parameters, collisions, forces);
+    }
+    void FindParticleTriggerHits(ParticleTriggerBlock2D* blocks, int blockCount, const std::vector<Collider2D*>& colliders) override
+    {
+        m_Query.FindParticleTriggerHits(blocks, blockCount, colliders);
+    }
     void ApplyParticleForces(const ParticleForce2D* forces, int count) override;
     Vector2f GetRigidbodyVelocity(const Rigidbody2D* rigidbody) override;
     bool IsRigidbodyKinematic(const Rigidbody2D* rigidbody) override;
@@ -42,6 +58,8 @@ class PhysicsManager2D final : public IPhysics2D
     bool IsWorldEmpty() const;
     b2World* GetWorld() const { return m_World; }
     b2Body* GetGroundBody() const { return m_GroundBody; }
+
+    PhysicsQuery2D& GetQuery() { return m_Query; }
 
     // One step of the world; false (with a warning) for a negative or non-finite step and for a call
     // from inside a physics callback. True without stepping when there is no world or it is empty.
@@ -90,6 +108,7 @@ class PhysicsManager2D final : public IPhysics2D
     WorldContactFilter2D* m_ContactFilter = nullptr;
     WorldContactListener2D* m_ContactListener = nullptr;
     ContactMap2D m_Contacts;
+    PhysicsQuery2D m_Query;
     std::vector<Rigidbody2D*> m_DepthLists[kRigidbody2DDepthLists];
     std::vector<Rigidbody2D*> m_InterpolationList;
     double m_LastSimulationTime = 0.0;
