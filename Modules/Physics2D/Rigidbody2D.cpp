@@ -4,10 +4,12 @@
 #include <box2d/b2_body.h>
 #include <box2d/b2_contact.h>
 #include <box2d/b2_fixture.h>
+#include <box2d/b2_joint.h>
 #include <box2d/b2_wheel_joint.h>
 #include <box2d/b2_world.h>
 #include <algorithm>
 #include <cmath>
+#include "Modules/Physics2D/Joints/Joint2D.h"
 #include "Modules/Physics2D/PhysicsManager2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsMaterial2D.h"
 #include "Modules/Physics2D/Physics2DUtility.h"
@@ -32,11 +34,6 @@ b2BodyType LibraryBodyType(int32_t type)
 
 
 
-b2World* World()
-{
-    PhysicsManager2D* manager = GetPhysicsManager2DPtr();
-    return manager != nullptr ? manager->GetWorld() : nullptr;
-}
 } // namespace
 
 Rigidbody2D::Rigidbody2D(MemLabelId label, ObjectCreationMode mode) : Component(label, mode)
@@ -131,7 +128,7 @@ b2Body* Rigidbody2D::CreateBodyIfNeeded()
 
 void Rigidbody2D::CreateBody()
 {
-    b2World* world = World();
+    b2World* world = GetWorld2D();
     if (world == nullptr || world->IsLocked() || GetGameObjectPtr() == nullptr)
         return;
     b2BodyDef definition;
@@ -174,7 +171,7 @@ void Rigidbody2D::CreateBody()
 
 void Rigidbody2D::DestroyFreezeJoints()
 {
-    b2World* world = World();
+    b2World* world = GetWorld2D();
     for (b2Joint** joint : {&m_FreezeXJoint, &m_FreezeYJoint})
     {
         if (*joint != nullptr && world != nullptr)
@@ -311,7 +308,7 @@ void Rigidbody2D::SetAngularDrag(float drag)
 void Rigidbody2D::SetSimulated(bool simulated)
 {
     m_Simulated = simulated;
-    if (m_Body != nullptr && m_Body->IsEnabled() != simulated && World() != nullptr && !World()->IsLocked())
+    if (m_Body != nullptr && m_Body->IsEnabled() != simulated && GetWorld2D() != nullptr && !GetWorld2D()->IsLocked())
         m_Body->SetEnabled(simulated);
 }
 
@@ -449,13 +446,35 @@ void Rigidbody2D::UpdateMassData()
     }
     m_Body->SetMassData(&data);
     UpdateConstraintJoints(false);
+    // Joints convert their frequencies with the bodies' masses.
+    for (b2JointEdge* edge = m_Body->GetJointList(); edge != nullptr; edge = edge->next)
+    {
+        if (Joint2D* joint = reinterpret_cast<Joint2D*>(edge->joint->GetUserData().pointer))
+            joint->OnBodyMassChanged();
+    }
+}
+
+void Rigidbody2D::RecreateAttachedJoints()
+{
+    if (m_Body == nullptr)
+        return;
+    // Each rebuild destroys the current Box2D joint: read the next edge first. Only the joint
+    // components' own joints are rebuilt (the freeze joints carry no component).
+    std::vector<Joint2D*> joints;
+    for (b2JointEdge* edge = m_Body->GetJointList(); edge != nullptr; edge = edge->next)
+    {
+        if (Joint2D* joint = reinterpret_cast<Joint2D*>(edge->joint->GetUserData().pointer))
+            joints.push_back(joint);
+    }
+    for (Joint2D* joint : joints)
+        joint->ReCreateJoint(false);
 }
 
 void Rigidbody2D::UpdateConstraintJoints(bool removeOnly)
 {
     if (m_Body == nullptr)
         return;
-    b2World* world = World();
+    b2World* world = GetWorld2D();
     if (world == nullptr || world->IsLocked())
         return;
     const bool fixedRotation = (m_Constraints & kFreezeRotation2D) != 0;
@@ -553,6 +572,7 @@ void Rigidbody2D::ResetInvalidPose()
     m_Body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
     if (m_Body->GetType() != b2_staticBody && !m_Body->IsFixedRotation())
         m_Body->SetAngularVelocity(0.0f);
+    RecreateAttachedJoints();
 }
 
 // Motion.

@@ -1,11 +1,16 @@
 #include "Modules/Physics2D/PhysicsManager2D/PhysicsManager2D.h"
 #include <box2d/b2_body.h>
 #include <box2d/b2_world.h>
+#include <algorithm>
 #include <cmath>
+#include "Modules/Physics2D/Joints/Joint2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/Collider2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/EngineLifecycleCallbacks.h"
@@ -82,6 +87,23 @@ PhysicsManager2D& GetPhysicsManager2D()
     return *gManager;
 }
 
+b2World* GetWorld2D()
+{
+    return gManager != nullptr ? gManager->GetWorld() : nullptr;
+}
+
+// Box2D destroys the joints of a body it destroys: their components forget them.
+class WorldDestructionListener2D final : public b2DestructionListener
+{
+  public:
+    void SayGoodbye(b2Joint* joint) override
+    {
+        if (Joint2D* owner = reinterpret_cast<Joint2D*>(joint->GetUserData().pointer))
+            owner->OnBox2DJointDestroyed();
+    }
+    void SayGoodbye(b2Fixture*) override {}
+};
+
 PhysicsManager2D::PhysicsManager2D() = default;
 
 PhysicsManager2D::~PhysicsManager2D()
@@ -98,6 +120,8 @@ void PhysicsManager2D::CreateWorld(const Vector2f& gravity)
     m_ContactFilter = VELMO_NEW(WorldContactFilter2D, kMemPhysics2D)(*this);
     m_World->SetContactListener(m_ContactListener);
     m_World->SetContactFilter(m_ContactFilter);
+    m_DestructionListener = VELMO_NEW(WorldDestructionListener2D, kMemPhysics2D)();
+    m_World->SetDestructionListener(m_DestructionListener);
     b2BodyDef ground;
     ground.type = b2_staticBody;
     ground.awake = false;
@@ -124,6 +148,8 @@ void PhysicsManager2D::DestroyWorld()
     m_GroundBody = nullptr;
     VELMO_DELETE(m_World, kMemPhysics2D);
     m_World = nullptr;
+    VELMO_DELETE(m_DestructionListener, kMemPhysics2D);
+    m_DestructionListener = nullptr;
     m_Contacts.clear();
     ClearContactKeepDisabledMarks();
 }
@@ -169,6 +195,7 @@ bool PhysicsManager2D::Simulate(float step)
     const int positionIterations = settings != nullptr ? settings->GetPositionIterations() : 3;
     m_World->Step(step, velocityIterations, positionIterations);
     WriteBackBodies();
+    BreakJoints(step);
     ProcessContactReports(nullptr, true);
     m_Simulating = false;
     return true;
@@ -258,5 +285,58 @@ void PhysicsManager2D::RemoveIgnoredPairs(Collider2D* collider)
             it = m_IgnoredPairs.erase(it);
         else
             ++it;
+    }
+}
+
+void PhysicsManager2D::AddBreakableJoint(Joint2D* joint)
+{
+    if (std::find(m_Joints.begin(), m_Joints.end(), joint) == m_Joints.end())
+        m_Joints.push_back(joint);
+}
+
+void PhysicsManager2D::RemoveBreakableJoint(Joint2D* joint)
+{
+    auto found = std::find(m_Joints.begin(), m_Joints.end(), joint);
+    if (found != m_Joints.end())
+        m_Joints.erase(found);
+}
+
+void PhysicsManager2D::BreakJoints(float step)
+{
+    if (m_Joints.empty())
+        return;
+    const float inverseStep = step > 0.0f ? 1.0f / step : 0.0f;
+    // Handlers may destroy joints (deferred) or change the list: walk a copy by instance id.
+    std::vector<int> candidates;
+    candidates.reserve(m_Joints.size());
+    for (Joint2D* joint : m_Joints)
+        candidates.push_back(joint->GetInstanceID());
+    for (int instanceID : candidates)
+    {
+        Joint2D* joint = ObjectDynamicCast<Joint2D>(FindLiveObject(instanceID));
+        if (joint == nullptr || std::find(m_Joints.begin(), m_Joints.end(), joint) == m_Joints.end())
+            continue;
+        b2Joint* box2DJoint = joint->GetBox2DJoint();
+        b2Vec2 force(0.0f, 0.0f);
+        float torque = 0.0f;
+        if (step >= 0.0001f && box2DJoint != nullptr)
+        {
+            force = box2DJoint->GetReactionForce(inverseStep);
+            torque = box2DJoint->GetReactionTorque(inverseStep);
+        }
+        // The torque is compared signed: a reaction in the negative sense never breaks a joint.
+        const bool breaks = (!std::isinf(joint->GetBreakForce()) && force.Length() > joint->GetBreakForce()) ||
+                            (!std::isinf(joint->GetBreakTorque()) && torque > joint->GetBreakTorque());
+        if (!breaks || joint->GetGameObjectPtr() == nullptr)
+            continue;
+        {
+            DisallowedOperationsScope noImmediateDestruction(kDisallowImmediateDestroy);
+            MessageData data;
+            data.SetPointer(joint, kOnJointBreak2D.parameterType);
+            joint->GetGameObject().SendMessageToComponents(kOnJointBreak2D, data);
+        }
+        Joint2D* still = ObjectDynamicCast<Joint2D>(FindLiveObject(instanceID));
+        if (still != nullptr && still->GetGameObjectPtr() != nullptr)
+            DestroyObjectImmediate(still);
     }
 }

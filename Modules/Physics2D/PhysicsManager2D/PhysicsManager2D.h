@@ -15,6 +15,8 @@ class b2World;
 class b2Body;
 class Rigidbody2D;
 class Collider2D;
+class Joint2D;
+class WorldDestructionListener2D;
 
 inline constexpr int kRigidbody2DDepthLists = 64;
 
@@ -91,12 +93,18 @@ class PhysicsManager2D final : public IPhysics2D
     void FlagColliderContacts(Collider2D* collider);
     bool IsSendingCallbacks() const { return m_SendingCallbacks; }
 
+    // Joints that can break, tested after every step.
+    void AddBreakableJoint(Joint2D* joint);
+    void RemoveBreakableJoint(Joint2D* joint);
+    const std::vector<Joint2D*>& GetBreakableJoints() const { return m_Joints; }
+
   private:
     friend class WorldContactListener2D;
     friend class TransformSync2D;
     void StorePreviousPoses();
     void WriteBackBodies();
     void ClearTransformChanges();
+    void BreakJoints(float step);
     void RebuildInterpolationList();
     void SendContactMessages(std::vector<Collision2D>& messages);
     void RegisterTransformSystems();
@@ -107,6 +115,8 @@ class PhysicsManager2D final : public IPhysics2D
     b2Body* m_GroundBody = nullptr;
     WorldContactFilter2D* m_ContactFilter = nullptr;
     WorldContactListener2D* m_ContactListener = nullptr;
+    WorldDestructionListener2D* m_DestructionListener = nullptr;
+    std::vector<Joint2D*> m_Joints;
     ContactMap2D m_Contacts;
     PhysicsQuery2D m_Query;
     std::vector<Rigidbody2D*> m_DepthLists[kRigidbody2DDepthLists];
@@ -129,6 +139,8 @@ class PhysicsManager2D final : public IPhysics2D
 // The manager (null before the module started and after it stopped).
 PhysicsManager2D* GetPhysicsManager2DPtr();
 PhysicsManager2D& GetPhysicsManager2D();
+// The manager's world, or null.
+b2World* GetWorld2D();
 
 // Module start and stop (the engine's life-cycle callbacks; tests call them around their start-up).
 void Physics2DModuleInitialize();

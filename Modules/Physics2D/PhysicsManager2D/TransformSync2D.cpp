@@ -230,6 +230,8 @@ void PhysicsManager2D::SyncTransforms()
                 rigidbody->ApplyPendingVelocity();
             if (rotationChanged)
                 rigidbody->ApplyPendingAngularVelocity();
+            if (positionChanged || rotationChanged || (mask & bitS) != 0)
+                rigidbody->RecreateAttachedJoints();
         }
     }
 

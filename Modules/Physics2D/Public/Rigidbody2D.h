@@ -148,6 +148,8 @@ class Rigidbody2D final : public Velmo::Component
     void FindParentBody(Rigidbody2D* exclude);
     Rigidbody2D* GetParentBody() const { return m_ParentBody; }
     void ResetInvalidPose();
+    // Rebuilds the joint components' joints on the body (it moved, turned or changed scale).
+    void RecreateAttachedJoints();
 
     // Motion state (TransformSync2D.cpp).
     Rigidbody2DMotionState& GetMotionState() { return m_Motion; }

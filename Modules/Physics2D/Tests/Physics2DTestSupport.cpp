@@ -112,6 +112,18 @@ void ContactRecorder2D::InitializeClass()
     handler.RegisterCallback(type, kOnTriggerEnter2D, &RecordCallback<&kOnTriggerEnter2D, false>, kOnTriggerEnter2D.parameterType);
     handler.RegisterCallback(type, kOnTriggerStay2D, &RecordCallback<&kOnTriggerStay2D, false>, kOnTriggerStay2D.parameterType);
     handler.RegisterCallback(type, kOnTriggerExit2D, &RecordCallback<&kOnTriggerExit2D, false>, kOnTriggerExit2D.parameterType);
+    handler.RegisterCallback(
+        type, kOnJointBreak2D,
+        [](Component* receiver, int, MessageData& data) {
+            RecordedMessage2D recorded;
+            recorded.message = kOnJointBreak2D.name;
+            recorded.receiver = NameOf(receiver);
+            recorded.other = NameOf(data.GetPointer<Component>());
+            gMessages.push_back(recorded);
+            if (gOnMessage)
+                gOnMessage(recorded);
+        },
+        kOnJointBreak2D.parameterType);
 }
 
 void Physics2DSceneTest::SetUp()
