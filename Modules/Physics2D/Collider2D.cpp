@@ -428,6 +428,12 @@ void Collider2D::SetDensity(float density)
     Recreate(nullptr);
 }
 
+void Collider2D::SetUsedByEffector(bool used)
+{
+    m_UsedByEffector = used;
+    RefreshFixtures();
+}
+
 void Collider2D::SetIsTrigger(bool trigger)
 {
     m_IsTrigger = trigger;

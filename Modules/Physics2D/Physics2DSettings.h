@@ -32,6 +32,9 @@ class Physics2DSettings final : public GlobalGameManager
     float GetVelocityThreshold() const { return m_VelocityThreshold; }
     float GetDefaultContactOffset() const { return m_DefaultContactOffset; }
     float GetBaumgarteScale() const { return m_BaumgarteScale; }
+    float GetLinearSleepTolerance() const { return m_LinearSleepTolerance; }
+    // Degrees.
+    float GetAngularSleepTolerance() const { return m_AngularSleepTolerance; }
     float GetMaxLinearCorrection() const { return m_MaxLinearCorrection; }
     void SetQueriesHitTriggers(bool value) { m_QueriesHitTriggers = value; }
     void SetQueriesStartInColliders(bool value) { m_QueriesStartInColliders = value; }

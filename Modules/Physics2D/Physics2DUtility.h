@@ -20,6 +20,9 @@ inline Collider2D* ColliderOf(b2Fixture* fixture)
 inline constexpr float kDegreesToRadians = 0.017453292f;
 inline constexpr float kRadiansToDegrees = 57.29578f;
 inline constexpr float kEpsilon = 1.1920929e-7f;
+// The largest magnitude of most stored values, and of stored angles in degrees.
+inline constexpr float kLimit = 1000000.0f;
+inline constexpr float kMaxAngle = 359.9999f;
 
 // The value limited to [low, high]; not-a-number gives low.
 inline float ClampFloat(float value, float low, float high)

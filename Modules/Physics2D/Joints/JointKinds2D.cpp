@@ -22,9 +22,10 @@
 using Physics2D::kDegreesToRadians;
 using Physics2D::kRadiansToDegrees;
 
+using Physics2D::kLimit;
+
 namespace
 {
-constexpr float kLimit = 1000000.0f;
 constexpr float kMinDistance = 0.005f;
 
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <unordered_set>
+#include "Modules/Physics2D/Effectors/Effector2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/Physics2DUtility.h"
 #include "Modules/Physics2D/PhysicsManager2D/PhysicsManager2D.h"
@@ -93,7 +94,12 @@ bool WorldContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixture
         if (!fullKinematic(bodyA) && !fullKinematic(bodyB) && !fixtureA->IsSensor() && !fixtureB->IsSensor())
             return false;
     }
-    if (const Physics2DSettings* settings = GetPhysics2DSettings())
+    if (Effector2D::DecidesCollision(*colliderA, *colliderB))
+    {
+        if (!Effector2D::ShouldCollide(*colliderA, *colliderB))
+            return false;
+    }
+    else if (const Physics2DSettings* settings = GetPhysics2DSettings())
     {
         if (!settings->GetLayerCollision(colliderA->GetGameObject().GetLayer(), colliderB->GetGameObject().GetLayer()))
             return false;
@@ -103,6 +109,7 @@ bool WorldContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixture
 
 void WorldContactListener2D::BeginContact(b2Contact* contact)
 {
+    Effector2D::BeginContactHooks(contact);
     Collider2D* first = ColliderOf(contact->GetFixtureA());
     Collider2D* second = ColliderOf(contact->GetFixtureB());
     const ColliderPair2D pair = MakeColliderPair2D(first, second);
@@ -143,6 +150,8 @@ void WorldContactListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
     if (IsContactKeepDisabled(contact))
         contact->SetEnabled(false);
+    else
+        Effector2D::PreSolveHooks(contact);
     Collider2D* colliderA = ColliderOf(contact->GetFixtureA());
     const ColliderPair2D pair = MakeColliderPair2D(colliderA, ColliderOf(contact->GetFixtureB()));
     auto found = m_Manager.GetContactMap().find(pair);
@@ -199,6 +208,7 @@ void WorldContactListener2D::PostSolve(b2Contact* contact, const b2ContactImpuls
 
 void WorldContactListener2D::EndContact(b2Contact* contact)
 {
+    Effector2D::EndContactHooks(contact);
     contact->SetEnabled(true);
     SetContactKeepDisabled(contact, false);
     const ColliderPair2D pair = MakeColliderPair2D(ColliderOf(contact->GetFixtureA()), ColliderOf(contact->GetFixtureB()));

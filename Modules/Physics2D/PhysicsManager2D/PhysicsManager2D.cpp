@@ -3,6 +3,7 @@
 #include <box2d/b2_world.h>
 #include <algorithm>
 #include <cmath>
+#include "Modules/Physics2D/Effectors/Effector2D.h"
 #include "Modules/Physics2D/Joints/Joint2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/Collider2D.h"
@@ -195,6 +196,13 @@ bool PhysicsManager2D::Simulate(float step)
     const int positionIterations = settings != nullptr ? settings->GetPositionIterations() : 3;
     m_World->Step(step, velocityIterations, positionIterations);
     WriteBackBodies();
+    // Effectors whose contacts reach them act after the step (the list is copied: an update may not
+    // change it, but a handler later in the step could).
+    for (Effector2D* effector : std::vector<Effector2D*>(m_Effectors))
+    {
+        if (!effector->GetContacts().empty())
+            effector->UpdateEffector(step);
+    }
     BreakJoints(step);
     ProcessContactReports(nullptr, true);
     m_Simulating = false;
@@ -339,4 +347,17 @@ void PhysicsManager2D::BreakJoints(float step)
         if (still != nullptr && still->GetGameObjectPtr() != nullptr)
             DestroyObjectImmediate(still);
     }
+}
+
+void PhysicsManager2D::AddEffector(Effector2D* effector)
+{
+    if (std::find(m_Effectors.begin(), m_Effectors.end(), effector) == m_Effectors.end())
+        m_Effectors.insert(m_Effectors.begin(), effector);
+}
+
+void PhysicsManager2D::RemoveEffector(Effector2D* effector)
+{
+    auto found = std::find(m_Effectors.begin(), m_Effectors.end(), effector);
+    if (found != m_Effectors.end())
+        m_Effectors.erase(found);
 }

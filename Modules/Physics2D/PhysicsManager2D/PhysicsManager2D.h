@@ -16,6 +16,7 @@ class b2Body;
 class Rigidbody2D;
 class Collider2D;
 class Joint2D;
+class Effector2D;
 class WorldDestructionListener2D;
 
 inline constexpr int kRigidbody2DDepthLists = 64;
@@ -93,6 +94,10 @@ class PhysicsManager2D final : public IPhysics2D
     void FlagColliderContacts(Collider2D* collider);
     bool IsSendingCallbacks() const { return m_SendingCallbacks; }
 
+    // Effectors updated after every step.
+    void AddEffector(Effector2D* effector);
+    void RemoveEffector(Effector2D* effector);
+
     // Joints that can break, tested after every step.
     void AddBreakableJoint(Joint2D* joint);
     void RemoveBreakableJoint(Joint2D* joint);
@@ -117,6 +122,7 @@ class PhysicsManager2D final : public IPhysics2D
     WorldContactListener2D* m_ContactListener = nullptr;
     WorldDestructionListener2D* m_DestructionListener = nullptr;
     std::vector<Joint2D*> m_Joints;
+    std::vector<Effector2D*> m_Effectors;
     ContactMap2D m_Contacts;
     PhysicsQuery2D m_Query;
     std::vector<Rigidbody2D*> m_DepthLists[kRigidbody2DDepthLists];

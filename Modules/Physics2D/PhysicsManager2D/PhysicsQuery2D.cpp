@@ -19,10 +19,11 @@
 
 using Physics2D::ColliderOf;
 
+using Physics2D::kMaxAngle;
+
 namespace
 {
 constexpr float kInfiniteRayLength = 100000.0f;
-constexpr float kMaxAngle = 359.9999f;
 constexpr float kMinRayLengthSquared = 1.0f / 70368744177664.0f; // 2^-46
 
 bool Finite(const Vector2f& v)

@@ -79,6 +79,7 @@ class Collider2D : public Behaviour
     bool GetIsTrigger() const { return m_IsTrigger; }
     void SetIsTrigger(bool trigger);
     bool GetUsedByEffector() const { return m_UsedByEffector; }
+    void SetUsedByEffector(bool used);
     bool GetUsedByComposite() const { return m_UsedByComposite; }
     const Vector2f& GetOffset() const { return m_Offset; }
     void SetOffset(const Vector2f& offset);
