@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include "Modules/Physics2D/Box2D/CapsuleShape2D.h"
+#include "Modules/Physics2D/Colliders/CompositeCollider2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/Physics2DUtility.h"
 #include "Modules/Physics2D/PhysicsManager2D/PhysicsManager2D.h"
@@ -215,6 +216,11 @@ b2Body* Collider2D::FindBody(Matrix4x4f& relativePose, Rigidbody2D* excluded) co
     Rigidbody2D* own = GetGameObject().QueryComponent<Rigidbody2D>();
     if (CanCarry(own, excluded))
     {
+        if (Is<CompositeCollider2D>())
+        {
+            relativePose = Matrix4x4f::identity;
+            return own->GetBody();
+        }
         Matrix4x4f withoutTranslation = localToWorld;
         withoutTranslation.Get(0, 3) = 0.0f;
         withoutTranslation.Get(1, 3) = 0.0f;
@@ -267,6 +273,24 @@ bool Collider2D::CreateFixtures(Rigidbody2D* excluded)
     if (body == nullptr)
         return false;
     Rigidbody2D* rigidbody = RigidbodyOf(body);
+    m_Composite = FindComposite(rigidbody);
+    if (IsCompositeMember())
+    {
+        // A member hands its geometry to the composite and has no fixtures of its own.
+        m_RelativePose = relativePose;
+        m_BodyScale = rigidbody != nullptr ? TransformOf(*rigidbody).GetLocalScale() : Vector3f(1.0f, 1.0f, 1.0f);
+        if (GetCompositeUsage() == 1)
+        {
+            ColliderShapes2D shapes;
+            const bool made = CreateShapes(shapes, relativePose);
+            m_Composite->RegisterShapes(*this, shapes);
+            return made;
+        }
+        std::vector<std::vector<Vector2f>> paths;
+        const bool made = CreatePaths(paths, relativePose);
+        m_Composite->RegisterPaths(*this, paths);
+        return made;
+    }
     ColliderShapes2D shapes;
     if (!CreateShapes(shapes, relativePose) || shapes.size() == 0)
     {
@@ -333,6 +357,10 @@ void Collider2D::DestroyFixtures(int32_t mode, bool sendCallbacks)
     m_RelativePose = Matrix4x4f::identity;
     if (mode == kColliderRebuild2D || manager == nullptr)
         return;
+    if (m_Composite != nullptr && m_Composite->HasMember(*this))
+        m_Composite->RemoveMember(*this);
+    if (mode == kColliderDeactivate2D)
+        m_Composite = nullptr;
     const Physics2DSettings* settings = GetPhysics2DSettings();
     if (mode == kColliderDisable2D)
     {
@@ -432,6 +460,35 @@ void Collider2D::SetUsedByEffector(bool used)
 {
     m_UsedByEffector = used;
     RefreshFixtures();
+}
+
+void Collider2D::SetUsedByComposite(bool used)
+{
+    if (used && GetCompositeUsage() == 0)
+        used = false;
+    if (used == m_UsedByComposite)
+        return;
+    CompositeCollider2D* composite = m_Composite;
+    m_UsedByComposite = used;
+    if (!used && composite != nullptr && composite->HasMember(*this))
+        composite->RemoveMember(*this);
+    Recreate(nullptr);
+}
+
+CompositeCollider2D* Collider2D::FindComposite(Rigidbody2D* rigidbody) const
+{
+    if (GetCompositeUsage() == 0 || Is<CompositeCollider2D>())
+        return nullptr;
+    if (rigidbody == nullptr)
+        rigidbody = Rigidbody2D::FindAttachedRigidbody2D(GetGameObjectPtr(), nullptr);
+    if (rigidbody == nullptr || rigidbody->GetGameObjectPtr() == nullptr)
+        return nullptr;
+    return rigidbody->GetGameObject().QueryComponent<CompositeCollider2D>();
+}
+
+bool Collider2D::IsCompositeMember() const
+{
+    return m_Composite != nullptr && m_UsedByComposite && GetCompositeUsage() != 0;
 }
 
 void Collider2D::SetIsTrigger(bool trigger)

@@ -127,6 +127,21 @@ bool PolygonCollider2D::CreateShapes(ColliderShapes2D& shapes, const Matrix4x4f&
     return true;
 }
 
+bool PolygonCollider2D::CreatePaths(std::vector<std::vector<Vector2f>>& paths, const Matrix4x4f& relativePose)
+{
+    if (!IsGameObjectActive() || m_Points.m_Paths.empty() || m_Points.m_Paths[0].size() <= 2)
+        return false;
+    for (const std::vector<Vector2f>& path : m_Points.m_Paths)
+    {
+        std::vector<Vector2f> mapped;
+        for (const b2Vec2& p : TransformPath2D(path, relativePose, m_Offset, 0.0f))
+            mapped.push_back(Vector2f(p.x, p.y));
+        if (mapped.size() >= 3)
+            paths.push_back(std::move(mapped));
+    }
+    return !paths.empty();
+}
+
 template <class TransferFunction> void PolygonCollider2D::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

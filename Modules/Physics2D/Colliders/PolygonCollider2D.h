@@ -17,6 +17,7 @@ class PolygonCollider2D final : public Collider2D
     void CheckConsistency() override;
     int GetCompositeUsage() const override { return 2; }
     bool CreateShapes(ColliderShapes2D& shapes, const Matrix4x4f& relativePose) override;
+    bool CreatePaths(std::vector<std::vector<Vector2f>>& paths, const Matrix4x4f& relativePose) override;
 
     // Without a renderer: a pentagon of radius 1 around the origin.
     void ResetToDefaultShape();

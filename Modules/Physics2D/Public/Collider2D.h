@@ -16,6 +16,7 @@ class b2Fixture;
 class b2Shape;
 class PhysicsMaterial2D;
 class Rigidbody2D;
+class CompositeCollider2D;
 
 // The mass of one fixture's shape at density 1 (area, centre and inertia about the body origin).
 struct FixtureMass2D
@@ -73,6 +74,8 @@ class Collider2D : public Behaviour
     // The shapes of the collider in the body's frame (relativePose maps collider-local points into it).
     // False with the shape-invalid flag set for degenerate geometry.
     virtual bool CreateShapes(ColliderShapes2D& shapes, const Matrix4x4f& relativePose) = 0;
+    // The outline paths in the body's frame, for a composite that takes paths (usage 2).
+    virtual bool CreatePaths(std::vector<std::vector<Vector2f>>& paths, const Matrix4x4f& relativePose) { return false; }
 
     float GetDensity() const { return m_Density; }
     void SetDensity(float density);
@@ -81,8 +84,16 @@ class Collider2D : public Behaviour
     bool GetUsedByEffector() const { return m_UsedByEffector; }
     void SetUsedByEffector(bool used);
     bool GetUsedByComposite() const { return m_UsedByComposite; }
+    void SetUsedByComposite(bool used);
+    // The composite that takes this collider's geometry (null: none).
+    CompositeCollider2D* GetComposite() const { return m_Composite; }
+    void SetComposite(CompositeCollider2D* composite) { m_Composite = composite; }
+    // The composite on the game object of the given (or the attached) rigid body, for a collider that can
+    // join one.
+    CompositeCollider2D* FindComposite(Rigidbody2D* rigidbody) const;
+    bool IsCompositeMember() const;
     const Vector2f& GetOffset() const { return m_Offset; }
-    void SetOffset(const Vector2f& offset);
+    virtual void SetOffset(const Vector2f& offset);
     PhysicsMaterial2D* GetMaterial() const;
     void SetMaterial(PhysicsMaterial2D* material);
 
@@ -98,7 +109,7 @@ class Collider2D : public Behaviour
     b2Body* FindBody(Matrix4x4f& relativePose, Rigidbody2D* excluded) const;
     bool CreateFixtures(Rigidbody2D* excluded);
     void DestroyFixtures(int32_t mode, bool sendCallbacks);
-    void Recreate(Rigidbody2D* excluded = nullptr);
+    virtual void Recreate(Rigidbody2D* excluded = nullptr);
     void Reattach();
     // Friction and bounciness: own material, else the rigid body's, else the settings' default.
     void GetMaterialValues(float& friction, float& bounciness) const;
@@ -128,6 +139,7 @@ class Collider2D : public Behaviour
 
     bool m_ShapeInvalid = false;
     uint32_t m_FixtureGeneration = 0;
+    CompositeCollider2D* m_Composite = nullptr;
     std::vector<b2Fixture*> m_Fixtures;
     std::vector<FixtureMass2D> m_FixtureMasses;
     Matrix4x4f m_RelativePose;
