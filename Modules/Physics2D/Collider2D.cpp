@@ -483,7 +483,8 @@ CompositeCollider2D* Collider2D::FindComposite(Rigidbody2D* rigidbody) const
         rigidbody = Rigidbody2D::FindAttachedRigidbody2D(GetGameObjectPtr(), nullptr);
     if (rigidbody == nullptr || rigidbody->GetGameObjectPtr() == nullptr)
         return nullptr;
-    return rigidbody->GetGameObject().QueryComponent<CompositeCollider2D>();
+    CompositeCollider2D* composite = rigidbody->GetGameObject().QueryComponent<CompositeCollider2D>();
+    return composite != nullptr && !composite->IsReleased() ? composite : nullptr;
 }
 
 bool Collider2D::IsCompositeMember() const

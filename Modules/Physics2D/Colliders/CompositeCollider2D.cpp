@@ -97,7 +97,10 @@ void CompositeCollider2D::AwakeFromLoad(AwakeFromLoadMode mode)
     if (mode == 0 || (mode & 16) != 0)
         m_Regenerate = true;
     if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy() && (mode == 0 || (mode & 4) != 0))
+    {
+        m_Released = false;
         CollectMembers();
+    }
     Super::AwakeFromLoad(mode);
 }
 
@@ -155,6 +158,7 @@ void CompositeCollider2D::ReleaseMembers()
 
 void CompositeCollider2D::Deactivate(DeactivateOperation operation)
 {
+    m_Released = true;
     ReleaseMembers();
     Super::Deactivate(operation);
 }

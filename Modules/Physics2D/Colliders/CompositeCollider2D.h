@@ -59,6 +59,8 @@ class CompositeCollider2D final : public Collider2D
     void RegisterPaths(Collider2D& member, const std::vector<std::vector<Vector2f>>& paths);
     void RemoveMember(Collider2D& member);
     bool HasMember(const Collider2D& member) const;
+    // Deactivated (or going away): colliders do not join it.
+    bool IsReleased() const { return m_Released; }
     // Regenerates and rebuilds even with manual generation.
     void GenerateGeometry();
 
@@ -82,4 +84,5 @@ class CompositeCollider2D final : public Collider2D
     float m_VertexDistance;
     bool m_Regenerate = false;
     bool m_Suspended = false;
+    bool m_Released = false;
 };
