@@ -37,6 +37,18 @@ ContactPoint2D* FindEntry(Collision2D& record, const b2Contact* contact)
     return nullptr;
 }
 
+// Whether any of the pair's recipients handles the message (natively or through a script).
+bool AnyRecipientHandles(const Collision2D& record, const MessageDescriptor& message)
+{
+    const Component* recipients[4] = {record.colliderA, record.rigidbodyA, record.colliderB, record.rigidbodyB};
+    for (const Component* recipient : recipients)
+    {
+        if (recipient != nullptr && recipient->GetGameObjectPtr() != nullptr && recipient->GetGameObject().WillHandleMessage(message))
+            return true;
+    }
+    return false;
+}
+
 bool IsAwakeRigidbody(const Rigidbody2D* rigidbody)
 {
     return rigidbody != nullptr && rigidbody->GetBody() != nullptr && rigidbody->GetBody()->IsAwake();
@@ -262,7 +274,11 @@ void PhysicsManager2D::ProcessContactReports(Collider2D* onlyCollider, bool send
         record.rigidbodyA = record.colliderA->GetAttachedRigidbody(false);
         record.rigidbodyB = record.colliderB->GetAttachedRigidbody(false);
         bool queued = false;
-        if (sendCallbacks && (record.state != kCollision2DStay || IsAwakeRigidbody(record.rigidbodyA) || IsAwakeRigidbody(record.rigidbodyB)))
+        // A Stay nobody listens to is not copied at all (most pairs of a busy scene are such).
+        if (sendCallbacks &&
+            (record.state != kCollision2DStay ||
+             ((IsAwakeRigidbody(record.rigidbodyA) || IsAwakeRigidbody(record.rigidbodyB)) &&
+              AnyRecipientHandles(record, record.trigger ? kOnTriggerStay2D : kOnCollisionStay2D))))
         {
             messages.push_back(record);
             queued = true;

@@ -306,7 +306,9 @@ void PhysicsManager2D::WriteBackBodies()
                     const b2Vec2 position = body->GetPosition();
                     if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(body->GetAngle()))
                         rigidbody->ResetInvalidPose();
-                    Pose2D pose = ReadPose(transform);
+                    // The transform's pose as last known (every outside change of it passed through
+                    // SyncTransforms, every write of ours through here): z and any tilt are kept.
+                    Pose2D pose = motion.lastTransform;
                     pose.position.x = body->GetPosition().x;
                     pose.position.y = body->GetPosition().y;
                     pose.rotation = WithZAngle(pose.rotation, body->GetAngle());
