@@ -23,7 +23,9 @@ namespace
 std::vector<RecordedMessage2D> gMessages;
 std::function<void(const RecordedMessage2D&)> gOnMessage;
 
-void RegisterTestClasses(TypeRegistry& registry)
+} // namespace
+
+void RegisterPhysics2DTestClasses(TypeRegistry& registry)
 {
     RuntimeTypeDescriptor descriptor = MakeObjectTypeDescriptor<ContactRecorder2D>(
         TypeOf<Behaviour>(), "ContactRecorder2D", "", kClassIDContactRecorder2D, false, true);
@@ -31,13 +33,15 @@ void RegisterTestClasses(TypeRegistry& registry)
     registry.RegisterRuntimeType(descriptor);
 }
 
+namespace
+{
 class Physics2DTestEnvironment : public ::testing::Environment
 {
   public:
     void SetUp() override
     {
         Physics2DModuleInitialize();
-        InitializeDataWriterEngine(&RegisterTestClasses);
+        InitializeDataWriterEngine(&RegisterPhysics2DTestClasses);
     }
     void TearDown() override
     {

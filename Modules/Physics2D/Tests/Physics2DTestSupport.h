@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/Clock.h"
 
 class TimeManager;
+class TypeRegistry;
 class Transform;
 class GameObject;
 class Collider2D;
@@ -38,6 +39,9 @@ struct RecordedMessage2D
     }
 };
 std::ostream& operator<<(std::ostream& stream, const RecordedMessage2D& message);
+
+// Registers the test classes (the recorder) with a registry: for the data writer's start-up.
+void RegisterPhysics2DTestClasses(TypeRegistry& registry);
 
 // Every contact message a recorder received, in order, across all recorders.
 std::vector<RecordedMessage2D>& RecordedMessages2D();
