@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Containers/CoreString.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Math/Vector2.h"
 

@@ -1,6 +1,7 @@
 #include "Modules/Physics2D/Colliders/ClipperPaths2D.h"
 #include <cmath>
 #include <exception>
+#include "Runtime/Containers/CoreString.h"
 #include "Runtime/Logging/LogAssert.h"
 
 ClipperLib::cInt ToClipperCoordinate2D(float value)

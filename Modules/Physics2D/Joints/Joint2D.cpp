@@ -6,6 +6,7 @@
 #include <limits>
 #include "Modules/Physics2D/Physics2DUtility.h"
 #include "Modules/Physics2D/PhysicsManager2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/Public/Collider2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"

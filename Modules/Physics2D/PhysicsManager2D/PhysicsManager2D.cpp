@@ -1,8 +1,10 @@
 #include "Modules/Physics2D/PhysicsManager2D/PhysicsManager2D.h"
 #include <box2d/b2_body.h>
+#include <box2d/b2_joint.h>
 #include <box2d/b2_world.h>
 #include <algorithm>
 #include <cmath>
+#include "Modules/Physics2D/Box2D/CapsuleContacts2D.h"
 #include "Modules/Physics2D/Effectors/Effector2D.h"
 #include "Modules/Physics2D/Joints/Joint2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
@@ -116,6 +118,7 @@ void PhysicsManager2D::CreateWorld(const Vector2f& gravity)
 {
     if (m_World != nullptr)
         return;
+    CapsuleEdgeContact2D::Install();
     m_World = VELMO_NEW(b2World, kMemPhysics2D)(b2Vec2(gravity.x, gravity.y));
     m_ContactListener = VELMO_NEW(WorldContactListener2D, kMemPhysics2D)(*this);
     m_ContactFilter = VELMO_NEW(WorldContactFilter2D, kMemPhysics2D)(*this);

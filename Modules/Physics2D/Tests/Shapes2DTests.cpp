@@ -217,3 +217,24 @@ TEST_F(ColliderShapes2DTests, CapsulesShorterThanWideBecomeTwoCloseCircles)
     EXPECT_NEAR(0.0f, shape->GetVertex1().x + shape->GetVertex2().x, 1e-6f);
 }
 } // namespace
+
+namespace
+{
+// A capsule lying on an edge rests on the edge's skin plus its radius; each segment of a chain meets it
+// as a two-vertex polygon.
+TEST_F(ColliderShapes2DTests, CapsulesRestOnEdgesAtTheSumOfTheSkins)
+{
+    GameObject* floor = NewGameObject("Floor", Vector3f(0.0f, 0.0f, 0.0f));
+    const Vector2f points[] = {Vector2f(-5.0f, 0.0f), Vector2f(0.0f, 0.0f), Vector2f(5.0f, 0.0f)};
+    Add<EdgeCollider2D>(*floor)->SetPoints(points, 3);
+    GameObject* capsuleObject = NewGameObject("Capsule", Vector3f(0.0f, 1.0f, 0.0f));
+    Rigidbody2D* body = Add<Rigidbody2D>(*capsuleObject);
+    CapsuleCollider2D* capsule = Add<CapsuleCollider2D>(*capsuleObject);
+    capsule->SetDirection(kCapsuleHorizontal2D);
+    capsule->SetSize(Vector2f(2.0f, 0.5f));
+    for (int frame = 0; frame < 100; ++frame)
+        RunFrame();
+    EXPECT_NEAR(0.25f + 0.01f, body->GetPosition().y, 0.01f);
+    EXPECT_NEAR(0.0f, body->GetRotation(), 0.5f) << "lies flat across the middle vertex";
+}
+} // namespace
