@@ -39,6 +39,8 @@ class PointEffector2D final : public Effector2D
     void UpdateEffector(float step) override;
     void SetForce(float magnitude, float variation, int32_t mode, float distanceScale);
     void SetSourceAndTarget(int32_t source, int32_t target);
+    int32_t GetForceMode() const { return m_ForceMode; }
+    int32_t GetForceTarget() const { return m_ForceTarget; }
 
   private:
     float m_ForceMagnitude;

@@ -87,10 +87,11 @@ TEST_F(Effectors2DTests, PointForcesFallOffWithTheSquareOfTheDistance)
     EXPECT_NEAR(-8.0f * kFixedStep2D, near->GetVelocity().x - nearBefore.x, 1e-4f) << "within 1 unit: the full force, towards the source";
     EXPECT_NEAR(-8.0f / 16.0f * kFixedStep2D, far->GetVelocity().y - farBefore.y, 1e-3f) << "at 4 units: a sixteenth";
 
+    // Out-of-range choices are corrected: mode 7 becomes 2, target 3 becomes 0.
     point->SetSourceAndTarget(0, 3);
-    point->CheckConsistency();
     point->SetForce(-8.0f, 0.0f, 7, 1.0f);
-    SUCCEED();
+    EXPECT_EQ(0, point->GetForceTarget());
+    EXPECT_EQ(2, point->GetForceMode());
 }
 
 TEST_F(Effectors2DTests, OneWayPlatformsHoldFromAboveAndLetThroughFromBelow)
@@ -113,6 +114,38 @@ TEST_F(Effectors2DTests, OneWayPlatformsHoldFromAboveAndLetThroughFromBelow)
     EXPECT_NEAR(0.25f + 0.5f, droppedBody->GetPosition().y, 0.05f) << "rests on top";
     EXPECT_GT(highest, 1.0f) << "passed up through the platform";
     EXPECT_NEAR(0.75f, thrownBody->GetPosition().y, 0.05f) << "and landed on it";
+}
+
+// A contact the platform disabled stays disabled when the passing collider rebuilds its fixtures.
+TEST_F(Effectors2DTests, APassingContactStaysDisabledAcrossRebuilds)
+{
+    for (bool rebuild : {false, true})
+    {
+        SCOPED_TRACE(rebuild);
+        Zone<PlatformEffector2D>(Vector3f(0, 0, 0), Vector2f(10, 0.5f), false);
+        GameObject* thrown = NewGameObject("Thrown", Vector3f(0, -0.7f, 0));
+        Rigidbody2D* body = Add<Rigidbody2D>(*thrown);
+        body->SetGravityScale(0.0f);
+        BoxCollider2D* box = Add<BoxCollider2D>(*thrown);
+        body->SetVelocity(Vector2f(0, 2.0f));
+        RunFrame();
+        RunFrame();
+        ASSERT_FALSE(manager().GetContactMap().empty()) << "touching the platform from below";
+        EXPECT_FALSE(manager().GetContactMap().begin()->second.enabled);
+        // Halfway through, above the platform's middle: a contact that began now would be enabled.
+        for (int frame = 0; frame < 100 && body->GetPosition().y < 0.2f; ++frame)
+            RunFrame();
+        if (rebuild)
+            box->SetOffset(Vector2f(0.001f, 0.0f));
+        RunFrame();
+        ASSERT_FALSE(manager().GetContactMap().empty());
+        EXPECT_FALSE(manager().GetContactMap().begin()->second.enabled) << "still passing through";
+        for (int frame = 0; frame < 60; ++frame)
+            RunFrame();
+        EXPECT_GT(body->GetPosition().y, 1.0f) << "passed through";
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(Effectors2DTests, SurfacesSetTheTangentialSpeed)
