@@ -17,6 +17,21 @@ using namespace Physics2D;
 
 namespace
 {
+// Version 1 of the box and circle stored the offset as "m_Center"; a non-finite one becomes zero.
+template <class TransferFunction> void ReadOldCenter(TransferFunction& transfer, Vector2f& offset)
+{
+    if constexpr (TransferFunction::IsSafeReadTransfer())
+    {
+        if (transfer.IsVersionAtMost(1))
+        {
+            Vector2f center = offset;
+            transfer.Transfer(center, "m_Center");
+            if (transfer.DidReadLastField())
+                offset = IsFinite(center) ? center : Vector2f();
+        }
+    }
+}
+
 constexpr float kWeldDistanceSquared = 6.25e-6f;
 constexpr float kEdgePointDistanceSquared = 5.0249997e-5f;
 
@@ -189,16 +204,7 @@ template <class TransferFunction> void BoxCollider2D::Transfer(TransferFunction&
     transfer.Align();
     transfer.Transfer(m_Size, "m_Size", kTransferUsingFlowMappingStyle);
     transfer.Transfer(m_EdgeRadius, "m_EdgeRadius");
-    if constexpr (TransferFunction::IsSafeReadTransfer())
-    {
-        if (transfer.IsVersionAtMost(1))
-        {
-            Vector2f center = m_Offset;
-            transfer.Transfer(center, "m_Center");
-            if (transfer.DidReadLastField())
-                m_Offset = IsFinite(center) ? center : Vector2f();
-        }
-    }
+    ReadOldCenter(transfer, m_Offset);
 }
 
 VELMO_IMPLEMENT_OBJECT_SERIALIZE(BoxCollider2D)
@@ -249,16 +255,7 @@ template <class TransferFunction> void CircleCollider2D::Transfer(TransferFuncti
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
     transfer.Transfer(m_Radius, "m_Radius");
-    if constexpr (TransferFunction::IsSafeReadTransfer())
-    {
-        if (transfer.IsVersionAtMost(1))
-        {
-            Vector2f center = m_Offset;
-            transfer.Transfer(center, "m_Center");
-            if (transfer.DidReadLastField())
-                m_Offset = IsFinite(center) ? center : Vector2f();
-        }
-    }
+    ReadOldCenter(transfer, m_Offset);
 }
 
 VELMO_IMPLEMENT_OBJECT_SERIALIZE(CircleCollider2D)

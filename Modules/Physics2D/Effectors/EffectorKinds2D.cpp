@@ -29,6 +29,19 @@ namespace
 {
 constexpr float kTiny = 1.1920929e-7f;
 
+// Calls function(first, end) for each run of contacts with the same other body (the list sorted by body).
+template <class Function> void ForEachBodyRun(const std::vector<EffectorContact2D>& contacts, const Function& function)
+{
+    for (size_t first = 0; first < contacts.size();)
+    {
+        size_t end = first + 1;
+        while (end < contacts.size() && contacts[end].otherBody == contacts[first].otherBody)
+            ++end;
+        function(first, end);
+        first = end;
+    }
+}
+
 b2AABB ChildBox(b2Fixture* fixture, int child)
 {
     b2AABB box;
@@ -113,11 +126,7 @@ void AreaEffector2D::UpdateEffector(float step)
         angle += ZAngleOfRotation(TransformOf(*this).GetRotation());
     const b2Vec2 force(magnitude * std::cos(angle), magnitude * std::sin(angle));
     SortContactsByBody();
-    for (size_t first = 0; first < m_Contacts.size();)
-    {
-        size_t end = first + 1;
-        while (end < m_Contacts.size() && m_Contacts[end].otherBody == m_Contacts[first].otherBody)
-            ++end;
+    ForEachBodyRun(m_Contacts, [&](size_t first, size_t end) {
         b2Body* body = m_Contacts[first].otherBody;
         if (body->GetType() == b2_dynamicBody)
         {
@@ -132,8 +141,7 @@ void AreaEffector2D::UpdateEffector(float step)
             body->ApplyForce(force, point, true);
             ApplyDrag(body, m_Drag, m_AngularDrag, step);
         }
-        first = end;
-    }
+    });
 }
 
 template <class TransferFunction> void AreaEffector2D::Transfer(TransferFunction& transfer)
@@ -228,11 +236,7 @@ void PointEffector2D::UpdateEffector(float step)
             source.Set(position.x, position.y);
         }
     }
-    for (size_t first = 0; first < m_Contacts.size();)
-    {
-        size_t end = first + 1;
-        while (end < m_Contacts.size() && m_Contacts[end].otherBody == m_Contacts[first].otherBody)
-            ++end;
+    ForEachBodyRun(m_Contacts, [&](size_t first, size_t end) {
         b2Body* body = m_Contacts[first].otherBody;
         if (body->GetType() == b2_dynamicBody)
         {
@@ -258,8 +262,7 @@ void PointEffector2D::UpdateEffector(float step)
             body->ApplyForce((1.0f / count) * forceSum, (1.0f / count) * targetSum, true);
             ApplyDrag(body, m_Drag, m_AngularDrag, step);
         }
-        first = end;
-    }
+    });
 }
 
 template <class TransferFunction> void PointEffector2D::Transfer(TransferFunction& transfer)
