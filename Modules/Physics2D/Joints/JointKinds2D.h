@@ -223,3 +223,25 @@ class WheelJoint2D final : public AnchoredJoint2D
 };
 
 #undef VELMO_JOINT2D_KIND
+
+template <class TransferFunction> void JointMotor2D::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_MotorSpeed, "m_MotorSpeed");
+    transfer.Transfer(m_MaximumMotorForce, "m_MaximumMotorForce");
+}
+template <class TransferFunction> void JointAngleLimits2D::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_LowerAngle, "m_LowerAngle");
+    transfer.Transfer(m_UpperAngle, "m_UpperAngle");
+}
+template <class TransferFunction> void JointTranslationLimits2D::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_LowerTranslation, "m_LowerTranslation");
+    transfer.Transfer(m_UpperTranslation, "m_UpperTranslation");
+}
+template <class TransferFunction> void JointSuspension2D::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_DampingRatio, "m_DampingRatio");
+    transfer.Transfer(m_Frequency, "m_Frequency");
+    transfer.Transfer(m_Angle, "m_Angle");
+}
