@@ -373,6 +373,13 @@ void Collider2D::DestroyFixtures(int32_t mode, bool sendCallbacks)
     }
 }
 
+void Collider2D::ForgetFixtures()
+{
+    m_Fixtures.clear();
+    m_FixtureMasses.clear();
+    ++m_FixtureGeneration;
+}
+
 void Collider2D::Recreate(Rigidbody2D* excluded)
 {
     WakeContactBodies();

@@ -169,6 +169,14 @@ void Rigidbody2D::CreateBody()
     FindParentBody(nullptr);
 }
 
+void Rigidbody2D::ForgetBody()
+{
+    m_Body = nullptr;
+    m_FreezeXJoint = nullptr;
+    m_FreezeYJoint = nullptr;
+    m_DepthList = -1;
+}
+
 void Rigidbody2D::DestroyFreezeJoints()
 {
     b2World* world = GetWorld2D();

@@ -69,6 +69,8 @@ class Effector2D : public Behaviour
     uint32_t GetColliderMask() const { return m_ColliderMask; }
     void SetColliderMask(uint32_t mask);
     const std::vector<EffectorContact2D>& GetContacts() const { return m_Contacts; }
+    // The world that held the contacts is gone.
+    void ForgetContacts() { m_Contacts.clear(); }
 
     // The contact listener's and filter's hooks.
     static void BeginContactHooks(b2Contact* contact);

@@ -1,5 +1,6 @@
 #include "Modules/Physics2D/PhysicsManager2D/PhysicsManager2D.h"
 #include <box2d/b2_body.h>
+#include <box2d/b2_fixture.h>
 #include <box2d/b2_joint.h>
 #include <box2d/b2_world.h>
 #include <algorithm>
@@ -142,6 +143,29 @@ void PhysicsManager2D::DestroyWorld()
     ClearPlayerLoopSlot(PlayerLoopSlot::Physics2DFixedStep, &FixedStepSlot);
     ClearPlayerLoopSlot(PlayerLoopSlot::Physics2DFrame, &FrameSlot);
     UnregisterTransformSystems();
+    // Components that outlive the world forget what it owned: their bodies, fixtures and joints go with
+    // it (and reports of its contacts stop).
+    for (b2Joint* joint = m_World->GetJointList(); joint != nullptr; joint = joint->GetNext())
+    {
+        if (Joint2D* owner = reinterpret_cast<Joint2D*>(joint->GetUserData().pointer))
+            owner->OnBox2DJointDestroyed();
+    }
+    for (b2Body* body = m_World->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+        {
+            if (Collider2D* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer))
+                collider->ForgetFixtures();
+        }
+        if (Rigidbody2D* rigidbody = reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer))
+            rigidbody->ForgetBody();
+    }
+    for (Effector2D* effector : m_Effectors)
+        effector->ForgetContacts();
+    for (std::vector<Rigidbody2D*>& list : m_DepthLists)
+        list.clear();
+    m_InterpolationList.clear();
+    m_Joints.clear();
     m_World->SetContactListener(nullptr);
     VELMO_DELETE(m_ContactListener, kMemPhysics2D);
     m_ContactListener = nullptr;

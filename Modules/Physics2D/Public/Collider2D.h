@@ -109,6 +109,8 @@ class Collider2D : public Behaviour
     b2Body* FindBody(Matrix4x4f& relativePose, Rigidbody2D* excluded) const;
     bool CreateFixtures(Rigidbody2D* excluded);
     void DestroyFixtures(int32_t mode, bool sendCallbacks);
+    // The world that held the fixtures is gone.
+    void ForgetFixtures();
     virtual void Recreate(Rigidbody2D* excluded = nullptr);
     void Reattach();
     // Friction and bounciness: own material, else the rigid body's, else the settings' default.

@@ -85,6 +85,8 @@ class Rigidbody2D final : public Velmo::Component
     // The body, created on demand (null when the world is missing or locked).
     b2Body* GetBody() const { return m_Body; }
     b2Body* CreateBodyIfNeeded();
+    // The world that held the body is gone (its joints went with it).
+    void ForgetBody();
 
     int32_t GetBodyType() const { return m_BodyType; }
     void SetBodyType(int32_t type, bool force = false);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include "Modules/Physics2D/Colliders/PrimitiveColliders2D.h"
+#include "Modules/Physics2D/Joints/JointKinds2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include "Modules/Physics2D/Tests/Physics2DTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -166,5 +167,30 @@ TEST_F(Manager2DTests, MovedTransformsMoveBodiesAndInterpolationPlacesTransforms
     PlayerLoop();
     EXPECT_NEAR(stepped - 0.5f * kFixedStep2D, TransformOf(*object).GetPosition().x, 1e-4f);
     EXPECT_FLOAT_EQ(stepped, body->GetPosition().x) << "interpolation does not move the body";
+}
+} // namespace
+
+namespace
+{
+// Components that outlive their world (the settings' clean-up destroys it) forget its bodies, fixtures
+// and joints instead of touching freed memory when they go later.
+TEST_F(Manager2DTests, ComponentsOutlivingTheWorldLetGoOfIt)
+{
+    GameObject* a = NewGameObject("A", Vector3f(0, 0, 0));
+    Rigidbody2D* body = Add<Rigidbody2D>(*a);
+    CircleCollider2D* circle = Add<CircleCollider2D>(*a);
+    GameObject* b = NewGameObject("B", Vector3f(2, 0, 0));
+    Add<Rigidbody2D>(*b);
+    HingeJoint2D* hinge = Add<HingeJoint2D>(*b);
+    hinge->SetConnectedRigidbody(body);
+    hinge->SetBreakForce(1.0f);
+    ASSERT_NE(nullptr, hinge->GetBox2DJoint());
+    manager().DestroyWorld();
+    EXPECT_EQ(nullptr, body->GetBody());
+    EXPECT_TRUE(circle->GetFixtures().empty());
+    EXPECT_EQ(nullptr, hinge->GetBox2DJoint());
+    EXPECT_TRUE(manager().GetBreakableJoints().empty());
+    manager().CreateWorld(Vector2f(0.0f, -9.81f));
+    // The game objects are destroyed by the fixture afterwards, in the new, empty world.
 }
 } // namespace
