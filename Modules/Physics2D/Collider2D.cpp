@@ -283,12 +283,12 @@ bool Collider2D::CreateFixtures(Rigidbody2D* excluded)
         {
             ColliderShapes2D shapes;
             const bool made = CreateShapes(shapes, relativePose);
-            m_Composite->RegisterShapes(*this, shapes);
+            GetComposite()->RegisterShapes(*this, shapes);
             return made;
         }
         std::vector<std::vector<Vector2f>> paths;
         const bool made = CreatePaths(paths, relativePose);
-        m_Composite->RegisterPaths(*this, paths);
+        GetComposite()->RegisterPaths(*this, paths);
         return made;
     }
     ColliderShapes2D shapes;
@@ -357,10 +357,10 @@ void Collider2D::DestroyFixtures(int32_t mode, bool sendCallbacks)
     m_RelativePose = Matrix4x4f::identity;
     if (mode == kColliderRebuild2D || manager == nullptr)
         return;
-    if (m_Composite != nullptr && m_Composite->HasMember(*this))
-        m_Composite->RemoveMember(*this);
+    if (CompositeCollider2D* composite = GetComposite(); composite != nullptr && composite->HasMember(*this))
+        composite->RemoveMember(*this);
     if (mode == kColliderDeactivate2D)
-        m_Composite = nullptr;
+        SetComposite(nullptr);
     const Physics2DSettings* settings = GetPhysics2DSettings();
     if (mode == kColliderDisable2D)
     {
@@ -475,11 +475,21 @@ void Collider2D::SetUsedByComposite(bool used)
         used = false;
     if (used == m_UsedByComposite)
         return;
-    CompositeCollider2D* composite = m_Composite;
+    CompositeCollider2D* composite = GetComposite();
     m_UsedByComposite = used;
     if (!used && composite != nullptr && composite->HasMember(*this))
         composite->RemoveMember(*this);
     Recreate(nullptr);
+}
+
+CompositeCollider2D* Collider2D::GetComposite() const
+{
+    return m_Composite;
+}
+
+void Collider2D::SetComposite(CompositeCollider2D* composite)
+{
+    m_Composite = composite;
 }
 
 CompositeCollider2D* Collider2D::FindComposite(Rigidbody2D* rigidbody) const
@@ -496,7 +506,7 @@ CompositeCollider2D* Collider2D::FindComposite(Rigidbody2D* rigidbody) const
 
 bool Collider2D::IsCompositeMember() const
 {
-    return m_Composite != nullptr && m_UsedByComposite && GetCompositeUsage() != 0;
+    return m_UsedByComposite && GetCompositeUsage() != 0 && GetComposite() != nullptr;
 }
 
 void Collider2D::SetIsTrigger(bool trigger)

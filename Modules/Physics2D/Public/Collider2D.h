@@ -86,8 +86,9 @@ class Collider2D : public Behaviour
     bool GetUsedByComposite() const { return m_UsedByComposite; }
     void SetUsedByComposite(bool used);
     // The composite that takes this collider's geometry (null: none).
-    CompositeCollider2D* GetComposite() const { return m_Composite; }
-    void SetComposite(CompositeCollider2D* composite) { m_Composite = composite; }
+    // Held by instance id: a composite destroyed meanwhile reads as none.
+    CompositeCollider2D* GetComposite() const;
+    void SetComposite(CompositeCollider2D* composite);
     // The composite on the game object of the given (or the attached) rigid body, for a collider that can
     // join one.
     CompositeCollider2D* FindComposite(Rigidbody2D* rigidbody) const;
@@ -141,7 +142,7 @@ class Collider2D : public Behaviour
 
     bool m_ShapeInvalid = false;
     uint32_t m_FixtureGeneration = 0;
-    CompositeCollider2D* m_Composite = nullptr;
+    PPtr<CompositeCollider2D> m_Composite;
     std::vector<b2Fixture*> m_Fixtures;
     std::vector<FixtureMass2D> m_FixtureMasses;
     Matrix4x4f m_RelativePose;

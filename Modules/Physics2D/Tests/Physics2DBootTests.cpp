@@ -52,6 +52,8 @@ TEST(Physics2DBoot, AWriterMadeSceneStepsThroughThePlayerLoopLikePlainBox2D)
     char folder[] = "/tmp/velmo-physics2d-boot-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     GetAsyncReadManager().CloseAllCachedFiles();
+    // The module starts and stops with the player's own start-up and shut-down.
+    Physics2DModuleCleanup();
     ShutdownDataWriterEngine();
     const bool savedBatchmode = IsBatchmode();
     SetBatchmode(true);
@@ -150,7 +152,8 @@ TEST(Physics2DBoot, AWriterMadeSceneStepsThroughThePlayerLoopLikePlainBox2D)
     PlayerShutdownRuntime();
     SetBatchmode(savedBatchmode);
     ResetPlayerStateForTests();
-    // The player's shut-down stopped the module: the shared start-up brings it back.
+    EXPECT_EQ(nullptr, GetPhysicsManager2DPtr()) << "the player's shut-down stopped the module";
+    // The shared start-up comes back.
     Physics2DModuleInitialize();
     InitializeDataWriterEngine(&RegisterPhysics2DTestClasses);
     std::filesystem::remove_all(folder);

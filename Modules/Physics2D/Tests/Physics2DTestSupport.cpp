@@ -43,10 +43,11 @@ class Physics2DTestEnvironment : public ::testing::Environment
         Physics2DModuleInitialize();
         InitializeDataWriterEngine(&RegisterPhysics2DTestClasses);
     }
+    // The module stops first, while the engine's memory is still served as it was at the start.
     void TearDown() override
     {
-        ShutdownDataWriterEngine();
         Physics2DModuleCleanup();
+        ShutdownDataWriterEngine();
     }
 };
 
