@@ -11,13 +11,16 @@
 #include <cmath>
 #include "Modules/Physics2D/Joints/Joint2D.h"
 #include "Modules/Physics2D/PhysicsManager2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsMaterial2D.h"
 #include "Modules/Physics2D/Physics2DUtility.h"
 #include "Modules/Physics2D/Public/Collider2D.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Transform/Transform.h"
@@ -51,6 +54,13 @@ void Rigidbody2D::InitializeClass()
     GetMessageHandler().RegisterCallback(
         TypeOf<Rigidbody2D>(), kOnLayersChanged,
         [](Component* receiver, int, MessageData&) { static_cast<Rigidbody2D*>(receiver)->SetAsleep(false); }, nullptr);
+    GetMessageHandler().RegisterCallback(
+        TypeOf<Rigidbody2D>(), kOnAnimatorMoveBuiltin,
+        [](Component* receiver, int, MessageData& data) {
+            if (RootMotionData2D* motion = data.GetPointer<RootMotionData2D>())
+                static_cast<Rigidbody2D*>(receiver)->ApplyRootMotion(*motion);
+        },
+        kOnAnimatorMoveBuiltin.parameterType);
 }
 
 void Rigidbody2D::Reset()
@@ -625,14 +635,71 @@ void Rigidbody2D::AddTorque(float torque, int32_t mode)
 
 void Rigidbody2D::MoveRotation(float angleDegrees)
 {
-    if (m_Body == nullptr || m_BodyType == kRigidbodyStatic2D || !std::isfinite(angleDegrees))
+    if (m_Body == nullptr || !std::isfinite(angleDegrees))
         return;
+    if (m_BodyType == kRigidbodyStatic2D)
+    {
+        WarningStringObject("Cannot use 'MoveRotation' on a static body.", GetInstanceID());
+        return;
+    }
     if (PhysicsManager2D* manager = GetPhysicsManager2DPtr())
         manager->AutoSyncTransforms();
-    const float step = GetPhysicsManager2D().GetLastSimulationStep() > 0.0f ? GetPhysicsManager2D().GetLastSimulationStep() : 0.02f;
-    const float target = angleDegrees * kDegreesToRadians;
+    // The short way to the target within one fixed step; the body's own spin comes back after it.
+    float delta = angleDegrees * kDegreesToRadians - m_Body->GetAngle();
+    delta = std::atan2(std::sin(delta), std::cos(delta));
+    if (!m_Motion.hasPendingAngularVelocity)
+        m_Motion.pendingAngularVelocity = m_Body->GetAngularVelocity();
+    if (m_Body->GetType() != b2_staticBody && !m_Body->IsFixedRotation())
+    {
+        const float step = TimeManagerExists() ? GetTimeManager().GetFixedDeltaTime() : 0.02f;
+        const float omega = delta / step;
+        if (omega * omega > 0.0f)
+            m_Body->SetAwake(true);
+        m_Body->SetAngularVelocity(omega);
+    }
+    m_Body->SetAngularDamping(0.0f);
+    m_Motion.hasPendingAngularVelocity = true;
+}
+
+void Rigidbody2D::ApplyRootMotion(RootMotionData2D& motion)
+{
+    if (m_Body == nullptr || m_BodyType == kRigidbodyStatic2D || motion.handled)
+        return;
+    const Quaternionf& q = motion.rotation;
+    const float angle = ZAngleOfRotation(q);
+    if (m_BodyType == kRigidbodyKinematic2D)
+    {
+        m_Body->SetTransform(m_Body->GetPosition() + b2Vec2(motion.deltaPosition.x, motion.deltaPosition.y), angle);
+    }
+    else
+    {
+        const Vector2f v = m_Motion.hasPendingVelocity ? m_Motion.pendingVelocity
+                                                       : Vector2f(m_Body->GetLinearVelocity().x, m_Body->GetLinearVelocity().y);
+        if (m_GravityScale > 0.0f)
+        {
+            const Physics2DSettings* settings = GetPhysics2DSettings();
+            const Vector2f gravity = settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, -9.81f);
+            const float scale = m_GravityScale * m_Mass * -(1.0f - motion.gravityWeight);
+            AddForce(Vector2f(gravity.x * scale, gravity.y * scale), kForceMode2D);
+        }
+        if (m_Body->GetType() != b2_staticBody)
+        {
+            const Quaternionf rotation = TransformOf(*this).GetRotation();
+            const Quaternionf inverse = Inverse(rotation);
+            const float invDt = TimeManagerExists() ? GetTimeManager().GetCurrentInverseDeltaTime() : 50.0f;
+            const Vector3f d = RotateVectorByQuat(inverse, Vector3f(motion.deltaPosition.x * invDt, motion.deltaPosition.y * invDt,
+                                                                    motion.deltaPosition.z * invDt));
+            const Vector3f u = RotateVectorByQuat(inverse, Vector3f(v.x, v.y, 0.0f));
+            const Vector3f local(d.x, motion.gravityWeight * u.y + (1.0f - motion.gravityWeight) * d.y, d.z);
+            const Vector3f world = RotateVectorByQuat(rotation, local);
+            if (world.x != 0.0f || world.y != 0.0f)
+                m_Body->SetAwake(true);
+            m_Body->SetLinearVelocity(b2Vec2(world.x, world.y));
+        }
+        MoveRotation(angle * kRadiansToDegrees);
+    }
     m_Body->SetAwake(true);
-    m_Body->SetAngularVelocity((target - m_Body->GetAngle()) / step);
+    motion.handled = true;
 }
 
 void Rigidbody2D::MovePosition(const Vector2f& position)
@@ -669,7 +736,7 @@ float Rigidbody2D::GetAngularVelocity() const
     if (m_Body == nullptr || m_BodyType == kRigidbodyStatic2D)
         return 0.0f;
     if (m_Motion.hasPendingAngularVelocity)
-        return m_Motion.pendingAngularVelocity;
+        return m_Motion.pendingAngularVelocity * kRadiansToDegrees;
     return m_Body->GetAngularVelocity() * kRadiansToDegrees;
 }
 
@@ -722,8 +789,16 @@ void Rigidbody2D::ApplyPendingVelocity()
     if (!m_Motion.hasPendingVelocity)
         return;
     m_Motion.hasPendingVelocity = false;
-    if (m_Body != nullptr)
-        m_Body->SetLinearVelocity(b2Vec2(m_Motion.pendingVelocity.x, m_Motion.pendingVelocity.y));
+    if (m_Body == nullptr)
+        return;
+    if (m_Body->GetType() != b2_staticBody)
+    {
+        const b2Vec2 velocity(m_Motion.pendingVelocity.x, m_Motion.pendingVelocity.y);
+        if (velocity.LengthSquared() > 0.0f)
+            m_Body->SetAwake(true);
+        m_Body->SetLinearVelocity(velocity);
+    }
+    m_Body->SetLinearDamping(m_LinearDrag);
 }
 
 void Rigidbody2D::ApplyPendingAngularVelocity()
@@ -731,8 +806,15 @@ void Rigidbody2D::ApplyPendingAngularVelocity()
     if (!m_Motion.hasPendingAngularVelocity)
         return;
     m_Motion.hasPendingAngularVelocity = false;
-    if (m_Body != nullptr)
-        m_Body->SetAngularVelocity(m_Motion.pendingAngularVelocity * kDegreesToRadians);
+    if (m_Body == nullptr)
+        return;
+    if (m_Body->GetType() != b2_staticBody && !m_Body->IsFixedRotation())
+    {
+        if (m_Motion.pendingAngularVelocity != 0.0f)
+            m_Body->SetAwake(true);
+        m_Body->SetAngularVelocity(m_Motion.pendingAngularVelocity);
+    }
+    m_Body->SetAngularDamping(m_AngularDrag);
 }
 
 template <class TransferFunction> void Rigidbody2D::Transfer(TransferFunction& transfer)

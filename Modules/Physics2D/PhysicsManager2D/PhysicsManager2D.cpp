@@ -96,6 +96,26 @@ b2World* GetWorld2D()
     return gManager != nullptr ? gManager->GetWorld() : nullptr;
 }
 
+PhysicsQuery2D* GetPhysicsQuery2D()
+{
+    return gManager != nullptr ? &gManager->GetQuery() : nullptr;
+}
+
+b2World* GetPhysics2DWorld()
+{
+    return GetWorld2D();
+}
+
+b2Body* GetPhysics2DGroundBody()
+{
+    return gManager != nullptr ? gManager->GetGroundBody() : nullptr;
+}
+
+bool IsPhysics2DWorldEmpty()
+{
+    return gManager == nullptr || gManager->IsWorldEmpty();
+}
+
 // Box2D destroys the joints of a body it destroys: their components forget them.
 class WorldDestructionListener2D final : public b2DestructionListener
 {

@@ -148,6 +148,13 @@ PhysicsManager2D& GetPhysicsManager2D();
 // The manager's world, or null.
 b2World* GetWorld2D();
 
+// The accessors of the rest of 2D physics: the manager's query interface, its world and ground body
+// (null without a manager or world), and whether the world holds nothing but an empty ground body.
+PhysicsQuery2D* GetPhysicsQuery2D();
+b2World* GetPhysics2DWorld();
+b2Body* GetPhysics2DGroundBody();
+bool IsPhysics2DWorldEmpty();
+
 // Module start and stop (the engine's life-cycle callbacks; tests call them around their start-up).
 void Physics2DModuleInitialize();
 void Physics2DModuleCleanup();

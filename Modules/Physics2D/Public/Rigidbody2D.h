@@ -50,8 +50,8 @@ struct Pose2D
     Quaternionf rotation;
 };
 
-// The poses of one rigid body for synchronisation and interpolation, and the velocities set while the
-// pose was being written (applied after the write-back).
+// The poses of one rigid body for synchronisation and interpolation, and the velocities a driven step
+// replaced (restored after the step).
 struct Rigidbody2DMotionState
 {
     Pose2D previous;
@@ -59,9 +59,19 @@ struct Rigidbody2DMotionState
     Pose2D current;
     bool hasPrevious = false;
     Vector2f pendingVelocity;
+    // Radians per second.
     float pendingAngularVelocity = 0.0f;
     bool hasPendingVelocity = false;
     bool hasPendingAngularVelocity = false;
+};
+
+// The animator's root motion for one step (the parameter of "OnAnimatorMoveBuiltin").
+struct RootMotionData2D
+{
+    Vector3f deltaPosition;
+    Quaternionf rotation;
+    float gravityWeight = 1.0f;
+    bool handled = false;
 };
 
 // The z-angle (radians) of a rotation: 2·atan2(s·z, |w|), s the sign of w.
@@ -123,8 +133,10 @@ class Rigidbody2D final : public Velmo::Component
     void AddRelativeForce(const Vector2f& force, int32_t mode);
     void AddForceAtPosition(const Vector2f& force, const Vector2f& position, int32_t mode);
     void AddTorque(float torque, int32_t mode);
-    // Degrees; a kinematic or dynamic body turns to the angle over the next step.
+    // Degrees; a kinematic or dynamic body turns to the angle over the next fixed step, the short way.
     void MoveRotation(float angleDegrees);
+    // Root motion from the animator (the handler of "OnAnimatorMoveBuiltin").
+    void ApplyRootMotion(RootMotionData2D& motion);
     void MovePosition(const Vector2f& position);
     Vector2f GetVelocity() const;
     void SetVelocity(const Vector2f& velocity);

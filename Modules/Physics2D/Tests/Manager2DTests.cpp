@@ -194,3 +194,56 @@ TEST_F(Manager2DTests, ComponentsOutlivingTheWorldLetGoOfIt)
     // The game objects are destroyed by the fixture afterwards, in the new, empty world.
 }
 } // namespace
+
+namespace
+{
+TEST_F(Manager2DTests, MoveRotationTurnsTheShortWayInOneStepAndRestoresTheSpin)
+{
+    GameObject* object = NewGameObject("Turning", Vector3f(0, 0, 0));
+    Rigidbody2D* body = Add<Rigidbody2D>(*object);
+    body->SetGravityScale(0.0f);
+    Add<CircleCollider2D>(*object);
+    body->SetAngularVelocity(30.0f);
+    const float spin = body->GetBody()->GetAngularVelocity();
+    body->MoveRotation(350.0f);
+    EXPECT_NEAR(30.0f, body->GetAngularVelocity(), 1e-3f) << "the saved spin is what scripts read";
+    ASSERT_TRUE(manager().Simulate(kFixedStep2D));
+    EXPECT_NEAR(-10.0f, body->GetRotation(), 1e-3f) << "through -10 degrees, not +350";
+    EXPECT_NEAR(spin, body->GetBody()->GetAngularVelocity(), 1e-6f) << "the spin is back after the step";
+    EXPECT_FLOAT_EQ(0.05f, body->GetBody()->GetAngularDamping());
+
+    LogCapture log;
+    body->SetBodyType(kRigidbodyStatic2D);
+    body->MoveRotation(90.0f);
+    EXPECT_EQ(1, log.Count("Cannot use 'MoveRotation' on a static body."));
+}
+
+TEST_F(Manager2DTests, RootMotionMovesTheFirstRigidbodyOnly)
+{
+    GameObject* object = NewGameObject("Animated", Vector3f(1, 2, 0));
+    Rigidbody2D* body = Add<Rigidbody2D>(*object);
+    body->SetBodyType(kRigidbodyKinematic2D);
+    RootMotionData2D motion;
+    motion.deltaPosition = Vector3f(0.5f, -0.25f, 0.0f);
+    motion.rotation = AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.5f);
+    body->ApplyRootMotion(motion);
+    EXPECT_TRUE(motion.handled);
+    EXPECT_NEAR(1.5f, body->GetPosition().x, 1e-6f);
+    EXPECT_NEAR(1.75f, body->GetPosition().y, 1e-6f);
+    EXPECT_NEAR(0.5f * 57.29578f, body->GetRotation(), 1e-3f);
+    // A second receiver of the same message leaves it alone.
+    body->ApplyRootMotion(motion);
+    EXPECT_NEAR(1.5f, body->GetPosition().x, 1e-6f);
+}
+
+TEST_F(Manager2DTests, AccessorsReachTheWorldItsGroundAndItsQueries)
+{
+    EXPECT_EQ(manager().GetWorld(), GetPhysics2DWorld());
+    EXPECT_EQ(manager().GetGroundBody(), GetPhysics2DGroundBody());
+    EXPECT_EQ(&manager().GetQuery(), GetPhysicsQuery2D());
+    EXPECT_TRUE(IsPhysics2DWorldEmpty());
+    GameObject* object = NewGameObject("Circle", Vector3f(0, 0, 0));
+    Add<CircleCollider2D>(*object);
+    EXPECT_FALSE(IsPhysics2DWorldEmpty()) << "the ground body has a fixture";
+}
+} // namespace
