@@ -80,6 +80,7 @@ TEST(Physics2DFiles, EveryClassWritesAndReadsBackInItsCurrentAndOlderForms)
         EXPECT_EQ(6u, polygon->GetPoints().m_Paths[0].size());
         const HingeJoint2D* hinge = static_cast<HingeJoint2D*>(objects[233]);
         EXPECT_EQ(Vector2f(0.25f, 0.5f), hinge->GetAnchor());
+        EXPECT_TRUE(hinge->GetEnableCollision()) << "also from the old field name";
         const SliderJoint2D* slider = static_cast<SliderJoint2D*>(objects[234]);
         EXPECT_EQ(oldVersions ? -90.0f : 0.0f, slider->GetAngle()) << "version 1 angles were 90° off";
         for (auto& [id, object] : objects)

@@ -90,6 +90,7 @@ std::vector<Object*> MakePhysics2DSampleObjects()
     objects.push_back(Make<CompositeCollider2D>());
     HingeJoint2D* hinge = Make<HingeJoint2D>();
     hinge->SetAnchor(Vector2f(0.25f, 0.5f));
+    hinge->SetEnableCollision(true);
     objects.push_back(hinge);
     objects.push_back(Make<DistanceJoint2D>());
     objects.push_back(Make<FixedJoint2D>());
