@@ -11,6 +11,8 @@
 #include <cmath>
 #include "Modules/Physics2D/Box2D/CapsuleShape2D.h"
 #include "Modules/Physics2D/Colliders/CompositeCollider2D.h"
+#include "Modules/Physics2D/Colliders/PrimitiveColliders2D.h"
+#include "Modules/Physics2D/Public/Polygon2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/Physics2DUtility.h"
 #include "Modules/Physics2D/PhysicsManager2D/PhysicsManager2D.h"
@@ -117,6 +119,21 @@ void Collider2D::InitializeClass()
     GetMessageHandler().RegisterCallback(
         TypeOf<Collider2D>(), kOnLayersChanged,
         [](Component* receiver, int, MessageData&) { static_cast<Collider2D*>(receiver)->RefreshFixtures(); }, nullptr);
+    // "OnSetPolygon2D": the box takes the polygon's bounds, the edge its first path.
+    GetMessageHandler().RegisterCallback(
+        TypeOf<BoxCollider2D>(), kOnSetPolygon2D,
+        [](Component* receiver, int, MessageData& data) {
+            if (const Polygon2D* polygon = data.GetPointer<Polygon2D>())
+                static_cast<BoxCollider2D*>(receiver)->SetPolygon(polygon->m_Paths);
+        },
+        kOnSetPolygon2D.parameterType);
+    GetMessageHandler().RegisterCallback(
+        TypeOf<EdgeCollider2D>(), kOnSetPolygon2D,
+        [](Component* receiver, int, MessageData& data) {
+            if (const Polygon2D* polygon = data.GetPointer<Polygon2D>())
+                static_cast<EdgeCollider2D*>(receiver)->SetPolygon(polygon->m_Paths);
+        },
+        kOnSetPolygon2D.parameterType);
 }
 
 void Collider2D::Reset()

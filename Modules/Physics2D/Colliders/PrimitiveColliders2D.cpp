@@ -6,6 +6,7 @@
 #include <box2d/b2_polygon_shape.h>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include "Modules/Physics2D/Box2D/CapsuleShape2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/Physics2DUtility.h"
@@ -185,6 +186,28 @@ void BoxCollider2D::SetSize(const Vector2f& size)
         return;
     m_Size = Vector2f(std::max(size.x, 0.0001f), std::max(size.y, 0.0001f));
     Recreate(nullptr);
+}
+
+void BoxCollider2D::SetPolygon(const std::vector<std::vector<Vector2f>>& paths)
+{
+    Vector2f low(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+    Vector2f high(-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max());
+    bool any = false;
+    for (const std::vector<Vector2f>& path : paths)
+    {
+        for (const Vector2f& point : path)
+        {
+            if (!IsFinite(point))
+                continue;
+            low = Vector2f(std::min(low.x, point.x), std::min(low.y, point.y));
+            high = Vector2f(std::max(high.x, point.x), std::max(high.y, point.y));
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    SetOffset(Vector2f(0.5f * (low.x + high.x), 0.5f * (low.y + high.y)));
+    SetSize(Vector2f(high.x - low.x, high.y - low.y));
 }
 
 void BoxCollider2D::SetEdgeRadius(float radius)
@@ -385,6 +408,12 @@ bool EdgeCollider2D::SetPoints(const Vector2f* points, int count)
     }
     Recreate(nullptr);
     return true;
+}
+
+void EdgeCollider2D::SetPolygon(const std::vector<std::vector<Vector2f>>& paths)
+{
+    if (!paths.empty())
+        SetPoints(paths[0].data(), static_cast<int>(paths[0].size()));
 }
 
 void EdgeCollider2D::SetEdgeRadius(float radius)

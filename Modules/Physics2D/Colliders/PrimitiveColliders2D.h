@@ -37,6 +37,8 @@ class BoxCollider2D final : public Collider2D
     float GetEdgeRadius() const { return m_EdgeRadius; }
     void SetEdgeRadius(float radius);
     bool GetAutoTiling() const { return m_AutoTiling; }
+    // The bounds of every point of every path become the offset (centre) and the size.
+    void SetPolygon(const std::vector<std::vector<Vector2f>>& paths);
 
   private:
     SpriteTilingProperty m_SpriteTilingProperty;
@@ -104,6 +106,8 @@ class EdgeCollider2D final : public Collider2D
     const std::vector<Vector2f>& GetPoints() const { return m_Points; }
     // False (nothing changes) for fewer than 2 points.
     bool SetPoints(const Vector2f* points, int count);
+    // The first path becomes the points (none: nothing changes).
+    void SetPolygon(const std::vector<std::vector<Vector2f>>& paths);
     float GetEdgeRadius() const { return m_EdgeRadius; }
     void SetEdgeRadius(float radius);
 

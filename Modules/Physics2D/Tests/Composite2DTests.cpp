@@ -132,3 +132,23 @@ TEST(ClipperPaths2D, CoordinatesAreScaledClampedAndCleaned)
     EXPECT_TRUE(merged.empty());
 }
 } // namespace
+
+namespace
+{
+// Boxes that only share an edge merge into one outline.
+TEST_F(Composite2DTests, MembersTouchingAtAnEdgeMerge)
+{
+    root = NewGameObject("Root", Vector3f(0, 0, 0));
+    Add<Rigidbody2D>(*root)->SetBodyType(kRigidbodyStatic2D);
+    box = Add<BoxCollider2D>(*root);
+    box->SetUsedByComposite(true);
+    GameObject* neighbour = NewGameObject("Neighbour", Vector3f(1, 0, 0));
+    TransformOf(*neighbour).SetParent(&TransformOf(*root));
+    BoxCollider2D* next = Add<BoxCollider2D>(*neighbour);
+    next->SetUsedByComposite(true);
+    composite = Add<CompositeCollider2D>(*root);
+    ASSERT_EQ(1u, composite->GetCompositePaths().m_Paths.size());
+    EXPECT_NEAR(2.0f, std::fabs(PathArea(composite->GetCompositePaths().m_Paths[0])), 1e-4f);
+    EXPECT_EQ(1u, composite->GetFixtures().size());
+}
+} // namespace

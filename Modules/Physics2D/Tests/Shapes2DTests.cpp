@@ -5,7 +5,9 @@
 #include "Modules/Physics2D/Box2D/CapsuleShape2D.h"
 #include "Modules/Physics2D/Colliders/PrimitiveColliders2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include "Modules/Physics2D/Public/Polygon2D.h"
 #include "Modules/Physics2D/Tests/Physics2DTestSupport.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -236,5 +238,40 @@ TEST_F(ColliderShapes2DTests, CapsulesRestOnEdgesAtTheSumOfTheSkins)
         RunFrame();
     EXPECT_NEAR(0.25f + 0.01f, body->GetPosition().y, 0.01f);
     EXPECT_NEAR(0.0f, body->GetRotation(), 0.5f) << "lies flat across the middle vertex";
+}
+} // namespace
+
+namespace
+{
+// "OnSetPolygon2D": a box takes the polygon's bounds, an edge its first path.
+TEST_F(ColliderShapes2DTests, BoxesAndEdgesTakeAPolygonSentToThem)
+{
+    GameObject* object = NewGameObject("Shaped", Vector3f(0, 0, 0));
+    BoxCollider2D* box = Add<BoxCollider2D>(*object);
+    EdgeCollider2D* edge = Add<EdgeCollider2D>(*object);
+    Polygon2D polygon;
+    polygon.m_Paths = {{Vector2f(1, 1), Vector2f(3, 1), Vector2f(2, 4)}, {Vector2f(-1, 0), Vector2f(0, 0), Vector2f(0, 1)}};
+    MessageData data;
+    data.SetPointer(&polygon, kOnSetPolygon2D.parameterType);
+    object->SendMessageToComponents(kOnSetPolygon2D, data);
+    EXPECT_EQ(Vector2f(4.0f, 4.0f), box->GetSize());
+    EXPECT_EQ(Vector2f(1.0f, 2.0f), box->GetOffset());
+    EXPECT_EQ(polygon.m_Paths[0], edge->GetPoints());
+}
+
+// An ignored pair of colliders passes through each other.
+TEST_F(ColliderShapes2DTests, IgnoredPairsDoNotCollide)
+{
+    GameObject* ground = NewGameObject("Ground", Vector3f(0, -0.5f, 0));
+    BoxCollider2D* floor = Add<BoxCollider2D>(*ground);
+    floor->SetSize(Vector2f(10, 1));
+    GameObject* falling = NewGameObject("Falling", Vector3f(0, 1, 0));
+    Rigidbody2D* body = Add<Rigidbody2D>(*falling);
+    CircleCollider2D* circle = Add<CircleCollider2D>(*falling);
+    manager().IgnoreColliderPair(floor, circle, true);
+    EXPECT_TRUE(manager().IsColliderPairIgnored(circle, floor));
+    for (int frame = 0; frame < 60; ++frame)
+        RunFrame();
+    EXPECT_LT(body->GetPosition().y, -1.0f) << "fell through the floor";
 }
 } // namespace
