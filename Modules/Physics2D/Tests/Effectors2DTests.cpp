@@ -75,6 +75,27 @@ TEST_F(Effectors2DTests, AreaForcesActOncePerBodyAlongTheirAngle)
     }
 }
 
+// A disabled effector leaves the manager's list (no pushes) but keeps tracking its contacts.
+TEST_F(Effectors2DTests, DisabledEffectorsKeepTheirContactsButDoNotAct)
+{
+    AreaEffector2D* area = Zone<AreaEffector2D>(Vector3f(0, 0, 0), Vector2f(10, 10));
+    area->SetForce(0.0f, 10.0f, 0.0f, true);
+    Rigidbody2D* body = Floating("Body", Vector3f(0, 0, 0));
+    manager().Simulate(kFixedStep2D);
+    ASSERT_EQ(1u, area->GetContacts().size());
+    area->SetEnabled(false);
+    const Vector2f before = body->GetVelocity();
+    manager().Simulate(kFixedStep2D);
+    manager().Simulate(kFixedStep2D);
+    EXPECT_EQ(1u, area->GetContacts().size());
+    EXPECT_NEAR(before.x + 10.0f / body->GetBody()->GetMass() * kFixedStep2D, body->GetVelocity().x, 1e-4f)
+        << "only the push made before it was disabled";
+    area->SetEnabled(true);
+    manager().Simulate(kFixedStep2D);
+    manager().Simulate(kFixedStep2D);
+    EXPECT_GT(body->GetVelocity().x, before.x + 10.0f / body->GetBody()->GetMass() * kFixedStep2D * 1.5f) << "pushing again";
+}
+
 TEST_F(Effectors2DTests, PointForcesFallOffWithTheSquareOfTheDistance)
 {
     PointEffector2D* point = Zone<PointEffector2D>(Vector3f(0, 0, 0), Vector2f(20, 20));
