@@ -14,7 +14,7 @@ class Collider2D;
 class Rigidbody2D;
 class PhysicsManager2D;
 
-// The keep-disabled mark on a Box2D contact is kept by the manager (the library has no spare flag).
+// The state of a pair's record between two deliveries.
 enum Collision2DState : int32_t
 {
     kCollision2DNone = 0,
@@ -96,8 +96,8 @@ class WorldContactListener2D final : public b2ContactListener
     PhysicsManager2D& m_Manager;
 };
 
-// The keep-disabled marks: a contact in the set is disabled again at every pre-solve; the mark is
-// dropped when the contact ends.
+// The keep-disabled marks, kept beside the contacts (Box2D's contact flags are not open to us): a
+// marked contact is disabled again at every pre-solve; the mark is dropped when the contact ends.
 void SetContactKeepDisabled(b2Contact* contact, bool keepDisabled);
 bool IsContactKeepDisabled(const b2Contact* contact);
 void ClearContactKeepDisabledMarks();
