@@ -125,8 +125,34 @@ void Rigidbody2D::AwakeFromLoad(AwakeFromLoadMode mode)
         else if ((mode & kActivateAwakeFromLoad) != 0 || created)
             SetAsleep(m_SleepingMode == kStartAsleep2D);
     }
+    if (created)
+        ReattachChildColliders();
     RefreshAttachedColliders();
     FindParentBody(nullptr);
+}
+
+void Rigidbody2D::ReattachChildColliders()
+{
+    // The colliders of this game object and of the children below it that have no rigid body of their
+    // own were on another body (the ground body or an ancestor's) until now.
+    std::vector<Transform*> stack = {&TransformOf(*this)};
+    while (!stack.empty())
+    {
+        Transform* transform = stack.back();
+        stack.pop_back();
+        GameObject& gameObject = transform->GetGameObject();
+        if (transform != &TransformOf(*this) && gameObject.QueryComponent<Rigidbody2D>() != nullptr)
+            continue;
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Collider2D* collider = ObjectDynamicCast<Collider2D>(gameObject.GetComponentAtIndex(i));
+            if (collider == nullptr || collider->GetFixtures().empty() || collider->GetFixtures().front()->GetBody() == m_Body)
+                continue;
+            collider->Recreate(nullptr);
+        }
+        for (int i = 0; i < transform->GetChildCount(); ++i)
+            stack.push_back(transform->GetChild(i));
+    }
 }
 
 b2Body* Rigidbody2D::CreateBodyIfNeeded()
@@ -240,7 +266,9 @@ void Rigidbody2D::Deactivate(DeactivateOperation operation)
         }
         std::vector<Collider2D*> colliders;
         GetAttachedColliders(colliders);
-        const bool active = GetGameObject().IsActiveInHierarchy() && operation == kNormalDeactivate;
+        // A rigid body removed from an active game object hands its colliders to the body that now
+        // applies; one that goes inactive or goes with its game object takes their fixtures away.
+        const bool active = GetGameObject().IsActiveInHierarchy() && operation != kWillDestroyGameObjectDeactivate;
         for (Collider2D* collider : colliders)
         {
             if (active)

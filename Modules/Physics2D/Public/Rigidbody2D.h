@@ -160,6 +160,8 @@ class Rigidbody2D final : public Velmo::Component
     void RefreshAttachedColliders();
     void RefilterColliders() { RefreshAttachedColliders(); }
     void FindParentBody(Rigidbody2D* exclude);
+    // Colliders of this game object and below (not under another rigid body) move onto this body.
+    void ReattachChildColliders();
     Rigidbody2D* GetParentBody() const { return m_ParentBody; }
     void ResetInvalidPose();
     // Rebuilds the joint components' joints on the body (it moved, turned or changed scale).

@@ -6,6 +6,7 @@
 #include "Modules/Physics2D/Joints/JointKinds2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include "Modules/Physics2D/Tests/Physics2DTestSupport.h"
+#include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -245,5 +246,29 @@ TEST_F(Manager2DTests, AccessorsReachTheWorldItsGroundAndItsQueries)
     GameObject* object = NewGameObject("Circle", Vector3f(0, 0, 0));
     Add<CircleCollider2D>(*object);
     EXPECT_FALSE(IsPhysics2DWorldEmpty()) << "the ground body has a fixture";
+}
+} // namespace
+
+namespace
+{
+// A rigid body added after the colliders takes them over from the ground body.
+TEST_F(Manager2DTests, ARigidbodyAddedLaterTakesTheCollidersOver)
+{
+    GameObject* object = NewGameObject("Late", Vector3f(0, 5, 0));
+    CircleCollider2D* circle = Add<CircleCollider2D>(*object);
+    GameObject* child = NewGameObject("Child", Vector3f(1, 5, 0));
+    TransformOf(*child).SetParent(&TransformOf(*object));
+    BoxCollider2D* box = Add<BoxCollider2D>(*child);
+    ASSERT_EQ(manager().GetGroundBody(), circle->GetFixtures()[0]->GetBody());
+    Rigidbody2D* body = Add<Rigidbody2D>(*object);
+    EXPECT_EQ(body->GetBody(), circle->GetFixtures()[0]->GetBody());
+    EXPECT_EQ(body->GetBody(), box->GetFixtures()[0]->GetBody());
+    EXPECT_EQ(body, box->GetAttachedRigidbody(false));
+
+    // Removing it gives them back to the ground body.
+    DestroyObjectImmediate(body);
+    ASSERT_EQ(1u, circle->GetFixtures().size());
+    EXPECT_EQ(manager().GetGroundBody(), circle->GetFixtures()[0]->GetBody());
+    EXPECT_EQ(manager().GetGroundBody(), box->GetFixtures()[0]->GetBody());
 }
 } // namespace
