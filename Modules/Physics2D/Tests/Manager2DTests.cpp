@@ -272,3 +272,26 @@ TEST_F(Manager2DTests, ARigidbodyAddedLaterTakesTheCollidersOver)
     EXPECT_EQ(manager().GetGroundBody(), box->GetFixtures()[0]->GetBody());
 }
 } // namespace
+
+namespace
+{
+// A kinematic rigid body below an awake dynamic one follows its transform (carried by the parent).
+TEST_F(Manager2DTests, AKinematicChildFollowsItsFallingParent)
+{
+    GameObject* parent = NewGameObject("Parent", Vector3f(0, 5, 0));
+    Add<Rigidbody2D>(*parent);
+    Add<CircleCollider2D>(*parent);
+    GameObject* child = NewGameObject("Child", Vector3f(3, 5, 0));
+    TransformOf(*child).SetParent(&TransformOf(*parent));
+    Rigidbody2D* carried = Add<Rigidbody2D>(*child);
+    carried->SetBodyType(kRigidbodyKinematic2D);
+    Add<CircleCollider2D>(*child);
+    EXPECT_EQ(parent->QueryComponent<Rigidbody2D>(), carried->GetParentBody());
+    for (int frame = 0; frame < 20; ++frame)
+        RunFrame();
+    const float parentY = TransformOf(*parent).GetPosition().y;
+    EXPECT_LT(parentY, 4.5f);
+    EXPECT_NEAR(parentY, carried->GetPosition().y, 0.05f) << "the child's body went down with the parent";
+    EXPECT_NEAR(3.0f, carried->GetPosition().x, 1e-4f);
+}
+} // namespace
