@@ -24,6 +24,7 @@ packages=(
     libstb-dev
     # physics: 2D world, polygon clipping and tessellation; the 3D kit
     libbox2d-dev libpolyclipping-dev
+    libglu1-mesa-dev
     libbullet-dev
     # reference of the navigation tests and benchmark
     librecast-dev

@@ -6,6 +6,7 @@ import contextlib
 import importlib.util
 import io
 import os
+import re
 import tempfile
 import unittest
 
@@ -140,7 +141,10 @@ class GeneratedOutput(unittest.TestCase):
 
     def test_engine_class_list_is_valid(self):
         with open(ENGINE_LIST, encoding="utf-8") as f:
-            result, outputs = run_generator(f.read(), ["player"])
+            text = f.read()
+        # Every library the list names, the player library (the lowest) first.
+        named = sorted(set(re.findall(r'library = "(\w+)"', text)) - {"player"})
+        result, outputs = run_generator(text, ["player"] + named)
         self.assertEqual(0, result.returncode, result.stderr)
         self.assertIn("inline constexpr int kEngineClassCount = 203;", outputs["ClassIDs.h"])
         self.assertIn("inline constexpr int kEngineNonObjectTypeCount = 12;", outputs["ClassIDs.h"])
