@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 #include "Modules/Physics/PhysicMaterial.h"
+#include "Modules/Physics/PhysicsBodies.h"
 #include "Modules/Physics/PhysicsMessages.h"
 #include "Platform/Kits/Physics/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
@@ -315,6 +316,7 @@ void PhysicsManager::InitializeClass()
         return;
     }
     gDefaultKitMaterial = PhysicsKit::CreateMaterial(1.0f, 1.0f, 0.01f);
+    RegisterPhysicsChangeSystems();
     InstallPhysicsPlayerLoop();
     auto& unloaded = GlobalCallbacks::Get().scenesUnloaded;
     if (!unloaded.IsRegistered(&PhysicsManager::RecreateSceneIfEmpty))
@@ -328,6 +330,8 @@ void PhysicsManager::CleanupClass()
     if (gScene == nullptr)
         return;
     ReleaseAllKitMaterials();
+    UnregisterPhysicsChangeSystems();
+    ClearTriggerPairs();
     gScene->Release();
     gScene = nullptr;
     PhysicsKit::ReleaseMaterial(gDefaultKitMaterial);
@@ -344,6 +348,7 @@ void PhysicsManager::RecreateSceneIfEmpty()
     PhysicsKit::Scene* scene = CreateKitScene(gravity, manager != nullptr ? manager->GetContactPairsMode() : 0);
     if (scene == nullptr)
         return;
+    ClearTriggerPairs();
     gScene->Release();
     gScene = scene;
     if (manager != nullptr)

@@ -49,6 +49,14 @@ Pose Shape::GetGlobalPose() const
     return FromBt(ToBt(m_Actor->GetGlobalPose()) * ToBt(m_LocalPose));
 }
 
+void Shape::GetWorldBounds(Vec3& lower, Vec3& upper) const
+{
+    btVector3 lo, hi;
+    m_BulletShape->getAabb(ToBt(GetGlobalPose()), lo, hi);
+    lower = FromBt(lo);
+    upper = FromBt(hi);
+}
+
 void Shape::SetSimulationFilterData(const FilterData& data)
 {
     m_SimFilter = data;

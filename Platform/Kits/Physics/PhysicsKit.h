@@ -199,6 +199,8 @@ class Shape
     const FilterData& GetSimulationFilterData() const { return m_SimFilter; }
     const FilterData& GetQueryFilterData() const { return m_QueryFilter; }
     Pose GetGlobalPose() const;
+    // The world box of the shape at its global pose.
+    void GetWorldBounds(Vec3& lower, Vec3& upper) const;
 
     // Setting the simulation filter data (even unchanged) makes the scene filter the shape's pairs anew.
     void SetSimulationFilterData(const FilterData& data);
