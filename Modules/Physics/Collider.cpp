@@ -384,6 +384,8 @@ void Collider::CleanupBeforeDelete()
     for (Collider* other : std::vector<Collider*>(m_IgnoreSet))
         other->IgnoreCollision(*this, false);
     m_IgnoreSet.clear();
+    SetTransformInterest(false);
+    RemoveColliderTriggerPairs(*this);
     Cleanup();
     Super::CleanupBeforeDelete();
 }

@@ -214,6 +214,10 @@ void Rigidbody::Deactivate(DeactivateOperation mode)
 
 void Rigidbody::CleanupBeforeDelete()
 {
+    RemoveBodyTriggerPairs(*this);
+    if (m_BodyInterest && GetGameObjectPtr() != nullptr)
+        SetBodyTransformInterest(*this, false);
+    m_BodyInterest = false;
     ReleaseActor(false);
     Super::CleanupBeforeDelete();
 }

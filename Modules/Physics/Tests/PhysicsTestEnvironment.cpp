@@ -1,7 +1,8 @@
 // The physics tests share one engine start-up for the whole binary (the class registry with the physics
 // classes, the messages and the class initialisers, which start the physics kit), as the data writer
-// brings them up.
+// brings them up, with the test's message recorder.
 #include <gtest/gtest.h>
+#include "Modules/Physics/Tests/PhysicsMessageRecorder.h"
 #include "Tools/DataWriter/DataWriterCommands.h"
 
 namespace
@@ -9,7 +10,7 @@ namespace
 class PhysicsTestEnvironment : public ::testing::Environment
 {
   public:
-    void SetUp() override { InitializeDataWriterEngine(); }
+    void SetUp() override { InitializeDataWriterEngine(&RegisterPhysicsTestClasses, &RegisterPhysicsTestMessages); }
     void TearDown() override { ShutdownDataWriterEngine(); }
 };
 
