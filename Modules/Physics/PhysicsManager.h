@@ -96,6 +96,8 @@ class PhysicsManager : public GlobalGameManager
     bool IsSimulating() const { return m_InSimulation; }
     double GetLastStepTime() const { return m_LastStepTime; }
     float GetLastStepLength() const { return m_LastStepLength; }
+    // Steps the scene has taken since the manager was made.
+    uint64_t GetStepCount() const { return m_StepCount; }
 
     // When the scene holds no actor: re-creates it with the manager's scene-creation settings.
     static void RecreateSceneIfEmpty();
@@ -130,6 +132,7 @@ class PhysicsManager : public GlobalGameManager
     bool m_InSimulation;
     double m_LastStepTime;
     float m_LastStepLength;
+    uint64_t m_StepCount = 0;
 };
 
 // The manager in slot 9, or null.

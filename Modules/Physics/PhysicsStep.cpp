@@ -105,6 +105,7 @@ void PhysicsManager::Simulate(float step)
     m_LastStepTime = TimeManagerExists() ? GetTimeManager().GetFixedTime() : 0.0;
     m_LastStepLength = step;
     scene->Simulate(step, StepRunner());
+    ++m_StepCount;
     WriteBackBodies();
     DeliverPhysicsReports(*this, *scene);
     m_InSimulation = false;

@@ -14,9 +14,13 @@
 #include "Modules/Physics/Tests/PhysicsTestSupport.h"
 #include "Platform/Kits/Physics/PhysicsKit.h"
 #include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Clock.h"
 
 namespace
 {
@@ -216,4 +220,46 @@ TEST_F(PhysicsSceneTest, ChildCollidersJoinTheBodyAndMessagesGoToTheBody)
     ASSERT_FALSE(bodyJournal.empty());
     EXPECT_EQ(bodyJournal.front(), "OnCollisionEnter:Floor");
     EXPECT_TRUE(child.QueryComponent<PhysicsMessageRecorder>()->journal.empty());
+}
+
+// The player core drives the step: the virtual clock advances one fixed step per frame and the loop's
+// 3D physics slots simulate, write back and deliver; a plain Bullet world takes the same steps.
+TEST_F(PhysicsSceneTest, PlayerLoopStepsTheSceneOnTheVirtualClock)
+{
+    VirtualClock clock;
+    ScopedClock scopedClock(clock);
+    TimeManager* time = static_cast<TimeManager*>(
+        Object::CreateObjectOfType(TypeOf<TimeManager>(), TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    time->Reset();
+    time->AwakeFromLoad(kDefaultAwakeFromLoad);
+    GameManagerTable::SetManager(kManagerSlotTimeManager, time);
+    SetPlayerLoopEnabled(true);
+
+    Floor();
+    GameObject& box = MakeObject("Box", Vector3f(0.1f, 3, 0), {"Rigidbody", "BoxCollider", "PhysicsMessageRecorder"});
+    PlainWorld plain;
+    plain.Add(new btBoxShape(btVector3(10, 0.5f, 10)), 0, btVector3(0, 0, 0), 1.0f);
+    btRigidBody* plainBox = plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(0.1f, 3, 0), 0.6f);
+
+    int steps = 0;
+    for (int frame = 0; frame < 80; ++frame)
+    {
+        clock.AdvanceMilliseconds(20);
+        uint64_t before = manager->GetStepCount();
+        PlayerLoop();
+        int taken = static_cast<int>(manager->GetStepCount() - before);
+        for (int i = 0; i < taken; ++i)
+            plain.world.stepSimulation(0.02f, 0, 0.02f);
+        steps += taken;
+        Vector3f position = TransformOf(box).GetPosition();
+        ASSERT_NEAR(position.y, plainBox->getWorldTransform().getOrigin().y(), 1e-5) << "frame " << frame;
+    }
+    SetPlayerLoopEnabled(false);
+    GameManagerTable::SetManager(kManagerSlotTimeManager, nullptr);
+    EXPECT_GE(steps, 70);
+    EXPECT_NEAR(TransformOf(box).GetPosition().y, 1.0f, 0.02f);
+    const std::vector<std::string>& journal = box.QueryComponent<PhysicsMessageRecorder>()->journal;
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.front(), "OnCollisionEnter:Floor");
+    EXPECT_EQ(journal.back(), "OnCollisionStay:Floor");
 }
