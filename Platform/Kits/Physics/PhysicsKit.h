@@ -36,6 +36,7 @@
 // the task runner's thread during a step.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace PhysicsKit
@@ -387,6 +388,21 @@ struct TaskRunner
 class Joint;
 struct SceneInternals;
 
+// One hit of a query: at most one per shape. Distance 0 marks a shape that the swept or cast shape
+// already overlapped at its start (point (0, 0, 0), normal against the direction).
+struct QueryHit
+{
+    Shape* shape = nullptr;
+    Vec3 point;
+    Vec3 normal;
+    float distance = 0.0f;
+    int faceIndex = -1;
+    float u = 0.0f, v = 0.0f;
+};
+
+// Decides per candidate shape whether it may be hit (the caller's layers, triggers and ignored pairs).
+using QueryFilter = std::function<bool(const Shape& shape)>;
+
 class Scene
 {
   public:
@@ -420,6 +436,17 @@ class Scene
     const std::vector<Joint*>& GetBrokenJoints() const { return m_BrokenJoints; }
 
     const SceneDesc& GetDesc() const { return m_Desc; }
+    // Queries against the query shapes (KitQueries.cpp); hits in candidate order, one per shape.
+    // A ray longer than maxDistance is cut; backfaces of triangle meshes count only when asked.
+    void Raycast(const Vec3& origin, const Vec3& unitDirection, float maxDistance, bool hitBackfaces,
+                 const QueryFilter& filter, std::vector<QueryHit>& hits) const;
+    // A convex geometry (sphere, box, capsule, convex mesh) moved from pose along the direction.
+    // Shapes it overlaps at the start are reported with distance 0 when initialOverlaps is set.
+    void Sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float maxDistance, bool initialOverlaps,
+               const QueryFilter& filter, std::vector<QueryHit>& hits) const;
+    // The shapes that overlap the geometry at the pose.
+    void Overlap(const Geometry& geometry, const Pose& pose, const QueryFilter& filter, std::vector<Shape*>& shapes) const;
+
     SceneInternals& GetInternals() const { return *m_Internals; }
 
   private:

@@ -473,3 +473,62 @@ TEST_F(KitTest, HingeAngleFollowsTheFreeAxisOnly)
     EXPECT_NEAR(std::hypot(pose.p.x, pose.p.z), 0.5f, 0.01f);
     EXPECT_NEAR(pose.p.y, 0.0f, 1e-3);
 }
+
+TEST_F(KitTest, QueriesAnswerAsGeometrySays)
+{
+    Actor* statics = scene->CreateStaticActor(Pose{});
+    Shape* sphere = statics->CreateShape(Geometry::Sphere(1.0f), material, At(0, 0, 5));
+    Shape* box = statics->CreateShape(Geometry::Box({1, 1, 1}), material, At(0, 0, 10));
+    Shape* trigger = statics->CreateShape(Geometry::Sphere(0.5f), material, At(0, 0, 2));
+    trigger->SetFlags(false, true, true);
+
+    struct Row
+    {
+        Vec3 origin, direction;
+        float distance;
+        size_t hits;
+        float firstDistance;
+    };
+    const Row rows[] = {
+        {{0, 0, 0}, {0, 0, 1}, 100.0f, 3, 1.5f},       // trigger, sphere, box in candidate order
+        {{0, 0, 0}, {0, 0, 1}, 3.0f, 1, 1.5f},         // only the trigger within reach
+        {{0, 3, 0}, {0, 0, 1}, 100.0f, 0, 0.0f},       // passes above everything
+        {{0, 0, 20}, {0, 0, -1}, 100.0f, 3, 0.0f},
+    };
+    std::vector<QueryHit> hits;
+    for (const Row& row : rows)
+    {
+        scene->Raycast(row.origin, row.direction, row.distance, false, nullptr, hits);
+        ASSERT_EQ(hits.size(), row.hits);
+        for (const QueryHit& hit : hits)
+        {
+            // Analytic distances: the sphere's surface at 4 (from 0) or 14 (from 20), the box at 9 or 9.
+            float expected = hit.shape == sphere ? (row.origin.z == 0 ? 4.0f : 14.0f)
+                           : hit.shape == box    ? (row.origin.z == 0 ? 9.0f : 9.0f)
+                                                 : (row.origin.z == 0 ? 1.5f : 17.5f);
+            EXPECT_NEAR(hit.distance, expected, 1e-3);
+            EXPECT_NEAR(hit.normal.z, -row.direction.z, 1e-3);
+        }
+    }
+    // The filter removes the trigger; a sweep of a sphere stops a radius earlier.
+    scene->Raycast({0, 0, 0}, {0, 0, 1}, 100.0f, false, [&](const Shape& s) { return !s.IsTrigger(); }, hits);
+    ASSERT_EQ(hits.size(), 2u);
+    scene->Sweep(Geometry::Sphere(0.5f), At(0, 0, 0), {0, 0, 1}, 100.0f, true, [&](const Shape& s) { return s.GetId() == sphere->GetId(); },
+                 hits);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NEAR(hits[0].distance, 3.5f, 2e-2);
+    // Starting inside the box: a distance-0 hit when asked.
+    scene->Sweep(Geometry::Sphere(0.5f), At(0, 0, 10), {0, 0, 1}, 100.0f, true, [&](const Shape& s) { return &s == box; }, hits);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].distance, 0.0f);
+    std::vector<Shape*> overlapping;
+    scene->Overlap(Geometry::Sphere(1.2f), At(0, 0, 3.5f), nullptr, overlapping);
+    EXPECT_EQ(overlapping.size(), 2u); // the trigger (reaches 2.5) and the sphere (from 4)
+    scene->Overlap(Geometry::Box({0.1f, 0.1f, 0.1f}), At(0, 5, 0), nullptr, overlapping);
+    EXPECT_TRUE(overlapping.empty());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    scene->Raycast({nan, 0, 0}, {0, 0, 1}, 1.0f, false, nullptr, hits);
+    scene->Raycast({0, 0, 0}, {0, 0, 2}, 1.0f, false, nullptr, hits);
+    EXPECT_TRUE(hits.empty());
+    EXPECT_EQ(gReports.size(), 2u);
+}
