@@ -6,10 +6,12 @@
 #include <vector>
 #include "Modules/Physics/PhysicMaterial.h"
 #include "Modules/Physics/PhysicsBodies.h"
+#include "Modules/Physics/PhysicsModule.h"
 #include "Modules/Physics/PhysicsMessages.h"
 #include "Platform/Kits/Physics/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/EngineLifecycleCallbacks.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Serialize/Transfer/FieldNameConversion.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -19,6 +21,9 @@ namespace
 PhysicsKit::Scene* gScene = nullptr;
 PhysicsKit::Material* gDefaultKitMaterial = nullptr;
 std::atomic<ColliderPairIgnoredCallback> gColliderPairIgnored{nullptr};
+
+// The module joins the engine's static module list with this unit (always linked with the manager).
+[[maybe_unused]] const bool gModuleAdded = (AddStaticModuleRegistration(&RegisterModule_Physics), true);
 
 // Kit reports reach the engine log. Debug and performance warnings are dropped; debug information is
 // one plain log entry; everything else is an error with the kit's file and line.
@@ -308,6 +313,7 @@ void PhysicsManager::InitializeClass()
     RegisterFieldNameConversion("PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations");
     RegisterFieldNameConversion("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
     RegisterFieldNameConversion("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
+    CreatePhysicsRaycast();
     PhysicsKit::SetErrorCallback(&ReportKitError);
     gScene = CreateKitScene(Vector3f(0.0f, -9.81f, 0.0f), 0);
     if (gScene == nullptr)
@@ -325,6 +331,7 @@ void PhysicsManager::InitializeClass()
 
 void PhysicsManager::CleanupClass()
 {
+    DestroyPhysicsRaycast();
     RemovePhysicsPlayerLoop();
     GlobalCallbacks::Get().scenesUnloaded.Unregister(&PhysicsManager::RecreateSceneIfEmpty);
     if (gScene == nullptr)

@@ -24,8 +24,6 @@
 
 namespace
 {
-Transform& TransformOf(GameObject& gameObject) { return *static_cast<Transform*>(gameObject.GetTransformComponent()); }
-
 GameObject& MakeObject(const char* name, const Vector3f& position, std::initializer_list<const char*> components)
 {
     GameObject* gameObject = CreateGameObjectWithComponents(name, "Transform", nullptr);

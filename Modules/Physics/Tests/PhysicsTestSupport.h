@@ -4,13 +4,17 @@
 #include <functional>
 #include <string>
 #include <gtest/gtest.h>
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Serialize/SerializedFile/PathNamePersistentManager.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 #include "Tools/DataWriter/TypeTreeDocument.h"
+#include "Runtime/Transform/Transform.h"
 
 class PhysicsManager;
+
+inline Transform& TransformOf(GameObject& gameObject) { return *static_cast<Transform*>(gameObject.GetTransformComponent()); }
 
 class PhysicsTest : public ::testing::Test
 {
