@@ -6,6 +6,7 @@
 #include <limits>
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/CapsuleCollider.h"
+#include "Modules/Physics/ConstantForce.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsMessages.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -274,4 +275,29 @@ TEST_F(BodyAndColliderTest, StoredFormsReadOldVersions)
         ASSERT_NE(loaded, nullptr);
         row.check(*loaded);
     }
+}
+
+TEST_F(BodyAndColliderTest, ConstantForcePushesEveryFixedStep)
+{
+    GameObject& object = Make("Rocket", Vector3f(0, 0, 0), kOne, {"Rigidbody", "SphereCollider", "ConstantForce"});
+    Rigidbody& body = *object.QueryComponent<Rigidbody>();
+    body.SetUseGravity(false);
+    body.SetMass(2.0f);
+    ConstantForce& force = *object.QueryComponent<ConstantForce>();
+    force.m_Force = Vector3f(4, 0, 0);
+    // Local +y of a body turned a quarter about z is world -x.
+    body.SetRotation(Quaternionf(0, 0, 0.70710677f, 0.70710677f));
+    force.m_RelativeForce = Vector3f(0, 2, 0);
+    for (int step = 0; step < 10; ++step)
+    {
+        GetFixedBehaviourManager().Update();
+        manager->Simulate(0.1f);
+    }
+    // (4 - 2) / 2 per second for one second.
+    EXPECT_NEAR(body.GetVelocity().x, 1.0f, 1e-4);
+
+    GameObject& lonely = Make("Lonely", Vector3f(9, 9, 9), kOne, {"ConstantForce"});
+    LogCapture log;
+    lonely.QueryComponent<ConstantForce>()->FixedUpdate();
+    EXPECT_TRUE(log.Has("ConstantForce requires a Rigidbody component, but non is present."));
 }
