@@ -38,6 +38,8 @@ btMatrix3x3 WorldInertia(const btRigidBody& body, const Vec3& inertia)
 Shape::~Shape()
 {
     delete m_BulletShape;
+    if (m_MeshReferenced)
+        ReleaseGeometryReferences(m_Geometry);
     if (m_Material != nullptr)
         m_Material->RemoveRef();
 }
@@ -93,11 +95,14 @@ void Shape::SetGeometry(const Geometry& geometry)
     if (shape == nullptr)
         KIT_REFUSE("Shape::SetGeometry: the mesh has no data");
     btCollisionShape* old = m_BulletShape;
+    AddGeometryReferences(geometry);
+    Geometry oldGeometry = m_Geometry;
     m_Geometry = geometry;
     m_BulletShape = shape;
     if (m_Actor != nullptr)
         m_Actor->Rebuild();
     delete old;
+    ReleaseGeometryReferences(oldGeometry);
 }
 
 void Shape::SetFlags(bool simulation, bool trigger, bool query)
@@ -169,6 +174,8 @@ Shape* Actor::CreateShape(const Geometry& geometry, Material* material, const Po
     }
     shape->m_Actor = this;
     shape->m_Geometry = geometry;
+    AddGeometryReferences(geometry);
+    shape->m_MeshReferenced = true;
     shape->m_LocalPose = localPose;
     shape->m_Id = gNextShapeId.fetch_add(1);
     shape->SetMaterial(material);

@@ -14,6 +14,7 @@ class ConvexMesh
     // Triangles of the hull's faces, counter-clockwise seen from outside.
     std::vector<uint32_t> indices;
     float margin = 0.0f;
+    uint32_t references = 1;
 };
 
 class TriangleMesh
@@ -26,6 +27,7 @@ class TriangleMesh
 
     std::vector<Vec3> vertices;
     std::vector<uint32_t> indices;
+    uint32_t references = 1;
     // Built once, shared by every shape of the mesh.
     btTriangleIndexVertexArray* array = nullptr;
     btBvhTriangleMeshShape* bvh = nullptr;
@@ -33,6 +35,10 @@ class TriangleMesh
 
 btCollisionShape* CreateConvexMeshShape(const ConvexMesh& mesh, const Vec3& scale);
 btCollisionShape* CreateTriangleMeshShape(TriangleMesh& mesh, const Vec3& scale);
+// References held by shapes on the meshes of their geometry.
+void AddGeometryReferences(const Geometry& geometry);
+void ReleaseGeometryReferences(const Geometry& geometry);
+
 void ConvexMeshMassProperties(const ConvexMesh& mesh, const Vec3& scale, float& volume, btVector3& centroid,
                               btMatrix3x3& unitInertia);
 } // namespace PhysicsKit

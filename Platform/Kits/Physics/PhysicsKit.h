@@ -39,6 +39,11 @@
 #include <functional>
 #include <vector>
 
+// Bullet's classes behind the facade (never dereferenced outside the kit's sources).
+class btCollisionShape;
+class btCompoundShape;
+class btRigidBody;
+
 namespace PhysicsKit
 {
 struct Vec3
@@ -154,6 +159,34 @@ float CombineCoefficients(float a, CombineMode modeA, float b, CombineMode modeB
 class ConvexMesh;
 class TriangleMesh;
 
+// Mesh data to cook: positions and triangle indices (three per triangle).
+struct MeshSource
+{
+    const Vec3* vertices = nullptr;
+    uint32_t vertexCount = 0;
+    const uint32_t* indices = nullptr;
+    uint32_t indexCount = 0;
+};
+
+inline constexpr uint32_t kMaxHullVertices = 256;
+
+// Cooking (KitCooking.cpp). A convex mesh is the hull of the vertices (at most kMaxHullVertices, the
+// inflation kept as its margin); a triangle mesh keeps the triangles. Both answer null, reported, for
+// empty or non-finite vertices, indices beyond the vertices, or a flat hull.
+ConvexMesh* CookConvexMesh(const MeshSource& source, float inflation);
+TriangleMesh* CookTriangleMesh(const MeshSource& source);
+// Baked bytes of our own format (PhysicsKitMeshFormat.h); the readers check every size, count, index and
+// value before they build anything and answer null, reported, for bytes they refuse.
+void BakeConvexMesh(const ConvexMesh& mesh, std::vector<uint8_t>& out);
+void BakeTriangleMesh(const TriangleMesh& mesh, std::vector<uint8_t>& out);
+ConvexMesh* ReadConvexMesh(const uint8_t* bytes, size_t size);
+TriangleMesh* ReadTriangleMesh(const uint8_t* bytes, size_t size);
+// Meshes are shared by the shapes that use them: each holds a reference.
+void ReleaseConvexMesh(ConvexMesh* mesh);
+void ReleaseTriangleMesh(TriangleMesh* mesh);
+size_t GetConvexMeshVertexCount(const ConvexMesh& mesh);
+size_t GetTriangleMeshTriangleCount(const TriangleMesh& mesh);
+
 enum class GeometryType : uint8_t
 {
     kSphere,
@@ -231,8 +264,9 @@ class Shape
     Material* m_Material = nullptr;
     FilterData m_SimFilter;
     FilterData m_QueryFilter;
-    class btCollisionShape* m_BulletShape = nullptr;
+    btCollisionShape* m_BulletShape = nullptr;
     int m_ChildIndex = -1;
+    bool m_MeshReferenced = false;
 };
 
 enum class ForceMode
@@ -325,9 +359,9 @@ class Actor
     Pose m_CMassLocal;
     Pose m_Target;
     std::vector<Shape*> m_Shapes;
-    class btRigidBody* m_Body = nullptr;
-    class btCompoundShape* m_Compound = nullptr;
-    class btCollisionShape* m_EmptyShape = nullptr;
+    btRigidBody* m_Body = nullptr;
+    btCompoundShape* m_Compound = nullptr;
+    btCollisionShape* m_EmptyShape = nullptr;
 };
 
 struct ContactPoint
