@@ -5,11 +5,14 @@
 #include <vector>
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/Collision.h"
+#include "Modules/Physics/Joint.h"
 #include "Modules/Physics/PhysicsBodies.h"
 #include "Modules/Physics/PhysicsConversions.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Platform/Kits/Physics/PhysicsKit.h"
+#include "Platform/Kits/Physics/PhysicsKitJoints.h"
+#include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -247,6 +250,37 @@ void DeliverCollisions(std::vector<Collision>& records)
         }
     }
 }
+// Broken joints: "OnJointBreak" with the force they carried, to active game objects only, then the joint
+// is destroyed (also on inactive game objects).
+void DeliverJointBreaks(const PhysicsKit::Scene& scene)
+{
+    std::vector<std::pair<int, float>> broken;
+    for (PhysicsKit::Joint* kitJoint : scene.GetBrokenJoints())
+    {
+        Velmo::Joint* joint = static_cast<Velmo::Joint*>(kitJoint->userData);
+        if (joint == nullptr)
+            continue;
+        Vector3f force, torque;
+        joint->GetCurrentForceAndTorque(force, torque);
+        broken.emplace_back(joint->GetInstanceID(), Magnitude(force));
+    }
+    for (auto [id, force] : broken)
+    {
+        Velmo::Joint* joint = static_cast<Velmo::Joint*>(Object::IDToPointer(id));
+        if (joint == nullptr || joint->GetGameObjectPtr() == nullptr)
+            continue;
+        if (joint->GetGameObject().IsActiveInHierarchy())
+        {
+            DisallowedOperationsScope scope(kDisallowImmediateDestroy);
+            MessageData data;
+            data.SetFloat(force, kOnJointBreak.parameterType);
+            joint->GetGameObject().SendMessageToComponents(kOnJointBreak, data);
+        }
+        joint = static_cast<Velmo::Joint*>(Object::IDToPointer(id));
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr)
+            DestroyObjectImmediate(joint);
+    }
+}
 } // namespace
 
 void DeliverPhysicsReports(PhysicsManager&, PhysicsKit::Scene& scene)
@@ -258,6 +292,7 @@ void DeliverPhysicsReports(PhysicsManager&, PhysicsKit::Scene& scene)
         std::vector<Collision> collisions = BuildCollisions(scene);
         DeliverCollisions(collisions);
     }
+    DeliverJointBreaks(scene);
     PurgeRemovedTriggerPairs();
 }
 

@@ -22,11 +22,13 @@ class DistanceConstraint : public btTypedConstraint
 
     float minimum = 0.0f;
     float maximum = std::numeric_limits<float>::infinity();
+    // A soft joint keeps the range with its spring only (no rigid rows).
+    bool soft = false;
 
     void getInfo1(btConstraintInfo1* info) override
     {
         float distance = CurrentDistance();
-        bool active = distance > maximum || distance < minimum;
+        bool active = !soft && (distance > maximum || distance < minimum);
         info->m_numConstraintRows = active ? 1 : 0;
         info->nub = active ? 5 : 6;
     }
@@ -325,6 +327,8 @@ void Joint::SetDistanceSpring(float stiffness, float damping)
         KIT_REFUSE("Joint::SetDistanceSpring: invalid values");
     m_Impl->springStiffness = stiffness;
     m_Impl->springDamping = damping;
+    if (m_Type == JointType::kDistance)
+        static_cast<DistanceConstraint*>(m_Impl->constraint)->soft = stiffness > 0.0f;
 }
 
 void Joint::BeforeStep()

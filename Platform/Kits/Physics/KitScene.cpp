@@ -180,7 +180,11 @@ void Scene::ReleaseActor(Actor* actor)
         return;
     for (Joint* joint : std::vector<Joint*>(m_Internals->joints))
         if (joint->GetActor(0) == actor || joint->GetActor(1) == actor)
+        {
+            if (joint->releasedWithActor != nullptr)
+                joint->releasedWithActor(*joint);
             joint->Release();
+        }
     for (Shape* shape : actor->m_Shapes)
         ShapeReleased(shape);
     m_ShapeCount -= actor->m_Shapes.size();

@@ -65,6 +65,8 @@ class Joint
     void SetDistanceSpring(float stiffness, float damping);
 
     void* userData = nullptr;
+    // Called when the scene releases the joint with one of its actors (the owner forgets the joint).
+    void (*releasedWithActor)(Joint& joint) = nullptr;
 
     // The scene's step hooks.
     void BeforeStep();
