@@ -62,12 +62,16 @@ void Scene::CollectContacts()
     SceneInternals& in = *m_Internals;
     struct Touch
     {
+        PairKey key;
         Shape* shape0;
         Shape* shape1;
         btPersistentManifold* manifold;
         bool swapped;
+        uint32_t pairFlags;
     };
-    std::map<PairKey, std::vector<Touch>> touching;
+    // Only pairs whose flags ask for an event are tracked: bodies without handlers cost no bookkeeping.
+    constexpr uint32_t kNotify = kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost;
+    std::vector<Touch> touches;
     btDispatcher* dispatcher = in.world->getDispatcher();
     for (int i = 0, count = dispatcher->getNumManifolds(); i < count; ++i)
     {
@@ -79,22 +83,27 @@ void Scene::CollectContacts()
         Shape* b = ManifoldShape(manifold->getBody1(), first.m_index1);
         if (a == nullptr || b == nullptr)
             continue;
+        uint32_t flags = 0;
+        if (!FilterShapes(m_Desc, *a, *b, flags) || (flags & kNotify) == 0)
+            continue;
         bool swapped = b->GetId() < a->GetId();
         PairKey key = swapped ? PairKey(b->GetId(), a->GetId()) : PairKey(a->GetId(), b->GetId());
-        touching[key].push_back(Touch{swapped ? b : a, swapped ? a : b, manifold, swapped});
+        touches.push_back(Touch{key, swapped ? b : a, swapped ? a : b, manifold, swapped, flags});
     }
+    std::sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
 
-    auto emit = [&](Shape* shape0, Shape* shape1, uint32_t events, uint32_t flags, const std::vector<Touch>* touches) {
+    auto emit = [&](Shape* shape0, Shape* shape1, uint32_t events, uint32_t flags, const Touch* begin, const Touch* end) {
         ContactPair pair;
         pair.shape0 = shape0;
         pair.shape1 = shape1;
         pair.events = events;
         pair.pairFlags = flags;
         pair.firstPoint = m_ContactPoints.size();
-        if (touches != nullptr && (flags & kPairNotifyContactPoints) != 0)
+        if (begin != nullptr && (flags & kPairNotifyContactPoints) != 0)
         {
-            for (const Touch& touch : *touches)
+            for (const Touch* touchIt = begin; touchIt != end; ++touchIt)
             {
+                const Touch& touch = *touchIt;
                 for (int p = 0; p < touch.manifold->getNumContacts(); ++p)
                 {
                     const btManifoldPoint& mp = touch.manifold->getContactPoint(p);
@@ -116,35 +125,34 @@ void Scene::CollectContacts()
         m_ContactPairs.push_back(pair);
     };
 
-    // Merge the previous pairs (ordered map) with this step's, both in key order.
+    // Merge the previous pairs (ordered) with this step's (sorted), both in key order.
     auto previous = in.contacts.begin();
-    auto current = touching.begin();
+    size_t current = 0;
     std::map<PairKey, ContactState> next;
-    while (previous != in.contacts.end() || current != touching.end())
+    while (previous != in.contacts.end() || current < touches.size())
     {
-        bool takePrevious = current == touching.end() || (previous != in.contacts.end() && previous->first < current->first);
+        bool takePrevious = current == touches.size() || (previous != in.contacts.end() && previous->first < touches[current].key);
         if (takePrevious)
         {
             const ContactState& state = previous->second;
             if (state.pairFlags & kPairNotifyTouchLost)
-                emit(state.shape0, state.shape1, kPairNotifyTouchLost, state.pairFlags, nullptr);
+                emit(state.shape0, state.shape1, kPairNotifyTouchLost, state.pairFlags, nullptr, nullptr);
             ++previous;
             continue;
         }
-        bool persists = previous != in.contacts.end() && previous->first == current->first;
-        const Touch& touch = current->second.front();
-        ContactState state;
-        state.shape0 = touch.shape0;
-        state.shape1 = touch.shape1;
-        if (!FilterShapes(m_Desc, *touch.shape0, *touch.shape1, state.pairFlags))
-            state.pairFlags = 0;
+        size_t last = current + 1;
+        while (last < touches.size() && touches[last].key == touches[current].key)
+            ++last;
+        const Touch& touch = touches[current];
+        bool persists = previous != in.contacts.end() && previous->first == touch.key;
+        ContactState state{touch.shape0, touch.shape1, touch.pairFlags};
         uint32_t wanted = persists ? kPairNotifyTouchPersists : kPairNotifyTouchFound;
         if (state.pairFlags & wanted)
-            emit(state.shape0, state.shape1, wanted, state.pairFlags, &current->second);
-        next.emplace(current->first, state);
+            emit(state.shape0, state.shape1, wanted, state.pairFlags, &touches[current], touches.data() + last);
+        next.emplace_hint(next.end(), touch.key, state);
         if (persists)
             ++previous;
-        ++current;
+        current = last;
     }
     in.contacts.swap(next);
 }
