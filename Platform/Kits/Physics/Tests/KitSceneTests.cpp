@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "Platform/Kits/Physics/PhysicsKit.h"
+#include "Platform/Kits/Physics/PhysicsKitController.h"
 #include "Platform/Kits/Physics/PhysicsKitJoints.h"
 
 using namespace PhysicsKit;
@@ -531,4 +532,51 @@ TEST_F(KitTest, QueriesAnswerAsGeometrySays)
     scene->Raycast({0, 0, 0}, {0, 0, 2}, 1.0f, false, nullptr, hits);
     EXPECT_TRUE(hits.empty());
     EXPECT_EQ(gReports.size(), 2u);
+}
+
+TEST_F(KitTest, ControllerClimbsStepsSlidesAlongWallsAndRefusesBadSizes)
+{
+    Floor(); // top at y = 0.5
+    Actor* statics = scene->CreateStaticActor(Pose{});
+    Shape* stair = statics->CreateShape(Geometry::Box({0.5f, 0.1f, 2}), material, At(2, 0.6f, 0)); // top at 0.7
+    Shape* wall = statics->CreateShape(Geometry::Box({0.1f, 2, 5}), material, At(-2, 2, 0));
+    ControllerDesc desc;
+    desc.position = Vec3{0, 0.5f + 0.08f + 0.3f + 0.7f, 0}; // resting on the floor (skin apart)
+    desc.radius = 0.3f;
+    desc.height = 1.4f;
+    desc.material = material;
+    Controller* controller = Controller::Create(*scene, desc);
+    ASSERT_NE(controller, nullptr);
+    std::vector<ControllerHit> hits;
+    // Falling onto the floor: grounded, one hit on the floor.
+    uint32_t flags = controller->Move(Vec3{0, -0.5f, 0}, 0.001f, nullptr, hits);
+    EXPECT_EQ(flags, kControllerDown);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NEAR(controller->GetPosition().y, 1.58f, 0.02f);
+    // Walking onto the stair (0.2 high, below the step offset) lifts the capsule onto it.
+    for (int i = 0; i < 20; ++i)
+        controller->Move(Vec3{0.1f, -0.05f, 0}, 0.001f, nullptr, hits);
+    EXPECT_NEAR(controller->GetPosition().y, 0.7f + 0.08f + 1.0f, 0.05f);
+    EXPECT_NEAR(controller->GetPosition().x, 2.0f, 0.05f);
+    // Walking diagonally into the wall slides along it.
+    controller->SetPosition(Vec3{0, 1.58f, 0});
+    for (int i = 0; i < 30; ++i)
+        flags = controller->Move(Vec3{-0.1f, 0, 0.1f}, 0.001f, nullptr, hits);
+    EXPECT_NE(flags & kControllerSides, 0u);
+    EXPECT_GT(controller->GetPosition().x, -2.0f + 0.1f + 0.3f);
+    EXPECT_GT(controller->GetPosition().z, 2.0f);
+    EXPECT_EQ(hits[0].shape, wall);
+    // Below the minimum distance nothing moves.
+    Vec3 before = controller->GetPosition();
+    EXPECT_EQ(controller->Move(Vec3{0.0005f, 0, 0}, 0.001f, nullptr, hits), 0u);
+    EXPECT_EQ(controller->GetPosition().x, before.x);
+    (void)stair;
+    controller->Release();
+
+    ControllerDesc bad = desc;
+    bad.stepOffset = 5.0f; // higher than the capsule
+    EXPECT_EQ(Controller::Create(*scene, bad), nullptr);
+    bad = desc;
+    bad.contactOffset = 0.0f;
+    EXPECT_EQ(Controller::Create(*scene, bad), nullptr);
 }
