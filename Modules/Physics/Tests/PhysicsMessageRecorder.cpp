@@ -1,4 +1,5 @@
 #include "Modules/Physics/Tests/PhysicsMessageRecorder.h"
+#include "Modules/Physics/CharacterController.h"
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/Collision.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
@@ -11,7 +12,7 @@ VELMO_DEFINE_OBJECT_RECORD(PhysicsMessageRecorder);
 namespace
 {
 const MessageDescriptor* const kRecorded[] = {&kOnCollisionEnter, &kOnCollisionStay, &kOnCollisionExit, &kOnTriggerEnter,
-                                              &kOnTriggerStay,    &kOnTriggerExit,   &kOnJointBreak};
+                                              &kOnTriggerStay,    &kOnTriggerExit,   &kOnJointBreak,   &kOnControllerColliderHit};
 
 void Record(Component* receiver, int messageIndex, MessageData& data)
 {
@@ -23,6 +24,11 @@ void Record(Component* receiver, int messageIndex, MessageData& data)
         const Collision* collision = data.GetPointer<Collision>();
         Collider* other = collision->GetOtherCollider();
         entry += std::string(":") + (other != nullptr ? other->GetName() : "?");
+    }
+    else if (message == &kOnControllerColliderHit)
+    {
+        const ControllerColliderHit* hit = data.GetPointer<ControllerColliderHit>();
+        entry += std::string(":") + (hit->collider != nullptr ? hit->collider->GetName() : "?");
     }
     else if (message != &kOnJointBreak)
     {
