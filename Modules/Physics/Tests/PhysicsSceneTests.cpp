@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
@@ -260,4 +261,30 @@ TEST_F(PhysicsSceneTest, PlayerLoopStepsTheSceneOnTheVirtualClock)
     ASSERT_FALSE(journal.empty());
     EXPECT_EQ(journal.front(), "OnCollisionEnter:Floor");
     EXPECT_EQ(journal.back(), "OnCollisionStay:Floor");
+}
+
+// With the job system up the kit's step runs as a job (the pair filter on a worker) while the main thread
+// helps; the poses are the same as stepping on the main thread.
+TEST_F(PhysicsSceneTest, StepOnTheJobSystemMatchesPlainBullet)
+{
+    bool started = GetJobQueue() == nullptr;
+    if (started)
+        InitializeJobSystemWithWorkers(2);
+    Floor();
+    GameObject& box = MakeObject("Box", Vector3f(0.1f, 3, 0), {"Rigidbody", "BoxCollider", "PhysicsMessageRecorder"});
+    PlainWorld plain;
+    plain.Add(new btBoxShape(btVector3(10, 0.5f, 10)), 0, btVector3(0, 0, 0), 1.0f);
+    btRigidBody* plainBox = plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(0.1f, 3, 0), 0.6f);
+    for (int step = 0; step < 100; ++step)
+    {
+        manager->Simulate(0.02f);
+        plain.world.stepSimulation(0.02f, 0, 0.02f);
+        ASSERT_NEAR(TransformOf(box).GetPosition().y, plainBox->getWorldTransform().getOrigin().y(), 1e-5) << step;
+    }
+    EXPECT_EQ(box.QueryComponent<PhysicsMessageRecorder>()->journal.front(), "OnCollisionEnter:Floor");
+    if (started)
+    {
+        ShutdownJobSystem();
+        CleanupJobSystem();
+    }
 }
