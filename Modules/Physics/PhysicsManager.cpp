@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
+#include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicMaterial.h"
 #include "Modules/Physics/PhysicsBodies.h"
 #include "Modules/Physics/PhysicsModule.h"
@@ -283,6 +284,14 @@ void PhysicsManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)
                 shape->SetSimulationFilterData(shape->GetSimulationFilterData());
         }
     }
+}
+
+void PhysicsManager::IgnoreCollision(Collider& a, Collider& b, bool ignore)
+{
+    if (a.IsIgnoring(b) == ignore)
+        return;
+    a.IgnoreCollision(b, ignore);
+    b.IgnoreCollision(a, ignore);
 }
 
 void PhysicsManager::SetDefaultMaterial(PPtr<PhysicMaterial> material)

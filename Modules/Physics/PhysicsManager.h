@@ -15,6 +15,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/Transfer/SerializeTraits.h"
 
+class Collider;
 class PhysicMaterial;
 namespace PhysicsKit
 {
@@ -82,6 +83,9 @@ class PhysicsManager : public GlobalGameManager
     bool GetIgnoreLayerCollision(int layer1, int layer2) const;
     void IgnoreLayerCollision(int layer1, int layer2, bool ignore);
     uint32_t GetLayerCollisionMask(int layer) const { return m_LayerCollisionMatrix[layer & 31]; }
+
+    // Makes the two colliders ignore (or again meet) each other, when that changes anything.
+    void IgnoreCollision(Collider& a, Collider& b, bool ignore);
 
     PPtr<PhysicMaterial> GetDefaultMaterial() const { return m_DefaultMaterial; }
     void SetDefaultMaterial(PPtr<PhysicMaterial> material);

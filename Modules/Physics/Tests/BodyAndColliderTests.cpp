@@ -7,6 +7,7 @@
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/CapsuleCollider.h"
 #include "Modules/Physics/ConstantForce.h"
+#include "Modules/Physics/PhysicsBodies.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsMessages.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -300,4 +301,52 @@ TEST_F(BodyAndColliderTest, ConstantForcePushesEveryFixedStep)
     LogCapture log;
     lonely.QueryComponent<ConstantForce>()->FixedUpdate();
     EXPECT_TRUE(log.Has("ConstantForce requires a Rigidbody component, but non is present."));
+}
+
+TEST_F(BodyAndColliderTest, InterpolationAndExtrapolationBetweenSteps)
+{
+    struct Row
+    {
+        int mode;
+        double elapsed;
+        float expectedX; // a body at x = 0 moving at 1 m/s, after one step of 0.5 s (at x = 0.5)
+    };
+    const Row rows[] = {{1, 0.0, 0.0f}, {1, 0.25, 0.25f}, {1, 0.5, 0.5f}, {1, 2.0, 0.5f}, {2, 0.25, 0.75f}, {0, 0.25, 0.5f}};
+    float y = 0.0f;
+    for (const Row& row : rows)
+    {
+        y += 10.0f;
+        GameObject& object = Make("Glider", Vector3f(0, y, 0), kOne, {"Rigidbody", "SphereCollider"});
+        Rigidbody& body = *object.QueryComponent<Rigidbody>();
+        body.SetUseGravity(false);
+        body.SetAngularDrag(0.0f);
+        body.SetInterpolation(row.mode);
+        body.SetVelocity(Vector3f(1, 0, 0));
+        manager->Simulate(0.5f);
+        InterpolateBodies(row.elapsed, 0.5f);
+        EXPECT_NEAR(TransformOf(object).GetPosition().x, row.expectedX, 1e-4) << row.mode << " " << row.elapsed;
+    }
+    // A body the script placed keeps that pose until the next step.
+    GameObject& placed = Make("Placed", Vector3f(0, -20, 0), kOne, {"Rigidbody", "SphereCollider"});
+    Rigidbody& body = *placed.QueryComponent<Rigidbody>();
+    body.SetUseGravity(false);
+    body.SetInterpolation(1);
+    body.SetVelocity(Vector3f(1, 0, 0));
+    manager->Simulate(0.5f);
+    body.SetPosition(Vector3f(7, -20, 0));
+    TransformOf(placed).SetPosition(Vector3f(7, -20, 0));
+    InterpolateBodies(0.25, 0.5f);
+    EXPECT_NEAR(TransformOf(placed).GetPosition().x, 7.0f, 1e-5);
+}
+
+TEST_F(BodyAndColliderTest, IgnoredCollidersPassThroughEachOther)
+{
+    GameObject& floor = Make("Floor", Vector3f(0, 0, 0), kOne, {"BoxCollider"});
+    floor.QueryComponent<BoxCollider>()->SetSize(Vector3f(10, 1, 10));
+    GameObject& ball = Make("Ball", Vector3f(0, 2, 0), kOne, {"Rigidbody", "SphereCollider"});
+    manager->IgnoreCollision(*floor.QueryComponent<BoxCollider>(), *ball.QueryComponent<SphereCollider>(), true);
+    EXPECT_TRUE(ball.QueryComponent<SphereCollider>()->IsIgnoring(*floor.QueryComponent<BoxCollider>()));
+    for (int step = 0; step < 60; ++step)
+        manager->Simulate(0.02f);
+    EXPECT_LT(TransformOf(ball).GetPosition().y, -1.0f);
 }
