@@ -66,7 +66,7 @@ Collider::Collider(MemLabelId label, ObjectCreationMode mode)
         m_ContactOffset = manager->GetDefaultContactOffset();
 }
 
-Collider::~Collider() = default;
+Collider::~Collider() { UnqueueColliderMessages(*this); }
 
 void Collider::InitializeClass()
 {
@@ -239,6 +239,7 @@ void Collider::UpdateRigidbodyMass()
 
 void Collider::Cleanup()
 {
+    UnqueueColliderMessages(*this);
     if (m_Shape == nullptr)
         return;
     PhysicsKit::Scene* scene = GetPhysicsScene();
@@ -387,6 +388,7 @@ void Collider::CleanupBeforeDelete()
     SetTransformInterest(false);
     RemoveColliderTriggerPairs(*this);
     Cleanup();
+    UnqueueColliderMessages(*this);
     Super::CleanupBeforeDelete();
 }
 

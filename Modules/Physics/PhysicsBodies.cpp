@@ -10,10 +10,14 @@
 #include "Modules/Physics/Rigidbody.h"
 #include "Platform/Kits/Physics/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/LogMessageOnce.h"
+#include <string>
 
 namespace
 {
@@ -153,7 +157,42 @@ void AutoSyncPhysicsTransforms()
         SyncPhysicsTransforms();
 }
 
-void DrainDeferredColliderMessages() {}
+namespace
+{
+struct DeferredColliderMessage
+{
+    const Collider* collider;
+    const char* text;
+    bool warning;
+};
+std::vector<DeferredColliderMessage> gDeferredMessages;
+} // namespace
+
+void QueueColliderMessage(const Collider& collider, const char* text, bool warning)
+{
+    for (const DeferredColliderMessage& entry : gDeferredMessages)
+        if (entry.collider == &collider && entry.text == text)
+            return;
+    gDeferredMessages.push_back(DeferredColliderMessage{&collider, text, warning});
+}
+
+void UnqueueColliderMessages(const Collider& collider)
+{
+    std::erase_if(gDeferredMessages, [&](const DeferredColliderMessage& entry) { return entry.collider == &collider; });
+}
+
+void DrainDeferredColliderMessages()
+{
+    std::vector<DeferredColliderMessage> messages;
+    messages.swap(gDeferredMessages);
+    for (const DeferredColliderMessage& entry : messages)
+    {
+        core::string described = DescribeHierarchyPath(entry.collider->GetGameObjectPtr());
+        std::string description(described.c_str());
+        std::string message = description.empty() ? std::string(entry.text) : std::string(entry.text) + " " + description;
+        LogMessageOnce(message.c_str(), entry.warning ? kLogModeWarning : kLogModeError, entry.collider->GetInstanceID());
+    }
+}
 
 void SnapshotInterpolatedBodies()
 {

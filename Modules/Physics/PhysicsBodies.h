@@ -43,3 +43,8 @@ void RemoveColliderTriggerPairs(const Collider& collider);
 void RemoveBodyTriggerPairs(const Rigidbody& body);
 // Forgets every trigger pair (scene re-creation).
 void ClearTriggerPairs();
+
+// Collider messages that would repeat every frame are queued (once per collider and text) and logged once
+// each at the next step, followed by the collider's scene path.
+void QueueColliderMessage(const Collider& collider, const char* text, bool warning);
+void UnqueueColliderMessages(const Collider& collider);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/CapsuleCollider.h"
+#include "Modules/Physics/PhysicsBodies.h"
 #include "Modules/Physics/SphereCollider.h"
 #include "Platform/Kits/Physics/PhysicsKit.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -21,6 +22,10 @@ void PoseAtCenter(const Collider& collider, const Vector3f& center, Vector3f& po
     position = transform.TransformPoint(center);
     rotation = transform.GetRotation();
 }
+
+constexpr const char* kBoxNegativeScaleMessage =
+    "BoxColliders does not support negative scale or size.\nThe effective box size has been forced positive and is likely to give "
+    "unexpected collision geometry.\nIf you absolutely need to use negative scaling you can use the convex MeshCollider.";
 
 bool Differs(const Vector3f& a, const Vector3f& b) { return a.x != b.x || a.y != b.y || a.z != b.z; }
 } // namespace
@@ -64,6 +69,9 @@ Vector3f BoxCollider::GetWorldHalfExtents(const Vector3f& extraScale) const
 {
     Vector3f s = ScaleOf(*this, extraScale);
     Vector3f h(m_Size.x * s.x * 0.5f, m_Size.y * s.y * 0.5f, m_Size.z * s.z * 0.5f);
+    UnqueueColliderMessages(*this);
+    if (GetShape() != nullptr && (h.x < 0.0f || h.y < 0.0f || h.z < 0.0f))
+        QueueColliderMessage(*this, kBoxNegativeScaleMessage, true);
     for (float* value : {&h.x, &h.y, &h.z})
     {
         *value = std::fabs(*value);

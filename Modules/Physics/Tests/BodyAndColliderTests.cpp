@@ -350,3 +350,23 @@ TEST_F(BodyAndColliderTest, IgnoredCollidersPassThroughEachOther)
         manager->Simulate(0.02f);
     EXPECT_LT(TransformOf(ball).GetPosition().y, -1.0f);
 }
+
+TEST_F(BodyAndColliderTest, NegativeBoxScaleWarnsOnceAtTheNextStep)
+{
+    GameObject& object = Make("Mirror", Vector3f(0, 0, 0), kOne, {"BoxCollider"});
+    BoxCollider& box = *object.QueryComponent<BoxCollider>();
+    LogCapture log;
+    box.SetSize(Vector3f(-1, 1, 1));
+    box.SetSize(Vector3f(-2, 1, 1));
+    EXPECT_EQ(log.Count("BoxColliders does not support negative scale or size."), 0);
+    manager->Simulate(0.02f);
+    manager->Simulate(0.02f);
+    EXPECT_EQ(log.Count("BoxColliders does not support negative scale or size."), 1);
+    EXPECT_EQ(log.Count("Scene hierarchy path \"Mirror\""), 1);
+    // A collider that loses its shape leaves nothing queued.
+    box.SetSize(Vector3f(-3, 1, 1));
+    box.SetEnabled(false);
+    log.Clear();
+    manager->Simulate(0.02f);
+    EXPECT_EQ(log.Size(), 0u);
+}
