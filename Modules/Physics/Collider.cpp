@@ -200,7 +200,8 @@ void Collider::ApplyShapeFlags()
     bool mesh = m_Shape->GetGeometry().type == PhysicsKit::GeometryType::kTriangleMesh;
     PhysicsKit::Actor* actor = m_Shape->GetActor();
     bool dynamicMesh = mesh && actor->IsDynamic() && !actor->IsKinematic();
-    m_Shape->SetFlags(!m_IsTrigger && !dynamicMesh, m_IsTrigger, true);
+    bool trigger = m_IsTrigger && !mesh; // a triangle mesh is never a trigger
+    m_Shape->SetFlags(!trigger && !dynamicMesh, trigger, true);
 }
 
 void Collider::ApplyFilterData(PhysicsKit::Actor& actor, const PhysicsKit::Geometry& geometry)

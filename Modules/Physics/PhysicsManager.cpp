@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/PhysicMaterial.h"
 #include "Modules/Physics/PhysicsBodies.h"
 #include "Modules/Physics/PhysicsModule.h"
@@ -346,6 +347,7 @@ void PhysicsManager::CleanupClass()
     if (gScene == nullptr)
         return;
     ReleaseAllKitMaterials();
+    CollisionMeshCache::Clear();
     UnregisterPhysicsChangeSystems();
     ClearTriggerPairs();
     gScene->Release();
