@@ -97,34 +97,13 @@ PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_CachedDefaultMaterial(nullptr), m_InSimulation(false), m_LastStepTime(0.0),
       m_LastStepLength(0.0f)
 {
-    m_Gravity = Vector3f(0.0f, -9.81f, 0.0f);
-    m_BounceThreshold = 2.0f;
-    m_SleepThreshold = 0.005f;
-    m_DefaultContactOffset = 0.01f;
-    m_DefaultSolverIterations = 6;
-    m_DefaultSolverVelocityIterations = 1;
-    m_QueriesHitBackfaces = false;
-    m_QueriesHitTriggers = true;
-    m_EnableAdaptiveForce = false;
-    m_ClothInterCollisionDistance = 0.0f;
-    m_ClothInterCollisionStiffness = 0.0f;
-    m_ContactsGeneration = 1;
-    for (uint32_t& row : m_LayerCollisionMatrix)
-        row = 0xFFFFFFFFu;
-    m_AutoSimulation = true;
-    m_AutoSyncTransforms = true;
-    m_ClothInterCollisionSettingsToggle = false;
-    m_ContactPairsMode = 0;
-    m_BroadphaseType = 0;
-    m_WorldBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(250.0f, 250.0f, 250.0f));
-    m_WorldSubdivisions = 8;
+    SetDefaults();
 }
 
 PhysicsManager::~PhysicsManager() = default;
 
-void PhysicsManager::Reset()
+void PhysicsManager::SetDefaults()
 {
-    Super::Reset();
     m_Gravity = Vector3f(0.0f, -9.81f, 0.0f);
     m_DefaultMaterial = PPtr<PhysicMaterial>();
     m_BounceThreshold = 2.0f;
@@ -147,6 +126,12 @@ void PhysicsManager::Reset()
     m_BroadphaseType = 0;
     m_WorldBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(250.0f, 250.0f, 250.0f));
     m_WorldSubdivisions = 8;
+}
+
+void PhysicsManager::Reset()
+{
+    Super::Reset();
+    SetDefaults();
     m_LastStepTime = 0.0;
     m_LastStepLength = 0.0f;
     if (gScene != nullptr)

@@ -107,8 +107,8 @@ class PhysicsManager : public GlobalGameManager
     static void RecreateSceneIfEmpty();
 
   private:
-    friend class PhysicsManagerReader;
     template <class TransferFunction> void TransferReadValues(TransferFunction& transfer);
+    void SetDefaults();
 
     Vector3f m_Gravity;
     PPtr<PhysicMaterial> m_DefaultMaterial;

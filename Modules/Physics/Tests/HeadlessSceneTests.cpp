@@ -3,13 +3,13 @@
 // the old stored layouts the writer makes, read back.
 #include <gtest/gtest.h>
 #include <btBulletDynamicsCommon.h>
-#include <memory>
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/PhysicMaterial.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics/Tests/PhysicsMessageRecorder.h"
 #include "Modules/Physics/Tests/PhysicsTestSupport.h"
+#include "Platform/Kits/Physics/Tests/PlainBulletWorld.h"
 #include "Tools/DataWriter/Physics/PhysicsDataWriter.h"
 
 namespace
@@ -32,18 +32,6 @@ void CollectSceneObjects(Transform& transform, std::vector<Object*>& out)
         CollectSceneObjects(*transform.GetChild(i), out);
 }
 
-std::unique_ptr<btRigidBody> PlainBody(btCollisionShape* shape, float mass, const Vector3f& p, float friction)
-{
-    btVector3 inertia(0, 0, 0);
-    if (mass > 0)
-        shape->calculateLocalInertia(mass, inertia);
-    auto body = std::make_unique<btRigidBody>(mass, nullptr, shape, inertia);
-    body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-    body->setFriction(friction);
-    body->setSleepingThresholds(0.1f, 0.1f);
-    body->setDamping(0.0f, 0.05f);
-    return body;
-}
 } // namespace
 
 class HeadlessSceneTest : public PhysicsTest
@@ -87,34 +75,29 @@ TEST_F(HeadlessSceneTest, WrittenSceneStepsLikePlainBulletAndReportsItsMessages)
     }
     const PhysicsSceneLayout& layout = options.layout;
 
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher(&configuration);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-    world.setGravity(btVector3(0, -9.81f, 0));
-    world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
-    btBoxShape floorShape(btVector3(layout.floorHalfExtents.x, layout.floorHalfExtents.y, layout.floorHalfExtents.z));
-    btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
-    btSphereShape sphereShape(layout.sphereRadius);
-    std::vector<std::pair<GameObject*, std::unique_ptr<btRigidBody>>> pairs;
-    std::unique_ptr<btRigidBody> floor = PlainBody(&floorShape, 0, Vector3f(0, 0, 0), 1.0f);
-    world.addRigidBody(floor.get());
+    PlainBulletWorld plain(0.05f);
+    plain.Add(new btBoxShape(btVector3(layout.floorHalfExtents.x, layout.floorHalfExtents.y, layout.floorHalfExtents.z)), 0,
+              btVector3(0, 0, 0), 1.0f);
+    std::vector<std::pair<GameObject*, btRigidBody*>> pairs;
     for (size_t i = 0; i < layout.boxes.size(); ++i)
-        pairs.emplace_back(Find(roots, ("Box" + std::to_string(i)).c_str()), PlainBody(&boxShape, 1, layout.boxes[i], 0.6f));
-    for (size_t i = 0; i < layout.spheres.size(); ++i)
-        pairs.emplace_back(Find(roots, ("Sphere" + std::to_string(i)).c_str()),
-                           PlainBody(&sphereShape, layout.sphereMass, layout.spheres[i], 0.6f));
-    for (auto& [gameObject, body] : pairs)
     {
-        ASSERT_NE(gameObject, nullptr);
-        world.addRigidBody(body.get());
+        const Vector3f& p = layout.boxes[i];
+        pairs.emplace_back(Find(roots, ("Box" + std::to_string(i)).c_str()),
+                           plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(p.x, p.y, p.z), 0.6f));
     }
+    for (size_t i = 0; i < layout.spheres.size(); ++i)
+    {
+        const Vector3f& p = layout.spheres[i];
+        pairs.emplace_back(Find(roots, ("Sphere" + std::to_string(i)).c_str()),
+                           plain.Add(new btSphereShape(layout.sphereRadius), layout.sphereMass, btVector3(p.x, p.y, p.z), 0.6f));
+    }
+    for (auto& [gameObject, body] : pairs)
+        ASSERT_NE(gameObject, nullptr);
 
     for (int step = 0; step < 100; ++step)
     {
         manager.Simulate(0.02f);
-        world.stepSimulation(0.02f, 0, 0.02f);
+        plain.world.stepSimulation(0.02f, 0, 0.02f);
         for (auto& [gameObject, body] : pairs)
         {
             Vector3f position = TransformOf(*gameObject).GetPosition();
@@ -124,9 +107,6 @@ TEST_F(HeadlessSceneTest, WrittenSceneStepsLikePlainBulletAndReportsItsMessages)
             ASSERT_NEAR(position.z, expected.z(), 1e-5) << gameObject->GetName() << " step " << step;
         }
     }
-    for (auto& [gameObject, body] : pairs)
-        world.removeRigidBody(body.get());
-    world.removeRigidBody(floor.get());
 
     const std::vector<std::string>& sphere = Find(roots, "Sphere0")->QueryComponent<PhysicsMessageRecorder>()->journal;
     ASSERT_GE(sphere.size(), 4u);

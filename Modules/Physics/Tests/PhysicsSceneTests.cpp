@@ -13,6 +13,7 @@
 #include "Modules/Physics/Tests/PhysicsMessageRecorder.h"
 #include "Modules/Physics/Tests/PhysicsTestSupport.h"
 #include "Platform/Kits/Physics/PhysicsKit.h"
+#include "Platform/Kits/Physics/Tests/PlainBulletWorld.h"
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -34,44 +35,6 @@ GameObject& MakeObject(const char* name, const Vector3f& position, std::initiali
     return *gameObject;
 }
 
-// The plain world: what a program without our engine would build for the same scene.
-struct PlainWorld
-{
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-    std::vector<std::unique_ptr<btCollisionShape>> shapes;
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-
-    PlainWorld()
-    {
-        world.setGravity(btVector3(0, -9.81f, 0));
-        world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
-    }
-    ~PlainWorld()
-    {
-        for (auto& body : bodies)
-            world.removeRigidBody(body.get());
-    }
-    btRigidBody* Add(btCollisionShape* shape, float mass, const btVector3& position, float friction)
-    {
-        shapes.emplace_back(shape);
-        btVector3 inertia(0, 0, 0);
-        if (mass > 0)
-            shape->calculateLocalInertia(mass, inertia);
-        auto body = std::make_unique<btRigidBody>(mass, nullptr, shape, inertia);
-        body->setWorldTransform(btTransform(btQuaternion::getIdentity(), position));
-        body->setFriction(friction);
-        body->setRestitution(0);
-        body->setSleepingThresholds(0.1f, 0.1f);
-        body->setDamping(0.0f, 0.05f);
-        world.addRigidBody(body.get());
-        bodies.push_back(std::move(body));
-        return bodies.back().get();
-    }
-};
 } // namespace
 
 class PhysicsSceneTest : public PhysicsTest
@@ -102,7 +65,7 @@ TEST_F(PhysicsSceneTest, BodiesFallOntoTheFloorAsPlainBulletDoes)
     ball.QueryComponent<SphereCollider>()->SetRadius(0.4f);
 
     // Kit friction is the average of both materials (0.6); Bullet multiplies, so 1 x 0.6.
-    PlainWorld plain;
+    PlainBulletWorld plain(0.05f);
     plain.Add(new btBoxShape(btVector3(10, 0.5f, 10)), 0, btVector3(0, 0, 0), 1.0f);
     btRigidBody* plainBox = plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(0.1f, 3, 0), 0.6f);
     btRigidBody* plainBall = plain.Add(new btSphereShape(0.4f), 3, btVector3(1.5f, 5, 0.2f), 0.6f);
@@ -236,7 +199,7 @@ TEST_F(PhysicsSceneTest, PlayerLoopStepsTheSceneOnTheVirtualClock)
 
     Floor();
     GameObject& box = MakeObject("Box", Vector3f(0.1f, 3, 0), {"Rigidbody", "BoxCollider", "PhysicsMessageRecorder"});
-    PlainWorld plain;
+    PlainBulletWorld plain(0.05f);
     plain.Add(new btBoxShape(btVector3(10, 0.5f, 10)), 0, btVector3(0, 0, 0), 1.0f);
     btRigidBody* plainBox = plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(0.1f, 3, 0), 0.6f);
 
@@ -272,7 +235,7 @@ TEST_F(PhysicsSceneTest, StepOnTheJobSystemMatchesPlainBullet)
         InitializeJobSystemWithWorkers(2);
     Floor();
     GameObject& box = MakeObject("Box", Vector3f(0.1f, 3, 0), {"Rigidbody", "BoxCollider", "PhysicsMessageRecorder"});
-    PlainWorld plain;
+    PlainBulletWorld plain(0.05f);
     plain.Add(new btBoxShape(btVector3(10, 0.5f, 10)), 0, btVector3(0, 0, 0), 1.0f);
     btRigidBody* plainBox = plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(0.1f, 3, 0), 0.6f);
     for (int step = 0; step < 100; ++step)

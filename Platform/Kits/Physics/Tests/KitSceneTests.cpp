@@ -9,6 +9,7 @@
 #include "Platform/Kits/Physics/PhysicsKit.h"
 #include "Platform/Kits/Physics/PhysicsKitController.h"
 #include "Platform/Kits/Physics/PhysicsKitJoints.h"
+#include "Platform/Kits/Physics/Tests/PlainBulletWorld.h"
 
 using namespace PhysicsKit;
 
@@ -65,43 +66,6 @@ namespace
 {
 Pose At(float x, float y, float z) { return Pose{Vec3{x, y, z}, Quat{}}; }
 
-// A plain Bullet world as a program without the kit would build it.
-struct PlainWorld
-{
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-    std::vector<std::unique_ptr<btCollisionShape>> shapes;
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-
-    PlainWorld()
-    {
-        world.setGravity(btVector3(0, -9.81f, 0));
-        world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
-    }
-    ~PlainWorld()
-    {
-        for (auto& body : bodies)
-            world.removeRigidBody(body.get());
-    }
-    btRigidBody* Add(btCollisionShape* shape, float mass, const btVector3& position, float friction)
-    {
-        shapes.emplace_back(shape);
-        btVector3 inertia(0, 0, 0);
-        if (mass > 0)
-            shape->calculateLocalInertia(mass, inertia);
-        auto body = std::make_unique<btRigidBody>(mass, nullptr, shape, inertia);
-        body->setWorldTransform(btTransform(btQuaternion::getIdentity(), position));
-        body->setFriction(friction);
-        body->setRestitution(0);
-        body->setSleepingThresholds(0.1f, 0.1f);
-        world.addRigidBody(body.get());
-        bodies.push_back(std::move(body));
-        return bodies.back().get();
-    }
-};
 } // namespace
 
 TEST_F(KitTest, FreeFallMatchesSemiImplicitEuler)
@@ -130,7 +94,7 @@ TEST_F(KitTest, BoxOnFloorMatchesPlainBulletStepByStep)
     ball->UpdateMassAndInertia(3.0f);
 
     // Friction products equal to the kit's average of 0.6 and 0.6.
-    PlainWorld plain;
+    PlainBulletWorld plain;
     plain.Add(new btBoxShape(btVector3(10, 0.5f, 10)), 0, btVector3(0, 0, 0), 1.0f);
     btRigidBody* plainBox = plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(0.1f, 3, 0), 0.6f);
     btRigidBody* plainBall = plain.Add(new btSphereShape(0.4f), 3, btVector3(1.5f, 5, 0.2f), 0.6f);
