@@ -120,7 +120,12 @@ Scene::~Scene()
 {
     SceneInternals* in = m_Internals;
     for (Joint* joint : std::vector<Joint*>(in->joints))
+    {
+        // The owner of a joint hears that it goes with the scene.
+        if (joint->releasedWithActor != nullptr)
+            joint->releasedWithActor(*joint);
         joint->Release();
+    }
     for (Actor* actor : std::vector<Actor*>(in->staticActors))
         ReleaseActor(actor);
     for (Actor* actor : std::vector<Actor*>(in->dynamicActors))
