@@ -492,3 +492,116 @@ void SpringJoint::SetMaxDistance(float distance)
     ApplyKindSettings();
 }
 } // namespace Velmo
+
+// Character.
+
+namespace Velmo
+{
+template <class TransferFunction> static void TransferLimit(TransferFunction& transfer, SoftJointLimit& limit)
+{
+    transfer.Transfer(limit.limit, "limit");
+    transfer.Transfer(limit.bounciness, "bounciness");
+    transfer.Transfer(limit.contactDistance, "contactDistance");
+}
+
+template <class TransferFunction> static void TransferSpring(TransferFunction& transfer, SoftJointLimitSpring& spring)
+{
+    transfer.Transfer(spring.spring, "spring");
+    transfer.Transfer(spring.damper, "damper");
+}
+
+template <class TransferFunction> void CharacterJoint::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    TransferHead(transfer, true, true);
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+    {
+        transfer.Transfer(m_SwingAxis, "m_SwingAxis");
+        TransferSpring(transfer, m_TwistLimitSpring);
+        TransferLimit(transfer, m_LowTwistLimit);
+        TransferLimit(transfer, m_HighTwistLimit);
+        TransferSpring(transfer, m_SwingLimitSpring);
+        TransferLimit(transfer, m_Swing1Limit);
+        TransferLimit(transfer, m_Swing2Limit);
+        transfer.Transfer(m_EnableProjection, "m_EnableProjection");
+        transfer.Align();
+        transfer.Transfer(m_ProjectionDistance, "m_ProjectionDistance");
+        transfer.Transfer(m_ProjectionAngle, "m_ProjectionAngle");
+    }
+    TransferTail(transfer);
+}
+
+VELMO_IMPLEMENT_OBJECT_SERIALIZE(CharacterJoint)
+
+void CharacterJoint::Reset()
+{
+    Super::Reset();
+    m_LowTwistLimit = SoftJointLimit{-20.0f, 0.0f, 0.0f};
+    m_HighTwistLimit = SoftJointLimit{70.0f, 0.0f, 0.0f};
+    m_Swing1Limit = SoftJointLimit{40.0f, 0.0f, 0.0f};
+    m_Swing2Limit = SoftJointLimit{40.0f, 0.0f, 0.0f};
+    m_ProjectionDistance = 0.1f;
+    m_ProjectionAngle = 180.0f;
+}
+
+void CharacterJoint::ComputeWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
+{
+    const Transform& transform = TransformOfComponent(*this);
+    axis = SqrMagnitude(m_Axis) < 1e-5f ? Vector3f(1.0f, 0.0f, 0.0f) : m_Axis;
+    normal = m_SwingAxis;
+    OrthonormalisePair(axis, normal);
+    Quaternionf rotation = transform.GetRotation();
+    anchor = transform.TransformPoint(m_Anchor);
+    axis = rotation * axis;
+    normal = rotation * normal;
+}
+
+PhysicsKit::JointType CharacterJoint::GetKitType() const { return PhysicsKit::JointType::kSixDof; }
+
+void CharacterJoint::ApplyKindSettings()
+{
+    if (m_KitJoint == nullptr || m_KitJoint->IsBroken())
+        return;
+    for (int axis = 0; axis < 3; ++axis)
+        m_KitJoint->SetAxisMotion(axis, PhysicsKit::AxisMotion::kLocked);
+    float low = std::min(m_LowTwistLimit.limit, m_HighTwistLimit.limit) * kDegreesToRadians;
+    float high = std::max(m_LowTwistLimit.limit, m_HighTwistLimit.limit) * kDegreesToRadians;
+    m_KitJoint->SetAngularLimit(3, low, high);
+    float swing1 = std::fabs(m_Swing1Limit.limit) * kDegreesToRadians;
+    float swing2 = std::fabs(m_Swing2Limit.limit) * kDegreesToRadians;
+    m_KitJoint->SetAngularLimit(4, -swing1, swing1);
+    m_KitJoint->SetAngularLimit(5, -swing2, swing2);
+}
+
+void CharacterJoint::SetSwingAxis(const Vector3f& axis)
+{
+    m_SwingAxis = axis;
+    if (m_KitJoint != nullptr && !m_KitJoint->IsBroken())
+        BuildPhysicsJoint();
+}
+
+void CharacterJoint::SetLowTwistLimit(const SoftJointLimit& limit)
+{
+    m_LowTwistLimit = limit;
+    ApplyKindSettings();
+}
+
+void CharacterJoint::SetHighTwistLimit(const SoftJointLimit& limit)
+{
+    m_HighTwistLimit = limit;
+    ApplyKindSettings();
+}
+
+void CharacterJoint::SetSwing1Limit(const SoftJointLimit& limit)
+{
+    m_Swing1Limit = limit;
+    ApplyKindSettings();
+}
+
+void CharacterJoint::SetSwing2Limit(const SoftJointLimit& limit)
+{
+    m_Swing2Limit = limit;
+    ApplyKindSettings();
+}
+} // namespace Velmo

@@ -60,8 +60,8 @@ class Joint : public Velmo::Component
     virtual PhysicsKit::JointType GetKitType() const = 0;
     // The kind's own settings on a fresh kit joint.
     virtual void ApplyKindSettings() {}
-    // World anchor, axis and normal of the joint.
-    void ComputeWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const;
+    // World anchor, axis and normal of the joint (the normal: the secondary axis).
+    virtual void ComputeWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const;
     Vector3f ComputeConnectedAnchorWorld();
     template <class TransferFunction> void TransferHead(TransferFunction& transfer, bool withAxis, bool withAnchors);
     template <class TransferFunction> void TransferTail(TransferFunction& transfer);
@@ -143,6 +143,52 @@ class HingeJoint : public Joint
   protected:
     PhysicsKit::JointType GetKitType() const override;
     void ApplyKindSettings() override;
+};
+
+struct SoftJointLimit
+{
+    float limit = 0.0f;
+    float bounciness = 0.0f;
+    float contactDistance = 0.0f;
+};
+
+struct SoftJointLimitSpring
+{
+    float spring = 0.0f;
+    float damper = 0.0f;
+};
+
+// A ragdoll joint: the position is locked, the twist about the axis stays between the low and high twist
+// limits and the swing about the swing axis and the third axis within the two swing limits (degrees).
+class CharacterJoint : public Joint
+{
+    VELMO_DECLARE_OBJECT(CharacterJoint, Joint)
+    VELMO_DECLARE_OBJECT_SERIALIZE()
+  public:
+    CharacterJoint(MemLabelId label, ObjectCreationMode mode) : Joint(label, mode) {}
+    void Reset() override;
+
+    void SetSwingAxis(const Vector3f& axis);
+    void SetLowTwistLimit(const SoftJointLimit& limit);
+    void SetHighTwistLimit(const SoftJointLimit& limit);
+    void SetSwing1Limit(const SoftJointLimit& limit);
+    void SetSwing2Limit(const SoftJointLimit& limit);
+
+    Vector3f m_SwingAxis{0.0f, 1.0f, 0.0f};
+    SoftJointLimitSpring m_TwistLimitSpring;
+    SoftJointLimit m_LowTwistLimit;
+    SoftJointLimit m_HighTwistLimit;
+    SoftJointLimitSpring m_SwingLimitSpring;
+    SoftJointLimit m_Swing1Limit;
+    SoftJointLimit m_Swing2Limit;
+    bool m_EnableProjection = false;
+    float m_ProjectionDistance = 0.0f;
+    float m_ProjectionAngle = 0.0f;
+
+  protected:
+    PhysicsKit::JointType GetKitType() const override;
+    void ApplyKindSettings() override;
+    void ComputeWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const override;
 };
 
 class SpringJoint : public Joint

@@ -122,3 +122,23 @@ TEST_F(JointTest, SpringPullsTowardsItsRangeAndABodyCannotConnectToItself)
     EXPECT_TRUE(log.Has("A joint can't connect the body to itself."));
     EXPECT_EQ(spring.GetConnectedBody().GetInstanceID(), anchor.QueryComponent<Rigidbody>()->GetInstanceID());
 }
+
+TEST_F(JointTest, CharacterJointKeepsTwistWithinItsLimits)
+{
+    GameObject& limb = MakeBody("Limb", Vector3f(0, 0, 0), {"CharacterJoint"});
+    Rigidbody& body = *limb.QueryComponent<Rigidbody>();
+    body.SetUseGravity(false);
+    body.SetAngularDrag(0.0f);
+    Velmo::CharacterJoint& joint = *limb.QueryComponent<Velmo::CharacterJoint>();
+    joint.SetLowTwistLimit(Velmo::SoftJointLimit{-10.0f, 0.0f, 0.0f});
+    joint.SetHighTwistLimit(Velmo::SoftJointLimit{10.0f, 0.0f, 0.0f});
+    ASSERT_NE(joint.GetKitJoint(), nullptr);
+    // Spinning about the twist axis (x) stops at the limit; the position stays.
+    body.SetAngularVelocity(Vector3f(3, 0, 0));
+    for (int step = 0; step < 50; ++step)
+        manager->Simulate(0.02f);
+    Quaternionf rotation = TransformOf(limb).GetRotation();
+    float twist = 2.0f * std::atan2(rotation.x, rotation.w) * 180.0f / 3.1415927f;
+    EXPECT_LT(std::fabs(twist), 12.0f);
+    EXPECT_NEAR(TransformOf(limb).GetPosition().x, 0.0f, 1e-3);
+}
