@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include "Modules/Physics/PhysicsManager.h"
+#include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 
 void PhysicsTest::SetUp()
@@ -15,6 +16,16 @@ void PhysicsTest::SetUp()
 void PhysicsTest::TearDown()
 {
     GameManagerTable::SetManager(kManagerSlotPhysicsManager, nullptr);
+    // Scene objects go the engine's way (components before their game objects), the rest afterwards.
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<GameObject>(), gameObjects, false);
+    for (Object* object : gameObjects)
+    {
+        GameObject* gameObject = static_cast<GameObject*>(object);
+        Component* transform = gameObject->GetTransformComponent();
+        if (transform == nullptr || static_cast<Transform*>(transform)->GetParent() == nullptr)
+            DestroyObjectImmediate(gameObject);
+    }
     dynamic_array<Object*> leftOver(kMemTempAlloc);
     Object::FindAllDerivedObjects(TypeOf<Object>(), leftOver, false);
     for (Object* object : leftOver)
