@@ -1,6 +1,7 @@
 #include "Modules/Physics/Tests/PhysicsTestSupport.h"
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 #include "Modules/Physics/PhysicsManager.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
@@ -19,13 +20,16 @@ void PhysicsTest::TearDown()
     // Scene objects go the engine's way (components before their game objects), the rest afterwards.
     dynamic_array<Object*> gameObjects(kMemTempAlloc);
     Object::FindAllDerivedObjects(TypeOf<GameObject>(), gameObjects, false);
+    std::vector<int> roots;
     for (Object* object : gameObjects)
     {
-        GameObject* gameObject = static_cast<GameObject*>(object);
-        Component* transform = gameObject->GetTransformComponent();
+        Component* transform = static_cast<GameObject*>(object)->GetTransformComponent();
         if (transform == nullptr || static_cast<Transform*>(transform)->GetParent() == nullptr)
-            DestroyObjectImmediate(gameObject);
+            roots.push_back(object->GetInstanceID());
     }
+    for (int id : roots)
+        if (Object* root = Object::IDToPointer(id))
+            DestroyObjectImmediate(root);
     dynamic_array<Object*> leftOver(kMemTempAlloc);
     Object::FindAllDerivedObjects(TypeOf<Object>(), leftOver, false);
     for (Object* object : leftOver)
