@@ -182,3 +182,32 @@ TEST_F(PhysicsQueryTest, InterfacesForOtherModules)
     EXPECT_EQ(colliders.size(), 1u);
     physics->FreeBytes(nullptr);
 }
+
+TEST_F(PhysicsQueryTest, OverlapBoxCollectAppliesItsMaskAndTriggerRule)
+{
+    Place<BoxCollider>("Solid", Vector3f(0, 0, 0));
+    Place<BoxCollider>("Layer9", Vector3f(1, 0, 0), 9);
+    Place<SphereCollider>("Trigger", Vector3f(-1, 0, 0)).SetIsTrigger(true);
+    StartPhysicsModuleForTests();
+    struct Collector : IPhysics::IUserCollect
+    {
+        std::vector<std::string> names;
+        void Collect(Collider* collider) override { names.push_back(collider->GetName()); }
+    };
+    struct Row
+    {
+        int mask;
+        QueryTriggerInteraction triggers;
+        size_t expected;
+    };
+    const Row rows[] = {{kAll, QueryTriggerInteraction::kCollide, 3},
+                        {kAll, QueryTriggerInteraction::kIgnore, 2},
+                        {~(1 << 9), QueryTriggerInteraction::kIgnore, 1},
+                        {0, QueryTriggerInteraction::kCollide, 0}};
+    for (const Row& row : rows)
+    {
+        Collector collector;
+        GetIPhysics()->OverlapBoxCollect(Vector3f(0, 0, 0), Vector3f(2, 2, 2), Quaternionf::identity(), row.mask, row.triggers, collector);
+        EXPECT_EQ(collector.names.size(), row.expected) << row.mask << " " << int(row.triggers);
+    }
+}
