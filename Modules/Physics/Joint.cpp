@@ -605,3 +605,122 @@ void CharacterJoint::SetSwing2Limit(const SoftJointLimit& limit)
     ApplyKindSettings();
 }
 } // namespace Velmo
+
+// Configurable.
+
+namespace Velmo
+{
+template <class TransferFunction> static void TransferDrive(TransferFunction& transfer, JointDrive& drive)
+{
+    transfer.Transfer(drive.positionSpring, "positionSpring");
+    transfer.Transfer(drive.positionDamper, "positionDamper");
+    transfer.Transfer(drive.maximumForce, "maximumForce");
+}
+
+template <class TransferFunction> void ConfigurableJoint::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    TransferHead(transfer, true, true);
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+    {
+        static const char* const kMotionNames[6] = {"m_XMotion", "m_YMotion", "m_ZMotion", "m_AngularXMotion", "m_AngularYMotion",
+                                                    "m_AngularZMotion"};
+        transfer.Transfer(m_SecondaryAxis, "m_SecondaryAxis");
+        for (int axis = 0; axis < 6; ++axis)
+            transfer.Transfer(m_Motion[axis], kMotionNames[axis], 0x800000);
+        TransferSpring(transfer, m_LinearLimitSpring);
+        TransferLimit(transfer, m_LinearLimit);
+        TransferSpring(transfer, m_AngularXLimitSpring);
+        TransferLimit(transfer, m_LowAngularXLimit);
+        TransferLimit(transfer, m_HighAngularXLimit);
+        TransferSpring(transfer, m_AngularYZLimitSpring);
+        TransferLimit(transfer, m_AngularYLimit);
+        TransferLimit(transfer, m_AngularZLimit);
+        transfer.Transfer(m_TargetPosition, "m_TargetPosition");
+        transfer.Transfer(m_TargetVelocity, "m_TargetVelocity");
+        TransferDrive(transfer, m_XDrive);
+        TransferDrive(transfer, m_YDrive);
+        TransferDrive(transfer, m_ZDrive);
+        transfer.Transfer(m_TargetRotation, "m_TargetRotation");
+        transfer.Transfer(m_TargetAngularVelocity, "m_TargetAngularVelocity");
+        transfer.Transfer(m_RotationDriveMode, "m_RotationDriveMode", 0x800000);
+        TransferDrive(transfer, m_AngularXDrive);
+        TransferDrive(transfer, m_AngularYZDrive);
+        TransferDrive(transfer, m_SlerpDrive);
+        transfer.Transfer(m_ProjectionMode, "m_ProjectionMode", 0x800000);
+        transfer.Transfer(m_ProjectionDistance, "m_ProjectionDistance");
+        transfer.Transfer(m_ProjectionAngle, "m_ProjectionAngle");
+        transfer.Transfer(m_ConfiguredInWorldSpace, "m_ConfiguredInWorldSpace");
+        transfer.Transfer(m_SwapBodies, "m_SwapBodies");
+        transfer.Align();
+        if constexpr (TransferFunction::IsReading())
+            for (int& motion : m_Motion)
+                motion = std::clamp(motion, 0, 2);
+    }
+    TransferTail(transfer);
+}
+
+VELMO_IMPLEMENT_OBJECT_SERIALIZE(ConfigurableJoint)
+
+void ConfigurableJoint::ComputeWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
+{
+    const Transform& transform = TransformOfComponent(*this);
+    axis = SqrMagnitude(m_Axis) < 1e-5f ? Vector3f(1.0f, 0.0f, 0.0f) : m_Axis;
+    normal = m_SecondaryAxis;
+    OrthonormalisePair(axis, normal);
+    Quaternionf rotation = transform.GetRotation();
+    anchor = transform.TransformPoint(m_Anchor);
+    axis = rotation * axis;
+    normal = rotation * normal;
+}
+
+PhysicsKit::JointType ConfigurableJoint::GetKitType() const { return PhysicsKit::JointType::kSixDof; }
+
+void ConfigurableJoint::ApplyKindSettings()
+{
+    if (m_KitJoint == nullptr || m_KitJoint->IsBroken())
+        return;
+    for (int axis = 0; axis < 6; ++axis)
+        m_KitJoint->SetAxisMotion(axis, static_cast<PhysicsKit::AxisMotion>(std::clamp(m_Motion[axis], 0, 2)));
+    m_KitJoint->SetLinearLimit(std::max(m_LinearLimit.limit, 0.0f));
+    auto angular = [&](int axis, float low, float high) {
+        if (m_Motion[axis] == 1)
+            m_KitJoint->SetAngularLimit(axis, std::min(low, high) * kDegreesToRadians, std::max(low, high) * kDegreesToRadians);
+    };
+    angular(3, m_LowAngularXLimit.limit, m_HighAngularXLimit.limit);
+    angular(4, -std::fabs(m_AngularYLimit.limit), std::fabs(m_AngularYLimit.limit));
+    angular(5, -std::fabs(m_AngularZLimit.limit), std::fabs(m_AngularZLimit.limit));
+    const JointDrive* drives[6] = {&m_XDrive, &m_YDrive, &m_ZDrive, &m_AngularXDrive, &m_AngularYZDrive, &m_AngularYZDrive};
+    for (int axis = 0; axis < 6; ++axis)
+        m_KitJoint->SetDrive(axis, std::max(drives[axis]->positionSpring, 0.0f), std::max(drives[axis]->positionDamper, 0.0f));
+    m_KitJoint->SetDriveTarget(PhysicsKit::Pose{ToKit(m_TargetPosition), ToKit(NormalizeSafe(m_TargetRotation))});
+    m_KitJoint->SetDriveVelocity(ToKit(m_TargetVelocity), ToKit(m_TargetAngularVelocity));
+}
+
+void ConfigurableJoint::SetMotion(int axis, int motion)
+{
+    if (axis < 0 || axis > 5)
+        return;
+    m_Motion[axis] = std::clamp(motion, 0, 2);
+    ApplyKindSettings();
+}
+
+void ConfigurableJoint::SetLinearLimit(const SoftJointLimit& limit)
+{
+    m_LinearLimit = limit;
+    ApplyKindSettings();
+}
+
+void ConfigurableJoint::SetTargetPosition(const Vector3f& position)
+{
+    m_TargetPosition = position;
+    ApplyKindSettings();
+}
+
+void ConfigurableJoint::SetXDrive(const JointDrive& drive)
+{
+    m_XDrive = drive;
+    ApplyKindSettings();
+}
+} // namespace Velmo

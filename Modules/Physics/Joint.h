@@ -8,6 +8,7 @@
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/Transfer/SerializeTraits.h"
 
@@ -184,6 +185,57 @@ class CharacterJoint : public Joint
     bool m_EnableProjection = false;
     float m_ProjectionDistance = 0.0f;
     float m_ProjectionAngle = 0.0f;
+
+  protected:
+    PhysicsKit::JointType GetKitType() const override;
+    void ApplyKindSettings() override;
+    void ComputeWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const override;
+};
+
+struct JointDrive
+{
+    float positionSpring = 0.0f;
+    float positionDamper = 0.0f;
+    float maximumForce = 3.4028235e38f;
+};
+
+// The six-axis joint: each linear and angular axis locked (0), limited (1) or free (2), with limits,
+// position drives and targets. Slerp drives, projection, swapped bodies and world-space configuration
+// are stored and read back.
+class ConfigurableJoint : public Joint
+{
+    VELMO_DECLARE_OBJECT(ConfigurableJoint, Joint)
+    VELMO_DECLARE_OBJECT_SERIALIZE()
+  public:
+    ConfigurableJoint(MemLabelId label, ObjectCreationMode mode) : Joint(label, mode) {}
+
+    void SetMotion(int axis, int motion);
+    void SetLinearLimit(const SoftJointLimit& limit);
+    void SetTargetPosition(const Vector3f& position);
+    void SetXDrive(const JointDrive& drive);
+
+    Vector3f m_SecondaryAxis{0.0f, 1.0f, 0.0f};
+    int m_Motion[6] = {2, 2, 2, 2, 2, 2}; // x, y, z, angular x, y, z
+    SoftJointLimitSpring m_LinearLimitSpring;
+    SoftJointLimit m_LinearLimit;
+    SoftJointLimitSpring m_AngularXLimitSpring;
+    SoftJointLimit m_LowAngularXLimit;
+    SoftJointLimit m_HighAngularXLimit;
+    SoftJointLimitSpring m_AngularYZLimitSpring;
+    SoftJointLimit m_AngularYLimit;
+    SoftJointLimit m_AngularZLimit;
+    Vector3f m_TargetPosition{0.0f, 0.0f, 0.0f};
+    Vector3f m_TargetVelocity{0.0f, 0.0f, 0.0f};
+    JointDrive m_XDrive, m_YDrive, m_ZDrive;
+    Quaternionf m_TargetRotation = Quaternionf::identity();
+    Vector3f m_TargetAngularVelocity{0.0f, 0.0f, 0.0f};
+    int m_RotationDriveMode = 0;
+    JointDrive m_AngularXDrive, m_AngularYZDrive, m_SlerpDrive;
+    int m_ProjectionMode = 0;
+    float m_ProjectionDistance = 0.1f;
+    float m_ProjectionAngle = 180.0f;
+    bool m_ConfiguredInWorldSpace = false;
+    bool m_SwapBodies = false;
 
   protected:
     PhysicsKit::JointType GetKitType() const override;

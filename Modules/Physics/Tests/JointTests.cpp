@@ -142,3 +142,32 @@ TEST_F(JointTest, CharacterJointKeepsTwistWithinItsLimits)
     EXPECT_LT(std::fabs(twist), 12.0f);
     EXPECT_NEAR(TransformOf(limb).GetPosition().x, 0.0f, 1e-3);
 }
+
+TEST_F(JointTest, ConfigurableJointLocksLimitsAndFreesItsAxes)
+{
+    struct Row
+    {
+        int yMotion;
+        float limit;
+        float expectedDrop; // how far the body falls in 0.6 s under gravity
+        float tolerance;
+    };
+    // Locked: stays; limited to 0.3: stops there; free: falls as the integrator steps (g dt^2 n (n + 1) / 2).
+    const Row rows[] = {{0, 0.0f, 0.0f, 0.01f}, {1, 0.3f, 0.3f, 0.05f}, {2, 0.0f, 9.81f * 0.0004f * 30 * 31 / 2, 1e-3f}};
+    float x = 0.0f;
+    for (const Row& row : rows)
+    {
+        x += 10.0f;
+        GameObject& slider = MakeBody("Slider", Vector3f(x, 5, 0), {"ConfigurableJoint"});
+        slider.QueryComponent<Rigidbody>()->SetAngularDrag(0.0f);
+        Velmo::ConfigurableJoint& joint = *slider.QueryComponent<Velmo::ConfigurableJoint>();
+        for (int axis = 0; axis < 6; ++axis)
+            joint.SetMotion(axis, 0);
+        joint.SetMotion(1, row.yMotion);
+        joint.SetLinearLimit(Velmo::SoftJointLimit{row.limit, 0.0f, 0.0f});
+        for (int step = 0; step < 30; ++step)
+            manager->Simulate(0.02f);
+        EXPECT_NEAR(5.0f - TransformOf(slider).GetPosition().y, row.expectedDrop, row.tolerance) << row.yMotion;
+        EXPECT_NEAR(TransformOf(slider).GetPosition().x, x, 1e-3);
+    }
+}

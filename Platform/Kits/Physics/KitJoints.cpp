@@ -88,6 +88,10 @@ struct JointImpl
     float springStiffness = 0.0f;
     float springDamping = 0.0f;
     float springTarget = 0.0f;
+    // Six-axis joints: each axis's motion and the linear limit of the limited linear axes.
+    AxisMotion motions[6] = {AxisMotion::kFree, AxisMotion::kFree, AxisMotion::kFree,
+                             AxisMotion::kFree, AxisMotion::kFree, AxisMotion::kFree};
+    float linearLimit = 0.0f;
 };
 
 // Bullet wants frames in the bodies' mass frames; a missing actor is the world.
@@ -238,9 +242,13 @@ void Joint::SetAxisMotion(int axis, AxisMotion motion)
     if (m_Type != JointType::kSixDof || axis < 0 || axis > 5)
         return;
     btGeneric6DofSpring2Constraint* d6 = static_cast<btGeneric6DofSpring2Constraint*>(m_Impl->constraint);
-    float lower = motion == AxisMotion::kFree ? 1.0f : 0.0f;
-    float upper = motion == AxisMotion::kFree ? -1.0f : 0.0f;
-    d6->setLimit(axis, lower, upper);
+    m_Impl->motions[axis] = motion;
+    if (motion == AxisMotion::kFree)
+        d6->setLimit(axis, 1.0f, -1.0f);
+    else if (motion == AxisMotion::kLocked || axis >= 3)
+        d6->setLimit(axis, 0.0f, 0.0f); // angular limits come with SetAngularLimit
+    else
+        d6->setLimit(axis, -m_Impl->linearLimit, m_Impl->linearLimit);
 }
 
 void Joint::SetLinearLimit(float limit)
@@ -249,14 +257,11 @@ void Joint::SetLinearLimit(float limit)
         return;
     if (!std::isfinite(limit) || limit < 0.0f)
         KIT_REFUSE("Joint::SetLinearLimit: invalid limit");
+    m_Impl->linearLimit = limit;
     btGeneric6DofSpring2Constraint* d6 = static_cast<btGeneric6DofSpring2Constraint*>(m_Impl->constraint);
     for (int axis = 0; axis < 3; ++axis)
-    {
-        btScalar lo = d6->getTranslationalLimitMotor()->m_lowerLimit[axis];
-        btScalar hi = d6->getTranslationalLimitMotor()->m_upperLimit[axis];
-        if (lo < hi) // limited (free axes keep lower > upper, locked ones 0)
+        if (m_Impl->motions[axis] == AxisMotion::kLimited)
             d6->setLimit(axis, -limit, limit);
-    }
 }
 
 void Joint::SetAngularLimit(int axis, float lower, float upper)
