@@ -56,7 +56,12 @@ Object* PhysicsTest::RoundTrip(Object* object, const std::function<void(TypeTree
     SerializedFileWriter writer(m_Session, path.c_str(), options);
     writer.AddObject(*object, 1);
     const bool written = writer.WriteToFile(path.c_str());
-    Object::DeleteObject(object);
+    // A component leaves its game object the engine's way; other objects are simply deleted.
+    Component* component = object->Is<Component>() ? static_cast<Component*>(object) : nullptr;
+    if (component != nullptr && component->GetGameObjectPtr() != nullptr)
+        DestroyObjectImmediate(component);
+    else
+        Object::DeleteObject(object);
     EXPECT_TRUE(written);
     return Object::IDToPointer(m_Persistent.InstanceIDForFileObject(path.c_str(), 1));
 }

@@ -30,7 +30,7 @@ class PhysicsTest : public ::testing::Test
     // A reset physics manager, installed in slot 9 for the test.
     PhysicsManager& InstallManager();
 
-    // Writes the object into a new file (letting alter edit its stored tree and data), deletes it and
+    // Writes the object into a new file (letting alter edit its stored tree and data), destroys it and
     // loads it back. Null when the load failed.
     Object* RoundTrip(Object* object, const std::function<void(TypeTreeDocument&)>& alter = nullptr);
     template <class T> T* RoundTripAs(T* object, const std::function<void(TypeTreeDocument&)>& alter = nullptr)
