@@ -7,6 +7,7 @@
 #include "Modules/Physics/PhysicsConversions.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsMessages.h"
+#include "Modules/Physics/Public/RaycastHit.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Platform/Kits/Physics/PhysicsKit.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
@@ -492,4 +493,59 @@ void Collider::IgnoreCollision(Collider& other, bool ignore)
 bool Collider::IsIgnoring(const Collider& other) const
 {
     return std::binary_search(m_IgnoreSet.begin(), m_IgnoreSet.end(), const_cast<Collider*>(&other));
+}
+
+void Collider::GetBounds(Vector3f& center, Vector3f& extents) const
+{
+    AutoSyncPhysicsTransforms();
+    if (m_Shape == nullptr)
+    {
+        center = GetTransform().GetPosition();
+        extents = Vector3f(0.0f, 0.0f, 0.0f);
+        return;
+    }
+    PhysicsKit::Vec3 lower, upper;
+    m_Shape->GetWorldBounds(lower, upper);
+    center = (FromKit(lower) + FromKit(upper)) * 0.5f;
+    extents = (FromKit(upper) - FromKit(lower)) * 0.5f;
+}
+
+Vector3f Collider::ClosestPointOnBounds(const Vector3f& point, float& squaredDistance) const
+{
+    Vector3f center, extents;
+    GetBounds(center, extents);
+    if (m_Shape == nullptr)
+    {
+        squaredDistance = SqrMagnitude(point - center);
+        return center;
+    }
+    Vector3f closest(std::clamp(point.x, center.x - extents.x, center.x + extents.x),
+                     std::clamp(point.y, center.y - extents.y, center.y + extents.y),
+                     std::clamp(point.z, center.z - extents.z, center.z + extents.z));
+    squaredDistance = SqrMagnitude(closest - point);
+    return squaredDistance > 0.0f ? closest : point;
+}
+
+bool Collider::Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit) const
+{
+    if (m_Shape == nullptr)
+        return false;
+    AutoSyncPhysicsTransforms();
+    PhysicsKit::Scene* scene = GetPhysicsScene();
+    if (m_Shape == nullptr || scene == nullptr)
+        return false;
+    PhysicsManager* manager = GetPhysicsManagerIfExists();
+    std::vector<PhysicsKit::QueryHit> hits;
+    const PhysicsKit::Shape* own = m_Shape;
+    scene->Raycast(ToKit(origin), ToKit(direction), std::isinf(maxDistance) ? 3.4028235e38f : maxDistance,
+                   manager != nullptr && manager->GetQueriesHitBackfaces(), [own](const PhysicsKit::Shape& shape) { return &shape == own; },
+                   hits);
+    if (hits.empty() || !(hits[0].distance > 0.0f))
+        return false;
+    hit.point = FromKit(hits[0].point);
+    hit.normal = FromKit(hits[0].normal);
+    hit.distance = hits[0].distance;
+    hit.faceIndex = hits[0].faceIndex;
+    hit.collider = const_cast<Collider*>(this);
+    return true;
 }

@@ -26,6 +26,7 @@ struct Geometry;
 class MessageDescriptor;
 class PhysicMaterial;
 class Rigidbody;
+struct RaycastHit;
 class Transform;
 
 class Collider : public Velmo::Component
@@ -76,6 +77,13 @@ class Collider : public Velmo::Component
     void SetCollisionDetectionMode(int mode);
     void SetDisableCollisions(bool disable);
     void UpdateLayer();
+
+    // World bounds (centre, extents); without a shape the transform's position and zero extents.
+    void GetBounds(Vector3f& center, Vector3f& extents) const;
+    // The closest point of the bounds to the point and its squared distance (0 inside).
+    Vector3f ClosestPointOnBounds(const Vector3f& point, float& squaredDistance) const;
+    // A ray against this collider alone; a hit at distance 0 (the ray starts inside) does not count.
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit) const;
 
     // A collider never ignores itself; a pair is entered once.
     void IgnoreCollision(Collider& other, bool ignore);

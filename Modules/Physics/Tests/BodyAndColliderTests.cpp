@@ -10,6 +10,7 @@
 #include "Modules/Physics/PhysicsBodies.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsMessages.h"
+#include "Modules/Physics/Public/RaycastHit.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics/SphereCollider.h"
 #include "Modules/Physics/Tests/PhysicsTestSupport.h"
@@ -369,4 +370,28 @@ TEST_F(BodyAndColliderTest, NegativeBoxScaleWarnsOnceAtTheNextStep)
     log.Clear();
     manager->Simulate(0.02f);
     EXPECT_EQ(log.Size(), 0u);
+}
+
+TEST_F(BodyAndColliderTest, ColliderBoundsClosestPointAndOwnRaycast)
+{
+    GameObject& object = Make("Crate", Vector3f(0, 0, 5), kOne, {"BoxCollider"});
+    BoxCollider& box = *object.QueryComponent<BoxCollider>();
+    Make("Blocker", Vector3f(0, 0, 2), kOne, {"BoxCollider"});
+    Vector3f center, extents;
+    box.GetBounds(center, extents);
+    EXPECT_NEAR(center.z, 5.0f, 1e-5);
+    EXPECT_NEAR(extents.x, 0.5f, 0.05f); // Bullet's bounds carry the shape's margin
+    float d2 = 0.0f;
+    Vector3f closest = box.ClosestPointOnBounds(Vector3f(0, 0, 5.1f), d2);
+    EXPECT_EQ(d2, 0.0f);
+    EXPECT_EQ(closest.z, 5.1f);
+    closest = box.ClosestPointOnBounds(Vector3f(0, 3, 5), d2);
+    EXPECT_NEAR(closest.y, extents.y, 1e-5);
+    RaycastHit hit;
+    // The blocker in front does not count for the crate's own ray cast.
+    ASSERT_TRUE(box.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), 100.0f, hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3);
+    EXPECT_EQ(hit.collider, &box);
+    EXPECT_FALSE(box.Raycast(Vector3f(0, 0, 5), Vector3f(0, 0, 1), 100.0f, hit)); // starts inside
+    EXPECT_FALSE(box.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), 4.0f, hit));
 }
