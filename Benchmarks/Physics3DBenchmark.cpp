@@ -2,6 +2,8 @@
 // the kit's step, write-back to the transforms, contact and trigger reports) against plain Bullet with the
 // same scene in the same process (same shapes, masses, friction products, sleep thresholds and damping).
 // Both report items = bodies; the ratio is the engine's cost per body and step over the bare library's.
+// The second pair asks for every contact report on every shape (as collision handlers on all bodies
+// would): the contact diff, the collision records and their delivery are then part of each step.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <memory>
@@ -10,6 +12,8 @@
 #include "Benchmarks/Common/ObjectModelStartup.h"
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsMessages.h"
+#include "Platform/Kits/Physics/PhysicsKit.h"
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -45,9 +49,25 @@ struct EngineScene
             GameObject* box = CreateGameObjectWithComponents("Box", "Transform", nullptr);
             static_cast<Transform*>(box->GetTransformComponent())->SetPosition(BoxPosition(i));
             AddComponentsByName(*box, "Rigidbody", "BoxCollider", nullptr);
+            boxes.push_back(box->QueryComponent<BoxCollider>());
+        }
+    }
+    // Every shape asks for every contact report (as handlers on all bodies would), or none does.
+    void SetReportAll(bool all)
+    {
+        for (BoxCollider* box : boxes)
+        {
+            PhysicsKit::Shape* shape = box->GetShape();
+            PhysicsKit::FilterData words = shape->GetSimulationFilterData();
+            uint32_t word0 = all ? (words.word0 | kReportBitsStay) : (words.word0 & 0xFF);
+            if (word0 == words.word0)
+                continue;
+            words.word0 = word0;
+            shape->SetSimulationFilterData(words);
         }
     }
     PhysicsManager* manager = nullptr;
+    std::vector<BoxCollider*> boxes;
 };
 
 struct PlainScene
@@ -92,17 +112,49 @@ struct PlainScene
     }
 };
 
-void Physics3DStep_Ours(benchmark::State& state)
+// One engine scene for both pairs (the physics scene is the process's), and so one plain scene too: both
+// sides take the same steps in the same order.
+EngineScene& SharedEngineScene()
 {
     static EngineScene scene;
+    return scene;
+}
+
+PlainScene& SharedPlainScene()
+{
+    static PlainScene scene;
+    return scene;
+}
+
+void Physics3DStep_Ours(benchmark::State& state)
+{
+    EngineScene& scene = SharedEngineScene();
+    scene.SetReportAll(false);
     for (auto _ : state)
         scene.manager->Simulate(0.02f);
     state.SetItemsProcessed(state.iterations() * kBodies);
 }
 
+void Physics3DStepReporting_Ours(benchmark::State& state)
+{
+    EngineScene& scene = SharedEngineScene();
+    scene.SetReportAll(true);
+    for (auto _ : state)
+        scene.manager->Simulate(0.02f);
+    state.SetItemsProcessed(state.iterations() * kBodies);
+}
+
+void Physics3DStepReporting_Ref(benchmark::State& state)
+{
+    PlainScene& scene = SharedPlainScene();
+    for (auto _ : state)
+        scene.world.stepSimulation(0.02f, 0, 0.02f);
+    state.SetItemsProcessed(state.iterations() * kBodies);
+}
+
 void Physics3DStep_Ref(benchmark::State& state)
 {
-    static PlainScene scene;
+    PlainScene& scene = SharedPlainScene();
     for (auto _ : state)
         scene.world.stepSimulation(0.02f, 0, 0.02f);
     state.SetItemsProcessed(state.iterations() * kBodies);
@@ -111,5 +163,7 @@ void Physics3DStep_Ref(benchmark::State& state)
 
 BENCHMARK(Physics3DStep_Ours)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(Physics3DStep_Ref)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(Physics3DStepReporting_Ours)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(Physics3DStepReporting_Ref)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 VELMO_BENCHMARK_GOAL("Physics3DStep", 1.3);
