@@ -15,6 +15,7 @@
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include <string>
@@ -26,6 +27,7 @@ int32_t gColliderPoseHandle = -1;
 int32_t gBodyPositionHandle = -1;
 int32_t gBodyRotationHandle = -1;
 int32_t gBodyAnimationHandle = -1;
+int32_t gColliderHierarchyHandle = -1;
 std::unordered_map<int, int> gColliderCounts;
 std::vector<Rigidbody*> gBodies;
 
@@ -56,8 +58,28 @@ void ConsumeWriteBackChanges()
 }
 } // namespace
 
+// A re-parented transform's colliders may now belong to another body.
+static void ColliderHierarchyChanged(const TransformAccess* transforms, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Transform* transform = transforms[i].hierarchy->m_Transforms[transforms[i].index];
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (int c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            Component* component = gameObject->GetComponentAtIndex(c);
+            if (component->Is<Collider>())
+                static_cast<Collider*>(component)->RigidbodyChanged();
+        }
+    }
+}
+
 void RegisterPhysicsChangeSystems()
 {
+    gColliderHierarchyHandle = GetTransformHierarchyChangeDispatch().RegisterSystemForTypes(
+        "gColliderHierarchyChangeHandle", TypeOf<Collider>(), kHierarchyChangeParent, &ColliderHierarchyChanged);
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
     gColliderScaleHandle = dispatch.RegisterSystem("gColliderChangeHandle_S", kTransformChangeScale);
     gColliderPoseHandle = dispatch.RegisterSystem("gColliderChangeHandle_TR", kTransformChangePosition | kTransformChangeRotation);
@@ -68,6 +90,7 @@ void RegisterPhysicsChangeSystems()
 
 void UnregisterPhysicsChangeSystems()
 {
+    GetTransformHierarchyChangeDispatch().UnregisterSystem(gColliderHierarchyHandle);
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
     dispatch.UnregisterSystem(gColliderScaleHandle);
     dispatch.UnregisterSystem(gColliderPoseHandle);

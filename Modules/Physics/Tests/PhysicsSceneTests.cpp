@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "Modules/Physics/BoxCollider.h"
+#include "Modules/Physics/PhysicsBodies.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics/SphereCollider.h"
@@ -171,7 +172,8 @@ TEST_F(PhysicsSceneTest, ChildCollidersJoinTheBodyAndMessagesGoToTheBody)
     GameObject& child = MakeObject("Child", Vector3f(0, 3, 0), {"BoxCollider", "PhysicsMessageRecorder"});
     TransformOf(child).SetParent(&TransformOf(body));
     TransformOf(child).SetLocalPosition(Vector3f(1, 0, 0));
-    child.QueryComponent<BoxCollider>()->RigidbodyChanged();
+    // The re-parenting moved the shape onto the body; the move within it reaches the shape with the sync.
+    SyncPhysicsTransforms();
     ASSERT_EQ(child.QueryComponent<BoxCollider>()->GetRigidbody(), body.QueryComponent<Rigidbody>());
     // The body's centre of mass is its only shape's centre.
     EXPECT_NEAR(body.QueryComponent<Rigidbody>()->GetCenterOfMass().x, 1.0f, 1e-5);
@@ -250,4 +252,17 @@ TEST_F(PhysicsSceneTest, StepOnTheJobSystemMatchesPlainBullet)
         ShutdownJobSystem();
         CleanupJobSystem();
     }
+}
+
+TEST_F(PhysicsSceneTest, ReparentingMovesACollidersShapeOntoTheNewBody)
+{
+    GameObject& body = MakeObject("Body", Vector3f(0, 3, 0), {"Rigidbody"});
+    GameObject& child = MakeObject("Child", Vector3f(2, 3, 0), {"BoxCollider"});
+    BoxCollider& box = *child.QueryComponent<BoxCollider>();
+    EXPECT_EQ(box.GetRigidbody(), nullptr);
+    TransformOf(child).SetParent(&TransformOf(body));
+    EXPECT_EQ(box.GetRigidbody(), body.QueryComponent<Rigidbody>());
+    TransformOf(child).SetParent(nullptr);
+    EXPECT_EQ(box.GetRigidbody(), nullptr);
+    ASSERT_NE(box.GetShape(), nullptr);
 }
