@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include "Modules/Physics/BoxCollider.h"
+#include "Modules/Physics/CapsuleCollider.h"
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/SphereCollider.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/Transform.h"
 #include "Modules/Physics/PhysicsBodies.h"
 #include "Modules/Physics/PhysicsConversions.h"
 #include "Modules/Physics/PhysicsManager.h"
@@ -325,4 +330,53 @@ const std::vector<RaycastHit>& PhysicsQuery::SweepTestAll(Rigidbody& body, const
                 m_Hits.push_back(ToRaycastHit(hit, true));
     }
     return m_Hits;
+}
+
+// The pose of a collider's shape for a given placement: its centre offset scaled by the transform's
+// world scale and turned by the rotation.
+static PhysicsKit::Pose ColliderShapePose(const Collider& collider, const Vector3f& position, const Quaternionf& rotation)
+{
+    Vector3f center(0.0f, 0.0f, 0.0f);
+    if (collider.Is<BoxCollider>())
+        center = static_cast<const BoxCollider&>(collider).GetCenter();
+    else if (collider.Is<SphereCollider>())
+        center = static_cast<const SphereCollider&>(collider).GetCenter();
+    else if (collider.Is<CapsuleCollider>())
+        center = static_cast<const CapsuleCollider&>(collider).GetCenter();
+    Vector3f offset = rotation * Scale(center, collider.GetTransform().GetLossyScale());
+    return ToKit(position + offset, rotation);
+}
+
+bool PhysicsQuery::ComputePenetration(const Collider& a, const Vector3f& positionA, const Quaternionf& rotationA, const Collider& b,
+                                      const Vector3f& positionB, const Quaternionf& rotationB, Vector3f& direction, float& distance)
+{
+    direction = Vector3f(0.0f, 0.0f, 0.0f);
+    distance = 0.0f;
+    if (a.GetShape() == nullptr || b.GetShape() == nullptr)
+        return false;
+    PhysicsKit::Vec3 kitDirection;
+    bool overlap = PhysicsKit::ComputePenetration(a.GetShape()->GetGeometry(), ColliderShapePose(a, positionA, rotationA),
+                                                  b.GetShape()->GetGeometry(), ColliderShapePose(b, positionB, rotationB), kitDirection,
+                                                  distance);
+    direction = FromKit(kitDirection);
+    return overlap;
+}
+
+Vector3f PhysicsQuery::ClosestPoint(const Vector3f& point, const Collider& collider, const Vector3f& position, const Quaternionf& rotation)
+{
+    if (collider.GetShape() == nullptr)
+        return point;
+    if (collider.GetShape()->GetGeometry().type == PhysicsKit::GeometryType::kTriangleMesh)
+    {
+        LogEngineMessage("Physics.ClosestPoint can only be used with a BoxCollider, SphereCollider, CapsuleCollider and a convex "
+                         "MeshCollider.",
+                         0, "", __LINE__, kLogModeWarning);
+        return point;
+    }
+    AutoSyncPhysicsTransforms();
+    PhysicsKit::Vec3 closest;
+    if (!PhysicsKit::ClosestPoint(collider.GetShape()->GetGeometry(), ColliderShapePose(collider, position, rotation), ToKit(point),
+                                  closest))
+        return point;
+    return FromKit(closest);
 }

@@ -62,6 +62,14 @@ class PhysicsQuery
     const std::vector<RaycastHit>& SweepTestAll(Rigidbody& body, const Vector3f& direction, float distance, int mask,
                                                 QueryTriggerInteraction triggers);
 
+    // Whether collider a placed at (positionA, rotationA) overlaps collider b placed at (positionB,
+    // rotationB), and the direction and distance that separate a from b. False without shapes.
+    bool ComputePenetration(const Collider& a, const Vector3f& positionA, const Quaternionf& rotationA, const Collider& b,
+                            const Vector3f& positionB, const Quaternionf& rotationB, Vector3f& direction, float& distance);
+    // The point of the collider placed at (position, rotation) nearest to the point; the point itself when
+    // it is inside or the collider has no shape. Triangle-mesh colliders log and answer the point.
+    Vector3f ClosestPoint(const Vector3f& point, const Collider& collider, const Vector3f& position, const Quaternionf& rotation);
+
     // Every collider whose shape overlaps the box, under the mask and trigger rule, one call per shape.
     template <class Collect>
     void OverlapBoxCollect(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& orientation, int mask,

@@ -211,3 +211,23 @@ TEST_F(PhysicsQueryTest, OverlapBoxCollectAppliesItsMaskAndTriggerRule)
         EXPECT_EQ(collector.names.size(), row.expected) << row.mask << " " << int(row.triggers);
     }
 }
+
+TEST_F(PhysicsQueryTest, PenetrationAndClosestPointOfPlacedColliders)
+{
+    SphereCollider& a = Place<SphereCollider>("A", Vector3f(0, 0, 0));
+    BoxCollider& b = Place<BoxCollider>("B", Vector3f(0, 0, 0));
+    b.SetCenter(Vector3f(0, 1, 0));
+    Vector3f direction;
+    float distance = 0.0f;
+    // The sphere (radius 0.5) at y = 0.2 against the box centred 1 up (bottom face at 0.5): 0.2 deep.
+    ASSERT_TRUE(query->ComputePenetration(a, Vector3f(0, 0.2f, 0), Quaternionf::identity(), b, Vector3f(0, 0, 0),
+                                          Quaternionf::identity(), direction, distance));
+    EXPECT_NEAR(distance, 0.2f, 2e-3);
+    EXPECT_NEAR(direction.y, -1.0f, 1e-3);
+    EXPECT_FALSE(query->ComputePenetration(a, Vector3f(0, -1, 0), Quaternionf::identity(), b, Vector3f(0, 0, 0),
+                                           Quaternionf::identity(), direction, distance));
+    Vector3f closest = query->ClosestPoint(Vector3f(0, 5, 0), b, Vector3f(0, 0, 0), Quaternionf::identity());
+    EXPECT_NEAR(closest.y, 1.5f, 1e-3);
+    closest = query->ClosestPoint(Vector3f(0, 1.1f, 0), b, Vector3f(0, 0, 0), Quaternionf::identity());
+    EXPECT_EQ(closest.y, 1.1f); // inside
+}

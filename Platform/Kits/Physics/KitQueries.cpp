@@ -1,6 +1,10 @@
 // Scene queries: candidates from the broadphase, then each query shape on its own (ray test, convex
 // sweep or GJK overlap), one hit per shape.
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <cmath>
 #include "Platform/Kits/Physics/KitInternals.h"
 
@@ -226,5 +230,53 @@ void Scene::Overlap(const Geometry& geometry, const Pose& pose, const QueryFilte
         if (OverlapsAt(*m_Internals->world, query.shape, transform, shape.m_BulletShape, ToBt(shape.GetGlobalPose())))
             shapes.push_back(&shape);
     });
+}
+// GJK with EPA between two convex shapes: the collector's distance is negative while they overlap.
+static bool GjkClosest(const btConvexShape* a, const btTransform& poseA, const btConvexShape* b, const btTransform& poseB,
+                       btPointCollector& result)
+{
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver epa;
+    btGjkPairDetector detector(a, b, &simplex, &epa);
+    btGjkPairDetector::ClosestPointInput input;
+    input.m_transformA = poseA;
+    input.m_transformB = poseB;
+    detector.getClosestPoints(input, result, nullptr);
+    return result.m_hasResult;
+}
+
+bool ComputePenetration(const Geometry& a, const Pose& poseA, const Geometry& b, const Pose& poseB, Vec3& direction, float& depth)
+{
+    direction = Vec3{};
+    depth = 0.0f;
+    QueryShape shapeA(a), shapeB(b);
+    if (shapeA.shape == nullptr || shapeB.shape == nullptr || !shapeA.shape->isConvex() || !shapeB.shape->isConvex() ||
+        !IsFinite(poseA) || !IsFinite(poseB))
+        return false;
+    btPointCollector result;
+    if (!GjkClosest(static_cast<btConvexShape*>(shapeA.shape), ToBt(poseA), static_cast<btConvexShape*>(shapeB.shape), ToBt(poseB),
+                    result) ||
+        result.m_distance >= 0)
+        return false;
+    direction = FromBt(result.m_normalOnBInWorld.normalized());
+    depth = -result.m_distance;
+    return true;
+}
+
+bool ClosestPoint(const Geometry& geometry, const Pose& pose, const Vec3& point, Vec3& closest)
+{
+    closest = point;
+    QueryShape shape(geometry);
+    if (shape.shape == nullptr || !shape.shape->isConvex() || !IsFinite(pose) || !IsFinite(point))
+        return false;
+    btSphereShape probe(0);
+    btPointCollector result;
+    if (!GjkClosest(&probe, btTransform(btQuaternion::getIdentity(), ToBt(point)), static_cast<btConvexShape*>(shape.shape), ToBt(pose),
+                    result) ||
+        result.m_distance <= 0)
+        return false;
+    // From the point back along the normal by the distance: B's surface.
+    closest = FromBt(ToBt(point) - result.m_normalOnBInWorld * result.m_distance);
+    return true;
 }
 } // namespace PhysicsKit

@@ -434,6 +434,13 @@ struct QueryHit
     float u = 0.0f, v = 0.0f;
 };
 
+// Pairwise geometry queries of convex geometries (KitQueries.cpp). ComputePenetration: whether a at its pose
+// overlaps b at its pose, and the direction (unit) and depth that move a out of b. ClosestPoint: the point of
+// the geometry nearest to the point; false (closest = point) when the point is inside or on it. Both
+// answer false for triangle meshes and invalid values.
+bool ComputePenetration(const Geometry& a, const Pose& poseA, const Geometry& b, const Pose& poseB, Vec3& direction, float& depth);
+bool ClosestPoint(const Geometry& geometry, const Pose& pose, const Vec3& point, Vec3& closest);
+
 // Decides per candidate shape whether it may be hit (the caller's layers, triggers and ignored pairs).
 using QueryFilter = std::function<bool(const Shape& shape)>;
 

@@ -544,3 +544,45 @@ TEST_F(KitTest, ControllerClimbsStepsSlidesAlongWallsAndRefusesBadSizes)
     bad.contactOffset = 0.0f;
     EXPECT_EQ(Controller::Create(*scene, bad), nullptr);
 }
+
+TEST(KitGeometryQueries, PenetrationAndClosestPointsMatchTheGeometry)
+{
+    struct Row
+    {
+        Geometry a;
+        Vec3 at;
+        Geometry b;
+        bool overlap;
+        float depth;
+    };
+    const Row rows[] = {
+        {Geometry::Sphere(1), {1.5f, 0, 0}, Geometry::Sphere(1), true, 0.5f},
+        {Geometry::Sphere(1), {2.5f, 0, 0}, Geometry::Sphere(1), false, 0.0f},
+        {Geometry::Box({1, 1, 1}), {0, 1.8f, 0}, Geometry::Box({1, 1, 1}), true, 0.2f},
+        {Geometry::Sphere(0.5f), {1.2f, 0, 0}, Geometry::Capsule(0.5f, 1.0f, 0), true, 0.8f},
+        {Geometry::Sphere(0.5f), {0, 0, 1.2f}, Geometry::Capsule(0.5f, 1.0f, 0), false, 0.0f},
+    };
+    for (const Row& row : rows)
+    {
+        Vec3 direction;
+        float depth = 0;
+        bool overlap = ComputePenetration(row.a, Pose{row.at, Quat{}}, row.b, Pose{}, direction, depth);
+        EXPECT_EQ(overlap, row.overlap);
+        if (row.overlap)
+        {
+            EXPECT_NEAR(depth, row.depth, 2e-3);
+            // The direction moves a away from b.
+            EXPECT_GT(direction.x * row.at.x + direction.y * row.at.y + direction.z * row.at.z, 0.0f);
+        }
+    }
+    Vec3 closest;
+    ASSERT_TRUE(ClosestPoint(Geometry::Sphere(1), Pose{}, Vec3{3, 0, 0}, closest));
+    EXPECT_NEAR(closest.x, 1.0f, 1e-3);
+    // Off a face (Bullet rounds a box's corners by its small margin, so corners are not asked).
+    ASSERT_TRUE(ClosestPoint(Geometry::Box({1, 2, 3}), Pose{}, Vec3{0.5f, 5, 1}, closest));
+    EXPECT_NEAR(closest.x, 0.5f, 1e-3);
+    EXPECT_NEAR(closest.y, 2.0f, 1e-3);
+    EXPECT_NEAR(closest.z, 1.0f, 1e-3);
+    EXPECT_FALSE(ClosestPoint(Geometry::Box({1, 2, 3}), Pose{}, Vec3{0.5f, 0, 0}, closest)); // inside
+    EXPECT_EQ(closest.x, 0.5f);
+}
