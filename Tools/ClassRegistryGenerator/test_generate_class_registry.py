@@ -13,6 +13,15 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 GENERATOR = os.path.join(HERE, "generate_class_registry.py")
 ENGINE_LIST = os.path.join(HERE, "..", "..", "Runtime", "BaseClasses", "EngineClasses.toml")
+ENGINE_LIBRARIES_CMAKE = os.path.join(HERE, "..", "..", "Runtime", "BaseClasses", "CMakeLists.txt")
+
+
+def engine_class_libraries():
+    """The libraries the build generates registrations for (VELMO_CLASS_LIBRARIES), lowest first."""
+    import re
+    with open(ENGINE_LIBRARIES_CMAKE, encoding="utf-8") as f:
+        match = re.search(r"set\(VELMO_CLASS_LIBRARIES ([^)]*)\)", f.read())
+    return match.group(1).split() if match else []
 
 VALID = """
 [attributes]
@@ -141,10 +150,7 @@ class GeneratedOutput(unittest.TestCase):
 
     def test_engine_class_list_is_valid(self):
         with open(ENGINE_LIST, encoding="utf-8") as f:
-            text = f.read()
-        # Every library the list names, the player library (the lowest) first.
-        named = sorted(set(re.findall(r'library = "(\w+)"', text)) - {"player"})
-        result, outputs = run_generator(text, ["player"] + named)
+            result, outputs = run_generator(f.read(), engine_class_libraries())
         self.assertEqual(0, result.returncode, result.stderr)
         self.assertIn("inline constexpr int kEngineClassCount = 203;", outputs["ClassIDs.h"])
         self.assertIn("inline constexpr int kEngineNonObjectTypeCount = 12;", outputs["ClassIDs.h"])

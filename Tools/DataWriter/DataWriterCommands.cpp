@@ -18,7 +18,7 @@
 #include "Tools/DataWriter/BundleWriter.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
-void InitializeDataWriterEngine(void (*registerExtraClasses)(TypeRegistry&))
+void InitializeDataWriterEngine(void (*registerExtraClasses)(TypeRegistry&), void (*registerExtraMessages)())
 {
     CurrentThread::RecordAsMainThread();
     GetMemoryManager().EnsureMainThreadAllocator();
@@ -31,6 +31,8 @@ void InitializeDataWriterEngine(void (*registerExtraClasses)(TypeRegistry&))
     GetMessageHandler().Initialize(TypeOf<Object>());
     GameManagerTable::FindManagerTypes();
     registry.CallClassInitializers();
+    if (registerExtraMessages != nullptr)
+        registerExtraMessages();
     GetMessageHandler().BuildTables();
 }
 

@@ -6,7 +6,10 @@ class TypeRegistry;
 
 // Brings the engine up far enough to create, write and read objects (classes of a caller's own join the
 // engine's before the class tree is numbered); the reverse.
-void InitializeDataWriterEngine(void (*registerExtraClasses)(TypeRegistry&) = nullptr);
+// registerExtraMessages runs after the class initialisers, before the message handler builds its tables
+// (test classes' message callbacks).
+void InitializeDataWriterEngine(void (*registerExtraClasses)(TypeRegistry&) = nullptr,
+                                void (*registerExtraMessages)() = nullptr);
 void ShutdownDataWriterEngine();
 
 // Runs one command ("sample <file> [--no-type-trees] [--big-endian]", "dump <file>", "corpus <folder>" or
