@@ -105,6 +105,46 @@ TestPolyMesh MakeGridMesh(const std::vector<std::string>& rows, int cellsPerQuad
     return m;
 }
 
+std::vector<std::string> MakeMazeRows(int cellsX, int cellsZ, uint32_t seed)
+{
+    std::vector<std::string> rows((size_t)(2 * cellsZ + 1), std::string((size_t)(2 * cellsX + 1), '#'));
+    std::vector<bool> seen((size_t)(cellsX * cellsZ), false);
+    std::vector<std::pair<int, int>> stack{{0, 0}};
+    seen[0] = true;
+    rows[1][1] = '.';
+    uint32_t state = seed ? seed : 1;
+    auto next = [&]() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    while (!stack.empty())
+    {
+        const auto [x, z] = stack.back();
+        const int dx[4] = {1, -1, 0, 0}, dz[4] = {0, 0, 1, -1};
+        int options[4], n = 0;
+        for (int d = 0; d < 4; ++d)
+        {
+            const int nx = x + dx[d], nz = z + dz[d];
+            if (nx >= 0 && nz >= 0 && nx < cellsX && nz < cellsZ && !seen[(size_t)(nz * cellsX + nx)])
+                options[n++] = d;
+        }
+        if (n == 0)
+        {
+            stack.pop_back();
+            continue;
+        }
+        const int d = options[next() % (uint32_t)n];
+        const int nx = x + dx[d], nz = z + dz[d];
+        seen[(size_t)(nz * cellsX + nx)] = true;
+        rows[(size_t)(2 * z + 1 + dz[d])][(size_t)(2 * x + 1 + dx[d])] = '.';
+        rows[(size_t)(2 * nz + 1)][(size_t)(2 * nx + 1)] = '.';
+        stack.push_back({nx, nz});
+    }
+    return rows;
+}
+
 TestTileBlob WriteTestTile(const TestPolyMesh& mesh)
 {
     TestTileBlob blob;

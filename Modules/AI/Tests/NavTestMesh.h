@@ -40,6 +40,10 @@ struct TestPolyMesh
 TestPolyMesh MakeGridMesh(const std::vector<std::string>& rows, int cellsPerQuad, float cs, int tileX = 0,
                           int tileY = 0, float height = 0.0f);
 
+// A perfect maze (one way between any two cells) of cellsX x cellsZ rooms as a map of
+// (2 cellsX + 1) x (2 cellsZ + 1) squares, from a fixed seed.
+std::vector<std::string> MakeMazeRows(int cellsX, int cellsZ, uint32_t seed);
+
 // A blob of our format, 16-byte aligned, that the test keeps alive while a NavMesh uses it.
 struct TestTileBlob
 {
