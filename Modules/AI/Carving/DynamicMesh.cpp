@@ -247,37 +247,22 @@ void MergeCarvePieces(std::vector<std::vector<Vector3f>>& pieces)
     }
 }
 
-DynamicMesh::DynamicMesh(float eps) : m_buckets(kHashBuckets, -1), m_eps(eps), m_cellSize(10.0f * eps)
+DynamicMesh::DynamicMesh(float eps) : m_hash(kHashBuckets, eps), m_eps(eps)
 {
 }
 
 void DynamicMesh::Reserve(int vertCount, int polyCount)
 {
     m_verts.reserve(static_cast<size_t>(std::max(vertCount, 0)));
-    m_next.reserve(static_cast<size_t>(std::max(vertCount, 0)));
     m_polys.reserve(static_cast<size_t>(std::max(polyCount, 0)));
     m_sourcePolys.reserve(static_cast<size_t>(std::max(polyCount, 0)));
-}
-
-uint32_t DynamicMesh::Bucket(int cx, int cy, int cz) const
-{
-    return (static_cast<uint32_t>(cx) * 0x8DA6B343u + static_cast<uint32_t>(cy) * 0xD8163841u +
-            static_cast<uint32_t>(cz) * 0xCB1AB31Fu) &
-           (kHashBuckets - 1);
-}
-
-int DynamicMesh::Cell(float value) const
-{
-    return static_cast<int>(std::floor(value / m_cellSize));
 }
 
 int DynamicMesh::AddVertex(const Vector3f& v)
 {
     const int index = static_cast<int>(m_verts.size());
     m_verts.push_back(v);
-    const uint32_t bucket = Bucket(Cell(v.x), Cell(v.y), Cell(v.z));
-    m_next.push_back(m_buckets[bucket]);
-    m_buckets[bucket] = index;
+    m_hash.Add(index, v);
     return index;
 }
 
@@ -293,25 +278,7 @@ void DynamicMesh::AddPolygon(const uint16_t* verts, int vertCount, int sourcePol
 
 int DynamicMesh::FindOrAddVertex(const Vector3f& v)
 {
-    const float epsSq = m_eps * m_eps;
-    int best = -1;
-    float bestDist = epsSq;
-    const int x0 = Cell(v.x - m_eps), x1 = Cell(v.x + m_eps);
-    const int y0 = Cell(v.y - m_eps), y1 = Cell(v.y + m_eps);
-    const int z0 = Cell(v.z - m_eps), z1 = Cell(v.z + m_eps);
-    for (int cz = z0; cz <= z1; ++cz)
-        for (int cy = y0; cy <= y1; ++cy)
-            for (int cx = x0; cx <= x1; ++cx)
-                for (int i = m_buckets[Bucket(cx, cy, cz)]; i != -1; i = m_next[static_cast<size_t>(i)])
-                {
-                    const float d = SqrMagnitude(m_verts[static_cast<size_t>(i)] - v);
-                    if (d < bestDist)
-                    {
-                        bestDist = d;
-                        best = i;
-                    }
-                }
-    return best >= 0 ? best : AddVertex(v);
+    return m_hash.FindOrAdd(m_verts, v);
 }
 
 bool DynamicMesh::AddClippedPolygon(const std::vector<Vector3f>& piece, int sourcePoly)
@@ -517,12 +484,9 @@ void DynamicMesh::CompactVerts()
 
 void DynamicMesh::RebuildHash()
 {
-    std::fill(m_buckets.begin(), m_buckets.end(), -1);
-    m_next.clear();
-    std::vector<Vector3f> verts;
-    verts.swap(m_verts);
-    for (const Vector3f& v : verts)
-        AddVertex(v);
+    m_hash.Clear();
+    for (size_t i = 0; i < m_verts.size(); ++i)
+        m_hash.Add(static_cast<int>(i), m_verts[i]);
 }
 
 void DynamicMesh::ConnectPolys()

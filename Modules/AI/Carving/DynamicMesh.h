@@ -3,6 +3,7 @@
 // polygons, clipped by vertical convex hulls, the remainders re-merged into convex polygons of at most six
 // vertices and welded into the existing vertices, then cleaned up and linked. Coordinates are relative to
 // the tile centre.
+#include "Modules/AI/Carving/VertexWeldHash.h"
 #include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
@@ -71,8 +72,6 @@ public:
     const std::vector<int>& SourcePolys() const { return m_sourcePolys; }
 
 private:
-    uint32_t Bucket(int cx, int cy, int cz) const;
-    int Cell(float value) const;
     void RebuildHash();
     void RemovePolygon(size_t index);
     void RemoveDegeneratePolys();
@@ -84,10 +83,8 @@ private:
     std::vector<Poly> m_polys;
     std::vector<Vector3f> m_verts;
     std::vector<int> m_sourcePolys;
-    std::vector<int> m_buckets;
-    std::vector<int> m_next;
+    VertexWeldHash m_hash;
     float m_eps;
-    float m_cellSize;
 };
 
 // Tries to join B to A across a shared edge into one convex polygon of at most six corners (A receives it).
