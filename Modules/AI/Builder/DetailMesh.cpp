@@ -830,6 +830,27 @@ bool GatherHeights(const rcCompactField& chf, const uint16_t* poly, int npoly, c
     return true;
 }
 
+// Makes room for `adding` more records of `stride` values after `used`, growing the capacity in steps of 256.
+template <typename T>
+bool GrowDetailArray(rcContext* ctx, T*& array, int used, int adding, int& cap, int stride, const char* name)
+{
+    if (used + adding <= cap)
+        return true;
+    while (used + adding > cap)
+        cap += 256;
+    T* grown = rcAllocArray<T>(static_cast<size_t>(cap) * static_cast<size_t>(stride), RC_ALLOC_PERM);
+    if (!grown)
+    {
+        ctx->log(RC_LOG_ERROR, "rcBuildPolyMeshDetail: Out of memory '%s' (%d).", name, cap * stride);
+        return false;
+    }
+    if (used)
+        std::memcpy(grown, array, sizeof(T) * static_cast<size_t>(stride) * static_cast<size_t>(used));
+    rcFreeBlock(array);
+    array = grown;
+    return true;
+}
+
 int EdgeFlag(const float* va, const float* vb, const float* poly, int npoly)
 {
     const float thrSqr = 1.0000001e-6f;
@@ -1034,39 +1055,13 @@ bool rcBuildPolyMeshDetail(rcContext* ctx, const rcTilePolyMesh& mesh, const rcC
         dmesh.meshes[i * 4 + 2] = static_cast<uint32_t>(dmesh.ntris);
         dmesh.meshes[i * 4 + 3] = static_cast<uint32_t>(ntris);
 
-        if (dmesh.nverts + nverts > vcap)
-        {
-            while (dmesh.nverts + nverts > vcap)
-                vcap += 256;
-            float* newv = rcAllocArray<float>(static_cast<size_t>(vcap) * 3, RC_ALLOC_PERM);
-            if (!newv)
-            {
-                ctx->log(RC_LOG_ERROR, "rcBuildPolyMeshDetail: Out of memory 'newv' (%d).", vcap * 3);
-                return false;
-            }
-            if (dmesh.nverts)
-                std::memcpy(newv, dmesh.verts, sizeof(float) * 3 * static_cast<size_t>(dmesh.nverts));
-            rcFreeBlock(dmesh.verts);
-            dmesh.verts = newv;
-        }
+        if (!GrowDetailArray(ctx, dmesh.verts, dmesh.nverts, nverts, vcap, 3, "newv"))
+            return false;
         std::memcpy(&dmesh.verts[dmesh.nverts * 3], verts, sizeof(float) * 3 * static_cast<size_t>(nverts));
         dmesh.nverts += nverts;
 
-        if (dmesh.ntris + ntris > tcap)
-        {
-            while (dmesh.ntris + ntris > tcap)
-                tcap += 256;
-            uint16_t* newt = rcAllocArray<uint16_t>(static_cast<size_t>(tcap) * 4, RC_ALLOC_PERM);
-            if (!newt)
-            {
-                ctx->log(RC_LOG_ERROR, "rcBuildPolyMeshDetail: Out of memory 'newt' (%d).", tcap * 4);
-                return false;
-            }
-            if (dmesh.ntris)
-                std::memcpy(newt, dmesh.tris, sizeof(uint16_t) * 4 * static_cast<size_t>(dmesh.ntris));
-            rcFreeBlock(dmesh.tris);
-            dmesh.tris = newt;
-        }
+        if (!GrowDetailArray(ctx, dmesh.tris, dmesh.ntris, ntris, tcap, 4, "newt"))
+            return false;
         for (int j = 0; j < ntris; ++j)
         {
             const int* t = &scratch.tris[j * 4];

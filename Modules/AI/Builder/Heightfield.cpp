@@ -193,6 +193,17 @@ void SplitPolygon(const float* in, int nin, float* lower, int& nlower, float* up
     nupper = n;
 }
 
+// Lowest and highest coordinate of a polygon on one axis.
+void AxisRange(const float* poly, int n, int axis, float& lo, float& hi)
+{
+    lo = hi = poly[axis];
+    for (int i = 1; i < n; ++i)
+    {
+        lo = std::min(lo, poly[i * 3 + axis]);
+        hi = std::max(hi, poly[i * 3 + axis]);
+    }
+}
+
 bool RasterizeTriangle(const float* v0, const float* v1, const float* v2, uint8_t area, rcSolidHeightfield& hf,
                        float ics, float ich, int mergeThreshold)
 {
@@ -250,13 +261,8 @@ bool RasterizeTriangle(const float* v0, const float* v1, const float* v2, uint8_
         if (nrow < 3)
             continue;
 
-        float minX = row[0];
-        float maxX = row[0];
-        for (int i = 1; i < nrow; ++i)
-        {
-            minX = std::min(minX, row[i * 3]);
-            maxX = std::max(maxX, row[i * 3]);
-        }
+        float minX, maxX;
+        AxisRange(row, nrow, 0, minX, maxX);
         int x0 = std::clamp(static_cast<int>((minX - hf.bmin[0]) * ics), 0, w - 1);
         int x1 = std::clamp(static_cast<int>((maxX - hf.bmin[0]) * ics), 0, w - 1);
 
@@ -273,13 +279,8 @@ bool RasterizeTriangle(const float* v0, const float* v1, const float* v2, uint8_
             if (ncell < 3)
                 continue;
 
-            float smin = cell[1];
-            float smax = cell[1];
-            for (int i = 1; i < ncell; ++i)
-            {
-                smin = std::min(smin, cell[i * 3 + 1]);
-                smax = std::max(smax, cell[i * 3 + 1]);
-            }
+            float smin, smax;
+            AxisRange(cell, ncell, 1, smin, smax);
             smin -= hf.bmin[1];
             smax -= hf.bmin[1];
             if (smax < 0.0f || smin > by)

@@ -1,6 +1,7 @@
 #include "Modules/AI/Carving/CarveDetailMesh.h"
 
 #include "Modules/AI/Carving/CarveGeometry2D.h"
+#include "Modules/AI/NavMesh/NavMeshGeometry.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -182,25 +183,12 @@ public:
             const Vector3f& a = TriVertex(mesh, poly, tris[k], 0);
             const Vector3f& b = TriVertex(mesh, poly, tris[k], 1);
             const Vector3f& d = TriVertex(mesh, poly, tris[k], 2);
-            const float v0x = b.x - a.x, v0z = b.z - a.z;
-            const float v1x = d.x - a.x, v1z = d.z - a.z;
-            const float v2x = m_pos.x - a.x, v2z = m_pos.z - a.z;
-            const float d00 = v0x * v0x + v0z * v0z;
-            const float d01 = v0x * v1x + v0z * v1z;
-            const float d11 = v1x * v1x + v1z * v1z;
-            const float d20 = v2x * v0x + v2z * v0z;
-            const float d21 = v2x * v1x + v2z * v1z;
-            const float denom = d00 * d11 - d01 * d01;
-            if (denom != 0.0f)
+            float height;
+            if (TriangleHeightAtPoint(height, m_pos, a, b, d))
             {
-                const float u = (d11 * d20 - d01 * d21) / denom;
-                const float w = (d00 * d21 - d01 * d20) / denom;
-                if (u >= -1e-4f && w >= -1e-4f && u + w <= 1.0001f)
-                {
-                    m_height = a.y + u * (b.y - a.y) + w * (d.y - a.y);
-                    m_best = 0.0f;
-                    continue;
-                }
+                m_height = height;
+                m_best = 0.0f;
+                continue;
             }
             if (m_best <= 0.0f)
                 continue;
@@ -209,20 +197,12 @@ public:
             float nearestHeight = m_pos.y;
             for (auto& e : ends)
             {
-                const Vector3f& p = *e[0];
-                const Vector3f& q = *e[1];
-                const float ex = q.x - p.x, ez = q.z - p.z;
-                const float len = ex * ex + ez * ez;
                 float t = 0.0f;
-                if (len > 0.0f)
-                    t = std::clamp(((m_pos.x - p.x) * ex + (m_pos.z - p.z) * ez) / len, 0.0f, 1.0f);
-                const float dx = p.x + ex * t - m_pos.x;
-                const float dz = p.z + ez * t - m_pos.z;
-                const float distSq = dx * dx + dz * dz;
+                const float distSq = PointSegmentDistSqXZ(t, m_pos, *e[0], *e[1]);
                 if (distSq < nearest)
                 {
                     nearest = distSq;
-                    nearestHeight = p.y + (q.y - p.y) * t;
+                    nearestHeight = e[0]->y + (e[1]->y - e[0]->y) * t;
                 }
             }
             if (nearest < m_best)
@@ -252,18 +232,6 @@ float PickDetailPolyHeight(const DetailMesh& mesh, int poly, const Vector3f& pos
 
 namespace
 {
-CarvePlane EdgePlane(const Vector3f& a, const Vector3f& b)
-{
-    CarvePlane plane;
-    const float ex = b.x - a.x;
-    const float ez = b.z - a.z;
-    const float len = std::sqrt(ex * ex + ez * ez);
-    if (len > 1e-5f)
-        plane.normal = Vector3f(-ez / len, 0.0f, ex / len);
-    plane.d = -Dot(plane.normal, a);
-    return plane;
-}
-
 class HullClipCallback : public QueryDetailBVTreeCallback
 {
 public:
@@ -384,7 +352,7 @@ void BuildDetailHulls(std::vector<DynamicMesh::DetailHull>& out, const std::vect
                     const float len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
                     if (len <= 1e-5f)
                         continue;
-                    island.planes.push_back(EdgePlane(Vector3f(a.x, 0.0f, a.y), Vector3f(b.x, 0.0f, b.y)));
+                    island.planes.push_back(VerticalEdgePlane(Vector3f(a.x, 0.0f, a.y), Vector3f(b.x, 0.0f, b.y)));
                 }
             }
             else
@@ -466,7 +434,7 @@ void ClipDetailMeshes(std::vector<std::unique_ptr<ClippedDetailMesh>>& out, cons
         {
             const Vector3f& a = dynMesh.Verts()[poly.verts[k]];
             const Vector3f& b = dynMesh.Verts()[poly.verts[(k + 1) % poly.vertCount]];
-            planes.push_back(EdgePlane(a, b));
+            planes.push_back(VerticalEdgePlane(a, b));
             box.Encapsulate(a);
         }
         const Vector3f widen(2.0f * eps, 0.0f, 2.0f * eps);

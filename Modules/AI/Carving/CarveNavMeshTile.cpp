@@ -2,6 +2,7 @@
 
 #include "Modules/AI/Carving/CarveDetailMesh.h"
 #include "Modules/AI/Carving/CarveGeometry2D.h"
+#include "Modules/AI/NavMesh/NavMeshGeometry.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Math/AABBUtility.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -27,17 +28,6 @@ Vector2f Perp(const Vector2f& d)
     return Vector2f(-d.y, d.x);
 }
 
-CarvePlane VerticalPlane(const Vector2f& a, const Vector2f& b)
-{
-    CarvePlane plane;
-    const float ex = b.x - a.x;
-    const float ez = b.y - a.y;
-    const float len = std::sqrt(ex * ex + ez * ez);
-    if (len > 1e-5f)
-        plane.normal = Vector3f(-ez / len, 0.0f, ex / len);
-    plane.d = -(plane.normal.x * a.x + plane.normal.z * a.y);
-    return plane;
-}
 } // namespace
 
 void CollectCarveShapePoints(std::vector<Vector3f>& points, const NavMeshObstacleCarveShape& shape, const Vector3f& tileCenter)
@@ -123,7 +113,11 @@ bool BuildCarveHull(std::vector<CarvePlane>& planes, MinMaxAABB& bounds, const N
         bmax.z = std::max(bmax.z, p.y);
     }
     for (size_t i = 0; i < offset.size(); ++i)
-        planes.push_back(VerticalPlane(offset[i], offset[(i + 1) % offset.size()]));
+        {
+        const Vector2f& a = offset[i];
+        const Vector2f& b = offset[(i + 1) % offset.size()];
+        planes.push_back(VerticalEdgePlane(Vector3f(a.x, 0.0f, a.y), Vector3f(b.x, 0.0f, b.y)));
+    }
 
     const Vector3f& e = shape.extents;
     Vector3f up = shape.xAxis * (shape.xAxis.y * std::max(e.y, e.z)) + shape.yAxis * (shape.yAxis.y * std::max(e.x, e.z)) +
@@ -192,16 +186,6 @@ uint16_t PortalValue(const Vector3f& a, const Vector3f& b, const NavMeshDataHead
     return 0;
 }
 
-float DistanceSqToSegmentXZ(const Vector3f& p, const Vector3f& a, const Vector3f& b)
-{
-    const float ex = b.x - a.x, ez = b.z - a.z;
-    const float len = ex * ex + ez * ez;
-    float t = 0.0f;
-    if (len > 0.0f)
-        t = std::clamp(((p.x - a.x) * ex + (p.z - a.z) * ez) / len, 0.0f, 1.0f);
-    const float dx = a.x + ex * t - p.x, dz = a.z + ez * t - p.z;
-    return dx * dx + dz * dz;
-}
 } // namespace
 
 CarveStatus CarveNavMeshTile(uint8_t*& outData, int32_t& outSize, const uint8_t* baked, size_t bakedSize,
@@ -326,6 +310,10 @@ CarveStatus CarveNavMeshTile(uint8_t*& outData, int32_t& outSize, const uint8_t*
         verts[v * 3 + 2] = w.z;
     }
     auto written = [verts](uint16_t index) { return Vector3f(&verts[index * 3]); };
+    auto DistanceSqXZ = [](const Vector3f& p, const Vector3f& a, const Vector3f& b) {
+        float t = 0.0f;
+        return PointSegmentDistSqXZ(t, p, a, b);
+    };
 
     uint32_t vertBase = 0, triBase = 0;
     for (int32_t p = 0; p < polyCount; ++p)
@@ -368,7 +356,7 @@ CarveStatus CarveNavMeshTile(uint8_t*& outData, int32_t& outSize, const uint8_t*
                 const Vector3f& pos = cdm->verts[v];
                 std::memcpy(&detailVerts[(vertBase + v) * 3], &pos.x, sizeof(float) * 3);
                 for (int k = 0; k < n; ++k)
-                    if (DistanceSqToSegmentXZ(pos, written(poly.verts[k]), written(poly.verts[(k + 1) % n])) < 1e-4f)
+                    if (DistanceSqXZ(pos, written(poly.verts[k]), written(poly.verts[(k + 1) % n])) < 1e-4f)
                         masks[v] |= 1u << k;
             }
             for (uint32_t t = 0; t < nt; ++t)

@@ -10,6 +10,18 @@
 namespace Nav
 {
 
+CarvePlane VerticalEdgePlane(const Vector3f& a, const Vector3f& b)
+{
+    CarvePlane plane;
+    const float ex = b.x - a.x;
+    const float ez = b.z - a.z;
+    const float len = std::sqrt(ex * ex + ez * ez);
+    if (len > 1e-5f)
+        plane.normal = Vector3f(-ez / len, 0.0f, ex / len);
+    plane.d = -Dot(plane.normal, a);
+    return plane;
+}
+
 int ClipPolygonByPlane(std::vector<Vector3f>& out, const std::vector<Vector3f>& in, const CarvePlane& plane,
                        std::vector<int>* tags, int planeIndex, float eps)
 {

@@ -19,6 +19,10 @@ struct CarvePlane
     float d = 0.0f;
 };
 
+// The vertical plane through edge a-b (x/z), facing out of an outline wound with turn > 0: normal
+// (-(b.z - a.z), 0, b.x - a.x) / L, or the zero normal when L <= 1e-5.
+CarvePlane VerticalEdgePlane(const Vector3f& a, const Vector3f& b);
+
 // Edge tags of a clipped polygon: a plain value is the index of the input vertex whose incoming edge the
 // tagged edge belongs to; with kClipTagOnPlane set the edge lies on plane (tag & kClipTagPlaneMask). Tags
 // are full integers, so polygons and hulls of any size can be told apart.
