@@ -65,6 +65,7 @@ struct RecastBuild
 };
 
 // Allocation hooks for failure tests: counts allocations and fails the one numbered failAt (from 0).
+// Records must be made and freed while the same hooks are installed; Uninstall selects the defaults.
 struct FailingAllocHooks
 {
     static void Install(int failAt);

@@ -131,13 +131,19 @@ TEST(NavHeightfield, SpanPoolsAreAddedWhenOneFreeSpanIsLeft)
 
 TEST(NavHeightfield, RasterisationReportsExhaustedSpanStorage)
 {
-    HeightfieldPtr hf = MakeField(4, 4, 1, 1, 10);
-    const float verts[] = {0.1f, 1, 0.1f, 0.1f, 1, 3.9f, 3.9f, 1, 0.1f};
-    const int tris[] = {0, 1, 2};
-    const uint8_t areas[] = {1};
+    // The field is made and freed under the same hooks: its record and column heads are allocations 0
+    // and 1, the first span pool (allocation 2) fails.
+    FailingAllocHooks::Install(2);
+    bool ok = true;
     RecordingContext ctx;
-    FailingAllocHooks::Install(0);
-    const bool ok = Nav::rcRasterizeTriangleList(&ctx, verts, 3, tris, areas, 1, *hf, 1);
+    {
+        HeightfieldPtr hf = MakeField(4, 4, 1, 1, 10);
+        const float verts[] = {0.1f, 1, 0.1f, 0.1f, 1, 3.9f, 3.9f, 1, 0.1f};
+        const int tris[] = {0, 1, 2};
+        const uint8_t areas[] = {1};
+        ok = Nav::rcRasterizeTriangleList(&ctx, verts, 3, tris, areas, 1, *hf, 1);
+        EXPECT_EQ(hf->pools, nullptr);
+    }
     FailingAllocHooks::Uninstall();
     EXPECT_FALSE(ok);
     EXPECT_TRUE(ctx.Logged("rcRasterizeTriangleList: Out of memory"));
