@@ -26,7 +26,7 @@ enum NavMeshBuildSourceShape : int32_t
 
 struct NavMeshBuildSource
 {
-    Matrix4x4f transform;
+    Matrix4x4f transform = Matrix4x4f::identity;
     Vector3f size;
     int32_t shape = kBuildSourceMesh;
     int32_t area = 0;
@@ -74,7 +74,7 @@ struct RuntimeBuildSource
 {
     Vector3f boundsMin;
     Vector3f boundsMax;
-    Matrix4x4f transform;
+    Matrix4x4f transform = Matrix4x4f::identity;
     uint8_t area = 0;
     uint8_t shape = 0;
     AABB meshBounds;
