@@ -195,6 +195,26 @@ TEST(NavRegions, MoreThan32767RegionsFailTheBuildAndLeaveTheField)
     EXPECT_GE(small.chf->maxRegions, highest);
 }
 
+TEST(NavRegions, LayeredRowsHoldMoreRunsThanTheGridIsWide)
+{
+    // Three floors stacked over a 2 x 2 grid: every row has three runs, more than max(width, height).
+    Fields f(2, 2);
+    for (int z = 0; z < 2; ++z)
+        for (int x = 0; x < 2; ++x)
+            for (int layer = 0; layer < 3; ++layer)
+                f.Add(x, z, layer * 10, layer * 10 + 1, 1);
+    ASSERT_TRUE(f.Build());
+    ASSERT_TRUE(Nav::rcBuildRegionsMonotone(&f.ctx, *f.chf, 0, 0));
+    // One region per floor: the four spans of a floor share it.
+    for (int layer = 0; layer < 3; ++layer)
+    {
+        const int reg = f.chf->spans[f.chf->cells[0].index + static_cast<uint32_t>(layer)].reg;
+        EXPECT_TRUE(Nav::rcIsOrdinaryRegion(reg));
+        for (int c = 1; c < 4; ++c)
+            EXPECT_EQ(f.chf->spans[f.chf->cells[c].index + static_cast<uint32_t>(layer)].reg, reg) << "layer " << layer;
+    }
+}
+
 TEST(NavRegions, SmallGroupsAreRemovedUnlessTheyTouchTheBorder)
 {
     // Two islands: a 3 x 3 one in the middle and a 2 x 2 one in a corner (inside the border strip's reach).
