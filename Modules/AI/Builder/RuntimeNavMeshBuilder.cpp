@@ -126,9 +126,86 @@ bool ComputeTileGrid(std::vector<std::pair<int32_t, int32_t>>& tiles, const Tile
     return true;
 }
 
+namespace
+{
+std::atomic<NavMeshTileBuildFunction> gTileBuildFunction{nullptr};
+} // namespace
+
+void SetNavMeshTileBuildFunction(NavMeshTileBuildFunction function)
+{
+    gTileBuildFunction.store(function);
+}
+
 RuntimeNavMeshBuilder::~RuntimeNavMeshBuilder()
 {
+    Wait();
     ReleaseSources();
+}
+
+void RuntimeNavMeshBuilder::Wait()
+{
+    if (m_fence.HasGroup())
+        SyncFence(m_fence);
+}
+
+bool RuntimeNavMeshBuilder::TileJobsDone() const
+{
+    return !m_fence.HasGroup() || IsFenceDone(m_fence);
+}
+
+bool RuntimeNavMeshBuilder::ScheduleBuild(const NavMeshBuildSettings& settings, const MinMaxAABB& localBounds,
+                                          const std::vector<Hash128>& existingTileHashes)
+{
+    const bool prepared = Prepare(settings, localBounds, existingTileHashes);
+    m_finished.store(0);
+    m_built.assign(m_tiles.size(), NavMeshBuiltTile());
+    if (!prepared || m_tiles.empty())
+    {
+        ReleaseSources();
+        m_fence.Clear();
+        return prepared;
+    }
+    ScheduleJobForEach(m_fence, BuildTileJob, this, static_cast<unsigned>(m_tiles.size()), ReleaseSourcesJob);
+    return true;
+}
+
+void RuntimeNavMeshBuilder::BuildTileJob(void* userData, unsigned index)
+{
+    RuntimeNavMeshBuilder& self = *static_cast<RuntimeNavMeshBuilder*>(userData);
+    if (self.m_cancel.load())
+        return;
+    NavMeshBuiltTile& tile = self.m_built[index];
+    if (NavMeshTileBuildFunction build = gTileBuildFunction.load())
+        build(tile.data, self.m_tiles[index].first, self.m_tiles[index].second, self.m_config, self.m_settings, self.m_sources);
+    tile.hash = self.m_hashes[index];
+    self.m_finished.fetch_add(1);
+}
+
+void RuntimeNavMeshBuilder::ReleaseSourcesJob(void* userData)
+{
+    static_cast<RuntimeNavMeshBuilder*>(userData)->ReleaseSources();
+}
+
+void RuntimeNavMeshBuilder::Apply(NavMeshBuildTarget& target, const MinMaxAABB& localBounds)
+{
+    Wait();
+    if (m_removed.empty() && m_built.empty())
+        return;
+    target.ApplyBuild(m_removed, m_built, localBounds, m_settings);
+}
+
+bool UpdateNavMeshData(NavMeshBuildTarget& target, const NavMeshBuildSettings& settings, const NavMeshBuildSource* sources,
+                       int count, const MinMaxAABB& localBounds, NavMeshSourceGeometry* geometry)
+{
+    NavMeshBuildSettings validated;
+    ValidateBuildSettings(validated, nullptr, settings, AABB(localBounds));
+    RuntimeNavMeshBuilder builder;
+    builder.Initialize(sources, count, target.GetPosition(), target.GetRotation(), geometry, localBounds);
+    std::vector<Hash128> existing;
+    target.GetTileHashes(existing);
+    builder.ScheduleBuild(validated, localBounds, existing);
+    builder.Apply(target, localBounds);
+    return true;
 }
 
 void RuntimeNavMeshBuilder::ReleaseSources()

@@ -4,6 +4,7 @@
 // existing tiles go away.
 #include "Modules/AI/Builder/NavMeshBuildSource.h"
 #include "Modules/AI/NavMesh/NavMeshBuildSettings.h"
+#include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Utilities/Hash128.h"
 
@@ -24,6 +25,33 @@ bool CalcTileConfig(TileBuildConfig& out, int32_t tx, int32_t tz, const TileBuil
 // The tile pairs over the build bounds, rows of z, x inner; false (with an error) when the grid is too large.
 bool ComputeTileGrid(std::vector<std::pair<int32_t, int32_t>>& tiles, const TileBuildConfig& config);
 
+// One built tile: its blob and the hash of the input it was built from.
+struct NavMeshBuiltTile
+{
+    std::vector<uint8_t> data;
+    Hash128 hash;
+};
+
+// What a build needs of the NavMeshData it updates and of the live surfaces that show it. Main thread.
+class NavMeshBuildTarget
+{
+public:
+    virtual ~NavMeshBuildTarget() = default;
+    virtual void GetTileHashes(std::vector<Hash128>& out) const = 0;
+    virtual Vector3f GetPosition() const = 0;
+    virtual Quaternionf GetRotation() const = 0;
+    // Removes the tiles at the removal indices (ascending) from the surfaces and the data, appends the new
+    // tiles, stores the source bounds and the settings, and adds the new tiles to the surfaces.
+    virtual void ApplyBuild(const std::vector<int32_t>& removed, std::vector<NavMeshBuiltTile>& added,
+                            const MinMaxAABB& sourceBounds, const NavMeshBuildSettings& settings) = 0;
+};
+
+// Builds one tile's blob from the sources (the tile build job). Installed by the code that writes tiles;
+// without one, tiles to build come out empty.
+using NavMeshTileBuildFunction = void (*)(std::vector<uint8_t>& out, int32_t tileX, int32_t tileZ, const TileBuildConfig& config,
+                                          const NavMeshBuildSettings& settings, const std::vector<RuntimeBuildSource>& sources);
+void SetNavMeshTileBuildFunction(NavMeshTileBuildFunction function);
+
 class RuntimeNavMeshBuilder
 {
 public:
@@ -40,8 +68,17 @@ public:
     // False when the tile grid is refused (nothing is built or removed).
     bool Prepare(const NavMeshBuildSettings& validatedSettings, const MinMaxAABB& localBounds,
                  const std::vector<Hash128>& existingTileHashes);
+    // Prepare, then the tile jobs on the job system (not waited for).
+    bool ScheduleBuild(const NavMeshBuildSettings& validatedSettings, const MinMaxAABB& localBounds,
+                       const std::vector<Hash128>& existingTileHashes);
+    // Waits for the tile jobs and writes the result into the target (nothing when nothing changed).
+    void Apply(NavMeshBuildTarget& target, const MinMaxAABB& localBounds);
+    // Waits for the tile jobs.
+    void Wait();
+    bool TileJobsDone() const;
     void ReleaseSources();
     void Cancel() { m_cancel.store(true); }
+    float Progress() const { return static_cast<float>(m_finished.load()) * m_progressStep; }
 
     const TileBuildConfig& Config() const { return m_config; }
     const std::vector<RuntimeBuildSource>& Sources() const { return m_sources; }
@@ -52,6 +89,8 @@ public:
 
 private:
     static void HashTileJob(void* userData, unsigned index);
+    static void BuildTileJob(void* userData, unsigned index);
+    static void ReleaseSourcesJob(void* userData);
     void HashTile(size_t index);
 
     NavMeshBuildSettings m_settings;
@@ -63,7 +102,14 @@ private:
     std::vector<Hash128> m_hashes;
     std::vector<int32_t> m_removed;
     float m_progressStep = 0.0f;
+    std::vector<NavMeshBuiltTile> m_built;
+    JobFence m_fence;
+    std::atomic<int32_t> m_finished{0};
     std::atomic<bool> m_cancel{false};
 };
+
+// The synchronous build: validates the settings, builds every changed tile and applies the result.
+bool UpdateNavMeshData(NavMeshBuildTarget& target, const NavMeshBuildSettings& settings, const NavMeshBuildSource* sources,
+                       int count, const MinMaxAABB& localBounds, NavMeshSourceGeometry* geometry);
 
 } // namespace Nav

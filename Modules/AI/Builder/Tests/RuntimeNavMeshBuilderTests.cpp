@@ -2,6 +2,8 @@
 // decide what is rebuilt.
 #include "Modules/AI/Builder/RuntimeNavMeshBuilder.h"
 
+#include "Modules/AI/Builder/Tests/BuildSourceTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,26 +12,13 @@
 namespace
 {
 
+using NavBuildTest::BoxSource;
+using NavBuildTest::TileSettings;
+
 using Nav::NavMeshBuildSource;
 using TileSet = std::set<std::pair<int32_t, int32_t>>;
 
-NavMeshBuildSource BoxSource(const Vector3f& centre, const Vector3f& size)
-{
-    NavMeshBuildSource s;
-    s.transform.SetTR(centre, Quaternionf::identity());
-    s.size = size;
-    s.shape = Nav::kBuildSourceBox;
-    return s;
-}
 
-Nav::NavMeshBuildSettings Settings()
-{
-    Nav::NavMeshBuildSettings s;
-    s.cellSize = 0.25f;
-    s.tileSize = 32;  // 8 world units per tile
-    s.agentRadius = 0.5f;
-    return s;
-}
 
 const MinMaxAABB kRequested(Vector3f(0, -5, 0), Vector3f(40, 5, 40));
 
@@ -38,7 +27,7 @@ struct Prepared
     Nav::RuntimeNavMeshBuilder builder;
     bool ok = false;
     Prepared(const std::vector<NavMeshBuildSource>& sources, const std::vector<Hash128>& existing,
-             Nav::NavMeshSourceGeometry* geometry = nullptr, Nav::NavMeshBuildSettings settings = Settings())
+             Nav::NavMeshSourceGeometry* geometry = nullptr, Nav::NavMeshBuildSettings settings = TileSettings())
     {
         builder.Initialize(sources.data(), static_cast<int>(sources.size()), Vector3f::zero, Quaternionf::identity(), geometry,
                            kRequested);
@@ -64,7 +53,7 @@ TEST(NavRuntimeBuilder, ConfigurationTable)
     };
     for (const Case& c : cases)
     {
-        Nav::NavMeshBuildSettings s = Settings();
+        Nav::NavMeshBuildSettings s = TileSettings();
         s.cellSize = c.cellSize;
         s.agentSlope = c.slope;
         Nav::TileBuildConfig config;
@@ -80,7 +69,7 @@ TEST(NavRuntimeBuilder, ConfigurationTable)
 TEST(NavRuntimeBuilder, TileGridAndOversizedGrids)
 {
     Nav::TileBuildConfig config;
-    Nav::ComputeTileBuildConfig(config, Settings(), MinMaxAABB(Vector3f(-1, 0, 3), Vector3f(17, 1, 9)));
+    Nav::ComputeTileBuildConfig(config, TileSettings(), MinMaxAABB(Vector3f(-1, 0, 3), Vector3f(17, 1, 9)));
     std::vector<std::pair<int32_t, int32_t>> tiles;
     ASSERT_TRUE(Nav::ComputeTileGrid(tiles, config));
     // x from floor(-1/8) = -1 to floor(17/8) = 2, z from 0 to 1; rows of z, x inner.
@@ -90,7 +79,7 @@ TEST(NavRuntimeBuilder, TileGridAndOversizedGrids)
     EXPECT_EQ(tiles.back(), std::make_pair(2, 1));
 
     // 1e6 units of 0.01-unit tiles each way: 1e16 tiles, counted without overflow and refused.
-    Nav::NavMeshBuildSettings tiny = Settings();
+    Nav::NavMeshBuildSettings tiny = TileSettings();
     tiny.cellSize = 0.01f;
     tiny.tileSize = 1;
     Nav::ComputeTileBuildConfig(config, tiny, MinMaxAABB(Vector3f(-5e5f, 0, -5e5f), Vector3f(5e5f, 1, 5e5f)));
