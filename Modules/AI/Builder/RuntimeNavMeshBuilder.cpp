@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace Nav
 {
@@ -219,7 +220,9 @@ void RuntimeNavMeshBuilder::ReleaseSources()
 void RuntimeNavMeshBuilder::Initialize(const NavMeshBuildSource* sources, int count, const Vector3f& position,
                                        const Quaternionf& rotation, NavMeshSourceGeometry* geometry, const MinMaxAABB& localBounds)
 {
-    rcSetAllocHooks(BuildAlloc, BuildFree);
+    // Installed once: records of builds in flight keep the hooks they were allocated with.
+    static std::once_flag hooksInstalled;
+    std::call_once(hooksInstalled, [] { rcSetAllocHooks(BuildAlloc, BuildFree); });
     m_sources.reserve(static_cast<size_t>(std::max(count, 0)));
     m_position = position;
     m_rotation = rotation;
