@@ -12,18 +12,6 @@ namespace Nav
 {
 namespace
 {
-NavMeshData* NewNavMeshData()
-{
-    return static_cast<NavMeshData*>(Object::CreateObjectOfType(TypeOf<NavMeshData>(), TypeOf<NavMeshData>(), 0,
-                                                                 kMemBaseObject, kCreateObjectDefault));
-}
-
-struct DataDeleter
-{
-    void operator()(NavMeshData* data) const { Object::DeleteObject(data); }
-};
-using DataPtr = std::unique_ptr<NavMeshData, DataDeleter>;
-
 NavMeshTileData Tile(const std::vector<uint8_t>& bytes, uint8_t hashByte)
 {
     NavMeshTileData tile;
@@ -32,9 +20,9 @@ NavMeshTileData Tile(const std::vector<uint8_t>& bytes, uint8_t hashByte)
     return tile;
 }
 
-DataPtr SampleData()
+NavMeshDataPtr SampleData()
 {
-    DataPtr data(NewNavMeshData());
+    NavMeshDataPtr data = NewTestNavMeshData();
     data->m_NavMeshBuildSettings.agentRadius = 0.3f;
     data->m_NavMeshTiles.push_back(Tile(WriteTestTile(MakeGridMesh({"..", ".#"}, 2, 0.5f)).bytes, 7));
     data->m_NavMeshTiles.push_back(NavMeshTileData()); // an empty tile travels as it is
@@ -74,11 +62,11 @@ void ExpectSameData(const NavMeshData& a, const NavMeshData& b)
 
 TEST(NavMeshData, RoundTripsInBothByteOrders)
 {
-    DataPtr data = SampleData();
+    NavMeshDataPtr data = SampleData();
     for (uint32_t flags : {0u, (uint32_t)kSwapEndianess})
     {
         const std::vector<uint8_t> bytes = transfer_test::WriteStream(*data, flags);
-        DataPtr back(NewNavMeshData());
+        NavMeshDataPtr back = NewTestNavMeshData();
         ASSERT_TRUE(transfer_test::ReadStream(bytes, *back, flags)) << flags;
         ExpectSameData(*data, *back);
         // The stored blob is in the stream's byte order: its magic's high byte first when swapped.
@@ -115,7 +103,7 @@ TEST(NavMeshData, ForeignBlobThatCannotConvertIsLoggedAndLeftRefusable)
 
 TEST(NavMeshData, UpdateTilesKeepsSurvivorsInOrder)
 {
-    DataPtr data(NewNavMeshData());
+    NavMeshDataPtr data = NewTestNavMeshData();
     for (uint8_t name : {'A', 'B', 'C'})
         data->m_NavMeshTiles.push_back(Tile({name}, name));
     data->m_NavMeshTiles.push_back(NavMeshTileData()); // no bytes: dropped although not listed

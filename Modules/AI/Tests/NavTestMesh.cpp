@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include <map>
 
 namespace Nav
@@ -143,6 +146,14 @@ std::vector<std::string> MakeMazeRows(int cellsX, int cellsZ, uint32_t seed)
         stack.push_back({nx, nz});
     }
     return rows;
+}
+
+void NavMeshDataDeleter::operator()(NavMeshData* data) const { Object::DeleteObject(data); }
+
+NavMeshDataPtr NewTestNavMeshData()
+{
+    return NavMeshDataPtr(static_cast<NavMeshData*>(Object::CreateObjectOfType(
+        TypeOf<NavMeshData>(), TypeOf<NavMeshData>(), 0, kMemBaseObject, kCreateObjectDefault)));
 }
 
 TestTileBlob WriteTestTile(const TestPolyMesh& mesh)
