@@ -69,8 +69,9 @@ struct NavMeshPath
     void ReservePolygons(int32_t count);
 };
 
-// The agent type records of the project settings; null when the id has none (the settings install it).
-typedef const NavMeshBuildSettings* (*AgentSettingsLookup)(int32_t agentTypeID);
+// The agent type records of the project settings (the settings install it): false when there are no project
+// settings; otherwise true with the id's record, null when the id has none.
+typedef bool (*AgentSettingsLookup)(int32_t agentTypeID, const NavMeshBuildSettings** record);
 void SetAgentSettingsLookup(AgentSettingsLookup lookup);
 
 constexpr int kMaxNavMeshLinks = 65535;

@@ -209,21 +209,26 @@ int32_t NavMeshManager::GetPolygonOwner(NavMeshPolyRef ref) const
 
 // ---- extents ----
 
+// The agent type's record; a missing one (other than -1, any type) is reported when project settings exist.
+static const NavMeshBuildSettings* LookUpAgentType(int32_t agentTypeID)
+{
+    const NavMeshBuildSettings* record = nullptr;
+    if (gLookup && gLookup(agentTypeID, &record) && !record && agentTypeID != -1)
+        LogMissingAgentType(agentTypeID);
+    return record;
+}
+
 Vector3f NavMeshManager::GetQueryExtents(int32_t agentTypeID) const
 {
-    if (const NavMeshBuildSettings* s = gLookup ? gLookup(agentTypeID) : nullptr)
+    if (const NavMeshBuildSettings* s = LookUpAgentType(agentTypeID))
         return Vector3f(s->agentRadius, s->agentHeight, s->agentRadius);
-    if (agentTypeID != -1 && gLookup)
-        LogMissingAgentType(agentTypeID);
     return m_QueryExtents;
 }
 
 Vector3f NavMeshManager::GetLinkQueryExtents(int32_t agentTypeID) const
 {
-    if (const NavMeshBuildSettings* s = gLookup ? gLookup(agentTypeID) : nullptr)
+    if (const NavMeshBuildSettings* s = LookUpAgentType(agentTypeID))
         return Vector3f(s->agentRadius, s->agentClimb, s->agentRadius);
-    if (agentTypeID != -1 && gLookup)
-        LogMissingAgentType(agentTypeID);
     return m_LinkQueryExtents;
 }
 

@@ -219,14 +219,14 @@ TEST(NavMeshManager, ScriptedQueries)
 
 TEST(NavMeshManager, DestroyingTheAssetUnloadsItsSurfaces)
 {
-    InitializeNavMeshManager();
+    // The navigation settings' class initialisation made the manager when the engine started.
+    ASSERT_NE(nullptr, GetNavMeshManager());
     NavMeshDataPtr data = MakeData(1);
     GetNavMeshManager()->LoadSceneData(5, data.get());
     EXPECT_EQ(1, GetNavMeshManager()->GetSurfaceCount());
     data.reset();
     EXPECT_EQ(0, GetNavMeshManager()->GetSurfaceCount());
     EXPECT_EQ(0u, GetNavMeshManager()->GetSceneRecordCount());
-    CleanupNavMeshManager();
 }
 
 } // namespace
