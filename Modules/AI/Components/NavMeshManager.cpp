@@ -51,8 +51,8 @@ void InitializeNavMeshManager()
 void CleanupNavMeshManager()
 {
     SetNavMeshDataPurgeFunction(nullptr);
-    ClearPlayerLoopSlot(PlayerLoopSlot::NavigationPreUpdate);
-    ClearPlayerLoopSlot(PlayerLoopSlot::NavigationPostUpdate);
+    ClearPlayerLoopSlot(PlayerLoopSlot::NavigationPreUpdate, &NavigationUpdateHook);
+    ClearPlayerLoopSlot(PlayerLoopSlot::NavigationPostUpdate, &ObstacleAndCarvingHook);
     delete gManager;
     gManager = nullptr;
 }

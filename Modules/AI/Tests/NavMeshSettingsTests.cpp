@@ -6,6 +6,8 @@
 #include "Modules/AI/Tests/NavTestMesh.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/PlayerLoopSlotTable.h"
 #include "Runtime/Serialize/DeferredAwakeList.h"
 #include "Runtime/Serialize/Transfer/Tests/TransferTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -110,8 +112,16 @@ TEST(NavMeshProjectSettings, ReadRepairsAndShortAreaListsKeepLaterAreas)
 
 TEST(NavMeshSettings, SceneHooksLoadShareAndUnloadSurfaces)
 {
+    // The class initialisation made the manager, filled both navigation loop slots and hooked the events.
     NavMeshManager* manager = GetNavMeshManager();
     ASSERT_NE(nullptr, manager);
+    EXPECT_NE(nullptr, GetPlayerLoopSlot(PlayerLoopSlot::NavigationPreUpdate));
+    EXPECT_NE(nullptr, GetPlayerLoopSlot(PlayerLoopSlot::NavigationPostUpdate));
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    EXPECT_TRUE(callbacks.sceneUnloaded.IsRegistered(&NavMeshSettings::OnSceneUnloading));
+    EXPECT_TRUE(callbacks.afterSceneAwake.IsRegistered(&NavMeshSettings::OnSceneLoaded));
+    EXPECT_TRUE(callbacks.unusedAssetRoots.IsRegistered(&NavMeshSettings::OnCollectUnusedAssets));
+    EXPECT_TRUE(callbacks.scenesMerged.IsRegistered(&NavMeshSettings::OnScenesMerged));
     NavMeshDataPtr data = NewTestNavMeshData();
     data->m_NavMeshBuildSettings.cellSize = 0.5f;
     data->m_NavMeshBuildSettings.tileSize = 4;
