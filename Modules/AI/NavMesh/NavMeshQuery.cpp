@@ -18,6 +18,21 @@ int NextPow2AtLeast(int v)
     return p;
 }
 
+// Where pos lies between a and b by its distances to them: 0 at a, 1 at b.
+float DistanceRatio(const Vector3f& pos, const Vector3f& a, const Vector3f& b)
+{
+    const float d0 = Distance(pos, a), d1 = Distance(pos, b);
+    return (d0 + d1) > 0.0f ? d0 / (d0 + d1) : 0.0f;
+}
+
+// The part of the segment a-b that a link covers (bmin and bmax in 255ths of the segment).
+void ClipToLinkRange(const NavMeshPolyLink& link, Vector3f& a, Vector3f& b)
+{
+    const Vector3f d = b - a;
+    b = a + d * std::min(link.bmax / 255.0f, 1.0f);
+    a = a + d * (link.bmin / 255.0f);
+}
+
 class QueryNearest : public NavMeshProcessCallback
 {
 public:
@@ -113,6 +128,17 @@ NavMeshQuery::NavMeshQuery(const NavMesh* mesh, int maxNodes) : m_Mesh(mesh), m_
     }
 }
 
+NavMeshNode* NavMeshQuery::StartTinySearch(NavMeshPolyRef startRef)
+{
+    m_TinyNodePool.Clear();
+    NavMeshNode* node = m_TinyNodePool.GetNode(startRef);
+    node->SetParentIndex(0);
+    node->cost = 0.0f;
+    node->total = 0.0f;
+    node->flags |= kNodeClosed;
+    return node;
+}
+
 bool NavMeshQuery::IsValidPolyRef(NavMeshPolyRef ref, const QueryFilter& filter) const
 {
     return m_Mesh->IsLivePolyRef(ref) && filter.PassFilter(m_Mesh->GetPolyFlags(ref));
@@ -169,10 +195,8 @@ NavMeshStatus NavMeshQuery::GetPolyHeight(NavMeshPolyRef ref, const Vector3f& po
             return kNavMeshFailure | kNavMeshInvalidParam;
         const Vector3f& a = con->ends[0].seg[0];
         const Vector3f& b = con->ends[1].seg[0];
-        const float d0 = Distance(pos, a), d1 = Distance(pos, b);
-        const float t = (d0 + d1) > 0.0f ? d0 / (d0 + d1) : 0.0f;
         if (height)
-            *height = a.y + (b.y - a.y) * t;
+            *height = a.y + (b.y - a.y) * DistanceRatio(pos, a, b);
         return kNavMeshSuccess;
     }
     const NavMeshTile* tile;
@@ -262,8 +286,7 @@ NavMeshStatus NavMeshQuery::ProjectToPoly(Vector3f* projected, NavMeshPolyRef re
             return kNavMeshFailure | kNavMeshInvalidParam;
         const Vector3f m0 = (con->ends[0].seg[0] + con->ends[0].seg[1]) * 0.5f;
         const Vector3f m1 = (con->ends[1].seg[0] + con->ends[1].seg[1]) * 0.5f;
-        const float d0 = Distance(pos, m0), d1 = Distance(pos, m1);
-        *projected = Lerp(m0, m1, (d0 + d1) > 0.0f ? d0 / (d0 + d1) : 0.0f);
+        *projected = Lerp(m0, m1, DistanceRatio(pos, m0, m1));
         return kNavMeshSuccess;
     }
     const NavMeshTile* tile;
@@ -311,11 +334,7 @@ NavMeshStatus NavMeshQuery::GetPortalSegment(NavMeshPolyRef from, NavMeshPolyRef
         const OffMeshConnectionEnd& end = con->ends[link->edge ? 1 : 0];
         Vector3f a = end.seg[0], b = end.seg[1];
         if (partial)
-        {
-            const Vector3f d = b - a;
-            b = a + d * std::min(link->bmax / 255.0f, 1.0f);
-            a = a + d * (link->bmin / 255.0f);
-        }
+            ClipToLinkRange(*link, a, b);
         *left = a;
         *right = b;
         return kNavMeshSuccess;
@@ -326,11 +345,7 @@ NavMeshStatus NavMeshQuery::GetPortalSegment(NavMeshPolyRef from, NavMeshPolyRef
     Vector3f a = tile->verts[poly->verts[link->edge]];
     Vector3f b = tile->verts[poly->verts[(link->edge + 1) % poly->vertCount]];
     if (link->side != kLinkSideInternal && partial)
-    {
-        const Vector3f d = b - a;
-        b = a + d * std::min(link->bmax / 255.0f, 1.0f);
-        a = a + d * (link->bmin / 255.0f);
-    }
+        ClipToLinkRange(*link, a, b);
     *left = tile->TileToWorld(a);
     *right = tile->TileToWorld(b);
     return kNavMeshSuccess;

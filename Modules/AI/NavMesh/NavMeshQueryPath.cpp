@@ -166,16 +166,9 @@ NavMeshStatus NavMeshQuery::SlideAlongMesh(NavMeshPolyRef startRef, const Vector
     const Vector3f start = startTile->WorldToTile(startPos);
     const Vector3f end = startTile->WorldToTile(endPos);
 
-    constexpr int kMaxStack = 48;
-    NavMeshNode* stack[kMaxStack];
+    NavMeshNode* stack[kMaxWalkQueue];
     int head = 0, tail = 0;
-    m_TinyNodePool.Clear();
-    NavMeshNode* startNode = m_TinyNodePool.GetNode(startRef);
-    startNode->SetParentIndex(0);
-    startNode->cost = 0.0f;
-    startNode->total = 0.0f;
-    startNode->flags |= kNodeClosed;
-    stack[tail++] = startNode;
+    stack[tail++] = StartTinySearch(startRef);
 
     Vector3f bestPos = start;
     float bestDist = FLT_MAX;
@@ -218,7 +211,7 @@ NavMeshStatus NavMeshQuery::SlideAlongMesh(NavMeshPolyRef startRef, const Vector
                 anyNeighbour = true;
                 node->SetParentIndex(m_TinyNodePool.GetNodeIndex(cur));
                 node->flags |= kNodeClosed;
-                if (tail < kMaxStack)
+                if (tail < kMaxWalkQueue)
                     stack[tail++] = node;
             }
             if (!anyNeighbour)
