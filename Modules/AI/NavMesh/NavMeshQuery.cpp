@@ -104,6 +104,8 @@ bool PointInPolygonXZ(const Vector3f& p, const Vector3f* verts, int count)
 float DistancePtPolyEdgesSqr(const Vector3f& p, const Vector3f* verts, int count, int* edge, float* t)
 {
     float best = FLT_MAX;
+    *edge = 0;
+    *t = 0.0f;
     for (int j = 0; j < count; ++j)
     {
         float tt;
@@ -324,28 +326,36 @@ NavMeshStatus NavMeshQuery::GetPortalSegment(NavMeshPolyRef from, NavMeshPolyRef
     const NavMeshPolyLink* link = m_Mesh->GetFirstLink(from);
     while (link && link->ref != to)
         link = m_Mesh->GetLink(link->next);
-    const bool offMesh = IsOffMeshRef(from) || IsOffMeshRef(to);
     if (!link)
-        return offMesh ? kNavMeshFailure : (kNavMeshFailure | kNavMeshInvalidParam);
-    const bool partial = link->bmin != 0 || link->bmax != 255;
-    if (offMesh)
+        return (IsOffMeshRef(from) || IsOffMeshRef(to)) ? kNavMeshFailure : (kNavMeshFailure | kNavMeshInvalidParam);
+    const NavMeshTile* tile = nullptr;
+    const NavMeshPoly* poly = nullptr;
+    if (!IsOffMeshRef(from))
+        m_Mesh->ResolvePolyRef(from, &tile, &poly);
+    return PortalOfLink(from, tile, poly, *link, left, right);
+}
+
+NavMeshStatus NavMeshQuery::PortalOfLink(NavMeshPolyRef from, const NavMeshTile* tile, const NavMeshPoly* poly,
+                                         const NavMeshPolyLink& link, Vector3f* left, Vector3f* right) const
+{
+    const bool partial = link.bmin != 0 || link.bmax != 255;
+    if (IsOffMeshRef(from) || IsOffMeshRef(link.ref))
     {
-        const OffMeshConnection* con = m_Mesh->GetOffMeshConnectionByRef(IsOffMeshRef(from) ? from : to);
-        const OffMeshConnectionEnd& end = con->ends[link->edge ? 1 : 0];
+        const OffMeshConnection* con = m_Mesh->GetOffMeshConnectionByRef(IsOffMeshRef(from) ? from : link.ref);
+        if (!con)
+            return kNavMeshFailure;
+        const OffMeshConnectionEnd& end = con->ends[link.edge ? 1 : 0];
         Vector3f a = end.seg[0], b = end.seg[1];
         if (partial)
-            ClipToLinkRange(*link, a, b);
+            ClipToLinkRange(link, a, b);
         *left = a;
         *right = b;
         return kNavMeshSuccess;
     }
-    const NavMeshTile* tile;
-    const NavMeshPoly* poly;
-    m_Mesh->ResolvePolyRef(from, &tile, &poly);
-    Vector3f a = tile->verts[poly->verts[link->edge]];
-    Vector3f b = tile->verts[poly->verts[(link->edge + 1) % poly->vertCount]];
-    if (link->side != kLinkSideInternal && partial)
-        ClipToLinkRange(*link, a, b);
+    Vector3f a = tile->verts[poly->verts[link.edge]];
+    Vector3f b = tile->verts[poly->verts[(link.edge + 1) % poly->vertCount]];
+    if (link.side != kLinkSideInternal && partial)
+        ClipToLinkRange(link, a, b);
     *left = tile->TileToWorld(a);
     *right = tile->TileToWorld(b);
     return kNavMeshSuccess;

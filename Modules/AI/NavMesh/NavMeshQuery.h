@@ -93,6 +93,9 @@ private:
     float TilePolyHeight(const NavMeshTile& tile, const NavMeshPoly& poly, const Vector3f& p) const;
     NavMeshStatus ClosestOnOutline(NavMeshPolyRef ref, const Vector3f& pos, Vector3f* closest, bool withHeight) const;
     void ReverseChain(NavMeshNode* last, int* length);
+    // The portal through one link of `from` (tile and poly resolved for a polygon, null for a connection).
+    NavMeshStatus PortalOfLink(NavMeshPolyRef from, const NavMeshTile* tile, const NavMeshPoly* poly,
+                               const NavMeshPolyLink& link, Vector3f* left, Vector3f* right) const;
     // Clears the tiny pool and returns the start node of a breadth-first walk, closed, without parent.
     NavMeshNode* StartTinySearch(NavMeshPolyRef startRef);
     int AppendCrossings(int start, int end, const Vector3f& target, const NavMeshPolyRef* path, Vector3f* points,

@@ -81,12 +81,18 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
             return m_Query.status;
         }
         const float bestCost = filter.GetCost(*m_Mesh, bestRef);
+        const NavMeshTile* bestTile = nullptr;
+        const NavMeshPoly* bestPoly = nullptr;
+        if (!IsOffMeshRef(bestRef))
+            m_Mesh->ResolvePolyRef(bestRef, &bestTile, &bestPoly);
         for (const NavMeshPolyLink* link = m_Mesh->GetFirstLink(bestRef); link; link = m_Mesh->GetLink(link->next))
         {
             const NavMeshPolyRef neighbourRef = link->ref;
             if (!neighbourRef || neighbourRef == parentRef)
                 continue;
-            if (!filter.PassFilter(m_Mesh->GetPolyFlags(neighbourRef)))
+            uint32_t neighbourFlags = 0, neighbourArea = 0;
+            m_Mesh->GetPolyFlagsAndArea(neighbourRef, &neighbourFlags, &neighbourArea);
+            if (!filter.PassFilter(neighbourFlags))
                 continue;
             NavMeshNode* neighbour = m_NodePool->GetNode(neighbourRef);
             if (!neighbour)
@@ -97,7 +103,7 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
             if ((neighbour->flags & (kNodeOpen | kNodeClosed)) == 0)
             {
                 Vector3f left, right;
-                if (NavMeshStatusFailed(GetPortalSegment(bestRef, neighbourRef, &left, &right)))
+                if (NavMeshStatusFailed(PortalOfLink(bestRef, bestTile, bestPoly, *link, &left, &right)))
                     continue;
                 if (SqrMagnitude(right - left) > 0.0001f)
                 {

@@ -5,6 +5,7 @@
 #include <DetourNavMeshBuilder.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/BaseClasses/Object.h"
@@ -169,8 +170,11 @@ dtNavMesh* MakeDetourMesh(const std::vector<const TestPolyMesh*>& tiles, float t
     dtNavMeshParams params{};
     params.tileWidth = tileWorldSize;
     params.tileHeight = tileWorldSize;
-    params.maxTiles = 64;
-    params.maxPolys = 1024;
+    int maxPolys = 1;
+    for (const TestPolyMesh* mesh : tiles)
+        maxPolys = std::max(maxPolys, mesh->PolyCount());
+    params.maxTiles = 16;
+    params.maxPolys = maxPolys;
     nav->init(&params);
     for (const TestPolyMesh* mesh : tiles)
     {
