@@ -127,6 +127,7 @@ NavMeshQuery::NavMeshQuery(const NavMesh* mesh, int maxNodes) : m_Mesh(mesh), m_
         maxNodes = std::min(maxNodes, 65535);
         m_NodePool.reset(new NavMeshNodePool(maxNodes, NextPow2AtLeast(std::max(1, maxNodes / 4))));
         m_OpenList.reset(new NavMeshNodeQueue(maxNodes));
+        m_Heuristics.resize((size_t)maxNodes);
     }
 }
 

@@ -106,6 +106,7 @@ private:
     NavMeshNodePool m_TinyNodePool;
     std::unique_ptr<NavMeshNodePool> m_NodePool;
     std::unique_ptr<NavMeshNodeQueue> m_OpenList;
+    NavArray<float> m_Heuristics; // per node of the node pool, set when the node is first reached
 };
 
 // Geometry helpers of the queries (xz plane).
