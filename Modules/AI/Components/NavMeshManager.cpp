@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Modules/AI/Components/OffMeshLink.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoopSlotTable.h"
 
@@ -76,6 +78,9 @@ bool NavMeshManager::CreateNavMesh()
 
 void NavMeshManager::DestroyNavMesh()
 {
+    if (m_NavMesh)
+        for (OffMeshLink* link : m_OffMeshLinks)
+            link->OnNavMeshCleanup();
     m_Query.reset();
     m_HeightQuery.reset();
     m_NavMesh.reset();
@@ -86,7 +91,7 @@ void NavMeshManager::DestroyNavMesh()
 
 void NavMeshManager::DestroyNavMeshIfUnused()
 {
-    if (!m_Surfaces.empty() || m_OffMeshLinkComponents > 0)
+    if (!m_Surfaces.empty() || !m_OffMeshLinks.empty())
         return;
     if (m_NavMesh && m_NavMesh->GetFirstOffMeshConnection())
         return;
@@ -125,7 +130,34 @@ int32_t NavMeshManager::AddNavMeshData(NavMeshData* data, const Vector3f& positi
         DestroyNavMeshIfUnused();
         return 0;
     }
+    NotifyNavMeshAdded();
     return handle;
+}
+
+void NavMeshManager::NotifyNavMeshAdded()
+{
+    for (size_t i = 0; i < m_OffMeshLinks.size(); ++i)
+        m_OffMeshLinks[i]->OnNavMeshAdded();
+}
+
+void NavMeshManager::RegisterOffMeshLink(OffMeshLink* link, int32_t& outIndex)
+{
+    if (!m_NavMesh)
+        CreateNavMesh();
+    outIndex = (int32_t)m_OffMeshLinks.size();
+    m_OffMeshLinks.push_back(link);
+}
+
+void NavMeshManager::UnregisterOffMeshLink(int32_t& index)
+{
+    if (index < 0 || (size_t)index >= m_OffMeshLinks.size())
+        return;
+    OffMeshLink* moved = m_OffMeshLinks.back();
+    m_OffMeshLinks[(size_t)index] = moved;
+    moved->ManagerHandle() = index;
+    m_OffMeshLinks.pop_back();
+    index = -1;
+    DestroyNavMeshIfUnused();
 }
 
 void NavMeshManager::UnloadSurfaceTiles(int32_t handle, const dynamic_array<NavMeshPolyRef>& tileRefs,
@@ -380,6 +412,8 @@ void NavMeshManager::RestoreTile(int32_t handle, int32_t tileIndex)
     }
     if (!bytes.empty())
         m_NavMesh->AddTile(bytes.data(), (int32_t)bytes.size(), 0, handle, &ref);
+    if (ref)
+        NotifyNavMeshAdded();
 }
 
 void NavMeshManager::AddCarvedTile(int32_t handle, int32_t tileIndex, uint8_t* bytes, int32_t size)
@@ -397,6 +431,8 @@ void NavMeshManager::AddCarvedTile(int32_t handle, int32_t tileIndex, uint8_t* b
         ref = 0;
     }
     s->tileRefs[(size_t)tileIndex] = ref;
+    if (ref)
+        NotifyNavMeshAdded();
 }
 
 void NavMeshManager::RematchTiles(SurfaceInstance& surface, const dynamic_array<int32_t>& addedTiles)
@@ -452,6 +488,7 @@ void NavMeshManager::UpdateSurfaceTiles(int32_t handle, const NavMeshBuildSettin
         return;
     RematchTiles(*s, addedTiles);
     m_NavMesh->SetSurfaceSettings(handle, settings);
+    NotifyNavMeshAdded();
 }
 
 // ---- frame ----
@@ -459,6 +496,16 @@ void NavMeshManager::UpdateSurfaceTiles(int32_t handle, const NavMeshBuildSettin
 void NavMeshManager::Update()
 {
     // The managed pre-update callback and the crowd step join here when they exist.
+    if (!m_Query)
+        return;
+    const bool playing = IsWorldPlayingThisFrame();
+    for (size_t i = 0; i < m_OffMeshLinks.size(); ++i)
+    {
+        if (playing)
+            m_OffMeshLinks[i]->UpdateMovedPositions();
+        else
+            m_OffMeshLinks[i]->UpdatePositions();
+    }
 }
 
 } // namespace Nav

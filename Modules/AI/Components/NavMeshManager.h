@@ -14,6 +14,8 @@
 namespace Nav
 {
 
+class OffMeshLink;
+
 struct SurfaceInstance
 {
     int32_t handle = 0;
@@ -120,6 +122,11 @@ public:
     void RemoveTiles(int32_t handle, const dynamic_array<int32_t>& tileIndices);
     void UpdateSurfaceTiles(int32_t handle, const NavMeshBuildSettings& settings, const dynamic_array<int32_t>& addedTiles);
 
+    // Component registration: the index is the component's stored index (-1 when not registered).
+    void RegisterOffMeshLink(OffMeshLink* link, int32_t& outIndex);
+    void UnregisterOffMeshLink(int32_t& index);
+    size_t GetOffMeshLinkComponentCount() const { return m_OffMeshLinks.size(); }
+
     // Settings forwarded to the crowd.
     void SetAvoidancePredictionTime(float t) { m_AvoidancePredictionTime = t > 0.0f ? t : 0.0f; }
     float GetAvoidancePredictionTime() const { return m_AvoidancePredictionTime; }
@@ -171,6 +178,7 @@ private:
                             const dynamic_array<NavMeshPolyRef>& linkRefs);
     SurfaceInstance* FindSurfaceMutable(int32_t handle);
     void RematchTiles(SurfaceInstance& surface, const dynamic_array<int32_t>& addedTiles);
+    void NotifyNavMeshAdded();
     bool NearestStart(const Vector3f& source, const Vector3f& extents, const QueryFilter& filter, NavMeshPolyRef& ref,
                       Vector3f& point) const;
 
@@ -185,7 +193,7 @@ private:
     std::unique_ptr<HeightMeshQuery> m_HeightQuery;
     NavArray<SurfaceInstance> m_Surfaces; // sorted by handle
     dynamic_array<SceneNavMeshData> m_SceneData{kMemDynamicArray};
-    int32_t m_OffMeshLinkComponents = 0;
+    dynamic_array<OffMeshLink*> m_OffMeshLinks{kMemDynamicArray};
 };
 
 void InitializeNavMeshManager();
