@@ -269,6 +269,10 @@ NavMeshStatus NavMeshQuery::Raycast(NavMeshPolyRef startRef, const Vector3f& sta
     NavMeshStatus status = kNavMeshSuccess;
     int n = 0;
     NavMeshPolyRef cur = startRef;
+    // On a sound mesh every step moves the ray on, except a few at a shared vertex. Overlapping or
+    // folded polygons (bad data) can hand the ray back and forth: such a run ends the walk.
+    constexpr int kMaxStalledSteps = 16;
+    int stalled = 0;
     while (cur)
     {
         const NavMeshTile* tile;
@@ -285,7 +289,12 @@ NavMeshStatus NavMeshQuery::Raycast(NavMeshPolyRef startRef, const Vector3f& sta
         if (!clipped)
             segMax = -1;
         if (tmax > hit->t)
+        {
             hit->pathCost += (tmax - hit->t) * filter.GetAreaCost(poly->area);
+            stalled = 0;
+        }
+        else if (++stalled > kMaxStalledSteps)
+            break;
         if (path && n < maxPath)
             path[n++] = cur;
         else

@@ -320,6 +320,30 @@ TEST(NavMeshQuery, SlideWallsAndSegmentsOnSmallMeshes)
     EXPECT_EQ(3, nl);
 }
 
+TEST(NavMeshQuery, RaycastEndsOnPolygonsThatHandTheRayBackAndForth)
+{
+    // Two polygons over the same square, each naming the other across its +x edge: bad data that passes
+    // the index checks. The ray must end instead of walking between them forever.
+    TestPolyMesh grid = MakeGridMesh({"."}, 2, 0.5f);
+    grid.polys.insert(grid.polys.end(), grid.polys.begin(), grid.polys.end());
+    grid.polys[grid.nvp + 2] = 1;
+    grid.polys[2 * grid.nvp + grid.nvp + 2] = 0;
+    grid.flags.push_back(1);
+    grid.areas.push_back(0);
+    TestTileBlob blob = WriteTestTile(grid);
+    NavMesh mesh;
+    NavMeshPolyRef tile;
+    ASSERT_EQ(kNavMeshSuccess, mesh.AddTile(blob.data(), blob.size(), 0, 1, &tile));
+    NavMeshQuery query(&mesh, 16);
+    QueryFilter filter;
+    NavMeshRaycastHit hit;
+    NavMeshPolyRef path[64];
+    int n = 0;
+    query.Raycast(tile | 0, {0.5f, 0, 0.5f}, {3.0f, 0, 0.5f}, filter, &hit, path, &n, 64);
+    EXPECT_LT(n, 64);
+    EXPECT_FLOAT_EQ(0.2f, hit.t);
+}
+
 TEST(NavMeshQuery, HalfCoveredBorderEdgeGivesPortalAndWall)
 {
     TestPolyMesh left = MakeGridMesh({"."}, 4, 0.5f, 0, 0);
