@@ -149,7 +149,9 @@ TEST_F(MazeQueryFixture, CorridorsAndCornersMatchDetour)
             EXPECT_NEAR(dtCorners[i * 3 + 2], corners[i].z, 1e-4f);
             EXPECT_EQ(dtFlags[i], flags[i]);
             if (i + 1 < count) // Detour leaves the end point's reference 0
+            {
                 EXPECT_EQ(nav->decodePolyIdPoly(dtRefs[i]), DecodePolyIndex(refs[i]));
+            }
         }
     }
 }
@@ -180,7 +182,9 @@ TEST_F(MazeQueryFixture, RaycastsMatchDetour)
         for (int i = 0; i < n; ++i)
             EXPECT_EQ(nav->decodePolyIdPoly(dtPath[i]), DecodePolyIndex(path[i]));
         if (hit.t == 1.0f)
+        {
             EXPECT_EQ(Vector3f::zero, hit.normal);
+        }
     }
 }
 
