@@ -61,6 +61,14 @@ struct NavMeshHit
     static NavMeshHit Failed();
 };
 
+// The mesh as triangles: per polygon a fan over its own vertices (polygons share no output vertex).
+struct NavMeshTriangulation
+{
+    dynamic_array<int32_t> areas{kMemDynamicArray};
+    dynamic_array<int32_t> indices{kMemDynamicArray};
+    dynamic_array<Vector3f> vertices{kMemDynamicArray};
+};
+
 struct NavMeshPath
 {
     int32_t timeStamp = 0;
@@ -160,6 +168,7 @@ public:
     int32_t CalculatePolygonPath(NavMeshPath& path, const Vector3f& source, const Vector3f& target,
                                  const QueryFilter& filter) const;
     int32_t CalculatePathCorners(Vector3f* corners, int32_t maxCorners, const NavMeshPath& path) const;
+    void Triangulate(NavMeshTriangulation& out) const;
 
     // Frame hooks.
     void Update();

@@ -385,4 +385,40 @@ int32_t NavMeshManager::CalculatePathCorners(Vector3f* corners, int32_t maxCorne
     return NavMeshStatusFailed(status) ? 0 : count;
 }
 
+void NavMeshManager::Triangulate(NavMeshTriangulation& out) const
+{
+    out.areas.clear();
+    out.indices.clear();
+    out.vertices.clear();
+    if (!m_NavMesh)
+        return;
+    for (int t = 0; t < m_NavMesh->GetTileCapacity(); ++t)
+    {
+        const NavMeshTile& tile = *m_NavMesh->GetTile(t);
+        if (!tile.header)
+            continue;
+        const NavMeshPolyRef base = m_NavMesh->GetTileRef(&tile);
+        for (int p = 0; p < tile.header->polyCount; ++p)
+        {
+            const NavMeshPoly& poly = tile.polys[p];
+            if (poly.vertCount <= 2)
+                continue;
+            const int32_t first = (int32_t)out.vertices.size();
+            for (int k = 0; k < poly.vertCount; ++k)
+            {
+                Vector3f v = tile.TileToWorld(tile.verts[poly.verts[k]]);
+                m_Query->ProjectToPoly(&v, base | (uint32_t)p, v);
+                out.vertices.push_back(v);
+            }
+            for (int m = 2; m < poly.vertCount; ++m)
+            {
+                out.indices.push_back(first);
+                out.indices.push_back(first + m - 1);
+                out.indices.push_back(first + m);
+                out.areas.push_back(poly.area);
+            }
+        }
+    }
+}
+
 } // namespace Nav

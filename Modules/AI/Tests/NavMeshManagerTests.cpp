@@ -215,6 +215,12 @@ TEST(NavMeshManager, ScriptedQueries)
     EXPECT_EQ(2, manager.CalculatePathCorners(corners, 4, path));
     EXPECT_EQ(0, manager.CalculatePathCorners(corners, 1, path));
     EXPECT_EQ(0, manager.CalculatePolygonPath(path, Vector3f(NAN, 0, 0), Vector3f(1, 0, 1), filter));
+
+    NavMeshTriangulation triangles;
+    manager.Triangulate(triangles);
+    EXPECT_EQ(32u, triangles.vertices.size()); // 8 squares, 4 vertices each
+    EXPECT_EQ(48u, triangles.indices.size());
+    EXPECT_EQ(16u, triangles.areas.size());
 }
 
 TEST(NavMeshManager, DestroyingTheAssetUnloadsItsSurfaces)
