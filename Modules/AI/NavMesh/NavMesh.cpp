@@ -1,6 +1,7 @@
 #include "Modules/AI/NavMesh/NavMesh.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Modules/AI/NavMesh/NavMeshGeometry.h"
@@ -369,7 +370,11 @@ NavMeshStatus NavMesh::AddTile(uint8_t* data, int32_t dataSize, uint32_t flags, 
     for (int d = 0; d < 4; ++d)
     {
         const int side = d * 2;
-        const NavMeshTile* neighbour = GetTileAt(surfaceID, tx + kDx[d], ty + kDy[d]);
+        // Grid coordinates come from the blob: a tile at the edge of the 32-bit grid has no neighbour there.
+        const int64_t nx = (int64_t)tx + kDx[d], ny = (int64_t)ty + kDy[d];
+        if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX)
+            continue;
+        const NavMeshTile* neighbour = GetTileAt(surfaceID, (int32_t)nx, (int32_t)ny);
         if (!neighbour)
             continue;
         const int32_t nIndex = (int32_t)(neighbour - m_Tiles.data());
