@@ -453,7 +453,9 @@ void NavMeshManager::RematchTiles(SurfaceInstance& surface, const dynamic_array<
     surface.tileRefs.resize_initialized(tiles.size(), 0);
     for (size_t i = 0; i < tiles.size(); ++i)
     {
-        const uint8_t* bytes = tiles[i].m_MeshData.data();
+        // A new tile may sit in a buffer freed from a replaced one: only surviving tiles are matched.
+        const bool added = std::find(addedTiles.begin(), addedTiles.end(), (int32_t)i) != addedTiles.end();
+        const uint8_t* bytes = added ? nullptr : tiles[i].m_MeshData.data();
         auto it = std::lower_bound(pairs.begin(), pairs.end(), bytes,
                                    [](const Pair& p, const uint8_t* b) { return p.bytes < b; });
         if (bytes && it != pairs.end() && it->bytes == bytes && it->ref)

@@ -200,7 +200,9 @@ NavMeshStatus NavMesh::ResolvePolyRef(NavMeshPolyRef ref, const NavMeshTile** ti
     if (index >= m_Tiles.size())
         return kNavMeshFailure | kNavMeshInvalidParam;
     const NavMeshTile& t = m_Tiles[index];
-    if (t.salt != DecodeSalt(ref) || t.header == nullptr || DecodePolyIndex(ref) >= (uint32_t)t.header->polyCount)
+    // The polygon count is the tile's own (one link head per polygon), so a reference can be checked
+    // without reading the tile data.
+    if (t.salt != DecodeSalt(ref) || t.header == nullptr || DecodePolyIndex(ref) >= t.linkHeads.size())
         return kNavMeshFailure | kNavMeshInvalidParam;
     if (tile)
         *tile = &t;
@@ -338,6 +340,8 @@ NavMeshStatus NavMesh::AddTile(uint8_t* data, int32_t dataSize, uint32_t flags, 
     NavMeshTile& tile = m_Tiles[index];
     tile.surfaceID = surfaceID;
     tile.header = header;
+    tile.gridX = header->x;
+    tile.gridY = header->y;
     tile.verts = reinterpret_cast<const Vector3f*>(data + layout.verts);
     tile.polys = reinterpret_cast<const NavMeshPoly*>(data + layout.polys);
     tile.detailMeshes = reinterpret_cast<const NavMeshPolyDetail*>(data + layout.detailMeshes);
@@ -430,17 +434,19 @@ NavMeshStatus NavMesh::RemoveTile(NavMeshPolyRef ref, int32_t surfaceID, uint8_t
     if (index >= m_Tiles.size() || m_Tiles[index].salt != DecodeSalt(ref) || m_Tiles[index].header == nullptr)
         return kNavMeshFailure | kNavMeshInvalidParam;
 
+    // Only the tile's own copies are read here: the caller may already have released the data (a
+    // rebuilt asset frees replaced tiles before the surface drops them).
     {
-        const NavMeshDataHeader* header = m_Tiles[index].header;
+        const NavMeshTile& tile = m_Tiles[index];
         NavMeshSurface& surface = FindOrCreateSurface(surfaceID);
-        auto it = std::lower_bound(surface.tiles.begin(), surface.tiles.end(), std::make_pair(header->x, header->y),
+        auto it = std::lower_bound(surface.tiles.begin(), surface.tiles.end(), std::make_pair(tile.gridX, tile.gridY),
                                    TileMapLess);
-        if (it != surface.tiles.end() && it->x == header->x && it->y == header->y && it->tileIndex == (int32_t)index)
+        if (it != surface.tiles.end() && it->x == tile.gridX && it->y == tile.gridY && it->tileIndex == (int32_t)index)
             surface.tiles.erase(it);
     }
 
     const NavMeshPolyRef base = EncodeTileRef(m_Tiles[index].salt, index);
-    const int32_t polyCount = m_Tiles[index].header->polyCount;
+    const int32_t polyCount = (int32_t)m_Tiles[index].linkHeads.size();
     for (int32_t i = 0; i < polyCount; ++i)
     {
         const NavMeshPolyRef polyRef = base | (uint32_t)i;

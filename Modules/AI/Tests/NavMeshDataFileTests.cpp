@@ -113,6 +113,7 @@ TEST_F(NavMeshDataFileTest, EveryByteOrderAndFormGivesTheSameMesh)
         for (int i = 0; i < got.cornerCount; ++i)
             EXPECT_EQ(expected.corners[i], got.corners[i]) << v.name;
         EXPECT_EQ(expected.ray.position, got.ray.position) << v.name;
+        Object::DeleteObject(read);
     }
 }
 
