@@ -273,6 +273,7 @@ NavMeshStatus NavMeshQuery::Raycast(NavMeshPolyRef startRef, const Vector3f& sta
     // folded polygons (bad data) can hand the ray back and forth: such a run ends the walk.
     constexpr int kMaxStalledSteps = 16;
     int stalled = 0;
+    float furthest = -1.0f;
     while (cur)
     {
         const NavMeshTile* tile;
@@ -289,8 +290,10 @@ NavMeshStatus NavMeshQuery::Raycast(NavMeshPolyRef startRef, const Vector3f& sta
         if (!clipped)
             segMax = -1;
         if (tmax > hit->t)
-        {
             hit->pathCost += (tmax - hit->t) * filter.GetAreaCost(poly->area);
+        if (tmax > furthest)
+        {
+            furthest = tmax;
             stalled = 0;
         }
         else if (++stalled > kMaxStalledSteps)
