@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Modules/AI/Components/NavMeshObstacle.h"
 #include "Modules/AI/Components/OffMeshLink.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -146,6 +147,39 @@ void NavMeshManager::RegisterOffMeshLink(OffMeshLink* link, int32_t& outIndex)
         CreateNavMesh();
     outIndex = (int32_t)m_OffMeshLinks.size();
     m_OffMeshLinks.push_back(link);
+}
+
+void NavMeshManager::RegisterObstacle(NavMeshObstacle* obstacle, int32_t& outIndex)
+{
+    if (!m_NavMesh)
+        CreateNavMesh();
+    outIndex = (int32_t)m_Obstacles.size();
+    m_Obstacles.push_back(obstacle);
+}
+
+void NavMeshManager::UnregisterObstacle(int32_t& index)
+{
+    if (index < 0 || (size_t)index >= m_Obstacles.size())
+        return;
+    NavMeshObstacle* moved = m_Obstacles.back();
+    m_Obstacles[(size_t)index] = moved;
+    moved->ManagerHandle() = index;
+    m_Obstacles.pop_back();
+    index = -1;
+    DestroyNavMeshIfUnused();
+}
+
+void NavMeshManager::UpdateCarvingObstacles()
+{
+    if (m_Obstacles.empty())
+        return;
+    const float deltaTime = TimeManagerExists() ? GetTimeManager().GetDeltaTime() : 0.0f;
+    for (NavMeshObstacle* obstacle : m_Obstacles)
+    {
+        // Until transforms report their changes here, every obstacle is measured against its snapshot.
+        obstacle->MarkTransformChanged();
+        obstacle->UpdateState(deltaTime);
+    }
 }
 
 void NavMeshManager::UnregisterOffMeshLink(int32_t& index)

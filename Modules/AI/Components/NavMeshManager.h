@@ -14,6 +14,7 @@
 namespace Nav
 {
 
+class NavMeshObstacle;
 class OffMeshLink;
 
 struct SurfaceInstance
@@ -134,6 +135,9 @@ public:
     void RegisterOffMeshLink(OffMeshLink* link, int32_t& outIndex);
     void UnregisterOffMeshLink(int32_t& index);
     size_t GetOffMeshLinkComponentCount() const { return m_OffMeshLinks.size(); }
+    void RegisterObstacle(NavMeshObstacle* obstacle, int32_t& outIndex);
+    void UnregisterObstacle(int32_t& index);
+    size_t GetObstacleCount() const { return m_Obstacles.size(); }
 
     // Settings forwarded to the crowd.
     void SetAvoidancePredictionTime(float t) { m_AvoidancePredictionTime = t > 0.0f ? t : 0.0f; }
@@ -172,7 +176,8 @@ public:
 
     // Frame hooks.
     void Update();
-    void UpdateCarvingObstacles() {}
+    // Lets every obstacle update its moving state (carving and avoidance take it from there).
+    void UpdateCarvingObstacles();
     void UpdateCarving() {}
 
 private:
@@ -203,6 +208,7 @@ private:
     NavArray<SurfaceInstance> m_Surfaces; // sorted by handle
     dynamic_array<SceneNavMeshData> m_SceneData{kMemDynamicArray};
     dynamic_array<OffMeshLink*> m_OffMeshLinks{kMemDynamicArray};
+    dynamic_array<NavMeshObstacle*> m_Obstacles{kMemDynamicArray};
 };
 
 void InitializeNavMeshManager();
