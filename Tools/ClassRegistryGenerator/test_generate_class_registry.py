@@ -12,6 +12,17 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 GENERATOR = os.path.join(HERE, "generate_class_registry.py")
 ENGINE_LIST = os.path.join(HERE, "..", "..", "Runtime", "BaseClasses", "EngineClasses.toml")
+OBJECT_MODEL_CMAKE = os.path.join(HERE, "..", "..", "Runtime", "BaseClasses", "CMakeLists.txt")
+
+
+def engine_class_libraries():
+    """The libraries the build passes to the generator: its set(VELMO_CLASS_LIBRARIES ...) line."""
+    with open(OBJECT_MODEL_CMAKE, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("set(VELMO_CLASS_LIBRARIES ") and line.endswith(")"):
+                return line[len("set(VELMO_CLASS_LIBRARIES "):-1].split()
+    raise AssertionError("no VELMO_CLASS_LIBRARIES in " + OBJECT_MODEL_CMAKE)
 
 VALID = """
 [attributes]
@@ -140,7 +151,7 @@ class GeneratedOutput(unittest.TestCase):
 
     def test_engine_class_list_is_valid(self):
         with open(ENGINE_LIST, encoding="utf-8") as f:
-            result, outputs = run_generator(f.read(), ["player"])
+            result, outputs = run_generator(f.read(), engine_class_libraries())
         self.assertEqual(0, result.returncode, result.stderr)
         self.assertIn("inline constexpr int kEngineClassCount = 203;", outputs["ClassIDs.h"])
         self.assertIn("inline constexpr int kEngineNonObjectTypeCount = 12;", outputs["ClassIDs.h"])

@@ -1,6 +1,7 @@
 #include "Modules/AI/NavMesh/NavMesh.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Modules/AI/NavMesh/NavMeshGeometry.h"
@@ -199,7 +200,9 @@ NavMeshStatus NavMesh::ResolvePolyRef(NavMeshPolyRef ref, const NavMeshTile** ti
     if (index >= m_Tiles.size())
         return kNavMeshFailure | kNavMeshInvalidParam;
     const NavMeshTile& t = m_Tiles[index];
-    if (t.salt != DecodeSalt(ref) || t.header == nullptr || DecodePolyIndex(ref) >= (uint32_t)t.header->polyCount)
+    // The polygon count is the tile's own (one link head per polygon), so a reference can be checked
+    // without reading the tile data.
+    if (t.salt != DecodeSalt(ref) || t.header == nullptr || DecodePolyIndex(ref) >= t.linkHeads.size())
         return kNavMeshFailure | kNavMeshInvalidParam;
     if (tile)
         *tile = &t;
@@ -337,6 +340,8 @@ NavMeshStatus NavMesh::AddTile(uint8_t* data, int32_t dataSize, uint32_t flags, 
     NavMeshTile& tile = m_Tiles[index];
     tile.surfaceID = surfaceID;
     tile.header = header;
+    tile.gridX = header->x;
+    tile.gridY = header->y;
     tile.verts = reinterpret_cast<const Vector3f*>(data + layout.verts);
     tile.polys = reinterpret_cast<const NavMeshPoly*>(data + layout.polys);
     tile.detailMeshes = reinterpret_cast<const NavMeshPolyDetail*>(data + layout.detailMeshes);
@@ -369,7 +374,11 @@ NavMeshStatus NavMesh::AddTile(uint8_t* data, int32_t dataSize, uint32_t flags, 
     for (int d = 0; d < 4; ++d)
     {
         const int side = d * 2;
-        const NavMeshTile* neighbour = GetTileAt(surfaceID, tx + kDx[d], ty + kDy[d]);
+        // Grid coordinates come from the blob: a tile at the edge of the 32-bit grid has no neighbour there.
+        const int64_t nx = (int64_t)tx + kDx[d], ny = (int64_t)ty + kDy[d];
+        if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX)
+            continue;
+        const NavMeshTile* neighbour = GetTileAt(surfaceID, (int32_t)nx, (int32_t)ny);
         if (!neighbour)
             continue;
         const int32_t nIndex = (int32_t)(neighbour - m_Tiles.data());
@@ -425,17 +434,19 @@ NavMeshStatus NavMesh::RemoveTile(NavMeshPolyRef ref, int32_t surfaceID, uint8_t
     if (index >= m_Tiles.size() || m_Tiles[index].salt != DecodeSalt(ref) || m_Tiles[index].header == nullptr)
         return kNavMeshFailure | kNavMeshInvalidParam;
 
+    // Only the tile's own copies are read here: the caller may already have released the data (a
+    // rebuilt asset frees replaced tiles before the surface drops them).
     {
-        const NavMeshDataHeader* header = m_Tiles[index].header;
+        const NavMeshTile& tile = m_Tiles[index];
         NavMeshSurface& surface = FindOrCreateSurface(surfaceID);
-        auto it = std::lower_bound(surface.tiles.begin(), surface.tiles.end(), std::make_pair(header->x, header->y),
+        auto it = std::lower_bound(surface.tiles.begin(), surface.tiles.end(), std::make_pair(tile.gridX, tile.gridY),
                                    TileMapLess);
-        if (it != surface.tiles.end() && it->x == header->x && it->y == header->y && it->tileIndex == (int32_t)index)
+        if (it != surface.tiles.end() && it->x == tile.gridX && it->y == tile.gridY && it->tileIndex == (int32_t)index)
             surface.tiles.erase(it);
     }
 
     const NavMeshPolyRef base = EncodeTileRef(m_Tiles[index].salt, index);
-    const int32_t polyCount = m_Tiles[index].header->polyCount;
+    const int32_t polyCount = (int32_t)m_Tiles[index].linkHeads.size();
     for (int32_t i = 0; i < polyCount; ++i)
     {
         const NavMeshPolyRef polyRef = base | (uint32_t)i;

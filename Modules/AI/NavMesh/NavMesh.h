@@ -38,6 +38,8 @@ struct NavMeshTile
     Quaternionf rotation;
     Vector3f position;
     uint32_t transformed = 0;
+    // Copies kept for removal, which must not read the data.
+    int32_t gridX = 0, gridY = 0;
 
     Vector3f WorldToTile(const Vector3f& p) const { return transformed ? Conjugate(rotation) * (p - position) : p; }
     Vector3f TileToWorld(const Vector3f& p) const { return transformed ? rotation * p + position : p; }

@@ -1,7 +1,6 @@
 #include "Modules/AI/NavMesh/NavMeshNodePool.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace Nav
 {
@@ -25,7 +24,7 @@ NavMeshNodePool::NavMeshNodePool(int maxNodes, int hashSize)
     : m_Nodes((size_t)maxNodes), m_First((size_t)hashSize, kNodeNull), m_Next((size_t)maxNodes, kNodeNull),
       m_MaxNodes(std::min(maxNodes, 65535)), m_HashSize(hashSize)
 {
-    std::memset(m_Nodes.data(), 0, sizeof(NavMeshNode) * m_Nodes.size());
+    // The node array is value-initialised: zero-filled.
 }
 
 void NavMeshNodePool::Clear()

@@ -18,6 +18,21 @@ int NextPow2AtLeast(int v)
     return p;
 }
 
+// Where pos lies between a and b by its distances to them: 0 at a, 1 at b.
+float DistanceRatio(const Vector3f& pos, const Vector3f& a, const Vector3f& b)
+{
+    const float d0 = Distance(pos, a), d1 = Distance(pos, b);
+    return (d0 + d1) > 0.0f ? d0 / (d0 + d1) : 0.0f;
+}
+
+// The part of the segment a-b that a link covers (bmin and bmax in 255ths of the segment).
+void ClipToLinkRange(const NavMeshPolyLink& link, Vector3f& a, Vector3f& b)
+{
+    const Vector3f d = b - a;
+    b = a + d * std::min(link.bmax / 255.0f, 1.0f);
+    a = a + d * (link.bmin / 255.0f);
+}
+
 class QueryNearest : public NavMeshProcessCallback
 {
 public:
@@ -89,6 +104,8 @@ bool PointInPolygonXZ(const Vector3f& p, const Vector3f* verts, int count)
 float DistancePtPolyEdgesSqr(const Vector3f& p, const Vector3f* verts, int count, int* edge, float* t)
 {
     float best = FLT_MAX;
+    *edge = 0;
+    *t = 0.0f;
     for (int j = 0; j < count; ++j)
     {
         float tt;
@@ -110,7 +127,19 @@ NavMeshQuery::NavMeshQuery(const NavMesh* mesh, int maxNodes) : m_Mesh(mesh), m_
         maxNodes = std::min(maxNodes, 65535);
         m_NodePool.reset(new NavMeshNodePool(maxNodes, NextPow2AtLeast(std::max(1, maxNodes / 4))));
         m_OpenList.reset(new NavMeshNodeQueue(maxNodes));
+        m_Heuristics.resize((size_t)maxNodes);
     }
+}
+
+NavMeshNode* NavMeshQuery::StartTinySearch(NavMeshPolyRef startRef)
+{
+    m_TinyNodePool.Clear();
+    NavMeshNode* node = m_TinyNodePool.GetNode(startRef);
+    node->SetParentIndex(0);
+    node->cost = 0.0f;
+    node->total = 0.0f;
+    node->flags |= kNodeClosed;
+    return node;
 }
 
 bool NavMeshQuery::IsValidPolyRef(NavMeshPolyRef ref, const QueryFilter& filter) const
@@ -169,10 +198,8 @@ NavMeshStatus NavMeshQuery::GetPolyHeight(NavMeshPolyRef ref, const Vector3f& po
             return kNavMeshFailure | kNavMeshInvalidParam;
         const Vector3f& a = con->ends[0].seg[0];
         const Vector3f& b = con->ends[1].seg[0];
-        const float d0 = Distance(pos, a), d1 = Distance(pos, b);
-        const float t = (d0 + d1) > 0.0f ? d0 / (d0 + d1) : 0.0f;
         if (height)
-            *height = a.y + (b.y - a.y) * t;
+            *height = a.y + (b.y - a.y) * DistanceRatio(pos, a, b);
         return kNavMeshSuccess;
     }
     const NavMeshTile* tile;
@@ -262,8 +289,7 @@ NavMeshStatus NavMeshQuery::ProjectToPoly(Vector3f* projected, NavMeshPolyRef re
             return kNavMeshFailure | kNavMeshInvalidParam;
         const Vector3f m0 = (con->ends[0].seg[0] + con->ends[0].seg[1]) * 0.5f;
         const Vector3f m1 = (con->ends[1].seg[0] + con->ends[1].seg[1]) * 0.5f;
-        const float d0 = Distance(pos, m0), d1 = Distance(pos, m1);
-        *projected = Lerp(m0, m1, (d0 + d1) > 0.0f ? d0 / (d0 + d1) : 0.0f);
+        *projected = Lerp(m0, m1, DistanceRatio(pos, m0, m1));
         return kNavMeshSuccess;
     }
     const NavMeshTile* tile;
@@ -301,36 +327,36 @@ NavMeshStatus NavMeshQuery::GetPortalSegment(NavMeshPolyRef from, NavMeshPolyRef
     const NavMeshPolyLink* link = m_Mesh->GetFirstLink(from);
     while (link && link->ref != to)
         link = m_Mesh->GetLink(link->next);
-    const bool offMesh = IsOffMeshRef(from) || IsOffMeshRef(to);
     if (!link)
-        return offMesh ? kNavMeshFailure : (kNavMeshFailure | kNavMeshInvalidParam);
-    const bool partial = link->bmin != 0 || link->bmax != 255;
-    if (offMesh)
+        return (IsOffMeshRef(from) || IsOffMeshRef(to)) ? kNavMeshFailure : (kNavMeshFailure | kNavMeshInvalidParam);
+    const NavMeshTile* tile = nullptr;
+    const NavMeshPoly* poly = nullptr;
+    if (!IsOffMeshRef(from))
+        m_Mesh->ResolvePolyRef(from, &tile, &poly);
+    return PortalOfLink(from, tile, poly, *link, left, right);
+}
+
+NavMeshStatus NavMeshQuery::PortalOfLink(NavMeshPolyRef from, const NavMeshTile* tile, const NavMeshPoly* poly,
+                                         const NavMeshPolyLink& link, Vector3f* left, Vector3f* right) const
+{
+    const bool partial = link.bmin != 0 || link.bmax != 255;
+    if (IsOffMeshRef(from) || IsOffMeshRef(link.ref))
     {
-        const OffMeshConnection* con = m_Mesh->GetOffMeshConnectionByRef(IsOffMeshRef(from) ? from : to);
-        const OffMeshConnectionEnd& end = con->ends[link->edge ? 1 : 0];
+        const OffMeshConnection* con = m_Mesh->GetOffMeshConnectionByRef(IsOffMeshRef(from) ? from : link.ref);
+        if (!con)
+            return kNavMeshFailure;
+        const OffMeshConnectionEnd& end = con->ends[link.edge ? 1 : 0];
         Vector3f a = end.seg[0], b = end.seg[1];
         if (partial)
-        {
-            const Vector3f d = b - a;
-            b = a + d * std::min(link->bmax / 255.0f, 1.0f);
-            a = a + d * (link->bmin / 255.0f);
-        }
+            ClipToLinkRange(link, a, b);
         *left = a;
         *right = b;
         return kNavMeshSuccess;
     }
-    const NavMeshTile* tile;
-    const NavMeshPoly* poly;
-    m_Mesh->ResolvePolyRef(from, &tile, &poly);
-    Vector3f a = tile->verts[poly->verts[link->edge]];
-    Vector3f b = tile->verts[poly->verts[(link->edge + 1) % poly->vertCount]];
-    if (link->side != kLinkSideInternal && partial)
-    {
-        const Vector3f d = b - a;
-        b = a + d * std::min(link->bmax / 255.0f, 1.0f);
-        a = a + d * (link->bmin / 255.0f);
-    }
+    Vector3f a = tile->verts[poly->verts[link.edge]];
+    Vector3f b = tile->verts[poly->verts[(link.edge + 1) % poly->vertCount]];
+    if (link.side != kLinkSideInternal && partial)
+        ClipToLinkRange(link, a, b);
     *left = tile->TileToWorld(a);
     *right = tile->TileToWorld(b);
     return kNavMeshSuccess;

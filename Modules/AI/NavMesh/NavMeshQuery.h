@@ -74,6 +74,9 @@ public:
 
     bool IsValidPolyRef(NavMeshPolyRef ref, const QueryFilter& filter) const;
 
+    // The breadth-first walks of the local queries keep at most this many polygons queued.
+    static constexpr int kMaxWalkQueue = 48;
+
 private:
     struct SearchState
     {
@@ -90,6 +93,11 @@ private:
     float TilePolyHeight(const NavMeshTile& tile, const NavMeshPoly& poly, const Vector3f& p) const;
     NavMeshStatus ClosestOnOutline(NavMeshPolyRef ref, const Vector3f& pos, Vector3f* closest, bool withHeight) const;
     void ReverseChain(NavMeshNode* last, int* length);
+    // The portal through one link of `from` (tile and poly resolved for a polygon, null for a connection).
+    NavMeshStatus PortalOfLink(NavMeshPolyRef from, const NavMeshTile* tile, const NavMeshPoly* poly,
+                               const NavMeshPolyLink& link, Vector3f* left, Vector3f* right) const;
+    // Clears the tiny pool and returns the start node of a breadth-first walk, closed, without parent.
+    NavMeshNode* StartTinySearch(NavMeshPolyRef startRef);
     int AppendCrossings(int start, int end, const Vector3f& target, const NavMeshPolyRef* path, Vector3f* points,
                         uint8_t* flags, NavMeshPolyRef* refs, int count, int maxPoints) const;
 
@@ -98,6 +106,7 @@ private:
     NavMeshNodePool m_TinyNodePool;
     std::unique_ptr<NavMeshNodePool> m_NodePool;
     std::unique_ptr<NavMeshNodeQueue> m_OpenList;
+    NavArray<float> m_Heuristics; // per node of the node pool, set when the node is first reached
 };
 
 // Geometry helpers of the queries (xz plane).

@@ -69,14 +69,9 @@ NavMeshStatus NavMeshQuery::CollectLocalPolygons(NavMeshPolyRef startRef, const 
     *count = 0;
     if (!startRef || !m_Mesh->IsLivePolyRef(startRef))
         return kNavMeshFailure | kNavMeshInvalidParam;
-    constexpr int kMaxStack = 48;
-    NavMeshNode* stack[kMaxStack];
+    NavMeshNode* stack[kMaxWalkQueue];
     int head = 0, tail = 0;
-    m_TinyNodePool.Clear();
-    NavMeshNode* startNode = m_TinyNodePool.GetNode(startRef);
-    startNode->SetParentIndex(0);
-    startNode->flags |= kNodeClosed;
-    stack[tail++] = startNode;
+    stack[tail++] = StartTinySearch(startRef);
     const float radiusSqr = radius * radius;
     NavMeshStatus status = kNavMeshSuccess;
     int n = 0;
@@ -151,7 +146,7 @@ NavMeshStatus NavMeshQuery::CollectLocalPolygons(NavMeshPolyRef startRef, const 
             }
             else
                 status |= kNavMeshBufferTooSmall;
-            if (tail < kMaxStack)
+            if (tail < kMaxWalkQueue)
                 stack[tail++] = neighbour;
         }
     }

@@ -166,16 +166,9 @@ NavMeshStatus NavMeshQuery::SlideAlongMesh(NavMeshPolyRef startRef, const Vector
     const Vector3f start = startTile->WorldToTile(startPos);
     const Vector3f end = startTile->WorldToTile(endPos);
 
-    constexpr int kMaxStack = 48;
-    NavMeshNode* stack[kMaxStack];
+    NavMeshNode* stack[kMaxWalkQueue];
     int head = 0, tail = 0;
-    m_TinyNodePool.Clear();
-    NavMeshNode* startNode = m_TinyNodePool.GetNode(startRef);
-    startNode->SetParentIndex(0);
-    startNode->cost = 0.0f;
-    startNode->total = 0.0f;
-    startNode->flags |= kNodeClosed;
-    stack[tail++] = startNode;
+    stack[tail++] = StartTinySearch(startRef);
 
     Vector3f bestPos = start;
     float bestDist = FLT_MAX;
@@ -218,7 +211,7 @@ NavMeshStatus NavMeshQuery::SlideAlongMesh(NavMeshPolyRef startRef, const Vector
                 anyNeighbour = true;
                 node->SetParentIndex(m_TinyNodePool.GetNodeIndex(cur));
                 node->flags |= kNodeClosed;
-                if (tail < kMaxStack)
+                if (tail < kMaxWalkQueue)
                     stack[tail++] = node;
             }
             if (!anyNeighbour)
@@ -276,6 +269,11 @@ NavMeshStatus NavMeshQuery::Raycast(NavMeshPolyRef startRef, const Vector3f& sta
     NavMeshStatus status = kNavMeshSuccess;
     int n = 0;
     NavMeshPolyRef cur = startRef;
+    // On a sound mesh every step moves the ray on, except a few at a shared vertex. Overlapping or
+    // folded polygons (bad data) can hand the ray back and forth: such a run ends the walk.
+    constexpr int kMaxStalledSteps = 16;
+    int stalled = 0;
+    float furthest = -1.0f;
     while (cur)
     {
         const NavMeshTile* tile;
@@ -293,6 +291,13 @@ NavMeshStatus NavMeshQuery::Raycast(NavMeshPolyRef startRef, const Vector3f& sta
             segMax = -1;
         if (tmax > hit->t)
             hit->pathCost += (tmax - hit->t) * filter.GetAreaCost(poly->area);
+        if (tmax > furthest)
+        {
+            furthest = tmax;
+            stalled = 0;
+        }
+        else if (++stalled > kMaxStalledSteps)
+            break;
         if (path && n < maxPath)
             path[n++] = cur;
         else

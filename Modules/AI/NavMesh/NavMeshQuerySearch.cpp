@@ -80,7 +80,11 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
                 *doneIterations = iter;
             return m_Query.status;
         }
-        const float bestCost = filter.GetCost(*m_Mesh, bestRef);
+        const NavMeshTile* bestTile = nullptr;
+        const NavMeshPoly* bestPoly = nullptr;
+        if (!IsOffMeshRef(bestRef))
+            m_Mesh->ResolvePolyRef(bestRef, &bestTile, &bestPoly);
+        const float bestCost = bestPoly ? filter.GetAreaCost(bestPoly->area) : filter.GetCost(*m_Mesh, bestRef);
         for (const NavMeshPolyLink* link = m_Mesh->GetFirstLink(bestRef); link; link = m_Mesh->GetLink(link->next))
         {
             const NavMeshPolyRef neighbourRef = link->ref;
@@ -94,10 +98,11 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
                 m_Query.status |= kNavMeshOutOfNodes;
                 continue;
             }
-            if ((neighbour->flags & (kNodeOpen | kNodeClosed)) == 0)
+            const bool isNew = (neighbour->flags & (kNodeOpen | kNodeClosed)) == 0;
+            if (isNew)
             {
                 Vector3f left, right;
-                if (NavMeshStatusFailed(GetPortalSegment(bestRef, neighbourRef, &left, &right)))
+                if (NavMeshStatusFailed(PortalOfLink(bestRef, bestTile, bestPoly, *link, &left, &right)))
                     continue;
                 if (SqrMagnitude(right - left) > 0.0001f)
                 {
@@ -118,10 +123,16 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
             }
             else
             {
-                Vector3f closest;
-                if (NavMeshStatusFailed(NearestPointOnPolyOutline(neighbourRef, m_Query.endPos, &closest)))
-                    continue;
-                heuristic = Distance(m_Query.endPos, closest) * kHeuristicScale;
+                // The end position is fixed for the search: a polygon's heuristic is computed once.
+                float& cached = m_Heuristics[m_NodePool->GetNodeIndex(neighbour) - 1];
+                if (isNew)
+                {
+                    Vector3f closest;
+                    if (NavMeshStatusFailed(NearestPointOnPolyOutline(neighbourRef, m_Query.endPos, &closest)))
+                        continue;
+                    cached = Distance(m_Query.endPos, closest) * kHeuristicScale;
+                }
+                heuristic = cached;
             }
             if (heuristic < m_Query.lastBestNodeCost)
             {

@@ -1,5 +1,6 @@
 #include "Modules/AI/NavMesh/NavMeshTileData.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace Nav
@@ -80,6 +81,14 @@ bool ValidateDetail(const NavMeshDataHeader& h, const NavMeshPoly* polys, const 
     return true;
 }
 
+bool AllFinite(const float* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return false;
+    return true;
+}
+
 bool ValidateTree(const NavMeshDataHeader& h, const NavMeshBVNode* nodes)
 {
     // Readers walk nodes 0 .. bvNodeCount - 2; an escape may land at most on that end.
@@ -140,6 +149,11 @@ NavMeshStatus ValidateNavMeshTileData(const void* data, size_t size)
     // Polygon indices are 16 bits in a reference and internal neighbours are positive 16-bit numbers;
     // every polygon needs its detail sub-mesh.
     if (h.polyCount > kNavMeshMaxTilePolys || h.vertCount > 0xFFFF || h.detailMeshCount < h.polyCount)
+        return kNavMeshFailure;
+    // Positions feed every query: a non-finite one is refused like a bad index.
+    if (!AllFinite(h.bmin, 3) || !AllFinite(h.bmax, 3) || !std::isfinite(h.bvQuantFactor) ||
+        !AllFinite(reinterpret_cast<const float*>(bytes + layout.verts), (size_t)h.vertCount * 3) ||
+        !AllFinite(reinterpret_cast<const float*>(bytes + layout.detailVerts), (size_t)h.detailVertCount * 3))
         return kNavMeshFailure;
     const NavMeshPoly* polys = reinterpret_cast<const NavMeshPoly*>(bytes + layout.polys);
     if (!ValidatePolygons(h, polys))

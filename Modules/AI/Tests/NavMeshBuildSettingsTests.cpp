@@ -18,6 +18,15 @@ struct ValidationCase
     std::function<void(const NavMeshBuildSettings&)> check;
 };
 
+bool SameSettings(const NavMeshBuildSettings& a, const NavMeshBuildSettings& b)
+{
+    return a.agentTypeID == b.agentTypeID && a.agentRadius == b.agentRadius && a.agentHeight == b.agentHeight &&
+           a.agentSlope == b.agentSlope && a.agentClimb == b.agentClimb && a.ledgeDropHeight == b.ledgeDropHeight &&
+           a.maxJumpAcrossDistance == b.maxJumpAcrossDistance && a.minRegionArea == b.minRegionArea &&
+           a.manualCellSize == b.manualCellSize && a.cellSize == b.cellSize && a.manualTileSize == b.manualTileSize &&
+           a.tileSize == b.tileSize && a.accuratePlacement == b.accuratePlacement && a.debug.m_Flags == b.debug.m_Flags;
+}
+
 TEST(NavMeshBuildSettings, ValidationClampsAndReports)
 {
     const ValidationCase cases[] = {
@@ -66,7 +75,7 @@ TEST(NavMeshBuildSettings, ValidationClampsAndReports)
         std::vector<core::string> report;
         ValidateBuildSettings(withReport, &report, in, bounds);
         ValidateBuildSettings(withoutReport, nullptr, in, bounds);
-        EXPECT_EQ(0, std::memcmp(&withReport, &withoutReport, sizeof(withReport))) << c.name;
+        EXPECT_TRUE(SameSettings(withReport, withoutReport)) << c.name;
         ASSERT_EQ(c.messages.size(), report.size()) << c.name << ": " << (report.empty() ? "" : report[0].c_str());
         for (size_t i = 0; i < report.size(); ++i)
             EXPECT_EQ(0u, report[i].find(c.messages[i])) << c.name << ": " << report[i].c_str();

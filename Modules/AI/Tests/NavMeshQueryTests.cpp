@@ -149,7 +149,9 @@ TEST_F(MazeQueryFixture, CorridorsAndCornersMatchDetour)
             EXPECT_NEAR(dtCorners[i * 3 + 2], corners[i].z, 1e-4f);
             EXPECT_EQ(dtFlags[i], flags[i]);
             if (i + 1 < count) // Detour leaves the end point's reference 0
+            {
                 EXPECT_EQ(nav->decodePolyIdPoly(dtRefs[i]), DecodePolyIndex(refs[i]));
+            }
         }
     }
 }
@@ -180,7 +182,9 @@ TEST_F(MazeQueryFixture, RaycastsMatchDetour)
         for (int i = 0; i < n; ++i)
             EXPECT_EQ(nav->decodePolyIdPoly(dtPath[i]), DecodePolyIndex(path[i]));
         if (hit.t == 1.0f)
+        {
             EXPECT_EQ(Vector3f::zero, hit.normal);
+        }
     }
 }
 
@@ -318,6 +322,30 @@ TEST(NavMeshQuery, SlideWallsAndSegmentsOnSmallMeshes)
     EXPECT_EQ(0, nl);
     ASSERT_EQ(kNavMeshSuccess, query.CollectLocalPolygons(tile | 0, {0.5f, 0, 0.5f}, 2.0f, filter, local, nullptr, &nl, 4));
     EXPECT_EQ(3, nl);
+}
+
+TEST(NavMeshQuery, RaycastEndsOnPolygonsThatHandTheRayBackAndForth)
+{
+    // Two polygons over the same square, each naming the other across its +x edge: bad data that passes
+    // the index checks. The ray must end instead of walking between them forever.
+    TestPolyMesh grid = MakeGridMesh({"."}, 2, 0.5f);
+    grid.polys.insert(grid.polys.end(), grid.polys.begin(), grid.polys.end());
+    grid.polys[grid.nvp + 2] = 1;
+    grid.polys[2 * grid.nvp + grid.nvp + 2] = 0;
+    grid.flags.push_back(1);
+    grid.areas.push_back(0);
+    TestTileBlob blob = WriteTestTile(grid);
+    NavMesh mesh;
+    NavMeshPolyRef tile;
+    ASSERT_EQ(kNavMeshSuccess, mesh.AddTile(blob.data(), blob.size(), 0, 1, &tile));
+    NavMeshQuery query(&mesh, 16);
+    QueryFilter filter;
+    NavMeshRaycastHit hit;
+    NavMeshPolyRef path[64];
+    int n = 0;
+    query.Raycast(tile | 0, {0.5f, 0, 0.5f}, {3.0f, 0, 0.5f}, filter, &hit, path, &n, 64);
+    EXPECT_LT(n, 64);
+    EXPECT_FLOAT_EQ(0.2f, hit.t);
 }
 
 TEST(NavMeshQuery, HalfCoveredBorderEdgeGivesPortalAndWall)

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "Modules/AI/NavMesh/NavMeshTileData.h"
 #include "Modules/AI/Tests/NavTestMesh.h"
@@ -79,6 +80,10 @@ TEST(NavMeshTileData, ValidationRefusesDamagedBlobs)
                      break;
                  }
          }},
+        {"non-finite vertex", kNavMeshFailure,
+         [](Blob& b) { b.At<float>(b.Layout().verts)[4] = std::numeric_limits<float>::quiet_NaN(); }},
+        {"infinite bounds", kNavMeshFailure,
+         [](Blob& b) { b.Header().bmax[1] = std::numeric_limits<float>::infinity(); }},
         {"tree escape past the end", kNavMeshFailure,
          [](Blob& b) { b.At<NavMeshBVNode>(b.Layout().bvNodes)[0].i = -8; }},
     };

@@ -5,7 +5,11 @@
 #include <DetourNavMeshBuilder.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include <map>
 
 namespace Nav
@@ -145,6 +149,14 @@ std::vector<std::string> MakeMazeRows(int cellsX, int cellsZ, uint32_t seed)
     return rows;
 }
 
+void NavMeshDataDeleter::operator()(NavMeshData* data) const { Object::DeleteObject(data); }
+
+NavMeshDataPtr NewTestNavMeshData()
+{
+    return NavMeshDataPtr(static_cast<NavMeshData*>(Object::CreateObjectOfType(
+        TypeOf<NavMeshData>(), TypeOf<NavMeshData>(), 0, kMemBaseObject, kCreateObjectDefault)));
+}
+
 TestTileBlob WriteTestTile(const TestPolyMesh& mesh)
 {
     TestTileBlob blob;
@@ -158,8 +170,11 @@ dtNavMesh* MakeDetourMesh(const std::vector<const TestPolyMesh*>& tiles, float t
     dtNavMeshParams params{};
     params.tileWidth = tileWorldSize;
     params.tileHeight = tileWorldSize;
-    params.maxTiles = 64;
-    params.maxPolys = 1024;
+    int maxPolys = 1;
+    for (const TestPolyMesh* mesh : tiles)
+        maxPolys = std::max(maxPolys, mesh->PolyCount());
+    params.maxTiles = 16;
+    params.maxPolys = maxPolys;
     nav->init(&params);
     for (const TestPolyMesh* mesh : tiles)
     {

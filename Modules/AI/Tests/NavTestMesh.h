@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "Modules/AI/Components/NavMeshData.h"
 #include "Modules/AI/NavMesh/NavMeshTileCreateParams.h"
 
 class dtNavMesh;
@@ -52,6 +55,14 @@ struct TestTileBlob
     int32_t size() const { return (int32_t)bytes.size(); }
 };
 TestTileBlob WriteTestTile(const TestPolyMesh& mesh);
+
+// A run-time NavMeshData object, deleted through the object model when the pointer goes.
+struct NavMeshDataDeleter
+{
+    void operator()(NavMeshData* data) const;
+};
+using NavMeshDataPtr = std::unique_ptr<NavMeshData, NavMeshDataDeleter>;
+NavMeshDataPtr NewTestNavMeshData();
 
 // The same polygon mesh as a Detour tile in a new Detour mesh (tile width = the map's world width).
 dtNavMesh* MakeDetourMesh(const std::vector<const TestPolyMesh*>& tiles, float tileWorldSize);
