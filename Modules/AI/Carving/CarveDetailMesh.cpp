@@ -1,6 +1,7 @@
 #include "Modules/AI/Carving/CarveDetailMesh.h"
 
 #include "Modules/AI/Carving/CarveGeometry2D.h"
+#include "Modules/AI/NavMesh/ObstacleShapeGeometry.h"
 #include "Modules/AI/NavMesh/NavMeshGeometry.h"
 
 #include <algorithm>
@@ -235,7 +236,7 @@ namespace
 class HullClipCallback : public QueryDetailBVTreeCallback
 {
 public:
-    HullClipCallback(const std::vector<CarvePlane>& planes, std::vector<Vector2f>& points, float eps)
+    HullClipCallback(const std::vector<CarvePlane>& planes, dynamic_array<Vector2f>& points, float eps)
         : m_planes(planes), m_points(points), m_eps(eps)
     {
     }
@@ -257,7 +258,7 @@ public:
 
 private:
     const std::vector<CarvePlane>& m_planes;
-    std::vector<Vector2f>& m_points;
+    dynamic_array<Vector2f>& m_points;
     std::vector<Vector3f> m_poly;
     std::vector<Vector3f> m_scratch;
     float m_eps;
@@ -313,7 +314,7 @@ void BuildDetailHulls(std::vector<DynamicMesh::DetailHull>& out, const std::vect
     const NavMeshDataHeader& h = *tile.header;
     const float tileMinX = h.bmin[0] - center.x, tileMaxX = h.bmax[0] - center.x;
     const float tileMinZ = h.bmin[2] - center.z, tileMaxZ = h.bmax[2] - center.z;
-    std::vector<Vector2f> points, outline;
+    dynamic_array<Vector2f> points(kMemAI), outline(kMemAI);
     for (DynamicMesh::DetailHull& island : islands)
     {
         points.clear();

@@ -2,6 +2,7 @@
 
 #include "Modules/AI/Carving/CarveDetailMesh.h"
 #include "Modules/AI/Carving/CarveGeometry2D.h"
+#include "Modules/AI/NavMesh/ObstacleShapeGeometry.h"
 #include "Modules/AI/NavMesh/NavMeshGeometry.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Math/AABBUtility.h"
@@ -35,7 +36,7 @@ void CollectCarveShapePoints(std::vector<Vector3f>& points, const NavMeshObstacl
     points.clear();
     const Vector3f c = shape.center - tileCenter;
     const Vector3f& e = shape.extents;
-    if (shape.shape == kCarveShapeBox)
+    if (shape.shape == kObstacleShapeBox)
     {
         for (int i = 0; i < 8; ++i)
         {
@@ -45,7 +46,7 @@ void CollectCarveShapePoints(std::vector<Vector3f>& points, const NavMeshObstacl
             points.push_back(c + shape.xAxis * (sx * e.x) + shape.yAxis * (sy * e.y) + shape.zAxis * (sz * e.z));
         }
     }
-    else if (shape.shape == kCarveShapeCapsule)
+    else if (shape.shape == kObstacleShapeCapsule)
     {
         const float r = std::max(e.x, e.z);
         const float h = std::max(e.y - r, 0.0f);
@@ -70,7 +71,7 @@ bool BuildCarveHull(std::vector<CarvePlane>& planes, MinMaxAABB& bounds, const N
                     const Vector3f& tileCenter, const Vector3f* points, int pointCount, float agentHeight, float agentRadius)
 {
     planes.clear();
-    std::vector<Vector2f> flat, outline;
+    dynamic_array<Vector2f> flat(kMemAI), outline(kMemAI);
     for (int i = 0; i < pointCount; ++i)
         flat.emplace_back(points[i].x, points[i].z);
     ConvexHull2D(outline, flat);
@@ -103,7 +104,7 @@ bool BuildCarveHull(std::vector<CarvePlane>& planes, MinMaxAABB& bounds, const N
     if (offset.size() < 3)
         return false;
 
-    bounds = MinMaxAABB(shape.bounds.GetMin() - tileCenter, shape.bounds.GetMax() - tileCenter);
+    bounds = MinMaxAABB(shape.boundsMin - tileCenter, shape.boundsMax - tileCenter);
     Vector3f bmin = bounds.GetMin(), bmax = bounds.GetMax();
     for (const Vector2f& p : offset)
     {
@@ -217,7 +218,9 @@ CarveStatus CarveNavMeshTile(uint8_t*& outData, int32_t& outSize, const uint8_t*
         local.xAxis = toSurface.MultiplyVector3(shapes[s].xAxis);
         local.yAxis = toSurface.MultiplyVector3(shapes[s].yAxis);
         local.zAxis = toSurface.MultiplyVector3(shapes[s].zAxis);
-        local.bounds = TransformMinMaxAABB(shapes[s].bounds, toSurface);
+        const MinMaxAABB surfaceBounds = TransformMinMaxAABB(MinMaxAABB(shapes[s].boundsMin, shapes[s].boundsMax), toSurface);
+        local.boundsMin = surfaceBounds.GetMin();
+        local.boundsMax = surfaceBounds.GetMax();
         CollectCarveShapePoints(points, local, c);
         if (points.empty())
             continue;

@@ -2,6 +2,7 @@
 // Carving of one tile: the baked tile blob of a surface is cut by the carve shapes of the obstacles that
 // touch it and written as a new tile blob.
 #include "Modules/AI/Carving/DynamicMesh.h"
+#include "Modules/AI/Components/NavMeshObstacle.h"
 #include "Runtime/Math/MinMaxAABB.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -12,25 +13,6 @@
 
 namespace Nav
 {
-
-enum NavMeshCarveShapeKind : int32_t
-{
-    kCarveShapeCapsule = 0,
-    kCarveShapeBox = 1,
-};
-
-// An obstacle's carve shape in world space: half extents with scale applied (a capsule keeps (radius,
-// half height, radius)), unit axes of its rotation (a capsule's long axis is yAxis) and its world box.
-struct NavMeshObstacleCarveShape
-{
-    int32_t shape = kCarveShapeBox;
-    Vector3f center;
-    Vector3f extents;
-    Vector3f xAxis;
-    Vector3f yAxis;
-    Vector3f zAxis;
-    MinMaxAABB bounds;
-};
 
 enum CarveStatus : int32_t
 {

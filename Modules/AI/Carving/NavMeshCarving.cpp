@@ -47,8 +47,6 @@ void NavMeshCarving::AddObstacle(NavMeshCarveObstacle* obstacle, int32_t& handle
     record.obstacle = obstacle;
     record.version = -1;
     record.shape = NavMeshObstacleCarveShape();
-    record.shape.extents = Vector3f::zero;
-    record.shape.shape = 0;
     record.carvedBounds = MinMaxAABB();
 }
 
@@ -97,7 +95,7 @@ void NavMeshCarving::PrepareCarving()
         record.version = version;
         m_dirtyBounds.push_back(record.carvedBounds);
         record.obstacle->GetCarveShape(record.shape);
-        record.carvedBounds = record.shape.bounds;
+        record.carvedBounds = MinMaxAABB(record.shape.boundsMin, record.shape.boundsMax);
         newBounds.push_back(record.carvedBounds);
     }
     if (newBounds.empty() && m_dirtyBounds.empty() && m_dirtySurfaces.empty())

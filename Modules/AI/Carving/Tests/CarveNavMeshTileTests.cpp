@@ -128,13 +128,14 @@ TEST(NavCarveTile, CarvedPolygonsStayOutsideTheObstacle)
 TEST(NavCarveTile, CapsuleHullIsAnOctagonWithCaps)
 {
     NavMeshObstacleCarveShape capsule;
-    capsule.shape = Nav::kCarveShapeCapsule;
+    capsule.shape = Nav::kObstacleShapeCapsule;
     capsule.center = Vector3f(2, 3, 4);
     capsule.extents = Vector3f(1, 2, 1);
     capsule.xAxis = Vector3f::xAxis;
     capsule.yAxis = Vector3f::yAxis;
     capsule.zAxis = Vector3f::zAxis;
-    capsule.bounds = MinMaxAABB(Vector3f(1, 1, 3), Vector3f(3, 5, 5));
+    capsule.boundsMin = Vector3f(1, 1, 3);
+    capsule.boundsMax = Vector3f(3, 5, 5);
     const Vector3f tileCentre(1, 0, 1);
     std::vector<Vector3f> points;
     Nav::CollectCarveShapePoints(points, capsule, tileCentre);

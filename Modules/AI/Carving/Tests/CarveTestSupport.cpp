@@ -44,13 +44,14 @@ const uint8_t* BlobBytes(const std::vector<uint32_t>& words)
 Nav::NavMeshObstacleCarveShape Box(const Vector3f& centre, const Vector3f& extents)
 {
     Nav::NavMeshObstacleCarveShape s;
-    s.shape = Nav::kCarveShapeBox;
+    s.shape = Nav::kObstacleShapeBox;
     s.center = centre;
     s.extents = extents;
     s.xAxis = Vector3f::xAxis;
     s.yAxis = Vector3f::yAxis;
     s.zAxis = Vector3f::zAxis;
-    s.bounds = MinMaxAABB(centre - extents, centre + extents);
+    s.boundsMin = centre - extents;
+    s.boundsMax = centre + extents;
     return s;
 }
 

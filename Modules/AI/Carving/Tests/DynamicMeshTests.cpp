@@ -1,6 +1,7 @@
 // Clipping, remainder pieces, merging, welding and clean-up of the carving polygon mesh.
 #include "Modules/AI/Carving/CarveGeometry2D.h"
 #include "Modules/AI/Carving/DynamicMesh.h"
+#include "Modules/AI/NavMesh/ObstacleShapeGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,7 @@ TEST(NavDynamicMesh, HullWithManyPlanesAndLongClippedOutline)
         const float a = -static_cast<float>(i) * 2.0f * 3.14159265f / static_cast<float>(sides);
         circle.emplace_back(std::cos(a), std::sin(a));
     }
-    ASSERT_GT(Nav::Turn2D(circle[0], circle[1], circle[2]), 0.0f);
+    ASSERT_GT(Nav::Turn(circle[0], circle[1], circle[2]), 0.0f);
     DynamicMesh mesh = MakeMesh({Rect(-2, -2, 2, 2)}, 0.0005f);
     DynamicMesh::DetailHull hull{PrismPlanes(circle), {0}};
     ASSERT_TRUE(mesh.ClipPolys({hull}));
@@ -166,29 +167,6 @@ TEST(NavDynamicMesh, FinalizeRemovesSliversAndLinksNeighbours)
     for (const DynamicMesh::Poly& p : same.Polys())
         for (int k = 0; k < p.vertCount; ++k)
             EXPECT_EQ(p.neis[k], 0);
-}
-
-TEST(NavCarveGeometry, HullAndSimplification)
-{
-    std::vector<Vector2f> points = {{1, 1}, {0, 0}, {0.5f, 0.5f}, {1, 0}, {0, 1}};
-    std::vector<Vector2f> hull;
-    Nav::ConvexHull2D(hull, points);
-    ASSERT_EQ(hull.size(), 4u);
-    EXPECT_EQ(hull[0].x, 0.0f);
-    EXPECT_EQ(hull[0].y, 0.0f);
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_GT(Nav::Turn2D(hull[i], hull[(i + 1) % 4], hull[(i + 2) % 4]), 0.0f);
-
-    std::vector<Vector2f> single = {{3, 3}};
-    Nav::ConvexHull2D(hull, single);
-    EXPECT_TRUE(hull.empty());
-
-    std::vector<Vector2f> square = {{0, 0}, {0, 1}, {0.5f, 1.001f}, {1, 1}, {1, 0}};
-    Nav::SimplifyPolygon2D(square, 0.01f);
-    EXPECT_EQ(square.size(), 4u);
-    std::vector<Vector2f> line = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
-    Nav::SimplifyPolygon2D(line, 0.5f);
-    EXPECT_EQ(line.size(), 2u);
 }
 
 } // namespace
