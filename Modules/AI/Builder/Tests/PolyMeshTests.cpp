@@ -139,6 +139,37 @@ TEST(NavPolyMesh, TooManyContourVerticesFailTheBuild)
     Nav::rcDeleteTilePolyMesh(mesh);
 }
 
+TEST(NavPolyMesh, MorePolygonsThanNeighbourEntriesCanNameFailTheBuild)
+{
+    // 13106 separate pentagons (65530 contour vertices): three triangles each with nvp 3 gives 39318
+    // polygons, past the 32767 a neighbour entry can name without reading as a border edge; with nvp 6
+    // each pentagon stays one polygon.
+    std::vector<std::vector<int>> outlines;
+    for (int i = 0; i < 13106; ++i)
+    {
+        const int x = (i % 115) * 5, z = (i / 115) * 5;
+        outlines.push_back({x, 0, z, 0, x, 0, z + 3, 0, x + 2, 0, z + 4, 0, x + 4, 0, z + 3, 0, x + 4, 0, z, 0});
+    }
+    HandContours contours(outlines);
+    struct Case
+    {
+        int nvp;
+        bool ok;
+        int polys;
+    };
+    for (const Case& c : {Case{3, false, 0}, Case{6, true, 13106}})
+    {
+        RecordingContext ctx;
+        Nav::rcTilePolyMesh* mesh = Nav::rcNewTilePolyMesh();
+        EXPECT_EQ(Nav::rcBuildPolyMesh(&ctx, *contours.cset, c.nvp, *mesh), c.ok) << c.nvp;
+        if (c.ok)
+            EXPECT_EQ(mesh->npolys, c.polys);
+        else
+            EXPECT_TRUE(ctx.Logged("rcBuildPolyMesh: Too many polygons 39318 (max: 32767)."));
+        Nav::rcDeleteTilePolyMesh(mesh);
+    }
+}
+
 TEST(NavPolyMesh, SeamVerticesAndBorderTagsEqualReference)
 {
     // With a border the contours carry seam vertices that the mesh removes, and open edges on the tile
