@@ -18,7 +18,6 @@ ENGINE_LIBRARIES_CMAKE = os.path.join(HERE, "..", "..", "Runtime", "BaseClasses"
 
 def engine_class_libraries():
     """The libraries the build generates registrations for (VELMO_CLASS_LIBRARIES), lowest first."""
-    import re
     with open(ENGINE_LIBRARIES_CMAKE, encoding="utf-8") as f:
         match = re.search(r"set\(VELMO_CLASS_LIBRARIES ([^)]*)\)", f.read())
     return match.group(1).split() if match else []
