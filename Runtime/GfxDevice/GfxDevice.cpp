@@ -412,6 +412,13 @@ void GfxDevice::IssuePluginEvent(GfxPluginEventCallback callback, int32_t eventI
     AfterPluginRender();
 }
 
+void GfxDevice::InvokePluginDeviceEvent(uint32_t)
+{
+    // No plug-in registry exists yet: the device is still handed over and back as for an event.
+    BeforePluginRender();
+    AfterPluginRender();
+}
+
 uint32_t GfxDevice::CreateComputeBufferID()
 {
     return gComputeBufferIDCounter.fetch_add(1, std::memory_order_seq_cst) + 1;

@@ -123,6 +123,12 @@ class GfxDevice
     // depth row) or 0..1 (optionally flipped vertically, depth remapped, reversed when the caps say so).
     virtual void CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool depthMinusOneToOne, bool flip) const;
     virtual void SetBackfaceMode(bool backface) { m_Backface = backface; }
+    // Single-pass stereo: the eye mask (1 left, 2 right, 3 both) and the mode (0 off, 1 side by side,
+    // 2 instanced); the per-eye constant block is saved and restored by the support object of a VR device.
+    virtual void SetStereoActiveEye(int32_t eye) { m_StereoActiveEye = eye; m_StateDirty = true; }
+    int32_t GetStereoActiveEye() const { return m_StereoActiveEye; }
+    virtual void SaveStereoConstants() {}
+    virtual void RestoreStereoConstants() {}
 
     // Viewport and scissor.
     virtual void SetViewport(const GfxRect& rect) { m_Viewport = rect; }
@@ -199,6 +205,11 @@ class GfxDevice
     virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) {}
     virtual void AliasRenderSurfacePlatform(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
     virtual void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) { m_ActiveTargets = setup; }
+    virtual void DiscardContents(RenderSurfaceBase* surface) {}
+    virtual void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) {}
+    virtual void GenerateMips(RenderSurfaceBase* surface) {}
+    // Carries the scalable buffer manager's scale record; no back end reads it.
+    virtual void SetActiveRenderTextureHint(uint64_t value) {}
 
     // Readback of the active target. A target whose creation failed (flag kSurfaceCreationFailed) reads
     // nothing: ReadbackImage answers false, GrabIntoRenderTexture copies nothing.
@@ -214,6 +225,21 @@ class GfxDevice
     {
     }
     virtual void DeleteTexture(TextureID texture) {}
+    virtual void UnregisterNativeTexture(TextureID texture) {}
+    virtual void UploadTextureSubData2D(TextureID texture, const void* data, uint32_t size, uint32_t mip, int32_t x,
+                                        int32_t y, int32_t width, int32_t height, uint32_t format)
+    {
+    }
+    virtual void UploadTexture3D(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
+                                 uint32_t depth, uint32_t format, uint32_t mipCount, uint32_t uploadFlags)
+    {
+    }
+    virtual void CopyTexture(TextureID source, TextureID destination) {}
+    virtual void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination,
+                                    int32_t destinationElement, int32_t destinationMip, uint32_t reserved0,
+                                    uint32_t reserved1)
+    {
+    }
 
     // Frames, presentation, fences and thread ownership.
     virtual bool IsReadyToRenderFrame() { return true; }
@@ -261,12 +287,36 @@ class GfxDevice
     // size: bytes of data that a rendering thread receives as a copy; 0 passes the address itself.
     virtual void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size);
     virtual void IssuePluginEvent(GfxPluginEventCallback callback, int32_t eventID);
+    // Device events go to the registered plug-ins between BeforePluginRender and AfterPluginRender.
+    virtual void InvokePluginDeviceEvent(uint32_t event);
 
-    // Compute ids and draws without vertex buffers.
+    // Compute.
     virtual uint32_t CreateComputeBufferID();
-    virtual void DrawNullGeometry(int32_t topology, uint32_t vertexCount, uint32_t instanceCount) {}
+    virtual void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) {}
+    virtual void SetRandomWriteTargetTexture(uint32_t index, uint32_t target) {}
+    virtual void SetRandomWriteTargetBuffer(uint32_t index, uint32_t computeBufferID) {}
+    virtual void ClearRandomWriteTargets() {}
+    // Forwarded by the client; no back end reads it.
+    virtual void SetComputeStateHint(uint32_t value) {}
 
-    // Displays, owner thread.
+    // Draws without vertex buffers.
+    virtual void DrawNullGeometry(int32_t topology, uint32_t vertexCount, uint32_t instanceCount) {}
+    virtual void DrawNullGeometryIndirect(int32_t topology, uint32_t argumentBuffer, uint32_t offset) {}
+    virtual void DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indexBuffer, uint32_t indexCount,
+                                         uint32_t instanceCount, uint32_t baseVertex)
+    {
+    }
+
+    // Stereo targets and VR.
+    virtual void SetStereoTargetEye(uint32_t eye) {}
+    virtual void ResolveStereoTarget(uint32_t eye) {}
+    virtual void SetSinglePassStereo(uint32_t mode) { m_SinglePassStereo = mode; m_StateDirty = true; }
+    uint32_t GetSinglePassStereo() const { return m_SinglePassStereo; }
+    // Goes to the VR device when one exists (none on this host).
+    virtual void IssueVREvent(uint32_t eventCode, uint32_t value) {}
+
+    // Displays, asynchronous upload, owner thread.
+    virtual void AsyncResourceUpload(uint32_t mode, uint32_t timeSlice, uint32_t bufferSize) {}
     virtual int GetFrameBufferIndex() const { return 0; }
     // Whether the per-frame dynamic-buffer token is applied after rendering (true) or on the frame
     // loop's no-render path (false).
@@ -350,6 +400,8 @@ class GfxDevice
     bool m_Wireframe;
     bool m_Backface;
     int32_t m_GlobalStencilRef;
+    int32_t m_StereoActiveEye = 3;
+    uint32_t m_SinglePassStereo = 0;
     float m_GlobalDepthBias;
     float m_GlobalSlopeDepthBias;
 

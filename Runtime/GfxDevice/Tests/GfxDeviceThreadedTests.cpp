@@ -466,3 +466,80 @@ TEST(GfxDeviceWorkerDeathTest, UnknownOrUnassignedCommandIdIsFatal)
     }
 }
 } // namespace
+
+namespace
+{
+// Calls the plainly forwarded operations once each.
+void CallForwardedOperations(GfxDevice& device)
+{
+    GfxBufferDesc desc;
+    desc.size = 64;
+    desc.stride = 2;
+    desc.target = kGfxBufferTargetIndex;
+    GfxBuffer* buffer = device.CreateBuffer(desc, nullptr, 0);
+    RenderSurfaceBase* surface = device.CreateRenderColorSurface(40, 8, 8, 1, 1, 2, 0, 0);
+    uint8_t pixels[64];
+    for (int i = 0; i < 64; ++i)
+        pixels[i] = static_cast<uint8_t>(i * 5);
+    device.SetStereoActiveEye(1);
+    device.SaveStereoConstants();
+    device.RestoreStereoConstants();
+    device.SetActiveRenderTextureHint(0x1234567890ull);
+    device.DiscardContents(surface);
+    device.SetRenderSurfaceFlags(surface, 0x8000);
+    device.GenerateMips(surface);
+    device.UnregisterNativeTexture(41);
+    device.UploadTextureSubData2D(40, pixels, 63, 1, 2, 3, 4, 4, 5);
+    device.UploadTexture3D(42, pixels, 64, 2, 2, 4, 5, 1, 0);
+    device.CopyTexture(40, 42);
+    device.CopyTextureElement(40, 1, 2, 42, 3, 4, 0, 0);
+    device.InvokePluginDeviceEvent(2);
+    device.SetComputeBufferCounterValue(buffer, 77);
+    device.SetRandomWriteTargetTexture(1, 40);
+    device.SetRandomWriteTargetBuffer(2, 9);
+    device.ClearRandomWriteTargets();
+    device.DrawNullGeometryIndirect(kGfxPrimitiveLines, 9, 16);
+    device.DrawIndexedNullGeometry(kGfxPrimitiveTriangles, buffer, 30, 2, 1);
+    device.SetStereoTargetEye(2);
+    device.ResolveStereoTarget(2);
+    device.SetSinglePassStereo(2);
+    device.IssueVREvent(5, 6);
+    device.AsyncResourceUpload(1, 2, 4096);
+    device.SetComputeStateHint(3);
+    device.DestroyRenderSurface(surface);
+    device.DeleteBuffer(buffer);
+    device.FinishRendering();
+}
+
+TEST(GfxDeviceThreaded, ForwardedOperationsArriveInOrderWithTheirValues)
+{
+    std::vector<std::string> logs[2];
+    for (int threaded = 0; threaded < 2; ++threaded)
+    {
+        GfxDeviceRecording recording;
+        {
+            GfxDeviceClient client(kMemGfxDevice, 0, threaded == 1, 4096);
+            client.InitFromRealDevice(&recording);
+            CallForwardedOperations(client);
+            EXPECT_EQ(1, client.GetStereoActiveEye());
+            EXPECT_EQ(2u, client.GetSinglePassStereo());
+        }
+        logs[threaded] = recording.GetLines();
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+    // Every operation reached the back end once with its own id.
+    const char* expected[] = {"10023 SetStereoActiveEye eye=1", "10069 SetActiveRenderTextureHint value=78187493520",
+                              "10075 SetRenderSurfaceFlags surface=#2 flags=32768",
+                              "10080 UploadTextureSubData2D texture=40 size=63 mip=1 x=2 y=3 width=4 height=4 format=5",
+                              "10089 CopyTextureElement source=40 sourceElement=1 sourceMip=2 destination=42",
+                              "10176 DrawIndexedNullGeometry topology=0 indexBuffer=#1 indexCount=30",
+                              "10183 IssueVREvent eventCode=5 value=6", "10198 SetComputeStateHint value=3"};
+    for (const char* line : expected)
+    {
+        int found = 0;
+        for (const std::string& logged : logs[1])
+            found += logged.rfind(line, 0) == 0 ? 1 : 0;
+        EXPECT_EQ(1, found) << line;
+    }
+}
+} // namespace
