@@ -363,6 +363,8 @@ class GfxDevice
     MemLabelId GetMemoryLabel() const { return m_Label; }
     const GfxFrameStats& GetFrameStats() const { return m_Stats; }
     float GetRenderingTime() const { return m_RenderingTime; }
+    // Takes time spent waiting for another thread back out of the rendering time.
+    void SubtractRenderingTime(float seconds) { m_RenderingTime -= seconds; }
     bool IsTimingFrameStats() const { return m_StatsActive; }
     // Bit 0: the view changed, bit 1: the projection changed; back ends consume and clear them.
     uint32_t GetMatrixChangeBits() const { return m_MatrixChangeBits; }

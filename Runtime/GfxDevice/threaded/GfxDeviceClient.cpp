@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Clock.h"
 
 GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, bool threaded, uint32_t ringSize)
     : GfxDevice(label), m_Worker(nullptr), m_RealDevice(nullptr), m_ClientFlags(clientFlags), m_Threaded(threaded),
@@ -20,6 +21,8 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, bool th
     m_Writer.SetStream(m_Ring);
     if ((clientFlags & kClientFlagNoWorker) == 0)
         m_Worker = VELMO_NEW(GfxDeviceWorker, kMemGfxThread)(m_Ring);
+    if (m_Worker != nullptr && m_Ring != nullptr)
+        m_Ring->SetWriterWaitCallback(&ClientStreamWaitHook);
 }
 
 GfxDeviceClient::~GfxDeviceClient()
@@ -558,10 +561,45 @@ void GfxDeviceClient::ReleaseThreadOwnership()
 
 void GfxDeviceClient::SynchronizeStats()
 {
-    if (HasWorkerThread())
-        m_Stats = m_Worker->GetFrameStats();
-    else if (m_RealDevice != nullptr)
+    if (m_Threaded)
+    {
+        // The rendering thread refreshes its copy when it reaches the command; until then (and without a
+        // thread) the copy of the last present or sync stands.
+        GfxCmdWrite_SynchronizeStats(m_Writer);
+        m_Writer.Publish();
+        if (HasWorkerThread())
+            m_Stats = m_Worker->GetFrameStats();
+        return;
+    }
+    if (m_RealDevice != nullptr)
         m_Stats = m_RealDevice->GetFrameStats();
+}
+
+void GfxDeviceClient::BeginFrameStats()
+{
+    GfxDevice::BeginFrameStats();
+    if (!m_CommandMode)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->BeginFrameStats();
+        return;
+    }
+    ResetClientWaitTicks();
+    GfxCmdWrite_BeginFrameStats(m_Writer);
+}
+
+void GfxDeviceClient::EndFrameStats()
+{
+    GfxDevice::EndFrameStats();
+    if (!m_CommandMode)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->EndFrameStats();
+        return;
+    }
+    // Time blocked on a full ring is no rendering time of this thread.
+    SubtractRenderingTime(static_cast<float>(static_cast<double>(TicksToNanoseconds(GetClientWaitTicks())) * 1e-9));
+    GfxCmdWrite_EndFrameStats(m_Writer);
 }
 
 void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size)

@@ -95,6 +95,8 @@ class GfxDeviceClient : public GfxDevice
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
     void SynchronizeStats() override;
+    void BeginFrameStats() override;
+    void EndFrameStats() override;
     void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size) override;
     void BeforePluginRender() override {}
     void AfterPluginRender() override {}
