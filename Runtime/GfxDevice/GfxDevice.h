@@ -164,6 +164,12 @@ class GfxDevice
     {
     }
 
+    // Buffers of default vertex attributes for meshes that lack channels a shader reads: kind 0 has 16-byte
+    // elements, kind 1 28-byte ones (a normal along -z and the tangent (1, 0, 0) with sign -1). Gives the
+    // buffer and the stride to bind it with: 0 where the caps allow zero strides (one element serves every
+    // vertex), else the element size, the buffer grown to a power of two of at least vertexCount elements.
+    virtual GfxBuffer* GetDefaultVertexBuffer(int32_t kind, uint32_t vertexCount, uint32_t* stride);
+
     // Geometry jobs.
     virtual void EndGeometryJobFrame() {}
     virtual void SyncPendingJobs() {}
@@ -383,6 +389,10 @@ class GfxDevice
   protected:
     // Destroys the dynamic vertex buffer (device destructors call it while their own operations still run).
     void ReleaseDynamicVBO();
+    // Creates both default vertex buffers with one element each (back ends call it when they start), and
+    // deletes them (device destructors).
+    void CreateDefaultVertexBuffers();
+    void ReleaseDefaultVertexBuffers();
     // Counts a draw of `count` indices (or vertices) of a topology, `instances` times, in the statistics.
     void CountDraw(uint32_t count, int32_t topology, uint32_t instances);
 
@@ -442,6 +452,10 @@ class GfxDevice
     GfxImmediateVertex m_ImmediateSaved;
     int32_t m_ImmediatePrimitive;
     uint32_t m_ImmediateChannels;
+
+    GfxBuffer* m_DefaultVertexBuffers[2] = {nullptr, nullptr};
+    uint32_t m_DefaultVertexCounts[2] = {0, 0};
+    GfxBuffer* CreateDefaultVertexBuffer(int32_t kind, uint32_t elements);
 
     // The open dynamic batch (valid while its chunk was granted).
     struct DynamicBatch

@@ -13,6 +13,7 @@ GfxDeviceRecording::GfxDeviceRecording(MemLabelId label) : GfxThreadableDevice(l
 GfxDeviceRecording::~GfxDeviceRecording()
 {
     ReleaseDynamicVBO();
+    ReleaseDefaultVertexBuffers();
     // Buffers the caller did not delete.
     while (GfxBuffer* buffer = GetBufferList().First())
         GfxThreadableDevice::DeleteBuffer(buffer);

@@ -29,6 +29,7 @@ GfxDeviceClient::~GfxDeviceClient()
 {
     // Its buffers are deleted through the stream like any others.
     ReleaseDynamicVBO();
+    ReleaseDefaultVertexBuffers();
     // The last command: the rendering thread replies and leaves its loop.
     if (HasWorkerThread())
     {
