@@ -170,9 +170,15 @@ class GfxDevice
     // vertex), else the element size, the buffer grown to a power of two of at least vertexCount elements.
     virtual GfxBuffer* GetDefaultVertexBuffer(int32_t kind, uint32_t vertexCount, uint32_t* stride);
 
-    // Geometry jobs.
-    virtual void EndGeometryJobFrame() {}
-    virtual void SyncPendingJobs() {}
+    // Geometry jobs: jobs that fill mapped buffer ranges on job threads; the device closes the writes once
+    // a job is done (EndGeometryJob for one, EndGeometryJobFrame for all of the frame).
+    virtual void ScheduleGeometryJobs(GfxGeometryJobFunction function, const GfxGeometryJobRecord* records,
+                                      int32_t count);
+    virtual void EndGeometryJob(uint32_t jobID);
+    virtual void EndGeometryJobFrame();
+    // Waits for the fences of pending work that may still write into device resources.
+    virtual void SyncPendingJobs();
+    bool IsGeometryJobPending(uint32_t jobID) const;
     // Dynamic batching: meshes transformed into one chunk of the dynamic vertex buffer and drawn once.
     // Indices are 16-bit; quads become triangles; strips are joined by degenerate triangles.
     virtual void BeginDynamicBatching(uint32_t channels, uint32_t format, uint32_t stride, const void* vertexDeclaration,
@@ -452,6 +458,24 @@ class GfxDevice
     GfxImmediateVertex m_ImmediateSaved;
     int32_t m_ImmediatePrimitive;
     uint32_t m_ImmediateChannels;
+
+    // Geometry jobs: one slot per job id (low 24 bits), the ids scheduled and not yet ended, and fences
+    // SyncPendingJobs waits for.
+    struct GeometryJobSlot
+    {
+        GfxBuffer* vertexBuffer = nullptr;
+        GfxBuffer* indexBuffer = nullptr;
+        uint32_t vertexSize = 0;
+        uint32_t indexSize = 0;
+        JobFence fence;
+    };
+    void EndGeometryJobSlot(GeometryJobSlot& slot);
+    void AddPendingGeometryJob(uint32_t jobID);
+    // Removes a pending id; false when it was not pending.
+    bool TakePendingGeometryJob(uint32_t jobID);
+    std::vector<GeometryJobSlot> m_GeometryJobSlots;
+    std::vector<uint32_t> m_PendingGeometryJobs;
+    std::vector<JobFence> m_PendingFences;
 
     GfxBuffer* m_DefaultVertexBuffers[2] = {nullptr, nullptr};
     uint32_t m_DefaultVertexCounts[2] = {0, 0};

@@ -12,6 +12,7 @@ GfxDeviceRecording::GfxDeviceRecording(MemLabelId label) : GfxThreadableDevice(l
 
 GfxDeviceRecording::~GfxDeviceRecording()
 {
+    EndGeometryJobFrame();
     ReleaseDynamicVBO();
     ReleaseDefaultVertexBuffers();
     // Buffers the caller did not delete.
@@ -306,6 +307,13 @@ void GfxDeviceRecording::UploadTexture2D(TextureID texture, int32_t dimension, c
     record.size = size;
     record.hash = data != nullptr ? GfxHashBytes(data, size) : 0;
     GfxLog_UploadTexture2D(m_Log, texture, dimension, size, width, height, format, mipCount, uploadFlags, usage, data);
+}
+
+void GfxDeviceRecording::EndGeometryJob(uint32_t jobID)
+{
+    if (IsGeometryJobPending(jobID))
+        GfxLog_EndGeometryJob(m_Log, jobID & 0xffffff);
+    GfxThreadableDevice::EndGeometryJob(jobID);
 }
 
 void GfxDeviceRecording::PresentFrameIndexed(int32_t index)

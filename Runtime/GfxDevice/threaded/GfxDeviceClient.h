@@ -94,6 +94,9 @@ class GfxDeviceClient : public GfxDevice
     void WaitOnCPUFence(uint32_t fence) override;
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
+    void ScheduleGeometryJobs(GfxGeometryJobFunction function, const GfxGeometryJobRecord* records,
+                              int32_t count) override;
+    void EndGeometryJob(uint32_t jobID) override;
     void SynchronizeStats() override;
     void BeginFrameStats() override;
     void EndFrameStats() override;

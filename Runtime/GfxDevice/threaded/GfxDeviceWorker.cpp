@@ -442,6 +442,26 @@ bool GfxDeviceWorker::HandleSynchronizeStats(GfxCommandReader&)
     return false;
 }
 
+bool GfxDeviceWorker::HandleScheduleGeometryJobs(GfxCommandReader& reader)
+{
+    const GfxGeometryJobFunction function = reader.Read<GfxGeometryJobFunction>();
+    const int32_t count = reader.Read<int32_t>();
+    if (count < 0)
+    {
+        FatalErrorString("Gfx command stream: a negative geometry job count");
+        abort();
+    }
+    const GfxGeometryJobRecord* records = reader.ReadArray<GfxGeometryJobRecord>(static_cast<uint32_t>(count));
+    std::vector<GfxGeometryJobRecord> real(records, records + count);
+    for (GfxGeometryJobRecord& record : real)
+    {
+        record.vertexBuffer = GfxResolve(record.vertexBuffer);
+        record.indexBuffer = GfxResolve(record.indexBuffer);
+    }
+    m_RealDevice->ScheduleGeometryJobs(function, real.data(), count);
+    return false;
+}
+
 bool GfxDeviceWorker::HandleCallDisplayList(GfxCommandReader& reader)
 {
     ThreadedDisplayList* list = reader.Read<ThreadedDisplayList*>();
