@@ -304,6 +304,8 @@ class GfxDevice
 
     // Compute.
     virtual uint32_t CreateComputeBufferID();
+    virtual void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) {}
+    virtual void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) {}
     virtual void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) {}
     virtual void SetRandomWriteTargetTexture(uint32_t index, uint32_t target) {}
     virtual void SetRandomWriteTargetBuffer(uint32_t index, uint32_t computeBufferID) {}

@@ -543,3 +543,31 @@ TEST(GfxDeviceThreaded, ForwardedOperationsArriveInOrderWithTheirValues)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(GfxDeviceThreaded, ComputeBufferDataRoundTripsThroughTheRenderingThread)
+{
+    for (const bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "client without thread");
+        GfxDeviceRecording recording;
+        GfxDeviceClient client(kMemGfxDevice, 0, threaded, 4096);
+        client.InitFromRealDevice(&recording);
+        GfxBufferDesc desc;
+        desc.size = 10000;
+        desc.target = kGfxBufferTargetStructured;
+        GfxBuffer* buffer = client.CreateBuffer(desc, nullptr, 0);
+        // Larger than the tiny ring's pieces: the upload is streamed in chunks.
+        std::vector<uint8_t> data(6000);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<uint8_t>(i * 7 + 3);
+        client.SetComputeBufferData(buffer, data.data(), data.size(), 1000);
+        std::vector<uint8_t> readBack(6000, 0);
+        client.GetComputeBufferData(buffer, readBack.data(), readBack.size(), 1000);
+        // The read returns only once the rendering thread has answered.
+        EXPECT_EQ(data, readBack);
+        client.DeleteBuffer(buffer);
+    }
+}
+} // namespace

@@ -316,6 +316,34 @@ void GfxDeviceRecording::EndGeometryJob(uint32_t jobID)
     GfxThreadableDevice::EndGeometryJob(jobID);
 }
 
+namespace
+{
+bool IsRangeInside(const GfxRecordingBuffer* buffer, uint64_t size, uint64_t offset)
+{
+    return buffer != nullptr && offset <= buffer->bytes.size() && size <= buffer->bytes.size() - offset;
+}
+} // namespace
+
+void GfxDeviceRecording::SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset)
+{
+    GfxRecordingBuffer* recording = static_cast<GfxRecordingBuffer*>(buffer);
+    GfxLog_SetComputeBufferData(m_Log, buffer, size, offset, data);
+    if (data != nullptr && IsRangeInside(recording, size, offset))
+        memcpy(recording->bytes.data() + offset, data, size);
+}
+
+void GfxDeviceRecording::GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset)
+{
+    const GfxRecordingBuffer* recording = static_cast<const GfxRecordingBuffer*>(buffer);
+    m_Log.Begin(kGfxCmd_GetComputeBufferData, "GetComputeBufferData");
+    m_Log.Field("buffer", static_cast<const void*>(buffer));
+    m_Log.Field("size", size);
+    m_Log.Field("offset", offset);
+    m_Log.End();
+    if (destination != nullptr && IsRangeInside(recording, size, offset))
+        memcpy(destination, recording->bytes.data() + offset, size);
+}
+
 void GfxDeviceRecording::PresentFrameIndexed(int32_t index)
 {
     GfxThreadableDevice::PresentFrameIndexed(index);

@@ -462,6 +462,18 @@ bool GfxDeviceWorker::HandleScheduleGeometryJobs(GfxCommandReader& reader)
     return false;
 }
 
+bool GfxDeviceWorker::HandleGetComputeBufferData(GfxCommandReader& reader)
+{
+    GfxBuffer* buffer = reader.Read<GfxBuffer*>();
+    const uint64_t size = reader.Read<uint64_t>();
+    const uint64_t offset = reader.Read<uint64_t>();
+    void* destination = reader.Read<void*>();
+    m_RealDevice->GetComputeBufferData(GfxResolve(buffer), destination, size, offset);
+    reader.Release();
+    m_ReplySemaphore.Signal();
+    return false;
+}
+
 bool GfxDeviceWorker::HandleCallDisplayList(GfxCommandReader& reader)
 {
     ThreadedDisplayList* list = reader.Read<ThreadedDisplayList*>();
