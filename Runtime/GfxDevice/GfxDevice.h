@@ -63,6 +63,7 @@ inline constexpr uint32_t kGfxImmediateChunkVertices = 768;
 inline constexpr uint32_t kGfxImmediateAllChannels = 127;
 inline constexpr char kGfxImmediateNeedsShader[] = "GL.End requires material.SetPass before!";
 inline constexpr uint32_t kGfxTransformMirrored = 4;
+inline constexpr int32_t kGfxPluginEventCustomBlit = 6;
 
 class DynamicVBO;
 
@@ -217,6 +218,9 @@ class GfxDevice
     virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) {}
     virtual void AliasRenderSurfacePlatform(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
     virtual void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) { m_ActiveTargets = setup; }
+    // False when the capability record's largest render texture is narrower than the width, else whether
+    // it reaches the height.
+    virtual bool IsRenderTargetSizeSupported(int32_t width, int32_t height) const;
     virtual void DiscardContents(RenderSurfaceBase* surface) {}
     virtual void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) {}
     virtual void GenerateMips(RenderSurfaceBase* surface) {}
@@ -295,10 +299,19 @@ class GfxDevice
     // Debug labels.
     virtual void SetTextureName(TextureID texture, const char* name) {}
 
+    // Formats that the render-texture formats "Default" and "DefaultHDR" mean.
+    virtual int32_t GetDefaultRTFormat() const { return 0; }
+    virtual int32_t GetDefaultHDRRTFormat() const { return 2; }
+
     // Plug-in events.
     // size: bytes of data that a rendering thread receives as a copy; 0 passes the address itself.
     virtual void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size);
     virtual void IssuePluginEvent(GfxPluginEventCallback callback, int32_t eventID);
+    // A plug-in's custom blit: its event 6 with the blit record.
+    void IssuePluginCustomBlit(GfxPluginEventCallback callback, void* blit, uint64_t size)
+    {
+        IssuePluginEventAndData(callback, kGfxPluginEventCustomBlit, blit, size);
+    }
     // Device events go to the registered plug-ins between BeforePluginRender and AfterPluginRender.
     virtual void InvokePluginDeviceEvent(uint32_t event);
 

@@ -104,7 +104,18 @@ class GfxDeviceClient : public GfxDevice
     void BeforePluginRender() override {}
     void AfterPluginRender() override {}
     int GetFrameBufferIndex() const override { return m_FrameBufferIndex; }
+    // Constant answers of the real device, asked directly.
     int GetDeviceLevel() const override { return m_RealDevice != nullptr ? m_RealDevice->GetDeviceLevel() : 0; }
+    bool IsRenderTargetSizeSupported(int32_t width, int32_t height) const override
+    {
+        return m_RealDevice != nullptr ? m_RealDevice->IsRenderTargetSizeSupported(width, height)
+                                       : GfxDevice::IsRenderTargetSizeSupported(width, height);
+    }
+    int32_t GetDefaultRTFormat() const override { return m_RealDevice != nullptr ? m_RealDevice->GetDefaultRTFormat() : 0; }
+    int32_t GetDefaultHDRRTFormat() const override
+    {
+        return m_RealDevice != nullptr ? m_RealDevice->GetDefaultHDRRTFormat() : 2;
+    }
 
     // Generated forwarding operations.
 #include "Runtime/GfxDevice/threaded/GfxClientCommandDecls.gen.inl"
