@@ -537,6 +537,25 @@ void GfxDeviceClient::WaitOnCPUFence(uint32_t fence)
         m_Worker->GetFenceSemaphore().WaitForSignal();
 }
 
+bool GfxDeviceClient::HandleInvalidState()
+{
+    if (IsValidState())
+        return true;
+    EndGeometryJobFrame();
+    const bool wasInFrame = m_InsideFrame;
+    if (wasInFrame)
+        EndFrame();
+    AcquireThreadOwnership();
+    const bool recovered = m_RealDevice->HandleInvalidState();
+    ReleaseThreadOwnership();
+    if (wasInFrame && recovered)
+    {
+        BeginFrame();
+        return true;
+    }
+    return recovered;
+}
+
 void GfxDeviceClient::AcquireThreadOwnership()
 {
     if (!m_Threaded || m_OwnershipDepth++ > 0)

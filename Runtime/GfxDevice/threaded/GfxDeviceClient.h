@@ -89,6 +89,9 @@ class GfxDeviceClient : public GfxDevice
     void EndFrame() override;
     void PresentFrameIndexed(int32_t index) override;
     bool IsValidState() override { return m_RealDevice == nullptr || m_RealDevice->IsValidState(); }
+    // Recovers the real device on the calling thread, under thread ownership; an open frame is closed
+    // first and opened again after a recovery.
+    bool HandleInvalidState() override;
     uint32_t InsertCPUFence() override;
     uint32_t GetNextCPUFence() override;
     void WaitOnCPUFence(uint32_t fence) override;
