@@ -70,6 +70,7 @@ GfxDevice::GfxDevice(MemLabelId label)
 
 GfxDevice::~GfxDevice()
 {
+    EndGeometryJobFrame();
     ReleaseDynamicVBO();
     if (m_BackBufferColor != nullptr)
         VELMO_FREE(m_Label, m_BackBufferColor);
@@ -409,6 +410,13 @@ void GfxDevice::IssuePluginEvent(GfxPluginEventCallback callback, int32_t eventI
     BeforePluginRender();
     if (callback != nullptr)
         callback(eventID, nullptr);
+    AfterPluginRender();
+}
+
+void GfxDevice::InvokePluginDeviceEvent(uint32_t)
+{
+    // No plug-in registry exists yet: the device is still handed over and back as for an event.
+    BeforePluginRender();
     AfterPluginRender();
 }
 

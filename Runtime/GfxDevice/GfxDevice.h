@@ -63,6 +63,7 @@ inline constexpr uint32_t kGfxImmediateChunkVertices = 768;
 inline constexpr uint32_t kGfxImmediateAllChannels = 127;
 inline constexpr char kGfxImmediateNeedsShader[] = "GL.End requires material.SetPass before!";
 inline constexpr uint32_t kGfxTransformMirrored = 4;
+inline constexpr int32_t kGfxPluginEventCustomBlit = 6;
 
 class DynamicVBO;
 
@@ -123,6 +124,12 @@ class GfxDevice
     // depth row) or 0..1 (optionally flipped vertically, depth remapped, reversed when the caps say so).
     virtual void CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool depthMinusOneToOne, bool flip) const;
     virtual void SetBackfaceMode(bool backface) { m_Backface = backface; }
+    // Single-pass stereo: the eye mask (1 left, 2 right, 3 both) and the mode (0 off, 1 side by side,
+    // 2 instanced); the per-eye constant block is saved and restored by the support object of a VR device.
+    virtual void SetStereoActiveEye(int32_t eye) { m_StereoActiveEye = eye; m_StateDirty = true; }
+    int32_t GetStereoActiveEye() const { return m_StereoActiveEye; }
+    virtual void SaveStereoConstants() {}
+    virtual void RestoreStereoConstants() {}
 
     // Viewport and scissor.
     virtual void SetViewport(const GfxRect& rect) { m_Viewport = rect; }
@@ -158,9 +165,21 @@ class GfxDevice
     {
     }
 
-    // Geometry jobs.
-    virtual void EndGeometryJobFrame() {}
-    virtual void SyncPendingJobs() {}
+    // Buffers of default vertex attributes for meshes that lack channels a shader reads: kind 0 has 16-byte
+    // elements, kind 1 28-byte ones (a normal along -z and the tangent (1, 0, 0) with sign -1). Gives the
+    // buffer and the stride to bind it with: 0 where the caps allow zero strides (one element serves every
+    // vertex), else the element size, the buffer grown to a power of two of at least vertexCount elements.
+    virtual GfxBuffer* GetDefaultVertexBuffer(int32_t kind, uint32_t vertexCount, uint32_t* stride);
+
+    // Geometry jobs: jobs that fill mapped buffer ranges on job threads; the device closes the writes once
+    // a job is done (EndGeometryJob for one, EndGeometryJobFrame for all of the frame).
+    virtual void ScheduleGeometryJobs(GfxGeometryJobFunction function, const GfxGeometryJobRecord* records,
+                                      int32_t count);
+    virtual void EndGeometryJob(uint32_t jobID);
+    virtual void EndGeometryJobFrame();
+    // Waits for the fences of pending work that may still write into device resources.
+    virtual void SyncPendingJobs();
+    bool IsGeometryJobPending(uint32_t jobID) const;
     // Dynamic batching: meshes transformed into one chunk of the dynamic vertex buffer and drawn once.
     // Indices are 16-bit; quads become triangles; strips are joined by degenerate triangles.
     virtual void BeginDynamicBatching(uint32_t channels, uint32_t format, uint32_t stride, const void* vertexDeclaration,
@@ -199,6 +218,14 @@ class GfxDevice
     virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) {}
     virtual void AliasRenderSurfacePlatform(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
     virtual void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) { m_ActiveTargets = setup; }
+    // False when the capability record's largest render texture is narrower than the width, else whether
+    // it reaches the height.
+    virtual bool IsRenderTargetSizeSupported(int32_t width, int32_t height) const;
+    virtual void DiscardContents(RenderSurfaceBase* surface) {}
+    virtual void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) {}
+    virtual void GenerateMips(RenderSurfaceBase* surface) {}
+    // Carries the scalable buffer manager's scale record; no back end reads it.
+    virtual void SetActiveRenderTextureHint(uint64_t value) {}
 
     // Readback of the active target. A target whose creation failed (flag kSurfaceCreationFailed) reads
     // nothing: ReadbackImage answers false, GrabIntoRenderTexture copies nothing.
@@ -214,6 +241,21 @@ class GfxDevice
     {
     }
     virtual void DeleteTexture(TextureID texture) {}
+    virtual void UnregisterNativeTexture(TextureID texture) {}
+    virtual void UploadTextureSubData2D(TextureID texture, const void* data, uint32_t size, uint32_t mip, int32_t x,
+                                        int32_t y, int32_t width, int32_t height, uint32_t format)
+    {
+    }
+    virtual void UploadTexture3D(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
+                                 uint32_t depth, uint32_t format, uint32_t mipCount, uint32_t uploadFlags)
+    {
+    }
+    virtual void CopyTexture(TextureID source, TextureID destination) {}
+    virtual void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination,
+                                    int32_t destinationElement, int32_t destinationMip, uint32_t reserved0,
+                                    uint32_t reserved1)
+    {
+    }
 
     // Frames, presentation, fences and thread ownership.
     virtual bool IsReadyToRenderFrame() { return true; }
@@ -257,16 +299,51 @@ class GfxDevice
     // Debug labels.
     virtual void SetTextureName(TextureID texture, const char* name) {}
 
+    // Formats that the render-texture formats "Default" and "DefaultHDR" mean.
+    virtual int32_t GetDefaultRTFormat() const { return 0; }
+    virtual int32_t GetDefaultHDRRTFormat() const { return 2; }
+
     // Plug-in events.
     // size: bytes of data that a rendering thread receives as a copy; 0 passes the address itself.
     virtual void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size);
     virtual void IssuePluginEvent(GfxPluginEventCallback callback, int32_t eventID);
+    // A plug-in's custom blit: its event 6 with the blit record.
+    void IssuePluginCustomBlit(GfxPluginEventCallback callback, void* blit, uint64_t size)
+    {
+        IssuePluginEventAndData(callback, kGfxPluginEventCustomBlit, blit, size);
+    }
+    // Device events go to the registered plug-ins between BeforePluginRender and AfterPluginRender.
+    virtual void InvokePluginDeviceEvent(uint32_t event);
 
-    // Compute ids and draws without vertex buffers.
+    // Compute.
     virtual uint32_t CreateComputeBufferID();
-    virtual void DrawNullGeometry(int32_t topology, uint32_t vertexCount, uint32_t instanceCount) {}
+    virtual void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) {}
+    virtual void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) {}
+    virtual void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) {}
+    virtual void SetRandomWriteTargetTexture(uint32_t index, uint32_t target) {}
+    virtual void SetRandomWriteTargetBuffer(uint32_t index, uint32_t computeBufferID) {}
+    virtual void ClearRandomWriteTargets() {}
+    // Forwarded by the client; no back end reads it.
+    virtual void SetComputeStateHint(uint32_t value) {}
 
-    // Displays, owner thread.
+    // Draws without vertex buffers.
+    virtual void DrawNullGeometry(int32_t topology, uint32_t vertexCount, uint32_t instanceCount) {}
+    virtual void DrawNullGeometryIndirect(int32_t topology, uint32_t argumentBuffer, uint32_t offset) {}
+    virtual void DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indexBuffer, uint32_t indexCount,
+                                         uint32_t instanceCount, uint32_t baseVertex)
+    {
+    }
+
+    // Stereo targets and VR.
+    virtual void SetStereoTargetEye(uint32_t eye) {}
+    virtual void ResolveStereoTarget(uint32_t eye) {}
+    virtual void SetSinglePassStereo(uint32_t mode) { m_SinglePassStereo = mode; m_StateDirty = true; }
+    uint32_t GetSinglePassStereo() const { return m_SinglePassStereo; }
+    // Goes to the VR device when one exists (none on this host).
+    virtual void IssueVREvent(uint32_t eventCode, uint32_t value) {}
+
+    // Displays, asynchronous upload, owner thread.
+    virtual void AsyncResourceUpload(uint32_t mode, uint32_t timeSlice, uint32_t bufferSize) {}
     virtual int GetFrameBufferIndex() const { return 0; }
     // Whether the per-frame dynamic-buffer token is applied after rendering (true) or on the frame
     // loop's no-render path (false).
@@ -313,6 +390,8 @@ class GfxDevice
     MemLabelId GetMemoryLabel() const { return m_Label; }
     const GfxFrameStats& GetFrameStats() const { return m_Stats; }
     float GetRenderingTime() const { return m_RenderingTime; }
+    // Takes time spent waiting for another thread back out of the rendering time.
+    void SubtractRenderingTime(float seconds) { m_RenderingTime -= seconds; }
     bool IsTimingFrameStats() const { return m_StatsActive; }
     // Bit 0: the view changed, bit 1: the projection changed; back ends consume and clear them.
     uint32_t GetMatrixChangeBits() const { return m_MatrixChangeBits; }
@@ -331,6 +410,10 @@ class GfxDevice
   protected:
     // Destroys the dynamic vertex buffer (device destructors call it while their own operations still run).
     void ReleaseDynamicVBO();
+    // Creates both default vertex buffers with one element each (back ends call it when they start), and
+    // deletes them (device destructors).
+    void CreateDefaultVertexBuffers();
+    void ReleaseDefaultVertexBuffers();
     // Counts a draw of `count` indices (or vertices) of a topology, `instances` times, in the statistics.
     void CountDraw(uint32_t count, int32_t topology, uint32_t instances);
 
@@ -350,6 +433,8 @@ class GfxDevice
     bool m_Wireframe;
     bool m_Backface;
     int32_t m_GlobalStencilRef;
+    int32_t m_StereoActiveEye = 3;
+    uint32_t m_SinglePassStereo = 0;
     float m_GlobalDepthBias;
     float m_GlobalSlopeDepthBias;
 
@@ -388,6 +473,28 @@ class GfxDevice
     GfxImmediateVertex m_ImmediateSaved;
     int32_t m_ImmediatePrimitive;
     uint32_t m_ImmediateChannels;
+
+    // Geometry jobs: one slot per job id (low 24 bits), the ids scheduled and not yet ended, and fences
+    // SyncPendingJobs waits for.
+    struct GeometryJobSlot
+    {
+        GfxBuffer* vertexBuffer = nullptr;
+        GfxBuffer* indexBuffer = nullptr;
+        uint32_t vertexSize = 0;
+        uint32_t indexSize = 0;
+        JobFence fence;
+    };
+    void EndGeometryJobSlot(GeometryJobSlot& slot);
+    void AddPendingGeometryJob(uint32_t jobID);
+    // Removes a pending id; false when it was not pending.
+    bool TakePendingGeometryJob(uint32_t jobID);
+    std::vector<GeometryJobSlot> m_GeometryJobSlots;
+    std::vector<uint32_t> m_PendingGeometryJobs;
+    std::vector<JobFence> m_PendingFences;
+
+    GfxBuffer* m_DefaultVertexBuffers[2] = {nullptr, nullptr};
+    uint32_t m_DefaultVertexCounts[2] = {0, 0};
+    GfxBuffer* CreateDefaultVertexBuffer(int32_t kind, uint32_t elements);
 
     // The open dynamic batch (valid while its chunk was granted).
     struct DynamicBatch

@@ -48,6 +48,8 @@ TYPES = {
     "surfacerec": ("RenderSurfaceBase*", "RenderSurfaceBase*", None),
     "rtsetup": ("const GfxRenderTargetSetup&", "GfxRenderTargetSetup", None),
     "image": ("GfxImage*", "GfxImage*", None),
+    "geomjob": ("GfxGeometryJobFunction", "GfxGeometryJobFunction", None),
+    "geomrecord": ("const GfxGeometryJobRecord*", "GfxGeometryJobRecord", None),
     "vdesc": ("const GfxVertexDataDescription&", "GfxVertexDataDescription", None),
     "u16ptr": ("const uint16_t*", "const uint16_t*", None),
     "vbochunk": ("const DynamicVBOChunkHandle&", "DynamicVBOChunkHandle", None),
@@ -321,12 +323,12 @@ def gen_recording(commands):
     for c in commands:
         if c.recording not in ("gen", "draw"):
             continue
-        if [f.name for f in c.params] != [f.name for f in c.all_fields]:
-            fail("%s: a generated recording needs the parameters in field order" % c.op)
+        if sorted(f.name for f in c.params) != sorted(f.name for f in c.all_fields):
+            fail("%s: a generated recording needs every field among the parameters" % c.op)
         decls.append("void %s(%s) override;\n" % (c.op, c.signature()))
         body = ["void GfxDeviceRecording::%s(%s)\n{\n" % (c.op, c.signature())]
         body.append("    GfxThreadableDevice::%s(%s);\n" % (c.op, c.arg_names()))
-        body.append("    GfxLog_%s(m_Log%s);\n" % (c.op, ", " + c.arg_names() if c.params else ""))
+        body.append("    GfxLog_%s(m_Log%s);\n" % (c.op, "".join(", " + f.name for f in c.all_fields)))
         if c.recording == "draw":
             body.append("    LogDrawState();\n")
         body.append("}\n\n")

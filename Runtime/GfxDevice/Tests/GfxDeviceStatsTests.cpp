@@ -1,8 +1,10 @@
 // Frame statistics: draws counted with the primitive rule of their topology, instanced draws, saving and
 // restoring, and the threaded client taking the rendering thread's copy.
 #include <gtest/gtest.h>
+#include <thread>
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Utilities/Clock.h"
 
 namespace
@@ -92,5 +94,28 @@ TEST(GfxFrameStats, ThreadedClientTakesTheRenderingThreadsCopy)
     EXPECT_EQ(20u, client.GetFrameStats().triangles);
     EXPECT_EQ(1u, client.GetFrameStats().frames);
     client.EndFrame();
+}
+} // namespace
+
+namespace
+{
+// The rendering thread's time blocked on an empty ring is taken out of its rendering time.
+TEST(GfxFrameStats, RenderThreadWaitIsNoRenderingTime)
+{
+    VirtualClock clock(0, 1000);
+    ScopedClock scope(clock);
+    GfxDeviceRecording recording;
+    GfxDeviceClient client(kMemGfxDevice, 0, true, 4096);
+    client.InitFromRealDevice(&recording);
+    const uint32_t waitsBefore = GetRenderThreadWaitCount();
+    client.BeginFrameStats();
+    client.Flush();
+    // Once the rendering thread blocks for more commands, a second passes.
+    while (GetRenderThreadWaitCount() == waitsBefore)
+        std::this_thread::yield();
+    clock.AdvanceMilliseconds(1000);
+    client.EndFrameStats();
+    client.FinishRendering();
+    EXPECT_NEAR(0.0f, recording.GetRenderingTime(), 1e-4f);
 }
 } // namespace

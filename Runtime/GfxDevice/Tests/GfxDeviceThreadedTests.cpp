@@ -3,7 +3,9 @@
 // thread (mode 2), and every draw must see the state it sees when the back end is called without a client
 // (mode 0).
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -463,6 +465,159 @@ TEST(GfxDeviceWorkerDeathTest, UnknownOrUnassignedCommandIdIsFatal)
                 RunStreamEndingWith(id);
             },
             expected);
+    }
+}
+} // namespace
+
+namespace
+{
+// Calls the plainly forwarded operations once each.
+void CallForwardedOperations(GfxDevice& device)
+{
+    GfxBufferDesc desc;
+    desc.size = 64;
+    desc.stride = 2;
+    desc.target = kGfxBufferTargetIndex;
+    GfxBuffer* buffer = device.CreateBuffer(desc, nullptr, 0);
+    RenderSurfaceBase* surface = device.CreateRenderColorSurface(40, 8, 8, 1, 1, 2, 0, 0);
+    uint8_t pixels[64];
+    for (int i = 0; i < 64; ++i)
+        pixels[i] = static_cast<uint8_t>(i * 5);
+    device.SetStereoActiveEye(1);
+    device.SaveStereoConstants();
+    device.RestoreStereoConstants();
+    device.SetActiveRenderTextureHint(0x1234567890ull);
+    device.DiscardContents(surface);
+    device.SetRenderSurfaceFlags(surface, 0x8000);
+    device.GenerateMips(surface);
+    device.UnregisterNativeTexture(41);
+    device.UploadTextureSubData2D(40, pixels, 63, 1, 2, 3, 4, 4, 5);
+    device.UploadTexture3D(42, pixels, 64, 2, 2, 4, 5, 1, 0);
+    device.CopyTexture(40, 42);
+    device.CopyTextureElement(40, 1, 2, 42, 3, 4, 0, 0);
+    device.InvokePluginDeviceEvent(2);
+    device.SetComputeBufferCounterValue(buffer, 77);
+    device.SetRandomWriteTargetTexture(1, 40);
+    device.SetRandomWriteTargetBuffer(2, 9);
+    device.ClearRandomWriteTargets();
+    device.DrawNullGeometryIndirect(kGfxPrimitiveLines, 9, 16);
+    device.DrawIndexedNullGeometry(kGfxPrimitiveTriangles, buffer, 30, 2, 1);
+    device.SetStereoTargetEye(2);
+    device.ResolveStereoTarget(2);
+    device.SetSinglePassStereo(2);
+    device.IssueVREvent(5, 6);
+    device.AsyncResourceUpload(1, 2, 4096);
+    device.SetComputeStateHint(3);
+    device.DestroyRenderSurface(surface);
+    device.DeleteBuffer(buffer);
+    device.FinishRendering();
+}
+
+TEST(GfxDeviceThreaded, ForwardedOperationsArriveInOrderWithTheirValues)
+{
+    std::vector<std::string> logs[2];
+    for (int threaded = 0; threaded < 2; ++threaded)
+    {
+        GfxDeviceRecording recording;
+        {
+            GfxDeviceClient client(kMemGfxDevice, 0, threaded == 1, 4096);
+            client.InitFromRealDevice(&recording);
+            CallForwardedOperations(client);
+            EXPECT_EQ(1, client.GetStereoActiveEye());
+            EXPECT_EQ(2u, client.GetSinglePassStereo());
+        }
+        logs[threaded] = recording.GetLines();
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+    // Every operation reached the back end once with its own id.
+    const char* expected[] = {"10023 SetStereoActiveEye eye=1", "10069 SetActiveRenderTextureHint value=78187493520",
+                              "10075 SetRenderSurfaceFlags surface=#2 flags=32768",
+                              "10080 UploadTextureSubData2D texture=40 size=63 mip=1 x=2 y=3 width=4 height=4 format=5",
+                              "10089 CopyTextureElement source=40 sourceElement=1 sourceMip=2 destination=42",
+                              "10176 DrawIndexedNullGeometry topology=0 indexBuffer=#1 indexCount=30",
+                              "10183 IssueVREvent eventCode=5 value=6", "10198 SetComputeStateHint value=3"};
+    for (const char* line : expected)
+    {
+        int found = 0;
+        for (const std::string& logged : logs[1])
+            found += logged.rfind(line, 0) == 0 ? 1 : 0;
+        EXPECT_EQ(1, found) << line;
+    }
+}
+} // namespace
+
+namespace
+{
+TEST(GfxDeviceThreaded, ComputeBufferDataRoundTripsThroughTheRenderingThread)
+{
+    for (const bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "client without thread");
+        GfxDeviceRecording recording;
+        GfxDeviceClient client(kMemGfxDevice, 0, threaded, 4096);
+        client.InitFromRealDevice(&recording);
+        GfxBufferDesc desc;
+        desc.size = 10000;
+        desc.target = kGfxBufferTargetStructured;
+        GfxBuffer* buffer = client.CreateBuffer(desc, nullptr, 0);
+        // Larger than the tiny ring's pieces: the upload is streamed in chunks.
+        std::vector<uint8_t> data(6000);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<uint8_t>(i * 7 + 3);
+        client.SetComputeBufferData(buffer, data.data(), data.size(), 1000);
+        std::vector<uint8_t> readBack(6000, 0);
+        client.GetComputeBufferData(buffer, readBack.data(), readBack.size(), 1000);
+        // The read returns only once the rendering thread has answered.
+        EXPECT_EQ(data, readBack);
+        client.DeleteBuffer(buffer);
+    }
+}
+} // namespace
+
+namespace
+{
+// A device that has lost its surfaces until it is recovered on the thread that owns it.
+class LosableRecording : public GfxDeviceRecording
+{
+  public:
+    std::atomic<bool> valid{false};
+    std::atomic<int> recoveries{0};
+    CurrentThread::ThreadID recoveredOn{};
+    bool IsValidState() override { return valid.load(); }
+    bool HandleInvalidState() override
+    {
+        recoveredOn = CurrentThread::GetID();
+        ++recoveries;
+        valid.store(true);
+        return true;
+    }
+};
+
+TEST(GfxDeviceThreaded, InvalidStateIsHandledUnderThreadOwnership)
+{
+    for (const bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "client without thread");
+        LosableRecording recording;
+        GfxDeviceClient client(kMemGfxDevice, 0, threaded, 4096);
+        client.InitFromRealDevice(&recording);
+        client.BeginFrame();
+        EXPECT_FALSE(client.IsValidState());
+        EXPECT_TRUE(client.HandleInvalidState());
+        EXPECT_TRUE(client.IsInsideFrame());
+        EXPECT_EQ(1, recording.recoveries.load());
+        EXPECT_TRUE(pthread_equal(recording.recoveredOn, CurrentThread::GetID()) != 0);
+        // A valid device is not recovered again.
+        EXPECT_TRUE(client.HandleInvalidState());
+        EXPECT_EQ(1, recording.recoveries.load());
+        client.EndFrame();
+        client.FinishRendering();
+        // The open frame was closed before the recovery and opened again after it.
+        std::vector<std::string> frameLines;
+        for (const std::string& line : recording.GetLines())
+            if (line.rfind("10091 ", 0) == 0 || line.rfind("10092 ", 0) == 0)
+                frameLines.push_back(line.substr(0, 5));
+        EXPECT_EQ((std::vector<std::string>{"10091", "10092", "10091", "10092"}), frameLines);
     }
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include <cstring>
+#include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceMessages.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -8,6 +9,7 @@
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Clock.h"
 
 GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, bool threaded, uint32_t ringSize)
     : GfxDevice(label), m_Worker(nullptr), m_RealDevice(nullptr), m_ClientFlags(clientFlags), m_Threaded(threaded),
@@ -20,12 +22,16 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, bool th
     m_Writer.SetStream(m_Ring);
     if ((clientFlags & kClientFlagNoWorker) == 0)
         m_Worker = VELMO_NEW(GfxDeviceWorker, kMemGfxThread)(m_Ring);
+    if (m_Worker != nullptr && m_Ring != nullptr)
+        m_Ring->SetWriterWaitCallback(&ClientStreamWaitHook);
 }
 
 GfxDeviceClient::~GfxDeviceClient()
 {
     // Its buffers are deleted through the stream like any others.
+    EndGeometryJobFrame();
     ReleaseDynamicVBO();
+    ReleaseDefaultVertexBuffers();
     // The last command: the rendering thread replies and leaves its loop.
     if (HasWorkerThread())
     {
@@ -531,6 +537,25 @@ void GfxDeviceClient::WaitOnCPUFence(uint32_t fence)
         m_Worker->GetFenceSemaphore().WaitForSignal();
 }
 
+bool GfxDeviceClient::HandleInvalidState()
+{
+    if (IsValidState())
+        return true;
+    EndGeometryJobFrame();
+    const bool wasInFrame = m_InsideFrame;
+    if (wasInFrame)
+        EndFrame();
+    AcquireThreadOwnership();
+    const bool recovered = m_RealDevice->HandleInvalidState();
+    ReleaseThreadOwnership();
+    if (wasInFrame && recovered)
+    {
+        BeginFrame();
+        return true;
+    }
+    return recovered;
+}
+
 void GfxDeviceClient::AcquireThreadOwnership()
 {
     if (!m_Threaded || m_OwnershipDepth++ > 0)
@@ -556,12 +581,83 @@ void GfxDeviceClient::ReleaseThreadOwnership()
     WaitForWorkerReply();
 }
 
+void GfxDeviceClient::ScheduleGeometryJobs(GfxGeometryJobFunction function, const GfxGeometryJobRecord* records,
+                                           int32_t count)
+{
+    if (count <= 0)
+        return;
+    if (!m_Threaded)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        std::vector<GfxGeometryJobRecord> real(records, records + count);
+        for (GfxGeometryJobRecord& record : real)
+        {
+            record.vertexBuffer = GfxResolve(record.vertexBuffer);
+            record.indexBuffer = GfxResolve(record.indexBuffer);
+        }
+        m_RealDevice->ScheduleGeometryJobs(function, real.data(), count);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        AddPendingGeometryJob(records[i].jobID);
+    GfxCmdWrite_ScheduleGeometryJobs(m_Writer, function, count, records);
+}
+
+void GfxDeviceClient::EndGeometryJob(uint32_t jobID)
+{
+    if (!m_Threaded)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->EndGeometryJob(jobID);
+        return;
+    }
+    if (!TakePendingGeometryJob(jobID))
+        return;
+    GfxCmdWrite_EndGeometryJob(m_Writer, jobID & 0xffffff);
+}
+
 void GfxDeviceClient::SynchronizeStats()
 {
-    if (HasWorkerThread())
-        m_Stats = m_Worker->GetFrameStats();
-    else if (m_RealDevice != nullptr)
+    if (m_Threaded)
+    {
+        // The rendering thread refreshes its copy when it reaches the command; until then (and without a
+        // thread) the copy of the last present or sync stands.
+        GfxCmdWrite_SynchronizeStats(m_Writer);
+        m_Writer.Publish();
+        if (HasWorkerThread())
+            m_Stats = m_Worker->GetFrameStats();
+        return;
+    }
+    if (m_RealDevice != nullptr)
         m_Stats = m_RealDevice->GetFrameStats();
+}
+
+void GfxDeviceClient::BeginFrameStats()
+{
+    GfxDevice::BeginFrameStats();
+    if (!m_CommandMode)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->BeginFrameStats();
+        return;
+    }
+    ResetClientWaitTicks();
+    GfxCmdWrite_BeginFrameStats(m_Writer);
+}
+
+void GfxDeviceClient::EndFrameStats()
+{
+    GfxDevice::EndFrameStats();
+    if (!m_CommandMode)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->EndFrameStats();
+        return;
+    }
+    // Time blocked on a full ring is no rendering time of this thread.
+    SubtractRenderingTime(static_cast<float>(static_cast<double>(TicksToNanoseconds(GetClientWaitTicks())) * 1e-9));
+    GfxCmdWrite_EndFrameStats(m_Writer);
 }
 
 void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size)

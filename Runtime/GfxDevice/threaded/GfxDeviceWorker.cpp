@@ -8,13 +8,66 @@
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Clock.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
 // The reader releases what it read at least this often, so a writer waiting for room is freed.
 constexpr uint32_t kReleaseEveryCommands = 64;
+
+// Wait accounting: each side's total is written only by its own thread; the start of a wait is the
+// thread's own.
+std::atomic<uint64_t> gClientWaitTicks{0};
+std::atomic<uint64_t> gRenderThreadWaitTicks{0};
+std::atomic<uint32_t> gRenderThreadWaitCount{0};
+thread_local uint64_t tWaitStart = 0;
+
+void AddWait(std::atomic<uint64_t>& total, bool waiting)
+{
+    const uint64_t now = GetClock().GetTicks();
+    if (waiting)
+    {
+        tWaitStart = now;
+        return;
+    }
+    if (tWaitStart != 0)
+        total.fetch_add(now - tWaitStart, std::memory_order_relaxed);
+    tWaitStart = 0;
+}
+
+void RenderThreadWaitHook(bool waiting)
+{
+    AddWait(gRenderThreadWaitTicks, waiting);
+    if (waiting)
+        gRenderThreadWaitCount.fetch_add(1, std::memory_order_release);
+}
 } // namespace
+
+uint64_t GetClientWaitTicks()
+{
+    return gClientWaitTicks.load(std::memory_order_relaxed);
+}
+
+uint64_t GetRenderThreadWaitTicks()
+{
+    return gRenderThreadWaitTicks.load(std::memory_order_relaxed);
+}
+
+uint32_t GetRenderThreadWaitCount()
+{
+    return gRenderThreadWaitCount.load(std::memory_order_acquire);
+}
+
+void ClientStreamWaitHook(bool waiting)
+{
+    AddWait(gClientWaitTicks, waiting);
+}
+
+void ResetClientWaitTicks()
+{
+    gClientWaitTicks.store(0, std::memory_order_relaxed);
+}
 
 GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* ring)
     : m_LastCommand(0), m_RealDevice(nullptr), m_MainStream(ring), m_ThreadStarted(false), m_PassedFence(0)
@@ -54,6 +107,7 @@ void* GfxDeviceWorker::ThreadEntry(void* userData)
         if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(worker.m_RealDevice))
             threadable->OnDeviceCreated(true);
     }
+    worker.m_MainStream->SetReaderWaitCallback(&RenderThreadWaitHook);
     worker.Run(*worker.m_MainStream);
     return nullptr;
 }
@@ -362,6 +416,61 @@ bool GfxDeviceWorker::HandleDrawDynamicVBOChunk(GfxCommandReader& reader)
     if (m_RealChunk.IsValid())
         m_RealDevice->GetDynamicVBO().DrawChunk(m_RealChunk, record.channelMask, record.vertexDeclaration,
                                                 record.rangeCount != 0 ? ranges : nullptr, record.rangeCount);
+    return false;
+}
+
+bool GfxDeviceWorker::HandleBeginFrameStats(GfxCommandReader&)
+{
+    gRenderThreadWaitTicks.store(0, std::memory_order_relaxed);
+    m_RealDevice->BeginFrameStats();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleEndFrameStats(GfxCommandReader&)
+{
+    // Time spent waiting for commands is no rendering time.
+    m_RealDevice->EndFrameStats();
+    const uint64_t waited = gRenderThreadWaitTicks.exchange(0, std::memory_order_relaxed);
+    m_RealDevice->SubtractRenderingTime(static_cast<float>(static_cast<double>(TicksToNanoseconds(waited)) * 1e-9));
+    return false;
+}
+
+bool GfxDeviceWorker::HandleSynchronizeStats(GfxCommandReader&)
+{
+    Mutex::AutoLock lock(m_StatsMutex);
+    m_FrameStats = m_RealDevice->GetFrameStats();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleScheduleGeometryJobs(GfxCommandReader& reader)
+{
+    const GfxGeometryJobFunction function = reader.Read<GfxGeometryJobFunction>();
+    const int32_t count = reader.Read<int32_t>();
+    if (count < 0)
+    {
+        FatalErrorString("Gfx command stream: a negative geometry job count");
+        abort();
+    }
+    const GfxGeometryJobRecord* records = reader.ReadArray<GfxGeometryJobRecord>(static_cast<uint32_t>(count));
+    std::vector<GfxGeometryJobRecord> real(records, records + count);
+    for (GfxGeometryJobRecord& record : real)
+    {
+        record.vertexBuffer = GfxResolve(record.vertexBuffer);
+        record.indexBuffer = GfxResolve(record.indexBuffer);
+    }
+    m_RealDevice->ScheduleGeometryJobs(function, real.data(), count);
+    return false;
+}
+
+bool GfxDeviceWorker::HandleGetComputeBufferData(GfxCommandReader& reader)
+{
+    GfxBuffer* buffer = reader.Read<GfxBuffer*>();
+    const uint64_t size = reader.Read<uint64_t>();
+    const uint64_t offset = reader.Read<uint64_t>();
+    void* destination = reader.Read<void*>();
+    m_RealDevice->GetComputeBufferData(GfxResolve(buffer), destination, size, offset);
+    reader.Release();
+    m_ReplySemaphore.Signal();
     return false;
 }
 

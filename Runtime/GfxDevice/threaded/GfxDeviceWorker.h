@@ -64,6 +64,15 @@ class GfxDeviceWorker
     DynamicVBOChunkHandle m_RealChunk;
 };
 
+// Clock ticks the calling thread spent blocked on a full ring, and the rendering thread on an empty one,
+// since their last frame-statistics begin; and how often the rendering thread has blocked.
+uint64_t GetClientWaitTicks();
+uint64_t GetRenderThreadWaitTicks();
+uint32_t GetRenderThreadWaitCount();
+// The ring's writer wait hook of the client.
+void ClientStreamWaitHook(bool waiting);
+void ResetClientWaitTicks();
+
 // The CPU fence after `fence`: 0 is never a fence id.
 inline uint32_t NextCPUFence(uint32_t fence)
 {
