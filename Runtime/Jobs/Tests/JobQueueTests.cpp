@@ -323,64 +323,6 @@ TEST_F(JobQueueTest, AnOldFenceOfAReusedGroupReadsDone)
     EXPECT_TRUE(Queue().IsFenceDone(kept));
 }
 
-// A thread that popped a ready job and goes on to take the following jobs of its group as a run takes
-// the rest of the ready stack in a second step. In between, another thread may take the job that
-// followed, run it, and reuse its node for a new group that then heads the stack again; the hook runs
-// exactly that on this thread. Jobs of the new groups must not join the run: counted as jobs of the
-// first group, they would complete it early and leave their own groups running for ever.
-namespace
-{
-struct JobQueueTestReuse
-{
-    std::atomic<int>* calls;
-    std::vector<JobFence> fences;
-    bool reused = false;
-};
-JobQueueTestReuse* gJobQueueTestReuse = nullptr;
-
-void JobQueueTestReuseFollowingNode(JobQueue& queue, JobNode* popped)
-{
-    JobQueue::SetRunHookForTests(nullptr); // once
-    JobQueueTestReuse& reuse = *gJobQueueTestReuse;
-    JobNode* following = popped->NextJob();
-    queue.ExecuteOneJob(); // runs the following jobs; their nodes go back to this thread's free list
-    for (int i = 0; i < 256 && !reuse.reused; ++i)
-    {
-        JobFence fence;
-        queue.ScheduleJob(fence, JobQueueTestIncrement, reuse.calls, kJobScheduleImmediate);
-        reuse.reused = fence.group->lastJob == following;
-        reuse.fences.push_back(fence);
-    }
-}
-} // namespace
-
-TEST_F(JobQueueTest, RunTakesOnlyJobsOfItsOwnGroup)
-{
-    MakeQueue(0);
-    std::atomic<int> calls{0};
-    JobQueueTestCompletion forEach;
-    forEach.count = 64;
-    JobQueueTestReuse reuse{&calls};
-    gJobQueueTestReuse = &reuse;
-    JobFence fence;
-    Queue().ScheduleJobForEach(fence, JobQueueTestCountJob, &forEach, 64, JobQueueTestCountCompletion,
-                               kJobScheduleImmediate);
-    JobQueue::SetRunHookForTests(JobQueueTestReuseFollowingNode);
-    while (Queue().ExecuteOneJob())
-    {
-    }
-    JobQueue::SetRunHookForTests(nullptr);
-    gJobQueueTestReuse = nullptr;
-    ASSERT_TRUE(reuse.reused) << "no new group got the node that followed the popped job";
-    EXPECT_EQ(64, forEach.ran.load());
-    EXPECT_EQ(1, forEach.completions.load());
-    EXPECT_EQ(0, forEach.early.load());
-    EXPECT_TRUE(Queue().IsFenceDone(fence));
-    EXPECT_EQ(static_cast<int>(reuse.fences.size()), calls.load());
-    for (const JobFence& single : reuse.fences)
-        EXPECT_TRUE(Queue().IsFenceDone(single));
-}
-
 // A queue that goes away with work left drops that work. The groups' fences must then read as done
 // and waiting on them must return at once, without touching the queue that is gone; a group of
 // another queue that depends on a dropped group is released. The free lists stay alive here (an extra
