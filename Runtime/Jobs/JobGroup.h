@@ -31,6 +31,7 @@ struct alignas(16) JobNode
     void* userData;  // for waiter nodes: the Semaphore to signal
     JobGroup* group;
     uint32_t jobFlags;
+    uint32_t chainLength; // jobs of the ready chain this node heads in a thread's deque (JobDeque)
     JobNode* allocNext; // first nodes of the allocated slabs, for the final release
 
     static JobNode* From(AtomicNode* node) { return reinterpret_cast<JobNode*>(node); }

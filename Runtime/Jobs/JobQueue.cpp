@@ -30,6 +30,9 @@ constexpr unsigned kJobQueueRunShareDivisor = 8;
 constexpr unsigned kJobQueueMaxRun = 512;
 // Rounds of steal attempts over all slots while other thieves keep winning the race for entries.
 constexpr int kJobQueueStealRounds = 8;
+// The rest of a chain this short, once a thread took its run, goes back as single jobs, so that idle
+// threads can take one each at once instead of handing the rest on from one thief to the next.
+constexpr unsigned kJobQueueSplitLimit = 32;
 
 // How long a worker that found no work keeps watching the queue (see SpinForWork). The first watcher
 // looks after every pause and gives its processor away every kJobQueueEagerYieldEvery rounds; the
@@ -546,6 +549,7 @@ void JobQueue::PushReadyChains(JobNode* first, JobNode* last)
     {
         JobNode* end = chain->group->lastJob;
         JobNode* next = end == last ? nullptr : end->NextJob();
+        chain->chainLength = chain->group->jobCount - (chain->jobFlags & kJobIndexMask);
         slot->deque.Push(chain);
         chain = next;
     }
@@ -580,6 +584,9 @@ JobNode* JobQueue::StealReadyChain(const JobQueueSlot* own)
         }
         if (!lost)
             break;
+        // Other thieves took the entries first: let them clear the line before trying again.
+        for (int pause = 0; pause < (2 << round); ++pause)
+            JobQueueCpuRelax();
     }
     return nullptr;
 }
@@ -602,21 +609,34 @@ JobNode* JobQueue::TakeReadyJobs(unsigned& count)
         if (first == nullptr)
             return nullptr;
     }
-    // The group cannot complete before this chain has run, so its last job stays put.
-    JobNode* end = first->group->lastJob;
-    if (first == end)
+    unsigned length = first->chainLength;
+    if (length <= 1)
         return first;
-    unsigned leftInChain = first->group->jobCount - (first->jobFlags & kJobIndexMask);
-    unsigned run = leftInChain / static_cast<unsigned>(m_ThreadCount + 1) / kJobQueueRunShareDivisor;
+    unsigned run = length / static_cast<unsigned>(m_ThreadCount + 1) / kJobQueueRunShareDivisor;
     run = std::clamp(run, 1u, kJobQueueMaxRun);
     JobNode* last = first;
-    while (count < run && last != end)
-    {
+    for (; count < run; ++count)
         last = last->NextJob();
-        ++count;
+    unsigned rest = length - count;
+    if (rest == 0)
+        return first;
+    JobNode* next = last->NextJob();
+    if (rest > kJobQueueSplitLimit || own == nullptr)
+    {
+        // A chain of more than one job always ends at its group's last job.
+        PushReadyChains(next, next->group->lastJob);
+        return first;
     }
-    if (last != end)
-        PushReadyChains(last->NextJob(), end);
+    // Pushed last job first, so that this thread takes them back in order.
+    JobNode* single[kJobQueueSplitLimit];
+    single[0] = next;
+    for (unsigned i = 1; i < rest; ++i)
+        single[i] = single[i - 1]->NextJob();
+    for (unsigned i = rest; i-- > 0;)
+    {
+        single[i]->chainLength = 1;
+        own->deque.Push(single[i]);
+    }
     return first;
 }
 
@@ -911,10 +931,10 @@ bool JobQueue::DropPendingGroup(JobGroup* group, AtomicNode* head, uint64_t vers
 // Recycles the nodes of a ready chain that will not run.
 void JobQueue::DropChain(JobNode* first)
 {
-    JobNode* end = first->group->lastJob;
-    for (JobNode* node = first; node != nullptr;)
+    unsigned length = first->chainLength;
+    for (JobNode* node = first; length-- > 0;)
     {
-        JobNode* next = node == end ? nullptr : node->NextJob();
+        JobNode* next = length != 0 ? node->NextJob() : nullptr;
         JobFreeLists::RecycleJobNode(node);
         node = next;
     }
