@@ -617,6 +617,53 @@ TEST_F(JobQueueTest, ManyThreadsScheduleAndWaitAtOnce)
     }
 }
 
+// Threads that schedule and end at once leave their jobs behind in their own ready lists; more of them
+// than the queue keeps per-thread lists for, so some use the shared list. With no workers, the thread
+// that waits must find and run every one of them, and threads started later reuse the lists given up.
+namespace
+{
+struct JobQueueTestLeftBehind
+{
+    JobQueue* queue;
+    std::atomic<int>* calls;
+    JobFence fence;
+};
+
+void* JobQueueTestScheduleAndLeave(void* userData)
+{
+    JobQueueTestLeftBehind& job = *static_cast<JobQueueTestLeftBehind*>(userData);
+    job.queue->ScheduleJob(job.fence, JobQueueTestIncrement, job.calls, kJobScheduleImmediate);
+    return nullptr;
+}
+} // namespace
+
+TEST_F(JobQueueTest, JobsOfThreadsThatEndedRunForTheWaiter)
+{
+    MakeQueue(0);
+    constexpr int kThreads = JobQueueSlots::kExternalSlotCount + 8;
+    std::atomic<int> calls{0};
+    for (int round = 0; round < 2; ++round)
+    {
+        JobQueueTestLeftBehind jobs[kThreads];
+        Thread threads[kThreads];
+        for (int i = 0; i < kThreads; ++i)
+        {
+            jobs[i] = JobQueueTestLeftBehind{&Queue(), &calls, JobFence()};
+            threads[i].Run(JobQueueTestScheduleAndLeave, &jobs[i]);
+        }
+        for (Thread& thread : threads)
+            thread.WaitForExit();
+        EXPECT_EQ(round * kThreads, calls.load()) << "nothing runs without a waiter";
+        for (JobQueueTestLeftBehind& job : jobs)
+            EXPECT_FALSE(Queue().IsFenceDone(job.fence));
+        // Waiting for one job runs others as well; every fence must be done in the end.
+        for (JobQueueTestLeftBehind& job : jobs)
+            Queue().SyncFence(job.fence);
+        EXPECT_EQ((round + 1) * kThreads, calls.load());
+        EXPECT_FALSE(Queue().ExecuteOneJob());
+    }
+}
+
 namespace
 {
 struct JobQueueTestHits
