@@ -122,7 +122,7 @@ JobQueue::JobQueue(int threadCount, size_t tempAllocatorSize, const char* name, 
     , m_ThreadName(threadName)
 {
     JobFreeLists::Acquire();
-    // The ready stack's head is the queue's busiest word: a cache line of its own.
+    // The shared ready stack (threads without a slot of their own): its head on a cache line of its own.
     m_ReadyJobs = new (VELMO_MALLOC_ALIGNED(kMemThread, kJobQueueCacheLine, kJobQueueCacheLine)) AtomicStack();
     m_PendingGroups = CreateAtomicQueue(kMemThread);
     int slotCount = m_ThreadCount + JobQueueSlots::kExternalSlotCount;

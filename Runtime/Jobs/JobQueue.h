@@ -6,9 +6,9 @@
 // Ready jobs sit in per-thread deques (JobQueueSlots.h): a thread pushes the chains it makes ready onto
 // its own deque and takes its newest chain back from there, while idle threads steal the oldest chains
 // of others; a thread without a slot of its own uses the queue's shared ready stack. Groups kicked
-// without kJobScheduleImmediate wait in a pending queue until a worker (or a waiter) starts them. A group whose dependency is still pending starts that
-// dependency's chain from its root; a group whose dependency runs hangs its jobs on it, and they become
-// ready when it completes. Groups and job nodes come from process-wide free lists, so steady-state
+// without kJobScheduleImmediate wait in a pending queue until a worker (or a waiter) starts them. A
+// group whose dependency is still pending starts that dependency's chain from its root; a group whose
+// dependency runs hangs its jobs on it, and they become ready when it completes. Groups and job nodes come from process-wide free lists, so steady-state
 // scheduling allocates nothing.
 //
 // Workers that find nothing watch the queue for a while (one closely, the others now and then) instead
