@@ -19,22 +19,25 @@ uint64_t& PointerTableUseCount(uint64_t* table, int level)
     return table[PointerTableEntryCount(level)];
 }
 
-// One more (or one fewer) registered pointer below tables[]: the leaf counts bits, each parent counts
-// non-empty children, so the change climbs only while a table turns empty or non-empty.
-void PointerTableCountUp(uint64_t* const tables[AllocationPointerTable::kLevelCount])
+constexpr int kPointerTableLeafLevel = AllocationPointerTable::kLevelCount - 1;
+
+// The leaf counts its set bits; every other table counts the child tables it holds (empty or not), so
+// a pointer registered or unregistered changes the leaf's count alone, also when the leaf empties or
+// fills again: a parent's count changes only when a table is created or freed.
+uint64_t& PointerTableLeafCount(uint64_t* const tables[AllocationPointerTable::kLevelCount])
 {
-    for (int level = AllocationPointerTable::kLevelCount - 1; level >= 0; --level)
-        if (PointerTableUseCount(tables[level], level)++ != 0)
-            return;
+    return PointerTableUseCount(tables[kPointerTableLeafLevel], kPointerTableLeafLevel);
 }
 
-// Returns true when the leaf became empty.
-bool PointerTableCountDown(uint64_t* const tables[AllocationPointerTable::kLevelCount])
+// Whether a table or any table below it records a pointer.
+bool PointerTableRecordsPointer(const uint64_t* table, int level)
 {
-    for (int level = AllocationPointerTable::kLevelCount - 1; level >= 0; --level)
-        if (--PointerTableUseCount(tables[level], level) != 0)
-            return level != AllocationPointerTable::kLevelCount - 1;
-    return true;
+    if (level == kPointerTableLeafLevel)
+        return table[PointerTableEntryCount(level)] != 0;
+    for (size_t i = 0; i < PointerTableEntryCount(level); ++i)
+        if (table[i] != 0 && PointerTableRecordsPointer(reinterpret_cast<const uint64_t*>(table[i]), level + 1))
+            return true;
+    return false;
 }
 }
 
@@ -232,7 +235,7 @@ bool AllocationPointerTable::RegisterInternal(const void* ptr, bool reserved)
     if ((word & path.bit) == 0)
     {
         word |= path.bit;
-        PointerTableCountUp(tables);
+        ++PointerTableLeafCount(tables);
     }
     return true;
 }
@@ -279,9 +282,12 @@ bool AllocationPointerTable::RegisterWithNewTables(uintptr_t address, bool reser
         region->root = tables[0];
     }
     for (int level = firstMissing == 0 ? 1 : firstMissing; level < kLevelCount; ++level)
+    {
         tables[level - 1][path.index[level - 1]] = reinterpret_cast<uint64_t>(tables[level]);
+        ++PointerTableUseCount(tables[level - 1], level - 1);
+    }
     tables[3][path.index[3]] |= path.bit;
-    PointerTableCountUp(tables);
+    ++PointerTableLeafCount(tables);
     return true;
 }
 
@@ -312,9 +318,14 @@ void AllocationPointerTable::PruneLingeringPath(uint64_t* const keep[kLevelCount
             return;
         FreeTable(level, tables[level]);
         if (level == 0)
+        {
             region->root = nullptr;
+        }
         else
+        {
             tables[level - 1][path.index[level - 1]] = 0;
+            --PointerTableUseCount(tables[level - 1], level - 1);
+        }
     }
 }
 
@@ -331,7 +342,8 @@ bool AllocationPointerTable::Unregister(const void* ptr)
         return false;
     word &= ~path.bit;
     // An emptied path stays in place as the lingering path until another path empties.
-    if (PointerTableCountDown(tables) && !(m_HasLingeringPath && (m_LingeringAddress >> 13) == (address >> 13)))
+    if (--PointerTableLeafCount(tables) == 0 &&
+        !(m_HasLingeringPath && (m_LingeringAddress >> 13) == (address >> 13)))
     {
         PruneLingeringPath(tables);
         m_LingeringAddress = address;
@@ -386,9 +398,9 @@ int AllocationPointerTable::GetActiveRegionCount() const
 {
     int count = 0;
     for (int i = 0; i < kFixedRegionCount; ++i)
-        count += m_Regions[i].root != nullptr && PointerTableUseCount(m_Regions[i].root, 0) != 0;
+        count += m_Regions[i].root != nullptr && PointerTableRecordsPointer(m_Regions[i].root, 0);
     for (uint32_t i = 0; i < m_OverflowRegionCount; ++i)
-        count += m_OverflowRegions[i].root != nullptr && PointerTableUseCount(m_OverflowRegions[i].root, 0) != 0;
+        count += m_OverflowRegions[i].root != nullptr && PointerTableRecordsPointer(m_OverflowRegions[i].root, 0);
     return count;
 }
 

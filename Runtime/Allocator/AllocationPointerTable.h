@@ -5,8 +5,8 @@
 // Addresses are grouped in 4 GiB regions keyed by their upper 32 bits. Inside a region bits 25-31
 // select an entry of the root table, bits 18-24 one of the second level, bits 13-17 one of the third,
 // bits 9-12 a 32-bit word of the leaf and bits 4-8 its bit. Every table keeps a use count (set bits
-// of a leaf, non-empty children of the others, so that most updates touch the leaf alone) and is
-// released once it is empty; the most recently emptied path is kept until another one empties, so
+// of a leaf, child tables of the others, so that every update of a pointer touches the leaf alone) and
+// is released once it is empty; the most recently emptied path is kept until another one empties, so
 // that one block allocated and freed over and over costs no table traffic.
 //
 // Five regions are built in; a process whose heap spans more 4 GiB regions (glibc's thread arenas

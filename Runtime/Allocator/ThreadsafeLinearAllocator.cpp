@@ -29,6 +29,19 @@ VELMO_NO_SANITIZE_ADDRESS uint64_t ReadForeignHeaderWord(const void* ptr)
 }
 
 std::atomic<ThreadsafeLinearAllocator::IdleBlockHook> gIdleBlockHook{nullptr};
+
+// Each thread remembers its frame counts in the last few allocators it used, by the allocators' serials
+// (never reused, so an allocator that is gone is never matched). A table entry taken over by another
+// allocator only means that the thread starts new counts when it comes back.
+constexpr int kLocalCountsCapacity = 4;
+struct LocalCounts
+{
+    uint64_t serial;
+    void* counts;
+};
+thread_local LocalCounts tLocalCounts[kLocalCountsCapacity];
+thread_local unsigned tLocalCountsNext = 0;
+std::atomic<uint64_t> gNextSerial{1};
 } // namespace ThreadsafeLinearAllocatorDetail
 
 void ThreadsafeLinearAllocator::SetIdleBlockHookForTests(IdleBlockHook hook)
@@ -39,7 +52,9 @@ void ThreadsafeLinearAllocator::SetIdleBlockHookForTests(IdleBlockHook hook)
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, uint32_t maxBlocks, const char* name)
     : BaseAllocator(name), m_Blocks(nullptr), m_CurrentBlock(-1), m_BlockCount(0), m_OverflowAllocations(0),
       m_BlockSize(static_cast<uint32_t>(blockSize < kMaxBlockSize ? blockSize : kMaxBlockSize)),
-      m_MaxBlocks(maxBlocks < kMaxBlockCount ? maxBlocks : kMaxBlockCount), m_FrameIndex(0), m_LiveByFrame()
+      m_MaxBlocks(maxBlocks < kMaxBlockCount ? maxBlocks : kMaxBlockCount), m_FrameIndex(0), m_LiveByFrame(),
+      m_FrameBaseline(), m_ThreadCounts(nullptr),
+      m_Serial(ThreadsafeLinearAllocatorDetail::gNextSerial.fetch_add(1, std::memory_order_relaxed))
 {
     m_Blocks =
         static_cast<Block*>(LowLevelAllocator::Malloc(sizeof(Block) * (m_MaxBlocks != 0 ? m_MaxBlocks : 1)));
@@ -65,6 +80,56 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
     for (uint32_t i = 0; i < m_MaxBlocks; ++i)
         m_Blocks[i].~Block();
     LowLevelAllocator::Free(m_Blocks);
+    for (ThreadFrameCounts* counts = m_ThreadCounts.load(std::memory_order_acquire); counts != nullptr;)
+    {
+        ThreadFrameCounts* next = counts->next;
+        counts->~ThreadFrameCounts();
+        LowLevelAllocator::Free(counts);
+        counts = next;
+    }
+}
+
+ThreadsafeLinearAllocator::ThreadFrameCounts* ThreadsafeLinearAllocator::LocalFrameCounts()
+{
+    using namespace ThreadsafeLinearAllocatorDetail;
+    for (LocalCounts& local : tLocalCounts)
+        if (local.serial == m_Serial)
+            return static_cast<ThreadFrameCounts*>(local.counts);
+    void* memory = LowLevelAllocator::Malloc(sizeof(ThreadFrameCounts));
+    if (memory == nullptr)
+        return nullptr;
+    ThreadFrameCounts* counts = new (memory) ThreadFrameCounts();
+    for (std::atomic<int32_t>& live : counts->live)
+        live.store(0, std::memory_order_relaxed);
+    counts->next = m_ThreadCounts.load(std::memory_order_relaxed);
+    while (!m_ThreadCounts.compare_exchange_weak(counts->next, counts, std::memory_order_release,
+                                                 std::memory_order_relaxed))
+    {
+    }
+    tLocalCounts[tLocalCountsNext++ % kLocalCountsCapacity] = LocalCounts{m_Serial, counts};
+    return counts;
+}
+
+void ThreadsafeLinearAllocator::CountLive(uint32_t frame, int32_t delta)
+{
+    if (ThreadFrameCounts* counts = LocalFrameCounts())
+    {
+        std::atomic<int32_t>& live = counts->live[frame];
+        live.store(live.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+    }
+    else
+    {
+        m_LiveByFrame[frame].fetch_add(delta, std::memory_order_relaxed);
+    }
+}
+
+int32_t ThreadsafeLinearAllocator::FrameLiveSum(uint32_t frame) const
+{
+    int32_t sum = m_LiveByFrame[frame].load(std::memory_order_relaxed);
+    for (const ThreadFrameCounts* counts = m_ThreadCounts.load(std::memory_order_acquire); counts != nullptr;
+         counts = counts->next)
+        sum += counts->live[frame].load(std::memory_order_relaxed);
+    return sum;
 }
 
 // A block that is not current is always overfilled (it stopped being current because an add failed on
@@ -128,7 +193,7 @@ void* ThreadsafeLinearAllocator::WriteHeader(char* reserved, size_t size, size_t
         user, MakeHeaderWord(blockIndex, overflow, static_cast<size_t>(user - reserved), kLiveMagic, frame));
     if (!overflow)
         VELMO_UNPOISON_MEMORY(user, size);
-    m_LiveByFrame[frame].fetch_add(1, std::memory_order_relaxed);
+    CountLive(frame, 1);
     return user;
 }
 
@@ -203,7 +268,7 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
     uint32_t frame = FrameOf(word);
     ThreadsafeLinearAllocatorDetail::WriteHeaderWord(
         ptr, MakeHeaderWord(blockIndex, overflow, DistanceOf(word), kFreedMagic, frame));
-    m_LiveByFrame[frame & (kFrameCount - 1)].fetch_sub(1, std::memory_order_relaxed);
+    CountLive(frame & (kFrameCount - 1), -1);
 
     if (overflow)
     {
@@ -309,8 +374,8 @@ size_t ThreadsafeLinearAllocator::GetReservedBytes() const
 uint32_t ThreadsafeLinearAllocator::GetAllocationCount() const
 {
     int32_t total = 0;
-    for (const std::atomic<int32_t>& live : m_LiveByFrame)
-        total += live.load(std::memory_order_relaxed);
+    for (uint32_t frame = 0; frame < kFrameCount; ++frame)
+        total += FrameLiveSum(frame) - m_FrameBaseline[frame].load(std::memory_order_relaxed);
     return total > 0 ? static_cast<uint32_t>(total) : 0;
 }
 
@@ -321,7 +386,9 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
         m_PeakUsedBytes.store(used, std::memory_order_relaxed);
 
     uint32_t next = (m_FrameIndex.load(std::memory_order_relaxed) + 1) & (kFrameCount - 1);
-    if (m_LiveByFrame[next].exchange(0, std::memory_order_acq_rel) > 0)
+    // What the frame's counts hold beyond the last baseline is live; it becomes the new baseline.
+    int32_t sum = FrameLiveSum(next);
+    if (sum - m_FrameBaseline[next].exchange(sum, std::memory_order_acq_rel) > 0)
         WarningString("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not "
                       "allowed and likely a leak");
     m_FrameIndex.store(next, std::memory_order_relaxed);

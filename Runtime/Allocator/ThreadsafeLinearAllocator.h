@@ -1,8 +1,9 @@
 #pragma once
 // Job temporary memory (labels TempJobAlloc and TempBackgroundJobAlloc): a bump allocator over a list
 // of blocks, shared by all threads and lock-free on the common path: one atomic add on the current
-// block's state word, which holds both its fill and its live count (and one on the frame's live count,
-// for the age warning). A full block stays valid for frees and is reused once all
+// block's state word, which holds both its fill and its live count. The live allocations of each frame
+// (for the age warning) are counted per thread, in counters only their thread writes, summed on demand.
+// A full block stays valid for frees and is reused once all
 // its allocations are freed; when every block is busy and no more may be created, or a request does
 // not fit in a block, the memory comes from label TempOverflow. Memory handed out must be freed
 // within four frames: frame maintenance warns about allocations that live longer.
@@ -109,6 +110,20 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     bool MakeIdleBlockCurrentLocked();
     void* AllocateOverflow(size_t size, size_t alignment, size_t need);
     void* WriteHeader(char* reserved, size_t size, size_t alignment, uint32_t blockIndex, bool overflow);
+
+    // Live allocations per frame counted by one thread: +1 where it allocates, -1 where it frees, so
+    // only sums over all threads mean anything. Owned by the allocator, linked for the sums.
+    struct ThreadFrameCounts
+    {
+        std::atomic<int32_t> live[kFrameCount];
+        ThreadFrameCounts* next;
+    };
+    // The calling thread's counts, or null when its small table is busy with other allocators (the
+    // shared counters are used then).
+    ThreadFrameCounts* LocalFrameCounts();
+    void CountLive(uint32_t frame, int32_t delta);
+    // Allocations counted in a frame, less what was already reported at the frame's last maintenance.
+    int32_t FrameLiveSum(uint32_t frame) const;
     void ReportInvalidPointer();
 
     Block* m_Blocks;
@@ -119,5 +134,9 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     uint32_t m_MaxBlocks;
     Mutex m_Mutex;
     std::atomic<uint32_t> m_FrameIndex;
-    std::atomic<int32_t> m_LiveByFrame[kFrameCount];
+    std::atomic<int32_t> m_LiveByFrame[kFrameCount]; // threads without counts of their own
+    // The sum of a frame's counts when maintenance last took it: what is counted since is live.
+    std::atomic<int32_t> m_FrameBaseline[kFrameCount];
+    std::atomic<ThreadFrameCounts*> m_ThreadCounts;
+    uint64_t m_Serial;
 };

@@ -14,6 +14,9 @@
 namespace
 {
 constexpr int kJobStashFlushCount = 64;
+// Job nodes are allocated this many at a time in one block, so that a thread that takes many nodes in a
+// row walks neighbouring memory.
+constexpr int kJobNodeSlabCount = 64;
 
 Mutex gJobFreeListsMutex;
 int gJobFreeListsReferences = 0;
@@ -22,7 +25,7 @@ AtomicStack* gJobFreeNodes = nullptr;
 // Incremented by every first Acquire and every last Release: stashes and fences of an earlier generation
 // refer to freed memory.
 std::atomic<uint32_t> gJobFreeListsGeneration{0};
-std::atomic<JobNode*> gJobNodeRegistry{nullptr};
+std::atomic<JobNode*> gJobNodeRegistry{nullptr}; // the first node of every slab
 std::atomic<JobGroup*> gJobGroupRegistry{nullptr};
 
 // Every thread that ever blocked on a group keeps its semaphore here, so that the last release can free
@@ -226,9 +229,17 @@ void RecycleGroup(JobGroup* group)
 
 JobNode* TakeJobNode()
 {
-    if (AtomicNode* node = LocalJobStash().nodes.Take(gJobFreeNodes))
+    JobThreadStash& stash = LocalJobStash();
+    if (AtomicNode* node = stash.nodes.Take(gJobFreeNodes))
         return JobNode::From(node);
-    JobNode* node = static_cast<JobNode*>(VELMO_MALLOC_ALIGNED(kMemThread, sizeof(JobNode), 16));
+    // Nothing anywhere (so the stash's taken chain is empty): a new slab, whose other nodes become the
+    // stash's taken chain in address order.
+    JobNode* node =
+        static_cast<JobNode*>(VELMO_MALLOC_ALIGNED(kMemThread, sizeof(JobNode) * kJobNodeSlabCount, 64));
+    for (int i = 1; i + 1 < kJobNodeSlabCount; ++i)
+        node[i].link.Link(&node[i + 1].link);
+    node[kJobNodeSlabCount - 1].link.Link(nullptr);
+    stash.nodes.taken = &node[1].link;
     node->allocNext = gJobNodeRegistry.load(std::memory_order_relaxed);
     while (!gJobNodeRegistry.compare_exchange_weak(node->allocNext, node, std::memory_order_release,
                                                   std::memory_order_relaxed))

@@ -24,14 +24,15 @@ inline constexpr uint32_t kJobInBatch = 0x80000000u;
 inline constexpr uint32_t kJobGroupHold = 0x80000000u;
 inline constexpr uint32_t kJobGroupCountMask = 0x7fffffffu;
 
-struct JobNode
+struct alignas(16) JobNode
 {
     AtomicNode link; // the link only; the payload words are unused
     void* function;  // JobFunction, JobForEachFunction (with kJobCallWithIndex), or the waiter marker
     void* userData;  // for waiter nodes: the Semaphore to signal
     JobGroup* group;
     uint32_t jobFlags;
-    JobNode* allocNext; // every node ever allocated, for the final release
+    uint32_t chainLength; // jobs of the ready chain this node heads in a thread's deque (JobDeque)
+    JobNode* allocNext; // first nodes of the allocated slabs, for the final release
 
     static JobNode* From(AtomicNode* node) { return reinterpret_cast<JobNode*>(node); }
     JobNode* NextJob() const { return From(link.Next()); }

@@ -24,11 +24,15 @@ constexpr int kJobQueueIdleYields = 10;
 
 constexpr size_t kJobQueueCacheLine = 64;
 
-// Runs of jobs taken at once from the ready stack (see TakeReadyJobs): at most this share of what falls
-// to each thread of the queued jobs, so that the jobs left at the end spread over all threads.
+// Runs of jobs taken at once from a chain (see TakeReadyJobs): at most this share of what falls to each
+// thread of the chain, so that the jobs left at the end spread over all threads.
 constexpr unsigned kJobQueueRunShareDivisor = 8;
 constexpr unsigned kJobQueueMaxRun = 512;
-constexpr int32_t kJobQueueMaxChainsForRuns = 4;
+// Rounds of steal attempts over all slots while other thieves keep winning the race for entries.
+constexpr int kJobQueueStealRounds = 8;
+// The rest of a chain this short, once a thread took its run, goes back as single jobs, so that idle
+// threads can take one each at once instead of handing the rest on from one thief to the next.
+constexpr unsigned kJobQueueSplitLimit = 32;
 
 // How long a worker that found no work keeps watching the queue (see SpinForWork). The first watcher
 // looks after every pause and gives its processor away every kJobQueueEagerYieldEvery rounds; the
@@ -70,8 +74,6 @@ unsigned JobQueueLimitJobCount(unsigned count)
     return kJobIndexMask + 1;
 }
 
-std::atomic<JobQueue::JobRunHook> gJobQueueRunHook{nullptr};
-
 inline AtomicNode* JobLink(JobNode* node)
 {
     return node != nullptr ? &node->link : nullptr;
@@ -102,7 +104,9 @@ int ComputeJobWorkerCount(int processorCount)
 }
 
 JobQueue::JobQueue(int threadCount, size_t tempAllocatorSize, const char* name, const char* threadName, int priority)
-    : m_ReadyJobs(nullptr)
+    : m_Slots(nullptr)
+    , m_Serial(0)
+    , m_ReadyJobs(nullptr)
     , m_PendingGroups(nullptr)
     , m_ThreadCount(std::max(threadCount, 0))
     , m_Workers(nullptr)
@@ -110,17 +114,23 @@ JobQueue::JobQueue(int threadCount, size_t tempAllocatorSize, const char* name, 
     , m_KickedJobCount(0)
     , m_StartedJobCount(0)
     , m_SpinningWorkers(0)
-    , m_PushedChainCount(0)
-    , m_FinishedChainCount(0)
+    , m_UsedSlots(std::max(threadCount, 0))
+    , m_NextWorkerSlot(0)
     , m_ActiveWorkers(0)
     , m_QuitMode(kRunning)
     , m_Name(name)
     , m_ThreadName(threadName)
 {
     JobFreeLists::Acquire();
-    // The ready stack's head is the queue's busiest word: a cache line of its own.
+    // The shared ready stack (threads without a slot of their own): its head on a cache line of its own.
     m_ReadyJobs = new (VELMO_MALLOC_ALIGNED(kMemThread, kJobQueueCacheLine, kJobQueueCacheLine)) AtomicStack();
     m_PendingGroups = CreateAtomicQueue(kMemThread);
+    int slotCount = m_ThreadCount + JobQueueSlots::kExternalSlotCount;
+    m_Slots = static_cast<JobQueueSlot*>(
+        VELMO_MALLOC_ALIGNED(kMemThread, sizeof(JobQueueSlot) * slotCount, alignof(JobQueueSlot)));
+    for (int i = 0; i < slotCount; ++i)
+        new (&m_Slots[i]) JobQueueSlot();
+    m_Serial = JobQueueSlots::Register(this);
 
     // The group that stands for "no dependency": empty and complete from the start, so that a fence or
     // a dependency naming it reads as done even where it is not recognised.
@@ -154,17 +164,17 @@ JobQueue::~JobQueue()
     m_Workers = nullptr;
     JobFreeLists::RecycleGroup(m_NoDependency.group);
     m_NoDependency.Clear();
+    JobQueueSlots::Unregister(m_Serial);
+    for (int i = 0; i < m_ThreadCount + JobQueueSlots::kExternalSlotCount; ++i)
+        m_Slots[i].~JobQueueSlot();
+    VELMO_FREE(kMemThread, m_Slots);
+    m_Slots = nullptr;
     DestroyAtomicQueue(m_PendingGroups, kMemThread);
     m_ReadyJobs->~AtomicStack();
     VELMO_FREE(kMemThread, m_ReadyJobs);
     m_PendingGroups = nullptr;
     m_ReadyJobs = nullptr;
     JobFreeLists::Release();
-}
-
-void JobQueue::SetRunHookForTests(JobRunHook hook)
-{
-    gJobQueueRunHook.store(hook, std::memory_order_release);
 }
 
 Thread* JobQueue::GetWorker(int index) const
@@ -174,18 +184,27 @@ Thread* JobQueue::GetWorker(int index) const
 
 // ---- Groups ------------------------------------------------------------------------------------------
 
-JobGroup* JobQueue::CreateGroup(unsigned jobCount, const JobFence& dependsOn, int flags)
+JobGroup* JobQueue::CreateGroup(unsigned jobCount, const JobFence& dependsOn, int flags, JobNodeFiller fill,
+                                const void* context)
 {
     JobGroup* group = JobFreeLists::TakeGroup();
     JobNode* first = nullptr;
     JobNode* last = nullptr;
     for (unsigned i = 0; i < jobCount; ++i)
     {
+        // Filled as it is taken: one pass over the nodes.
         JobNode* node = JobFreeLists::TakeJobNode();
-        node->function = nullptr;
-        node->userData = nullptr;
         node->group = group;
-        node->jobFlags = 0;
+        if (fill != nullptr)
+        {
+            fill(node, i, context);
+        }
+        else
+        {
+            node->function = nullptr;
+            node->userData = nullptr;
+            node->jobFlags = 0;
+        }
         if (last != nullptr)
             last->link.Link(&node->link);
         else
@@ -239,14 +258,17 @@ JobGroup* JobQueue::CreateForEachJobGroup(JobForEachFunction function, void* use
     if (count == 0)
         return nullptr;
     count = JobQueueLimitJobCount(count);
-    JobGroup* group = CreateGroup(count, dependsOn, flags);
-    JobNode* node = group->firstJob;
-    for (unsigned i = 0; i < count; ++i, node = node->NextJob())
+    struct ForEach
     {
-        node->function = reinterpret_cast<void*>(function);
-        node->userData = userData;
+        JobForEachFunction function;
+        void* userData;
+    } forEach{function, userData};
+    JobGroup* group = CreateGroup(count, dependsOn, flags, [](JobNode* node, unsigned i, const void* context) {
+        const ForEach& job = *static_cast<const ForEach*>(context);
+        node->function = reinterpret_cast<void*>(job.function);
+        node->userData = job.userData;
         node->jobFlags = i | kJobCallWithIndex | kJobInBatch;
-    }
+    }, &forEach);
     if (completion != nullptr)
     {
         group->completion = completion;
@@ -282,7 +304,7 @@ JobFence JobQueue::KickGroup(JobGroup* group, int flags)
         JobFreeLists::RecycleGroup(group);
         return JobFence();
     }
-    m_KickedJobCount.fetch_add(jobCount, std::memory_order_relaxed);
+    CountKicked(jobCount);
     group->kickFlags = static_cast<uint32_t>(flags & kJobScheduleImmediate);
 
     // Everything needed is read before the group is published: from then on it may run, complete and
@@ -306,7 +328,7 @@ JobFence JobQueue::KickGroup(JobGroup* group, int flags)
             if (dependent)
                 AttachChain(group, first, last);
             else
-                PushReadyChains(first, last, 1);
+                PushReadyChains(first, last);
         }
         if (held)
             ReleaseHold(group);
@@ -327,14 +349,34 @@ JobFence JobQueue::KickGroup(JobGroup* group, int flags)
 JobFence JobQueue::PrepareBatchGroup(JobGroup* group, unsigned& jobCount)
 {
     jobCount = group->jobCount;
-    m_KickedJobCount.fetch_add(jobCount, std::memory_order_relaxed);
+    CountKicked(jobCount);
     group->node->data[0] = group;
     return GetFenceBeforeKick(group);
 }
 
 int JobQueue::GetQueuedJobCount() const
 {
-    return JobQueueCounterDifference(m_KickedJobCount, m_StartedJobCount);
+    int32_t queued = JobQueueCounterDifference(m_KickedJobCount, m_StartedJobCount);
+    int used = m_UsedSlots.load(std::memory_order_acquire);
+    for (int i = 0; i < used; ++i)
+        queued += JobQueueCounterDifference(m_Slots[i].kickedJobs, m_Slots[i].startedJobs);
+    return queued;
+}
+
+void JobQueue::CountKicked(uint32_t count)
+{
+    if (JobQueueSlot* slot = LocalSlot())
+        slot->AddKicked(count);
+    else
+        m_KickedJobCount.fetch_add(count, std::memory_order_relaxed);
+}
+
+void JobQueue::CountStarted(uint32_t count)
+{
+    if (JobQueueSlot* slot = LocalSlot())
+        slot->AddStarted(count);
+    else
+        m_StartedJobCount.fetch_add(count, std::memory_order_relaxed);
 }
 
 void JobQueue::LinkBatchGroups(JobGroup* previous, JobGroup* next)
@@ -375,7 +417,7 @@ void JobQueue::AttachChain(JobGroup* owner, JobNode* first, JobNode* last)
         JobGroup* dependency = owner->dependency;
         if (!queue->IsRealDependency(dependency))
         {
-            queue->PushReadyChains(first, last, 1);
+            queue->PushReadyChains(first, last);
             return;
         }
         uint32_t expected = owner->dependencyVersion;
@@ -388,7 +430,7 @@ void JobQueue::AttachChain(JobGroup* owner, JobNode* first, JobNode* last)
             {
                 // Started by someone else meanwhile: hang on it while it runs.
                 if (!dependency->jobs.AddIfVersion(&first->link, &last->link, version + 1))
-                    queue->PushReadyChains(first, last, 1);
+                    queue->PushReadyChains(first, last);
                 return;
             }
             // The dependency's jobs are in hand, so it cannot complete before they are placed.
@@ -401,7 +443,7 @@ void JobQueue::AttachChain(JobGroup* owner, JobNode* first, JobNode* last)
         if (state == expected - 1 && dependency->jobs.AddIfVersion(&first->link, &last->link, version))
             return;
         // Complete (or completed meanwhile).
-        queue->PushReadyChains(first, last, 1);
+        queue->PushReadyChains(first, last);
         return;
     }
 }
@@ -429,7 +471,7 @@ int JobQueue::StartGroup(JobGroup* group, AtomicNode* head, uint64_t version, bo
         return 0;
     }
     if (first != last)
-        queue->PushReadyChains(first->NextJob(), last, 1);
+        queue->PushReadyChains(first->NextJob(), last);
     return ExecuteRun(first, 1, releaseHold) ? 1 : -1;
 }
 
@@ -450,7 +492,7 @@ bool JobQueue::ExecuteRun(JobNode* first, unsigned count, bool releaseHold)
 {
     JobGroup* group = first->group;
     JobQueue* queue = group->queue.load(std::memory_order_relaxed);
-    queue->m_StartedJobCount.fetch_add(count, std::memory_order_relaxed);
+    queue->CountStarted(count);
 
     // Jobs are released only after their dependency completes; this covers a chain placed while the
     // dependency was finishing.
@@ -493,66 +535,108 @@ bool JobQueue::ExecuteRun(JobNode* first, unsigned count, bool releaseHold)
     return true;
 }
 
-void JobQueue::PushReadyChains(JobNode* first, JobNode* last, unsigned chainCount)
+// Places ready chains (first..last: one chain or several linked one after another, each ending at its
+// group's last job) on this thread's deque, one entry per chain, or on the shared stack as they are.
+void JobQueue::PushReadyChains(JobNode* first, JobNode* last)
 {
-    m_PushedChainCount.fetch_add(chainCount, std::memory_order_relaxed);
-    m_ReadyJobs->PushAll(&first->link, &last->link);
+    JobQueueSlot* slot = LocalSlot();
+    if (slot == nullptr)
+    {
+        m_ReadyJobs->PushAll(&first->link, &last->link);
+        return;
+    }
+    for (JobNode* chain = first; chain != nullptr;)
+    {
+        JobNode* end = chain->group->lastJob;
+        JobNode* next = end == last ? nullptr : end->NextJob();
+        chain->chainLength = chain->group->jobCount - (chain->jobFlags & kJobIndexMask);
+        slot->deque.Push(chain);
+        chain = next;
+    }
 }
 
-// Takes ready jobs: one, or, while many more jobs are queued than there are threads to run them, a run
-// of up to kJobQueueMaxRun consecutive jobs of one group, so that the threads do not take turns at the
-// head of the ready stack for every job. For a run the rest of the stack is taken whole and what is
-// not kept goes back in one push. Its end is found from the shape of the stack: every chain on it is
-// the tail of one group's chain and ends at that group's last job, so the walk visits one node per
-// chain; runs are taken only while few chains are on the stack. The counters are read only when the
-// popped job's chain goes on, so single jobs cost the scheduling thread no extra cache traffic.
+bool JobQueue::HasReadyJobs() const
+{
+    if (!m_ReadyJobs->IsEmpty())
+        return true;
+    int used = m_UsedSlots.load(std::memory_order_acquire);
+    for (int i = 0; i < used; ++i)
+        if (!m_Slots[i].deque.IsEmpty())
+            return true;
+    return false;
+}
+
+// The oldest chain of another thread's deque, visiting the slots from the one after this thread's.
+JobNode* JobQueue::StealReadyChain(const JobQueueSlot* own)
+{
+    int used = m_UsedSlots.load(std::memory_order_acquire);
+    int start = own != nullptr ? static_cast<int>(own - m_Slots) + 1 : 0;
+    for (int round = 0; round < kJobQueueStealRounds; ++round)
+    {
+        bool lost = false;
+        for (int i = 0; i < used; ++i)
+        {
+            JobQueueSlot& slot = m_Slots[(start + i) % used];
+            if (&slot == own)
+                continue;
+            if (JobNode* chain = slot.deque.Steal(lost))
+                return chain;
+        }
+        if (!lost)
+            break;
+        // Other thieves took the entries first: let them clear the line before trying again.
+        for (int pause = 0; pause < (2 << round); ++pause)
+            JobQueueCpuRelax();
+    }
+    return nullptr;
+}
+
+// Takes ready jobs: this thread's newest chain, else a job of the shared stack, else another thread's
+// oldest chain. Of a long chain a run of consecutive jobs is kept (a share of the chain per thread, at
+// most kJobQueueMaxRun) and the rest goes back on this thread's deque, where others can steal it before
+// the run is over.
 JobNode* JobQueue::TakeReadyJobs(unsigned& count)
 {
     count = 1;
-    JobNode* first = JobNode::From(m_ReadyJobs->Pop());
+    JobQueueSlot* own = LocalSlot();
+    JobNode* first = own != nullptr ? own->deque.Pop() : nullptr;
     if (first == nullptr)
-        return nullptr;
-    JobNode* last = first;
-    unsigned leftInChain = first->group->jobCount - (first->jobFlags & kJobIndexMask);
-    if (leftInChain > 2)
     {
-        int32_t queued = GetQueuedJobCount();
-        unsigned run = queued > 0 ? static_cast<unsigned>(queued) / static_cast<unsigned>(m_ThreadCount + 1) /
-                                        kJobQueueRunShareDivisor
-                                  : 0;
-        run = std::min({run, leftInChain, kJobQueueMaxRun});
-        if (run >= 2 && JobQueueCounterDifference(m_PushedChainCount, m_FinishedChainCount) <= kJobQueueMaxChainsForRuns)
-        {
-            // A popped node keeps its link to the node that followed it on the stack: the run goes on
-            // only while that node is still on top. Meanwhile another thread may have taken that node,
-            // run it and reused it for another group, whose chain it now heads on top of the stack: only
-            // nodes of the popped node's own group join the run (that group cannot be reused while the
-            // popped job has not run).
-            JobGroup* group = first->group;
-            JobNode* expected = first->NextJob();
-            if (JobRunHook hook = gJobQueueRunHook.load(std::memory_order_acquire))
-                hook(*this, first);
-            if (JobNode* rest = JobNode::From(m_ReadyJobs->PopAll()))
-            {
-                for (JobNode* next = rest; count < run && next != nullptr && next == expected && next->group == group;
-                     expected = next->NextJob(), next = expected)
-                {
-                    last = next;
-                    ++count;
-                }
-                rest = last == first ? rest : last->NextJob();
-                if (rest != nullptr)
-                {
-                    JobNode* end = rest->group->lastJob;
-                    while (JobNode* next = end->NextJob())
-                        end = next->group->lastJob;
-                    m_ReadyJobs->PushAll(&rest->link, &end->link);
-                }
-            }
-        }
+        // A node of the shared stack stands alone: the rest of its chain stays on the stack.
+        if (JobNode* shared = JobNode::From(m_ReadyJobs->Pop()))
+            return shared;
+        first = StealReadyChain(own);
+        if (first == nullptr)
+            return nullptr;
     }
-    if (last == last->group->lastJob)
-        m_FinishedChainCount.fetch_add(1, std::memory_order_relaxed);
+    unsigned length = first->chainLength;
+    if (length <= 1)
+        return first;
+    unsigned run = length / static_cast<unsigned>(m_ThreadCount + 1) / kJobQueueRunShareDivisor;
+    run = std::clamp(run, 1u, kJobQueueMaxRun);
+    JobNode* last = first;
+    for (; count < run; ++count)
+        last = last->NextJob();
+    unsigned rest = length - count;
+    if (rest == 0)
+        return first;
+    JobNode* next = last->NextJob();
+    if (rest > kJobQueueSplitLimit || own == nullptr)
+    {
+        // A chain of more than one job always ends at its group's last job.
+        PushReadyChains(next, next->group->lastJob);
+        return first;
+    }
+    // Pushed last job first, so that this thread takes them back in order.
+    JobNode* single[kJobQueueSplitLimit];
+    single[0] = next;
+    for (unsigned i = 1; i < rest; ++i)
+        single[i] = single[i - 1]->NextJob();
+    for (unsigned i = rest; i-- > 0;)
+    {
+        single[i]->chainLength = 1;
+        own->deque.Push(single[i]);
+    }
     return first;
 }
 
@@ -564,15 +648,13 @@ void JobQueue::ReleaseDependants(JobNode* dependants)
     JobNode* chainFirst = nullptr;
     JobNode* chainLast = nullptr;
     unsigned chainCount = 0;
-    unsigned chainEnds = 0;
     auto flush = [&]() {
         if (chainFirst == nullptr)
             return;
-        chainQueue->PushReadyChains(chainFirst, chainLast, chainEnds);
+        chainQueue->PushReadyChains(chainFirst, chainLast);
         chainQueue->WakeWorkers(chainCount);
         chainFirst = chainLast = nullptr;
         chainCount = 0;
-        chainEnds = 0;
     };
     for (JobNode* node = dependants; node != nullptr;)
     {
@@ -597,8 +679,6 @@ void JobQueue::ReleaseDependants(JobNode* dependants)
                 chainFirst = node;
             chainLast = node;
             ++chainCount;
-            if (node == node->group->lastJob)
-                ++chainEnds;
         }
         node = next;
     }
@@ -657,7 +737,7 @@ bool JobQueue::WatchBeforeBlocking(JobGroup* group, uint64_t runningVersion)
     JobQueue* queue = group->queue.load(std::memory_order_relaxed);
     for (int i = 0; i < kJobQueueEagerSpinRounds; ++i)
     {
-        if (group->jobs.GetVersion() != runningVersion || !queue->m_ReadyJobs->IsEmpty())
+        if (group->jobs.GetVersion() != runningVersion || queue->HasReadyJobs())
             return true;
         JobQueueIdlePause(true, i);
     }
@@ -716,14 +796,12 @@ void JobQueue::ScheduleMultipleJobs(JobFence& fence, const JobInfo* jobs, unsign
     JobFence dependency = dependsOn;
     SyncFence(fence);
     count = JobQueueLimitJobCount(count);
-    JobGroup* group = CreateGroup(count, dependency, flags);
-    JobNode* node = group->firstJob;
-    for (unsigned i = 0; i < count; ++i, node = node->NextJob())
-    {
-        node->function = reinterpret_cast<void*>(jobs[i].function);
-        node->userData = jobs[i].userData;
+    JobGroup* group = CreateGroup(count, dependency, flags, [](JobNode* node, unsigned i, const void* context) {
+        const JobInfo& job = static_cast<const JobInfo*>(context)[i];
+        node->function = reinterpret_cast<void*>(job.function);
+        node->userData = job.userData;
         node->jobFlags = i | kJobInBatch; // the position, without kJobCallWithIndex
-    }
+    }, jobs);
     fence = KickGroup(group, flags);
 }
 
@@ -766,6 +844,7 @@ void* JobQueue::WorkerEntry(void* self)
 
 void JobQueue::WorkerLoop()
 {
+    JobQueueSlots::BindWorker(m_Serial, &m_Slots[m_NextWorkerSlot.fetch_add(1, std::memory_order_relaxed)]);
     m_ActiveWorkers.fetch_add(1, std::memory_order_relaxed);
     int idleRounds = 0;
     while (m_QuitMode.load(std::memory_order_acquire) != kQuitAtOnce)
@@ -818,7 +897,7 @@ bool JobQueue::SpinForWork()
 
 bool JobQueue::HasWork() const
 {
-    return !m_ReadyJobs->IsEmpty() || !m_PendingGroups->IsEmpty();
+    return HasReadyJobs() || !m_PendingGroups->IsEmpty();
 }
 
 void JobQueue::Stop(QuitMode mode)
@@ -849,6 +928,18 @@ bool JobQueue::DropPendingGroup(JobGroup* group, AtomicNode* head, uint64_t vers
     return true;
 }
 
+// Recycles the nodes of a ready chain that will not run.
+void JobQueue::DropChain(JobNode* first)
+{
+    unsigned length = first->chainLength;
+    for (JobNode* node = first; length-- > 0;)
+    {
+        JobNode* next = length != 0 ? node->NextJob() : nullptr;
+        JobFreeLists::RecycleJobNode(node);
+        node = next;
+    }
+}
+
 // Returns what a stopped queue still holds to the free lists: pending groups not yet started (their
 // jobs are dropped) and ready job nodes. A group whose jobs are dropped this way never completes by
 // itself, and its fence names a queue that is going away: every group of this queue still pending or
@@ -870,6 +961,12 @@ void JobQueue::DrainAfterStop()
     {
         while (AtomicNode* ready = m_ReadyJobs->Pop())
             JobFreeLists::RecycleJobNode(JobNode::From(ready));
+        for (int i = 0; i < m_UsedSlots.load(std::memory_order_acquire); ++i)
+        {
+            bool lost = false;
+            while (JobNode* chain = m_Slots[i].deque.Steal(lost))
+                DropChain(chain);
+        }
         // Dependants of this queue released below land on the ready stack again: repeat until a pass
         // finds nothing left to complete.
         completed = false;

@@ -3,22 +3,24 @@
 // JobFence, may depend on another group's fence, and whoever waits on a fence runs queued jobs while it
 // waits (only the main thread ever blocks, on its own semaphore, when there is nothing to run).
 //
-// Ready jobs sit on one lock-free stack; groups kicked without kJobScheduleImmediate wait in a pending
-// queue until a worker (or a waiter) starts them. A group whose dependency is still pending starts that
-// dependency's chain from its root; a group whose dependency runs hangs its jobs on it, and they become
-// ready when it completes. Groups and job nodes come from process-wide free lists, so steady-state
+// Ready jobs sit in per-thread deques (JobQueueSlots.h): a thread pushes the chains it makes ready onto
+// its own deque and takes its newest chain back from there, while idle threads steal the oldest chains
+// of others; a thread without a slot of its own uses the queue's shared ready stack. Groups kicked
+// without kJobScheduleImmediate wait in a pending queue until a worker (or a waiter) starts them. A
+// group whose dependency is still pending starts that dependency's chain from its root; a group whose
+// dependency runs hangs its jobs on it, and they become ready when it completes. Groups and job nodes come from process-wide free lists, so steady-state
 // scheduling allocates nothing.
 //
-// Contention on the ready stack's head is what limits throughput of small jobs: workers that find
-// nothing watch the queue for a while (one closely, the others now and then) instead of sleeping at
-// once, a single new job is not announced to a watching worker, and while many jobs of few groups are
-// queued, threads take runs of consecutive jobs of one group at a time.
+// Workers that find nothing watch the queue for a while (one closely, the others now and then) instead
+// of sleeping at once, a single new job is not announced to a watching worker, and a thread that takes
+// a long chain of one group runs a share of it at once and leaves the rest to be stolen.
 //
 // The engine's queue is the job system's (Runtime/Jobs/JobSystem.h); the background worker has its own.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Jobs/JobQueueSlots.h"
 #include "Runtime/Threads/CountingSemaphore.h"
 
 class AtomicStack;
@@ -107,14 +109,11 @@ public:
     void KickBatch(JobGroup* first, JobGroup* last, unsigned jobCount);
     void WakeWorkers(unsigned jobCount);
 
-    // Tests: called when a thread that popped a ready job is about to take the following jobs of its
-    // group as a run, before it takes the rest of the ready stack. Other threads may change the stack in
-    // that window; a hook can force such an interleaving. Null (the default) for none.
-    typedef void (*JobRunHook)(JobQueue& queue, JobNode* popped);
-    static void SetRunHookForTests(JobRunHook hook);
-
 private:
-    JobGroup* CreateGroup(unsigned jobCount, const JobFence& dependsOn, int flags);
+    // Fills job i of a new group (function, user data, flags) from the context.
+    typedef void (*JobNodeFiller)(JobNode* node, unsigned index, const void* context);
+    JobGroup* CreateGroup(unsigned jobCount, const JobFence& dependsOn, int flags, JobNodeFiller fill = nullptr,
+                          const void* context = nullptr);
     static void PublishPendingChain(JobGroup* group);
     static void* WorkerEntry(void* self);
     void WorkerLoop();
@@ -126,7 +125,13 @@ private:
     static void AttachChain(JobGroup* owner, JobNode* first, JobNode* last);
     static bool ExecuteRun(JobNode* first, unsigned count, bool releaseHold);
     JobNode* TakeReadyJobs(unsigned& count);
-    void PushReadyChains(JobNode* first, JobNode* last, unsigned chainCount);
+    JobNode* StealReadyChain(const JobQueueSlot* own);
+    void PushReadyChains(JobNode* first, JobNode* last);
+    bool HasReadyJobs() const;
+    JobQueueSlot* LocalSlot() { return JobQueueSlots::Local(m_Serial, m_Slots, m_ThreadCount, m_UsedSlots); }
+    void CountKicked(uint32_t count);
+    void CountStarted(uint32_t count);
+    static void DropChain(JobNode* first);
     static void ReleaseHold(JobGroup* group);
     static void ReleaseDependants(JobNode* dependants);
     static void WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool mayBlock);
@@ -134,21 +139,22 @@ private:
     static bool DropPendingGroup(JobGroup* group, AtomicNode* head, uint64_t version);
     void DrainAfterStop();
 
-    AtomicStack* m_ReadyJobs;
+    JobQueueSlot* m_Slots; // the workers' slots, then JobQueueSlots::kExternalSlotCount for other threads
+    uint64_t m_Serial;
+    AtomicStack* m_ReadyJobs; // threads without a slot
     AtomicQueue* m_PendingGroups;
     JobFence m_NoDependency;
     int m_ThreadCount;
     Thread* m_Workers;
     CountingSemaphore m_WakeSemaphore;
-    // Jobs kicked and jobs started: the queued count is their difference. Two counters on lines of
-    // their own, so that scheduling and executing threads do not write the same line for every job.
+    // Jobs kicked and jobs started by threads without a slot (the slots count their own): the queued
+    // count is the difference of the sums.
     alignas(64) std::atomic<uint32_t> m_KickedJobCount;
     alignas(64) std::atomic<uint32_t> m_StartedJobCount;
     alignas(64) std::atomic<int32_t> m_SpinningWorkers;
-    // Chains pushed onto the ready stack and chains whose last node was taken: their difference says
-    // how many chains the stack holds.
-    alignas(64) std::atomic<uint32_t> m_PushedChainCount;
-    alignas(64) std::atomic<uint32_t> m_FinishedChainCount;
+    // Slots in use: the workers' and every external slot up to the highest ever claimed.
+    std::atomic<int32_t> m_UsedSlots;
+    std::atomic<int32_t> m_NextWorkerSlot;
     std::atomic<int32_t> m_ActiveWorkers;
     std::atomic<int32_t> m_QuitMode;
     const char* m_Name;

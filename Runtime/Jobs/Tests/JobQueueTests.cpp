@@ -323,64 +323,6 @@ TEST_F(JobQueueTest, AnOldFenceOfAReusedGroupReadsDone)
     EXPECT_TRUE(Queue().IsFenceDone(kept));
 }
 
-// A thread that popped a ready job and goes on to take the following jobs of its group as a run takes
-// the rest of the ready stack in a second step. In between, another thread may take the job that
-// followed, run it, and reuse its node for a new group that then heads the stack again; the hook runs
-// exactly that on this thread. Jobs of the new groups must not join the run: counted as jobs of the
-// first group, they would complete it early and leave their own groups running for ever.
-namespace
-{
-struct JobQueueTestReuse
-{
-    std::atomic<int>* calls;
-    std::vector<JobFence> fences;
-    bool reused = false;
-};
-JobQueueTestReuse* gJobQueueTestReuse = nullptr;
-
-void JobQueueTestReuseFollowingNode(JobQueue& queue, JobNode* popped)
-{
-    JobQueue::SetRunHookForTests(nullptr); // once
-    JobQueueTestReuse& reuse = *gJobQueueTestReuse;
-    JobNode* following = popped->NextJob();
-    queue.ExecuteOneJob(); // runs the following jobs; their nodes go back to this thread's free list
-    for (int i = 0; i < 256 && !reuse.reused; ++i)
-    {
-        JobFence fence;
-        queue.ScheduleJob(fence, JobQueueTestIncrement, reuse.calls, kJobScheduleImmediate);
-        reuse.reused = fence.group->lastJob == following;
-        reuse.fences.push_back(fence);
-    }
-}
-} // namespace
-
-TEST_F(JobQueueTest, RunTakesOnlyJobsOfItsOwnGroup)
-{
-    MakeQueue(0);
-    std::atomic<int> calls{0};
-    JobQueueTestCompletion forEach;
-    forEach.count = 64;
-    JobQueueTestReuse reuse{&calls};
-    gJobQueueTestReuse = &reuse;
-    JobFence fence;
-    Queue().ScheduleJobForEach(fence, JobQueueTestCountJob, &forEach, 64, JobQueueTestCountCompletion,
-                               kJobScheduleImmediate);
-    JobQueue::SetRunHookForTests(JobQueueTestReuseFollowingNode);
-    while (Queue().ExecuteOneJob())
-    {
-    }
-    JobQueue::SetRunHookForTests(nullptr);
-    gJobQueueTestReuse = nullptr;
-    ASSERT_TRUE(reuse.reused) << "no new group got the node that followed the popped job";
-    EXPECT_EQ(64, forEach.ran.load());
-    EXPECT_EQ(1, forEach.completions.load());
-    EXPECT_EQ(0, forEach.early.load());
-    EXPECT_TRUE(Queue().IsFenceDone(fence));
-    EXPECT_EQ(static_cast<int>(reuse.fences.size()), calls.load());
-    for (const JobFence& single : reuse.fences)
-        EXPECT_TRUE(Queue().IsFenceDone(single));
-}
-
 // A queue that goes away with work left drops that work. The groups' fences must then read as done
 // and waiting on them must return at once, without touching the queue that is gone; a group of
 // another queue that depends on a dropped group is released. The free lists stay alive here (an extra
@@ -672,6 +614,53 @@ TEST_F(JobQueueTest, ManyThreadsScheduleAndWaitAtOnce)
     {
         EXPECT_EQ(0, producer.errors.load());
         EXPECT_EQ(60 * 12, producer.work.load());
+    }
+}
+
+// Threads that schedule and end at once leave their jobs behind in their own ready lists; more of them
+// than the queue keeps per-thread lists for, so some use the shared list. With no workers, the thread
+// that waits must find and run every one of them, and threads started later reuse the lists given up.
+namespace
+{
+struct JobQueueTestLeftBehind
+{
+    JobQueue* queue;
+    std::atomic<int>* calls;
+    JobFence fence;
+};
+
+void* JobQueueTestScheduleAndLeave(void* userData)
+{
+    JobQueueTestLeftBehind& job = *static_cast<JobQueueTestLeftBehind*>(userData);
+    job.queue->ScheduleJob(job.fence, JobQueueTestIncrement, job.calls, kJobScheduleImmediate);
+    return nullptr;
+}
+} // namespace
+
+TEST_F(JobQueueTest, JobsOfThreadsThatEndedRunForTheWaiter)
+{
+    MakeQueue(0);
+    constexpr int kThreads = JobQueueSlots::kExternalSlotCount + 8;
+    std::atomic<int> calls{0};
+    for (int round = 0; round < 2; ++round)
+    {
+        JobQueueTestLeftBehind jobs[kThreads];
+        Thread threads[kThreads];
+        for (int i = 0; i < kThreads; ++i)
+        {
+            jobs[i] = JobQueueTestLeftBehind{&Queue(), &calls, JobFence()};
+            threads[i].Run(JobQueueTestScheduleAndLeave, &jobs[i]);
+        }
+        for (Thread& thread : threads)
+            thread.WaitForExit();
+        EXPECT_EQ(round * kThreads, calls.load()) << "nothing runs without a waiter";
+        for (JobQueueTestLeftBehind& job : jobs)
+            EXPECT_FALSE(Queue().IsFenceDone(job.fence));
+        // Waiting for one job runs others as well; every fence must be done in the end.
+        for (JobQueueTestLeftBehind& job : jobs)
+            Queue().SyncFence(job.fence);
+        EXPECT_EQ((round + 1) * kThreads, calls.load());
+        EXPECT_FALSE(Queue().ExecuteOneJob());
     }
 }
 
