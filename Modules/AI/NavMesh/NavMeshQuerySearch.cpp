@@ -90,7 +90,12 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
             const NavMeshPolyRef neighbourRef = link->ref;
             if (!neighbourRef || neighbourRef == parentRef)
                 continue;
-            if (!filter.PassFilter(m_Mesh->GetPolyFlags(neighbourRef)))
+            const NavMeshTile* neighbourTile = nullptr;
+            const NavMeshPoly* neighbourPoly = nullptr;
+            if (!IsOffMeshRef(neighbourRef))
+                m_Mesh->ResolvePolyRef(neighbourRef, &neighbourTile, &neighbourPoly);
+            const uint32_t neighbourFlags = neighbourPoly ? neighbourPoly->flags : m_Mesh->GetPolyFlags(neighbourRef);
+            if (!filter.PassFilter(neighbourFlags))
                 continue;
             NavMeshNode* neighbour = m_NodePool->GetNode(neighbourRef);
             if (!neighbour)
@@ -128,7 +133,9 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
                 if (isNew)
                 {
                     Vector3f closest;
-                    if (NavMeshStatusFailed(NearestPointOnPolyOutline(neighbourRef, m_Query.endPos, &closest)))
+                    if (neighbourPoly)
+                        closest = ClosestOnTileOutline(*neighbourTile, *neighbourPoly, m_Query.endPos, false);
+                    else if (NavMeshStatusFailed(NearestPointOnPolyOutline(neighbourRef, m_Query.endPos, &closest)))
                         continue;
                     cached = Distance(m_Query.endPos, closest) * kHeuristicScale;
                 }
