@@ -174,12 +174,9 @@ void NavMeshManager::UpdateCarvingObstacles()
     if (m_Obstacles.empty())
         return;
     const float deltaTime = TimeManagerExists() ? GetTimeManager().GetDeltaTime() : 0.0f;
+    NavMeshObstacle::MarkMovedObstacles();
     for (NavMeshObstacle* obstacle : m_Obstacles)
-    {
-        // Until transforms report their changes here, every obstacle is measured against its snapshot.
-        obstacle->MarkTransformChanged();
         obstacle->UpdateState(deltaTime);
-    }
 }
 
 void NavMeshManager::UnregisterOffMeshLink(int32_t& index)
