@@ -45,7 +45,7 @@ void InitializeNavMeshManager()
 {
     if (gManager)
         return;
-    gManager = new NavMeshManager();
+    gManager = VELMO_NEW(NavMeshManager, kMemAI)();
     SetPlayerLoopSlot(PlayerLoopSlot::NavigationPreUpdate, &NavigationUpdateHook);
     SetPlayerLoopSlot(PlayerLoopSlot::NavigationPostUpdate, &ObstacleAndCarvingHook);
     SetNavMeshDataPurgeFunction(&PurgeFromManager);
@@ -56,7 +56,7 @@ void CleanupNavMeshManager()
     SetNavMeshDataPurgeFunction(nullptr);
     ClearPlayerLoopSlot(PlayerLoopSlot::NavigationPreUpdate, &NavigationUpdateHook);
     ClearPlayerLoopSlot(PlayerLoopSlot::NavigationPostUpdate, &ObstacleAndCarvingHook);
-    delete gManager;
+    VELMO_DELETE(gManager, kMemAI);
     gManager = nullptr;
 }
 
