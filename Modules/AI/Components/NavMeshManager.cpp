@@ -39,6 +39,19 @@ void PurgeFromManager(NavMeshData& data)
 }
 
 bool HandleLess(const SurfaceInstance& s, int32_t handle) { return s.handle < handle; }
+
+// Registered components keep their index: removal moves the last one into the gap and tells it so.
+template <class T> bool SwapRemoveComponent(dynamic_array<T*>& components, int32_t& index)
+{
+    if (index < 0 || (size_t)index >= components.size())
+        return false;
+    T* moved = components.back();
+    components[(size_t)index] = moved;
+    moved->ManagerHandle() = index;
+    components.pop_back();
+    index = -1;
+    return true;
+}
 } // namespace
 
 void InitializeNavMeshManager()
@@ -159,14 +172,8 @@ void NavMeshManager::RegisterObstacle(NavMeshObstacle* obstacle, int32_t& outInd
 
 void NavMeshManager::UnregisterObstacle(int32_t& index)
 {
-    if (index < 0 || (size_t)index >= m_Obstacles.size())
-        return;
-    NavMeshObstacle* moved = m_Obstacles.back();
-    m_Obstacles[(size_t)index] = moved;
-    moved->ManagerHandle() = index;
-    m_Obstacles.pop_back();
-    index = -1;
-    DestroyNavMeshIfUnused();
+    if (SwapRemoveComponent(m_Obstacles, index))
+        DestroyNavMeshIfUnused();
 }
 
 void NavMeshManager::UpdateCarvingObstacles()
@@ -181,14 +188,8 @@ void NavMeshManager::UpdateCarvingObstacles()
 
 void NavMeshManager::UnregisterOffMeshLink(int32_t& index)
 {
-    if (index < 0 || (size_t)index >= m_OffMeshLinks.size())
-        return;
-    OffMeshLink* moved = m_OffMeshLinks.back();
-    m_OffMeshLinks[(size_t)index] = moved;
-    moved->ManagerHandle() = index;
-    m_OffMeshLinks.pop_back();
-    index = -1;
-    DestroyNavMeshIfUnused();
+    if (SwapRemoveComponent(m_OffMeshLinks, index))
+        DestroyNavMeshIfUnused();
 }
 
 void NavMeshManager::UnloadSurfaceTiles(int32_t handle, const dynamic_array<NavMeshPolyRef>& tileRefs,
