@@ -73,17 +73,17 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
         const NavMeshPolyRef bestRef = best->id;
         NavMeshNode* parentNode = m_NodePool->GetNodeAtIdx(best->ParentIndex());
         const NavMeshPolyRef parentRef = parentNode ? parentNode->id : 0;
-        if (!m_Mesh->IsLivePolyRef(bestRef) || (parentRef && !m_Mesh->IsLivePolyRef(parentRef)))
+        const NavMeshTile* bestTile = nullptr;
+        const NavMeshPoly* bestPoly = nullptr;
+        const bool bestLive = IsOffMeshRef(bestRef) ? m_Mesh->IsLivePolyRef(bestRef)
+                                                    : !NavMeshStatusFailed(m_Mesh->ResolvePolyRef(bestRef, &bestTile, &bestPoly));
+        if (!bestLive || (parentRef && !m_Mesh->IsLivePolyRef(parentRef)))
         {
             m_Query.status = kNavMeshFailure;
             if (doneIterations)
                 *doneIterations = iter;
             return m_Query.status;
         }
-        const NavMeshTile* bestTile = nullptr;
-        const NavMeshPoly* bestPoly = nullptr;
-        if (!IsOffMeshRef(bestRef))
-            m_Mesh->ResolvePolyRef(bestRef, &bestTile, &bestPoly);
         const float bestCost = bestPoly ? filter.GetAreaCost(bestPoly->area) : filter.GetCost(*m_Mesh, bestRef);
         for (const NavMeshPolyLink* link = m_Mesh->GetFirstLink(bestRef); link; link = m_Mesh->GetLink(link->next))
         {
