@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Modules/AI/Components/NavMeshAgent.h"
 #include "Modules/AI/Components/NavMeshObstacle.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Modules/AI/Components/OffMeshLink.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -51,6 +53,16 @@ template <class T> bool SwapRemoveComponent(dynamic_array<T*>& components, int32
     components.pop_back();
     index = -1;
     return true;
+}
+// An agent and an obstacle both registered on one game object fight over its transform.
+template <class Other> void WarnWhenBothRegistered(Velmo::Component& component)
+{
+    GameObject* gameObject = component.GetGameObjectPtr();
+    Other* other = gameObject ? gameObject->QueryComponent<Other>() : nullptr;
+    if (other && other->ManagerHandle() != -1)
+        WarningStringObject("NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead "
+                            "to errorneous behavior.",
+                            gameObject->GetInstanceID());
 }
 } // namespace
 
@@ -168,6 +180,19 @@ void NavMeshManager::RegisterObstacle(NavMeshObstacle* obstacle, int32_t& outInd
         CreateNavMesh();
     outIndex = (int32_t)m_Obstacles.size();
     m_Obstacles.push_back(obstacle);
+    WarnWhenBothRegistered<NavMeshAgent>(*obstacle);
+}
+
+void NavMeshManager::RegisterAgent(NavMeshAgent* agent, int32_t& outIndex)
+{
+    outIndex = (int32_t)m_Agents.size();
+    m_Agents.push_back(agent);
+    WarnWhenBothRegistered<NavMeshObstacle>(*agent);
+}
+
+void NavMeshManager::UnregisterAgent(int32_t& index)
+{
+    SwapRemoveComponent(m_Agents, index);
 }
 
 void NavMeshManager::UnregisterObstacle(int32_t& index)
