@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Modules/AI/Components/NavMeshData.h"
+#include "Modules/AI/Components/NavMeshAgent.h"
 #include "Modules/AI/Components/NavMeshManager.h"
 #include "Modules/AI/Components/NavMeshObstacle.h"
 #include "Modules/AI/Components/NavMeshProjectSettings.h"
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const RuntimeTypeRecord* type = file.GetObjectType(i);
         const bool isData = type == TypeOf<Nav::NavMeshData>();
         if (!isData && type != TypeOf<Nav::NavMeshProjectSettings>() && type != TypeOf<Nav::NavMeshSettings>() &&
-            type != TypeOf<Nav::OffMeshLink>() && type != TypeOf<Nav::NavMeshObstacle>())
+            type != TypeOf<Nav::OffMeshLink>() && type != TypeOf<Nav::NavMeshObstacle>() &&
+            type != TypeOf<Nav::NavMeshAgent>())
             continue;
         Object* object = Object::CreateObjectOfType(TypeOf<Object>(), type, 0, kMemBaseObject, kCreateObjectDefault);
         if (object == nullptr)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Modules/AI/NavMesh/NavMeshTileData.h"
+#include "Modules/AI/Components/NavMeshAgent.h"
 #include "Modules/AI/Components/NavMeshObstacle.h"
 #include "Modules/AI/Components/NavMeshProjectSettings.h"
 #include "Modules/AI/Components/NavMeshSettings.h"
@@ -125,6 +126,9 @@ std::vector<CorpusEntry> MakeSettingsCorpus()
     NavMeshObstacle* obstacle = NewLooseObject<NavMeshObstacle>();
     obstacle->SetCarving(true);
     write("obstacle.asset", *obstacle);
+    NavMeshAgent* agent = NewLooseObject<NavMeshAgent>();
+    agent->SetSpeed(5.0f);
+    write("agent.asset", *agent);
     return corpus;
 }
 
