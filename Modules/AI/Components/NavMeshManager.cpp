@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Modules/AI/Components/NavMeshAgent.h"
 #include "Modules/AI/Components/NavMeshObstacle.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Modules/AI/Components/OffMeshLink.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -39,13 +41,36 @@ void PurgeFromManager(NavMeshData& data)
 }
 
 bool HandleLess(const SurfaceInstance& s, int32_t handle) { return s.handle < handle; }
+
+// Registered components keep their index: removal moves the last one into the gap and tells it so.
+template <class T> bool SwapRemoveComponent(dynamic_array<T*>& components, int32_t& index)
+{
+    if (index < 0 || (size_t)index >= components.size())
+        return false;
+    T* moved = components.back();
+    components[(size_t)index] = moved;
+    moved->ManagerHandle() = index;
+    components.pop_back();
+    index = -1;
+    return true;
+}
+// An agent and an obstacle both registered on one game object fight over its transform.
+template <class Other> void WarnWhenBothRegistered(Velmo::Component& component)
+{
+    GameObject* gameObject = component.GetGameObjectPtr();
+    Other* other = gameObject ? gameObject->QueryComponent<Other>() : nullptr;
+    if (other && other->ManagerHandle() != -1)
+        WarningStringObject("NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead "
+                            "to errorneous behavior.",
+                            gameObject->GetInstanceID());
+}
 } // namespace
 
 void InitializeNavMeshManager()
 {
     if (gManager)
         return;
-    gManager = new NavMeshManager();
+    gManager = VELMO_NEW(NavMeshManager, kMemAI)();
     SetPlayerLoopSlot(PlayerLoopSlot::NavigationPreUpdate, &NavigationUpdateHook);
     SetPlayerLoopSlot(PlayerLoopSlot::NavigationPostUpdate, &ObstacleAndCarvingHook);
     SetNavMeshDataPurgeFunction(&PurgeFromManager);
@@ -56,7 +81,7 @@ void CleanupNavMeshManager()
     SetNavMeshDataPurgeFunction(nullptr);
     ClearPlayerLoopSlot(PlayerLoopSlot::NavigationPreUpdate, &NavigationUpdateHook);
     ClearPlayerLoopSlot(PlayerLoopSlot::NavigationPostUpdate, &ObstacleAndCarvingHook);
-    delete gManager;
+    VELMO_DELETE(gManager, kMemAI);
     gManager = nullptr;
 }
 
@@ -155,18 +180,25 @@ void NavMeshManager::RegisterObstacle(NavMeshObstacle* obstacle, int32_t& outInd
         CreateNavMesh();
     outIndex = (int32_t)m_Obstacles.size();
     m_Obstacles.push_back(obstacle);
+    WarnWhenBothRegistered<NavMeshAgent>(*obstacle);
+}
+
+void NavMeshManager::RegisterAgent(NavMeshAgent* agent, int32_t& outIndex)
+{
+    outIndex = (int32_t)m_Agents.size();
+    m_Agents.push_back(agent);
+    WarnWhenBothRegistered<NavMeshObstacle>(*agent);
+}
+
+void NavMeshManager::UnregisterAgent(int32_t& index)
+{
+    SwapRemoveComponent(m_Agents, index);
 }
 
 void NavMeshManager::UnregisterObstacle(int32_t& index)
 {
-    if (index < 0 || (size_t)index >= m_Obstacles.size())
-        return;
-    NavMeshObstacle* moved = m_Obstacles.back();
-    m_Obstacles[(size_t)index] = moved;
-    moved->ManagerHandle() = index;
-    m_Obstacles.pop_back();
-    index = -1;
-    DestroyNavMeshIfUnused();
+    if (SwapRemoveComponent(m_Obstacles, index))
+        DestroyNavMeshIfUnused();
 }
 
 void NavMeshManager::UpdateCarvingObstacles()
@@ -174,24 +206,15 @@ void NavMeshManager::UpdateCarvingObstacles()
     if (m_Obstacles.empty())
         return;
     const float deltaTime = TimeManagerExists() ? GetTimeManager().GetDeltaTime() : 0.0f;
+    NavMeshObstacle::MarkMovedObstacles();
     for (NavMeshObstacle* obstacle : m_Obstacles)
-    {
-        // Until transforms report their changes here, every obstacle is measured against its snapshot.
-        obstacle->MarkTransformChanged();
         obstacle->UpdateState(deltaTime);
-    }
 }
 
 void NavMeshManager::UnregisterOffMeshLink(int32_t& index)
 {
-    if (index < 0 || (size_t)index >= m_OffMeshLinks.size())
-        return;
-    OffMeshLink* moved = m_OffMeshLinks.back();
-    m_OffMeshLinks[(size_t)index] = moved;
-    moved->ManagerHandle() = index;
-    m_OffMeshLinks.pop_back();
-    index = -1;
-    DestroyNavMeshIfUnused();
+    if (SwapRemoveComponent(m_OffMeshLinks, index))
+        DestroyNavMeshIfUnused();
 }
 
 void NavMeshManager::UnloadSurfaceTiles(int32_t handle, const dynamic_array<NavMeshPolyRef>& tileRefs,

@@ -14,6 +14,7 @@
 namespace Nav
 {
 
+class NavMeshAgent;
 class NavMeshObstacle;
 class OffMeshLink;
 
@@ -135,6 +136,9 @@ public:
     void RegisterOffMeshLink(OffMeshLink* link, int32_t& outIndex);
     void UnregisterOffMeshLink(int32_t& index);
     size_t GetOffMeshLinkComponentCount() const { return m_OffMeshLinks.size(); }
+    void RegisterAgent(NavMeshAgent* agent, int32_t& outIndex);
+    void UnregisterAgent(int32_t& index);
+    size_t GetAgentCount() const { return m_Agents.size(); }
     void RegisterObstacle(NavMeshObstacle* obstacle, int32_t& outIndex);
     void UnregisterObstacle(int32_t& index);
     size_t GetObstacleCount() const { return m_Obstacles.size(); }
@@ -209,6 +213,7 @@ private:
     dynamic_array<SceneNavMeshData> m_SceneData{kMemDynamicArray};
     dynamic_array<OffMeshLink*> m_OffMeshLinks{kMemDynamicArray};
     dynamic_array<NavMeshObstacle*> m_Obstacles{kMemDynamicArray};
+    dynamic_array<NavMeshAgent*> m_Agents{kMemDynamicArray};
 };
 
 void InitializeNavMeshManager();

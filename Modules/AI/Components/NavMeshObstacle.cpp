@@ -8,12 +8,52 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
 namespace Nav
 {
 namespace
 {
 constexpr float kMinExtent = 1e-5f;
+int32_t gTRSInterest = -1;
+} // namespace
+
+void NavMeshObstacle::InitializeClass()
+{
+    gTRSInterest = GetTransformChangeDispatch().RegisterSystem(
+        "s_NavMeshObstacleTRSInterest", kTransformChangePosition | kTransformChangeRotation | kTransformChangeScale);
+}
+
+void NavMeshObstacle::CleanupClass()
+{
+    if (gTRSInterest >= 0)
+        GetTransformChangeDispatch().UnregisterSystem(gTRSInterest);
+    gTRSInterest = -1;
+}
+
+void NavMeshObstacle::MarkMovedObstacles()
+{
+    if (gTRSInterest < 0)
+        return;
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    GetTransformChangeDispatch().GetChangedTransforms(uint64_t(1) << gTRSInterest, changed);
+    for (const TransformAccess& access : changed)
+    {
+        Transform* transform = access.hierarchy->m_Transforms[access.index];
+        GameObject* gameObject = transform ? transform->GetGameObjectPtr() : nullptr;
+        if (NavMeshObstacle* obstacle = gameObject ? gameObject->QueryComponent<NavMeshObstacle>() : nullptr)
+            obstacle->MarkTransformChanged();
+    }
+}
+
+void NavMeshObstacle::SetTransformInterest(bool interested)
+{
+    Transform* transform = GetGameObjectPtr() ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    if (gTRSInterest < 0 || !transform)
+        return;
+    const TransformAccess access = transform->GetTransformAccess();
+    GetTransformChangeDispatch().SetSystemInterested(*access.hierarchy, access.index, gTRSInterest, interested);
 }
 
 NavMeshObstacle::NavMeshObstacle(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
@@ -53,6 +93,7 @@ void NavMeshObstacle::CheckConsistency()
 
 void NavMeshObstacle::AddToManager()
 {
+    SetTransformInterest(true);
     if (NavMeshManager* manager = GetNavMeshManager(); manager && m_ManagerHandle == -1)
         manager->RegisterObstacle(this, m_ManagerHandle);
     m_ChangeFlags |= kObstacleForceUpdate;
@@ -60,6 +101,7 @@ void NavMeshObstacle::AddToManager()
 
 void NavMeshObstacle::RemoveFromManager()
 {
+    SetTransformInterest(false);
     if (NavMeshManager* manager = GetNavMeshManager(); manager && m_ManagerHandle != -1)
         manager->UnregisterObstacle(m_ManagerHandle);
 }

@@ -40,6 +40,12 @@ class NavMeshObstacle : public Behaviour
     NavMeshObstacle(MemLabelId label, ObjectCreationMode mode);
     ~NavMeshObstacle() override;
 
+    // The transform-change interest "s_NavMeshObstacleTRSInterest" (position, rotation, scale).
+    static void InitializeClass();
+    static void CleanupClass();
+    // Marks every registered obstacle whose transform changed since the last call.
+    static void MarkMovedObstacles();
+
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     void Reset() override;
@@ -64,7 +70,7 @@ class NavMeshObstacle : public Behaviour
     // No renderer bounds are available here: the shape takes its default size.
     void FitToRenderer();
 
-    // Marks the transform as possibly changed (the manager does it before every update).
+    // Marks the transform as changed (MarkMovedObstacles does it for the obstacles whose transform moved).
     void MarkTransformChanged() { m_ChangeFlags |= kObstacleChangedPosition | kObstacleChangedRotation | kObstacleChangedScale; }
     void UpdateState(float deltaTime);
     bool HasMoved(float distance) const;
@@ -77,6 +83,7 @@ class NavMeshObstacle : public Behaviour
 
   private:
     void TakeSnapshot();
+    void SetTransformInterest(bool interested);
 
     int32_t m_ManagerHandle = -1;
     int32_t m_Shape = kObstacleShapeBox;

@@ -1,12 +1,18 @@
-// Fuzz entry of the NavMeshData reader: the input is opened as a serialized file from memory (either byte
-// order, with or without type trees); every NavMeshData in it is read into a fresh object, loaded into a
-// nav mesh manager as a surface, queried, unloaded and deleted. The seeds are writer-made files.
+// Fuzz entry of the navigation readers: the input is opened as a serialized file from memory (either byte
+// order, with or without type trees). Every NavMeshData in it is read into a fresh object, loaded into a
+// nav mesh manager as a surface, queried, unloaded and deleted; the navigation settings and components are
+// read, checked for consistency and deleted. The seeds are writer-made files.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 
 #include "Modules/AI/Components/NavMeshData.h"
+#include "Modules/AI/Components/NavMeshAgent.h"
 #include "Modules/AI/Components/NavMeshManager.h"
+#include "Modules/AI/Components/NavMeshObstacle.h"
+#include "Modules/AI/Components/NavMeshProjectSettings.h"
+#include "Modules/AI/Components/NavMeshSettings.h"
+#include "Modules/AI/Components/OffMeshLink.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogConsole.h"
@@ -68,14 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t count = file.GetObjectCount() < kMaxObjectsRead ? file.GetObjectCount() : kMaxObjectsRead;
     for (size_t i = 0; i < count; ++i)
     {
-        if (file.GetObjectType(i) != TypeOf<Nav::NavMeshData>())
+        const RuntimeTypeRecord* type = file.GetObjectType(i);
+        const bool isData = type == TypeOf<Nav::NavMeshData>();
+        if (!isData && type != TypeOf<Nav::NavMeshProjectSettings>() && type != TypeOf<Nav::NavMeshSettings>() &&
+            type != TypeOf<Nav::OffMeshLink>() && type != TypeOf<Nav::NavMeshObstacle>() &&
+            type != TypeOf<Nav::NavMeshAgent>())
             continue;
-        Object* object = Object::CreateObjectOfType(TypeOf<Object>(), TypeOf<Nav::NavMeshData>(), 0, kMemBaseObject,
-                                                    kCreateObjectDefault);
+        Object* object = Object::CreateObjectOfType(TypeOf<Object>(), type, 0, kMemBaseObject, kCreateObjectDefault);
         if (object == nullptr)
             continue;
         file.ReadObject(i, *object, kSerializeForFile, &references);
-        Exercise(*static_cast<Nav::NavMeshData*>(object));
+        object->CheckConsistency();
+        if (isData)
+            Exercise(*static_cast<Nav::NavMeshData*>(object));
         Object::DeleteObject(object);
     }
     return 0;

@@ -454,7 +454,11 @@ NavMeshStatus NavMesh::RemoveTile(NavMeshPolyRef ref, int32_t surfaceID, uint8_t
         while (l >= 0)
         {
             const int32_t next = m_Links[l].next;
-            RemoveBackLink(m_Links[l].ref, polyRef, true);
+            // Links inside this tile go with their own lists below; only other tiles and connections keep
+            // a back link to remove (a polygon naming itself must not free a link twice).
+            const NavMeshPolyRef target = m_Links[l].ref;
+            if (IsOffMeshRef(target) || DecodeTileIndex(target) != index)
+                RemoveBackLink(target, polyRef, true);
             FreeLink(l);
             l = next;
         }

@@ -108,8 +108,19 @@ float DistancePtPolyEdgesSqr(const Vector3f& p, const Vector3f* verts, int count
     *t = 0.0f;
     for (int j = 0; j < count; ++j)
     {
-        float tt;
-        const float d = PointSegmentDistSqXZ(tt, p, verts[j], verts[(j + 1) % count]);
+        // The squared xz distance to edge j with its clamped parameter; the division only when the
+        // closest point lies inside the edge.
+        const Vector3f& a = verts[j];
+        const Vector3f& b = verts[(j + 1) % count];
+        const float dx = b.x - a.x, dz = b.z - a.z;
+        const float wx = p.x - a.x, wz = p.z - a.z;
+        const float len2 = dx * dx + dz * dz;
+        const float along = wx * dx + wz * dz;
+        float tt = 0.0f;
+        if (len2 != 0.0f && along > 0.0f)
+            tt = along >= len2 ? 1.0f : along / len2;
+        const float ex = wx - tt * dx, ez = wz - tt * dz;
+        const float d = ex * ex + ez * ez;
         if (d < best)
         {
             best = d;
@@ -254,20 +265,30 @@ NavMeshStatus NavMeshQuery::ClosestOnOutline(NavMeshPolyRef ref, const Vector3f&
     }
     const NavMeshTile* tile;
     const NavMeshPoly* poly;
-    Vector3f verts[kNavMeshMaxPolyVerts];
-    const int nv = GetPolyOutline(ref, &tile, &poly, verts);
-    if (nv == 0)
+    if (NavMeshStatusFailed(m_Mesh->ResolvePolyRef(ref, &tile, &poly)))
         return kNavMeshFailure | kNavMeshInvalidParam;
-    Vector3f p = tile->WorldToTile(pos);
-    int edge;
-    float t;
-    DistancePtPolyEdgesSqr(p, verts, nv, &edge, &t);
-    if (!PointInPolygonXZ(p, verts, nv))
-        p = Lerp(verts[edge], verts[(edge + 1) % nv], t);
-    if (withHeight)
-        p.y = TilePolyHeight(*tile, *poly, p);
-    *closest = tile->TileToWorld(p);
+    *closest = ClosestOnTileOutline(*tile, *poly, pos, withHeight);
     return kNavMeshSuccess;
+}
+
+Vector3f NavMeshQuery::ClosestOnTileOutline(const NavMeshTile& tile, const NavMeshPoly& poly, const Vector3f& pos,
+                                            bool withHeight) const
+{
+    Vector3f verts[kNavMeshMaxPolyVerts];
+    const int nv = poly.vertCount;
+    for (int k = 0; k < nv; ++k)
+        verts[k] = tile.verts[poly.verts[k]];
+    Vector3f p = tile.WorldToTile(pos);
+    if (!PointInPolygonXZ(p, verts, nv))
+    {
+        int edge;
+        float t;
+        DistancePtPolyEdgesSqr(p, verts, nv, &edge, &t);
+        p = Lerp(verts[edge], verts[(edge + 1) % nv], t);
+    }
+    if (withHeight)
+        p.y = TilePolyHeight(tile, poly, p);
+    return tile.TileToWorld(p);
 }
 
 NavMeshStatus NavMeshQuery::NearestPointOnPoly(NavMeshPolyRef ref, const Vector3f& pos, Vector3f* closest) const

@@ -92,6 +92,8 @@ private:
     int GetPolyOutline(NavMeshPolyRef ref, const NavMeshTile** tile, const NavMeshPoly** poly, Vector3f* verts) const;
     float TilePolyHeight(const NavMeshTile& tile, const NavMeshPoly& poly, const Vector3f& p) const;
     NavMeshStatus ClosestOnOutline(NavMeshPolyRef ref, const Vector3f& pos, Vector3f* closest, bool withHeight) const;
+    Vector3f ClosestOnTileOutline(const NavMeshTile& tile, const NavMeshPoly& poly, const Vector3f& pos,
+                                  bool withHeight) const;
     void ReverseChain(NavMeshNode* last, int* length);
     // The portal through one link of `from` (tile and poly resolved for a polygon, null for a connection).
     NavMeshStatus PortalOfLink(NavMeshPolyRef from, const NavMeshTile* tile, const NavMeshPoly* poly,

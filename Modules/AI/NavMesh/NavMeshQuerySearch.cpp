@@ -73,24 +73,29 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
         const NavMeshPolyRef bestRef = best->id;
         NavMeshNode* parentNode = m_NodePool->GetNodeAtIdx(best->ParentIndex());
         const NavMeshPolyRef parentRef = parentNode ? parentNode->id : 0;
-        if (!m_Mesh->IsLivePolyRef(bestRef) || (parentRef && !m_Mesh->IsLivePolyRef(parentRef)))
+        const NavMeshTile* bestTile = nullptr;
+        const NavMeshPoly* bestPoly = nullptr;
+        const bool bestLive = IsOffMeshRef(bestRef) ? m_Mesh->IsLivePolyRef(bestRef)
+                                                    : !NavMeshStatusFailed(m_Mesh->ResolvePolyRef(bestRef, &bestTile, &bestPoly));
+        if (!bestLive || (parentRef && !m_Mesh->IsLivePolyRef(parentRef)))
         {
             m_Query.status = kNavMeshFailure;
             if (doneIterations)
                 *doneIterations = iter;
             return m_Query.status;
         }
-        const NavMeshTile* bestTile = nullptr;
-        const NavMeshPoly* bestPoly = nullptr;
-        if (!IsOffMeshRef(bestRef))
-            m_Mesh->ResolvePolyRef(bestRef, &bestTile, &bestPoly);
         const float bestCost = bestPoly ? filter.GetAreaCost(bestPoly->area) : filter.GetCost(*m_Mesh, bestRef);
         for (const NavMeshPolyLink* link = m_Mesh->GetFirstLink(bestRef); link; link = m_Mesh->GetLink(link->next))
         {
             const NavMeshPolyRef neighbourRef = link->ref;
             if (!neighbourRef || neighbourRef == parentRef)
                 continue;
-            if (!filter.PassFilter(m_Mesh->GetPolyFlags(neighbourRef)))
+            const NavMeshTile* neighbourTile = nullptr;
+            const NavMeshPoly* neighbourPoly = nullptr;
+            if (!IsOffMeshRef(neighbourRef))
+                m_Mesh->ResolvePolyRef(neighbourRef, &neighbourTile, &neighbourPoly);
+            const uint32_t neighbourFlags = neighbourPoly ? neighbourPoly->flags : m_Mesh->GetPolyFlags(neighbourRef);
+            if (!filter.PassFilter(neighbourFlags))
                 continue;
             NavMeshNode* neighbour = m_NodePool->GetNode(neighbourRef);
             if (!neighbour)
@@ -128,7 +133,9 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
                 if (isNew)
                 {
                     Vector3f closest;
-                    if (NavMeshStatusFailed(NearestPointOnPolyOutline(neighbourRef, m_Query.endPos, &closest)))
+                    if (neighbourPoly)
+                        closest = ClosestOnTileOutline(*neighbourTile, *neighbourPoly, m_Query.endPos, false);
+                    else if (NavMeshStatusFailed(NearestPointOnPolyOutline(neighbourRef, m_Query.endPos, &closest)))
                         continue;
                     cached = Distance(m_Query.endPos, closest) * kHeuristicScale;
                 }

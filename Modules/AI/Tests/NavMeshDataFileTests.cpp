@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "Modules/AI/Components/NavMeshManager.h"
@@ -12,6 +13,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Serialize/SerializedFile/PathNamePersistentManager.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
+#include "Tools/DataWriter/TypeTreeDocument.h"
 
 namespace Nav
 {
@@ -33,9 +35,11 @@ protected:
         std::filesystem::remove_all(m_Folder);
     }
 
-    NavMeshData* WriteAndRead(const char* name, NavMeshData& source, bool bigEndian, bool typeTrees)
+    NavMeshData* WriteAndRead(const char* name, NavMeshData& source, bool bigEndian, bool typeTrees,
+                              std::function<void(Object&, TypeTreeDocument&)> alter = nullptr)
     {
         SerializedFileWriteOptions options;
+        options.alterObject = alter;
         options.bigEndian = bigEndian;
         options.typeTrees = typeTrees;
         const std::string path = m_Folder + "/" + name;
@@ -115,6 +119,33 @@ TEST_F(NavMeshDataFileTest, EveryByteOrderAndFormGivesTheSameMesh)
         EXPECT_EQ(expected.ray.position, got.ray.position) << v.name;
         Object::DeleteObject(read);
     }
+}
+
+TEST_F(NavMeshDataFileTest, VersionOneParamsUpgradeTheBuildSettings)
+{
+    // Stored as version 1: the settings record as "m_NavMeshParams" with the walkable names.
+    NavMeshDataPtr source = NewTestNavMeshData();
+    source->m_NavMeshBuildSettings.agentHeight = 2.0f;
+    source->m_NavMeshBuildSettings.agentRadius = 0.5f;
+    source->m_NavMeshBuildSettings.agentClimb = 0.4f;
+    source->m_NavMeshBuildSettings.cellSize = 0.2f;
+    source->m_NavMeshBuildSettings.agentSlope = 30.0f;
+    NavMeshData* read = WriteAndRead("v1", *source, false, true, [](Object&, TypeTreeDocument& document) {
+        ASSERT_TRUE(document.SetVersion("", 1));
+        ASSERT_TRUE(document.RenameField("m_NavMeshBuildSettings", "m_NavMeshParams"));
+        ASSERT_TRUE(document.SetTypeString("m_NavMeshParams", "NavMeshParams"));
+        ASSERT_TRUE(document.RenameField("m_NavMeshParams/agentHeight", "walkableHeight"));
+        ASSERT_TRUE(document.RenameField("m_NavMeshParams/agentRadius", "walkableRadius"));
+        ASSERT_TRUE(document.RenameField("m_NavMeshParams/agentClimb", "walkableClimb"));
+    });
+    ASSERT_NE(nullptr, read);
+    const NavMeshBuildSettings& s = read->m_NavMeshBuildSettings;
+    EXPECT_EQ(2.0f, s.agentHeight);
+    EXPECT_EQ(0.5f, s.agentRadius);
+    EXPECT_EQ(0.4f, s.agentClimb);
+    EXPECT_EQ(0.2f, s.cellSize);
+    EXPECT_EQ(45.0f, s.agentSlope); // not in the old record: the default
+    Object::DeleteObject(read);
 }
 
 } // namespace

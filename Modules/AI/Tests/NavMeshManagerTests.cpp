@@ -223,6 +223,34 @@ TEST(NavMeshManager, ScriptedQueries)
     EXPECT_EQ(16u, triangles.areas.size());
 }
 
+TEST(NavMeshManager, RaycastReportsTheRefusedAreaBeyondTheEdge)
+{
+    NavMeshManager manager;
+    NavMeshDataPtr data = MakeData(0);
+    TestPolyMesh row = MakeGridMesh({"...."}, 2, 0.5f);
+    row.areas[2] = 3; // the third square is water
+    row.flags[2] = 1u << 3;
+    NavMeshTileData tile;
+    const std::vector<uint8_t> bytes = WriteTestTile(row).bytes;
+    tile.m_MeshData.assign(bytes.begin(), bytes.end());
+    data->m_NavMeshTiles.push_back(std::move(tile));
+    ASSERT_NE(0, manager.AddNavMeshData(data.get()));
+    QueryFilter filter;
+    filter.SetAreaMask(~(1u << 3));
+    NavMeshHit hit;
+    EXPECT_TRUE(manager.Raycast(hit, Vector3f(0.5f, 0, 0.5f), Vector3f(3.5f, 0, 0.5f), filter));
+    EXPECT_EQ(1, hit.hit);
+    EXPECT_EQ(8, hit.mask);
+    EXPECT_NEAR(2.0f, hit.position.x, 1e-5f);
+    EXPECT_NEAR(-1.0f, hit.normal.x, 1e-5f);
+    // A wall beyond the last square: no neighbour, mask 0.
+    EXPECT_TRUE(manager.Raycast(hit, Vector3f(0.5f, 0, 0.5f), Vector3f(0.5f, 0, 3.0f), filter));
+    EXPECT_EQ(0, hit.mask);
+    // Reaching the end: the end polygon's flags.
+    EXPECT_FALSE(manager.Raycast(hit, Vector3f(0.5f, 0, 0.5f), Vector3f(1.5f, 0, 0.5f), filter));
+    EXPECT_EQ(1, hit.mask);
+}
+
 TEST(NavMeshManager, DestroyingTheAssetUnloadsItsSurfaces)
 {
     // The navigation settings' class initialisation made the manager when the engine started.

@@ -62,6 +62,19 @@ TEST_F(ObstacleFixture, MovingThenStationaryAfterTheTimeToStationary)
     EXPECT_EQ(base + 2, obstacle->GetVersion());
 }
 
+TEST_F(ObstacleFixture, TheManagerSeesMovesThroughTheTransformChanges)
+{
+    NavMeshManager* manager = GetNavMeshManager();
+    manager->UpdateCarvingObstacles(); // first frame: the forced update
+    const int32_t base = obstacle->GetVersion();
+    manager->UpdateCarvingObstacles();
+    EXPECT_EQ(base, obstacle->GetVersion()); // nothing changed
+    transform->SetPosition(Vector3f(0, 0, 1.0f));
+    manager->UpdateCarvingObstacles();
+    EXPECT_EQ(base + 1, obstacle->GetVersion());
+    EXPECT_TRUE(obstacle->IsMoving());
+}
+
 TEST_F(ObstacleFixture, SmallRotationOfALargeObstacleCountsAsMovement)
 {
     obstacle->SetSize(Vector3f(20, 2, 20));

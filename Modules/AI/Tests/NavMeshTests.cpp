@@ -83,6 +83,28 @@ TEST(NavMesh, RefusedTilesLeaveTheMeshUnchanged)
     EXPECT_EQ(0, mesh.GetTileCapacity());
 }
 
+TEST(NavMesh, APolygonNamingItselfAsNeighbourIsRemovedCleanly)
+{
+    // Bad data within the index checks: polygon 0 is its own neighbour across edge 1.
+    TestPolyMesh grid = MakeGridMesh({".."}, 2, 0.5f);
+    grid.polys[grid.nvp + 1] = 0;
+    TestTileBlob blob = WriteTestTile(grid);
+    NavMesh mesh;
+    NavMeshPolyRef ref;
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_EQ(kNavMeshSuccess, mesh.AddTile(blob.data(), blob.size(), 0, 1, &ref));
+        ASSERT_EQ(kNavMeshSuccess, mesh.RemoveTile(ref, 1, nullptr, nullptr));
+    }
+    // The link pool is still sound: a clean tile links as before.
+    TestTileBlob clean = WriteTestTile(MakeGridMesh({".."}, 2, 0.5f));
+    ASSERT_EQ(kNavMeshSuccess, mesh.AddTile(clean.data(), clean.size(), 0, 1, &ref));
+    int links = 0;
+    for (const NavMeshPolyLink* l = mesh.GetFirstLink(ref | 0); l; l = mesh.GetLink(l->next))
+        ++links;
+    EXPECT_EQ(1, links);
+}
+
 TEST(NavMesh, SurfacesNeedAUsableTileSize)
 {
     NavMesh mesh;

@@ -8,6 +8,12 @@
 #include <string>
 
 #include "Modules/AI/NavMesh/NavMeshTileData.h"
+#include "Modules/AI/Components/NavMeshAgent.h"
+#include "Modules/AI/Components/NavMeshObstacle.h"
+#include "Modules/AI/Components/NavMeshProjectSettings.h"
+#include "Modules/AI/Components/NavMeshSettings.h"
+#include "Modules/AI/Components/OffMeshLink.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 #include "Modules/AI/Tests/NavTestMesh.h"
 
@@ -89,6 +95,43 @@ std::vector<CorpusEntry> MakeDataCorpus()
     return corpus;
 }
 
+template <class T> T* NewLooseObject()
+{
+    return static_cast<T*>(Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+// The settings and the two stored components, each in a file of its own (big-endian, with type trees).
+std::vector<CorpusEntry> MakeSettingsCorpus()
+{
+    std::vector<CorpusEntry> corpus;
+    auto write = [&corpus](const char* name, Object& object) {
+        SerializedFileWriteOptions options;
+        options.bigEndian = true;
+        SerializedWriteSession session;
+        SerializedFileWriter writer(session, "fuzz.asset", options);
+        writer.AddObject(object, 1);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        EXPECT_TRUE(writer.Write(bytes));
+        corpus.push_back({name, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+        Object::DeleteObject(&object);
+    };
+    NavMeshProjectSettings* project = NewLooseObject<NavMeshProjectSettings>();
+    project->Reset();
+    project->CreateSettings();
+    write("project-settings.asset", *project);
+    write("scene-settings.asset", *NewLooseObject<NavMeshSettings>());
+    OffMeshLink* link = NewLooseObject<OffMeshLink>();
+    link->SetCostOverride(2.0f);
+    write("offmesh-link.asset", *link);
+    NavMeshObstacle* obstacle = NewLooseObject<NavMeshObstacle>();
+    obstacle->SetCarving(true);
+    write("obstacle.asset", *obstacle);
+    NavMeshAgent* agent = NewLooseObject<NavMeshAgent>();
+    agent->SetSpeed(5.0f);
+    write("agent.asset", *agent);
+    return corpus;
+}
+
 void CheckCorpus(const std::string& dir, const std::vector<CorpusEntry>& corpus)
 {
     const bool update = std::getenv("VELMO_UPDATE_CORPUS") != nullptr;
@@ -114,6 +157,7 @@ TEST(NavTileCorpus, CommittedCorpusIsWhatTheWriterWrites)
         GTEST_SKIP() << "VELMO_SOURCE_DIR not set (run through ctest)";
     CheckCorpus(std::string(source) + "/Modules/AI/Tests/Corpus/TileBlob/", MakeCorpus());
     CheckCorpus(std::string(source) + "/Modules/AI/Tests/Corpus/NavMeshData/", MakeDataCorpus());
+    CheckCorpus(std::string(source) + "/Modules/AI/Tests/Corpus/NavMeshData/", MakeSettingsCorpus());
 }
 
 } // namespace

@@ -1,0 +1,99 @@
+#pragma once
+// The component that makes a game object walk on the nav mesh: its stored settings (agent type, size,
+// speeds, avoidance, area mask), their consistency rules and its registration with the nav mesh manager.
+// Operations that need the agent's crowd member refuse with a message while it has none.
+#include <cstdint>
+
+#include "Modules/AI/NavMesh/NavMeshTypes.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/Math/Vector3.h"
+
+namespace Nav
+{
+
+class NavMeshAgent : public Behaviour
+{
+    VELMO_DECLARE_OBJECT(NavMeshAgent, Behaviour)
+    VELMO_DECLARE_OBJECT_SERIALIZE()
+  public:
+    NavMeshAgent(MemLabelId label, ObjectCreationMode mode);
+    ~NavMeshAgent() override;
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // Clamps the stored fields; the crowd member (when there is one) takes the derived parameters.
+    void UpdateActiveAgentParameters();
+    bool IsOnNavMesh() const { return m_CrowdHandle != 0; }
+    uint64_t GetCrowdHandle() const { return m_CrowdHandle; }
+    int32_t& ManagerHandle() { return m_ManagerHandle; }
+
+    // Operations on the crowd member: without one they log "<name>" can only be called on an active agent
+    // that has been placed on a NavMesh. and return the neutral value.
+    bool SetDestination(const Vector3f& target);
+    float GetRemainingDistance();
+    bool ResetPath();
+    bool Stop();
+    bool Resume();
+    bool IsStopped();
+    bool Move(const Vector3f& offset);
+    bool CompleteOffMeshLink();
+    void SetAreaCost(uint32_t area, float cost);
+    float GetAreaCost(uint32_t area);
+
+    // Reads that answer for an agent off the mesh.
+    Vector3f GetDestination() const;
+    Vector3f GetVelocity() const { return Vector3f::zero; }
+    bool HasPath() const { return false; }
+    bool IsPathPending() const { return false; }
+    int32_t GetPathStatus() const { return 2; }
+
+    void SetRadius(float v) { m_Radius = v; UpdateActiveAgentParameters(); }
+    void SetHeight(float v) { m_Height = v; UpdateActiveAgentParameters(); }
+    void SetSpeed(float v) { m_Speed = v; UpdateActiveAgentParameters(); }
+    void SetAngularSpeed(float v) { m_AngularSpeed = v; UpdateActiveAgentParameters(); }
+    void SetAcceleration(float v) { m_Acceleration = v; UpdateActiveAgentParameters(); }
+    void SetStoppingDistance(float v) { m_StoppingDistance = v; UpdateActiveAgentParameters(); }
+    void SetAvoidancePriority(int32_t v) { m_AvoidancePriority = v; UpdateActiveAgentParameters(); }
+    void SetWalkableMask(uint32_t v) { m_WalkableMask = v; UpdateActiveAgentParameters(); }
+    void SetObstacleAvoidanceType(int32_t v) { m_ObstacleAvoidanceType = v; UpdateActiveAgentParameters(); }
+    void SetAgentTypeID(int32_t id) { m_AgentTypeID = id; }
+    float GetRadius() const { return m_Radius; }
+    float GetHeight() const { return m_Height; }
+    float GetSpeed() const { return m_Speed; }
+    float GetAngularSpeed() const { return m_AngularSpeed; }
+    float GetAcceleration() const { return m_Acceleration; }
+    float GetStoppingDistance() const { return m_StoppingDistance; }
+    int32_t GetAvoidancePriority() const { return m_AvoidancePriority; }
+    int32_t GetObstacleAvoidanceType() const { return m_ObstacleAvoidanceType; }
+    uint32_t GetWalkableMask() const { return m_WalkableMask; }
+
+  private:
+    // Logs the refusal of an operation that needs the crowd member; true when there is one.
+    bool RequireCrowd(const char* operation) const;
+
+    int32_t m_AgentTypeID = 0;
+    float m_Radius = 0.5f;
+    float m_Height = 2.0f;
+    float m_BaseOffset = 0.0f;
+    float m_Speed = 3.5f;
+    float m_AngularSpeed = 120.0f;
+    float m_Acceleration = 8.0f;
+    float m_StoppingDistance = 0.0f;
+    uint64_t m_CrowdHandle = 0;
+    int32_t m_RememberedLinkOwner = 0;
+    uint64_t m_RememberedLink = 0;
+    int32_t m_ManagerHandle = -1;
+    int32_t m_ObstacleAvoidanceType = 4;
+    uint32_t m_WalkableMask = 0xFFFFFFFFu;
+    int32_t m_AvoidancePriority = 50;
+    bool m_AutoTraverseOffMeshLink = true;
+    bool m_AutoBraking = true;
+    bool m_AutoRepath = true;
+    uint8_t m_UpdateFlags = 7;
+};
+
+} // namespace Nav
