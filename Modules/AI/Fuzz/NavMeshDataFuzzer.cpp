@@ -3,8 +3,6 @@
 // nav mesh manager as a surface, queried, unloaded and deleted; the navigation settings and components are
 // read, checked for consistency and deleted. The seeds are writer-made files.
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 
 #include "Modules/AI/Components/NavMeshData.h"
 #include "Modules/AI/Components/NavMeshAgent.h"
@@ -15,26 +13,10 @@
 #include "Modules/AI/Components/OffMeshLink.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Logging/LogConsole.h"
-#include "Runtime/Serialize/SerializedFile/MemoryFileReader.h"
-#include "Runtime/Serialize/SerializedFile/SerializedFile.h"
-#include "Runtime/Serialize/Transfer/TransferBase.h"
-#include "Tools/DataWriter/DataWriterCommands.h"
+#include "Tools/DataWriter/Fuzz/SerializedObjectFuzzing.h"
 
 namespace
 {
-class NullReferences : public TransferReferenceContext
-{
-public:
-    void InstanceIDToFileIdentifier(int, int32_t& fileID, int64_t& pathID) override
-    {
-        fileID = 0;
-        pathID = 0;
-    }
-    int FileIdentifierToInstanceID(int32_t, int64_t) override { return 0; }
-    Object* ResolveObject(int) override { return nullptr; }
-};
-
 const size_t kMaxObjectsRead = 16;
 
 void Exercise(Nav::NavMeshData& data)
@@ -59,35 +41,18 @@ void Exercise(Nav::NavMeshData& data)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool sInitialized = [] {
-        SetConsoleOutputFile(fopen("/dev/null", "w"));
-        InitializeDataWriterEngine();
-        return true;
-    }();
-    (void)sInitialized;
-
-    SerializedFile file;
-    if (file.Open(std::make_unique<MemoryFileReader>(data, size, "fuzz.asset", 256), core::string("fuzz.asset")) !=
-        SerializedFile::kOpened)
-        return 0;
-    NullReferences references;
-    const size_t count = file.GetObjectCount() < kMaxObjectsRead ? file.GetObjectCount() : kMaxObjectsRead;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const RuntimeTypeRecord* type = file.GetObjectType(i);
-        const bool isData = type == TypeOf<Nav::NavMeshData>();
-        if (!isData && type != TypeOf<Nav::NavMeshProjectSettings>() && type != TypeOf<Nav::NavMeshSettings>() &&
-            type != TypeOf<Nav::OffMeshLink>() && type != TypeOf<Nav::NavMeshObstacle>() &&
-            type != TypeOf<Nav::NavMeshAgent>())
-            continue;
-        Object* object = Object::CreateObjectOfType(TypeOf<Object>(), type, 0, kMemBaseObject, kCreateObjectDefault);
-        if (object == nullptr)
-            continue;
-        file.ReadObject(i, *object, kSerializeForFile, &references);
-        object->CheckConsistency();
-        if (isData)
-            Exercise(*static_cast<Nav::NavMeshData*>(object));
-        Object::DeleteObject(object);
-    }
+    SerializedObjectFuzzing::InitializeOnce();
+    SerializedObjectFuzzing::ReadObjects(
+        data, size, kMaxObjectsRead,
+        [](const RuntimeTypeRecord& type) {
+            return &type == TypeOf<Nav::NavMeshData>() || &type == TypeOf<Nav::NavMeshProjectSettings>() ||
+                   &type == TypeOf<Nav::NavMeshSettings>() || &type == TypeOf<Nav::OffMeshLink>() ||
+                   &type == TypeOf<Nav::NavMeshObstacle>() || &type == TypeOf<Nav::NavMeshAgent>();
+        },
+        [](Object* object) {
+            if (Nav::NavMeshData* navData = ObjectDynamicCast<Nav::NavMeshData>(object))
+                Exercise(*navData);
+            Object::DeleteObject(object);
+        });
     return 0;
 }

@@ -231,7 +231,7 @@ TEST(NavRegions, SmallGroupsAreRemovedUnlessTheyTouchTheBorder)
     const Nav::rcCompactField& c = *f.chf;
     for (int z = 0; z < 12; ++z)
         for (int x = 0; x < 12; ++x)
-            for (uint32_t i = c.cells[x + z * 12].index; i < c.cells[x + z * 12].index + c.cells[x + z * 12].count; ++i)
+            for (uint32_t i = c.cells[x + z * 12].index; i < c.cells[x + z * 12].index + uint32_t(c.cells[x + z * 12].count); ++i)
             {
                 if (x >= 4 && x < 7 && Nav::rcIsOrdinaryRegion(c.spans[i].reg))
                     ++centre;
