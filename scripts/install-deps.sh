@@ -16,6 +16,7 @@ packages=(
     libevent-dev
     libssl-dev
     libglm-dev libeigen3-dev libtbb-dev
+    libxxhash-dev
     libfontconfig-dev fonts-dejavu-core
     # the managed object runtime's collector
     libgc-dev

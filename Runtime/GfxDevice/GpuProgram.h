@@ -184,9 +184,9 @@ class ProgramParameterSet
     // Builders: each registers the name and appends it to usedNames (when given) unless it is built-in.
     void AddVectorParam(const char* name, int index, int arraySize, int type, int dimension, int cbIndex, int structIndex,
                         dynamic_array<int32_t>* usedNames);
-    // structIndex may carry kProgramParamColumnVectors in bits 24-31.
+    // formFlags may add kProgramParamColumnVectors.
     void AddMatrixParam(const char* name, int index, int arraySize, int type, int rowCount, int columnCount, int cbIndex,
-                        int structIndex, dynamic_array<int32_t>* usedNames);
+                        int structIndex, uint8_t formFlags, dynamic_array<int32_t>* usedNames);
     void AddTextureParam(const char* name, int index, int samplerIndex, bool multiSampled, int dimension,
                          dynamic_array<int32_t>* usedNames);
     void AddUAVParam(const char* name, int index, int originalIndex, dynamic_array<int32_t>* usedNames);
@@ -245,6 +245,8 @@ struct GpuProgramFactoryContext
     const int32_t* supportedGLSLTypes = nullptr;
     int supportedGLSLTypeCount = 0;
 };
+// The context of a device of this renderer kind, with the GLSL types of the capability record.
+GpuProgramFactoryContext MakeGpuProgramFactoryContext(int renderer);
 // The program classes of the back ends, installed by each back end (null: that back end is absent).
 struct GpuProgramBackends
 {
@@ -257,6 +259,13 @@ GpuProgram* CreateGpuProgram(const GpuProgramFactoryContext& context, int type, 
                              ProgramCreationOutput& output);
 // 1 when the program is not for this device and is skipped quietly, else 0.
 int IsGpuProgramTypeSkipped(const GpuProgramFactoryContext& context, int type);
+
+class GfxDevice;
+// Section readers of the program value buffer for the back ends: each returns the position after its
+// section. The texture section goes to GfxDevice::SetTextures (when not empty); the sampler section is
+// stepped over (no device takes sampler entries).
+const uint8_t* ApplyTextureSection(const uint8_t* section, GfxDevice& device, int stage);
+const uint8_t* ApplySamplerSection(const uint8_t* section, GfxDevice& device, int stage);
 
 // GLSL text routines.
 core::string ExtractStageBlock(const char* stage, const char* source, core::string* remainder);

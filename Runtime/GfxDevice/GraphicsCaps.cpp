@@ -3,6 +3,7 @@
 #include <string_view>
 #include "Runtime/Graphics/FormatDesc.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 static RuntimeStatic<GraphicsCaps> gGraphicsCaps(kMemGfxDevice, 16, "GraphicsCaps", "gGraphicsCaps",
@@ -98,4 +99,6 @@ void FinishGraphicsCaps(GraphicsCaps& caps, int physicalMemoryMB, bool isMetal)
     caps.hasDeferredShading = caps.hasDeferredLighting && caps.maxRenderTargets > 3;
     if (isMetal)
         caps.hasDeferredShading = caps.hasDeferredShading && caps.metal.isGPUFamily2;
+    // The capabilities are final: whoever derives limits from them (instancing) recomputes them now.
+    GlobalCallbacks::Get().graphicsCapsReady.Invoke();
 }

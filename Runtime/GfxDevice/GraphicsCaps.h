@@ -182,6 +182,7 @@ struct GraphicsCaps
     bool hasBlendMinMax = true;
     bool hasBlendAdvanced = false;
     bool hasBlendAdvancedCoherent = false;
+    bool hasBlendLogicOps = false; // the logical blend operations
     bool has32BitIndexBuffer = true;
     bool hasTimerQuery = false;
     bool hasMultiSampledTextures = true;
@@ -225,6 +226,7 @@ struct GraphicsCaps
     int32_t copyTextureSupport = 0; // 31: every kind of copy
     bool noShadowCascades = false;
     bool sRGBWriteNeedsSRGBTarget = false;
+    bool hasDynamicResolution = false; // render textures may be scaled dynamically
     GraphicsCapsGLES gles;
     GraphicsCapsMetal metal;
 
@@ -248,8 +250,8 @@ struct GraphicsCaps
 GraphicsCaps& GetGraphicsCaps();
 
 // Runs once after a back end's fill: the deferred-path flags from shaderCaps, render-texture support,
-// the physical memory in MB (0 = unknown) and maxRenderTargets; on Metal deferred shading also needs
-// GPU family 2.
+// the physical memory in MB (0 = unknown) and maxRenderTargets (on Metal deferred shading also needs
+// GPU family 2); then announces the final capabilities (GlobalCallbacks::graphicsCapsReady).
 void FinishGraphicsCaps(GraphicsCaps& caps, int physicalMemoryMB, bool isMetal);
 
 // What the Metal capability fill asks of the Metal device. A back end (or a test) supplies the answers.

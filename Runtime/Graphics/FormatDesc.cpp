@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/FormatDesc.h"
 #include <array>
 #include <cstdio>
+#include <iterator>
 
 namespace
 {
@@ -131,6 +132,84 @@ constexpr bool FallbackChainsEnd()
 }
 static_assert(FallbackChainsEnd());
 
+// Per texture format: bytes per pixel (0: block-compressed or no format), the plain and the sRGB device
+// format (0: none).
+struct TextureFormatRow
+{
+    uint8_t bytesPerPixel;
+    uint8_t plain;
+    uint8_t srgb;
+};
+constexpr TextureFormatRow kTextureFormatRows[] = {
+    {0, 0, 0}, // 0
+    {1, 61, 0}, // 1
+    {2, 75, 0}, // 2
+    {3, 7, 3}, // 3
+    {4, 8, 4}, // 4
+    {4, 85, 84}, // 5
+    {16, 86, 0}, // 6
+    {2, 53, 0}, // 7
+    {3, 65, 63}, // 8
+    {2, 62, 0}, // 9
+    {0, 94, 93}, // 10
+    {0, 96, 95}, // 11
+    {0, 98, 97}, // 12
+    {2, 55, 0}, // 13
+    {4, 66, 64}, // 14
+    {2, 45, 0}, // 15
+    {4, 46, 0}, // 16
+    {8, 48, 0}, // 17
+    {4, 49, 0}, // 18
+    {8, 50, 0}, // 19
+    {16, 52, 0}, // 20
+    {2, 140, 0}, // 21
+    {4, 59, 0}, // 22
+    {12, 51, 0}, // 23
+    {0, 103, 0}, // 24
+    {0, 106, 105}, // 25
+    {0, 99, 0}, // 26
+    {0, 101, 0}, // 27
+    {0, 94, 93}, // 28
+    {0, 98, 97}, // 29
+    {0, 108, 107}, // 30
+    {0, 112, 111}, // 31
+    {0, 110, 109}, // 32
+    {0, 114, 113}, // 33
+    {0, 117, 118}, // 34
+    {0, 115, 0}, // 35
+    {0, 116, 0}, // 36
+    {0, 0, 0}, // 37
+    {0, 0, 0}, // 38
+    {0, 0, 0}, // 39
+    {0, 0, 0}, // 40
+    {0, 124, 0}, // 41
+    {0, 125, 0}, // 42
+    {0, 126, 0}, // 43
+    {0, 127, 0}, // 44
+    {0, 119, 118}, // 45
+    {0, 121, 120}, // 46
+    {0, 123, 122}, // 47
+    {0, 129, 128}, // 48
+    {0, 131, 130}, // 49
+    {0, 133, 132}, // 50
+    {0, 135, 134}, // 51
+    {0, 137, 136}, // 52
+    {0, 139, 138}, // 53
+    {0, 129, 128}, // 54
+    {0, 131, 130}, // 55
+    {0, 133, 132}, // 56
+    {0, 135, 134}, // 57
+    {0, 137, 136}, // 58
+    {0, 139, 138}, // 59
+    {0, 117, 0}, // 60
+    {0, 123, 0}, // 61
+    {2, 6, 6}, // 62
+    {1, 5, 5}, // 63
+    {0, 117, 118}, // 64
+    {0, 123, 122}, // 65
+};
+static_assert(std::size(kTextureFormatRows) == kTextureFormatCount, "one row per texture format");
+
 bool IsSizedByBits(GraphicsFormat format)
 {
     return (format >= kFormatRGB_Compressed_PVRTC_2BPP_sRGB && format <= kFormatRGBA_Compressed_PVRTC_4BPP_UNorm) ||
@@ -197,6 +276,28 @@ int64_t GetGfxFormatLevelSize(int width, int height, GraphicsFormat format)
 int64_t GetGfxFormatVolumeLevelSize(int width, int height, int depth, GraphicsFormat format)
 {
     return GetGfxFormatLevelSize(width, height, format) * depth;
+}
+
+GraphicsFormat GetGfxFormatForTextureFormat(TextureFormat format, int colorSpace)
+{
+    if (format < 0 || format >= kTextureFormatCount)
+        return kFormatNone;
+    const TextureFormatRow& row = kTextureFormatRows[format];
+    return static_cast<GraphicsFormat>(colorSpace == 1 && row.srgb != 0 ? row.srgb : row.plain);
+}
+
+uint32_t GetRowBytesFromWidthAndFormat(int width, TextureFormat format)
+{
+    uint32_t bytesPerPixel = 0;
+    if (format >= 0 && format < kTextureFormatCount)
+        bytesPerPixel = kTextureFormatRows[format].bytesPerPixel;
+    else if (format == kTexFormatInternalColor32)
+        bytesPerPixel = 4;
+    else if (format == kTexFormatInternalLuminance8)
+        bytesPerPixel = 1;
+    else if (format == kTexFormatInternalColor16)
+        bytesPerPixel = 2;
+    return width > 0 ? static_cast<uint32_t>(width) * bytesPerPixel : 0;
 }
 
 core::string GetGfxFormatName(GraphicsFormat format)

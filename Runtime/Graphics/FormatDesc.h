@@ -83,6 +83,12 @@ uint32_t GetGfxFormatMinimumDimension(GraphicsFormat format);
 // Bytes of one 2D level (0 for a width or height of 0 or less), and of a volume level.
 int64_t GetGfxFormatLevelSize(int width, int height, GraphicsFormat format);
 int64_t GetGfxFormatVolumeLevelSize(int width, int height, int depth, GraphicsFormat format);
+// The device format of a texture format: its sRGB entry for stored colour space 1 when it has one, else
+// its plain entry (kFormatNone for values outside 0 to 65).
+GraphicsFormat GetGfxFormatForTextureFormat(TextureFormat format, int colorSpace);
+// width * bytes per pixel of the texture format; 0 for block-compressed formats and unknown values.
+uint32_t GetRowBytesFromWidthAndFormat(int width, TextureFormat format);
+
 // The descriptive name ("R8 sRGB", "RGBA Compressed ETC2 punchthrough sRGB", "D24 UInt S8 UInt"), for
 // messages only.
 core::string GetGfxFormatName(GraphicsFormat format);

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Containers/dynamic_array.h"
@@ -25,14 +26,14 @@ struct PropertyNameTable
     int32_t nextIndex = 0;
 };
 
-PropertyNameTable* gTable = nullptr;
-std::shared_mutex gTableLock;
-const BuiltinPropertyNameTables* gBuiltinTables = nullptr;
+PropertyNameTable* gPropertyNameTable = nullptr;
+std::shared_mutex gPropertyNameLock;
+const BuiltinPropertyNameTables* gBuiltinPropertyNameTables = nullptr;
 
 struct PendingName
 {
     FastPropertyName* name;
-    const char* text;
+    std::string text; // a copy: the caller's text need not outlive the request
 };
 // Requests made before the table exists (names in static objects), resolved in order at start-up.
 std::vector<PendingName>& PendingNames()
@@ -44,7 +45,7 @@ std::vector<PendingName>& PendingNames()
 // The built-in id of a text, or -1.
 int32_t FindBuiltinId(const char* text)
 {
-    const BuiltinPropertyNameTables* tables = gBuiltinTables;
+    const BuiltinPropertyNameTables* tables = gBuiltinPropertyNameTables;
     if (tables == nullptr)
         return -1;
     int index = -1;
@@ -70,21 +71,21 @@ RegisterRuntimeInitializeAndCleanup sPropertyNameRegistration(StaticInitializeCa
 
 const BuiltinPropertyNameTables* SetBuiltinPropertyNameTables(const BuiltinPropertyNameTables* tables)
 {
-    const BuiltinPropertyNameTables* previous = gBuiltinTables;
-    gBuiltinTables = tables;
+    const BuiltinPropertyNameTables* previous = gBuiltinPropertyNameTables;
+    gBuiltinPropertyNameTables = tables;
     return previous;
 }
 
 bool FastPropertyName::IsTableCreated()
 {
-    return gTable != nullptr;
+    return gPropertyNameTable != nullptr;
 }
 
 void FastPropertyName::Init(const char* text)
 {
-    if (gTable == nullptr)
+    if (gPropertyNameTable == nullptr)
     {
-        PendingNames().push_back({this, text});
+        PendingNames().push_back({this, std::string(text != nullptr ? text : kFastPropertyNoninitName)});
         return;
     }
     index = InitId(text);
@@ -92,12 +93,12 @@ void FastPropertyName::Init(const char* text)
 
 int32_t FastPropertyName::InitId(const char* text)
 {
-    if (text == nullptr || gTable == nullptr || std::strcmp(text, kFastPropertyNoninitName) == 0)
+    if (text == nullptr || gPropertyNameTable == nullptr || std::strcmp(text, kFastPropertyNoninitName) == 0)
         return -1;
     {
-        std::shared_lock<std::shared_mutex> read(gTableLock);
-        auto found = gTable->ids.find(text);
-        if (found != gTable->ids.end())
+        std::shared_lock<std::shared_mutex> read(gPropertyNameLock);
+        auto found = gPropertyNameTable->ids.find(text);
+        if (found != gPropertyNameTable->ids.end())
             return found->second;
     }
     const int32_t builtinId = FindBuiltinId(text);
@@ -105,9 +106,9 @@ int32_t FastPropertyName::InitId(const char* text)
     char* copy = static_cast<char*>(VELMO_MALLOC_ALIGNED(kMemShader, length + 1, 16));
     std::memcpy(copy, text, length + 1);
 
-    std::unique_lock<std::shared_mutex> write(gTableLock);
-    const int32_t id = builtinId != -1 ? builtinId : gTable->nextIndex;
-    auto inserted = gTable->ids.emplace(copy, id);
+    std::unique_lock<std::shared_mutex> write(gPropertyNameLock);
+    const int32_t id = builtinId != -1 ? builtinId : gPropertyNameTable->nextIndex;
+    auto inserted = gPropertyNameTable->ids.emplace(copy, id);
     if (!inserted.second)
     {
         // Another thread registered the text since the look-up above.
@@ -116,8 +117,8 @@ int32_t FastPropertyName::InitId(const char* text)
     }
     if (builtinId == -1)
     {
-        gTable->names.push_back(copy);
-        ++gTable->nextIndex;
+        gPropertyNameTable->names.push_back(copy);
+        ++gPropertyNameTable->nextIndex;
     }
     return id;
 }
@@ -128,7 +129,7 @@ const char* FastPropertyName::GetName(int32_t id)
         return kFastPropertyNoninitName;
     const uint32_t bits = static_cast<uint32_t>(id) & kFastPropertyBuiltinMask;
     const uint32_t low = static_cast<uint32_t>(id) & kFastPropertyIndexMask;
-    const BuiltinPropertyNameTables* tables = gBuiltinTables;
+    const BuiltinPropertyNameTables* tables = gBuiltinPropertyNameTables;
     if (bits != 0)
     {
         if (tables == nullptr)
@@ -139,10 +140,10 @@ const char* FastPropertyName::GetName(int32_t id)
             return BuiltinName(tables->textureName, low);
         return BuiltinName(tables->vectorName, low);
     }
-    if (gTable == nullptr)
+    if (gPropertyNameTable == nullptr)
         return kFastPropertyNoninitName;
-    std::shared_lock<std::shared_mutex> read(gTableLock);
-    return low < gTable->names.size() ? gTable->names[low] : kFastPropertyNoninitName;
+    std::shared_lock<std::shared_mutex> read(gPropertyNameLock);
+    return low < gPropertyNameTable->names.size() ? gPropertyNameTable->names[low] : kFastPropertyNoninitName;
 }
 
 uint32_t ComputePropertyNameHash(const char* name)
@@ -153,32 +154,32 @@ uint32_t ComputePropertyNameHash(const char* name)
 void FastPropertyName::InitFromHash(uint32_t hash)
 {
     index = -1;
-    if (gTable == nullptr)
+    if (gPropertyNameTable == nullptr)
         return;
-    std::shared_lock<std::shared_mutex> read(gTableLock);
-    for (const auto& [text, id] : gTable->ids)
+    std::shared_lock<std::shared_mutex> read(gPropertyNameLock);
+    for (const auto& [text, id] : gPropertyNameTable->ids)
         if (ComputePropertyNameHash(text) == hash)
             index = id;
 }
 
 void FastPropertyName::StaticInitialize()
 {
-    if (gTable != nullptr)
+    if (gPropertyNameTable != nullptr)
         return;
-    gTable = VELMO_NEW(PropertyNameTable, kMemShader)();
+    gPropertyNameTable = VELMO_NEW(PropertyNameTable, kMemShader)();
     InitId(""); // id 0 is always the empty text
     std::vector<PendingName> pending;
     pending.swap(PendingNames());
     for (const PendingName& request : pending)
-        request.name->index = InitId(request.text);
+        request.name->index = InitId(request.text.c_str());
 }
 
 void FastPropertyName::StaticCleanup()
 {
-    if (gTable == nullptr)
+    if (gPropertyNameTable == nullptr)
         return;
-    for (const auto& entry : gTable->ids)
+    for (const auto& entry : gPropertyNameTable->ids)
         VELMO_FREE(kMemShader, const_cast<char*>(entry.first));
-    VELMO_DELETE(gTable, kMemShader);
-    gTable = nullptr;
+    VELMO_DELETE(gPropertyNameTable, kMemShader);
+    gPropertyNameTable = nullptr;
 }

@@ -1,8 +1,10 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include <cmath>
 #include <cstring>
 #include <vector>
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -10,23 +12,8 @@
 namespace
 {
 const char* const kDimensionNames[kTexDimCount] = {"NONE", "any", "2D", "3D", "cubemap", "texarray", "cubearray"};
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // Largest value array the 20 offset bits of a descriptor can address.
 constexpr uint32_t kMaxValueBytes = kShaderPropOffsetMask + 1;
-
-int (*gColorSpaceQuery)() = nullptr;
-bool IsLinearColorSpace() { return gColorSpaceQuery != nullptr && gColorSpaceQuery() == 1; }
-
-float GammaToLinear(float v)
-{
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return std::pow((v + 0.055f) / 1.055f, 2.4f);
-    if (v == 1.0f)
-        return 1.0f;
-    return std::pow(v, 2.2f);
-}
 
 // The global sheet, labelled like every shader sheet.
 struct GlobalShaderPropertySheet : ShaderPropertySheet
@@ -40,11 +27,6 @@ RuntimeStatic<GlobalShaderPropertySheet> gGlobalProperties(kMemShader, 16, "Shad
 const char* GetTextureDimensionName(int dimension)
 {
     return dimension >= 0 && dimension < kTexDimCount ? kDimensionNames[dimension] : "<unknown>";
-}
-
-void SetShaderPropertyColorSpaceQuery(int (*query)())
-{
-    gColorSpaceQuery = query;
 }
 
 ShaderPropertySheet& GetGlobalShaderProperties()
@@ -167,8 +149,8 @@ void ShaderPropertySheet::SetFloat(FastPropertyName name, float value, uint32_t 
     const int position = GetOrAddProperty(name, kShaderPropFloat, 1, flags & kShaderPropFlagColor);
     if (position < 0)
         return;
-    if ((m_Descriptors[position] & kShaderPropColorFlag) != 0 && IsLinearColorSpace())
-        value = GammaToLinear(value);
+    if ((m_Descriptors[position] & kShaderPropColorFlag) != 0 && IsActiveColorSpaceLinear())
+        value = GammaToLinearSpace(value);
     std::memcpy(GetValueData(position), &value, sizeof(value));
 }
 
@@ -178,9 +160,9 @@ void ShaderPropertySheet::SetVector(FastPropertyName name, const float value[4],
     if (position < 0)
         return;
     float stored[4] = {value[0], value[1], value[2], value[3]};
-    if ((m_Descriptors[position] & kShaderPropColorFlag) != 0 && IsLinearColorSpace())
+    if ((m_Descriptors[position] & kShaderPropColorFlag) != 0 && IsActiveColorSpaceLinear())
         for (int c = 0; c < 3; ++c)
-            stored[c] = GammaToLinear(stored[c]);
+            stored[c] = GammaToLinearSpace(stored[c]);
     std::memcpy(GetValueData(position), stored, sizeof(stored));
 }
 
@@ -237,17 +219,23 @@ void ShaderPropertySheet::SetTextureWithDimension(FastPropertyName name, int32_t
         const ShaderTextureValue initial;
         std::memcpy(GetValueData(position), &initial, sizeof(initial));
     }
+    StoreTexture(position, name, textureId, dimension, extra, 0);
+}
+
+void ShaderPropertySheet::StoreTexture(int position, FastPropertyName name, int32_t textureId, int32_t dimension,
+                                       int32_t extra, int32_t multiSampled)
+{
     ShaderTextureValue value;
     std::memcpy(&value, GetValueData(position), sizeof(value));
     value.textureId = textureId;
     value.dimension = dimension;
     value.extra = extra;
-    value.multiSampled = 0;
+    value.multiSampled = multiSampled;
     std::memcpy(GetValueData(position), &value, sizeof(value));
     if ((textureId != 0 || dimension != 0) && value.declaredDimension != kTexDimAny && value.declaredDimension != dimension)
         ErrorString(FormatString("Error assigning %s texture to %s texture property '%s': Dimensions must match",
-                           GetTextureDimensionName(dimension), GetTextureDimensionName(value.declaredDimension),
-                           name.GetName()).c_str());
+                                 GetTextureDimensionName(dimension), GetTextureDimensionName(value.declaredDimension),
+                                 name.GetName()).c_str());
 }
 
 void ShaderPropertySheet::SetTextureValue(FastPropertyName name, const ShaderTextureValue& value)
@@ -278,7 +266,7 @@ void ShaderPropertySheet::GetVector(FastPropertyName name, float out[4]) const
 void ShaderPropertySheet::GetMatrix(FastPropertyName name, float out[16]) const
 {
     const int position = FindProperty(name, kShaderPropMatrix);
-    std::memcpy(out, position >= 0 ? static_cast<const void*>(GetValueData(position)) : kIdentity, 64);
+    std::memcpy(out, position >= 0 ? static_cast<const void*>(GetValueData(position)) : kShaderPropIdentityMatrix, 64);
 }
 
 const ShaderTextureValue* ShaderPropertySheet::GetTextureValue(FastPropertyName name) const
@@ -291,6 +279,18 @@ int ShaderPropertySheet::FindBufferValueOffset(FastPropertyName name) const
 {
     const int position = FindProperty(name, kShaderPropBuffer);
     return position >= 0 ? static_cast<int>(DescriptorOffset(m_Descriptors[position])) : -1;
+}
+
+void ShaderPropertySheet::ComputeHash()
+{
+    if (IsEmpty())
+    {
+        m_FullHash = m_LayoutHash = 0;
+        return;
+    }
+    const uint32_t names = XXH32(m_Names.data(), 4 * m_Names.size(), 0x8f37154bu);
+    m_LayoutHash = XXH32(m_Descriptors.data(), 4 * m_Descriptors.size(), names);
+    m_FullHash = XXH32(m_Values.data(), m_Values.size(), m_LayoutHash);
 }
 
 void ShaderPropertySheet::ClearTextureReferences(int32_t textureId)
@@ -344,9 +344,9 @@ void ShaderPropertySheet::WriteFlat(uint8_t* block) const
     std::memcpy(block + 4, &m_LayoutHash, 4);
 }
 
-bool ShaderPropertySheet::ReadFlat(const uint8_t* block, uint32_t size)
+bool ShaderPropertySheet::ReadFlat(uint8_t* block, uint32_t size)
 {
-    Clear(true);
+    Clear(false);
     int32_t kindStart[kShaderPropKindCount + 1];
     if (block == nullptr || size < 32)
         return false;
@@ -355,15 +355,30 @@ bool ShaderPropertySheet::ReadFlat(const uint8_t* block, uint32_t size)
     if (kindStart[kShaderPropKindCount] < 0 || count > (size - 32) / 8)
         return false;
     const uint32_t valueBytes = size - 32 - 8 * count;
-    dynamic_array<uint32_t> descriptors(count, kMemTempAlloc);
-    std::memcpy(descriptors.data(), block + 24 + 4 * count, 4 * count);
-    if (!IsValidLayout(kindStart, descriptors.data(), valueBytes))
-        return false;
+    uint8_t* names = block + 24;
+    uint8_t* descriptors = names + 4 * count;
+    uint8_t* values = descriptors + 4 * count;
+    const bool aligned = reinterpret_cast<uintptr_t>(block) % alignof(uint32_t) == 0;
+    if (aligned)
+    {
+        if (!IsValidLayout(kindStart, reinterpret_cast<const uint32_t*>(descriptors), valueBytes))
+            return false;
+        m_Names.assign_external(reinterpret_cast<FastPropertyName*>(names), reinterpret_cast<FastPropertyName*>(descriptors));
+        m_Descriptors.assign_external(reinterpret_cast<uint32_t*>(descriptors), reinterpret_cast<uint32_t*>(values));
+        m_Values.assign_external(values, values + valueBytes);
+    }
+    else
+    {
+        dynamic_array<uint32_t> copied(count, kMemTempAlloc);
+        std::memcpy(copied.data(), descriptors, 4 * count);
+        if (!IsValidLayout(kindStart, copied.data(), valueBytes))
+            return false;
+        m_Names.resize_uninitialized(count);
+        std::memcpy(m_Names.data(), names, 4 * count);
+        m_Descriptors.assign(copied.begin(), copied.end());
+        m_Values.assign(values, values + valueBytes);
+    }
     std::memcpy(m_KindStart, kindStart, sizeof(m_KindStart));
-    m_Names.resize_uninitialized(count);
-    std::memcpy(m_Names.data(), block + 24, 4 * count);
-    m_Descriptors.assign(descriptors.begin(), descriptors.end());
-    m_Values.assign(block + 24 + 8 * count, block + 24 + 8 * count + valueBytes);
     std::memcpy(&m_FullHash, block + size - 8, 4);
     std::memcpy(&m_LayoutHash, block + size - 4, 4);
     return true;

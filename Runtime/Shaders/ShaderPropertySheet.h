@@ -36,6 +36,8 @@ enum ShaderPropertyDescriptorBits : uint32_t
     kShaderPropAuxiliaryFlag = 0x80000000u,
 };
 inline constexpr int kShaderPropMaxArraySize = 1023;
+// The value of a matrix that is found nowhere.
+inline constexpr float kShaderPropIdentityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // Flags of the setters.
 enum ShaderPropertyFlags : uint32_t
@@ -107,6 +109,19 @@ enum ShaderPropertySource : int32_t
 
 class ShaderPropertySheet;
 
+// A texture property's name with the names of its auxiliary vectors ("_ST", "_TexelSize", "_HDR" after
+// the texture's name), derived when first needed.
+struct TexturePropertyName
+{
+    FastPropertyName name;
+    FastPropertyName scaleOffset;
+    FastPropertyName texelSize;
+    FastPropertyName hdr;
+    explicit TexturePropertyName(FastPropertyName texture) : name(texture) {}
+    // The auxiliary name of slot 0 (_ST), 1 (_TexelSize) or 2 (_HDR).
+    FastPropertyName Auxiliary(int slot);
+};
+
 struct ShaderPropertyValueLookup
 {
     const uint8_t* data;
@@ -174,6 +189,25 @@ class ShaderPropertySheet : public ThreadSharedObject<ShaderPropertySheet>
     void SetTextureWithDimension(FastPropertyName name, int32_t textureId, int32_t dimension, int32_t extra = 0);
     void SetTextureValue(FastPropertyName name, const ShaderTextureValue& value);
 
+    // Texture properties with their auxiliary vectors. A property these add starts as no texture with
+    // "_ST" (1, 1, 0, 0), "_TexelSize" (1, 1, 1, 1) and "_HDR" (1, 1, 0, 0). SetTextureById stores a 2D
+    // texture and its texel size (id 0: no texture, texel size (1, 1, 1, 1)); the HDR vector becomes
+    // (1, 1, 0, 0). Scale and offset snap to exactly (1, 1) and (0, 0) within 0.000001.
+    void SetTextureById(TexturePropertyName& name, int32_t textureId, const float texelSize[4]);
+    void SetTextureScaleOffset(TexturePropertyName& name, const float scale[2], const float offset[2]);
+    void SetTextureScaleOffsetComponent(TexturePropertyName& name, int component, float value);
+    // Copies the source's texture value (its first six words) and its auxiliary vectors.
+    void CopyTextureProperty(TexturePropertyName& name, const ShaderPropertySheet& source);
+    // One component of a vector; a missing vector takes the others from defaultVector.
+    void SetVectorComponent(FastPropertyName name, int component, const float defaultVector[4], uint32_t flags,
+                            float value);
+    // Floats and vectors of first blended with those of second (missing ones are 0) by t, colours in
+    // gamma space.
+    void Lerp(const ShaderPropertySheet& first, const ShaderPropertySheet& second, float t);
+    // Values as they were given: colour-flagged ones back in gamma space when the colour space is linear.
+    float GetFloatAsGiven(int position) const;
+    void GetVectorAsGiven(int position, float out[4]) const;
+
     // Getters of missing properties answer 0, (0, 0, 0, 0) and the identity.
     float GetFloat(FastPropertyName name) const;
     void GetVector(FastPropertyName name, float out[4]) const;
@@ -182,15 +216,21 @@ class ShaderPropertySheet : public ThreadSharedObject<ShaderPropertySheet>
     // The value offset of a buffer property, or -1.
     int FindBufferValueOffset(FastPropertyName name) const;
 
+    // Recomputes both hashes: the layout hash over names and descriptors, the full hash over those and
+    // the values (0 and 0 for an empty sheet). Setters do not keep them current.
+    void ComputeHash();
+
     // Every texture value with this id gets id 0.
     void ClearTextureReferences(int32_t textureId);
 
     // Flat form: 6 kind boundaries, names, descriptors, value bytes, full hash, layout hash.
     uint32_t GetFlatSize() const;
     void WriteFlat(uint8_t* block) const;
-    // Reads a flat block into this sheet (copying it); false, leaving the sheet empty, when the block is
-    // malformed (sizes, boundaries or offsets out of range).
-    bool ReadFlat(const uint8_t* block, uint32_t size);
+    // Makes this sheet read a flat block in place (a block at an address that is not 4-aligned is
+    // copied): the sheet must not outlive the block, and its values live in the block. Growing the
+    // sheet afterwards copies it into memory of its own. False, leaving the sheet empty, when the block
+    // is malformed (sizes, boundaries or offsets out of range).
+    bool ReadFlat(uint8_t* block, uint32_t size);
 
     uint32_t GetFullHash() const { return m_FullHash; }
     uint32_t GetLayoutHash() const { return m_LayoutHash; }
@@ -202,6 +242,13 @@ class ShaderPropertySheet : public ThreadSharedObject<ShaderPropertySheet>
     static constexpr bool kMightContainPPtr = false;
 
   private:
+    int FindOrAddTextureWithAuxiliaries(TexturePropertyName& name);
+    // Writes an auxiliary vector of the texture property, adding it (with its position) when needed.
+    void SetAuxiliaryVector(TexturePropertyName& name, int slot, const float value[4], uint32_t extraFlags = 0);
+    // Stores id and dimension, then reports a dimension the property does not declare.
+    void StoreTexture(int position, FastPropertyName name, int32_t textureId, int32_t dimension, int32_t extra,
+                      int32_t multiSampled);
+
     // Boundaries rise from 0, every descriptor's value lies inside valueBytes.
     static bool IsValidLayout(const int32_t kindStart[kShaderPropKindCount + 1], const uint32_t* descriptors,
                               uint32_t valueBytes);
@@ -231,7 +278,3 @@ ShaderPropertyBufferLookup LookupShaderPropertyBuffer(const ShaderPropertySheet*
 // The binding of a texture value on a unit; a multisampling mismatch between texture and sampler logs
 // and binds without multisampling.
 GfxTextureBinding MakeTextureBinding(const ShaderTextureValue& texture, int unit, int samplerIndex, bool samplerMultiSampled);
-
-// The project's colour space for colour-flagged properties (1 = linear). Installed by the settings
-// layer; without it the colour space is gamma.
-void SetShaderPropertyColorSpaceQuery(int (*query)());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Testing/LogCapture.h"
 
 namespace
@@ -46,6 +47,7 @@ TEST(GraphicsCaps, DefaultsBeforeAnyFill)
     EXPECT_TRUE(fresh.hasMipLevelBias && fresh.hasBlendMinMax && fresh.has32BitIndexBuffer && fresh.hasMirrorOnceWrap);
     EXPECT_TRUE(fresh.hasMultiSampledTextures && fresh.clearsPartialTargetsNatively && fresh.hasNativeShadowMap);
     EXPECT_FALSE(fresh.hasDeferredLighting || fresh.hasDeferredShading || fresh.uvStartsAtBottom);
+    EXPECT_FALSE(fresh.hasBlendLogicOps || fresh.hasDynamicResolution || fresh.hasSeparateMRTBlendStates);
     EXPECT_TRUE(fresh.rendererString.empty());
     for (int f = 0; f < kTextureFormatCount; ++f)
         EXPECT_FALSE(fresh.supportsTextureFormat[f]);
@@ -189,6 +191,20 @@ TEST(GraphicsCaps, DeferredPathsFollowMemoryAndTargets)
         FinishGraphicsCaps(caps, c.memoryMB, true);
         EXPECT_FALSE(caps.hasDeferredShading);
     }
+}
+
+int gCapsReadyCalls = 0;
+void CountCapsReady() { ++gCapsReadyCalls; }
+
+TEST(GraphicsCaps, FinishingAnnouncesTheFinalCapabilities)
+{
+    gCapsReadyCalls = 0;
+    ASSERT_TRUE(GlobalCallbacks::Get().graphicsCapsReady.Register(CountCapsReady));
+    GraphicsCaps caps;
+    FinishGraphicsCaps(caps, 0, false);
+    EXPECT_TRUE(GlobalCallbacks::Get().graphicsCapsReady.Unregister(CountCapsReady));
+    FinishGraphicsCaps(caps, 0, false);
+    EXPECT_EQ(1, gCapsReadyCalls);
 }
 
 TEST(GraphicsCaps, FormatUsageQueriesWalkTheFallbackChain)

@@ -248,3 +248,47 @@ TEST(GraphicsFormatDesc, RenderTextureFormatsMapToTheirLayouts)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(TextureFormatTable, DeviceFormatsAndRowBytes)
+{
+    const struct
+    {
+        TextureFormat format;
+        GraphicsFormat linear;
+        GraphicsFormat srgb;
+    } cases[] = {
+        {kTexFormatRGBA32, kFormatR8G8B8A8_UNorm, kFormatR8G8B8A8_sRGB},
+        {kTexFormatAlpha8, kFormatAlpha8_UNorm, kFormatAlpha8_UNorm}, // no sRGB entry: the plain one
+        {kTexFormatETC_RGB, kFormatRGB_Compressed_ETC_UNorm, kFormatRGB_Compressed_ETC2_sRGB},
+        {kTexFormatR8, kFormatR8_UNorm, kFormatR8_UNorm},
+        {kTexFormatETCStyle_RGBA8, kFormatRGBA_Compressed_ETC2_UNorm, kFormatRGBA_Compressed_ETC2_UNorm},
+        {kTexFormatDXT5Crunched, kFormatRGBA_Compressed_DXT5_UNorm, kFormatRGBA_Compressed_DXT5_sRGB},
+        {static_cast<TextureFormat>(38), kFormatNone, kFormatNone},
+        {static_cast<TextureFormat>(66), kFormatNone, kFormatNone},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.linear, GetGfxFormatForTextureFormat(c.format, 0)) << c.format;
+        EXPECT_EQ(c.srgb, GetGfxFormatForTextureFormat(c.format, 1)) << c.format;
+    }
+    // The two tables agree: a texture format's device format names it back, except for the formats kept
+    // in another format's layout (crunched, the RGBA ASTC twins, the ETC-style formats).
+    for (int f = 1; f < kTextureFormatCount; ++f)
+    {
+        const GraphicsFormat device = GetGfxFormatForTextureFormat(static_cast<TextureFormat>(f), 0);
+        const bool keptElsewhere = f == 28 || f == 29 || (f >= 54 && f <= 61) || f == 64 || f == 65;
+        if (device != kFormatNone && !keptElsewhere)
+        {
+            EXPECT_EQ(f, GetGfxFormatTextureFormat(device)) << "texture format " << f;
+        }
+    }
+    EXPECT_EQ(10u, GetRowBytesFromWidthAndFormat(10, kTexFormatInternalLuminance8));
+    EXPECT_EQ(20u, GetRowBytesFromWidthAndFormat(10, kTexFormatInternalColor16));
+    EXPECT_EQ(0u, GetRowBytesFromWidthAndFormat(10, static_cast<TextureFormat>(37)));
+    EXPECT_EQ(0u, GetRowBytesFromWidthAndFormat(16, kTexFormatDXT1));
+    EXPECT_EQ(120u, GetRowBytesFromWidthAndFormat(10, kTexFormatRGBFloat));
+    EXPECT_EQ(0u, GetRowBytesFromWidthAndFormat(-4, kTexFormatRGBA32));
+}
+} // namespace

@@ -1,5 +1,6 @@
 // Property names: ids by range, the empty text at 0, queued names, built-in names, hashes and concurrent
 // registration.
+#include <cstring>
 #include <thread>
 #include <vector>
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
@@ -44,7 +45,11 @@ TEST_F(PropertyNameTest, NamesInitialisedBeforeTheTableResolveInQueueOrder)
 {
     FastPropertyName::StaticCleanup();
     FastPropertyName early1, early2, early3;
-    early1.Init("_Queued1");
+    {
+        char transient[16] = "_Queued1";
+        early1.Init(transient);
+        std::memset(transient, 'x', 8); // the request keeps its own copy
+    }
     early2.Init("velmo_LightColor2");
     early3.Init("_Queued2");
     EXPECT_EQ(-1, early1.index);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Serialize/Transfer/Tests/TransferTestSupport.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
@@ -15,12 +16,12 @@ class ShaderPropertySheetTest : public shader_test::PropertyNameTest
   protected:
     void TearDown() override
     {
-        SetShaderPropertyColorSpaceQuery(nullptr);
+        SetActiveColorSpaceSource(nullptr);
         shader_test::PropertyNameTest::TearDown();
     }
     static void UseLinearColorSpace(bool linear)
     {
-        SetShaderPropertyColorSpaceQuery(linear ? +[] { return 1; } : +[] { return 0; });
+        SetActiveColorSpaceSource(linear ? +[] { return 1; } : +[] { return 0; });
     }
     ShaderPropertySheet sheet{kMemShader};
 };
@@ -165,6 +166,19 @@ TEST_F(ShaderPropertySheetTest, FlatFormRoundTripsAndRejectsMalformedBlocks)
     EXPECT_FLOAT_EQ(9.0f, FloatAt(copy, "_F"));
     EXPECT_EQ(5, copy.GetTextureValue(Name("_T"))->textureId);
     EXPECT_EQ(0, std::memcmp(sheet.GetValues().data(), copy.GetValues().data(), sheet.GetValues().size()));
+    EXPECT_EQ(block.data() + block.size() - 8 - sheet.GetValues().size(), copy.GetValues().data()); // read in place
+    // Growing the sheet gives it memory of its own; the block is left as it was.
+    const std::vector<uint8_t> before = block;
+    copy.SetFloat(Name("_Grown"), 3.0f);
+    EXPECT_EQ(before, block);
+    EXPECT_FLOAT_EQ(9.0f, FloatAt(copy, "_F"));
+    EXPECT_FLOAT_EQ(3.0f, FloatAt(copy, "_Grown"));
+    // A block at an odd address is copied.
+    std::vector<uint8_t> shifted(block.size() + 1);
+    std::memcpy(shifted.data() + 1, block.data(), block.size());
+    ShaderPropertySheet fromShifted(kMemShader);
+    ASSERT_TRUE(fromShifted.ReadFlat(shifted.data() + 1, static_cast<uint32_t>(block.size())));
+    EXPECT_EQ(5, fromShifted.GetTextureValue(Name("_T"))->textureId);
 
     struct Corruption
     {
@@ -305,5 +319,119 @@ TEST_F(ShaderPropertySheetTest, MultisamplingMismatchBindsWithoutMultisampling)
     MakeTextureBinding(ShaderTextureValue(), 0, 0, true);
     EXPECT_TRUE(capture.Has("A non-multisampled texture being bound to a multisampled sampler."));
     EXPECT_EQ(2u, capture.Size());
+}
+} // namespace
+
+namespace
+{
+TEST_F(ShaderPropertySheetTest, HashesFollowLayoutAndValues)
+{
+    sheet.ComputeHash();
+    EXPECT_EQ(0u, sheet.GetFullHash());
+    EXPECT_EQ(0u, sheet.GetLayoutHash());
+    sheet.SetFloat(Name("_A"), 1.0f);
+    sheet.SetFloat(Name("_B"), 2.0f);
+    sheet.ComputeHash();
+    ShaderPropertySheet same(kMemShader);
+    same.SetFloat(Name("_A"), 5.0f);
+    same.SetFloat(Name("_B"), 2.0f);
+    same.ComputeHash();
+    EXPECT_EQ(sheet.GetLayoutHash(), same.GetLayoutHash()); // same names and descriptors
+    EXPECT_NE(sheet.GetFullHash(), same.GetFullHash());
+    same.SetFloat(Name("_A"), 1.0f);
+    same.ComputeHash();
+    EXPECT_EQ(sheet.GetFullHash(), same.GetFullHash());
+    ShaderPropertySheet swapped(kMemShader);
+    swapped.SetFloat(Name("_B"), 2.0f);
+    swapped.SetFloat(Name("_A"), 1.0f);
+    swapped.ComputeHash();
+    EXPECT_NE(sheet.GetLayoutHash(), swapped.GetLayoutHash());
+    // The flat form carries the hashes.
+    std::vector<uint8_t> block(sheet.GetFlatSize());
+    sheet.WriteFlat(block.data());
+    ShaderPropertySheet read(kMemShader);
+    ASSERT_TRUE(read.ReadFlat(block.data(), static_cast<uint32_t>(block.size())));
+    EXPECT_EQ(sheet.GetFullHash(), read.GetFullHash());
+    EXPECT_EQ(sheet.GetLayoutHash(), read.GetLayoutHash());
+}
+} // namespace
+
+namespace
+{
+void ExpectVector(const ShaderPropertySheet& sheet, const char* name, std::vector<float> expected)
+{
+    float out[4];
+    sheet.GetVector(FastPropertyName(name), out);
+    EXPECT_EQ(expected, std::vector<float>(out, out + 4)) << name;
+}
+
+TEST_F(ShaderPropertySheetTest, TexturesCarryTheirAuxiliaryVectors)
+{
+    TexturePropertyName mainTex(Name("_MainTex"));
+    sheet.SetFloat(Name("_Before"), 1.0f);
+    const float texel[4] = {0.5f, 0.25f, 2, 4};
+    sheet.SetTextureById(mainTex, 0, texel);
+    ExpectVector(sheet, "_MainTex_ST", {1, 1, 0, 0});
+    ExpectVector(sheet, "_MainTex_TexelSize", {1, 1, 1, 1});
+    ExpectVector(sheet, "_MainTex_HDR", {1, 1, 0, 0});
+    for (const char* aux : {"_MainTex_ST", "_MainTex_TexelSize", "_MainTex_HDR"})
+        EXPECT_NE(0u, sheet.GetDescriptor(sheet.FindProperty(Name(aux), kShaderPropVector)) & kShaderPropAuxiliaryFlag);
+
+    sheet.SetTextureById(mainTex, 7, texel);
+    EXPECT_EQ(7, sheet.GetTextureValue(Name("_MainTex"))->textureId);
+    EXPECT_EQ(kTexDim2D, sheet.GetTextureValue(Name("_MainTex"))->dimension);
+    ExpectVector(sheet, "_MainTex_TexelSize", {0.5f, 0.25f, 2, 4});
+    // A float added before the vectors moves their positions, not the texture's references to them.
+    sheet.SetFloat(Name("_Later"), 2.0f);
+    const float scale[2] = {1.0000005f, 1}, offset[2] = {0.0000005f, 0};
+    sheet.SetTextureScaleOffset(mainTex, scale, offset);
+    ExpectVector(sheet, "_MainTex_ST", {1, 1, 0, 0});
+    const float scale2[2] = {1.0000005f, 2}, offset2[2] = {0.5f, 0};
+    sheet.SetTextureScaleOffset(mainTex, scale2, offset2);
+    ExpectVector(sheet, "_MainTex_ST", {1.0000005f, 2, 0.5f, 0});
+    sheet.SetTextureScaleOffsetComponent(mainTex, 3, 0.25f);
+    ExpectVector(sheet, "_MainTex_ST", {1.0000005f, 2, 0.5f, 0.25f});
+    ExpectVector(sheet, "_MainTex_TexelSize", {0.5f, 0.25f, 2, 4});
+    EXPECT_EQ(3, sheet.GetKindCount(kShaderPropVector));
+
+    ShaderPropertySheet copy(kMemShader);
+    const float v[4] = {9, 9, 9, 9};
+    copy.SetVector(Name("_Other"), v);
+    TexturePropertyName copied(Name("_MainTex"));
+    copy.CopyTextureProperty(copied, sheet);
+    EXPECT_EQ(7, copy.GetTextureValue(Name("_MainTex"))->textureId);
+    EXPECT_EQ(1, copy.GetTextureValue(Name("_MainTex"))->scaleOffsetIndex); // after _Other
+    ExpectVector(copy, "_MainTex_ST", {1.0000005f, 2, 0.5f, 0.25f});
+    ExpectVector(copy, "_MainTex_TexelSize", {0.5f, 0.25f, 2, 4});
+}
+
+TEST_F(ShaderPropertySheetTest, ComponentsBlendsAndValuesAsGiven)
+{
+    UseLinearColorSpace(true);
+    const float defaults[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    sheet.SetVectorComponent(Name("_Tint"), 0, defaults, kShaderPropFlagColor, 1.0f);
+    float out[4];
+    const int tint = sheet.FindProperty(Name("_Tint"), kShaderPropVector);
+    sheet.GetVectorAsGiven(tint, out);
+    EXPECT_FLOAT_EQ(1.0f, out[0]);
+    EXPECT_NEAR(0.5f, out[1], 1e-6f);
+    EXPECT_FLOAT_EQ(0.5f, out[3]);
+    sheet.GetVector(Name("_Tint"), out);
+    EXPECT_FLOAT_EQ(GammaToLinearSpace(0.5f), out[1]); // stored linear
+    EXPECT_FLOAT_EQ(0.5f, out[3]);
+
+    ShaderPropertySheet a(kMemShader), b(kMemShader), blended(kMemShader);
+    a.SetFloat(Name("_F"), 0.0f);
+    b.SetFloat(Name("_F"), 1.0f);
+    a.SetFloat(Name("_C"), 0.0f, kShaderPropFlagColor);
+    b.SetFloat(Name("_C"), 1.0f, kShaderPropFlagColor);
+    const float va[4] = {2, 2, 2, 2};
+    a.SetVector(Name("_OnlyFirst"), va);
+    blended.Lerp(a, b, 0.25f);
+    EXPECT_FLOAT_EQ(0.25f, FloatAt(blended, "_F"));
+    // The colour blends in linear space and is stored linear again: 0.25 linear.
+    EXPECT_NEAR(0.25f, FloatAt(blended, "_C"), 1e-6f);
+    EXPECT_NEAR(LinearToGammaSpace(0.25f), blended.GetFloatAsGiven(blended.FindProperty(Name("_C"), kShaderPropFloat)), 1e-6f);
+    ExpectVector(blended, "_OnlyFirst", {1.5f, 1.5f, 1.5f, 1.5f}); // the second sheet's missing vector is 0
 }
 } // namespace
