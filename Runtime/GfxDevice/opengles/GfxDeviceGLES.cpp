@@ -1,0 +1,435 @@
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include <cstdio>
+#include <cstring>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/opengles/GlesBuffer.h"
+#include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogConsole.h"
+
+namespace
+{
+GLenum TopologyMode(int32_t topology)
+{
+    switch (topology)
+    {
+    case kGfxPrimitiveTriangleStrip: return GL_TRIANGLE_STRIP;
+    case kGfxPrimitiveLines: return GL_LINES;
+    case kGfxPrimitiveLineStrip: return GL_LINE_STRIP;
+    case kGfxPrimitivePoints: return GL_POINTS;
+    default: return GL_TRIANGLES; // quads reach the device as triangles
+    }
+}
+
+const GLenum kCompareFunctions[] = {GL_ALWAYS, GL_NEVER,   GL_LESS,     GL_EQUAL, GL_LEQUAL,
+                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+const GLenum kBlendFactors[] = {GL_ZERO,      GL_ONE,           GL_DST_COLOR,           GL_SRC_COLOR,
+                                GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA,
+                                GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE, GL_ONE_MINUS_SRC_ALPHA};
+
+GLenum BlendFactor(uint8_t factor)
+{
+    return factor < sizeof(kBlendFactors) / sizeof(kBlendFactors[0]) ? kBlendFactors[factor] : GL_ONE;
+}
+} // namespace
+
+GLContextLevel GetGLContextLevelForRenderer(GfxDeviceRenderer renderer, int selectedAPI)
+{
+    switch (renderer)
+    {
+    case kGfxRendererOpenGLES20: return kGLLevelES20;
+    case kGfxRendererOpenGLES3x:
+        return selectedAPI == 2 ? kGLLevelES20 : selectedAPI == 3 ? kGLLevelES30 : kGLLevelES31AEP;
+    case kGfxRendererOpenGLESCompat: return kGLLevelGL45;
+    default: return kGLLevelUnknown;
+    }
+}
+
+GfxDevice* CreateGfxDeviceGLES(GLContextLevel level, const GlesContextServices& services)
+{
+    GfxDeviceGLES* device = VELMO_NEW(GfxDeviceGLES, kMemGfxDevice)(kMemGfxDevice);
+    if (!device->Init(level, services))
+    {
+        VELMO_DELETE(device, kMemGfxDevice);
+        return nullptr;
+    }
+    return device;
+}
+
+GfxDeviceGLES::GfxDeviceGLES(MemLabelId label) : GfxThreadableDevice(label)
+{
+    m_ClipDepthMinusOneToOne = true;
+}
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    if (m_Context == nullptr)
+        return;
+    ReleaseDynamicVBO();
+    // Buffers still alive belong to the context that goes now.
+    while (GfxBuffer* buffer = GetBufferList().First())
+        DeleteBuffer(buffer);
+    if (m_DefaultVertexArray != 0)
+        m_Api.glDeleteVertexArrays(1, &m_DefaultVertexArray);
+    m_Api.glDeleteFramebuffers(1, &m_BackBufferFramebuffer);
+    m_Api.glDeleteRenderbuffers(1, &m_BackBufferColor);
+    m_Api.glDeleteRenderbuffers(1, &m_BackBufferDepth);
+    m_Services.destroyContext(m_Context);
+}
+
+bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& services)
+{
+    m_Services = services;
+    m_Level = level;
+    if (level == kGLLevelUnknown || level >= kGLLevelCount || services.createContext == nullptr ||
+        services.getProcAddress == nullptr)
+    {
+        ErrorString("OPENGL: no GL context level or context services for the device");
+        return false;
+    }
+    std::string error;
+    m_Context = services.createContext(level, &error);
+    if (m_Context == nullptr)
+    {
+        const std::string message = "OPENGL: creating the GL context failed: " + error;
+        ErrorString(message.c_str());
+        return false;
+    }
+    m_Renderer = IsDesktopGLLevel(level) ? kGfxRendererOpenGLESCompat
+                 : level == kGLLevelES20 ? kGfxRendererOpenGLES20
+                                         : kGfxRendererOpenGLES3x;
+    m_Api.Init(level, services.getProcAddress, m_Context);
+    if (m_Api.glGetString == nullptr || m_Api.glGenFramebuffers == nullptr)
+    {
+        ErrorString("OPENGL: the GL context gives no entry points");
+        return false;
+    }
+    m_Api.InsertDebugMarker("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
+    const GLContextLevelInfo& info = GetGLContextLevelInfo(level);
+    ConsoleOutputFormat(kLogTypeLog, "OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
+                        IsGLESLevel(level) ? " ES " : " ", info.major, info.minor, GetGLContextLevelText(level),
+                        static_cast<int>(reinterpret_cast<uintptr_t>(m_Context)));
+    // Core desktop contexts draw only with a vertex array object bound; ES 3 contexts use one too.
+    if (level != kGLLevelES20 && m_Api.glGenVertexArrays != nullptr)
+    {
+        m_Api.glGenVertexArrays(1, &m_DefaultVertexArray);
+        m_Api.BindVertexArray(m_DefaultVertexArray);
+    }
+    m_BackBufferWidth = services.backBufferWidth > 0 ? services.backBufferWidth : 1;
+    m_BackBufferHeight = services.backBufferHeight > 0 ? services.backBufferHeight : 1;
+    if (!CreateBackBuffer())
+        return false;
+    InvalidateState();
+    m_Viewport = GfxRect{0, 0, m_BackBufferWidth, m_BackBufferHeight};
+    m_Api.Viewport(0, 0, m_BackBufferWidth, m_BackBufferHeight);
+    return true;
+}
+
+bool GfxDeviceGLES::CreateBackBuffer()
+{
+    m_Api.glGenFramebuffers(1, &m_BackBufferFramebuffer);
+    m_Api.glGenRenderbuffers(1, &m_BackBufferColor);
+    m_Api.glGenRenderbuffers(1, &m_BackBufferDepth);
+    m_Api.BindFramebuffer(GL_FRAMEBUFFER, m_BackBufferFramebuffer);
+    const bool packedDepth = m_Level != kGLLevelES20 || m_Api.HasExtension("GL_OES_packed_depth_stencil");
+    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, m_BackBufferColor);
+    m_Api.glRenderbufferStorage(GL_RENDERBUFFER, m_Level == kGLLevelES20 && !m_Api.HasExtension("GL_OES_rgb8_rgba8") ? GL_RGBA4 : GL_RGBA8,
+                                m_BackBufferWidth, m_BackBufferHeight);
+    m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_BackBufferColor);
+    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, m_BackBufferDepth);
+    m_Api.glRenderbufferStorage(GL_RENDERBUFFER, packedDepth ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
+                                m_BackBufferWidth, m_BackBufferHeight);
+    m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_BackBufferDepth);
+    if (packedDepth)
+        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_BackBufferDepth);
+    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    const GLenum status = m_Api.glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+    {
+        char message[96];
+        std::snprintf(message, sizeof(message), "OPENGL: the back buffer is incomplete (status 0x%04X)", status);
+        ErrorString(message);
+        return false;
+    }
+    return true;
+}
+
+void GfxDeviceGLES::BindBackBuffer()
+{
+    m_Api.BindFramebuffer(GL_FRAMEBUFFER, m_BackBufferFramebuffer);
+}
+
+void GfxDeviceGLES::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    m_Api.InvalidateState();
+    if (m_DefaultVertexArray != 0)
+        m_Api.BindVertexArray(m_DefaultVertexArray);
+    BindBackBuffer();
+    m_Api.SetCapability(GL_DEPTH_TEST, true);
+    m_Api.DepthFunc(GL_LEQUAL);
+    m_Api.DepthMask(true);
+    m_Api.SetCapability(GL_CULL_FACE, false);
+    m_Api.SetCapability(GL_BLEND, false);
+    m_Api.SetCapability(GL_SCISSOR_TEST, m_ScissorEnabled);
+    m_Api.ColorMask(true, true, true, true);
+    m_Api.Viewport(m_Viewport.x, m_Viewport.y, m_Viewport.width, m_Viewport.height);
+}
+
+void GfxDeviceGLES::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int32_t stencil)
+{
+    GLbitfield mask = 0;
+    if (clearFlags & kGfxClearColor)
+    {
+        m_Api.ColorMask(true, true, true, true);
+        m_Api.ClearColor(color.r, color.g, color.b, color.a);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (clearFlags & kGfxClearDepth)
+    {
+        m_Api.DepthMask(true);
+        m_Api.glClearDepthf(depth);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (clearFlags & kGfxClearStencil)
+    {
+        m_Api.glStencilMask(0xFF);
+        m_Api.glClearStencil(stencil);
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (mask != 0)
+        m_Api.glClear(mask);
+}
+
+void GfxDeviceGLES::SetViewport(const GfxRect& rect)
+{
+    GfxDevice::SetViewport(rect);
+    m_Api.Viewport(rect.x, rect.y, rect.width, rect.height);
+}
+
+void GfxDeviceGLES::SetScissorRect(const GfxRect& rect)
+{
+    GfxDevice::SetScissorRect(rect);
+    m_Api.Scissor(rect.x, rect.y, rect.width, rect.height);
+    m_Api.SetCapability(GL_SCISSOR_TEST, true);
+}
+
+void GfxDeviceGLES::DisableScissor()
+{
+    GfxDevice::DisableScissor();
+    m_Api.SetCapability(GL_SCISSOR_TEST, false);
+}
+
+void GfxDeviceGLES::SetBlendState(const GfxBlendState* state)
+{
+    if (state == nullptr)
+        return;
+    const GfxBlendTarget& target = state->desc.targets[0];
+    m_Api.ColorMask(target.writeMask & 8, target.writeMask & 4, target.writeMask & 2, target.writeMask & 1);
+    const bool blending = state->desc.BlendingEnabled();
+    m_Api.SetCapability(GL_BLEND, blending);
+    if (blending)
+        m_Api.glBlendFuncSeparate(BlendFactor(target.srcColor), BlendFactor(target.dstColor), BlendFactor(target.srcAlpha),
+                                  BlendFactor(target.dstAlpha));
+    m_Api.SetCapability(GL_SAMPLE_ALPHA_TO_COVERAGE, state->desc.alphaToMask != 0);
+}
+
+void GfxDeviceGLES::SetDepthState(const GfxDepthState* state)
+{
+    if (state == nullptr)
+        return;
+    const uint8_t function = state->desc.depthFunc;
+    // Depth testing stays on: "disabled" runs as GL_ALWAYS.
+    m_Api.DepthFunc(function < sizeof(kCompareFunctions) / sizeof(kCompareFunctions[0]) ? kCompareFunctions[function] : GL_ALWAYS);
+    m_Api.DepthMask(state->desc.depthWrite != 0);
+}
+
+void GfxDeviceGLES::SetRasterState(const GfxRasterState* state)
+{
+    if (state == nullptr)
+        return;
+    const int32_t cull = m_ForceCullMode != kGfxCullUnknown ? m_ForceCullMode : state->desc.cullMode;
+    m_Api.SetCapability(GL_CULL_FACE, cull == kGfxCullFront || cull == kGfxCullBack);
+    if (cull == kGfxCullFront || cull == kGfxCullBack)
+        m_Api.CullFace(cull == kGfxCullFront ? GL_FRONT : GL_BACK);
+}
+
+void GfxDeviceGLES::SetProgram(GlslProgramGLES* program)
+{
+    m_Program = program;
+    if (program != nullptr && program->IsSupported())
+        m_Api.UseProgram(program->GetGLProgram());
+}
+
+GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
+{
+    GlesBuffer* buffer = VELMO_NEW(GlesBuffer, m_Label)(m_Api, desc);
+    buffer->Update(initialData);
+    LinkBuffer(*buffer);
+    return buffer;
+}
+
+void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+{
+    if (buffer != nullptr)
+        static_cast<GlesBuffer*>(buffer)->Update(data);
+}
+
+void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)
+{
+    return buffer != nullptr ? static_cast<GlesBuffer*>(buffer)->BeginWrite(offset, size) : nullptr;
+}
+
+void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten)
+{
+    if (buffer != nullptr)
+        static_cast<GlesBuffer*>(buffer)->EndWrite(bytesWritten);
+}
+
+void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    UnlinkBuffer(*buffer);
+    VELMO_DELETE(static_cast<GlesBuffer*>(buffer), m_Label);
+}
+
+void GfxDeviceGLES::ApplyVertexInput(const GfxVertexStream* streams, int32_t streamCount,
+                                     const GlesVertexDeclaration& declaration, uint32_t channels)
+{
+    static const GLenum kTypes[] = {GL_FLOAT, GL_UNSIGNED_BYTE, GL_HALF_FLOAT};
+    uint32_t enabled = 0;
+    for (int channel = 0; channel < kGlesVertexChannelCount; ++channel)
+    {
+        const int location = m_Program->GetChannelLocation(channel);
+        const GlesVertexChannel& input = declaration.channels[channel];
+        if (location < 0 || input.dimension == 0 || !(channels & (1u << channel)) || input.stream >= streamCount ||
+            streams[input.stream].buffer == nullptr || input.format > kGlesVertexHalf)
+            continue;
+        const GfxVertexStream& stream = streams[input.stream];
+        m_Api.BindBuffer(GL_ARRAY_BUFFER, static_cast<GlesBuffer*>(stream.buffer)->GetGLName());
+        m_Api.glVertexAttribPointer(static_cast<GLuint>(location), input.dimension, kTypes[input.format],
+                                    input.format == kGlesVertexUNorm8 ? GL_TRUE : GL_FALSE,
+                                    static_cast<GLsizei>(stream.stride),
+                                    reinterpret_cast<const void*>(static_cast<uintptr_t>(input.offset)));
+        m_Api.EnableVertexAttribArray(static_cast<GLuint>(location), true);
+        enabled |= 1u << location;
+    }
+    for (GLuint location = 0; location < kGlesVertexChannelCount; ++location)
+        if (!(enabled & (1u << location)))
+            m_Api.EnableVertexAttribArray(location, false);
+}
+
+void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,
+                                int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
+                                const void* vertexDeclaration, uint32_t channels)
+{
+    if (m_Program == nullptr || !m_Program->IsSupported() || vertexDeclaration == nullptr)
+    {
+        // Never draw with whatever program GL still has bound.
+        ++m_SkippedDraws;
+        if (m_LoggedSkipFor != m_Program || m_SkippedDraws == 1)
+        {
+            m_LoggedSkipFor = m_Program;
+            WarningString("OPENGL: draw skipped: no usable GPU program or vertex declaration");
+        }
+        return;
+    }
+    ++m_Stats.batches;
+    m_Api.UseProgram(m_Program->GetGLProgram());
+    ApplyVertexInput(streams, streamCount, *static_cast<const GlesVertexDeclaration*>(vertexDeclaration), channels);
+    const GLenum indexType = indexFormat == 1 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    if (indexBuffer != nullptr)
+        m_Api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GlesBuffer*>(indexBuffer)->GetGLName());
+    for (int32_t i = 0; i < rangeCount; ++i)
+    {
+        const GfxDrawRange& range = ranges[i];
+        const GLenum mode = TopologyMode(range.topology);
+        const GLsizei instances = range.instanceCount == 0 ? 1 : static_cast<GLsizei>(range.instanceCount);
+        if (indexBuffer != nullptr && range.indexCount != 0)
+        {
+            const void* offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(range.firstIndexByte));
+            if (instances > 1 && m_Api.glDrawElementsInstanced != nullptr)
+                m_Api.glDrawElementsInstanced(mode, static_cast<GLsizei>(range.indexCount), indexType, offset, instances);
+            else
+                m_Api.glDrawElements(mode, static_cast<GLsizei>(range.indexCount), indexType, offset);
+            CountDraw(range.indexCount, range.topology, range.instanceCount);
+        }
+        else
+        {
+            if (instances > 1 && m_Api.glDrawArraysInstanced != nullptr)
+                m_Api.glDrawArraysInstanced(mode, static_cast<GLint>(range.firstVertex),
+                                            static_cast<GLsizei>(range.vertexCount), instances);
+            else
+                m_Api.glDrawArrays(mode, static_cast<GLint>(range.firstVertex), static_cast<GLsizei>(range.vertexCount));
+            CountDraw(range.vertexCount, range.topology, range.instanceCount);
+        }
+    }
+}
+
+bool GfxDeviceGLES::ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height,
+                                  int32_t destinationX, int32_t destinationY)
+{
+    if (image.data == nullptr || width <= 0 || height <= 0 || destinationX < 0 || destinationY < 0 ||
+        destinationX > image.width - width || destinationY > image.height - height || image.rowBytes < image.width * 4)
+        return false;
+    m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (m_Api.glGetError != nullptr)
+        while (m_Api.glGetError() != GL_NO_ERROR)
+        {
+        }
+    // One row at a time keeps the image's own row pitch.
+    for (int32_t row = 0; row < height; ++row)
+        m_Api.glReadPixels(x, y + row, width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                           image.data + static_cast<size_t>(destinationY + row) * image.rowBytes + destinationX * 4);
+    return m_Api.glGetError == nullptr || m_Api.glGetError() == GL_NO_ERROR;
+}
+
+bool GfxDeviceGLES::CaptureScreenshot(std::vector<uint8_t>& pixels, int& width, int& height)
+{
+    width = m_BackBufferWidth;
+    height = m_BackBufferHeight;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> bottomUp(rowBytes * height);
+    m_Api.BindFramebuffer(GL_FRAMEBUFFER, m_BackBufferFramebuffer);
+    GfxImage image;
+    image.data = bottomUp.data();
+    image.width = width;
+    image.height = height;
+    image.rowBytes = static_cast<int32_t>(rowBytes);
+    if (!ReadbackImage(image, 0, 0, width, height, 0, 0))
+        return false;
+    pixels.resize(bottomUp.size());
+    for (int row = 0; row < height; ++row)
+        std::memcpy(pixels.data() + static_cast<size_t>(row) * rowBytes,
+                    bottomUp.data() + static_cast<size_t>(height - 1 - row) * rowBytes, rowBytes);
+    return true;
+}
+
+void GfxDeviceGLES::BeginFrame()
+{
+    GfxDevice::BeginFrame();
+    BindBackBuffer();
+}
+
+void GfxDeviceGLES::PresentFrameIndexed(int32_t index)
+{
+    // The back buffer is an offscreen framebuffer: presenting submits the frame's work.
+    m_Api.Submit(0);
+    GfxDevice::PresentFrameIndexed(index);
+}
+
+void GfxDeviceGLES::AcquireThreadOwnership()
+{
+    if (m_Services.makeCurrent != nullptr)
+        m_Services.makeCurrent(m_Context);
+}
+
+void GfxDeviceGLES::ReleaseThreadOwnership()
+{
+    if (m_Services.makeCurrent == nullptr)
+        return;
+    m_Api.Submit(0);
+    m_Services.makeCurrent(nullptr);
+}
