@@ -51,17 +51,9 @@ EGLDisplay OpenDisplay(std::string* error)
     gDisplay = display;
     return gDisplay;
 }
-} // namespace
 
-HostGLContext* CreateHostGLContext(const HostGLContextRequest& request, std::string* error)
+EGLConfig ChooseConfig(EGLDisplay display, const HostGLContextRequest& request)
 {
-    std::string ignored;
-    if (error == nullptr)
-        error = &ignored;
-    EGLDisplay display = OpenDisplay(error);
-    if (display == EGL_NO_DISPLAY)
-        return nullptr;
-
     const EGLint renderable = request.desktop ? EGL_OPENGL_BIT
                               : request.major >= 3 ? EGL_OPENGL_ES3_BIT
                                                    : EGL_OPENGL_ES2_BIT;
@@ -71,6 +63,28 @@ HostGLContext* CreateHostGLContext(const HostGLContextRequest& request, std::str
     EGLConfig config = nullptr;
     EGLint configCount = 0;
     if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount < 1)
+        return nullptr;
+    return config;
+}
+} // namespace
+
+bool IsHostGLContextAvailable(const HostGLContextRequest& request)
+{
+    std::string error;
+    EGLDisplay display = OpenDisplay(&error);
+    return display != EGL_NO_DISPLAY && ChooseConfig(display, request) != nullptr;
+}
+
+HostGLContext* CreateHostGLContext(const HostGLContextRequest& request, std::string* error)
+{
+    std::string ignored;
+    if (error == nullptr)
+        error = &ignored;
+    EGLDisplay display = OpenDisplay(error);
+    if (display == EGL_NO_DISPLAY)
+        return nullptr;
+    EGLConfig config = ChooseConfig(display, request);
+    if (config == nullptr)
     {
         *error = EglErrorText("EGL: no config for the requested context");
         return nullptr;

@@ -17,6 +17,8 @@ struct HostGLContextRequest
 // Creates a context and makes it current on the calling thread. Null, with the reason in *error, when EGL
 // cannot give one.
 HostGLContext* CreateHostGLContext(const HostGLContextRequest& request, std::string* error);
+// Whether EGL offers a configuration for such a context (opens the display; creates no context).
+bool IsHostGLContextAvailable(const HostGLContextRequest& request);
 // Makes the context current on the calling thread (null: releases the current one). False on failure.
 bool MakeHostGLContextCurrent(HostGLContext* context);
 void DestroyHostGLContext(HostGLContext* context);

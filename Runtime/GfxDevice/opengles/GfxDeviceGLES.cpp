@@ -120,9 +120,10 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
     m_BackBufferHeight = services.backBufferHeight > 0 ? services.backBufferHeight : 1;
     if (!CreateBackBuffer())
         return false;
-    InvalidateState();
     m_Viewport = GfxRect{0, 0, m_BackBufferWidth, m_BackBufferHeight};
-    m_Api.Viewport(0, 0, m_BackBufferWidth, m_BackBufferHeight);
+    InvalidateState();
+    // A new framebuffer's contents are undefined: the back buffer starts opaque black.
+    Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
     return true;
 }
 
