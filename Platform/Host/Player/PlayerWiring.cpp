@@ -15,6 +15,7 @@
 #include "PlatformDependent/rUdevoRuzuza/SensorBridges.h"
 #include "PlatformDependent/rUdevoRuzuza/TouchInput.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
+#include "Platform/Host/Player/PlayerGraphics.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyNames.h"
@@ -151,6 +152,7 @@ void InstallPlayerWiring(const std::string& playerFolder, float screenWidthPoint
     static GfxDeviceSetupHooks gfx;
     gfx.selectedRenderingAPI = &VelmoSelectedRenderingAPI;
     gfx.notifyGfxInitialized = &VelmoNotifyGfxInited;
+    gfx.createRealDevice = &CreatePlayerRealGfxDevice;
     SetGfxDeviceSetupHooks(&gfx);
 
     InputManagerHooks input;
