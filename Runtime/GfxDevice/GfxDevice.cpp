@@ -70,6 +70,7 @@ GfxDevice::GfxDevice(MemLabelId label)
 
 GfxDevice::~GfxDevice()
 {
+    EndGeometryJobFrame();
     ReleaseDynamicVBO();
     if (m_BackBufferColor != nullptr)
         VELMO_FREE(m_Label, m_BackBufferColor);

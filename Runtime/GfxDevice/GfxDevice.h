@@ -63,6 +63,7 @@ inline constexpr uint32_t kGfxImmediateChunkVertices = 768;
 inline constexpr uint32_t kGfxImmediateAllChannels = 127;
 inline constexpr char kGfxImmediateNeedsShader[] = "GL.End requires material.SetPass before!";
 inline constexpr uint32_t kGfxTransformMirrored = 4;
+inline constexpr int32_t kGfxPluginEventCustomBlit = 6;
 
 class DynamicVBO;
 
@@ -164,9 +165,21 @@ class GfxDevice
     {
     }
 
-    // Geometry jobs.
-    virtual void EndGeometryJobFrame() {}
-    virtual void SyncPendingJobs() {}
+    // Buffers of default vertex attributes for meshes that lack channels a shader reads: kind 0 has 16-byte
+    // elements, kind 1 28-byte ones (a normal along -z and the tangent (1, 0, 0) with sign -1). Gives the
+    // buffer and the stride to bind it with: 0 where the caps allow zero strides (one element serves every
+    // vertex), else the element size, the buffer grown to a power of two of at least vertexCount elements.
+    virtual GfxBuffer* GetDefaultVertexBuffer(int32_t kind, uint32_t vertexCount, uint32_t* stride);
+
+    // Geometry jobs: jobs that fill mapped buffer ranges on job threads; the device closes the writes once
+    // a job is done (EndGeometryJob for one, EndGeometryJobFrame for all of the frame).
+    virtual void ScheduleGeometryJobs(GfxGeometryJobFunction function, const GfxGeometryJobRecord* records,
+                                      int32_t count);
+    virtual void EndGeometryJob(uint32_t jobID);
+    virtual void EndGeometryJobFrame();
+    // Waits for the fences of pending work that may still write into device resources.
+    virtual void SyncPendingJobs();
+    bool IsGeometryJobPending(uint32_t jobID) const;
     // Dynamic batching: meshes transformed into one chunk of the dynamic vertex buffer and drawn once.
     // Indices are 16-bit; quads become triangles; strips are joined by degenerate triangles.
     virtual void BeginDynamicBatching(uint32_t channels, uint32_t format, uint32_t stride, const void* vertexDeclaration,
@@ -205,6 +218,9 @@ class GfxDevice
     virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) {}
     virtual void AliasRenderSurfacePlatform(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
     virtual void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) { m_ActiveTargets = setup; }
+    // False when the capability record's largest render texture is narrower than the width, else whether
+    // it reaches the height.
+    virtual bool IsRenderTargetSizeSupported(int32_t width, int32_t height) const;
     virtual void DiscardContents(RenderSurfaceBase* surface) {}
     virtual void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) {}
     virtual void GenerateMips(RenderSurfaceBase* surface) {}
@@ -283,15 +299,26 @@ class GfxDevice
     // Debug labels.
     virtual void SetTextureName(TextureID texture, const char* name) {}
 
+    // Formats that the render-texture formats "Default" and "DefaultHDR" mean.
+    virtual int32_t GetDefaultRTFormat() const { return 0; }
+    virtual int32_t GetDefaultHDRRTFormat() const { return 2; }
+
     // Plug-in events.
     // size: bytes of data that a rendering thread receives as a copy; 0 passes the address itself.
     virtual void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size);
     virtual void IssuePluginEvent(GfxPluginEventCallback callback, int32_t eventID);
+    // A plug-in's custom blit: its event 6 with the blit record.
+    void IssuePluginCustomBlit(GfxPluginEventCallback callback, void* blit, uint64_t size)
+    {
+        IssuePluginEventAndData(callback, kGfxPluginEventCustomBlit, blit, size);
+    }
     // Device events go to the registered plug-ins between BeforePluginRender and AfterPluginRender.
     virtual void InvokePluginDeviceEvent(uint32_t event);
 
     // Compute.
     virtual uint32_t CreateComputeBufferID();
+    virtual void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) {}
+    virtual void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) {}
     virtual void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) {}
     virtual void SetRandomWriteTargetTexture(uint32_t index, uint32_t target) {}
     virtual void SetRandomWriteTargetBuffer(uint32_t index, uint32_t computeBufferID) {}
@@ -383,6 +410,10 @@ class GfxDevice
   protected:
     // Destroys the dynamic vertex buffer (device destructors call it while their own operations still run).
     void ReleaseDynamicVBO();
+    // Creates both default vertex buffers with one element each (back ends call it when they start), and
+    // deletes them (device destructors).
+    void CreateDefaultVertexBuffers();
+    void ReleaseDefaultVertexBuffers();
     // Counts a draw of `count` indices (or vertices) of a topology, `instances` times, in the statistics.
     void CountDraw(uint32_t count, int32_t topology, uint32_t instances);
 
@@ -442,6 +473,28 @@ class GfxDevice
     GfxImmediateVertex m_ImmediateSaved;
     int32_t m_ImmediatePrimitive;
     uint32_t m_ImmediateChannels;
+
+    // Geometry jobs: one slot per job id (low 24 bits), the ids scheduled and not yet ended, and fences
+    // SyncPendingJobs waits for.
+    struct GeometryJobSlot
+    {
+        GfxBuffer* vertexBuffer = nullptr;
+        GfxBuffer* indexBuffer = nullptr;
+        uint32_t vertexSize = 0;
+        uint32_t indexSize = 0;
+        JobFence fence;
+    };
+    void EndGeometryJobSlot(GeometryJobSlot& slot);
+    void AddPendingGeometryJob(uint32_t jobID);
+    // Removes a pending id; false when it was not pending.
+    bool TakePendingGeometryJob(uint32_t jobID);
+    std::vector<GeometryJobSlot> m_GeometryJobSlots;
+    std::vector<uint32_t> m_PendingGeometryJobs;
+    std::vector<JobFence> m_PendingFences;
+
+    GfxBuffer* m_DefaultVertexBuffers[2] = {nullptr, nullptr};
+    uint32_t m_DefaultVertexCounts[2] = {0, 0};
+    GfxBuffer* CreateDefaultVertexBuffer(int32_t kind, uint32_t elements);
 
     // The open dynamic batch (valid while its chunk was granted).
     struct DynamicBatch

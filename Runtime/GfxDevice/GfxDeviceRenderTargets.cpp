@@ -131,6 +131,14 @@ void GfxDevice::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderS
     }
 }
 
+bool GfxDevice::IsRenderTargetSizeSupported(int32_t width, int32_t height) const
+{
+    const int32_t largest = GetGraphicsCaps().maxRenderTextureSize;
+    if (largest < width)
+        return false;
+    return largest >= height;
+}
+
 bool GfxDevice::ReadbackImage(GfxImage&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
 {
     return false;

@@ -363,5 +363,31 @@ struct GfxVertexDataDescription
 };
 static_assert(sizeof(GfxVertexDataDescription) == 96);
 
+// What a geometry job writes into: the mapped destinations (null when mapping failed; the job then writes
+// nothing) and their sizes, filled by the device before the job runs.
+struct GfxGeometryJobOutput
+{
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    uint32_t vertexSize = 0;
+    uint32_t indexSize = 0;
+};
+typedef void (*GfxGeometryJobFunction)(GfxGeometryJobOutput* output);
+
+// One geometry job: its id (the low 24 bits select the device's slot), its output, and the buffer ranges
+// it fills.
+struct GfxGeometryJobRecord
+{
+    uint32_t jobID = 0;
+    GfxGeometryJobOutput* output = nullptr;
+    GfxBuffer* vertexBuffer = nullptr;
+    uint32_t vertexOffset = 0;
+    uint32_t vertexSize = 0;
+    GfxBuffer* indexBuffer = nullptr;
+    uint32_t indexOffset = 0;
+    uint32_t indexSize = 0;
+};
+static_assert(sizeof(GfxGeometryJobRecord) == 48);
+
 // A plug-in's callback for IssuePluginEvent and IssuePluginEventAndData.
 typedef void (*GfxPluginEventCallback)(int32_t eventID, void* data);

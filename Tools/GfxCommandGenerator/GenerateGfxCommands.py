@@ -48,6 +48,8 @@ TYPES = {
     "surfacerec": ("RenderSurfaceBase*", "RenderSurfaceBase*", None),
     "rtsetup": ("const GfxRenderTargetSetup&", "GfxRenderTargetSetup", None),
     "image": ("GfxImage*", "GfxImage*", None),
+    "geomjob": ("GfxGeometryJobFunction", "GfxGeometryJobFunction", None),
+    "geomrecord": ("const GfxGeometryJobRecord*", "GfxGeometryJobRecord", None),
     "vdesc": ("const GfxVertexDataDescription&", "GfxVertexDataDescription", None),
     "u16ptr": ("const uint16_t*", "const uint16_t*", None),
     "vbochunk": ("const DynamicVBOChunkHandle&", "DynamicVBOChunkHandle", None),

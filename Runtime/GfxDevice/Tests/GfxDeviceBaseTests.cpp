@@ -7,7 +7,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <cstring>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
@@ -141,5 +143,40 @@ TEST(GfxDeviceCreation, RecordingCapsComeFromTheMetalFill)
     EXPECT_EQ("Recording GPU", std::string(GetGraphicsCaps().rendererString.c_str()));
     EXPECT_GE(GetGraphicsCaps().maxTextureSize, 4096);
     GetGraphicsCaps() = saved;
+}
+} // namespace
+
+namespace
+{
+TEST(GfxDeviceBase, DefaultVertexBuffersGrowByPowersOfTwo)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool saved = caps.hasStaticDefaultVertexBuffers;
+    caps.hasStaticDefaultVertexBuffers = false;
+    GfxDeviceRecording device;
+    uint32_t stride = 0;
+    GfxBuffer* first = device.GetDefaultVertexBuffer(1, 100, &stride);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(28u, stride);
+    EXPECT_EQ(128u * 28u, first->GetDesc().size);
+    EXPECT_EQ(1u, first->GetDesc().defaultBuffer);
+    // The elements: a normal along -z and the tangent (1, 0, 0) with sign -1.
+    const float expected[7] = {0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 0.0f, -1.0f};
+    EXPECT_EQ(0, memcmp(expected, static_cast<GfxRecordingBuffer*>(first)->bytes.data() + 127 * 28, sizeof(expected)));
+    EXPECT_EQ(first, device.GetDefaultVertexBuffer(1, 90, &stride));
+    GfxBuffer* grown = device.GetDefaultVertexBuffer(1, 200, &stride);
+    EXPECT_EQ(256u * 28u, grown->GetDesc().size);
+    GfxBuffer* colors = device.GetDefaultVertexBuffer(0, 0, &stride);
+    EXPECT_EQ(16u, stride);
+    EXPECT_EQ(16u, colors->GetDesc().size);
+    EXPECT_EQ(255, static_cast<GfxRecordingBuffer*>(colors)->bytes[2]);
+
+    // With zero strides allowed one element serves any count.
+    caps.hasStaticDefaultVertexBuffers = true;
+    GfxDeviceRecording zeroStride;
+    zeroStride.GetDefaultVertexBuffer(1, 500, &stride);
+    EXPECT_EQ(0u, stride);
+    EXPECT_EQ(28u, zeroStride.GetDefaultVertexBuffer(1, 5000, &stride)->GetDesc().size);
+    caps.hasStaticDefaultVertexBuffers = saved;
 }
 } // namespace

@@ -226,3 +226,29 @@ TEST(GfxRenderTargets, ReadbackOfASurfaceWhoseCreationFailedReadsNothing)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(GfxRenderTargets, SizeSupportFollowsTheLargestRenderTexture)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t saved = caps.maxRenderTextureSize;
+    caps.maxRenderTextureSize = 2048;
+    GfxDeviceRecording device;
+    GfxDeviceClient client(kMemGfxDevice, 0, false);
+    client.InitFromRealDevice(&device);
+    struct Row
+    {
+        int32_t width, height;
+        bool supported;
+    } rows[] = {{2048, 2048, true}, {2049, 16, false}, {16, 2049, false}, {1, 1, true}};
+    for (const Row& row : rows)
+    {
+        EXPECT_EQ(row.supported, device.IsRenderTargetSizeSupported(row.width, row.height)) << row.width << "x" << row.height;
+        EXPECT_EQ(row.supported, client.IsRenderTargetSizeSupported(row.width, row.height)) << row.width << "x" << row.height;
+    }
+    EXPECT_EQ(0, client.GetDefaultRTFormat());
+    EXPECT_EQ(2, client.GetDefaultHDRRTFormat());
+    caps.maxRenderTextureSize = saved;
+}
+} // namespace

@@ -3,7 +3,9 @@
 // thread (mode 2), and every draw must see the state it sees when the back end is called without a client
 // (mode 0).
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -540,6 +542,82 @@ TEST(GfxDeviceThreaded, ForwardedOperationsArriveInOrderWithTheirValues)
         for (const std::string& logged : logs[1])
             found += logged.rfind(line, 0) == 0 ? 1 : 0;
         EXPECT_EQ(1, found) << line;
+    }
+}
+} // namespace
+
+namespace
+{
+TEST(GfxDeviceThreaded, ComputeBufferDataRoundTripsThroughTheRenderingThread)
+{
+    for (const bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "client without thread");
+        GfxDeviceRecording recording;
+        GfxDeviceClient client(kMemGfxDevice, 0, threaded, 4096);
+        client.InitFromRealDevice(&recording);
+        GfxBufferDesc desc;
+        desc.size = 10000;
+        desc.target = kGfxBufferTargetStructured;
+        GfxBuffer* buffer = client.CreateBuffer(desc, nullptr, 0);
+        // Larger than the tiny ring's pieces: the upload is streamed in chunks.
+        std::vector<uint8_t> data(6000);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<uint8_t>(i * 7 + 3);
+        client.SetComputeBufferData(buffer, data.data(), data.size(), 1000);
+        std::vector<uint8_t> readBack(6000, 0);
+        client.GetComputeBufferData(buffer, readBack.data(), readBack.size(), 1000);
+        // The read returns only once the rendering thread has answered.
+        EXPECT_EQ(data, readBack);
+        client.DeleteBuffer(buffer);
+    }
+}
+} // namespace
+
+namespace
+{
+// A device that has lost its surfaces until it is recovered on the thread that owns it.
+class LosableRecording : public GfxDeviceRecording
+{
+  public:
+    std::atomic<bool> valid{false};
+    std::atomic<int> recoveries{0};
+    CurrentThread::ThreadID recoveredOn{};
+    bool IsValidState() override { return valid.load(); }
+    bool HandleInvalidState() override
+    {
+        recoveredOn = CurrentThread::GetID();
+        ++recoveries;
+        valid.store(true);
+        return true;
+    }
+};
+
+TEST(GfxDeviceThreaded, InvalidStateIsHandledUnderThreadOwnership)
+{
+    for (const bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "client without thread");
+        LosableRecording recording;
+        GfxDeviceClient client(kMemGfxDevice, 0, threaded, 4096);
+        client.InitFromRealDevice(&recording);
+        client.BeginFrame();
+        EXPECT_FALSE(client.IsValidState());
+        EXPECT_TRUE(client.HandleInvalidState());
+        EXPECT_TRUE(client.IsInsideFrame());
+        EXPECT_EQ(1, recording.recoveries.load());
+        EXPECT_TRUE(pthread_equal(recording.recoveredOn, CurrentThread::GetID()) != 0);
+        // A valid device is not recovered again.
+        EXPECT_TRUE(client.HandleInvalidState());
+        EXPECT_EQ(1, recording.recoveries.load());
+        client.EndFrame();
+        client.FinishRendering();
+        // The open frame was closed before the recovery and opened again after it.
+        std::vector<std::string> frameLines;
+        for (const std::string& line : recording.GetLines())
+            if (line.rfind("10091 ", 0) == 0 || line.rfind("10092 ", 0) == 0)
+                frameLines.push_back(line.substr(0, 5));
+        EXPECT_EQ((std::vector<std::string>{"10091", "10092", "10091", "10092"}), frameLines);
     }
 }
 } // namespace

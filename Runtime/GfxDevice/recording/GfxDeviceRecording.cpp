@@ -12,7 +12,9 @@ GfxDeviceRecording::GfxDeviceRecording(MemLabelId label) : GfxThreadableDevice(l
 
 GfxDeviceRecording::~GfxDeviceRecording()
 {
+    EndGeometryJobFrame();
     ReleaseDynamicVBO();
+    ReleaseDefaultVertexBuffers();
     // Buffers the caller did not delete.
     while (GfxBuffer* buffer = GetBufferList().First())
         GfxThreadableDevice::DeleteBuffer(buffer);
@@ -305,6 +307,41 @@ void GfxDeviceRecording::UploadTexture2D(TextureID texture, int32_t dimension, c
     record.size = size;
     record.hash = data != nullptr ? GfxHashBytes(data, size) : 0;
     GfxLog_UploadTexture2D(m_Log, texture, dimension, size, width, height, format, mipCount, uploadFlags, usage, data);
+}
+
+void GfxDeviceRecording::EndGeometryJob(uint32_t jobID)
+{
+    if (IsGeometryJobPending(jobID))
+        GfxLog_EndGeometryJob(m_Log, jobID & 0xffffff);
+    GfxThreadableDevice::EndGeometryJob(jobID);
+}
+
+namespace
+{
+bool IsRangeInside(const GfxRecordingBuffer* buffer, uint64_t size, uint64_t offset)
+{
+    return buffer != nullptr && offset <= buffer->bytes.size() && size <= buffer->bytes.size() - offset;
+}
+} // namespace
+
+void GfxDeviceRecording::SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset)
+{
+    GfxRecordingBuffer* recording = static_cast<GfxRecordingBuffer*>(buffer);
+    GfxLog_SetComputeBufferData(m_Log, buffer, size, offset, data);
+    if (data != nullptr && IsRangeInside(recording, size, offset))
+        memcpy(recording->bytes.data() + offset, data, size);
+}
+
+void GfxDeviceRecording::GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset)
+{
+    const GfxRecordingBuffer* recording = static_cast<const GfxRecordingBuffer*>(buffer);
+    m_Log.Begin(kGfxCmd_GetComputeBufferData, "GetComputeBufferData");
+    m_Log.Field("buffer", static_cast<const void*>(buffer));
+    m_Log.Field("size", size);
+    m_Log.Field("offset", offset);
+    m_Log.End();
+    if (destination != nullptr && IsRangeInside(recording, size, offset))
+        memcpy(destination, recording->bytes.data() + offset, size);
 }
 
 void GfxDeviceRecording::PresentFrameIndexed(int32_t index)

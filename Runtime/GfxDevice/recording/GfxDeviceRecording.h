@@ -77,6 +77,11 @@ class GfxDeviceRecording : public GfxThreadableDevice
                          uint32_t height, uint32_t format, uint32_t mipCount, uint32_t uploadFlags,
                          uint32_t usage) override;
     void PresentFrameIndexed(int32_t index) override;
+    // Compute buffer contents live in the buffer's CPU bytes; ranges outside the buffer move nothing.
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) override;
+    // Logged only when the job was pending (ending it again changes nothing).
+    void EndGeometryJob(uint32_t jobID) override;
     // Programs are not compiled here: every stage counts as bound.
     bool IsShaderActive(int32_t stage) const override { return true; }
     void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size) override;

@@ -161,6 +161,7 @@ class GfxCommandLog
     void Field(const char* name, GfxPluginEventCallback callback) { Object(name, reinterpret_cast<const void*>(callback)); }
     void Field(const char* name, const void* object) { Object(name, object); }
     void Field(const char* name, const JobFence& fence) { Field(name, fence.HasGroup()); }
+    void Field(const char* name, GfxGeometryJobFunction function) { Object(name, reinterpret_cast<const void*>(function)); }
     void Field(const char* name, const GfxRenderTargetSetup& setup);
     void Field(const char* name, const DynamicVBOChunkHandle& chunk) { Field(name, chunk.chunkID); }
     // The mesh's layout (its data shows in the batch's upload).

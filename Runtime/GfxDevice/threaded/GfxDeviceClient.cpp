@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include <cstring>
+#include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceMessages.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -28,7 +29,9 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, bool th
 GfxDeviceClient::~GfxDeviceClient()
 {
     // Its buffers are deleted through the stream like any others.
+    EndGeometryJobFrame();
     ReleaseDynamicVBO();
+    ReleaseDefaultVertexBuffers();
     // The last command: the rendering thread replies and leaves its loop.
     if (HasWorkerThread())
     {
@@ -534,6 +537,25 @@ void GfxDeviceClient::WaitOnCPUFence(uint32_t fence)
         m_Worker->GetFenceSemaphore().WaitForSignal();
 }
 
+bool GfxDeviceClient::HandleInvalidState()
+{
+    if (IsValidState())
+        return true;
+    EndGeometryJobFrame();
+    const bool wasInFrame = m_InsideFrame;
+    if (wasInFrame)
+        EndFrame();
+    AcquireThreadOwnership();
+    const bool recovered = m_RealDevice->HandleInvalidState();
+    ReleaseThreadOwnership();
+    if (wasInFrame && recovered)
+    {
+        BeginFrame();
+        return true;
+    }
+    return recovered;
+}
+
 void GfxDeviceClient::AcquireThreadOwnership()
 {
     if (!m_Threaded || m_OwnershipDepth++ > 0)
@@ -557,6 +579,42 @@ void GfxDeviceClient::ReleaseThreadOwnership()
     m_CommandMode = true;
     GfxCmdWrite_ReleaseThreadOwnership(m_Writer);
     WaitForWorkerReply();
+}
+
+void GfxDeviceClient::ScheduleGeometryJobs(GfxGeometryJobFunction function, const GfxGeometryJobRecord* records,
+                                           int32_t count)
+{
+    if (count <= 0)
+        return;
+    if (!m_Threaded)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        std::vector<GfxGeometryJobRecord> real(records, records + count);
+        for (GfxGeometryJobRecord& record : real)
+        {
+            record.vertexBuffer = GfxResolve(record.vertexBuffer);
+            record.indexBuffer = GfxResolve(record.indexBuffer);
+        }
+        m_RealDevice->ScheduleGeometryJobs(function, real.data(), count);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        AddPendingGeometryJob(records[i].jobID);
+    GfxCmdWrite_ScheduleGeometryJobs(m_Writer, function, count, records);
+}
+
+void GfxDeviceClient::EndGeometryJob(uint32_t jobID)
+{
+    if (!m_Threaded)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->EndGeometryJob(jobID);
+        return;
+    }
+    if (!TakePendingGeometryJob(jobID))
+        return;
+    GfxCmdWrite_EndGeometryJob(m_Writer, jobID & 0xffffff);
 }
 
 void GfxDeviceClient::SynchronizeStats()

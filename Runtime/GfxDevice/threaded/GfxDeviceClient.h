@@ -89,11 +89,17 @@ class GfxDeviceClient : public GfxDevice
     void EndFrame() override;
     void PresentFrameIndexed(int32_t index) override;
     bool IsValidState() override { return m_RealDevice == nullptr || m_RealDevice->IsValidState(); }
+    // Recovers the real device on the calling thread, under thread ownership; an open frame is closed
+    // first and opened again after a recovery.
+    bool HandleInvalidState() override;
     uint32_t InsertCPUFence() override;
     uint32_t GetNextCPUFence() override;
     void WaitOnCPUFence(uint32_t fence) override;
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
+    void ScheduleGeometryJobs(GfxGeometryJobFunction function, const GfxGeometryJobRecord* records,
+                              int32_t count) override;
+    void EndGeometryJob(uint32_t jobID) override;
     void SynchronizeStats() override;
     void BeginFrameStats() override;
     void EndFrameStats() override;
@@ -101,7 +107,18 @@ class GfxDeviceClient : public GfxDevice
     void BeforePluginRender() override {}
     void AfterPluginRender() override {}
     int GetFrameBufferIndex() const override { return m_FrameBufferIndex; }
+    // Constant answers of the real device, asked directly.
     int GetDeviceLevel() const override { return m_RealDevice != nullptr ? m_RealDevice->GetDeviceLevel() : 0; }
+    bool IsRenderTargetSizeSupported(int32_t width, int32_t height) const override
+    {
+        return m_RealDevice != nullptr ? m_RealDevice->IsRenderTargetSizeSupported(width, height)
+                                       : GfxDevice::IsRenderTargetSizeSupported(width, height);
+    }
+    int32_t GetDefaultRTFormat() const override { return m_RealDevice != nullptr ? m_RealDevice->GetDefaultRTFormat() : 0; }
+    int32_t GetDefaultHDRRTFormat() const override
+    {
+        return m_RealDevice != nullptr ? m_RealDevice->GetDefaultHDRRTFormat() : 2;
+    }
 
     // Generated forwarding operations.
 #include "Runtime/GfxDevice/threaded/GfxClientCommandDecls.gen.inl"

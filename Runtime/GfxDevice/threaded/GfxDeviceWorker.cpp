@@ -442,6 +442,38 @@ bool GfxDeviceWorker::HandleSynchronizeStats(GfxCommandReader&)
     return false;
 }
 
+bool GfxDeviceWorker::HandleScheduleGeometryJobs(GfxCommandReader& reader)
+{
+    const GfxGeometryJobFunction function = reader.Read<GfxGeometryJobFunction>();
+    const int32_t count = reader.Read<int32_t>();
+    if (count < 0)
+    {
+        FatalErrorString("Gfx command stream: a negative geometry job count");
+        abort();
+    }
+    const GfxGeometryJobRecord* records = reader.ReadArray<GfxGeometryJobRecord>(static_cast<uint32_t>(count));
+    std::vector<GfxGeometryJobRecord> real(records, records + count);
+    for (GfxGeometryJobRecord& record : real)
+    {
+        record.vertexBuffer = GfxResolve(record.vertexBuffer);
+        record.indexBuffer = GfxResolve(record.indexBuffer);
+    }
+    m_RealDevice->ScheduleGeometryJobs(function, real.data(), count);
+    return false;
+}
+
+bool GfxDeviceWorker::HandleGetComputeBufferData(GfxCommandReader& reader)
+{
+    GfxBuffer* buffer = reader.Read<GfxBuffer*>();
+    const uint64_t size = reader.Read<uint64_t>();
+    const uint64_t offset = reader.Read<uint64_t>();
+    void* destination = reader.Read<void*>();
+    m_RealDevice->GetComputeBufferData(GfxResolve(buffer), destination, size, offset);
+    reader.Release();
+    m_ReplySemaphore.Signal();
+    return false;
+}
+
 bool GfxDeviceWorker::HandleCallDisplayList(GfxCommandReader& reader)
 {
     ThreadedDisplayList* list = reader.Read<ThreadedDisplayList*>();
