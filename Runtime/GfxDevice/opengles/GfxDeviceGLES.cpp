@@ -105,6 +105,7 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
         ErrorString("OPENGL: the GL context gives no entry points");
         return false;
     }
+    m_Tables.Build(QueryGlesFormatCaps(m_Api), level);
     m_Api.InsertDebugMarker("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     const GLContextLevelInfo& info = GetGLContextLevelInfo(level);
     ConsoleOutputFormat(kLogTypeLog, "OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",

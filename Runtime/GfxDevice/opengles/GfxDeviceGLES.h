@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
+#include "Runtime/GfxDevice/opengles/GlesFormats.h"
 
 class GlslProgramGLES;
 
@@ -27,7 +28,7 @@ struct GlesContextServices
 
 // One vertex channel of a declaration: the stream it is read from, its byte offset in a vertex, the number
 // of components and their format.
-enum GlesVertexFormat : uint8_t
+enum GlesVertexInputFormat : uint8_t
 {
     kGlesVertexFloat = 0,
     kGlesVertexUNorm8 = 1,
@@ -57,6 +58,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // cannot be made, so the device must not be used.
     bool Init(GLContextLevel level, const GlesContextServices& services);
     GlesApi& GetApi() { return m_Api; }
+    const GlesTranslationTables& GetTranslationTables() const { return m_Tables; }
     GLContextLevel GetLevel() const { return m_Level; }
     int GetBackBufferWidth() const { return m_BackBufferWidth; }
     int GetBackBufferHeight() const { return m_BackBufferHeight; }
@@ -108,6 +110,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
                           uint32_t channels);
 
     GlesApi m_Api;
+    GlesTranslationTables m_Tables;
     GlesContextServices m_Services;
     GLContextLevel m_Level = kGLLevelUnknown;
     void* m_Context = nullptr;
