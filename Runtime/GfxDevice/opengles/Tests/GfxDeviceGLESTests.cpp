@@ -36,30 +36,7 @@ class GlesFrameTest : public ::testing::Test
   protected:
     GfxDeviceGLES& device = GetGlesTestDevice();
 
-    void DrawFrame(GlslProgramGLES* program)
-    {
-        const float corners[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f};
-        GfxBufferDesc desc;
-        desc.size = sizeof(corners);
-        desc.target = kGfxBufferTargetVertex;
-        GfxBuffer* buffer = device.CreateBuffer(desc, corners, 0);
-        GlesVertexDeclaration declaration;
-        declaration.channels[0].dimension = 2;
-        GfxVertexStream stream;
-        stream.buffer = buffer;
-        stream.stride = 2 * sizeof(float);
-        GfxDrawRange range;
-        range.vertexCount = 3;
-
-        device.BeginFrame();
-        device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
-        device.SetProgram(program);
-        device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, &declaration, 1);
-        device.EndFrame();
-        device.PresentFrame();
-        device.SetProgram(nullptr);
-        device.DeleteBuffer(buffer);
-    }
+    void DrawFrame(GlslProgramGLES* program) { DrawTriangleFrame(device, program); }
 
     std::vector<uint8_t> Screenshot()
     {

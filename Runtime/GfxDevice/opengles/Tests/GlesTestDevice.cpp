@@ -6,6 +6,7 @@
 #include <sstream>
 #include "Platform/Host/GL/HostGles.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
 
 namespace
 {
@@ -55,6 +56,61 @@ GfxDeviceGLES& GetGlesTestDevice()
         }
     }
     return *gDevice;
+}
+
+namespace
+{
+struct ProgramEvent
+{
+    GfxDeviceGLES* device;
+    GlslProgramGLES* program;
+};
+
+void BindProgramEvent(int32_t, void* data)
+{
+    const ProgramEvent& event = *static_cast<const ProgramEvent*>(data);
+    event.device->SetProgram(event.program);
+}
+} // namespace
+
+void DrawTriangleFrame(GfxDevice& device, GlslProgramGLES* program)
+{
+    const float corners[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f};
+    GfxBufferDesc desc;
+    desc.size = sizeof(corners);
+    desc.target = kGfxBufferTargetVertex;
+    GfxBuffer* buffer = device.CreateBuffer(desc, corners, 0);
+    static GlesVertexDeclaration declaration;
+    declaration.channels[0].dimension = 2;
+    GfxVertexStream stream;
+    stream.buffer = buffer;
+    stream.stride = 2 * sizeof(float);
+    GfxDrawRange range;
+    range.vertexCount = 3;
+    ProgramEvent bind{&GetGlesTestDevice(), program};
+    ProgramEvent unbind{&GetGlesTestDevice(), nullptr};
+
+    device.BeginFrame();
+    device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    device.IssuePluginEventAndData(&BindProgramEvent, 0, &bind, 0);
+    device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, &declaration, 1);
+    device.IssuePluginEventAndData(&BindProgramEvent, 0, &unbind, 0);
+    device.EndFrame();
+    device.PresentFrame();
+    device.DeleteBuffer(buffer);
+    // The events' records live on this stack: wait until the rendering thread has used them.
+    device.FinishRendering();
+}
+
+std::vector<uint8_t> ReadBackBuffer(GfxDevice& device)
+{
+    std::vector<uint8_t> pixels(kGlesTestSize * kGlesTestSize * 4);
+    GfxImage image;
+    image.data = pixels.data();
+    image.width = image.height = kGlesTestSize;
+    image.rowBytes = kGlesTestSize * 4;
+    EXPECT_TRUE(device.ReadbackImage(image, 0, 0, kGlesTestSize, kGlesTestSize, 0, 0));
+    return pixels;
 }
 
 std::string ReadGlesTestShader(const char* fileName)
