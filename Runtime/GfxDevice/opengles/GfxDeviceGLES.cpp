@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -7,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogConsole.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -67,6 +69,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (m_Context == nullptr)
         return;
     ReleaseDynamicVBO();
+    for (GlesTextureRecord* record : m_TextureRecords)
+    {
+        m_Api.glDeleteTextures(1, &record->name);
+        delete record;
+    }
     // Buffers still alive belong to the context that goes now.
     while (GfxBuffer* buffer = GetBufferList().First())
         DeleteBuffer(buffer);
@@ -419,6 +426,7 @@ void GfxDeviceGLES::PresentFrameIndexed(int32_t index)
 {
     // The back buffer is an offscreen framebuffer: presenting submits the frame's work.
     m_Api.Submit(0);
+    m_TextureIds.OnFrameBoundary();
     GfxDevice::PresentFrameIndexed(index);
 }
 
@@ -434,4 +442,119 @@ void GfxDeviceGLES::ReleaseThreadOwnership()
         return;
     m_Api.Submit(0);
     m_Services.makeCurrent(nullptr);
+}
+
+const GlesTextureRecord* GfxDeviceGLES::GetTextureRecord(TextureID texture) const
+{
+    return reinterpret_cast<const GlesTextureRecord*>(m_TextureIds.Get(texture, 0));
+}
+
+bool GfxDeviceGLES::SetTextureSampling(TextureID texture, const GlesSamplingState& state)
+{
+    const GlesTextureRecord* record = GetTextureRecord(texture);
+    if (record == nullptr)
+        return false;
+    m_Api.BindTexture(0, record->target, record->name);
+    GlesSamplingState applied = state;
+    applied.hasMips = state.hasMips && record->levels > 1;
+    ApplyGlesSamplingState(m_Api, record->target, applied);
+    return true;
+}
+
+void GfxDeviceGLES::SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const GfxTextureBinding& binding = bindings[i];
+        if (binding.textureUnit < 0)
+            continue;
+        const GlesTextureRecord* record = GetTextureRecord(static_cast<TextureID>(binding.textureId));
+        if (record != nullptr)
+            m_Api.BindTexture(binding.textureUnit, record->target, record->name);
+        else
+            m_Api.BindTexture(binding.textureUnit, GL_TEXTURE_2D, 0);
+    }
+}
+
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const void* data, uint32_t size,
+                                    uint32_t width, uint32_t height, uint32_t format, uint32_t mipCount,
+                                    uint32_t uploadFlags, uint32_t usage)
+{
+    const GlesFormatDesc& desc = m_Tables.GetFormatDesc(static_cast<int>(format));
+    const int faces = dimension == 4 ? 6 : 1;
+    const int levels = mipCount < 1 ? 1 : static_cast<int>(mipCount);
+    GLint maxSize = 0;
+    m_Api.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if ((dimension != 2 && dimension != 4) || width == 0 || height == 0 || width > static_cast<uint32_t>(maxSize) ||
+        height > static_cast<uint32_t>(maxSize) || levels > 32 || GetGlesTextureLevelSize(desc, 1, 1) == 0 ||
+        (data == nullptr && size != 0))
+    {
+        ErrorString("OPENGL: texture upload with an unsupported dimension, format or size");
+        return;
+    }
+    // The levels' sizes come first: a chain longer than the data given is refused before any read.
+    uint64_t needed = 0;
+    for (int level = 0; level < levels; ++level)
+        needed += faces * GetGlesTextureLevelSize(desc, std::max(1u, width >> level), std::max(1u, height >> level));
+    if (data != nullptr && needed > size)
+    {
+        char message[160];
+        std::snprintf(message, sizeof(message), "OPENGL: texture data of %u bytes is shorter than its %llu-byte mip chain",
+                      size, static_cast<unsigned long long>(needed));
+        ErrorString(message);
+        return;
+    }
+    GlesTextureRecord* record = const_cast<GlesTextureRecord*>(GetTextureRecord(texture));
+    const GLenum target = dimension == 4 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    const bool sameShape = record != nullptr && record->target == target && record->format == static_cast<int32_t>(format) &&
+                           record->width == static_cast<int32_t>(width) && record->height == static_cast<int32_t>(height) &&
+                           record->levels == levels;
+    if (record != nullptr && !sameShape)
+        DeleteTexture(texture);
+    if (!sameShape)
+    {
+        record = new GlesTextureRecord;
+        record->target = target;
+        record->format = static_cast<int32_t>(format);
+        record->width = static_cast<int32_t>(width);
+        record->height = static_cast<int32_t>(height);
+        record->levels = levels;
+        m_Api.glGenTextures(1, &record->name);
+        m_Api.BindTexture(0, target, record->name);
+        AllocateGlesTextureStorage(m_Api, desc, record->name, target, levels, record->width, record->height);
+        m_TextureRecords.insert(record);
+        m_TextureIds.Set(texture, reinterpret_cast<intptr_t>(record));
+    }
+    m_Api.BindTexture(0, target, record->name);
+    if (data != nullptr)
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        for (int level = 0; level < levels; ++level)
+        {
+            const int32_t w = static_cast<int32_t>(std::max(1u, width >> level));
+            const int32_t h = static_cast<int32_t>(std::max(1u, height >> level));
+            const uint64_t levelSize = GetGlesTextureLevelSize(desc, w, h);
+            for (int face = 0; face < faces; ++face)
+            {
+                UploadGlesTextureLevel(m_Api, desc, target, faces == 6 ? face : -1, level, w, h, levelSize, bytes);
+                bytes += levelSize;
+            }
+        }
+    }
+    GlesSamplingState sampling;
+    sampling.hasMips = levels > 1;
+    ApplyGlesSamplingState(m_Api, target, sampling);
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    GlesTextureRecord* record = const_cast<GlesTextureRecord*>(GetTextureRecord(texture));
+    if (record == nullptr)
+        return;
+    m_TextureIds.Erase(texture);
+    m_Api.ForgetTexture(record->name);
+    m_Api.glDeleteTextures(1, &record->name);
+    m_TextureRecords.erase(record);
+    // Readers on this thread only: the record can go now (the map's table stays until a frame boundary).
+    delete record;
 }

@@ -3,12 +3,15 @@
 // a GL context through GlesContextServices; the back buffer is a framebuffer object of the screen's size
 // (a surfaceless context has no default framebuffer), which screenshots read.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
+#include "Runtime/GfxDevice/opengles/GfxDoubleCache.h"
 #include "Runtime/GfxDevice/opengles/GlesFormats.h"
+#include "Runtime/GfxDevice/opengles/GlesTextures.h"
 
 class GlslProgramGLES;
 
@@ -69,6 +72,10 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // Reads the back buffer as RGBA8 with rows top-down. False when there is nothing to read.
     bool CaptureScreenshot(std::vector<uint8_t>& pixels, int& width, int& height);
     uint32_t GetSkippedDrawCount() const { return m_SkippedDraws; }
+    // The texture's record, null when the id has none.
+    const GlesTextureRecord* GetTextureRecord(TextureID texture) const;
+    // Sampling state of an existing texture; false when the id has no texture.
+    bool SetTextureSampling(TextureID texture, const GlesSamplingState& state);
 
     int GetDeviceLevel() const override { return static_cast<int>(m_Level); }
     void InvalidateState() override;
@@ -80,6 +87,13 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void SetDepthState(const GfxDepthState* state) override;
     void SetRasterState(const GfxRasterState* state) override;
     bool IsShaderActive(int32_t stage) const override { return m_Program != nullptr; }
+    void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) override;
+    // 2D (dimension 2) and cube (4) textures: the mip chain's levels back to back (cube: the six faces of
+    // each level), every level's bytes checked against `size` before anything is read.
+    void UploadTexture2D(TextureID texture, int32_t dimension, const void* data, uint32_t size, uint32_t width,
+                         uint32_t height, uint32_t format, uint32_t mipCount, uint32_t uploadFlags,
+                         uint32_t usage) override;
+    void DeleteTexture(TextureID texture) override;
 
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
@@ -111,6 +125,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
 
     GlesApi m_Api;
     GlesTranslationTables m_Tables;
+    TextureIdMap m_TextureIds;
+    std::set<GlesTextureRecord*> m_TextureRecords;
     GlesContextServices m_Services;
     GLContextLevel m_Level = kGLLevelUnknown;
     void* m_Context = nullptr;
