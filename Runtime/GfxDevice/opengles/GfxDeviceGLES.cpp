@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/opengles/GlesBuffer.h"
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
@@ -336,13 +337,14 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
 {
     if (m_Program == nullptr || !m_Program->IsSupported() || vertexDeclaration == nullptr)
     {
-        // Never draw with whatever program GL still has bound.
+        // Never draw with whatever program GL still has bound. Logged once per failed program (and once
+        // for draws without a program or declaration).
         ++m_SkippedDraws;
-        if (m_LoggedSkipFor != m_Program || m_SkippedDraws == 1)
-        {
-            m_LoggedSkipFor = m_Program;
+        const bool log = m_Program != nullptr && vertexDeclaration != nullptr
+                             ? m_Program->FirstSkippedDraw()
+                             : !std::exchange(m_LoggedDrawWithoutProgram, true);
+        if (log)
             WarningString("OPENGL: draw skipped: no usable GPU program or vertex declaration");
-        }
         return;
     }
     ++m_Stats.batches;

@@ -137,7 +137,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     int m_BackBufferWidth = 0;
     int m_BackBufferHeight = 0;
     GlslProgramGLES* m_Program = nullptr;
-    const GlslProgramGLES* m_LoggedSkipFor = nullptr;
+    bool m_LoggedDrawWithoutProgram = false;
     uint32_t m_SkippedDraws = 0;
 };
 

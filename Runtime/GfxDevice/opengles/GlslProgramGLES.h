@@ -6,6 +6,7 @@
 // channels the program reads.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
 
 // Vertex channels: 0 position, 1 normal, 2 colour, 3 to 6 texture coordinates 0 to 3, 7 tangent.
@@ -35,6 +36,9 @@ class GlslProgramGLES
     // The attribute location of a vertex channel, -1 when the program does not read it.
     int GetChannelLocation(int channel) const;
 
+    // True the first time a draw with this (failed) program is skipped, so the skip is logged once.
+    bool FirstSkippedDraw() { return !std::exchange(m_SkipLogged, true); }
+
     // Binds the table's attribute names found in the vertex text (plain substring search) at dense
     // locations; false, logged, when more names occur than the context has attributes.
     static bool BindAttributes(GlesApi& api, const char* vertexText, GLuint program, int maxAttributes,
@@ -48,4 +52,5 @@ class GlslProgramGLES
     uint32_t m_ChannelMask = 0;
     int8_t m_ChannelLocations[kGlesVertexChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::string m_Name;
+    bool m_SkipLogged = false;
 };
