@@ -10,6 +10,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogConsole.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 
 namespace
 {
@@ -69,6 +71,12 @@ GfxDeviceGLES::~GfxDeviceGLES()
 {
     if (m_Context == nullptr)
         return;
+    // A device whose start failed after its context was made has no GL objects to delete.
+    if (m_Api.glDeleteFramebuffers == nullptr || m_Api.glDeleteTextures == nullptr)
+    {
+        m_Services.destroyContext(m_Context);
+        return;
+    }
     ReleaseDynamicVBO();
     for (GlesTextureRecord* record : m_TextureRecords)
     {
@@ -104,20 +112,25 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
         ErrorString(message.c_str());
         return false;
     }
-    m_Renderer = IsDesktopGLLevel(level) ? kGfxRendererOpenGLESCompat
-                 : level == kGLLevelES20 ? kGfxRendererOpenGLES20
-                                         : kGfxRendererOpenGLES3x;
     m_Api.Init(level, services.getProcAddress, m_Context);
     if (m_Api.glGetString == nullptr || m_Api.glGenFramebuffers == nullptr)
     {
         ErrorString("OPENGL: the GL context gives no entry points");
         return false;
     }
+    // The capability record follows what the context really offers; the level may come down.
+    InitGraphicsCapsGLES(GlesApiCapsSource(m_Api), GetGraphicsCaps(), m_Level, HasCommandLineArgument("force-clamped"));
+    if (m_Level != level)
+        m_Api.Init(m_Level, services.getProcAddress, m_Context);
+    level = m_Level;
+    m_Renderer = IsDesktopGLLevel(level) ? kGfxRendererOpenGLESCompat
+                 : level == kGLLevelES20 ? kGfxRendererOpenGLES20
+                                         : kGfxRendererOpenGLES3x;
     m_Tables.Build(QueryGlesFormatCaps(m_Api), level);
     m_Api.InsertDebugMarker("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
-    const GLContextLevelInfo& info = GetGLContextLevelInfo(level);
+    const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
     ConsoleOutputFormat(kLogTypeLog, "OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
-                        IsGLESLevel(level) ? " ES " : " ", info.major, info.minor, GetGLContextLevelText(level),
+                        IsGLESLevel(level) ? " ES " : " ", gles.majorVersion, gles.minorVersion, GetGLContextLevelText(level),
                         static_cast<int>(reinterpret_cast<uintptr_t>(m_Context)));
     // Core desktop contexts draw only with a vertex array object bound; ES 3 contexts use one too.
     if (level != kGLLevelES20 && m_Api.glGenVertexArrays != nullptr)
