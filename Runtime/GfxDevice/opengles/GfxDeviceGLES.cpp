@@ -83,14 +83,16 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_Api.glDeleteTextures(1, &record->name);
         delete record;
     }
+    for (const auto& entry : m_Framebuffers)
+        m_Api.glDeleteFramebuffers(1, &entry.second);
     // Buffers still alive belong to the context that goes now.
     while (GfxBuffer* buffer = GetBufferList().First())
         DeleteBuffer(buffer);
     if (m_DefaultVertexArray != 0)
         m_Api.glDeleteVertexArrays(1, &m_DefaultVertexArray);
     m_Api.glDeleteFramebuffers(1, &m_BackBufferFramebuffer);
-    m_Api.glDeleteRenderbuffers(1, &m_BackBufferColor);
-    m_Api.glDeleteRenderbuffers(1, &m_BackBufferDepth);
+    m_Api.glDeleteRenderbuffers(1, &m_BackBufferColorBuffer);
+    m_Api.glDeleteRenderbuffers(1, &m_BackBufferDepthBuffer);
     m_Services.destroyContext(m_Context);
 }
 
@@ -142,6 +144,17 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
     m_BackBufferHeight = services.backBufferHeight > 0 ? services.backBufferHeight : 1;
     if (!CreateBackBuffer())
         return false;
+    for (const bool color : {true, false})
+    {
+        GlesRenderSurface* record = static_cast<GlesRenderSurface*>(AllocRenderSurface(color));
+        record->width = m_BackBufferWidth;
+        record->height = m_BackBufferHeight;
+        record->backBuffer = 1;
+        record->framebuffer = m_BackBufferFramebuffer;
+        (color ? GfxDevice::m_BackBufferColor : GfxDevice::m_BackBufferDepth) = record;
+    }
+    m_ActiveTargets.color[0] = GfxDevice::m_BackBufferColor;
+    m_ActiveTargets.depth = GfxDevice::m_BackBufferDepth;
     m_Viewport = GfxRect{0, 0, m_BackBufferWidth, m_BackBufferHeight};
     InvalidateState();
     // A new framebuffer's contents are undefined: the back buffer starts opaque black.
@@ -152,20 +165,20 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
 bool GfxDeviceGLES::CreateBackBuffer()
 {
     m_Api.glGenFramebuffers(1, &m_BackBufferFramebuffer);
-    m_Api.glGenRenderbuffers(1, &m_BackBufferColor);
-    m_Api.glGenRenderbuffers(1, &m_BackBufferDepth);
+    m_Api.glGenRenderbuffers(1, &m_BackBufferColorBuffer);
+    m_Api.glGenRenderbuffers(1, &m_BackBufferDepthBuffer);
     m_Api.BindFramebuffer(GL_FRAMEBUFFER, m_BackBufferFramebuffer);
     const bool packedDepth = m_Level != kGLLevelES20 || m_Api.HasExtension("GL_OES_packed_depth_stencil");
-    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, m_BackBufferColor);
+    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, m_BackBufferColorBuffer);
     m_Api.glRenderbufferStorage(GL_RENDERBUFFER, m_Level == kGLLevelES20 && !m_Api.HasExtension("GL_OES_rgb8_rgba8") ? GL_RGBA4 : GL_RGBA8,
                                 m_BackBufferWidth, m_BackBufferHeight);
-    m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_BackBufferColor);
-    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, m_BackBufferDepth);
+    m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_BackBufferColorBuffer);
+    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, m_BackBufferDepthBuffer);
     m_Api.glRenderbufferStorage(GL_RENDERBUFFER, packedDepth ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
                                 m_BackBufferWidth, m_BackBufferHeight);
-    m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_BackBufferDepth);
+    m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_BackBufferDepthBuffer);
     if (packedDepth)
-        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_BackBufferDepth);
+        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_BackBufferDepthBuffer);
     m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
     const GLenum status = m_Api.glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
@@ -189,7 +202,7 @@ void GfxDeviceGLES::InvalidateState()
     m_Api.InvalidateState();
     if (m_DefaultVertexArray != 0)
         m_Api.BindVertexArray(m_DefaultVertexArray);
-    BindBackBuffer();
+    BindActiveTargets();
     m_Api.SetCapability(GL_DEPTH_TEST, true);
     m_Api.DepthFunc(GL_LEQUAL);
     m_Api.DepthMask(true);
@@ -422,7 +435,9 @@ bool GfxDeviceGLES::CaptureScreenshot(std::vector<uint8_t>& pixels, int& width, 
     image.width = width;
     image.height = height;
     image.rowBytes = static_cast<int32_t>(rowBytes);
-    if (!ReadbackImage(image, 0, 0, width, height, 0, 0))
+    const bool read = ReadbackImage(image, 0, 0, width, height, 0, 0);
+    BindActiveTargets();
+    if (!read)
         return false;
     pixels.resize(bottomUp.size());
     for (int row = 0; row < height; ++row)
@@ -434,7 +449,7 @@ bool GfxDeviceGLES::CaptureScreenshot(std::vector<uint8_t>& pixels, int& width, 
 void GfxDeviceGLES::BeginFrame()
 {
     GfxDevice::BeginFrame();
-    BindBackBuffer();
+    BindActiveTargets();
 }
 
 void GfxDeviceGLES::PresentFrameIndexed(int32_t index)

@@ -3,6 +3,7 @@
 // a GL context through GlesContextServices; the back buffer is a framebuffer object of the screen's size
 // (a surfaceless context has no default framebuffer), which screenshots read.
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,15 @@ class GlesVertexDeclaration : public VertexDeclaration
 {
   public:
     GlesVertexChannel channels[8];
+};
+
+// A render surface of the OpenGL ES device: the single-sample texture (colour) or renderbuffer (depth) it
+// renders into or resolves to, and with several samples the multisample renderbuffer drawn into.
+struct GlesRenderSurface : RenderSurfaceBase
+{
+    GLuint texture;      // colour: the sampled texture; depth: a renderbuffer
+    GLuint multisample;  // renderbuffer with `samples` samples, 0 for single-sample surfaces
+    GLuint framebuffer;  // back-buffer records only: the back buffer's framebuffer
 };
 
 class GfxDeviceGLES : public GfxThreadableDevice
@@ -110,6 +120,16 @@ class GfxDeviceGLES : public GfxThreadableDevice
     bool ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
                        int32_t destinationY) override;
 
+    // Render surfaces (colour surfaces of a texture id are sampled through that id), their framebuffers
+    // (one per distinct set of attachments, made on first use) and multisample resolves.
+    uint32_t GetRenderSurfaceRecordSize(bool color) const override { return sizeof(GlesRenderSurface); }
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    size_t GetFramebufferCount() const { return m_Framebuffers.size(); }
+
     void BeginFrame() override;
     void PresentFrameIndexed(int32_t index) override;
     void Flush() override { m_Api.Submit(0); }
@@ -120,6 +140,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
   private:
     bool CreateBackBuffer();
     void BindBackBuffer();
+    void BindActiveTargets();
+    GLuint FramebufferFor(const GfxRenderTargetSetup& setup);
     void ApplyVertexInput(const GfxVertexStream* streams, int32_t streamCount, const GlesVertexDeclaration& declaration,
                           uint32_t channels);
 
@@ -127,12 +149,14 @@ class GfxDeviceGLES : public GfxThreadableDevice
     GlesTranslationTables m_Tables;
     TextureIdMap m_TextureIds;
     std::set<GlesTextureRecord*> m_TextureRecords;
+    // Framebuffers by their attachments (colour surfaces, then the depth surface).
+    std::map<std::vector<const RenderSurfaceBase*>, GLuint> m_Framebuffers;
     GlesContextServices m_Services;
     GLContextLevel m_Level = kGLLevelUnknown;
     void* m_Context = nullptr;
     GLuint m_BackBufferFramebuffer = 0;
-    GLuint m_BackBufferColor = 0;
-    GLuint m_BackBufferDepth = 0;
+    GLuint m_BackBufferColorBuffer = 0;
+    GLuint m_BackBufferDepthBuffer = 0;
     GLuint m_DefaultVertexArray = 0;
     int m_BackBufferWidth = 0;
     int m_BackBufferHeight = 0;
