@@ -32,21 +32,7 @@ class GlesRenderSurfaceTest : public ::testing::Test
         device.SetRenderTargets(setup);
         GlslProgramGLES program(device.GetApi());
         ASSERT_TRUE(program.Create(ReadSolidRedShader().c_str(), "SolidRed"));
-        const float corners[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f};
-        GfxBufferDesc desc;
-        desc.size = sizeof(corners);
-        desc.target = kGfxBufferTargetVertex;
-        GfxBuffer* buffer = device.CreateBuffer(desc, corners, 0);
-        GlesVertexDeclaration declaration;
-        declaration.channels[0].dimension = 2;
-        GfxVertexStream stream{buffer, 8, 0};
-        GfxDrawRange range;
-        range.vertexCount = 3;
-        device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
-        device.SetProgram(&program);
-        device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, &declaration, 1);
-        device.SetProgram(nullptr);
-        device.DeleteBuffer(buffer);
+        DrawTriangle(device, &program);
     }
 
     Counts ReadCounts(RenderSurfaceBase* color)

@@ -73,7 +73,7 @@ void BindProgramEvent(int32_t, void* data)
 }
 } // namespace
 
-void DrawTriangleFrame(GfxDevice& device, GlslProgramGLES* program)
+void DrawTriangle(GfxDevice& device, GlslProgramGLES* program)
 {
     const float corners[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f};
     GfxBufferDesc desc;
@@ -90,15 +90,21 @@ void DrawTriangleFrame(GfxDevice& device, GlslProgramGLES* program)
     ProgramEvent bind{&GetGlesTestDevice(), program};
     ProgramEvent unbind{&GetGlesTestDevice(), nullptr};
 
-    device.BeginFrame();
     device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
     device.IssuePluginEventAndData(&BindProgramEvent, 0, &bind, 0);
     device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, &declaration, 1);
     device.IssuePluginEventAndData(&BindProgramEvent, 0, &unbind, 0);
-    device.EndFrame();
-    device.PresentFrame();
     device.DeleteBuffer(buffer);
     // The events' records live on this stack: wait until the rendering thread has used them.
+    device.FinishRendering();
+}
+
+void DrawTriangleFrame(GfxDevice& device, GlslProgramGLES* program)
+{
+    device.BeginFrame();
+    DrawTriangle(device, program);
+    device.EndFrame();
+    device.PresentFrame();
     device.FinishRendering();
 }
 
