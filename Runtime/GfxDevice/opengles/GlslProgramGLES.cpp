@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GlslSource.h"
 #include "Runtime/Logging/LogAssert.h"
 
 const GlesVertexAttributeName kGlesVertexAttributeNames[kGlesVertexAttributeNameCount] = {
@@ -53,20 +56,22 @@ GlslProgramGLES::~GlslProgramGLES()
     }
 }
 
-std::string GlslProgramGLES::StageText(const std::string& source, const char* stage)
+void GlslProgramGLES::SplitStages(const char* source, std::string& vertex, std::string& fragment)
 {
-    const std::string define = std::string("#define ") + stage + "\n";
-    size_t at = 0;
-    const size_t version = source.find("#version");
-    if (version != std::string::npos)
-    {
-        const size_t end = source.find('\n', version);
-        at = end == std::string::npos ? source.size() : end + 1;
-    }
-    std::string text = source.substr(0, at);
-    if (!text.empty() && text.back() != '\n')
-        text += '\n';
-    return text + define + source.substr(at);
+    core::string rest, common;
+    const core::string vertexBlock = ExtractStageBlock("VERTEX", source, &rest);
+    const core::string fragmentBlock = ExtractStageBlock("FRAGMENT", rest.c_str(), &common);
+    // A stage is the common part (declarations outside every block) followed by its block, trimmed; a
+    // block of white space only is no stage.
+    auto stage = [&](const core::string& block) {
+        std::string text = block.size() > 2 ? std::string(common.c_str()) + block.c_str() : std::string(block.c_str());
+        const size_t first = text.find_first_not_of(" \n\t");
+        if (first == std::string::npos)
+            return std::string();
+        return text.substr(first, text.find_last_not_of(" \n\t") - first + 1);
+    };
+    vertex = stage(vertexBlock);
+    fragment = stage(fragmentBlock);
 }
 
 bool GlslProgramGLES::BindAttributes(GlesApi& api, const char* vertexText, GLuint program, int maxAttributes,
@@ -102,10 +107,19 @@ int GlslProgramGLES::GetChannelLocation(int channel) const
 bool GlslProgramGLES::Create(const char* source, const char* name)
 {
     m_Name = name != nullptr ? name : "<unknown>";
-    const std::string text = source != nullptr ? source : "";
-    const std::string vertexText = StageText(text, "VERTEX");
+    std::string vertexText, fragmentText;
+    SplitStages(source != nullptr ? source : "", vertexText, fragmentText);
+    if (vertexText.empty() || fragmentText.empty())
+    {
+        const std::string message = "GLSL: '" + m_Name + "' has no vertex or no fragment stage";
+        ErrorString(message.c_str());
+        return false;
+    }
     GLuint vertex = CompileStage(m_Api, GL_VERTEX_SHADER, vertexText, m_Name.c_str());
-    GLuint fragment = vertex != 0 ? CompileStage(m_Api, GL_FRAGMENT_SHADER, StageText(text, "FRAGMENT"), m_Name.c_str()) : 0;
+    // OpenGL ES fragment stages need a float precision; one is added when the text states none.
+    fragmentText = AddFragmentPrecision(fragmentText, IsGLESLevel(m_Api.GetLevel()),
+                                        GetGraphicsCaps().gles.hasHighPrecisionFragment);
+    GLuint fragment = vertex != 0 ? CompileStage(m_Api, GL_FRAGMENT_SHADER, fragmentText, m_Name.c_str()) : 0;
     if (fragment == 0)
     {
         if (vertex != 0)

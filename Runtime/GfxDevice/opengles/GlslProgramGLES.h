@@ -1,7 +1,7 @@
 #pragma once
-// A GLSL program of the OpenGL ES back end. Its source is one text holding every stage: the vertex stage
-// is compiled with VERTEX defined, the fragment stage with FRAGMENT defined (the definition goes after the
-// "#version" line when there is one). Vertex attributes are bound before linking by the names of the
+// A GLSL program of the OpenGL ES back end. Its source is one text holding every stage in "#ifdef VERTEX"
+// and "#ifdef FRAGMENT" blocks around a shared part; each stage is the shared part followed by its block,
+// and fragment stages on OpenGL ES get a float precision when they state none. Vertex attributes are bound before linking by the names of the
 // vertex attribute table; locations are dense in table order and the channel mask records which vertex
 // channels the program reads.
 #include <cstdint>
@@ -43,8 +43,9 @@ class GlslProgramGLES
     // locations; false, logged, when more names occur than the context has attributes.
     static bool BindAttributes(GlesApi& api, const char* vertexText, GLuint program, int maxAttributes,
                                uint32_t& channelMask);
-    // The stage's text: `source` with "#define <stage>" after its "#version" line (or first).
-    static std::string StageText(const std::string& source, const char* stage);
+    // The vertex and fragment texts of a source: its "#ifdef VERTEX" and "#ifdef FRAGMENT" blocks, each after
+    // the text outside every block.
+    static void SplitStages(const char* source, std::string& vertex, std::string& fragment);
 
   private:
     GlesApi& m_Api;

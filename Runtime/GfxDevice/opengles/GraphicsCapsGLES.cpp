@@ -179,6 +179,8 @@ void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLCo
     gles.drawFramebufferTarget = gles.hasMSAAResolve && gles.isVivanteGPU ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
     gles.hasInvalidateFramebuffer = L >= 10 || es3 || (unclamped && (has("GL_ARB_invalidate_subdata") || has("GL_EXT_discard_framebuffer")));
     gles.useVivanteWorkarounds = gles.isVivanteGPU;
+    // OpenGL ES 2.0 may lack high fragment precision; the shader precision query is not asked here.
+    gles.hasHighPrecisionFragment = L != 1;
 
     // Top-level limits and flags.
     caps.maxAnisoLevel = unclamped && (has("GL_EXT_texture_filter_anisotropic") || has("WEBKIT_EXT_texture_filter_anisotropic"))

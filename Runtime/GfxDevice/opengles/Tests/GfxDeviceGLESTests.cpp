@@ -76,8 +76,13 @@ TEST_F(GlesFrameTest, ProgramThatFailedToBuildNeverDrawsAndIsLoggedOnce)
     GlslProgramGLES broken(device.GetApi());
     {
         LogCapture capture;
-        EXPECT_FALSE(broken.Create("#version 100\nthis is not GLSL\n", "Broken"));
+        EXPECT_FALSE(broken.Create("#version 100\n#ifdef VERTEX\nthis is not GLSL\n#endif\n"
+                                   "#ifdef FRAGMENT\nvoid main() {}\n#endif\n",
+                                   "Broken"));
         EXPECT_TRUE(capture.Has("compiling the vertex stage of 'Broken' failed", kLogModeError));
+        GlslProgramGLES stageless(device.GetApi());
+        EXPECT_FALSE(stageless.Create("#version 100\nvoid main() {}\n#ifdef VERTEX\n \n#endif\n", "Stageless"));
+        EXPECT_TRUE(capture.Has("'Stageless' has no vertex or no fragment stage", kLogModeError));
     }
     // A working program is bound first: the broken one must not draw with it.
     GlslProgramGLES working(device.GetApi());
@@ -92,6 +97,21 @@ TEST_F(GlesFrameTest, ProgramThatFailedToBuildNeverDrawsAndIsLoggedOnce)
     EXPECT_EQ(1u, capture.Count("draw skipped"));
     const PixelCounts counts = CountPixels(Screenshot());
     EXPECT_EQ(kGlesTestSize * kGlesTestSize, counts.blue);
+}
+
+TEST_F(GlesFrameTest, FragmentStageWithoutPrecisionGetsOne)
+{
+    if (GetGlesTestLevel() == kGLLevelES20 || IsDesktopGLLevel(GetGlesTestLevel()))
+        GTEST_SKIP() << "the shader is written for OpenGL ES 3";
+    std::string source = ReadGlesTestShader("SolidRed300es.glsl");
+    const size_t precision = source.find("precision mediump float;\n");
+    ASSERT_NE(std::string::npos, precision);
+    source.erase(precision, std::strlen("precision mediump float;\n"));
+    source.replace(source.find("out mediump vec4"), std::strlen("out mediump vec4"), "out vec4");
+    GlslProgramGLES program(device.GetApi());
+    ASSERT_TRUE(program.Create(source.c_str(), "NoPrecision"));
+    DrawFrame(&program);
+    EXPECT_EQ(2016, CountPixels(Screenshot()).red);
 }
 
 TEST_F(GlesFrameTest, ReadbackChecksTheDestinationRectangle)
