@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include "Classes/ShellFunctions.h"
 #include "Classes/Velmo/DeviceInfo.h"
+#include "Platform/Host/Player/PlayerGraphics.h"
 #include "PlatformDependent/rUdevoRuzuza/DeviceQueries.h"
 #include "PlatformDependent/rUdevoRuzuza/DisplayList.h"
 #include "PlatformDependent/rUdevoRuzuza/EngineLifecycle.h"
@@ -15,7 +16,6 @@
 #include "PlatformDependent/rUdevoRuzuza/SensorBridges.h"
 #include "PlatformDependent/rUdevoRuzuza/TouchInput.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
-#include "Platform/Host/Player/PlayerGraphics.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyNames.h"
