@@ -1,5 +1,8 @@
 // Render surfaces, framebuffers and multisample resolves of the OpenGL ES device.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 
