@@ -588,3 +588,10 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     // Readers on this thread only: the record can go now (the map's table stays until a frame boundary).
     delete record;
 }
+
+void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
+{
+    const GlesTextureRecord* record = GetTextureRecord(texture);
+    if (record != nullptr && name != nullptr)
+        m_Api.SetObjectLabel(m_Tables.GetLabelIdentifier(kGlesObjectTexture), record->name, name);
+}

@@ -104,6 +104,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
                          uint32_t height, uint32_t format, uint32_t mipCount, uint32_t uploadFlags,
                          uint32_t usage) override;
     void DeleteTexture(TextureID texture) override;
+    // The texture's debug label.
+    void SetTextureName(TextureID texture, const char* name) override;
 
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;

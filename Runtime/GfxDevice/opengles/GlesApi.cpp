@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -255,4 +256,23 @@ void GlesApi::InsertDebugMarker(const char* text)
     if (glDebugMessageInsert != nullptr)
         glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 0, GL_DEBUG_SEVERITY_NOTIFICATION, -1,
                              text);
+}
+
+void GlesApi::SetObjectLabel(GLenum identifier, GLuint name, const char* label)
+{
+    if (glObjectLabel != nullptr)
+        glObjectLabel(identifier, name, -1, label);
+    else if (glLabelObjectEXT != nullptr)
+        glLabelObjectEXT(identifier, name, 0, label);
+}
+
+std::string GlesApi::GetObjectLabel(GLenum identifier, GLuint name)
+{
+    char label[256] = {};
+    GLsizei length = 0;
+    if (glGetObjectLabel != nullptr)
+        glGetObjectLabel(identifier, name, sizeof(label), &length, label);
+    else if (glGetObjectLabelEXT != nullptr)
+        glGetObjectLabelEXT(identifier, name, sizeof(label), &length, label);
+    return std::string(label, static_cast<size_t>(std::clamp<GLsizei>(length, 0, sizeof(label) - 1)));
 }

@@ -92,6 +92,11 @@ class GlesApi
     // Logs every pending GL error (with "context: " before it when given); true when there was none.
     bool CheckErrors(const char* context, const char* file, int line);
     void InsertDebugMarker(const char* text);
+    // Debug labels of GL objects: `identifier` is the object kind's GL identifier (GlesTranslationTables::
+    // GetLabelIdentifier). KHR debug when the context has it, else the EXT debug-label functions; nothing
+    // without either. GetObjectLabel answers "" when no label can be read.
+    void SetObjectLabel(GLenum identifier, GLuint name, const char* label);
+    std::string GetObjectLabel(GLenum identifier, GLuint name);
 
     // Cached state: each call reaches GL only when it changes what GL has bound or set; a skipped call is
     // counted. InvalidateState forgets everything (after foreign code ran on the context).

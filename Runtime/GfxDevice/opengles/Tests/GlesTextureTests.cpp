@@ -107,6 +107,16 @@ TEST_F(GlesTextureTest, MipChainLongerThanTheDataIsRefusedBeforeReading)
     EXPECT_EQ(nullptr, device.GetTextureRecord(kTexture + 1));
 }
 
+TEST_F(GlesTextureTest, TextureNamesBecomeDebugLabels)
+{
+    const uint8_t white[] = {255, 255, 255, 255};
+    device.UploadTexture2D(kTexture, 2, white, sizeof(white), 1, 1, kFormatRGBA8, 1, 0, 0);
+    device.SetTextureName(kTexture, "Splash");
+    const GLenum identifier = device.GetTranslationTables().GetLabelIdentifier(kGlesObjectTexture);
+    EXPECT_EQ("Splash", device.GetApi().GetObjectLabel(identifier, device.GetTextureRecord(kTexture)->name));
+    device.SetTextureName(kTexture + 5, "NoSuchTexture"); // no record: nothing happens
+}
+
 TEST_F(GlesTextureTest, DeletedTexturesSampleAsNothing)
 {
     const uint8_t white[] = {255, 255, 255, 255};
