@@ -130,6 +130,10 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
     void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    // Copies a rectangle of the bound target into the colour surface's texture (at its origin, clipped to
+    // the surface); the depth surface is not copied.
+    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x, int32_t y, int32_t width,
+                               int32_t height) override;
     size_t GetFramebufferCount() const { return m_Framebuffers.size(); }
 
     void BeginFrame() override;

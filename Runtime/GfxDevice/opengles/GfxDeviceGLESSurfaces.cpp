@@ -197,3 +197,17 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     m_Api.glDeleteFramebuffers(1, &drawFramebuffer);
     BindActiveTargets();
 }
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x, int32_t y,
+                                          int32_t width, int32_t height)
+{
+    GlesRenderSurface* target = AsGles(color);
+    if (target == nullptr || target->texture == 0 || (target->flags & kSurfaceCreationFailed) || x < 0 || y < 0)
+        return;
+    const int32_t copyWidth = std::min(width, target->width);
+    const int32_t copyHeight = std::min(height, target->height);
+    if (copyWidth <= 0 || copyHeight <= 0)
+        return;
+    m_Api.BindTexture(0, GL_TEXTURE_2D, target->texture);
+    m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, copyWidth, copyHeight);
+}

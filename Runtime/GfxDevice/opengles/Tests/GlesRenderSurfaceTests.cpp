@@ -97,6 +97,25 @@ TEST_F(GlesRenderSurfaceTest, MultisampleSurfaceResolvesTheHypotenuseOnly)
     EXPECT_LT(device.GetFramebufferCount(), framebuffers);
 }
 
+TEST_F(GlesRenderSurfaceTest, GrabCopiesTheBoundTargetIntoASurface)
+{
+    RenderSurfaceBase* grab = device.CreateRenderColorSurface(0, kGlesTestSize, kGlesTestSize, 1, 1, 2, kSurfaceFormatRGBA8, 0);
+    DrawInto(nullptr);
+    device.GrabIntoRenderTexture(grab, nullptr, 0, 0, kGlesTestSize, kGlesTestSize);
+    const Counts whole = ReadCounts(grab);
+    EXPECT_EQ(2016, whole.red);
+    EXPECT_EQ(2080, whole.blue);
+    // The top-right quarter (all blue) grabbed to the surface's origin covers the lower-left quarter, which
+    // was all red (x + y <= 62 there), and leaves the rest of the earlier grab.
+    DrawInto(nullptr);
+    device.GrabIntoRenderTexture(grab, nullptr, 32, 32, 32, 32);
+    const Counts quarter = ReadCounts(grab);
+    EXPECT_EQ(2016 - 1024, quarter.red);
+    EXPECT_EQ(2080 + 1024, quarter.blue);
+    device.SetRenderTargets(GfxRenderTargetSetup{});
+    device.DestroyRenderSurface(grab);
+}
+
 TEST_F(GlesRenderSurfaceTest, UnsupportedSurfacesFailCreation)
 {
     const int tooMany = GetGraphicsCaps().gles.maxAASamples * 2;
