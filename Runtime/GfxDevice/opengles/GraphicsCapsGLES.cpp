@@ -288,4 +288,6 @@ void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLCo
             gles.maxAASamples = 1;
         }
     }
+
+    FillGraphicsFormatUsageGLES(source, caps, level, clamped);
 }

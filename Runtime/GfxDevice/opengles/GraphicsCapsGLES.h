@@ -34,6 +34,9 @@ class GlesApiCapsSource : public GlesCapsSource
 // are not to be used ("force-clamped").
 void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLContextLevel& level, bool clamped);
 
+// The graphics-format usage table for the context (the fill's last step).
+void FillGraphicsFormatUsageGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLContextLevel level, bool clamped);
+
 // The pieces of the version string: the leading integer of the third word when the string starts with
 // "OpenGL ES" (else 0), the driver text after the third word ("n/a" when none) and the version string with
 // "OpenGL " in front when it does not start with "OpenGL".

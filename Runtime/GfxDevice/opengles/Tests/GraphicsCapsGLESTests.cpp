@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -112,6 +113,43 @@ TEST(GraphicsCapsGLES, ClampedContextsIgnoreOnlyTheUnclampedRules)
     }
 }
 
+TEST(GraphicsCapsGLES, FormatUsageFollowsLevelComputeAndExtensions)
+{
+    // OpenGL ES 2.0 without GL_EXT_texture_rg: no RG formats; alpha-only formats sample anyway.
+    {
+        FakeCapsSource source;
+        GraphicsCaps caps;
+        GLContextLevel level = kGLLevelES20;
+        InitGraphicsCapsGLES(source, caps, level, false);
+        EXPECT_EQ(0u, caps.graphicsFormatUsage[5]);
+        EXPECT_EQ(0u, caps.graphicsFormatUsage[6]);
+        EXPECT_EQ(2u, caps.graphicsFormatUsage[61]);
+        EXPECT_EQ(26u, caps.graphicsFormatUsage[8]);
+        EXPECT_EQ(0u, caps.graphicsFormatUsage[13]);
+    }
+    // OpenGL ES 3.1 with compute: load-store on the C formats only; float formats sample (and load-store)
+    // without a float colour-buffer extension.
+    {
+        FakeCapsSource source;
+        source.integers = {{GL_MAJOR_VERSION, 3}, {GL_MINOR_VERSION, 1}, {GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, 8},
+                           {GL_MAX_IMAGE_UNITS, 8}};
+        GraphicsCaps caps;
+        GLContextLevel level = kGLLevelES31;
+        InitGraphicsCapsGLES(source, caps, level, false);
+        ASSERT_NE(0u, caps.shaderCaps & kShaderCapsCompute);
+        for (int format : {8, 12, 16, 20, 32, 36, 37, 40, 41, 44, 48, 49, 52})
+            EXPECT_NE(0u, caps.graphicsFormatUsage[format] & 4) << format;
+        for (int format : {5, 13, 50, 60})
+            EXPECT_EQ(0u, caps.graphicsFormatUsage[format] & 4) << format;
+        EXPECT_EQ(6u, caps.graphicsFormatUsage[49]);
+        EXPECT_EQ(2u, caps.graphicsFormatUsage[50]);
+        EXPECT_EQ(2u, caps.graphicsFormatUsage[51]);
+        EXPECT_EQ(6u, caps.graphicsFormatUsage[52]);
+        EXPECT_EQ(2u, caps.graphicsFormatUsage[119]) << "ETC2 is core in OpenGL ES 3";
+        EXPECT_EQ(0u, caps.graphicsFormatUsage[94]) << "no S3TC without its extension";
+    }
+}
+
 // The fill against Mesa at the pinned level.
 TEST(GlesContext, CapabilitiesMatchTheContext)
 {
@@ -131,5 +169,12 @@ TEST(GlesContext, CapabilitiesMatchTheContext)
     // OpenGL ES 2.0 multisamples only through extensions Mesa does not offer there.
     EXPECT_EQ(level != kGLLevelES20, caps.hasMultiSample);
     EXPECT_GE(caps.gles.maxAASamples, level != kGLLevelES20 ? 4 : 1);
+    // Mesa offers S3TC and ASTC unless MESA_EXTENSION_OVERRIDE hides them.
+    const char* override = std::getenv("MESA_EXTENSION_OVERRIDE");
+    const std::string hidden = override != nullptr ? override : "";
+    EXPECT_EQ(26u, caps.graphicsFormatUsage[8] & 26u);
+    EXPECT_EQ(hidden.find("-GL_EXT_texture_compression_s3tc") != std::string::npos ? 0u : 2u, caps.graphicsFormatUsage[94]);
+    EXPECT_EQ(hidden.find("-GL_KHR_texture_compression_astc_ldr") != std::string::npos ? 0u : 2u,
+              caps.graphicsFormatUsage[128]);
 }
 } // namespace
