@@ -78,6 +78,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         return;
     }
     ReleaseDynamicVBO();
+    ReleaseDefaultVertexBuffers();
     for (GlesTextureRecord* record : m_TextureRecords)
     {
         m_Api.glDeleteTextures(1, &record->name);
@@ -332,29 +333,72 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
 }
 
 void GfxDeviceGLES::ApplyVertexInput(const GfxVertexStream* streams, int32_t streamCount,
-                                     const GlesVertexDeclaration& declaration, uint32_t channels)
+                                     const GlesVertexDeclaration& declaration, uint32_t channelMask,
+                                     int32_t baseVertex, uint32_t defaultVertexCount)
 {
     static const GLenum kTypes[] = {GL_FLOAT, GL_UNSIGNED_BYTE, GL_HALF_FLOAT};
-    uint32_t enabled = 0;
-    for (int channel = 0; channel < kGlesVertexChannelCount; ++channel)
+    const int maxAttributes = std::max(1, GetGraphicsCaps().gles.maxAttributes);
+    uint32_t used = 0;
+    // The k-th channel of the mask is attribute k (the program bound its names densely in that order).
+    int attribute = 0;
+    for (int channel = 0; channel < kGlesVertexChannelCount && (channelMask >> channel) != 0; ++channel)
     {
-        const int location = m_Program->GetChannelLocation(channel);
-        const GlesVertexChannel& input = declaration.channels[channel];
-        if (location < 0 || input.dimension == 0 || !(channels & (1u << channel)) || input.stream >= streamCount ||
-            streams[input.stream].buffer == nullptr || input.format > kGlesVertexHalf)
+        if (!(channelMask & (1u << channel)))
             continue;
-        const GfxVertexStream& stream = streams[input.stream];
-        m_Api.BindBuffer(GL_ARRAY_BUFFER, static_cast<GlesBuffer*>(stream.buffer)->GetGLName());
-        m_Api.glVertexAttribPointer(static_cast<GLuint>(location), input.dimension, kTypes[input.format],
-                                    input.format == kGlesVertexUNorm8 ? GL_TRUE : GL_FALSE,
-                                    static_cast<GLsizei>(stream.stride),
-                                    reinterpret_cast<const void*>(static_cast<uintptr_t>(input.offset)));
-        m_Api.EnableVertexAttribArray(static_cast<GLuint>(location), true);
-        enabled |= 1u << location;
+        const int number = attribute++;
+        const GlesVertexChannel& input = declaration.channels[channel];
+        if (input.dimension == 0 || input.format > kGlesVertexHalf || input.stream > streamCount)
+            continue;
+        GfxBuffer* buffer = nullptr;
+        uint32_t stride = 0;
+        if (input.stream == streamCount)
+        {
+            // One past the streams: the default attribute values.
+            if (defaultVertexCount == 0)
+                continue;
+            buffer = GetDefaultVertexBuffer(0, defaultVertexCount, &stride);
+        }
+        else
+        {
+            buffer = streams[input.stream].buffer;
+            stride = streams[input.stream].stride;
+        }
+        // A zero stride means "tightly packed" to GL: one element for every vertex is read per instance
+        // instead, which OpenGL ES 2.0 cannot do (the channel keeps its generic value there).
+        const bool constant = stride == 0;
+        if (buffer == nullptr || (constant && (m_Level == kGLLevelES20 || m_Api.glVertexAttribDivisor == nullptr)))
+            continue;
+        if (number >= maxAttributes)
+        {
+            ConsoleOutputFormat(kLogTypeLog, "OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n",
+                                number, maxAttributes);
+            continue;
+        }
+        const uintptr_t offset = static_cast<uintptr_t>(stride) * static_cast<uintptr_t>(std::max(baseVertex, 0)) + input.offset;
+        m_Api.BindBuffer(GL_ARRAY_BUFFER, static_cast<GlesBuffer*>(buffer)->GetGLName());
+        m_Api.glVertexAttribPointer(static_cast<GLuint>(number), input.dimension, kTypes[input.format],
+                                    input.format == kGlesVertexUNorm8 ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(stride),
+                                    reinterpret_cast<const void*>(offset));
+        m_Api.EnableVertexAttribArray(static_cast<GLuint>(number), true);
+        const uint32_t bit = 1u << number;
+        if (constant != ((m_DivisorAttributes & bit) != 0))
+        {
+            m_Api.glVertexAttribDivisor(static_cast<GLuint>(number), constant ? 0x7FFFFFFFu : 0u);
+            m_DivisorAttributes ^= bit;
+        }
+        used |= bit;
     }
-    for (GLuint location = 0; location < kGlesVertexChannelCount; ++location)
-        if (!(enabled & (1u << location)))
-            m_Api.EnableVertexAttribArray(location, false);
+    // Attribute 0 is never disabled here.
+    for (int number = 1; number < std::min(maxAttributes, 32); ++number)
+        if (!(used & (1u << number)))
+            m_Api.EnableVertexAttribArray(static_cast<GLuint>(number), false);
+    // Arrays left with a divisor go back to one element per vertex.
+    for (int number = 0; number < 32 && (m_DivisorAttributes & ~used) != 0; ++number)
+        if ((m_DivisorAttributes & ~used) & (1u << number))
+        {
+            m_Api.glVertexAttribDivisor(static_cast<GLuint>(number), 0);
+            m_DivisorAttributes &= ~(1u << number);
+        }
 }
 
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,
@@ -375,7 +419,11 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
     }
     ++m_Stats.batches;
     m_Api.UseProgram(m_Program->GetGLProgram());
-    ApplyVertexInput(streams, streamCount, *static_cast<const GlesVertexDeclaration*>(vertexDeclaration), channels);
+    uint32_t defaultVertexCount = 0;
+    for (int32_t i = 0; i < rangeCount; ++i)
+        defaultVertexCount = std::max(defaultVertexCount, ranges[i].firstVertex + ranges[i].vertexCount);
+    ApplyVertexInput(streams, streamCount, *static_cast<const GlesVertexDeclaration*>(vertexDeclaration),
+                     m_Program->GetChannelMask(), rangeCount > 0 ? ranges[0].baseVertex : 0, defaultVertexCount);
     const GLenum indexType = indexFormat == 1 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     if (indexBuffer != nullptr)
         m_Api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GlesBuffer*>(indexBuffer)->GetGLName());

@@ -148,8 +148,10 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void BindBackBuffer();
     void BindActiveTargets();
     GLuint FramebufferFor(const GfxRenderTargetSetup& setup);
+    // Binds the channels of the program's mask from the declaration and the streams; a channel on the stream
+    // one past the last reads the default vertex buffer (when the draw has vertices).
     void ApplyVertexInput(const GfxVertexStream* streams, int32_t streamCount, const GlesVertexDeclaration& declaration,
-                          uint32_t channels);
+                          uint32_t channelMask, int32_t baseVertex, uint32_t defaultVertexCount);
 
     GlesApi m_Api;
     GlesTranslationTables m_Tables;
@@ -169,6 +171,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
     GlslProgramGLES* m_Program = nullptr;
     bool m_LoggedDrawWithoutProgram = false;
     uint32_t m_SkippedDraws = 0;
+    // Vertex attributes set to read one element for all vertices (default-stream channels).
+    uint32_t m_DivisorAttributes = 0;
 };
 
 // Builds the device for a renderer kind at a level; null (logged) when it cannot start.

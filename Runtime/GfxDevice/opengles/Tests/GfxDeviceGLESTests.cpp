@@ -114,6 +114,40 @@ TEST_F(GlesFrameTest, FragmentStageWithoutPrecisionGetsOne)
     EXPECT_EQ(2016, CountPixels(Screenshot()).red);
 }
 
+// A channel the mesh lacks (colour, on the stream one past the mesh's) reads the default vertex buffer:
+// its white element, so the triangle draws white.
+TEST_F(GlesFrameTest, MissingChannelsReadTheDefaultVertexBuffer)
+{
+    if (GetGlesTestLevel() == kGLLevelES20 || IsDesktopGLLevel(GetGlesTestLevel()))
+        GTEST_SKIP() << "the shader is written for OpenGL ES 3";
+    GlslProgramGLES program(device.GetApi());
+    ASSERT_TRUE(program.Create(ReadGlesTestShader("VertexColor300es.glsl").c_str(), "VertexColor"));
+    EXPECT_EQ(0x5u, program.GetChannelMask());
+    const float corners[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f};
+    GfxBufferDesc desc;
+    desc.size = sizeof(corners);
+    desc.target = kGfxBufferTargetVertex;
+    GfxBuffer* buffer = device.CreateBuffer(desc, corners, 0);
+    GlesVertexDeclaration declaration;
+    declaration.channels[0].dimension = 2;
+    declaration.channels[2] = GlesVertexChannel{1, 4, kGlesVertexUNorm8, 0, 8};
+    GfxVertexStream stream{buffer, 8, 0};
+    GfxDrawRange range;
+    range.vertexCount = 3;
+    device.BeginFrame();
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    device.SetProgram(&program);
+    device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, &declaration, 0x5);
+    device.SetProgram(nullptr);
+    device.EndFrame();
+    device.DeleteBuffer(buffer);
+    int white = 0;
+    const std::vector<uint8_t> pixels = Screenshot();
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        white += pixels[i] == 255 && pixels[i + 1] == 255 && pixels[i + 2] == 255;
+    EXPECT_EQ(2016, white);
+}
+
 TEST_F(GlesFrameTest, ReadbackChecksTheDestinationRectangle)
 {
     std::vector<uint8_t> storage(8 * 8 * 4);
