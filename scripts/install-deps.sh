@@ -17,6 +17,10 @@ packages=(
     libssl-dev
     libglm-dev libeigen3-dev libtbb-dev
     libxxhash-dev
+    # the OpenGL ES back end on Mesa's EGL (surfaceless), screenshots as PNG, the GLSL reference compiler
+    libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+    libpng-dev
+    glslang-tools
     libfontconfig-dev fonts-dejavu-core
     # the managed object runtime's collector
     libgc-dev

@@ -14,6 +14,7 @@
 #include "Platform/Host/HostOptions.h"
 #include "Platform/Host/InputScript.h"
 #include "Platform/Host/Player/PlayerMain.h"
+#include "Platform/Host/Player/PlayerGraphics.h"
 #include "Platform/Host/Player/PlayerWiring.h"
 #include "PlatformDependent/rUdevoRuzuza/EngineLifecycle.h"
 #include "Runtime/Engine/PlayerStartup.h"
@@ -31,6 +32,7 @@ struct PlayerOptions
     int screenWidth = 0;
     int screenHeight = 0;
     std::string logFile;
+    std::string screenshot;
 };
 
 bool IsFlag(const char* argument, const char* name)
@@ -54,7 +56,7 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
 {
     static const char* const kFlagsWithValue[] = {"frames", "input-script", "screen-size", "screen-scale",
                                                   "screen-max-fps", "host-backend", "screen-width",
-                                                  "screen-height", "logFile"};
+                                                  "screen-height", "logFile", "screenshot"};
     for (int i = 1; i < argc; ++i)
     {
         const char* argument = argv[i];
@@ -84,6 +86,15 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
                 return false;
             }
             options.logFile = argv[++i];
+        }
+        else if (IsFlag(argument, "screenshot"))
+        {
+            if (i + 1 >= argc)
+            {
+                error = "-screenshot needs a file";
+                return false;
+            }
+            options.screenshot = argv[++i];
         }
         else if (argument[0] == '-')
         {
@@ -152,6 +163,8 @@ int RunPlayer(int argc, const char* const* argv)
     ResetEngineLifecycle();
     VelmoInitStartTime();
     SetShellBundlePath(options.playerFolder.c_str());
+    SetPlayerBackBufferSize(static_cast<int>(hostOptions.screen.widthPoints * hostOptions.screen.scale + 0.5f),
+                            static_cast<int>(hostOptions.screen.heightPoints * hostOptions.screen.scale + 0.5f));
     InstallPlayerWiring(options.playerFolder, static_cast<float>(hostOptions.screen.widthPoints),
                         static_cast<float>(hostOptions.screen.heightPoints));
     if (!options.logFile.empty() && !StartLogFile(options.logFile.c_str()))
@@ -188,9 +201,15 @@ int RunPlayer(int argc, const char* const* argv)
         controller.SetAllowNoRenderingApi(withoutGraphics);
         if (withoutGraphics)
             controller.SetRenderingApiProbe([](int) { return false; });
+        else
+            controller.SetRenderingApiProbe(&PlayerRenderingApiWorks);
         controller.SetQuitHandler([&application] { application.RequestStop(); });
+        if (!options.screenshot.empty())
+            ArmPlayerScreenshot(options.screenshot);
         status = application.Run(HostRunOptions{hostOptions.frames, &script});
     }
+    if (!options.screenshot.empty() && !DisarmPlayerScreenshot() && status == 0)
+        status = 1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // The report is taken when the player starts to shut down, so it is complete once the clean-up ran.
     const bool firstSceneFailed = DidFirstSceneFail();

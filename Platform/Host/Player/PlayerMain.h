@@ -13,6 +13,7 @@
 //   -nographics            no rendering API, as in batch mode
 //   -screen-width N, -screen-height N   the main screen's size in points
 //   -logFile FILE          every log line is also written to FILE
+//   -screenshot FILE       after the last frame, the back buffer as an RGBA8 PNG (needs graphics)
 //   -run-report            prints the run report at the end (always in batch mode)
 // A batch run whose first scene cannot be found ends with status 1.
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include "Classes/ShellFunctions.h"
 #include "Classes/Velmo/DeviceInfo.h"
+#include "Platform/Host/Player/PlayerGraphics.h"
 #include "PlatformDependent/rUdevoRuzuza/DeviceQueries.h"
 #include "PlatformDependent/rUdevoRuzuza/DisplayList.h"
 #include "PlatformDependent/rUdevoRuzuza/EngineLifecycle.h"
@@ -154,6 +155,7 @@ void InstallPlayerWiring(const std::string& playerFolder, float screenWidthPoint
     static GfxDeviceSetupHooks gfx;
     gfx.selectedRenderingAPI = &VelmoSelectedRenderingAPI;
     gfx.notifyGfxInitialized = &VelmoNotifyGfxInited;
+    gfx.createRealDevice = &CreatePlayerRealGfxDevice;
     SetGfxDeviceSetupHooks(&gfx);
 
     InputManagerHooks input;

@@ -1,0 +1,182 @@
+#pragma once
+// The OpenGL ES graphics device (also drives desktop OpenGL 3.2-4.5 contexts). The platform layer gives it
+// a GL context through GlesContextServices; the back buffer is a framebuffer object of the screen's size
+// (a surfaceless context has no default framebuffer), which screenshots read.
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/opengles/GlesApi.h"
+#include "Runtime/GfxDevice/opengles/GfxDoubleCache.h"
+#include "Runtime/GfxDevice/opengles/GlesFormats.h"
+#include "Runtime/GfxDevice/opengles/GlesTextures.h"
+
+class GlslProgramGLES;
+
+// The platform's GL context functions (EGL on this host).
+struct GlesContextServices
+{
+    // Creates a context for the level and makes it current; null with the reason in *error on failure.
+    void* (*createContext)(GLContextLevel level, std::string* error) = nullptr;
+    // Makes the context current on the calling thread (null: none). False on failure.
+    bool (*makeCurrent)(void* context) = nullptr;
+    void (*destroyContext)(void* context) = nullptr;
+    GlesProcLoader getProcAddress = nullptr;
+    // Size of the back buffer in pixels.
+    int backBufferWidth = 0;
+    int backBufferHeight = 0;
+};
+
+// One vertex channel of a declaration: the stream it is read from, its byte offset in a vertex, the number
+// of components and their format.
+enum GlesVertexInputFormat : uint8_t
+{
+    kGlesVertexFloat = 0,
+    kGlesVertexUNorm8 = 1,
+    kGlesVertexHalf = 2,
+};
+struct GlesVertexChannel
+{
+    uint8_t stream = 0;
+    uint8_t dimension = 0; // 0: channel absent
+    uint8_t format = kGlesVertexFloat;
+    uint8_t reserved = 0;
+    uint32_t offset = 0;
+};
+class GlesVertexDeclaration : public VertexDeclaration
+{
+  public:
+    GlesVertexChannel channels[8];
+};
+
+// A render surface of the OpenGL ES device: the single-sample texture (colour) or renderbuffer (depth) it
+// renders into or resolves to, and with several samples the multisample renderbuffer drawn into.
+struct GlesRenderSurface : RenderSurfaceBase
+{
+    GLuint texture;      // colour: the sampled texture; depth: a renderbuffer
+    GLuint multisample;  // renderbuffer with `samples` samples, 0 for single-sample surfaces
+    GLuint framebuffer;  // back-buffer records only: the back buffer's framebuffer
+};
+
+class GfxDeviceGLES : public GfxThreadableDevice
+{
+  public:
+    explicit GfxDeviceGLES(MemLabelId label);
+    ~GfxDeviceGLES() override;
+
+    // Creates the context and the back buffer; false (and logged) when the context or the back buffer
+    // cannot be made, so the device must not be used.
+    bool Init(GLContextLevel level, const GlesContextServices& services);
+    GlesApi& GetApi() { return m_Api; }
+    const GlesTranslationTables& GetTranslationTables() const { return m_Tables; }
+    GLContextLevel GetLevel() const { return m_Level; }
+    int GetBackBufferWidth() const { return m_BackBufferWidth; }
+    int GetBackBufferHeight() const { return m_BackBufferHeight; }
+
+    // The program later draws use (null: none; draws are then skipped). A program that failed to build
+    // never draws: the draw is skipped and the skip logged once per program.
+    void SetProgram(GlslProgramGLES* program);
+    // Reads the back buffer as RGBA8 with rows top-down. False when there is nothing to read.
+    bool CaptureScreenshot(std::vector<uint8_t>& pixels, int& width, int& height);
+    uint32_t GetSkippedDrawCount() const { return m_SkippedDraws; }
+    // The texture's record, null when the id has none.
+    const GlesTextureRecord* GetTextureRecord(TextureID texture) const;
+    // Sampling state of an existing texture; false when the id has no texture.
+    bool SetTextureSampling(TextureID texture, const GlesSamplingState& state);
+
+    int GetDeviceLevel() const override { return static_cast<int>(m_Level); }
+    void InvalidateState() override;
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int32_t stencil) override;
+    void SetViewport(const GfxRect& rect) override;
+    void SetScissorRect(const GfxRect& rect) override;
+    void DisableScissor() override;
+    void SetBlendState(const GfxBlendState* state) override;
+    void SetDepthState(const GfxDepthState* state) override;
+    void SetRasterState(const GfxRasterState* state) override;
+    bool IsShaderActive(int32_t stage) const override { return m_Program != nullptr; }
+    void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) override;
+    // 2D (dimension 2) and cube (4) textures: the mip chain's levels back to back (cube: the six faces of
+    // each level), every level's bytes checked against `size` before anything is read.
+    void UploadTexture2D(TextureID texture, int32_t dimension, const void* data, uint32_t size, uint32_t width,
+                         uint32_t height, uint32_t format, uint32_t mipCount, uint32_t uploadFlags,
+                         uint32_t usage) override;
+    void DeleteTexture(TextureID texture) override;
+    // The texture's debug label.
+    void SetTextureName(TextureID texture, const char* name) override;
+
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    // vertexDeclaration is a GlesVertexDeclaration.
+    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams, int32_t streamCount,
+                     const GfxDrawRange* ranges, int32_t rangeCount, const void* vertexDeclaration,
+                     uint32_t channels) override;
+
+    // Reads RGBA8 pixels of the bound target (rows bottom-up, as GL counts them) into the image at the
+    // destination position; false when the rectangle does not fit the image.
+    bool ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
+                       int32_t destinationY) override;
+
+    // Render surfaces (colour surfaces of a texture id are sampled through that id), their framebuffers
+    // (one per distinct set of attachments, made on first use) and multisample resolves.
+    uint32_t GetRenderSurfaceRecordSize(bool color) const override { return sizeof(GlesRenderSurface); }
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    // Copies a rectangle of the bound target into the colour surface's texture (at its origin, clipped to
+    // the surface); the depth surface is not copied.
+    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x, int32_t y, int32_t width,
+                               int32_t height) override;
+    size_t GetFramebufferCount() const { return m_Framebuffers.size(); }
+
+    void BeginFrame() override;
+    void PresentFrameIndexed(int32_t index) override;
+    void Flush() override { m_Api.Submit(0); }
+    void FinishRendering() override { m_Api.Submit(1); }
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+
+  private:
+    bool CreateBackBuffer();
+    void BindBackBuffer();
+    void BindActiveTargets();
+    GLuint FramebufferFor(const GfxRenderTargetSetup& setup);
+    // Binds the channels of the program's mask from the declaration and the streams; a channel on the stream
+    // one past the last reads the default vertex buffer (when the draw has vertices).
+    void ApplyVertexInput(const GfxVertexStream* streams, int32_t streamCount, const GlesVertexDeclaration& declaration,
+                          uint32_t channelMask, int32_t baseVertex, uint32_t defaultVertexCount);
+
+    GlesApi m_Api;
+    GlesTranslationTables m_Tables;
+    TextureIdMap m_TextureIds;
+    std::set<GlesTextureRecord*> m_TextureRecords;
+    // Framebuffers by their attachments (colour surfaces, then the depth surface).
+    std::map<std::vector<const RenderSurfaceBase*>, GLuint> m_Framebuffers;
+    GlesContextServices m_Services;
+    GLContextLevel m_Level = kGLLevelUnknown;
+    void* m_Context = nullptr;
+    GLuint m_BackBufferFramebuffer = 0;
+    GLuint m_BackBufferColorBuffer = 0;
+    GLuint m_BackBufferDepthBuffer = 0;
+    GLuint m_DefaultVertexArray = 0;
+    int m_BackBufferWidth = 0;
+    int m_BackBufferHeight = 0;
+    GlslProgramGLES* m_Program = nullptr;
+    bool m_LoggedDrawWithoutProgram = false;
+    uint32_t m_SkippedDraws = 0;
+    // Vertex attributes set to read one element for all vertices (default-stream channels).
+    uint32_t m_DivisorAttributes = 0;
+};
+
+// Builds the device for a renderer kind at a level; null (logged) when it cannot start.
+GfxDevice* CreateGfxDeviceGLES(GLContextLevel level, const GlesContextServices& services);
+// The level a renderer kind asks for: 8 ES 2.0, 11 ES 3.x (then the shell's API: 2 ES 2.0, 3 ES 3.0, 4 ES 3.1,
+// 5 ES 3.1 with the extension pack, else the extension-pack level), 17 OpenGL 4.5, else unknown.
+GLContextLevel GetGLContextLevelForRenderer(GfxDeviceRenderer renderer, int selectedAPI);

@@ -1,0 +1,213 @@
+// Render surfaces, framebuffers and multisample resolves of the OpenGL ES device.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+GlesRenderSurface* AsGles(RenderSurfaceBase* surface)
+{
+    return static_cast<GlesRenderSurface*>(surface);
+}
+
+bool FailSurface(const char* what, const RenderSurfaceBase* surface)
+{
+    char message[160];
+    std::snprintf(message, sizeof(message), "OPENGL: cannot create the %s surface of %dx%d with %d samples", what,
+                  surface->width, surface->height, surface->samples);
+    ErrorString(message);
+    return false;
+}
+} // namespace
+
+bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
+{
+    GlesRenderSurface* gles = AsGles(surface);
+    const GlesFormatDesc& desc = m_Tables.GetFormatDesc(static_cast<int>(format));
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (desc.internalFormat == 0 || desc.externalFormat == 0 || surface->width <= 0 || surface->height <= 0 ||
+        surface->width > caps.maxRenderTextureSize || surface->height > caps.maxRenderTextureSize ||
+        surface->samples > std::max(1, caps.gles.maxAASamples) || surface->dimension != 2)
+        return FailSurface("colour", surface);
+    m_Api.glGenTextures(1, &gles->texture);
+    m_Api.BindTexture(0, GL_TEXTURE_2D, gles->texture);
+    AllocateGlesTextureStorage(m_Api, desc, gles->texture, GL_TEXTURE_2D, 1, surface->width, surface->height);
+    GlesSamplingState sampling;
+    sampling.wrapU = sampling.wrapV = 1;
+    ApplyGlesSamplingState(m_Api, GL_TEXTURE_2D, sampling);
+    if (surface->samples > 1)
+    {
+        m_Api.glGenRenderbuffers(1, &gles->multisample);
+        m_Api.glBindRenderbuffer(GL_RENDERBUFFER, gles->multisample);
+        m_Api.glRenderbufferStorageMultisample(GL_RENDERBUFFER, surface->samples, desc.internalFormat, surface->width,
+                                               surface->height);
+        m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
+    // The surface's texture id samples the single-sample texture.
+    if (surface->textureID != 0 && GetTextureRecord(surface->textureID) == nullptr)
+    {
+        GlesTextureRecord* record = new GlesTextureRecord{gles->texture, GL_TEXTURE_2D, static_cast<int32_t>(format),
+                                                          surface->width, surface->height, 1};
+        m_TextureRecords.insert(record);
+        m_TextureIds.Set(surface->textureID, reinterpret_cast<intptr_t>(record));
+    }
+    return true;
+}
+
+bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
+{
+    GlesRenderSurface* gles = AsGles(surface);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (surface->width <= 0 || surface->height <= 0 || surface->width > caps.maxRenderTextureSize ||
+        surface->height > caps.maxRenderTextureSize || surface->samples > std::max(1, caps.gles.maxAASamples))
+        return FailSurface("depth", surface);
+    const GLenum internal = caps.gles.hasPackedDepthStencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16;
+    m_Api.glGenRenderbuffers(1, &gles->texture);
+    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, gles->texture);
+    if (surface->samples > 1)
+        m_Api.glRenderbufferStorageMultisample(GL_RENDERBUFFER, surface->samples, internal, surface->width, surface->height);
+    else
+        m_Api.glRenderbufferStorage(GL_RENDERBUFFER, internal, surface->width, surface->height);
+    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    return true;
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    GlesRenderSurface* gles = AsGles(surface);
+    for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
+    {
+        bool uses = false;
+        for (const RenderSurfaceBase* attached : it->first)
+            uses = uses || attached == surface;
+        if (!uses)
+        {
+            ++it;
+            continue;
+        }
+        m_Api.ForgetFramebuffer(it->second);
+        m_Api.glDeleteFramebuffers(1, &it->second);
+        it = m_Framebuffers.erase(it);
+    }
+    if (surface->colorSurface)
+    {
+        const GlesTextureRecord* record = surface->textureID != 0 ? GetTextureRecord(surface->textureID) : nullptr;
+        if (record != nullptr && record->name == gles->texture)
+        {
+            m_TextureIds.Erase(surface->textureID);
+            m_TextureRecords.erase(const_cast<GlesTextureRecord*>(record));
+            delete record;
+        }
+        m_Api.ForgetTexture(gles->texture);
+        m_Api.glDeleteTextures(1, &gles->texture);
+    }
+    else
+        m_Api.glDeleteRenderbuffers(1, &gles->texture);
+    if (gles->multisample != 0)
+        m_Api.glDeleteRenderbuffers(1, &gles->multisample);
+    gles->texture = gles->multisample = 0;
+    // A destroyed surface that is still bound leaves the back buffer bound.
+    for (RenderSurfaceBase*& color : m_ActiveTargets.color)
+        if (color == surface)
+            color = nullptr;
+    if (m_ActiveTargets.depth == surface)
+        m_ActiveTargets.depth = nullptr;
+    BindActiveTargets();
+}
+
+GLuint GfxDeviceGLES::FramebufferFor(const GfxRenderTargetSetup& setup)
+{
+    const uint32_t count = std::min<uint32_t>(std::max<uint32_t>(setup.colorCount, 1), kGfxMaxRenderTargets);
+    std::vector<const RenderSurfaceBase*> key(setup.color, setup.color + count);
+    key.push_back(setup.depth);
+    const auto found = m_Framebuffers.find(key);
+    if (found != m_Framebuffers.end())
+        return found->second;
+    GLuint framebuffer = 0;
+    m_Api.glGenFramebuffers(1, &framebuffer);
+    m_Api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    GLenum drawBuffers[kGfxMaxRenderTargets] = {};
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const GlesRenderSurface* color = static_cast<const GlesRenderSurface*>(setup.color[i]);
+        if (color == nullptr)
+            continue;
+        drawBuffers[i] = GL_COLOR_ATTACHMENT0 + i;
+        if (color->multisample != 0)
+            m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_RENDERBUFFER, color->multisample);
+        else
+            m_Api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, color->texture, 0);
+    }
+    if (const GlesRenderSurface* depth = static_cast<const GlesRenderSurface*>(setup.depth))
+    {
+        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->texture);
+        if (GetGraphicsCaps().gles.hasPackedDepthStencil)
+            m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth->texture);
+    }
+    if (count > 1 && m_Api.glDrawBuffers != nullptr)
+        m_Api.glDrawBuffers(static_cast<GLsizei>(count), drawBuffers);
+    const GLenum status = m_Api.glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+    {
+        char message[96];
+        std::snprintf(message, sizeof(message), "OPENGL: framebuffer incomplete (status 0x%04X)", status);
+        ErrorString(message);
+    }
+    m_Framebuffers.emplace(std::move(key), framebuffer);
+    return framebuffer;
+}
+
+void GfxDeviceGLES::BindActiveTargets()
+{
+    const RenderSurfaceBase* color = m_ActiveTargets.color[0];
+    const bool backBuffer = color == nullptr || color->backBuffer != 0 || (color->flags & kSurfaceCreationFailed) != 0;
+    if (backBuffer)
+        BindBackBuffer();
+    else
+        m_Api.BindFramebuffer(GL_FRAMEBUFFER, FramebufferFor(m_ActiveTargets));
+}
+
+void GfxDeviceGLES::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
+{
+    GfxDevice::SetRenderTargetsImpl(setup);
+    BindActiveTargets();
+}
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    GlesRenderSurface* from = AsGles(source);
+    GlesRenderSurface* to = AsGles(destination != nullptr ? destination : source);
+    if (from == nullptr || from->multisample == 0 || to->colorSurface == 0 || m_Api.glBlitFramebuffer == nullptr ||
+        (from->flags & kSurfaceCreationFailed) || (to->flags & kSurfaceCreationFailed))
+        return;
+    // Read from the multisample renderbuffer, draw into the destination's texture.
+    GfxRenderTargetSetup readSetup;
+    readSetup.color[0] = from;
+    GLuint readFramebuffer = FramebufferFor(readSetup);
+    GLuint drawFramebuffer = 0;
+    m_Api.glGenFramebuffers(1, &drawFramebuffer);
+    m_Api.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+    m_Api.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, to->texture, 0);
+    m_Api.BindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
+    m_Api.glBlitFramebuffer(0, 0, from->width, from->height, 0, 0, to->width, to->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    m_Api.ForgetFramebuffer(drawFramebuffer);
+    m_Api.glDeleteFramebuffers(1, &drawFramebuffer);
+    BindActiveTargets();
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x, int32_t y,
+                                          int32_t width, int32_t height)
+{
+    GlesRenderSurface* target = AsGles(color);
+    if (target == nullptr || target->texture == 0 || (target->flags & kSurfaceCreationFailed) || x < 0 || y < 0)
+        return;
+    const int32_t copyWidth = std::min(width, target->width);
+    const int32_t copyHeight = std::min(height, target->height);
+    if (copyWidth <= 0 || copyHeight <= 0)
+        return;
+    m_Api.BindTexture(0, GL_TEXTURE_2D, target->texture);
+    m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, copyWidth, copyHeight);
+}

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include <vector>
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestDevice.h"
+#include "Runtime/Testing/LogCapture.h"
+
+namespace
+{
+struct PixelCounts
+{
+    int red = 0, blue = 0, other = 0;
+};
+
+PixelCounts CountPixels(const std::vector<uint8_t>& pixels)
+{
+    PixelCounts counts;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+    {
+        const uint8_t* p = &pixels[i];
+        if (p[0] == 255 && p[1] == 0 && p[2] == 0 && p[3] == 255)
+            ++counts.red;
+        else if (p[0] == 0 && p[1] == 0 && p[2] == 255 && p[3] == 255)
+            ++counts.blue;
+        else
+            ++counts.other;
+    }
+    return counts;
+}
+
+// A blue clear and a red triangle over the lower-left half (its hypotenuse runs through pixel centres,
+// which the fill rule leaves outside), drawn through the device.
+class GlesFrameTest : public ::testing::Test
+{
+  protected:
+    GfxDeviceGLES& device = GetGlesTestDevice();
+
+    void DrawFrame(GlslProgramGLES* program) { DrawTriangleFrame(device, program); }
+
+    std::vector<uint8_t> Screenshot()
+    {
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(device.CaptureScreenshot(pixels, width, height));
+        EXPECT_EQ(kGlesTestSize, width);
+        EXPECT_EQ(kGlesTestSize, height);
+        return pixels;
+    }
+};
+
+TEST_F(GlesFrameTest, BlueClearAndRedLowerLeftTriangleCoverExactPixelCounts)
+{
+    GlslProgramGLES program(device.GetApi());
+    ASSERT_TRUE(program.Create(ReadSolidRedShader().c_str(), "SolidRed"));
+    EXPECT_EQ(1u, program.GetChannelMask());
+    const uint32_t batches = device.GetFrameStats().batches;
+    DrawFrame(&program);
+    EXPECT_EQ(batches + 1, device.GetFrameStats().batches);
+
+    const std::vector<uint8_t> pixels = Screenshot();
+    const PixelCounts counts = CountPixels(pixels);
+    EXPECT_EQ(2016, counts.red);
+    EXPECT_EQ(2080, counts.blue);
+    EXPECT_EQ(0, counts.other);
+    // Rows run top-down: the bottom-left pixel is red, the top-left and bottom-right corners on the
+    // hypotenuse's far side stay blue.
+    const size_t row = kGlesTestSize * 4;
+    EXPECT_EQ(255, pixels[(kGlesTestSize - 1) * row + 0]);
+    EXPECT_EQ(255, pixels[0 + 2]);
+    EXPECT_EQ(255, pixels[(kGlesTestSize - 1) * row + (kGlesTestSize - 1) * 4 + 2]);
+}
+
+TEST_F(GlesFrameTest, ProgramThatFailedToBuildNeverDrawsAndIsLoggedOnce)
+{
+    GlslProgramGLES broken(device.GetApi());
+    {
+        LogCapture capture;
+        EXPECT_FALSE(broken.Create("#version 100\n#ifdef VERTEX\nthis is not GLSL\n#endif\n"
+                                   "#ifdef FRAGMENT\nvoid main() {}\n#endif\n",
+                                   "Broken"));
+        EXPECT_TRUE(capture.Has("compiling the vertex stage of 'Broken' failed", kLogModeError));
+        GlslProgramGLES stageless(device.GetApi());
+        EXPECT_FALSE(stageless.Create("#version 100\nvoid main() {}\n#ifdef VERTEX\n \n#endif\n", "Stageless"));
+        EXPECT_TRUE(capture.Has("'Stageless' has no vertex or no fragment stage", kLogModeError));
+    }
+    // A working program is bound first: the broken one must not draw with it.
+    GlslProgramGLES working(device.GetApi());
+    ASSERT_TRUE(working.Create(ReadSolidRedShader().c_str(), "SolidRed"));
+    device.SetProgram(&working);
+
+    LogCapture capture;
+    const uint32_t skipped = device.GetSkippedDrawCount();
+    DrawFrame(&broken);
+    DrawFrame(&broken);
+    EXPECT_EQ(skipped + 2, device.GetSkippedDrawCount());
+    EXPECT_EQ(1u, capture.Count("draw skipped"));
+    const PixelCounts counts = CountPixels(Screenshot());
+    EXPECT_EQ(kGlesTestSize * kGlesTestSize, counts.blue);
+}
+
+TEST_F(GlesFrameTest, FragmentStageWithoutPrecisionGetsOne)
+{
+    if (GetGlesTestLevel() == kGLLevelES20 || IsDesktopGLLevel(GetGlesTestLevel()))
+        GTEST_SKIP() << "the shader is written for OpenGL ES 3";
+    std::string source = ReadGlesTestShader("SolidRed300es.glsl");
+    const size_t precision = source.find("precision mediump float;\n");
+    ASSERT_NE(std::string::npos, precision);
+    source.erase(precision, std::strlen("precision mediump float;\n"));
+    source.replace(source.find("out mediump vec4"), std::strlen("out mediump vec4"), "out vec4");
+    GlslProgramGLES program(device.GetApi());
+    ASSERT_TRUE(program.Create(source.c_str(), "NoPrecision"));
+    DrawFrame(&program);
+    EXPECT_EQ(2016, CountPixels(Screenshot()).red);
+}
+
+// A channel the mesh lacks (colour, on the stream one past the mesh's) reads the default vertex buffer:
+// its white element, so the triangle draws white.
+TEST_F(GlesFrameTest, MissingChannelsReadTheDefaultVertexBuffer)
+{
+    if (GetGlesTestLevel() == kGLLevelES20 || IsDesktopGLLevel(GetGlesTestLevel()))
+        GTEST_SKIP() << "the shader is written for OpenGL ES 3";
+    GlslProgramGLES program(device.GetApi());
+    ASSERT_TRUE(program.Create(ReadGlesTestShader("VertexColor300es.glsl").c_str(), "VertexColor"));
+    EXPECT_EQ(0x5u, program.GetChannelMask());
+    const float corners[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f};
+    GfxBufferDesc desc;
+    desc.size = sizeof(corners);
+    desc.target = kGfxBufferTargetVertex;
+    GfxBuffer* buffer = device.CreateBuffer(desc, corners, 0);
+    GlesVertexDeclaration declaration;
+    declaration.channels[0].dimension = 2;
+    declaration.channels[2] = GlesVertexChannel{1, 4, kGlesVertexUNorm8, 0, 8};
+    GfxVertexStream stream{buffer, 8, 0};
+    GfxDrawRange range;
+    range.vertexCount = 3;
+    device.BeginFrame();
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    device.SetProgram(&program);
+    device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, &declaration, 0x5);
+    device.SetProgram(nullptr);
+    device.EndFrame();
+    device.DeleteBuffer(buffer);
+    int white = 0;
+    const std::vector<uint8_t> pixels = Screenshot();
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        white += pixels[i] == 255 && pixels[i + 1] == 255 && pixels[i + 2] == 255;
+    EXPECT_EQ(2016, white);
+}
+
+TEST_F(GlesFrameTest, ReadbackChecksTheDestinationRectangle)
+{
+    std::vector<uint8_t> storage(8 * 8 * 4);
+    GfxImage image;
+    image.data = storage.data();
+    image.width = 8;
+    image.height = 8;
+    image.rowBytes = 32;
+    EXPECT_TRUE(device.ReadbackImage(image, 0, 0, 8, 8, 0, 0));
+    EXPECT_TRUE(device.ReadbackImage(image, 10, 10, 4, 4, 4, 4));
+    EXPECT_FALSE(device.ReadbackImage(image, 0, 0, 8, 8, 1, 0));
+    EXPECT_FALSE(device.ReadbackImage(image, 0, 0, 0, 8, 0, 0));
+    EXPECT_FALSE(device.ReadbackImage(image, 0, 0, 4, 4, -1, 0));
+    image.rowBytes = 16;
+    EXPECT_FALSE(device.ReadbackImage(image, 0, 0, 4, 4, 0, 0));
+}
+
+TEST(GlesDeviceCreation, FailedContextFailsCreationWithItsMessage)
+{
+    GlesContextServices services;
+    services.createContext = [](GLContextLevel, std::string* error) -> void* {
+        *error = "no surfaceless display";
+        return nullptr;
+    };
+    services.getProcAddress = [](const char*) -> void* { return nullptr; };
+    LogCapture capture;
+    EXPECT_EQ(nullptr, CreateGfxDeviceGLES(kGLLevelES30, services));
+    EXPECT_TRUE(capture.Has("creating the GL context failed: no surfaceless display", kLogModeError));
+}
+
+TEST(GlesDeviceCreation, RendererKindsChooseTheirLevel)
+{
+    struct Case
+    {
+        GfxDeviceRenderer renderer;
+        int api;
+        GLContextLevel level;
+    };
+    const Case cases[] = {
+        {kGfxRendererOpenGLES20, 3, kGLLevelES20},   {kGfxRendererOpenGLES3x, 2, kGLLevelES20},
+        {kGfxRendererOpenGLES3x, 3, kGLLevelES30},   {kGfxRendererOpenGLES3x, 0, kGLLevelES31AEP},
+        {kGfxRendererOpenGLESCompat, 0, kGLLevelGL45}, {kGfxRendererMetal, 3, kGLLevelUnknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.level, GetGLContextLevelForRenderer(c.renderer, c.api)) << c.renderer << " " << c.api;
+}
+} // namespace

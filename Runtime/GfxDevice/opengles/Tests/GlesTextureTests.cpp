@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <map>
+#include <vector>
+#include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestDevice.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Testing/LogCapture.h"
+
+namespace
+{
+constexpr TextureID kTexture = 956901;
+constexpr uint32_t kFormatRGBA8 = 8;
+
+class GlesTextureTest : public ::testing::Test
+{
+  protected:
+    GfxDeviceGLES& device = GetGlesTestDevice();
+    void SetUp() override
+    {
+        if (GetGlesTestLevel() == kGLLevelES20 || IsDesktopGLLevel(GetGlesTestLevel()))
+            GTEST_SKIP() << "the shader is written for OpenGL ES 3";
+    }
+    void TearDown() override { device.DeleteTexture(kTexture); }
+
+    // A full-screen quad sampling the texture on unit 0.
+    std::vector<uint8_t> DrawTextured(TextureID texture)
+    {
+        GlslProgramGLES program(device.GetApi());
+        EXPECT_TRUE(program.Create(ReadGlesTestShader("Textured300es.glsl").c_str(), "Textured"));
+        EXPECT_EQ(0x9u, program.GetChannelMask());
+        const float vertices[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, -1, 1, 0, 1, 1, 1, 1, -1, 1, 0, 1};
+        GfxBufferDesc desc;
+        desc.size = sizeof(vertices);
+        desc.target = kGfxBufferTargetVertex;
+        GfxBuffer* buffer = device.CreateBuffer(desc, vertices, 0);
+        GlesVertexDeclaration declaration;
+        declaration.channels[0].dimension = 2;
+        declaration.channels[3].dimension = 2;
+        declaration.channels[3].offset = 8;
+        GfxVertexStream stream;
+        stream.buffer = buffer;
+        stream.stride = 16;
+        GfxDrawRange range;
+        range.vertexCount = 6;
+        const GfxTextureBinding binding{0, 0, 0, static_cast<int32_t>(texture)};
+
+        device.BeginFrame();
+        device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        device.SetProgram(&program);
+        device.SetTextures(1, 1, &binding);
+        device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, &declaration, 0x9);
+        device.SetProgram(nullptr);
+        device.EndFrame();
+        device.DeleteBuffer(buffer);
+        return ReadBackBuffer(device);
+    }
+};
+
+uint32_t PixelAt(const std::vector<uint8_t>& pixels, int x, int y)
+{
+    const uint8_t* p = &pixels[(static_cast<size_t>(y) * kGlesTestSize + x) * 4];
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// A 2×2 texture with point sampling covers the four quadrants, one texel each (rows bottom-up).
+TEST_F(GlesTextureTest, UploadedTexelsAreSampledIntoTheirQuadrants)
+{
+    const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    device.UploadTexture2D(kTexture, 2, texels, sizeof(texels), 2, 2, kFormatRGBA8, 1, 0, 0);
+    const GlesTextureRecord* record = device.GetTextureRecord(kTexture);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(static_cast<GLenum>(GL_TEXTURE_2D), record->target);
+    GlesSamplingState point;
+    point.filter = 0;
+    point.wrapU = point.wrapV = 1;
+    ASSERT_TRUE(device.SetTextureSampling(kTexture, point));
+
+    const std::vector<uint8_t> pixels = DrawTextured(kTexture);
+    std::map<uint32_t, int> counts;
+    for (int y = 0; y < kGlesTestSize; ++y)
+        for (int x = 0; x < kGlesTestSize; ++x)
+            ++counts[PixelAt(pixels, x, y)];
+    EXPECT_EQ(1024, counts[0xFF0000FFu]);
+    EXPECT_EQ(1024, counts[0x00FF00FFu]);
+    EXPECT_EQ(1024, counts[0x0000FFFFu]);
+    EXPECT_EQ(1024, counts[0xFFFFFFFFu]);
+    EXPECT_EQ(0xFF0000FFu, PixelAt(pixels, 0, 0));
+    EXPECT_EQ(0x00FF00FFu, PixelAt(pixels, 63, 0));
+    EXPECT_EQ(0x0000FFFFu, PixelAt(pixels, 0, 63));
+}
+
+TEST_F(GlesTextureTest, MipChainLongerThanTheDataIsRefusedBeforeReading)
+{
+    // 4×4 RGBA8 with 3 levels takes 64 + 16 + 4 bytes.
+    std::vector<uint8_t> texels(83, 0x7F);
+    LogCapture capture;
+    device.UploadTexture2D(kTexture, 2, texels.data(), static_cast<uint32_t>(texels.size()), 4, 4, kFormatRGBA8, 3, 0, 0);
+    EXPECT_EQ(nullptr, device.GetTextureRecord(kTexture));
+    EXPECT_TRUE(capture.Has("shorter than its 84-byte mip chain", kLogModeError));
+    texels.push_back(0x7F);
+    device.UploadTexture2D(kTexture, 2, texels.data(), static_cast<uint32_t>(texels.size()), 4, 4, kFormatRGBA8, 3, 0, 0);
+    ASSERT_NE(nullptr, device.GetTextureRecord(kTexture));
+    EXPECT_EQ(3, device.GetTextureRecord(kTexture)->levels);
+    // Unknown formats and dimensions are refused too.
+    device.UploadTexture2D(kTexture + 1, 2, texels.data(), 84, 4, 4, 0, 1, 0, 0);
+    device.UploadTexture2D(kTexture + 1, 3, texels.data(), 84, 4, 4, kFormatRGBA8, 1, 0, 0);
+    EXPECT_EQ(nullptr, device.GetTextureRecord(kTexture + 1));
+}
+
+TEST_F(GlesTextureTest, TextureNamesBecomeDebugLabels)
+{
+    const uint8_t white[] = {255, 255, 255, 255};
+    device.UploadTexture2D(kTexture, 2, white, sizeof(white), 1, 1, kFormatRGBA8, 1, 0, 0);
+    device.SetTextureName(kTexture, "Splash");
+    const GLenum identifier = device.GetTranslationTables().GetLabelIdentifier(kGlesObjectTexture);
+    EXPECT_EQ("Splash", device.GetApi().GetObjectLabel(identifier, device.GetTextureRecord(kTexture)->name));
+    device.SetTextureName(kTexture + 5, "NoSuchTexture"); // no record: nothing happens
+}
+
+TEST_F(GlesTextureTest, DeletedTexturesSampleAsNothing)
+{
+    const uint8_t white[] = {255, 255, 255, 255};
+    device.UploadTexture2D(kTexture, 2, white, sizeof(white), 1, 1, kFormatRGBA8, 1, 0, 0);
+    EXPECT_EQ(0xFFFFFFFFu, PixelAt(DrawTextured(kTexture), 10, 10));
+    device.DeleteTexture(kTexture);
+    EXPECT_EQ(nullptr, device.GetTextureRecord(kTexture));
+    EXPECT_FALSE(device.SetTextureSampling(kTexture, GlesSamplingState()));
+    // Texture 0 is incomplete: sampling answers opaque black.
+    EXPECT_EQ(0x000000FFu, PixelAt(DrawTextured(kTexture), 10, 10));
+}
+} // namespace

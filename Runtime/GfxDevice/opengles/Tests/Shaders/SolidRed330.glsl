@@ -1,0 +1,15 @@
+#version 330
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main()
+{
+    gl_Position = in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vec4(1.0, 0.0, 0.0, 1.0);
+}
+#endif
