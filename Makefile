@@ -8,8 +8,9 @@ endif
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 60
-# `make run` plays the demo headless for a fixed number of frames and prints the run report.
-PLAYER_ARGS ?= -batchmode -frames 300
+# `make run` plays the demo headless (OpenGL ES on Mesa's surfaceless EGL) for a fixed number of frames and
+# prints the run report.
+PLAYER_ARGS ?= -frames 300 -run-report
 
 .PHONY: all deps configure build run test ci-time asan tsan fuzz clean
 
