@@ -77,6 +77,21 @@ if(VELMO_FUZZ)
     add_compile_definitions(VELMO_SANITIZER=1 VELMO_ASAN=1 VELMO_FUZZING=1)
 endif()
 
+# The calling folder and each folder directly inside it, except Tests and Fuzz, sorted: the source folders
+# of a module whose library takes every subfolder.
+function(velmo_module_dirs out)
+    file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    set(dirs .)
+    foreach(child IN LISTS children)
+        get_filename_component(name ${child} NAME)
+        if(IS_DIRECTORY ${child} AND NOT name STREQUAL "Tests" AND NOT name STREQUAL "Fuzz")
+            list(APPEND dirs ${name})
+        endif()
+    endforeach()
+    list(SORT dirs)
+    set(${out} ${dirs} PARENT_SCOPE)
+endfunction()
+
 # Collects the .cpp/.c files directly inside each listed directory (relative to the calling CMakeLists).
 function(velmo_glob_sources out)
     set(result "")
