@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The nav mesh reads blobs in place: give it a 4-byte aligned copy.
     std::vector<uint32_t> storage((size + 3) / 4 + 1);
     uint8_t* blob = reinterpret_cast<uint8_t*>(storage.data());
-    std::memcpy(blob, data, size);
+    if (size > 0)
+        std::memcpy(blob, data, size);
 
     NavMeshStatus status = ValidateNavMeshTileData(blob, size);
     if (status == (kNavMeshFailure | kNavMeshWrongMagic))
