@@ -1,0 +1,403 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+#include <cstring>
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageDescriptor.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RuntimeTypeRecord.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+
+namespace
+{
+// The delayed start runs in the first delayed-call pass of the fixed-step, frame or start-up masks.
+constexpr uint32_t kDelayedStartMode = kDelayedCallFixedStep | kDelayedCallFrame | kDelayedCallStartup;
+constexpr float kDelayedStartDelay = -10.0f;
+
+// The behaviour of the id is still this one and its instance still belongs to it: nothing it called
+// destroyed it.
+bool StillAlive(int instanceID, const MonoBehaviour* behaviour)
+{
+    return Object::IDToPointer(instanceID) == behaviour && behaviour->IsInstanceAlive();
+}
+
+bool IsActiveGameObject(const MonoBehaviour& behaviour)
+{
+    const GameObject* gameObject = behaviour.GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->IsActiveInHierarchy();
+}
+
+// The message's value as the script method's argument.
+void AddMessageArgument(ManagedMethodCall& call, const MessageData& data)
+{
+    const RuntimeTypeRecord* type = data.type;
+    if (type == nullptr)
+    {
+        call.AddObject(nullptr);
+        return;
+    }
+    if (std::strcmp(type->className, "int") == 0)
+        call.AddInt(static_cast<int32_t>(data.GetInt()));
+    else if (std::strcmp(type->className, "float") == 0)
+        call.AddFloat(data.GetFloat());
+    else if (std::strcmp(type->className, "bool") == 0)
+        call.AddBoolean(data.GetBool());
+    else
+        call.AddObject(GetOrCreateScriptingWrapper(data.GetPointer<Object>()));
+}
+
+// The class fallback: an engine message calls the script method of the message's slot.
+void DeliverMessageToScript(Component* receiver, int messageIndex, MessageData& data)
+{
+    auto* behaviour = static_cast<MonoBehaviour*>(receiver);
+    const ScriptingMethod* method = behaviour->GetMethod(ScriptMethodSlotForMessage(messageIndex));
+    if (method == nullptr || !behaviour->IsInstanceAlive())
+        return;
+    if (HasMessageList() && messageIndex >= 0 && static_cast<size_t>(messageIndex) < GetMessageList().size() &&
+        GetMessageList()[messageIndex]->IsSentOnlyToEnabled() && !behaviour->GetEnabled())
+        return;
+    ManagedMethodCall call(behaviour->GetInstance(), method);
+    call.SetContextInstanceID(behaviour->GetInstanceID());
+    if (method->ParameterCount() == 1)
+        AddMessageArgument(call, data);
+    Korlex::Exception* exception = nullptr;
+    call.Invoke(&exception);
+}
+
+bool ScriptHandlesMessage(Component* receiver, int messageIndex)
+{
+    return static_cast<MonoBehaviour*>(receiver)->GetMethod(ScriptMethodSlotForMessage(messageIndex)) != nullptr;
+}
+} // namespace
+
+MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
+{
+}
+
+MonoBehaviour::~MonoBehaviour()
+{
+    if (m_ScriptCache != nullptr)
+        m_ScriptCache->Release();
+}
+
+void MonoBehaviour::InitializeClass()
+{
+    GetMessageHandler().RegisterFallback(GetTypeStatic(), &DeliverMessageToScript, &ScriptHandlesMessage);
+}
+
+const char* MonoBehaviour::GetName() const
+{
+    return GetGameObjectPtr() != nullptr ? Behaviour::GetName() : m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (GetGameObjectPtr() != nullptr)
+        Behaviour::SetName(name);
+    else
+        m_Name = name != nullptr ? name : "";
+}
+
+Korlex::Object* MonoBehaviour::GetInstance() const
+{
+    return static_cast<Korlex::Object*>(GetCachedManagedObject());
+}
+
+bool MonoBehaviour::IsInstanceAlive() const
+{
+    Korlex::Object* instance = GetInstance();
+    return instance != nullptr && ScriptingObjectGetNativePtr(instance) == this;
+}
+
+ScriptingClass* MonoBehaviour::GetScriptClass() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->klass : nullptr;
+}
+
+int MonoBehaviour::GetScriptType() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->scriptType : kScriptCacheNotClassified;
+}
+
+core::string MonoBehaviour::GetScriptFullClassName() const
+{
+    ScriptingClass* klass = GetScriptClass();
+    if (klass == nullptr)
+        return core::string();
+    const char* nameSpace = ScriptingClassGetNamespace(klass);
+    if (nameSpace == nullptr || nameSpace[0] == '\0')
+        return ScriptingClassGetName(klass);
+    return FormatString("%s.%s", nameSpace, ScriptingClassGetName(klass));
+}
+
+const ScriptingMethod* MonoBehaviour::GetMethod(int slot) const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->GetMethod(slot) : nullptr;
+}
+
+bool MonoBehaviour::HasStartMethod() const
+{
+    return GetMethod(kScriptMethodCoroutineStart) != nullptr || GetMethod(kScriptMethodCoroutineMain) != nullptr;
+}
+
+void MonoBehaviour::SetScriptClass(ScriptingClass* klass, Korlex::Object* instance)
+{
+    const bool wasAdded = IsAdded();
+    if (wasAdded)
+        RemoveFromManager();
+    Bind(klass, instance);
+    if (wasAdded && Object::IDToPointer(GetInstanceID()) == this)
+        AddToManager();
+}
+
+void MonoBehaviour::Unbind()
+{
+    if (GetCachedManagedObject() != nullptr)
+        SetManagedWrapper(nullptr);
+    if (m_ScriptCache != nullptr)
+    {
+        MonoScriptCache* cache = m_ScriptCache;
+        m_ScriptCache = nullptr;
+        cache->Release();
+    }
+}
+
+void MonoBehaviour::Bind(ScriptingClass* klass, Korlex::Object* instance)
+{
+    Unbind();
+    if (klass == nullptr)
+        return;
+    m_ScriptCache = AcquireMonoScriptCache(klass, 0);
+    m_ScriptCache->Retain();
+    if (!IsValidScriptType(m_ScriptCache->scriptType))
+    {
+        if (IsInPlayMode())
+            WarningStringObject(FormatScriptTypeError(m_ScriptCache->scriptType, GetScriptFullClassName().c_str()).c_str(),
+                                GetInstanceID());
+        return;
+    }
+    Korlex::Object* bound = nullptr;
+    if (instance != nullptr)
+        bound = ConnectScriptingWrapper(instance, this);
+    else
+    {
+        Korlex::Exception* exception = nullptr;
+        bound = ScriptingObjectNewConnectAndInit(klass, this, &exception);
+        if (exception != nullptr)
+            LogScriptingException(exception, GetInstanceID(), nullptr, true);
+    }
+    if (bound == nullptr && IsInPlayMode())
+        WarningStringObject(
+            FormatString("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str()).c_str(),
+            GetInstanceID());
+}
+
+bool MonoBehaviour::CallMethod(const ScriptingMethod* method)
+{
+    ManagedMethodCall call(GetInstance(), method);
+    call.SetContextInstanceID(GetInstanceID());
+    Korlex::Exception* exception = nullptr;
+    call.Invoke(&exception);
+    return exception == nullptr;
+}
+
+void MonoBehaviour::CallAwake()
+{
+    m_DidAwake = true;
+    const int id = GetInstanceID();
+    if (const ScriptingMethod* internalAwake = GetMethod(kScriptMethodInternalAwake))
+    {
+        CallMethod(internalAwake);
+        if (!StillAlive(id, this))
+            return;
+    }
+    const ScriptingMethod* awake = GetMethod(kScriptMethodAwake);
+    if (awake != nullptr && !CallMethod(awake) && StillAlive(id, this))
+        SetEnabled(false);
+}
+
+void MonoBehaviour::EnsureStarted()
+{
+    if (m_DidStart)
+        return;
+    m_DidStart = true;
+    const int id = GetInstanceID();
+    if (const ScriptingMethod* main = GetMethod(kScriptMethodCoroutineMain))
+    {
+        CallMethod(main);
+        if (!StillAlive(id, this))
+            return;
+    }
+    if (const ScriptingMethod* start = GetMethod(kScriptMethodCoroutineStart))
+        CallMethod(start);
+}
+
+int MonoBehaviour::DelayedStart(Object* object, void*)
+{
+    auto* behaviour = static_cast<MonoBehaviour*>(object);
+    if (behaviour->IsInstanceAlive())
+        behaviour->EnsureStarted();
+    return 1;
+}
+
+void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    if (GetInstance() == nullptr)
+    {
+        Behaviour::AwakeFromLoad(mode);
+        return;
+    }
+    const bool active = IsActiveGameObject(*this);
+    if (GetEnabled() && active)
+    {
+        // Joining the managers runs Awake and OnEnable.
+        Behaviour::AwakeFromLoad(mode);
+        return;
+    }
+    const int id = GetInstanceID();
+    const bool wasAwake = m_DidAwake;
+    const bool scriptObject = GetScriptType() == kScriptCacheScriptableObject;
+    if (!m_DidAwake && (active || scriptObject))
+    {
+        CallAwake();
+        if (!StillAlive(id, this))
+            return;
+    }
+    if (scriptObject && !wasAwake)
+    {
+        if (const ScriptingMethod* onEnable = GetMethod(kScriptMethodOnEnable))
+        {
+            CallMethod(onEnable);
+            if (!StillAlive(id, this))
+                return;
+        }
+    }
+    Behaviour::AwakeFromLoad(mode);
+}
+
+void MonoBehaviour::AddToManager()
+{
+    if (GetInstance() == nullptr)
+        return;
+    const int id = GetInstanceID();
+    if (HasStartMethod())
+        if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+            delayed->CallDelayed(&DelayedStart, id, nullptr, nullptr, kDelayedStartMode, kDelayedStartDelay, 0.0f);
+    const int order = m_ScriptCache->executionOrder;
+    if (GetMethod(kScriptMethodUpdate) != nullptr)
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (GetMethod(kScriptMethodFixedUpdate) != nullptr)
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (GetMethod(kScriptMethodLateUpdate) != nullptr)
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (!m_DidAwake)
+    {
+        CallAwake();
+        if (!StillAlive(id, this) || !GetEnabled())
+            return;
+    }
+    if (const ScriptingMethod* onEnable = GetMethod(kScriptMethodOnEnable))
+    {
+        if (IsActiveGameObject(*this))
+            CallMethod(onEnable);
+    }
+}
+
+void MonoBehaviour::RemoveFromManager()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+    if (GetInstance() == nullptr)
+        return;
+    const int id = GetInstanceID();
+    if (IsInstanceAlive() && m_DidAwake)
+    {
+        if (const ScriptingMethod* onDisable = GetMethod(kScriptMethodOnDisable))
+            CallMethod(onDisable);
+        if (!StillAlive(id, this))
+            return;
+        if (const ScriptingMethod* onDisableInternal = GetMethod(kScriptMethodOnDisableInternal))
+            CallMethod(onDisableInternal);
+    }
+    if (StillAlive(id, this) && HasStartMethod())
+        if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+            delayed->CancelCallDelayed(id, &DelayedStart, nullptr, nullptr);
+}
+
+void MonoBehaviour::Deactivate(DeactivateOperation mode)
+{
+    Behaviour::Deactivate(mode);
+}
+
+void MonoBehaviour::OnGameObjectDestroying()
+{
+    if (m_IsDestroying)
+    {
+        ErrorString("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour");
+        return;
+    }
+    m_IsDestroying = true;
+    if (GetInstance() == nullptr || !m_DidAwake)
+        return;
+    const int id = GetInstanceID();
+    if (GetScriptType() == kScriptCacheScriptableObject)
+    {
+        if (const ScriptingMethod* onDisable = GetMethod(kScriptMethodOnDisable))
+            CallMethod(onDisable);
+        if (!StillAlive(id, this))
+            return;
+        if (const ScriptingMethod* onDisableInternal = GetMethod(kScriptMethodOnDisableInternal))
+            CallMethod(onDisableInternal);
+    }
+    if (StillAlive(id, this))
+        if (const ScriptingMethod* onDestroy = GetMethod(kScriptMethodOnDestroy))
+            CallMethod(onDestroy);
+}
+
+void MonoBehaviour::CleanupBeforeDelete()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+    if (m_ScriptCache != nullptr)
+    {
+        MonoScriptCache* cache = m_ScriptCache;
+        m_ScriptCache = nullptr;
+        cache->Release();
+    }
+    Behaviour::CleanupBeforeDelete();
+}
+
+void MonoBehaviour::CallUpdateMethod(int slot)
+{
+    if (GetInstance() == nullptr)
+        return;
+    const int id = GetInstanceID();
+    EnsureStarted();
+    if (!StillAlive(id, this))
+        return;
+    if (const ScriptingMethod* method = GetMethod(slot))
+        if (IsActiveGameObject(*this))
+            CallMethod(method);
+}
+
+void MonoBehaviour::Update()
+{
+    CallUpdateMethod(kScriptMethodUpdate);
+}
+
+void MonoBehaviour::FixedUpdate()
+{
+    CallUpdateMethod(kScriptMethodFixedUpdate);
+}
+
+void MonoBehaviour::LateUpdate()
+{
+    CallUpdateMethod(kScriptMethodLateUpdate);
+}
