@@ -7,7 +7,9 @@
 #include "Runtime/BaseClasses/RuntimeTypeRecord.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -85,6 +87,21 @@ MonoBehaviour::~MonoBehaviour()
         m_ScriptCache->Release();
 }
 
+template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    PPtr<MonoScript> script = m_Script;
+    transfer.Transfer(script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Align();
+    if constexpr (TransferFunction::IsReading())
+        if (script.GetInstanceID() != m_Script.GetInstanceID())
+            SetScript(script.GetInstanceID());
+    TransferScriptFields(transfer, GetInstance());
+}
+
+VELMO_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
+
 void MonoBehaviour::InitializeClass()
 {
     GetMessageHandler().RegisterFallback(GetTypeStatic(), &DeliverMessageToScript, &ScriptHandlesMessage);
@@ -155,6 +172,18 @@ void MonoBehaviour::SetScriptClass(ScriptingClass* klass, Korlex::Object* instan
         AddToManager();
 }
 
+MonoScript* MonoBehaviour::GetScript() const
+{
+    return ObjectDynamicCast<MonoScript>(Object::IDToPointer(m_Script.GetInstanceID()));
+}
+
+void MonoBehaviour::SetScript(int scriptInstanceID)
+{
+    m_Script.SetInstanceID(scriptInstanceID);
+    MonoScript* script = GetScript();
+    SetScriptClass(script != nullptr ? script->GetScriptClass() : nullptr);
+}
+
 void MonoBehaviour::Unbind()
 {
     if (GetCachedManagedObject() != nullptr)
@@ -172,7 +201,8 @@ void MonoBehaviour::Bind(ScriptingClass* klass, Korlex::Object* instance)
     Unbind();
     if (klass == nullptr)
         return;
-    m_ScriptCache = AcquireMonoScriptCache(klass, 0);
+    MonoScript* script = GetScript();
+    m_ScriptCache = AcquireMonoScriptCache(klass, script != nullptr ? script->GetExecutionOrder() : 0);
     m_ScriptCache->Retain();
     if (!IsValidScriptType(m_ScriptCache->scriptType))
     {

@@ -12,18 +12,24 @@
 //     at the script's execution order.
 //   - OnDisable (and "OnDisableINTERNAL") every time it leaves its managers after Awake.
 //   - OnDestroy once, when it is destroyed after Awake.
+// Stored form, after the behaviour's: "m_Script" (PPtr<MonoScript>), "m_Name" (string), then the script
+// instance's stored fields (ScriptFieldTransfer.h). Reading binds the script before its fields are read.
+//
 // Every step checks that the instance is still alive: a script that destroys its own component inside a
 // callback ends the sequence there.
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Mono/ScriptingApi.h"
 
 struct MonoScriptCache;
+class MonoScript;
 
 class MonoBehaviour : public Behaviour
 {
     VELMO_DECLARE_OBJECT(MonoBehaviour, Behaviour)
+    VELMO_DECLARE_OBJECT_SERIALIZE()
   public:
     MonoBehaviour(MemLabelId label, ObjectCreationMode mode);
     ~MonoBehaviour() override;
@@ -51,6 +57,10 @@ class MonoBehaviour : public Behaviour
     // object of the class with its constructor run. Null unbinds. A behaviour in its managers leaves and
     // joins them again around the change.
     void SetScriptClass(ScriptingClass* klass, Korlex::Object* instance = nullptr);
+    // Binds the class of the script asset (its cache, its execution order); 0 or an id of no script
+    // unbinds.
+    void SetScript(int scriptInstanceID);
+    MonoScript* GetScript() const;
 
     Korlex::Object* GetInstance() const;
     MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
@@ -83,6 +93,7 @@ class MonoBehaviour : public Behaviour
     BehaviourListNode m_UpdateNode{this};
     BehaviourListNode m_FixedUpdateNode{this};
     BehaviourListNode m_LateUpdateNode{this};
+    PPtr<MonoScript> m_Script;
     MonoScriptCache* m_ScriptCache = nullptr;
     core::string m_Name;
     bool m_DidAwake = false;

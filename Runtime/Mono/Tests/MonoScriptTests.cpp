@@ -1,0 +1,113 @@
+// Script assets naming their class, and the script component's stored form with its script's fields.
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include "BridgeTestScripts/BridgeTestScripts.gen.h"
+#include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Tests/BridgeTestSupport.h"
+#include "Runtime/Serialize/CopySerialized.h"
+#include "Runtime/Serialize/Transfer/TypeTree.h"
+
+namespace
+{
+using BridgeTests::FieldScript;
+
+class ScriptAssets : public ManagedGameObjectTest
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        static const bool registered = RegisterManagedClasses_BridgeTestScripts();
+        ASSERT_TRUE(registered);
+    }
+
+    template <class T> static T& FieldAt(Korlex::Object* instance, const char* name)
+    {
+        const ScriptingField* field = ScriptingClassGetField(instance->GetClass(), name);
+        EXPECT_NE(field, nullptr) << name;
+        return *reinterpret_cast<T*>(reinterpret_cast<char*>(instance) + field->offset);
+    }
+};
+
+TEST_F(ScriptAssets, AScriptNamesItsClassAndIsFoundByClassAndByName)
+{
+    MonoScript* script = CreateMonoScriptForClass(FieldScript::StaticClass());
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetScriptClassName(), "FieldScript");
+    EXPECT_EQ(script->GetNameSpace(), "BridgeTests");
+    EXPECT_EQ(script->GetAssemblyName(), "BridgeTestScripts.dll");
+    EXPECT_EQ(script->GetScriptFullClassName(), "BridgeTests.FieldScript");
+    EXPECT_EQ(script->GetScriptClass(), FieldScript::StaticClass());
+    EXPECT_EQ(script->GetScriptType(), kScriptCacheMonoBehaviour);
+
+    EXPECT_EQ(FindMonoScriptForClass(FieldScript::StaticClass()), script);
+    EXPECT_EQ(FindMonoScriptForClass(BridgeTests::LifeCycleScript::StaticClass()), nullptr);
+    EXPECT_EQ(FindMonoScriptByName("FieldScript"), script);
+    EXPECT_EQ(FindMonoScriptByName("BridgeTests.FieldScript"), script);
+    EXPECT_EQ(FindMonoScriptByName("Other.FieldScript"), nullptr);
+    EXPECT_EQ(FindMonoScriptByName(nullptr), nullptr);
+
+    // A script whose class is not there gets a cache without class.
+    auto* missing = NewTestObject<MonoScript>();
+    missing->Init("Gone", "Gone", "Nowhere", "BridgeTestScripts.dll", false);
+    missing->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(missing->GetScriptClass(), nullptr);
+    EXPECT_EQ(missing->GetScriptType(), kScriptCacheNoClass);
+
+    const int id = script->GetInstanceID();
+    DestroyObjectImmediate(script);
+    DestroyObjectImmediate(missing);
+    for (int listed : GetScriptList())
+        EXPECT_NE(listed, id);
+}
+
+TEST_F(ScriptAssets, AScriptComponentStoresItsScriptAndTheSerializableFields)
+{
+    MonoScript* script = CreateMonoScriptForClass(FieldScript::StaticClass());
+    auto* source = NewTestObject<MonoBehaviour>();
+    source->SetScript(script->GetInstanceID());
+    Korlex::Object* instance = source->GetInstance();
+    ASSERT_NE(instance, nullptr);
+    FieldAt<float>(instance, "speed") = 90.5f;
+    FieldAt<int32_t>(instance, "count") = -7;
+    FieldAt<Korlex::String*>(instance, "label") = ScriptingStringNew("spinner \xC3\xA9");
+    FieldAt<bool>(instance, "flag") = true;
+    FieldAt<int64_t>(instance, "total") = int64_t{1} << 40;
+    FieldAt<int32_t>(instance, "hidden") = 11;
+    FieldAt<double>(instance, "kept") = 0.125;
+    FieldAt<int32_t>(instance, "skipped") = 12;
+
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    std::vector<std::string> names;
+    for (const TypeTreeNode& node : tree.GetNodes())
+        if (node.depth == 1)
+            names.push_back(tree.GetName(node));
+    EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_Enabled", "m_Script", "m_Name", "speed", "count",
+                                               "label", "flag", "total", "kept"}));
+
+    auto* copy = NewTestObject<MonoBehaviour>();
+    ASSERT_TRUE(CopySerialized(*source, *copy));
+    EXPECT_EQ(copy->GetScript(), script);
+    Korlex::Object* copied = copy->GetInstance();
+    ASSERT_NE(copied, nullptr);
+    ASSERT_NE(copied, instance);
+    EXPECT_EQ(copied->GetClass(), FieldScript::StaticClass());
+    EXPECT_EQ(FieldAt<float>(copied, "speed"), 90.5f);
+    EXPECT_EQ(FieldAt<int32_t>(copied, "count"), -7);
+    EXPECT_EQ(ScriptingStringToCoreString(FieldAt<Korlex::String*>(copied, "label")), "spinner \xC3\xA9");
+    EXPECT_TRUE(FieldAt<bool>(copied, "flag"));
+    EXPECT_EQ(FieldAt<int64_t>(copied, "total"), int64_t{1} << 40);
+    EXPECT_EQ(FieldAt<double>(copied, "kept"), 0.125);
+    EXPECT_EQ(FieldAt<int32_t>(copied, "hidden"), 0) << "private fields without SerializeField stay out";
+    EXPECT_EQ(FieldAt<int32_t>(copied, "skipped"), 0) << "non-serialized fields stay out";
+
+    DestroyObjectImmediate(copy);
+    DestroyObjectImmediate(source);
+    DestroyObjectImmediate(script);
+}
+} // namespace
