@@ -3,11 +3,13 @@
 #include <string_view>
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Runtime/BaseClasses/MessageDescriptor.h"
+#include "Runtime/BaseClasses/RuntimeTypeRecord.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Mono/CommonManagedClasses.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
@@ -151,6 +153,9 @@ const ScriptingMethod* CheckMessageSlot(const MessageDescriptor& message, const 
         return method;
     if (message.scriptParameterTypeName != nullptr &&
         parameter == ScriptingClassLookup("VelmoEngine.dll", "VelmoEngine", message.scriptParameterTypeName))
+        return method;
+    const RuntimeTypeRecord* engineType = GetEngineTypeForScriptingClass(parameter);
+    if (engineType != nullptr && message.parameterType != nullptr && message.parameterType->IsDerivedFrom(engineType))
         return method;
     LogScriptError(FormatString("Script error: %s\nThis message parameter has to be of type: %s\nThe message will be "
                           "ignored.",

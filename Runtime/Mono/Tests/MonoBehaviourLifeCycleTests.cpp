@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -47,6 +48,13 @@ void BridgeTests::StartOnlyScript::Main() { Record(this, "Main"); }
 void BridgeTests::SignatureScript::Update(int32_t) { Record(this, "Update(int)"); }
 void BridgeTests::SignatureScript::LateUpdate() { Record(this, "Signature.LateUpdate"); }
 void BridgeTests::SignatureScript::Reset() {}
+void BridgeTests::MessageScript::OnBecameVisible() { Record(this, "OnBecameVisible"); }
+void BridgeTests::MessageScript::OnBecameInvisible(int32_t) { Record(this, "OnBecameInvisible"); }
+void BridgeTests::MessageScript::OnParticleCollision(VelmoEngine::GameObject* other)
+{
+    auto* gameObject = static_cast<GameObject*>(ScriptingObjectGetNativePtr(other));
+    Record(this, ("OnParticleCollision(" + std::string(gameObject != nullptr ? gameObject->GetName() : "null") + ")").c_str());
+}
 
 namespace
 {
@@ -281,6 +289,26 @@ TEST_F(MonoBehaviourLifeCycle, TheMethodCacheTakesTheMostDerivedUsableMethodOnce
     EXPECT_EQ(GetScriptCacheCount(), cachesWithScripts);
     DestroyObjectImmediate(second);
     EXPECT_EQ(GetScriptCacheCount(), cachesWithScripts - 1) << "the last user's release frees the cache";
+}
+
+TEST_F(MonoBehaviourLifeCycle, ScriptsReceiveEngineMessagesThroughTheirMethods)
+{
+    LogCapture log;
+    GameObject* gameObject = NewGameObject("G");
+    GameObject* other = NewGameObject("Other");
+    MonoBehaviour* script = AddScript(*gameObject, BridgeTests::MessageScript::StaticClass());
+    EXPECT_EQ(log.Count("Script error: OnBecameInvisible\nThe message may not have any parameters."), 1);
+
+    gameObject->SendMessageToComponents(kOnBecameVisible);
+    MessageData data;
+    data.SetPointer(other, TypeOf<GameObject>());
+    gameObject->SendMessageToComponents(kOnParticleCollision, data);
+    gameObject->SendMessageToComponents(kOnBecameInvisible);
+    EXPECT_EQ(Take(), (Journal{"G.OnBecameVisible", "G.OnParticleCollision(Other)"}));
+
+    script->SetEnabled(false);
+    gameObject->SendMessageToComponents(kOnBecameVisible);
+    EXPECT_EQ(Take(), (Journal{"G.OnBecameVisible"})) << "delivered to disabled scripts unless the message says so";
 }
 
 TEST_F(MonoBehaviourLifeCycle, UnusableClassesGetNoInstanceAndSayWhy)
