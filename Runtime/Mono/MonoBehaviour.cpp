@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include <cstring>
+#include <utility>
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageDescriptor.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 
@@ -97,6 +99,9 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
     if constexpr (TransferFunction::IsReading())
         if (script.GetInstanceID() != m_Script.GetInstanceID())
             SetScript(script.GetInstanceID());
+    if constexpr (!TransferFunction::IsReading())
+        if (GetInstance() == nullptr)
+            TransferDeclaredScriptFields(transfer, m_DeclaredFields);
     TransferScriptFields(transfer, GetInstance());
 }
 
@@ -174,13 +179,23 @@ void MonoBehaviour::SetScriptClass(ScriptingClass* klass, Korlex::Object* instan
 
 MonoScript* MonoBehaviour::GetScript() const
 {
-    return ObjectDynamicCast<MonoScript>(Object::IDToPointer(m_Script.GetInstanceID()));
+    // A loading thread takes the script only from what is loaded or being loaded, never starting a load.
+    return ObjectDynamicCast<MonoScript>(Object::IDToPointerForLoad(m_Script.GetInstanceID(), !CurrentThread::IsMainThread()));
+}
+
+void MonoBehaviour::SetScriptForWriting(MonoScript* script, std::vector<DeclaredScriptField> fields)
+{
+    m_Script = PPtr<MonoScript>(script);
+    m_DeclaredFields = std::move(fields);
 }
 
 void MonoBehaviour::SetScript(int scriptInstanceID)
 {
     m_Script.SetInstanceID(scriptInstanceID);
     MonoScript* script = GetScript();
+    // A script read in the same load may not be awake yet: bind it now.
+    if (script != nullptr && script->GetScriptCache() == nullptr)
+        script->Rebuild();
     SetScriptClass(script != nullptr ? script->GetScriptClass() : nullptr);
 }
 
@@ -211,6 +226,8 @@ void MonoBehaviour::Bind(ScriptingClass* klass, Korlex::Object* instance)
                                 GetInstanceID());
         return;
     }
+    // Loading reads script components on the loading thread, which then runs managed code.
+    ManagedThreadAttachScope attach;
     Korlex::Object* bound = nullptr;
     if (instance != nullptr)
         bound = ConnectScriptingWrapper(instance, this);

@@ -19,8 +19,10 @@
 // callback ends the sequence there.
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
+#include <vector>
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptingApi.h"
 
 struct MonoScriptCache;
@@ -61,6 +63,9 @@ class MonoBehaviour : public Behaviour
     // unbinds.
     void SetScript(int scriptInstanceID);
     MonoScript* GetScript() const;
+    // For writing without the script's class: the script reference and the stored fields by value; no
+    // class is bound (the data writer runs without the managed runtime).
+    void SetScriptForWriting(MonoScript* script, std::vector<DeclaredScriptField> fields);
 
     Korlex::Object* GetInstance() const;
     MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
@@ -94,6 +99,7 @@ class MonoBehaviour : public Behaviour
     BehaviourListNode m_FixedUpdateNode{this};
     BehaviourListNode m_LateUpdateNode{this};
     PPtr<MonoScript> m_Script;
+    std::vector<DeclaredScriptField> m_DeclaredFields;
     MonoScriptCache* m_ScriptCache = nullptr;
     core::string m_Name;
     bool m_DidAwake = false;

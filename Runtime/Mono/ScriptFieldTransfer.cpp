@@ -1,5 +1,58 @@
 #include "Runtime/Mono/ScriptFieldTransfer.h"
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Runtime/Mono/ScriptingReflection.h"
+
+bool ParseDeclaredScriptField(const char* text, DeclaredScriptField& field, core::string& error)
+{
+    const char* firstColon = text != nullptr ? std::strchr(text, ':') : nullptr;
+    const char* secondColon = firstColon != nullptr ? std::strchr(firstColon + 1, ':') : nullptr;
+    if (secondColon == nullptr || firstColon == text)
+    {
+        error = "expected name:kind:value";
+        return false;
+    }
+    field.name.assign(text, static_cast<size_t>(firstColon - text));
+    const core::string kind(firstColon + 1, static_cast<size_t>(secondColon - firstColon - 1));
+    const char* value = secondColon + 1;
+    if (kind == "string")
+    {
+        field.kind = DeclaredScriptField::kString;
+        field.text = value;
+        return true;
+    }
+    if (kind == "bool")
+    {
+        field.kind = DeclaredScriptField::kBool;
+        if (std::strcmp(value, "true") != 0 && std::strcmp(value, "false") != 0)
+        {
+            error = "a bool is true or false";
+            return false;
+        }
+        field.number = std::strcmp(value, "true") == 0 ? 1.0 : 0.0;
+        return true;
+    }
+    if (kind != "int" && kind != "float")
+    {
+        error = "unknown kind \"" + kind + "\" (bool, int, float, string)";
+        return false;
+    }
+    field.kind = kind == "int" ? DeclaredScriptField::kInt : DeclaredScriptField::kFloat;
+    char* end = nullptr;
+    errno = 0;
+    field.number = kind == "int" ? static_cast<double>(std::strtol(value, &end, 10)) : std::strtod(value, &end);
+    const bool inRange = kind == "float" ? std::isfinite(field.number)
+                                         : field.number >= -2147483648.0 && field.number <= 2147483647.0;
+    if (end == value || *end != '\0' || errno != 0 || !inRange)
+    {
+        error = "bad " + kind + " value \"" + core::string(value) + "\"";
+        return false;
+    }
+    return true;
+}
 
 bool IsSerializableScriptField(const Korlex::FieldInfo& field)
 {

@@ -6,10 +6,30 @@
 // 64-bit integers, float, double and string; fields of other kinds are left out of the stored form.
 #include <cstring>
 #include <vector>
-#include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+
+// A stored field given by value: a script component written without its class (the data writer writes
+// script components from a declared field list).
+struct DeclaredScriptField
+{
+    enum Kind
+    {
+        kBool,
+        kInt,
+        kFloat,
+        kString,
+    };
+    core::string name;
+    Kind kind = kInt;
+    double number = 0.0;
+    core::string text;
+};
+
+// "name:kind:value" with the kinds "bool" (true/false), "int", "float" and "string" (the rest of the
+// text); false with the reason otherwise.
+bool ParseDeclaredScriptField(const char* text, DeclaredScriptField& field, core::string& error);
 
 bool IsSerializableScriptField(const Korlex::FieldInfo& field);
 // The instance's class levels whose fields are stored, outermost base first.
@@ -64,6 +84,43 @@ template <class TransferFunction> void TransferScriptFields(TransferFunction& tr
                 case Korlex::kElementR8: TransferValueAt<double>(transfer, address, field.name); break;
                 case Korlex::kElementString: TransferStringAt(transfer, address, field.name); break;
                 default: break;
+            }
+        }
+    }
+}
+
+// Writes the declared fields in their order, as the instance's fields of the same kinds are written.
+template <class TransferFunction>
+void TransferDeclaredScriptFields(TransferFunction& transfer, const std::vector<DeclaredScriptField>& fields)
+{
+    for (const DeclaredScriptField& field : fields)
+    {
+        switch (field.kind)
+        {
+            case DeclaredScriptField::kBool:
+            {
+                bool value = field.number != 0.0;
+                transfer.Transfer(value, field.name.c_str());
+                transfer.Align();
+                break;
+            }
+            case DeclaredScriptField::kInt:
+            {
+                int32_t value = static_cast<int32_t>(field.number);
+                transfer.Transfer(value, field.name.c_str());
+                break;
+            }
+            case DeclaredScriptField::kFloat:
+            {
+                float value = static_cast<float>(field.number);
+                transfer.Transfer(value, field.name.c_str());
+                break;
+            }
+            case DeclaredScriptField::kString:
+            {
+                core::string value = field.text;
+                transfer.Transfer(value, field.name.c_str());
+                break;
             }
         }
     }
