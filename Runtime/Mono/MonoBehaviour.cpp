@@ -65,10 +65,14 @@ void DeliverMessageToScript(Component* receiver, int messageIndex, MessageData& 
     if (HasMessageList() && messageIndex >= 0 && static_cast<size_t>(messageIndex) < GetMessageList().size() &&
         GetMessageList()[messageIndex]->IsSentOnlyToEnabled() && !behaviour->GetEnabled())
         return;
+    if (method->ParameterCount() == 0)
+    {
+        behaviour->CallMethod(method);
+        return;
+    }
     ManagedMethodCall call(behaviour->GetInstance(), method);
     call.SetContextInstanceID(behaviour->GetInstanceID());
-    if (method->ParameterCount() == 1)
-        AddMessageArgument(call, data);
+    AddMessageArgument(call, data);
     Korlex::Exception* exception = nullptr;
     call.Invoke(&exception);
 }
@@ -246,6 +250,7 @@ void MonoBehaviour::Bind(ScriptingClass* klass, Korlex::Object* instance)
 
 bool MonoBehaviour::CallMethod(const ScriptingMethod* method)
 {
+    ++m_ScriptCallCount;
     ManagedMethodCall call(GetInstance(), method);
     call.SetContextInstanceID(GetInstanceID());
     Korlex::Exception* exception = nullptr;

@@ -86,6 +86,8 @@ class MonoBehaviour : public Behaviour
     void EnsureStarted();
     // Calls a method of the instance with this behaviour as the log context; false when it threw.
     bool CallMethod(const ScriptingMethod* method);
+    // The script methods called on this component so far (life cycle, updates, messages).
+    uint32_t GetScriptCallCount() const { return m_ScriptCallCount; }
 
   private:
     void Bind(ScriptingClass* klass, Korlex::Object* instance);
@@ -102,6 +104,7 @@ class MonoBehaviour : public Behaviour
     std::vector<DeclaredScriptField> m_DeclaredFields;
     MonoScriptCache* m_ScriptCache = nullptr;
     core::string m_Name;
+    uint32_t m_ScriptCallCount = 0;
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_IsDestroying = false;
