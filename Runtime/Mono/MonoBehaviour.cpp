@@ -258,6 +258,15 @@ bool MonoBehaviour::CallMethod(const ScriptingMethod* method)
     return exception == nullptr;
 }
 
+bool MonoBehaviour::CallMethodByName(const char* name)
+{
+    const ScriptingMethod* method = ScriptingClassFindMethod(GetScriptClass(), name, 0, 0);
+    if (method == nullptr || GetInstance() == nullptr)
+        return false;
+    CallMethod(method);
+    return true;
+}
+
 void MonoBehaviour::CallAwake()
 {
     m_DidAwake = true;

@@ -86,6 +86,9 @@ class MonoBehaviour : public Behaviour
     void EnsureStarted();
     // Calls a method of the instance with this behaviour as the log context; false when it threw.
     bool CallMethod(const ScriptingMethod* method);
+    // Calls the first parameterless method of the name (static or instance) of the script class or its
+    // bases; false when there is none.
+    bool CallMethodByName(const char* name);
     // The script methods called on this component so far (life cycle, updates, messages).
     uint32_t GetScriptCallCount() const { return m_ScriptCallCount; }
 
