@@ -5,6 +5,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "BridgeTestScripts/BridgeTestScripts.gen.h"
+#include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
@@ -309,6 +310,30 @@ TEST_F(MonoBehaviourLifeCycle, ScriptsReceiveEngineMessagesThroughTheirMethods)
     script->SetEnabled(false);
     gameObject->SendMessageToComponents(kOnBecameVisible);
     EXPECT_EQ(Take(), (Journal{"G.OnBecameVisible"})) << "delivered to disabled scripts unless the message says so";
+}
+
+TEST_F(MonoBehaviourLifeCycle, AddingByClassBindsTheScriptAndDestroyingTwiceIsRefused)
+{
+    GameObject* gameObject = NewGameObject("C");
+    core::string error;
+    Component* added =
+        ::AddComponent(*gameObject, TypeOf<MonoBehaviour>(), BridgeTests::LifeCycleScript::StaticClass(), &error);
+    ASSERT_NE(added, nullptr) << error.c_str();
+    auto* script = static_cast<MonoBehaviour*>(added);
+    EXPECT_EQ(script->GetScriptClass(), BridgeTests::LifeCycleScript::StaticClass());
+    EXPECT_EQ(Take(), (Journal{"C.Awake", "C.OnEnable"}));
+
+    LogCapture log;
+    gScriptHook = [](MonoBehaviour& behaviour, const std::string& message) {
+        if (message == "OnDestroy")
+            DestroyObjectImmediate(&behaviour);
+    };
+    DestroyObjectImmediate(script);
+    gScriptHook = nullptr;
+    EXPECT_EQ(Take(), (Journal{"C.OnDisable", "C.OnDestroy"}));
+    EXPECT_EQ(log.Count("Destroying object multiple times. Don't use DestroyImmediate on the same object in "
+                        "OnDisable or OnDestroy."),
+              1);
 }
 
 TEST_F(MonoBehaviourLifeCycle, UnusableClassesGetNoInstanceAndSayWhy)
