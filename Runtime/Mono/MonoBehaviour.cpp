@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/RuntimeTypeRecord.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Platform/Korlex/Invoke.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -250,12 +251,15 @@ void MonoBehaviour::Bind(ScriptingClass* klass, Korlex::Object* instance)
 
 bool MonoBehaviour::CallMethod(const ScriptingMethod* method)
 {
+    // The message methods take no arguments: the runtime's invocation directly, the exception logged
+    // with this behaviour as its context.
     ++m_ScriptCallCount;
-    ManagedMethodCall call(GetInstance(), method);
-    call.SetContextInstanceID(GetInstanceID());
     Korlex::Exception* exception = nullptr;
-    call.Invoke(&exception);
-    return exception == nullptr;
+    Korlex::InvokeMethod(method, GetInstance(), nullptr, &exception);
+    if (exception == nullptr)
+        return true;
+    LogScriptingException(exception, GetInstanceID(), nullptr, true);
+    return false;
 }
 
 bool MonoBehaviour::CallMethodByName(const char* name)
@@ -439,10 +443,13 @@ void MonoBehaviour::CallUpdateMethod(int slot)
 {
     if (GetInstance() == nullptr)
         return;
-    const int id = GetInstanceID();
-    EnsureStarted();
-    if (!StillAlive(id, this))
-        return;
+    if (!m_DidStart)
+    {
+        const int id = GetInstanceID();
+        EnsureStarted();
+        if (!StillAlive(id, this))
+            return;
+    }
     if (const ScriptingMethod* method = GetMethod(slot))
         if (IsActiveGameObject(*this))
             CallMethod(method);
