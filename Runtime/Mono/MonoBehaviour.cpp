@@ -1,13 +1,13 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include <cstring>
 #include <utility>
+#include "Platform/Korlex/Invoke.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageDescriptor.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/RuntimeTypeRecord.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Platform/Korlex/Invoke.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -16,7 +16,6 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/StringFormat.h"
-
 
 namespace
 {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/StringFormat.h"
