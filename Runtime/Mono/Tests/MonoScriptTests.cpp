@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
 #include "Runtime/Serialize/CopySerialized.h"
@@ -32,6 +33,47 @@ class ScriptAssets : public ManagedGameObjectTest
         return *reinterpret_cast<T*>(reinterpret_cast<char*>(instance) + field->offset);
     }
 };
+
+TEST(DeclaredScriptFields, TheWritersFieldTextIsCheckedBeforeUse)
+{
+    struct Case
+    {
+        const char* text;
+        bool valid;
+        DeclaredScriptField::Kind kind;
+        double number;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"speed:float:45.5", true, DeclaredScriptField::kFloat, 45.5, ""},
+        {"count:int:-7", true, DeclaredScriptField::kInt, -7.0, ""},
+        {"on:bool:true", true, DeclaredScriptField::kBool, 1.0, ""},
+        {"label:string:a:b c", true, DeclaredScriptField::kString, 0.0, "a:b c"},
+        {"label:string:", true, DeclaredScriptField::kString, 0.0, ""},
+        {"count:int:2147483648", false, DeclaredScriptField::kInt, 0.0, ""},
+        {"count:int:12x", false, DeclaredScriptField::kInt, 0.0, ""},
+        {"speed:float:nan", false, DeclaredScriptField::kFloat, 0.0, ""},
+        {"on:bool:yes", false, DeclaredScriptField::kBool, 0.0, ""},
+        {"speed:vector:1", false, DeclaredScriptField::kInt, 0.0, ""},
+        {"speed:float", false, DeclaredScriptField::kInt, 0.0, ""},
+        {":int:1", false, DeclaredScriptField::kInt, 0.0, ""},
+    };
+    for (const Case& entry : cases)
+    {
+        SCOPED_TRACE(entry.text);
+        DeclaredScriptField field;
+        core::string error;
+        ASSERT_EQ(ParseDeclaredScriptField(entry.text, field, error), entry.valid) << error.c_str();
+        if (!entry.valid)
+        {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(field.kind, entry.kind);
+        EXPECT_EQ(field.number, entry.number);
+        EXPECT_EQ(field.text, entry.value);
+    }
+}
 
 TEST_F(ScriptAssets, AScriptNamesItsClassAndIsFoundByClassAndByName)
 {
