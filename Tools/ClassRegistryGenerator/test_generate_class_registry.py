@@ -140,7 +140,7 @@ class GeneratedOutput(unittest.TestCase):
 
     def test_engine_class_list_is_valid(self):
         with open(ENGINE_LIST, encoding="utf-8") as f:
-            result, outputs = run_generator(f.read(), ["player"])
+            result, outputs = run_generator(f.read(), ["mono", "player"])
         self.assertEqual(0, result.returncode, result.stderr)
         self.assertIn("inline constexpr int kEngineClassCount = 203;", outputs["ClassIDs.h"])
         self.assertIn("inline constexpr int kEngineNonObjectTypeCount = 12;", outputs["ClassIDs.h"])
