@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
 #include "Runtime/Serialize/CopySerialized.h"
+#include "Runtime/Serialize/Transfer/Tests/TransferTestSupport.h"
 #include "Runtime/Serialize/Transfer/TypeTree.h"
 
 namespace
@@ -150,6 +151,47 @@ TEST_F(ScriptAssets, AScriptComponentStoresItsScriptAndTheSerializableFields)
 
     DestroyObjectImmediate(copy);
     DestroyObjectImmediate(source);
+    DestroyObjectImmediate(script);
+}
+
+TEST_F(ScriptAssets, StoredFieldsReadByNameSurviveRetypedMissingAndRemovedFields)
+{
+    MonoScript* script = CreateMonoScriptForClass(FieldScript::StaticClass());
+    // Written as the data writer writes it: declared fields, one stored as another kind, one the class
+    // no longer has, one of the class missing.
+    auto* stored = NewTestObject<MonoBehaviour>();
+    std::vector<DeclaredScriptField> fields(4);
+    const char* texts[] = {"speed:int:7", "gone:int:5", "label:string:kept", "flag:bool:true"};
+    for (size_t i = 0; i < fields.size(); ++i)
+    {
+        core::string error;
+        ASSERT_TRUE(ParseDeclaredScriptField(texts[i], fields[i], error)) << error.c_str();
+    }
+    stored->SetScriptForWriting(script, fields);
+    TypeTree tree;
+    GenerateTypeTree(*stored, tree);
+    dynamic_array<uint8_t> written;
+    ASSERT_TRUE(WriteObjectToBytes(*stored, written));
+    const std::vector<uint8_t> bytes(written.begin(), written.end());
+
+    auto* loaded = NewTestObject<MonoBehaviour>();
+    transfer_test::BlockSource source(bytes, 8);
+    SafeReadTransfer transfer(0, kMemTempAlloc);
+    transfer.SetCacheReader(source.GetReader(), 0, bytes.size(), tree);
+    loaded->TransferSafeRead(transfer);
+    EXPECT_FALSE(transfer.HasFailed());
+    EXPECT_EQ(transfer.End(), bytes.size());
+
+    EXPECT_EQ(loaded->GetScript(), script);
+    Korlex::Object* instance = loaded->GetInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(FieldAt<float>(instance, "speed"), 7.0f) << "an int stored for a float field is converted";
+    EXPECT_EQ(ScriptingStringToCoreString(FieldAt<Korlex::String*>(instance, "label")), "kept");
+    EXPECT_TRUE(FieldAt<bool>(instance, "flag"));
+    EXPECT_EQ(FieldAt<int32_t>(instance, "count"), 0) << "a field not stored keeps its default";
+
+    DestroyObjectImmediate(loaded);
+    DestroyObjectImmediate(stored);
     DestroyObjectImmediate(script);
 }
 } // namespace
