@@ -32,6 +32,7 @@ bool StartRuntime()
     }
     RebuildScriptingClassTables();
     InstallManagedObjectBridge();
+    InstallUnhandledExceptionLogging();
     InstallScriptingSeams();
     SetStackTraceProvider(&ScriptingLogStackTraceProvider);
     return true;
