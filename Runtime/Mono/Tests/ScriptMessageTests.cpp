@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "BridgeTestScripts/BridgeTestScripts.gen.h"
 #include "Platform/Korlex/Boxing.h"
+#include "Platform/Korlex/Invoke.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
@@ -207,5 +208,36 @@ TEST_F(ScriptMessages, InvokeCallsByNameOnTimeAndRepeatsOnItsRhythm)
     MonoBehaviourCancelAllInvokes(*script);
     PassAt(4.0);
     EXPECT_TRUE(Take().empty());
+}
+TEST_F(ScriptMessages, ScriptsInvokeThroughTheirInternalCalls)
+{
+    GameObject* gameObject = NewGameObject("J");
+    MonoBehaviour* script = AddScript(*gameObject, InvokeScript::StaticClass());
+    auto* managed = static_cast<VelmoEngine::MonoBehaviour*>(script->GetInstance());
+    PassAt(0.0);
+    managed->InvokeRepeating(ScriptingStringNew("Ping"), 0.5f, 0.5f);
+    managed->Invoke(ScriptingStringNew("OnBGxlwitXKg"), 0.2f);
+    EXPECT_TRUE(managed->IsInvoking(ScriptingStringNew("Ping")));
+    EXPECT_TRUE(VelmoEngine::MonoBehaviour::Internal_IsInvokingAll(managed));
+    PassAt(0.5);
+    EXPECT_EQ(Take(), (Calls{"J.OnBGxlwitXKg", "J.Ping"}));
+    managed->CancelInvoke();
+    EXPECT_FALSE(VelmoEngine::MonoBehaviour::Internal_IsInvokingAll(managed));
+    PassAt(1.0);
+    EXPECT_TRUE(Take().empty());
+
+    // A bad repeat rate raises into the managed caller.
+    Korlex::Exception* exception = nullptr;
+    const ScriptingMethod* invokeRepeating =
+        ScriptingClassFindMethod(VelmoEngine::MonoBehaviour::StaticClass(), "InvokeRepeating", 3, 0);
+    ASSERT_NE(invokeRepeating, nullptr);
+    Korlex::String* name = ScriptingStringNew("Ping");
+    float time = 1.0f;
+    float rate = -1.0f;
+    void* arguments[] = {name, &time, &rate};
+    Korlex::InvokeMethod(invokeRepeating, managed, arguments, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(ScriptingStringToCoreString(exception->GetMessage()), "Invoke repeat rate has to be larger than 0.00001F)");
+    EXPECT_FALSE(VelmoEngine::MonoBehaviour::Internal_IsInvokingAll(managed));
 }
 } // namespace
