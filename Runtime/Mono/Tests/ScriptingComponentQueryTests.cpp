@@ -4,6 +4,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "BridgeTestScripts/BridgeTestScripts.gen.h"
+#include "Platform/Korlex/Invoke.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingComponentQueries.h"
@@ -91,5 +92,35 @@ TEST_F(ScriptingComponentQueries, EngineScriptAndInterfaceClassesEachFindTheirCo
     ASSERT_EQ(ScriptingArrayLength(array), 3);
     EXPECT_EQ(ScriptingArrayGetObject(array, 1), derived->GetInstance());
     EXPECT_EQ(array->GetClass()->elementClass, IQueryTarget::StaticClass());
+}
+TEST_F(ScriptingComponentQueries, GameObjectsAnswerGetComponentCallsByManagedType)
+{
+    GameObject* root = NewGameObject("Root");
+    GameObject* child = NewGameObject("Child");
+    SetParent(*child, root);
+    MonoBehaviour* onChild = AddScript(*child, DerivedQueryScript::StaticClass());
+    auto* rootWrapper = static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(root));
+    auto* childWrapper = static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(child));
+    auto typeOf = [](Korlex::Class* klass) { return static_cast<Korlex::Type*>(ScriptingClassGetSystemType(klass)); };
+
+    EXPECT_EQ(rootWrapper->GetComponent(typeOf(IQueryTarget::StaticClass())), nullptr);
+    EXPECT_EQ(childWrapper->GetComponent(typeOf(IQueryTarget::StaticClass())), onChild->GetInstance());
+    EXPECT_EQ(rootWrapper->GetComponentInChildren(typeOf(QueryScript::StaticClass()), false), onChild->GetInstance());
+    EXPECT_EQ(childWrapper->GetComponentInParent(typeOf(VelmoEngine::GameObject::StaticClass())), nullptr)
+        << "a game object is no component";
+    EXPECT_EQ(childWrapper->GetComponentInParent(typeOf(VelmoEngine::Component::StaticClass())),
+              GetOrCreateScriptingWrapper(TransformOf(*child)));
+
+    child->SetActive(false);
+    EXPECT_EQ(rootWrapper->GetComponentInChildren(typeOf(QueryScript::StaticClass()), false), nullptr);
+    EXPECT_EQ(rootWrapper->GetComponentInChildren(typeOf(QueryScript::StaticClass()), true), onChild->GetInstance());
+
+    Korlex::Exception* exception = nullptr;
+    const ScriptingMethod* getComponent = ScriptingClassFindMethod(VelmoEngine::GameObject::StaticClass(), "GetComponent", 1, 0);
+    ASSERT_NE(getComponent, nullptr);
+    void* arguments[] = {nullptr};
+    Korlex::InvokeMethod(getComponent, rootWrapper, arguments, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(ScriptingStringToCoreString(exception->GetMessage()), "Type cannot be null.");
 }
 } // namespace
