@@ -8,10 +8,12 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/RuntimeTypeRecord.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptFieldTransfer.h"
+#include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -291,14 +293,19 @@ void MonoBehaviour::EnsureStarted()
         return;
     m_DidStart = true;
     const int id = GetInstanceID();
+    // Main, then Start; either may be a coroutine.
     if (const ScriptingMethod* main = GetMethod(kScriptMethodCoroutineMain))
     {
-        CallMethod(main);
+        ++m_ScriptCallCount;
+        StartCoroutineIfEnumerator(*this, CallMethodOrCoroutine(*this, main, nullptr), "Main");
         if (!StillAlive(id, this))
             return;
     }
     if (const ScriptingMethod* start = GetMethod(kScriptMethodCoroutineStart))
-        CallMethod(start);
+    {
+        ++m_ScriptCallCount;
+        StartCoroutineIfEnumerator(*this, CallMethodOrCoroutine(*this, start, nullptr), "Start");
+    }
 }
 
 int MonoBehaviour::DelayedStart(Object* object, void*)
@@ -396,6 +403,7 @@ void MonoBehaviour::RemoveFromManager()
 
 void MonoBehaviour::Deactivate(DeactivateOperation mode)
 {
+    StopAllCoroutines(*this);
     Behaviour::Deactivate(mode);
 }
 
@@ -426,6 +434,7 @@ void MonoBehaviour::OnGameObjectDestroying()
 
 void MonoBehaviour::CleanupBeforeDelete()
 {
+    StopAllCoroutines(*this);
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();

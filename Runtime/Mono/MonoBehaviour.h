@@ -26,6 +26,7 @@
 #include "Runtime/Mono/ScriptingApi.h"
 
 struct MonoScriptCache;
+struct Coroutine;
 class MonoScript;
 
 class MonoBehaviour : public Behaviour
@@ -89,6 +90,8 @@ class MonoBehaviour : public Behaviour
     // Calls the first parameterless method of the name (static or instance) of the script class or its
     // bases; false when there is none.
     bool CallMethodByName(const char* name);
+    // The running coroutines of this component (Coroutine.h).
+    std::vector<Coroutine*>& GetCoroutines() { return m_Coroutines; }
     // The script methods called on this component so far (life cycle, updates, messages).
     uint32_t GetScriptCallCount() const { return m_ScriptCallCount; }
 
@@ -104,6 +107,7 @@ class MonoBehaviour : public Behaviour
     BehaviourListNode m_FixedUpdateNode{this};
     BehaviourListNode m_LateUpdateNode{this};
     PPtr<MonoScript> m_Script;
+    std::vector<Coroutine*> m_Coroutines;
     std::vector<DeclaredScriptField> m_DeclaredFields;
     MonoScriptCache* m_ScriptCache = nullptr;
     core::string m_Name;

@@ -78,6 +78,8 @@ _PRIMITIVES = [
     (("object", "System.Object"), "Korlex::Object*", "System.Object", "&Korlex::gObjectClass"),
     (("System.Type",), "Korlex::Type*", "System.Type", "&Korlex::gTypeClass"),
     (("System.Exception",), "Korlex::Exception*", "System.Exception", "&Korlex::gExceptionClass"),
+    (("System.Collections.IEnumerator",), "Korlex::Object*", "System.Collections.IEnumerator",
+     "&Korlex::gIEnumeratorClass"),
 ]
 TYPES = {alias: (cpp, full, record) for aliases, cpp, full, record in _PRIMITIVES for alias in aliases}
 # Corlib classes a generated class may derive from.
@@ -87,6 +89,9 @@ CORLIB_PARENTS = {
     "System.Attribute": ("&Korlex::gAttributeClass", "Korlex::Object"),
     "System.Exception": ("&Korlex::gExceptionClass", "Korlex::Exception"),
 }
+
+# Corlib interfaces a generated class may implement: class record.
+CORLIB_INTERFACES = {"System.Collections.IEnumerator": "&Korlex::gIEnumeratorClass"}
 
 CLASS_KEYS = {"name", "namespace", "parent", "abstract", "sealed", "interface", "interfaces", "attributes"}
 FIELD_KEYS = {"name", "type", "access", "static", "not_serialized", "attributes"}
@@ -355,6 +360,8 @@ class ClassSet:
             self.check_attributes(f"{where} field '{field.name}'", field.attributes)
         self.check_attributes(f"{where} [class]", klass.attributes)
         for name in klass.interfaces:
+            if isinstance(name, str) and name in CORLIB_INTERFACES:
+                continue
             target = self.find_class(name) if isinstance(name, str) else None
             if target is None or not target.interface:
                 fail(f"{where} [class]", f"'{name}' is no interface class of this set")
@@ -583,7 +590,8 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
         ident = klass.identifier
         class_attrs = attribute_array(f"kAttributes_{ident}", klass.attributes)
         if klass.interfaces:
-            targets = ", ".join(f"&gClass_{class_set.find_class(n).identifier}" for n in klass.interfaces)
+            targets = ", ".join(CORLIB_INTERFACES[n] if n in CORLIB_INTERFACES
+                                else f"&gClass_{class_set.find_class(n).identifier}" for n in klass.interfaces)
             out.append(f"Korlex::Class* const kInterfaces_{ident}[] = {{{targets}}};")
         field_entries = []
         for field in klass.fields:
