@@ -6,6 +6,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "BridgeTestScripts/BridgeTestScripts.gen.h"
+#include "Platform/Korlex/Invoke.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
@@ -228,5 +229,37 @@ TEST_F(Coroutines, StoppingOrDestroyingFromInsideAStepEndsItThere)
     FrameAt(0.3);
     FrameAt(0.4);
     EXPECT_EQ(Take(), (Steps{"Y.0", "Z.0", "Y.1"})) << "the component's other coroutines end with it";
+}
+TEST_F(Coroutines, ScriptsStartAndStopCoroutinesThroughTheirInternalCalls)
+{
+    MonoBehaviour* script = AddScript(*m_GameObject, BridgeTests::CoroutineScript::StaticClass());
+    FrameAt(0.0);
+    Take();
+    auto* managed = static_cast<VelmoEngine::MonoBehaviour*>(script->GetInstance());
+    VelmoEngine::Coroutine* started = managed->StartCoroutine_Auto_Internal(MakeRoutine("P", {nullptr, nullptr}));
+    ASSERT_NE(started, nullptr);
+    ASSERT_NE(managed->StartCoroutine(ScriptingStringNew("Routine"), ScriptingStringNew("Q")), nullptr);
+    EXPECT_EQ(Take(), (Steps{"P.0", "Q.0"}));
+    managed->StopCoroutine_Auto(started);
+    managed->StopCoroutine(ScriptingStringNew("Routine"));
+    FrameAt(0.1);
+    EXPECT_EQ(Take(), (Steps{"S.1"}));
+
+    // A stopped coroutine's handle has no record left; a null enumerator is refused before anything else.
+    auto call = [managed](const char* name, Korlex::Object* argument) {
+        const ScriptingMethod* method = ScriptingClassFindMethod(VelmoEngine::MonoBehaviour::StaticClass(), name, 1, 0);
+        void* arguments[] = {argument};
+        Korlex::Exception* exception = nullptr;
+        Korlex::InvokeMethod(method, managed, arguments, &exception);
+        return exception != nullptr ? std::string(ScriptingStringToCoreString(exception->GetMessage()).c_str())
+                                    : std::string("none");
+    };
+    EXPECT_EQ(call("StopCoroutine_Auto", started), "(null)");
+    EXPECT_EQ(call("StartCoroutine_Auto_Internal", nullptr), "(null)");
+    managed->StartCoroutine_Auto_Internal(MakeRoutine("T", {nullptr}));
+    managed->StopAllCoroutines();
+    DestroyObjectImmediate(script);
+    EXPECT_EQ(call("StartCoroutine_Auto_Internal", nullptr), "(null)") << "checked before the destroyed self";
+    EXPECT_EQ(Take(), (Steps{"T.0"}));
 }
 } // namespace
