@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingReflection.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 
 bool ParseDeclaredScriptField(const char* text, DeclaredScriptField& field, core::string& error)
 {
@@ -76,4 +78,23 @@ std::vector<const Korlex::Class*> ScriptFieldClassLevels(const Korlex::Class* kl
         levels.insert(levels.begin(), current);
     }
     return levels;
+}
+
+bool IsEngineObjectClass(const Korlex::Class* klass)
+{
+    return klass != nullptr && ScriptingClassIsSubclassOf(klass, VelmoEngine::Object::StaticClass());
+}
+
+int ScriptFieldReferenceInstanceID(Korlex::Object* managed)
+{
+    return managed != nullptr ? ScriptingObjectGetInstanceID(managed) : 0;
+}
+
+Korlex::Object* ScriptFieldReferenceTarget(Object* object, const Korlex::Class* fieldClass)
+{
+    if (object == nullptr)
+        return nullptr;
+    auto* script = ObjectDynamicCast<MonoBehaviour>(object);
+    Korlex::Object* target = script != nullptr ? script->GetInstance() : GetOrCreateScriptingWrapper(object);
+    return target != nullptr && ScriptingClassIsSubclassOf(target->GetClass(), fieldClass) ? target : nullptr;
 }

@@ -3,7 +3,8 @@
 // base classes down to the instance's class, the serializable fields in declaration order. A field is
 // serializable when it is an instance field, not marked non-serialized, not constant or read-only, and
 // public or carrying VelmoEngine.SerializeField. Stored kinds so far: bool (aligned after), 32- and
-// 64-bit integers, float, double and string; fields of other kinds are left out of the stored form.
+// 64-bit integers, float, double, string and references to engine objects (as object references); fields
+// of other kinds are left out of the stored form.
 #include <cstring>
 #include <vector>
 #include "Platform/Korlex/ClassRegistry.h"
@@ -32,6 +33,14 @@ struct DeclaredScriptField
 bool ParseDeclaredScriptField(const char* text, DeclaredScriptField& field, core::string& error);
 
 bool IsSerializableScriptField(const Korlex::FieldInfo& field);
+// Whether the class is an engine object class (derives from VelmoEngine.Object): such fields are stored as
+// object references.
+bool IsEngineObjectClass(const Korlex::Class* klass);
+// The instance id of the engine object behind a managed engine object; 0 for null or unbound.
+int ScriptFieldReferenceInstanceID(Korlex::Object* managed);
+// The managed object that stands for the engine object of the id in a field of the class: a script
+// component's instance or the object's wrapper; null when it is missing or of another class.
+Korlex::Object* ScriptFieldReferenceTarget(Object* object, const Korlex::Class* fieldClass);
 // The instance's class levels whose fields are stored, outermost base first.
 std::vector<const Korlex::Class*> ScriptFieldClassLevels(const Korlex::Class* klass);
 
@@ -58,6 +67,25 @@ template <class TransferFunction> void TransferStringAt(TransferFunction& transf
         if (transfer.DidReadLastField())
             *slot = ScriptingStringNewWithLength(value.c_str(), value.size());
 }
+
+// An engine object reference: stored as a PPtr of the referenced object's instance id.
+template <class TransferFunction>
+void TransferReferenceAt(TransferFunction& transfer, void* address, const Korlex::FieldInfo& field)
+{
+    auto** slot = static_cast<Korlex::Object**>(address);
+    const int before = ScriptFieldReferenceInstanceID(*slot);
+    PPtr<Object> reference;
+    reference.SetInstanceID(before);
+    transfer.Transfer(reference, field.name);
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
+    {
+        if constexpr (TransferFunction::IsReading())
+            if (!transfer.DidReadLastField())
+                return;
+        if (reference.GetInstanceID() != before || TransferFunction::IsReading())
+            *slot = ScriptFieldReferenceTarget(ResolveTransferReference(reference.GetInstanceID(), transfer), field.type);
+    }
+}
 } // namespace ScriptFieldTransferInternals
 
 template <class TransferFunction> void TransferScriptFields(TransferFunction& transfer, Korlex::Object* instance)
@@ -83,6 +111,10 @@ template <class TransferFunction> void TransferScriptFields(TransferFunction& tr
                 case Korlex::kElementR4: TransferValueAt<float>(transfer, address, field.name); break;
                 case Korlex::kElementR8: TransferValueAt<double>(transfer, address, field.name); break;
                 case Korlex::kElementString: TransferStringAt(transfer, address, field.name); break;
+                case Korlex::kElementClass:
+                    if (IsEngineObjectClass(field.type))
+                        TransferReferenceAt(transfer, address, field);
+                    break;
                 default: break;
             }
         }

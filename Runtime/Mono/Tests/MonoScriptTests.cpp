@@ -131,7 +131,7 @@ TEST_F(ScriptAssets, AScriptComponentStoresItsScriptAndTheSerializableFields)
         if (node.depth == 1)
             names.push_back(tree.GetName(node));
     EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_Enabled", "m_Script", "m_Name", "speed", "count",
-                                               "label", "flag", "total", "kept"}));
+                                               "label", "flag", "total", "kept", "target", "buddy"}));
 
     auto* copy = NewTestObject<MonoBehaviour>();
     ASSERT_TRUE(CopySerialized(*source, *copy));
@@ -149,6 +149,37 @@ TEST_F(ScriptAssets, AScriptComponentStoresItsScriptAndTheSerializableFields)
     EXPECT_EQ(FieldAt<int32_t>(copied, "hidden"), 0) << "private fields without SerializeField stay out";
     EXPECT_EQ(FieldAt<int32_t>(copied, "skipped"), 0) << "non-serialized fields stay out";
 
+    DestroyObjectImmediate(copy);
+    DestroyObjectImmediate(source);
+    DestroyObjectImmediate(script);
+}
+
+TEST_F(ScriptAssets, ReferencesToEngineObjectsAndScriptsAreStoredAsObjectReferences)
+{
+    MonoScript* script = CreateMonoScriptForClass(FieldScript::StaticClass());
+    GameObject* gameObject = NewGameObject("Referenced");
+    auto* other = NewTestObject<MonoBehaviour>();
+    other->SetScript(script->GetInstanceID());
+    gameObject->AddComponentInternal(other);
+    auto* source = NewTestObject<MonoBehaviour>();
+    source->SetScript(script->GetInstanceID());
+    FieldAt<Korlex::Object*>(source->GetInstance(), "target") = GetOrCreateScriptingWrapper(gameObject);
+    FieldAt<Korlex::Object*>(source->GetInstance(), "buddy") = other->GetInstance();
+
+    auto* copy = NewTestObject<MonoBehaviour>();
+    ASSERT_TRUE(CopySerialized(*source, *copy));
+    EXPECT_EQ(FieldAt<Korlex::Object*>(copy->GetInstance(), "target"), GetOrCreateScriptingWrapper(gameObject));
+    EXPECT_EQ(FieldAt<Korlex::Object*>(copy->GetInstance(), "buddy"), other->GetInstance())
+        << "a script component is referenced through its instance";
+
+    // A reference to an object that is gone reads as null.
+    DestroyObjectImmediate(gameObject);
+    auto* later = NewTestObject<MonoBehaviour>();
+    ASSERT_TRUE(CopySerialized(*source, *later));
+    EXPECT_EQ(FieldAt<Korlex::Object*>(later->GetInstance(), "target"), nullptr);
+    EXPECT_EQ(FieldAt<Korlex::Object*>(later->GetInstance(), "buddy"), nullptr);
+
+    DestroyObjectImmediate(later);
     DestroyObjectImmediate(copy);
     DestroyObjectImmediate(source);
     DestroyObjectImmediate(script);
