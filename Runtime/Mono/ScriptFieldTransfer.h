@@ -3,9 +3,10 @@
 // base classes down to the instance's class, the serializable fields in declaration order. A field is
 // serializable when it is an instance field, not marked non-serialized, not constant or read-only, and
 // public or carrying VelmoEngine.SerializeField. Stored kinds so far: bool (aligned after), 32- and
-// 64-bit integers, float, double, string and references to engine objects (as object references); fields
-// of other kinds are left out of the stored form.
+// 64-bit integers, float, double, string, references to engine objects (as object references) and
+// one-dimensional arrays of int, float, double and string; fields of other kinds are left out.
 #include <cstring>
+#include <type_traits>
 #include <vector>
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -68,6 +69,55 @@ template <class TransferFunction> void TransferStringAt(TransferFunction& transf
             *slot = ScriptingStringNewWithLength(value.c_str(), value.size());
 }
 
+// An array of values (one-dimensional): stored as a "vector" of its elements; read into a new array.
+template <class T, class TransferFunction>
+void TransferArrayAt(TransferFunction& transfer, void* address, const char* name, Korlex::Class* elementClass)
+{
+    auto** slot = static_cast<Korlex::Array**>(address);
+    dynamic_array<T> values(kMemTempAlloc);
+    if constexpr (!TransferFunction::IsReading())
+    {
+        const int length = *slot != nullptr ? ScriptingArrayLength(*slot) : 0;
+        values.resize_initialized(static_cast<size_t>(length));
+        for (int i = 0; i < length; ++i)
+        {
+            if constexpr (std::is_same_v<T, core::string>)
+                values[i] = ScriptingStringToCoreString(ScriptingArrayGetString(*slot, i));
+            else
+                std::memcpy(&values[i], ScriptingArrayElementAddress(*slot, i, sizeof(T)), sizeof(T));
+        }
+    }
+    transfer.Transfer(values, name);
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (!transfer.DidReadLastField())
+            return;
+        Korlex::Array* array = ScriptingArrayNew(elementClass, static_cast<int64_t>(values.size()));
+        for (size_t i = 0; array != nullptr && i < values.size(); ++i)
+        {
+            if constexpr (std::is_same_v<T, core::string>)
+                ScriptingArraySetString(array, static_cast<int>(i),
+                                        ScriptingStringNewWithLength(values[i].c_str(), values[i].size()));
+            else
+                std::memcpy(ScriptingArrayElementAddress(array, static_cast<int>(i), sizeof(T)), &values[i], sizeof(T));
+        }
+        *slot = array;
+    }
+}
+
+template <class TransferFunction> void TransferArrayField(TransferFunction& transfer, void* address, const char* name,
+                                                          Korlex::Class* elementClass)
+{
+    switch (elementClass->elementType)
+    {
+        case Korlex::kElementI4: TransferArrayAt<int32_t>(transfer, address, name, elementClass); break;
+        case Korlex::kElementR4: TransferArrayAt<float>(transfer, address, name, elementClass); break;
+        case Korlex::kElementR8: TransferArrayAt<double>(transfer, address, name, elementClass); break;
+        case Korlex::kElementString: TransferArrayAt<core::string>(transfer, address, name, elementClass); break;
+        default: break;
+    }
+}
+
 // An engine object reference: stored as a PPtr of the referenced object's instance id.
 template <class TransferFunction>
 void TransferReferenceAt(TransferFunction& transfer, void* address, const Korlex::FieldInfo& field)
@@ -114,6 +164,10 @@ template <class TransferFunction> void TransferScriptFields(TransferFunction& tr
                 case Korlex::kElementClass:
                     if (IsEngineObjectClass(field.type))
                         TransferReferenceAt(transfer, address, field);
+                    break;
+                case Korlex::kElementSzArray:
+                    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+                        TransferArrayField(transfer, address, field.name, field.type->elementClass);
                     break;
                 default: break;
             }

@@ -3,6 +3,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "BridgeTestScripts/BridgeTestScripts.gen.h"
+#include "Platform/Korlex/Corlib.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -123,6 +124,14 @@ TEST_F(ScriptAssets, AScriptComponentStoresItsScriptAndTheSerializableFields)
     FieldAt<int32_t>(instance, "hidden") = 11;
     FieldAt<double>(instance, "kept") = 0.125;
     FieldAt<int32_t>(instance, "skipped") = 12;
+    Korlex::Array* scores = ScriptingArrayNew(&Korlex::gInt32Class, 3);
+    for (int i = 0; i < 3; ++i)
+        *static_cast<int32_t*>(ScriptingArrayElementAddress(scores, i, 4)) = (i + 1) * -100;
+    FieldAt<Korlex::Array*>(instance, "scores") = scores;
+    Korlex::Array* directions = ScriptingArrayNew(&Korlex::gStringClass, 2);
+    ScriptingArraySetString(directions, 0, ScriptingStringNew("north"));
+    ScriptingArraySetString(directions, 1, ScriptingStringNew(""));
+    FieldAt<Korlex::Array*>(instance, "names") = directions;
 
     TypeTree tree;
     GenerateTypeTree(*source, tree);
@@ -131,7 +140,8 @@ TEST_F(ScriptAssets, AScriptComponentStoresItsScriptAndTheSerializableFields)
         if (node.depth == 1)
             names.push_back(tree.GetName(node));
     EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_Enabled", "m_Script", "m_Name", "speed", "count",
-                                               "label", "flag", "total", "kept", "target", "buddy"}));
+                                               "label", "flag", "total", "kept", "target", "buddy", "scores",
+                                               "names"}));
 
     auto* copy = NewTestObject<MonoBehaviour>();
     ASSERT_TRUE(CopySerialized(*source, *copy));
@@ -148,6 +158,16 @@ TEST_F(ScriptAssets, AScriptComponentStoresItsScriptAndTheSerializableFields)
     EXPECT_EQ(FieldAt<double>(copied, "kept"), 0.125);
     EXPECT_EQ(FieldAt<int32_t>(copied, "hidden"), 0) << "private fields without SerializeField stay out";
     EXPECT_EQ(FieldAt<int32_t>(copied, "skipped"), 0) << "non-serialized fields stay out";
+    Korlex::Array* copiedScores = FieldAt<Korlex::Array*>(copied, "scores");
+    ASSERT_NE(copiedScores, nullptr);
+    ASSERT_NE(copiedScores, scores);
+    ASSERT_EQ(ScriptingArrayLength(copiedScores), 3);
+    EXPECT_EQ(*static_cast<int32_t*>(ScriptingArrayElementAddress(copiedScores, 2, 4)), -300);
+    Korlex::Array* copiedNames = FieldAt<Korlex::Array*>(copied, "names");
+    ASSERT_NE(copiedNames, nullptr);
+    ASSERT_EQ(ScriptingArrayLength(copiedNames), 2);
+    EXPECT_EQ(ScriptingStringToCoreString(ScriptingArrayGetString(copiedNames, 0)), "north");
+    EXPECT_EQ(ScriptingStringToCoreString(ScriptingArrayGetString(copiedNames, 1)), "");
 
     DestroyObjectImmediate(copy);
     DestroyObjectImmediate(source);
