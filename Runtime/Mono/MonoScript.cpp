@@ -10,9 +10,9 @@
 
 namespace
 {
-dynamic_array<int>& ScriptList()
+std::vector<int>& ScriptList()
 {
-    static dynamic_array<int> scripts;
+    static std::vector<int> scripts;
     return scripts;
 }
 
@@ -137,7 +137,7 @@ MonoScript* CreateMonoScriptForClass(ScriptingClass* klass)
 
 void AddScriptToScriptList(int instanceID)
 {
-    dynamic_array<int>& scripts = ScriptList();
+    std::vector<int>& scripts = ScriptList();
     auto place = std::lower_bound(scripts.begin(), scripts.end(), instanceID);
     if (place == scripts.end() || *place != instanceID)
         scripts.insert(place, instanceID);
@@ -145,13 +145,13 @@ void AddScriptToScriptList(int instanceID)
 
 void RemoveScriptFromScriptList(int instanceID)
 {
-    dynamic_array<int>& scripts = ScriptList();
+    std::vector<int>& scripts = ScriptList();
     auto place = std::lower_bound(scripts.begin(), scripts.end(), instanceID);
     if (place != scripts.end() && *place == instanceID)
         scripts.erase(place);
 }
 
-const dynamic_array<int>& GetScriptList()
+const std::vector<int>& GetScriptList()
 {
     return ScriptList();
 }

@@ -7,6 +7,7 @@
 // (int), "m_PropertiesHash" (Hash128), "m_ClassName", "m_Namespace", "m_AssemblyName" (strings, each
 // aligned), "m_IsEditorScript" (bool). A nested class's name is its enclosing classes' names and its own
 // joined with "/".
+#include <vector>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/TextAsset.h"
@@ -68,6 +69,6 @@ MonoScript* CreateMonoScriptForClass(ScriptingClass* klass);
 // skipped.
 void AddScriptToScriptList(int instanceID);
 void RemoveScriptFromScriptList(int instanceID);
-const dynamic_array<int>& GetScriptList();
+const std::vector<int>& GetScriptList();
 MonoScript* FindMonoScriptForClass(ScriptingClass* klass);
 MonoScript* FindMonoScriptByName(const char* name);
