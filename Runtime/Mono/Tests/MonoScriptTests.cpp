@@ -5,6 +5,7 @@
 #include "BridgeTestScripts/BridgeTestScripts.gen.h"
 #include "Platform/Korlex/Corlib.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/Loading/UnloadUnusedAssets.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -202,6 +203,32 @@ TEST_F(ScriptAssets, ReferencesToEngineObjectsAndScriptsAreStoredAsObjectReferen
     DestroyObjectImmediate(later);
     DestroyObjectImmediate(copy);
     DestroyObjectImmediate(source);
+    DestroyObjectImmediate(script);
+}
+
+TEST_F(ScriptAssets, UnloadingKeepsAnObjectThatOnlyAScriptFieldReferences)
+{
+    MonoScript* script = CreateMonoScriptForClass(FieldScript::StaticClass());
+    script->SetHideFlags(kHideFlagDontUnloadUnusedAsset);
+    GameObject* gameObject = NewGameObject("Holder");
+    auto* holder = NewTestObject<MonoBehaviour>();
+    holder->SetScript(script->GetInstanceID());
+    gameObject->AddComponentInternal(holder);
+    // Two free-standing script objects: one held by the component's field, one held by nothing.
+    auto* kept = NewTestObject<MonoBehaviour>();
+    kept->SetScript(script->GetInstanceID());
+    auto* dropped = NewTestObject<MonoBehaviour>();
+    dropped->SetScript(script->GetInstanceID());
+    FieldAt<Korlex::Object*>(holder->GetInstance(), "buddy") = kept->GetInstance();
+    const int keptID = kept->GetInstanceID();
+    const int droppedID = dropped->GetInstanceID();
+
+    GenericSlowGarbageCollector(false).Run();
+    EXPECT_EQ(Object::IDToPointer(keptID), kept);
+    EXPECT_EQ(Object::IDToPointer(droppedID), nullptr);
+
+    DestroyObjectImmediate(kept);
+    DestroyObjectImmediate(gameObject);
     DestroyObjectImmediate(script);
 }
 
