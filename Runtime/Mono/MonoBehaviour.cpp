@@ -67,16 +67,15 @@ void DeliverMessageToScript(Component* receiver, int messageIndex, MessageData& 
     if (HasMessageList() && messageIndex >= 0 && static_cast<size_t>(messageIndex) < GetMessageList().size() &&
         GetMessageList()[messageIndex]->IsSentOnlyToEnabled() && !behaviour->GetEnabled())
         return;
-    if (method->ParameterCount() == 0)
-    {
-        behaviour->CallMethod(method);
-        return;
-    }
     ManagedMethodCall call(behaviour->GetInstance(), method);
     call.SetContextInstanceID(behaviour->GetInstanceID());
-    AddMessageArgument(call, data);
+    if (method->ParameterCount() == 1)
+        AddMessageArgument(call, data);
     Korlex::Exception* exception = nullptr;
-    call.Invoke(&exception);
+    // A message method may be a coroutine.
+    Korlex::Object* result = call.Invoke(&exception);
+    if (exception == nullptr)
+        StartCoroutineIfEnumerator(*behaviour, result, method->name);
 }
 
 bool ScriptHandlesMessage(Component* receiver, int messageIndex)

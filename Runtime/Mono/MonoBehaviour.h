@@ -92,7 +92,7 @@ class MonoBehaviour : public Behaviour
     bool CallMethodByName(const char* name);
     // The running coroutines of this component (Coroutine.h).
     std::vector<Coroutine*>& GetCoroutines() { return m_Coroutines; }
-    // The script methods called on this component so far (life cycle, updates, messages).
+    // The life-cycle and update methods called on this component so far.
     uint32_t GetScriptCallCount() const { return m_ScriptCallCount; }
 
   private:
