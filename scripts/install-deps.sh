@@ -24,6 +24,8 @@ packages=(
     libfontconfig-dev fonts-dejavu-core
     # the managed object runtime's collector
     libgc-dev
+    # the scripting bridge's method-name hash
+    libxxhash-dev
     # reference of the image resampler tests
     libstb-dev
     # physics: 2D world, polygon clipping and tessellation; the 3D kit

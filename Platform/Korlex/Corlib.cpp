@@ -100,6 +100,36 @@ KORLEX_CORLIB_EXCEPTION(gTypeInitializationExceptionClass, "TypeInitializationEx
 KORLEX_CORLIB_EXCEPTION(gSynchronizationLockExceptionClass, "SynchronizationLockException", &gSystemExceptionClass,
                         Exception);
 
+// System.Collections.IEnumerator: the interface of iterators (script coroutines are enumerators). Its
+// methods have no body: calls go to the implementing class's methods of the same names.
+namespace
+{
+extern const MethodInfo kIEnumeratorMethods[];
+} // namespace
+Class gIEnumeratorClass{.name = "IEnumerator",
+                        .nameSpace = "System.Collections",
+                        .image = nullptr,
+                        .parent = nullptr,
+                        .declaringClass = nullptr,
+                        .flags = kPublicClass | kTypeInterface | kTypeAbstract,
+                        .elementType = kElementClass,
+                        .isValueType = false,
+                        .isEnum = false,
+                        .containsReferences = true,
+                        .instanceSize = kObjectHeaderSize,
+                        .methods = std::span<const MethodInfo>(kIEnumeratorMethods, 3)};
+namespace
+{
+constexpr uint16_t kInterfaceMethodFlags = kMethodPublic | kMethodVirtual | kMethodAbstract;
+const MethodInfo kIEnumeratorMethods[] = {
+    {.name = "MoveNext", .declaringClass = &gIEnumeratorClass, .flags = kInterfaceMethodFlags,
+     .returnType = &gBooleanClass},
+    {.name = "get_Current", .declaringClass = &gIEnumeratorClass, .flags = kInterfaceMethodFlags,
+     .returnType = &gObjectClass},
+    {.name = "Reset", .declaringClass = &gIEnumeratorClass, .flags = kInterfaceMethodFlags, .returnType = nullptr},
+};
+} // namespace
+
 #undef KORLEX_CORLIB_EXCEPTION
 #undef KORLEX_CORLIB_PRIMITIVE
 #undef KORLEX_CORLIB_REF
@@ -117,7 +147,7 @@ Class* const kCorlibClasses[] = {
     &gInvalidOperationExceptionClass, &gMemberAccessExceptionClass, &gMissingMemberExceptionClass,
     &gMissingMethodExceptionClass, &gArrayTypeMismatchExceptionClass, &gFormatExceptionClass,
     &gNotSupportedExceptionClass, &gOutOfMemoryExceptionClass, &gTypeInitializationExceptionClass,
-    &gSynchronizationLockExceptionClass,
+    &gSynchronizationLockExceptionClass, &gIEnumeratorClass,
 };
 } // namespace
 

@@ -7,6 +7,8 @@
 namespace Korlex
 {
 extern Class gObjectClass;
+// System.Collections.IEnumerator.
+extern Class gIEnumeratorClass;
 extern Class gValueTypeClass;
 extern Class gEnumClass;
 extern Class gStringClass;

@@ -14,11 +14,27 @@ const ManagedClassSet kManagedClassSets[] = {
     {&RegisterManagedClasses_VelmoEngineCore, &RegisterInternalCalls_VelmoEngineCore,
      &GetManagedWrapperSignatures_VelmoEngineCore},
 };
+
+// The game's sets, after the engine's.
+std::vector<ManagedClassSet>& GameClassSets()
+{
+    static std::vector<ManagedClassSet> sets;
+    return sets;
+}
 } // namespace
+
+bool AddGameClassSet(bool (*registerClasses)(), void (*registerInternalCalls)(),
+                     std::span<const char* const> (*wrapperSignatures)())
+{
+    GameClassSets().push_back(ManagedClassSet{registerClasses, registerInternalCalls, wrapperSignatures});
+    return true;
+}
 
 void RegisterAllInternalCalls()
 {
     for (const ManagedClassSet& set : kManagedClassSets)
+        set.registerInternalCalls();
+    for (const ManagedClassSet& set : GameClassSets())
         set.registerInternalCalls();
 }
 
@@ -26,6 +42,8 @@ bool RegisterAllManagedClasses()
 {
     bool ok = true;
     for (const ManagedClassSet& set : kManagedClassSets)
+        ok = set.registerClasses() && ok;
+    for (const ManagedClassSet& set : GameClassSets())
         ok = set.registerClasses() && ok;
     return ok;
 }

@@ -13,3 +13,7 @@ void RegisterAllInternalCalls();
 bool RegisterAllManagedClasses();
 // The full signature of every generated internal-call wrapper, in set order.
 std::vector<const char*> GetAllManagedWrapperSignatures();
+// Adds a generated set of the game's script classes (compiled into the player) to the lists above; called
+// by the game's static initialisation, before the runtime starts. Returns true.
+bool AddGameClassSet(bool (*registerClasses)(), void (*registerInternalCalls)(),
+                     std::span<const char* const> (*wrapperSignatures)());

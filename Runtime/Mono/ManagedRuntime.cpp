@@ -1,10 +1,5 @@
 #include "Runtime/Mono/ManagedRuntime.h"
-#include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Platform/Korlex/Heap.h"
-#include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/BaseClasses/Component.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogStackTrace.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
@@ -35,10 +30,9 @@ bool StartRuntime()
         ErrorString("The managed classes of the engine could not be registered");
         return false;
     }
-    SetScriptingClassForType(TypeOf<GameObject>(), VelmoEngine::GameObject::StaticClass());
-    SetScriptingClassForType(TypeOf<Component>(), VelmoEngine::Component::StaticClass());
-    SetScriptingClassForType(TypeOf<Behaviour>(), VelmoEngine::Behaviour::StaticClass());
+    RebuildScriptingClassTables();
     InstallManagedObjectBridge();
+    InstallUnhandledExceptionLogging();
     InstallScriptingSeams();
     SetStackTraceProvider(&ScriptingLogStackTraceProvider);
     return true;

@@ -208,3 +208,16 @@ void LogScriptingException(const Korlex::Exception* exception, int32_t contextIn
     record.notifyCallbacks = notifyCallbacks;
     LogRecordWithStackTrace(record);
 }
+
+namespace
+{
+void LogUnhandledScriptingException(Korlex::Exception* exception)
+{
+    LogScriptingException(exception, 0, nullptr, true);
+}
+} // namespace
+
+void InstallUnhandledExceptionLogging()
+{
+    Korlex::SetUnhandledExceptionHandler(&LogUnhandledScriptingException);
+}

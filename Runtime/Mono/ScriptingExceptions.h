@@ -67,3 +67,7 @@ void ScriptingObjectInitAndLog(Korlex::Object* object);
 // One log entry of the exception type (mode 0x20100) with the exception's text and stack trace.
 void LogScriptingException(const Korlex::Exception* exception, int32_t contextInstanceID, const char* prefix,
                            bool notifyCallbacks);
+
+// The engine's catcher of exceptions that escape a managed thread or a finaliser: one log entry of the
+// exception type with the exception's text and stack trace. Installing it again leaves one catcher.
+void InstallUnhandledExceptionLogging();

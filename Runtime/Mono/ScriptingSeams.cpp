@@ -4,6 +4,9 @@
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/GameObjectManagedEntryPoints.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -77,9 +80,77 @@ GameObjectScriptingInterface MakeGameObjectInterface()
     return hooks;
 }
 
+MonoScript* ScriptForClass(ScriptingClassPtr klass)
+{
+    return FindMonoScriptForClass(AsClass(klass));
+}
+
+MonoScript* ScriptByClassName(const char* name)
+{
+    return FindMonoScriptByName(name);
+}
+
+ScriptingClassPtr ScriptClass(MonoScript* script)
+{
+    return script != nullptr ? script->GetScriptClass() : nullptr;
+}
+
+int ScriptType(MonoScript* script)
+{
+    return script != nullptr ? script->GetScriptType() : kScriptCacheNotClassified;
+}
+
+bool IsEditorScript(MonoScript* script)
+{
+    return script != nullptr && script->IsEditorScript();
+}
+
+const char* ScriptClassName(MonoScript* script)
+{
+    return script != nullptr ? script->GetScriptClassName().c_str() : nullptr;
+}
+
+ScriptingClassPtr BehaviourScriptClass(Component* behaviour)
+{
+    auto* script = ObjectDynamicCast<MonoBehaviour>(behaviour);
+    return script != nullptr ? script->GetScriptClass() : nullptr;
+}
+
+ScriptingClassPtr BehaviourScriptClassConst(const Component& behaviour)
+{
+    const auto* script = ObjectDynamicCast<MonoBehaviour>(&behaviour);
+    return script != nullptr ? script->GetScriptClass() : nullptr;
+}
+
+// A component added for a class binds through the class's script asset when one is loaded.
+void SetBehaviourScript(Component* behaviour, MonoScript* script, ScriptingClassPtr klass)
+{
+    auto* component = ObjectDynamicCast<MonoBehaviour>(behaviour);
+    if (component == nullptr)
+        return;
+    if (script != nullptr)
+        component->SetScript(script->GetInstanceID());
+    else
+        component->SetScriptClass(AsClass(klass));
+}
+
+bool IsBeingDestroyed(const Component& behaviour)
+{
+    const auto* script = ObjectDynamicCast<MonoBehaviour>(&behaviour);
+    return script != nullptr && script->IsDestroying();
+}
+
 AddComponentScriptingInterface MakeAddComponentInterface()
 {
     AddComponentScriptingInterface hooks;
+    hooks.findScriptForClass = &ScriptForClass;
+    hooks.findScriptByClassName = &ScriptByClassName;
+    hooks.getScriptClass = &ScriptClass;
+    hooks.getScriptType = &ScriptType;
+    hooks.isEditorScript = &IsEditorScript;
+    hooks.getScriptClassName = &ScriptClassName;
+    hooks.getBehaviourScriptClass = &BehaviourScriptClass;
+    hooks.setBehaviourScript = &SetBehaviourScript;
     hooks.getClassName = &ClassName;
     hooks.getClassNamespace = &ClassNamespace;
     hooks.isSubclassOf = &IsStrictSubclassOf;
@@ -91,6 +162,8 @@ DestroyObjectScriptingInterface MakeDestroyInterface()
 {
     DestroyObjectScriptingInterface hooks;
     hooks.getScriptClassName = &ClassName;
+    hooks.isBeingDestroyed = &IsBeingDestroyed;
+    hooks.getScriptClass = &BehaviourScriptClassConst;
     return hooks;
 }
 

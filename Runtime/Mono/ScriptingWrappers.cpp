@@ -2,6 +2,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Platform/Korlex/GCHandle.h"
 #include "Platform/Korlex/Heap.h"
 #include "Runtime/BaseClasses/ManagedObjectHandle.h"
@@ -10,6 +11,7 @@
 #include "Runtime/BaseClasses/RuntimeTypeRecord.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Threads/Mutex.h"
 
 namespace
@@ -80,6 +82,39 @@ void SetScriptingClassForType(const RuntimeTypeRecord* type, Korlex::Class* klas
         ClassesByType()[type] = klass;
     else
         ClassesByType().erase(type);
+}
+
+Korlex::Class* FindModuleClass(const char* typeName, const char* moduleName)
+{
+    static const char* const kNamespaces[] = {
+        "VelmoEngine",         "VelmoEngine.Audio", "VelmoEngine.Playables", "VelmoEngine.Playables.Audio",
+        "VelmoEngine.V2D",     "VelmoEngine.AI",    "VelmoEngine.Profiling", "VelmoEngine.XR",
+        "VelmoEngine.Rendering", "VelmoEngine.Tilemaps", "VelmoEngine.Video"};
+    if (typeName == nullptr)
+        return nullptr;
+    const core::string assembly =
+        FormatString("VelmoEngine.%sModule.dll", moduleName != nullptr && moduleName[0] != '\0' ? moduleName : "Core");
+    for (const char* nameSpace : kNamespaces)
+        if (Korlex::Class* klass = ScriptingClassLookup(assembly.c_str(), nameSpace, typeName))
+            return klass;
+    return nullptr;
+}
+
+void RebuildScriptingClassTables()
+{
+    ClassesByType().clear();
+    const TypeRegistry& registry = GetTypeRegistry();
+    const RuntimeTypeRecord* root = TypeOf<Object>();
+    Korlex::Class* objectClass = VelmoEngine::Object::StaticClass();
+    for (uint32_t i = 0; i < registry.GetTypeCount(); ++i)
+    {
+        const RuntimeTypeRecord* type = registry.GetTypeByIndex(i);
+        if (type == nullptr || type == root || !type->IsDerivedFrom(root))
+            continue;
+        Korlex::Class* klass = FindModuleClass(type->className, type->module);
+        if (klass != nullptr && ScriptingClassIsSubclassOf(klass, objectClass))
+            ClassesByType()[type] = klass;
+    }
 }
 
 Korlex::Class* GetScriptingClassForType(const RuntimeTypeRecord* type)

@@ -31,6 +31,12 @@ template <class T> T& UnwrapScriptingObject(const Korlex::Object* wrapper)
     return *static_cast<T*>(native);
 }
 
+// The managed class of an engine type's own name in its module's assembly ("VelmoEngine.<Module>Module.dll"),
+// through the engine's namespaces in order; null when none.
+Korlex::Class* FindModuleClass(const char* typeName, const char* moduleName);
+// Binds every engine type below Object to its own managed class (one deriving from VelmoEngine.Object);
+// types without one are left out (their wrappers take their nearest ancestor's class).
+void RebuildScriptingClassTables();
 // The managed class of an engine type (the scripting manager's class-per-type table).
 void SetScriptingClassForType(const RuntimeTypeRecord* type, Korlex::Class* klass);
 Korlex::Class* GetScriptingClassForType(const RuntimeTypeRecord* type);

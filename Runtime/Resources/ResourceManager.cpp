@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/PlaceholderClasses/MonoScript.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"

@@ -85,6 +85,22 @@ class BadDescriptions(unittest.TestCase):
         names = [line.split('"')[1] for line in source.splitlines() if "Korlex::AddInternalCall(" in line]
         self.assertEqual(names, ["Tests.alpha::C", "Tests.Zeta::B", "Tests.Zeta::A"])
 
+    def test_a_set_derives_from_a_referenced_set_without_generating_it(self):
+        texts = {
+            "Base.toml": '[class]\nname = "Base"\nnamespace = "Engine"\nparent = "System.Object"\n',
+            "Script.toml": '[class]\nname = "Script"\nnamespace = "Game"\nparent = "Base"\n'
+                           '[[field]]\nname = "other"\ntype = "Engine.Base"\n',
+        }
+        outputs = gen.generate(["Script.toml"], "Game", "Game.dll", [], "", "Game.gen.h", "GameBindings.gen.h",
+                               texts=texts, references=["Base.toml"], reference_headers=["Engine/Engine.gen.h"])
+        self.assertIn('#include "Engine/Engine.gen.h"', outputs["Game.gen.h"])
+        self.assertIn("class Script : public Engine::Base", outputs["Game.gen.h"])
+        self.assertNotIn("class Base :", outputs["Game.gen.h"])
+        self.assertIn("extern Korlex::Class gClass_Engine_Base;", outputs["source"])
+        self.assertNotIn("Korlex::Class gClass_Engine_Base{", outputs["source"])
+        with self.assertRaises(gen.DescriptionError):
+            gen.generate(["Script.toml"], "Game", "Game.dll", [], "", "Game.gen.h", "GameBindings.gen.h", texts=texts)
+
 
 if __name__ == "__main__":
     unittest.main()

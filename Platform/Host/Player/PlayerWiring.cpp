@@ -1,5 +1,7 @@
 #include "Platform/Host/Player/PlayerWiring.h"
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "PlatformDependent/rUdevoRuzuza/ScreenManagerIPhone.h"
 #include "PlatformDependent/rUdevoRuzuza/SensorBridges.h"
 #include "PlatformDependent/rUdevoRuzuza/TouchInput.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
@@ -23,9 +26,12 @@
 #include "Runtime/Logging/LogConsole.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Mono/ManagedRuntime.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/SceneManager/RuntimeScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Settings/PlatformFacts.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -114,6 +120,19 @@ void TakeRunReport()
             report.activeScene = active->GetName().c_str();
     }
     report.objectsAlive = GetObjectIDMap().GetCount();
+    GetObjectIDMap().ForEach([&report](int, Object* object) {
+        const MonoBehaviour* script = ObjectDynamicCast<MonoBehaviour>(object);
+        if (script == nullptr || script->GetInstance() == nullptr)
+            return;
+        const GameObject* gameObject = script->GetGameObjectPtr();
+        const Transform* transform = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
+        const float w = transform != nullptr ? std::fabs(transform->GetLocalRotation().w) : 1.0f;
+        const double degrees = 2.0 * std::acos(std::min(1.0f, w)) * 180.0 / 3.14159265358979323846;
+        report.scripts.push_back(FormatString("%s on '%s': %u script calls, local rotation %.1f degrees",
+                                              script->GetScriptFullClassName().c_str(), script->GetName(),
+                                              script->GetScriptCallCount(), degrees)
+                                     .c_str());
+    });
     report.frames = GetPlayerLoopStepCount();
     if (TimeManager* time = GetTimeManagerIfExists())
         report.gameTime = time->GetFrameTime();
@@ -285,5 +304,7 @@ void PrintRunReport(const RunReport& report, double seconds)
     const double perFrame = report.frames > 0 ? seconds * 1000.0 / report.frames : 0.0;
     std::printf("  time per frame: %.3f ms (%.3f s in all)\n", perFrame, seconds);
     std::printf("  errors logged: %d\n", report.errors);
+    for (const std::string& script : report.scripts)
+        std::printf("  script %s\n", script.c_str());
     std::fflush(stdout);
 }

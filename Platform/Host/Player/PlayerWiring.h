@@ -3,6 +3,7 @@
 // functions and the host's answers, the log file, and the run report that a batch run prints.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Frames of a batch run without -frames.
 inline constexpr uint64_t kDefaultBatchFrames = 300;
@@ -32,6 +33,9 @@ struct RunReport
     int fixedSteps = 0;
     double gameTime = 0.0;
     int errors = 0;
+    // One line per script component alive at the end: its class, its game object, the script methods
+    // called on it and the angle of its transform's local rotation.
+    std::vector<std::string> scripts;
 };
 // A new report; counts the errors logged from now on (after the runtime support is up).
 void StartRunReport();

@@ -5,7 +5,27 @@
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingComponentQueries.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+
+namespace
+{
+// One component of the asked type, as the query bodies fill their search; a null type raises
+// ArgumentException after the game object is unwrapped.
+VelmoEngine::Component* FindOneComponent(VelmoEngine::GameObject* self, Korlex::Type* type, bool recursive,
+                                         bool includeInactive, ComponentQueryDirection direction)
+{
+    ComponentQuery query;
+    query.gameObject = &UnwrapScriptingObject<GameObject>(self);
+    query.klass = type != nullptr ? ScriptingClassFromSystemType(type) : nullptr;
+    query.recursive = recursive;
+    query.single = true;
+    query.includeInactive = includeInactive;
+    query.direction = direction;
+    return static_cast<VelmoEngine::Component*>(ScriptingGetComponentsOfType(query, true));
+}
+} // namespace
 
 namespace VelmoEngineBindings
 {
@@ -61,5 +81,20 @@ VelmoEngine::GameObject* GameObject_FindGameObjectWithTag(Korlex::String* tag)
     const core::string name = ScriptingStringToCoreString(tag);
     const int tagIndex = TagFromNameOrRaise(tag != nullptr ? name.c_str() : nullptr);
     return static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(FindGameObjectWithTag(tagIndex)));
+}
+VelmoEngine::Component* GameObject_GetComponent(VelmoEngine::GameObject* self, Korlex::Type* type)
+{
+    return FindOneComponent(self, type, false, true, kComponentQueryDown);
+}
+
+VelmoEngine::Component* GameObject_GetComponentInChildren(VelmoEngine::GameObject* self, Korlex::Type* type,
+                                                          bool includeInactive)
+{
+    return FindOneComponent(self, type, true, includeInactive, kComponentQueryDown);
+}
+
+VelmoEngine::Component* GameObject_GetComponentInParent(VelmoEngine::GameObject* self, Korlex::Type* type)
+{
+    return FindOneComponent(self, type, true, false, kComponentQueryUp);
 }
 } // namespace VelmoEngineBindings

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <string>
+#include <thread>
 #include "Platform/Korlex/Boxing.h"
 #include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/Heap.h"
@@ -105,7 +106,18 @@ TEST(ManagedMethodCall, AThrownExceptionComesBackInTheSlotLoggedOnceAndNeverUnha
         EXPECT_EQ(log.Size(), 0u);
     }
     EXPECT_EQ(gUnhandled.load(), 0);
-    SetUnhandledExceptionHandler(nullptr);
+    InstallUnhandledExceptionLogging();
+}
+
+TEST(ManagedMethodCall, AnExceptionEscapingAManagedThreadIsLoggedOnce)
+{
+    InstallUnhandledExceptionLogging();
+    InstallUnhandledExceptionLogging();
+    LogCapture log;
+    std::thread thread = StartManagedThread([] { RaiseInvalidOperationException("escaped %d", 5); });
+    thread.join();
+    EXPECT_EQ(log.Count("System.InvalidOperationException: escaped 5"), 1);
+    EXPECT_EQ(log.CountType(kLogTypeException), 1);
 }
 
 TEST(ManagedMethodCall, TheConvertingInvocationBoxesValuesAndChecksTheCount)

@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -74,6 +75,33 @@ TEST_F(ScriptingWrappers, AnObjectHasOneWrapperOfTheNearestManagedClass)
     auto* component = static_cast<VelmoEngine::Component*>(transform);
     EXPECT_EQ(component->get_gameObject(), wrapper);
     EXPECT_EQ(ScriptingStringToCoreString(static_cast<VelmoEngine::Object*>(wrapper)->get_name()), "Player");
+}
+
+TEST_F(ScriptingWrappers, EngineTypesAreBoundToTheirOwnManagedClassesOnly)
+{
+    struct Case
+    {
+        const RuntimeTypeRecord* type;
+        Korlex::Class* klass;
+    };
+    const Case cases[] = {
+        {TypeOf<GameObject>(), VelmoEngine::GameObject::StaticClass()},
+        {TypeOf<Component>(), VelmoEngine::Component::StaticClass()},
+        {TypeOf<Behaviour>(), VelmoEngine::Behaviour::StaticClass()},
+        {TypeOf<MonoBehaviour>(), VelmoEngine::MonoBehaviour::StaticClass()},
+        {TypeOf<Transform>(), nullptr},
+        {TypeOf<Object>(), nullptr},
+    };
+    for (const Case& entry : cases)
+    {
+        SCOPED_TRACE(entry.type->className);
+        EXPECT_EQ(GetScriptingClassForType(entry.type), entry.klass);
+        if (entry.klass != nullptr)
+            EXPECT_EQ(GetEngineTypeForScriptingClass(entry.klass), entry.type);
+    }
+    EXPECT_EQ(FindModuleClass("GameObject", "Core"), VelmoEngine::GameObject::StaticClass());
+    EXPECT_EQ(FindModuleClass("GameObject", "Physics"), nullptr) << "a module assembly that is not there";
+    EXPECT_EQ(FindModuleClass("NoSuchClass", "Core"), nullptr);
 }
 
 TEST_F(ScriptingWrappers, BehavioursAndGameObjectsAnswerThroughTheirInternalCalls)

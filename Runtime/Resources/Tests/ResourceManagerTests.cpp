@@ -8,7 +8,7 @@
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/PlaceholderClasses/Font.h"
 #include "Runtime/PlaceholderClasses/Material.h"
-#include "Runtime/PlaceholderClasses/MonoScript.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/PlaceholderClasses/Texture2D.h"
 #include "Runtime/Resources/DefaultResourcesManager.h"
 #include "Runtime/Resources/ResourceManager.h"

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Utilities/BootSettingsStore.h"
 #include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
 
@@ -53,6 +54,27 @@ bool ReadPlayerDataDescription(const char* path, PlayerDataOptions& options, std
             valid = ParseWhole(value, 1, 1000, options.sceneRootCount);
         else if (key == "fixed-timestep")
             valid = ParseReal(value, 0.0001, 10.0, options.fixedDeltaTime);
+        else if (key == "script-object")
+            options.scriptObject = value;
+        else if (key == "script-class")
+            options.scriptClass = value;
+        else if (key == "script-assembly")
+            options.scriptAssembly = value;
+        else if (key == "script-field")
+        {
+            for (int index = 0; index < store.GetValueCount(key.c_str()); ++index)
+            {
+                const char* field = store.GetValue(key.c_str(), index);
+                DeclaredScriptField parsed;
+                core::string reason;
+                if (!ParseDeclaredScriptField(field, parsed, reason))
+                {
+                    error = std::string(path) + ": bad value \"" + field + "\" of \"script-field\": " + reason.c_str();
+                    return false;
+                }
+                options.scriptFields.push_back(field);
+            }
+        }
         else
         {
             error = std::string(path) + ": unknown key \"" + key + "\"";
@@ -63,6 +85,11 @@ bool ReadPlayerDataDescription(const char* path, PlayerDataOptions& options, std
             error = std::string(path) + ": bad value \"" + value + "\" of \"" + key + "\"";
             return false;
         }
+    }
+    if (!options.scriptObject.empty() && options.scriptClass.empty())
+    {
+        error = std::string(path) + ": \"script-object\" needs \"script-class\"";
+        return false;
     }
     return true;
 }

@@ -12,6 +12,8 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/PlaceholderClasses/GraphicsSettings.h"
 #include "Runtime/PlaceholderClasses/QualitySettings.h"
@@ -117,8 +119,21 @@ TextAsset* MakeTextAsset(PlayerDataFiles& files, const char* name, const char* t
     return asset;
 }
 
-// "globalgamemanagers.assets": its preload data lists the resource asset.
-TextAsset* AddManagerAssets(PlayerDataFiles& files, const PlayerDataOptions& options)
+// The script asset of the options' script component: "Namespace.Class" or "Class" in the assembly.
+MonoScript* MakeScriptAsset(PlayerDataFiles& files, const PlayerDataOptions& options)
+{
+    if (options.scriptObject.empty())
+        return nullptr;
+    const size_t dot = options.scriptClass.rfind('.');
+    const std::string nameSpace = dot == std::string::npos ? std::string() : options.scriptClass.substr(0, dot);
+    const std::string className = dot == std::string::npos ? options.scriptClass : options.scriptClass.substr(dot + 1);
+    MonoScript* script = files.Make<MonoScript>();
+    script->Init(className.c_str(), className.c_str(), nameSpace.c_str(), options.scriptAssembly.c_str(), false);
+    return script;
+}
+
+// "globalgamemanagers.assets": its preload data lists the resource asset and the script asset.
+TextAsset* AddManagerAssets(PlayerDataFiles& files, const PlayerDataOptions& options, MonoScript* script)
 {
     SerializedFileWriter& file = files.File(kGlobalGameManagersAssetsFile);
     TextAsset* greeting = MakeTextAsset(files, "Greeting", "hello from the player data");
@@ -126,10 +141,32 @@ TextAsset* AddManagerAssets(PlayerDataFiles& files, const PlayerDataOptions& opt
     {
         PreloadData* preload = files.Make<PreloadData>();
         preload->m_Assets.push_back(PPtr<Object>(greeting));
+        if (script != nullptr)
+            preload->m_Assets.push_back(PPtr<Object>(script));
         file.AddObject(*preload, 1);
     }
     file.AddObject(*greeting, 2);
+    if (script != nullptr)
+        file.AddObject(*script, 3);
     return greeting;
+}
+
+// The options' script component, its stored fields written from the declared list.
+MonoBehaviour* MakeScriptComponent(PlayerDataFiles& files, const PlayerDataOptions& options, MonoScript* script)
+{
+    std::vector<DeclaredScriptField> fields;
+    for (const std::string& text : options.scriptFields)
+    {
+        DeclaredScriptField field;
+        core::string error;
+        if (ParseDeclaredScriptField(text.c_str(), field, error))
+            fields.push_back(field);
+        else
+            ErrorString(FormatString("Script field \"%s\" left out: %s", text.c_str(), error.c_str()).c_str());
+    }
+    MonoBehaviour* component = files.Make<MonoBehaviour>();
+    component->SetScriptForWriting(script, std::move(fields));
+    return component;
 }
 
 GameManager* MakeManager(PlayerDataFiles& files, int slot, const PlayerDataOptions& options, TextAsset* resource)
@@ -205,7 +242,7 @@ void AddGlobalManagers(PlayerDataFiles& files, const PlayerDataOptions& options,
 
 // A game object with its transform (parented when given) and the caller's components.
 Transform* MakeSceneObject(PlayerDataFiles& files, SerializedFileWriter& file, const PlayerDataOptions& options,
-                           const std::string& name, Transform* parent)
+                           const std::string& name, Transform* parent, MonoScript* script)
 {
     GameObject* gameObject = files.Make<GameObject>();
     gameObject->SetName(name.c_str());
@@ -221,14 +258,20 @@ Transform* MakeSceneObject(PlayerDataFiles& files, SerializedFileWriter& file, c
         files.Keep(component);
         gameObject->AppendComponentLink(component);
     }
+    MonoBehaviour* scriptComponent =
+        script != nullptr && name == options.scriptObject ? MakeScriptComponent(files, options, script) : nullptr;
+    if (scriptComponent != nullptr)
+        gameObject->AppendComponentLink(scriptComponent);
     file.AddObject(*gameObject);
     file.AddObject(*transform);
     for (Component* component : added)
         file.AddObject(*component);
+    if (scriptComponent != nullptr)
+        file.AddObject(*scriptComponent);
     return transform;
 }
 
-void AddFirstScene(PlayerDataFiles& files, const PlayerDataOptions& options)
+void AddFirstScene(PlayerDataFiles& files, const PlayerDataOptions& options, MonoScript* script)
 {
     SerializedFileWriter& shared = files.File(kFirstSharedAssetsFile);
     PreloadData* preload = files.Make<PreloadData>();
@@ -250,8 +293,8 @@ void AddFirstScene(PlayerDataFiles& files, const PlayerDataOptions& options)
     SerializedFileWriter& level = files.File(kFirstLevelFile, levelOptions);
     for (int i = 0; i < options.sceneRootCount; ++i)
     {
-        Transform* root = MakeSceneObject(files, level, options, "Root" + std::to_string(i), nullptr);
-        MakeSceneObject(files, level, options, "Child" + std::to_string(i), root);
+        Transform* root = MakeSceneObject(files, level, options, "Root" + std::to_string(i), nullptr, script);
+        MakeSceneObject(files, level, options, "Child" + std::to_string(i), root, script);
     }
 }
 
@@ -289,9 +332,10 @@ using namespace PlayerDataWriterInternals;
 bool WritePlayerData(const char* folder, const PlayerDataOptions& options)
 {
     PlayerDataFiles files(folder);
-    TextAsset* resource = AddManagerAssets(files, options);
+    MonoScript* script = MakeScriptAsset(files, options);
+    TextAsset* resource = AddManagerAssets(files, options, script);
     AddGlobalManagers(files, options, resource);
-    AddFirstScene(files, options);
+    AddFirstScene(files, options, script);
     AddDefaultResources(files);
     return files.WriteAll() && WriteBootConfig(files.GetFolder());
 }

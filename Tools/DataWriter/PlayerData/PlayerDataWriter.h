@@ -28,6 +28,13 @@ struct PlayerDataOptions
     std::function<void(GameObject& gameObject, std::vector<Component*>& added)> addComponents;
     // The time manager's fixed step.
     float fixedDeltaTime = 0.02f;
+    // A script component on the scene object of this name (none when empty): its script asset names the
+    // class ("Namespace.Class" or "Class") in the assembly, and its stored fields are written from the
+    // declared list ("name:kind:value" each).
+    std::string scriptObject;
+    std::string scriptClass;
+    std::string scriptAssembly;
+    std::vector<std::string> scriptFields;
 
     // Failure knobs: a slot left out of "globalgamemanagers" (-1: none); a slot that holds a manager of
     // another class (-1: none); no preload data in "globalgamemanagers.assets"; no "level0".
@@ -37,7 +44,9 @@ struct PlayerDataOptions
     bool omitFirstScene = false;
 };
 
-// Reads a player data description: "key=value" lines as in "boot.config", with the keys "product-name", "company-name", "scene-roots" (1-1000) and "fixed-timestep" (0.0001-10).
+// Reads a player data description: "key=value" lines as in "boot.config", with the keys "product-name",
+// "company-name", "scene-roots" (1-1000), "fixed-timestep" (0.0001-10), and for a script component
+// "script-object", "script-class", "script-assembly" and "script-field" (repeatable, "name:kind:value").
 // Unknown keys and bad values are refused with a message naming the file and the key.
 bool ReadPlayerDataDescription(const char* path, PlayerDataOptions& options, std::string& error);
 

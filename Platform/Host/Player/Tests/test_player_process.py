@@ -33,6 +33,28 @@ class PlayerProcess(unittest.TestCase):
         self.assertEqual(1, len(frames), result.stdout)
         self.assertGreaterEqual(int(frames[0].split()[1].rstrip(",")), 60)
 
+    def test_demo_script_component_runs_with_its_stored_fields(self):
+        result = run("-batchmode", "-frames", "60", DEMO)
+        self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+        out = result.stdout
+        prefix = "Spinner 'turntable' on 'Root0': "
+        awake = out.find(prefix + "Awake (speed 45 degrees per second)")
+        start = out.find(prefix + "Start")
+        update = out.find(prefix + "Update, frame 1,")
+        self.assertTrue(0 <= awake < start < update, out)
+        destroyed = [line for line in out.splitlines() if line.startswith(prefix + "OnDestroy after ")]
+        self.assertEqual(1, len(destroyed), out)
+        turned = float(destroyed[0].split("turned ")[1].split()[0])
+        self.assertGreater(turned, 0.0)
+        # The report reads the transform the script turned: the angle of its rotation about the up axis.
+        expected = turned % 360.0
+        expected = 360.0 - expected if expected > 180.0 else expected
+        report = [line.strip() for line in out.splitlines() if line.strip().startswith("script VelmoDemo.Spinner")]
+        self.assertEqual(1, len(report), out)
+        self.assertIn("on 'Root0'", report[0])
+        angle = float(report[0].split("local rotation ")[1].split()[0])
+        self.assertAlmostEqual(expected, angle, delta=0.11)
+
     def test_log_file_receives_the_log(self):
         with tempfile.TemporaryDirectory() as folder:
             log = os.path.join(folder, "player.log")

@@ -1,0 +1,478 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+#include <cstring>
+#include <utility>
+#include "Platform/Korlex/Invoke.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageDescriptor.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RuntimeTypeRecord.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptFieldTransfer.h"
+#include "Runtime/Mono/ScriptMessages.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+namespace
+{
+// The delayed start runs in the first delayed-call pass of the fixed-step, frame or start-up masks.
+constexpr uint32_t kDelayedStartMode = kDelayedCallFixedStep | kDelayedCallFrame | kDelayedCallStartup;
+constexpr float kDelayedStartDelay = -10.0f;
+
+// The behaviour of the id is still this one and its instance still belongs to it: nothing it called
+// destroyed it.
+bool StillAlive(int instanceID, const MonoBehaviour* behaviour)
+{
+    return Object::IDToPointer(instanceID) == behaviour && behaviour->IsInstanceAlive();
+}
+
+bool IsActiveGameObject(const MonoBehaviour& behaviour)
+{
+    const GameObject* gameObject = behaviour.GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->IsActiveInHierarchy();
+}
+
+// The message's value as the script method's argument.
+void AddMessageArgument(ManagedMethodCall& call, const MessageData& data)
+{
+    const RuntimeTypeRecord* type = data.type;
+    if (type == nullptr)
+    {
+        call.AddObject(nullptr);
+        return;
+    }
+    if (std::strcmp(type->className, "int") == 0)
+        call.AddInt(static_cast<int32_t>(data.GetInt()));
+    else if (std::strcmp(type->className, "float") == 0)
+        call.AddFloat(data.GetFloat());
+    else if (std::strcmp(type->className, "bool") == 0)
+        call.AddBoolean(data.GetBool());
+    else
+        call.AddObject(GetOrCreateScriptingWrapper(data.GetPointer<Object>()));
+}
+
+// The class fallback: an engine message calls the script method of the message's slot.
+void DeliverMessageToScript(Component* receiver, int messageIndex, MessageData& data)
+{
+    auto* behaviour = static_cast<MonoBehaviour*>(receiver);
+    const ScriptingMethod* method = behaviour->GetMethod(ScriptMethodSlotForMessage(messageIndex));
+    if (method == nullptr || !behaviour->IsInstanceAlive())
+        return;
+    if (HasMessageList() && messageIndex >= 0 && static_cast<size_t>(messageIndex) < GetMessageList().size() &&
+        GetMessageList()[messageIndex]->IsSentOnlyToEnabled() && !behaviour->GetEnabled())
+        return;
+    ManagedMethodCall call(behaviour->GetInstance(), method);
+    call.SetContextInstanceID(behaviour->GetInstanceID());
+    if (method->ParameterCount() == 1)
+        AddMessageArgument(call, data);
+    Korlex::Exception* exception = nullptr;
+    // A message method may be a coroutine.
+    Korlex::Object* result = call.Invoke(&exception);
+    if (exception == nullptr)
+        StartCoroutineIfEnumerator(*behaviour, result, method->name);
+}
+
+bool ScriptHandlesMessage(Component* receiver, int messageIndex)
+{
+    return static_cast<MonoBehaviour*>(receiver)->GetMethod(ScriptMethodSlotForMessage(messageIndex)) != nullptr;
+}
+} // namespace
+
+MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
+{
+}
+
+MonoBehaviour::~MonoBehaviour()
+{
+    if (m_ScriptCache != nullptr)
+        m_ScriptCache->Release();
+}
+
+template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    PPtr<MonoScript> script = m_Script;
+    transfer.Transfer(script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Align();
+    if constexpr (TransferFunction::IsReading())
+        if (script.GetInstanceID() != m_Script.GetInstanceID())
+            SetScript(script.GetInstanceID());
+    if constexpr (!TransferFunction::IsReading())
+        if (GetInstance() == nullptr)
+            TransferDeclaredScriptFields(transfer, m_DeclaredFields);
+    TransferScriptFields(transfer, GetInstance());
+}
+
+VELMO_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
+
+void MonoBehaviour::InitializeClass()
+{
+    GetMessageHandler().RegisterFallback(GetTypeStatic(), &DeliverMessageToScript, &ScriptHandlesMessage);
+}
+
+const char* MonoBehaviour::GetName() const
+{
+    return GetGameObjectPtr() != nullptr ? Behaviour::GetName() : m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (GetGameObjectPtr() != nullptr)
+        Behaviour::SetName(name);
+    else
+        m_Name = name != nullptr ? name : "";
+}
+
+Korlex::Object* MonoBehaviour::GetInstance() const
+{
+    return static_cast<Korlex::Object*>(GetCachedManagedObject());
+}
+
+bool MonoBehaviour::IsInstanceAlive() const
+{
+    Korlex::Object* instance = GetInstance();
+    return instance != nullptr && ScriptingObjectGetNativePtr(instance) == this;
+}
+
+ScriptingClass* MonoBehaviour::GetScriptClass() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->klass : nullptr;
+}
+
+int MonoBehaviour::GetScriptType() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->scriptType : kScriptCacheNotClassified;
+}
+
+core::string MonoBehaviour::GetScriptFullClassName() const
+{
+    ScriptingClass* klass = GetScriptClass();
+    if (klass == nullptr)
+        return core::string();
+    const char* nameSpace = ScriptingClassGetNamespace(klass);
+    if (nameSpace == nullptr || nameSpace[0] == '\0')
+        return ScriptingClassGetName(klass);
+    return FormatString("%s.%s", nameSpace, ScriptingClassGetName(klass));
+}
+
+const ScriptingMethod* MonoBehaviour::GetMethod(int slot) const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->GetMethod(slot) : nullptr;
+}
+
+bool MonoBehaviour::HasStartMethod() const
+{
+    return GetMethod(kScriptMethodCoroutineStart) != nullptr || GetMethod(kScriptMethodCoroutineMain) != nullptr;
+}
+
+void MonoBehaviour::SetScriptClass(ScriptingClass* klass, Korlex::Object* instance)
+{
+    const bool wasAdded = IsAdded();
+    if (wasAdded)
+        RemoveFromManager();
+    Bind(klass, instance);
+    if (wasAdded && Object::IDToPointer(GetInstanceID()) == this)
+        AddToManager();
+}
+
+MonoScript* MonoBehaviour::GetScript() const
+{
+    // A loading thread takes the script only from what is loaded or being loaded, never starting a load.
+    return ObjectDynamicCast<MonoScript>(Object::IDToPointerForLoad(m_Script.GetInstanceID(), !CurrentThread::IsMainThread()));
+}
+
+void MonoBehaviour::SetScriptForWriting(MonoScript* script, std::vector<DeclaredScriptField> fields)
+{
+    m_Script = PPtr<MonoScript>(script);
+    m_DeclaredFields = std::move(fields);
+}
+
+void MonoBehaviour::SetScript(int scriptInstanceID)
+{
+    m_Script.SetInstanceID(scriptInstanceID);
+    MonoScript* script = GetScript();
+    // A script read in the same load may not be awake yet: bind it now.
+    if (script != nullptr && script->GetScriptCache() == nullptr)
+        script->Rebuild();
+    SetScriptClass(script != nullptr ? script->GetScriptClass() : nullptr);
+}
+
+void MonoBehaviour::Unbind()
+{
+    if (GetCachedManagedObject() != nullptr)
+        SetManagedWrapper(nullptr);
+    if (m_ScriptCache != nullptr)
+    {
+        MonoScriptCache* cache = m_ScriptCache;
+        m_ScriptCache = nullptr;
+        cache->Release();
+    }
+}
+
+void MonoBehaviour::Bind(ScriptingClass* klass, Korlex::Object* instance)
+{
+    Unbind();
+    if (klass == nullptr)
+        return;
+    MonoScript* script = GetScript();
+    m_ScriptCache = AcquireMonoScriptCache(klass, script != nullptr ? script->GetExecutionOrder() : 0);
+    m_ScriptCache->Retain();
+    if (!IsValidScriptType(m_ScriptCache->scriptType))
+    {
+        if (IsInPlayMode())
+            WarningStringObject(FormatScriptTypeError(m_ScriptCache->scriptType, GetScriptFullClassName().c_str()).c_str(),
+                                GetInstanceID());
+        return;
+    }
+    // Loading reads script components on the loading thread, which then runs managed code.
+    ManagedThreadAttachScope attach;
+    Korlex::Object* bound = nullptr;
+    if (instance != nullptr)
+        bound = ConnectScriptingWrapper(instance, this);
+    else
+    {
+        Korlex::Exception* exception = nullptr;
+        bound = ScriptingObjectNewConnectAndInit(klass, this, &exception);
+        if (exception != nullptr)
+            LogScriptingException(exception, GetInstanceID(), nullptr, true);
+    }
+    if (bound == nullptr && IsInPlayMode())
+        WarningStringObject(
+            FormatString("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str()).c_str(),
+            GetInstanceID());
+}
+
+bool MonoBehaviour::CallMethod(const ScriptingMethod* method)
+{
+    // The message methods take no arguments: the runtime's invocation directly, the exception logged
+    // with this behaviour as its context.
+    ++m_ScriptCallCount;
+    Korlex::Exception* exception = nullptr;
+    Korlex::InvokeMethod(method, GetInstance(), nullptr, &exception);
+    if (exception == nullptr)
+        return true;
+    LogScriptingException(exception, GetInstanceID(), nullptr, true);
+    return false;
+}
+
+bool MonoBehaviour::CallMethodByName(const char* name)
+{
+    const ScriptingMethod* method = ScriptingClassFindMethod(GetScriptClass(), name, 0, 0);
+    if (method == nullptr || GetInstance() == nullptr)
+        return false;
+    CallMethod(method);
+    return true;
+}
+
+void MonoBehaviour::CallAwake()
+{
+    m_DidAwake = true;
+    const int id = GetInstanceID();
+    if (const ScriptingMethod* internalAwake = GetMethod(kScriptMethodInternalAwake))
+    {
+        CallMethod(internalAwake);
+        if (!StillAlive(id, this))
+            return;
+    }
+    const ScriptingMethod* awake = GetMethod(kScriptMethodAwake);
+    if (awake != nullptr && !CallMethod(awake) && StillAlive(id, this))
+        SetEnabled(false);
+}
+
+void MonoBehaviour::EnsureStarted()
+{
+    if (m_DidStart)
+        return;
+    m_DidStart = true;
+    const int id = GetInstanceID();
+    // Main, then Start; either may be a coroutine.
+    if (const ScriptingMethod* main = GetMethod(kScriptMethodCoroutineMain))
+    {
+        ++m_ScriptCallCount;
+        StartCoroutineIfEnumerator(*this, CallMethodOrCoroutine(*this, main, nullptr), "Main");
+        if (!StillAlive(id, this))
+            return;
+    }
+    if (const ScriptingMethod* start = GetMethod(kScriptMethodCoroutineStart))
+    {
+        ++m_ScriptCallCount;
+        StartCoroutineIfEnumerator(*this, CallMethodOrCoroutine(*this, start, nullptr), "Start");
+    }
+}
+
+int MonoBehaviour::DelayedStart(Object* object, void*)
+{
+    auto* behaviour = static_cast<MonoBehaviour*>(object);
+    if (behaviour->IsInstanceAlive())
+        behaviour->EnsureStarted();
+    return 1;
+}
+
+void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    if (GetInstance() == nullptr)
+    {
+        Behaviour::AwakeFromLoad(mode);
+        return;
+    }
+    const bool active = IsActiveGameObject(*this);
+    if (GetEnabled() && active)
+    {
+        // Joining the managers runs Awake and OnEnable.
+        Behaviour::AwakeFromLoad(mode);
+        return;
+    }
+    const int id = GetInstanceID();
+    const bool wasAwake = m_DidAwake;
+    const bool scriptObject = GetScriptType() == kScriptCacheScriptableObject;
+    if (!m_DidAwake && (active || scriptObject))
+    {
+        CallAwake();
+        if (!StillAlive(id, this))
+            return;
+    }
+    if (scriptObject && !wasAwake)
+    {
+        if (const ScriptingMethod* onEnable = GetMethod(kScriptMethodOnEnable))
+        {
+            CallMethod(onEnable);
+            if (!StillAlive(id, this))
+                return;
+        }
+    }
+    Behaviour::AwakeFromLoad(mode);
+}
+
+void MonoBehaviour::AddToManager()
+{
+    if (GetInstance() == nullptr)
+        return;
+    const int id = GetInstanceID();
+    if (HasStartMethod())
+        if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+            delayed->CallDelayed(&DelayedStart, id, nullptr, nullptr, kDelayedStartMode, kDelayedStartDelay, 0.0f);
+    const int order = m_ScriptCache->executionOrder;
+    if (GetMethod(kScriptMethodUpdate) != nullptr)
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (GetMethod(kScriptMethodFixedUpdate) != nullptr)
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (GetMethod(kScriptMethodLateUpdate) != nullptr)
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (!m_DidAwake)
+    {
+        CallAwake();
+        if (!StillAlive(id, this) || !GetEnabled())
+            return;
+    }
+    if (const ScriptingMethod* onEnable = GetMethod(kScriptMethodOnEnable))
+    {
+        if (IsActiveGameObject(*this))
+            CallMethod(onEnable);
+    }
+}
+
+void MonoBehaviour::RemoveFromManager()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+    if (GetInstance() == nullptr)
+        return;
+    const int id = GetInstanceID();
+    if (IsInstanceAlive() && m_DidAwake)
+    {
+        if (const ScriptingMethod* onDisable = GetMethod(kScriptMethodOnDisable))
+            CallMethod(onDisable);
+        if (!StillAlive(id, this))
+            return;
+        if (const ScriptingMethod* onDisableInternal = GetMethod(kScriptMethodOnDisableInternal))
+            CallMethod(onDisableInternal);
+    }
+    if (StillAlive(id, this) && HasStartMethod())
+        if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+            delayed->CancelCallDelayed(id, &DelayedStart, nullptr, nullptr);
+}
+
+void MonoBehaviour::Deactivate(DeactivateOperation mode)
+{
+    StopAllCoroutines(*this);
+    Behaviour::Deactivate(mode);
+}
+
+void MonoBehaviour::OnGameObjectDestroying()
+{
+    if (m_IsDestroying)
+    {
+        ErrorString("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour");
+        return;
+    }
+    m_IsDestroying = true;
+    if (GetInstance() == nullptr || !m_DidAwake)
+        return;
+    const int id = GetInstanceID();
+    if (GetScriptType() == kScriptCacheScriptableObject)
+    {
+        if (const ScriptingMethod* onDisable = GetMethod(kScriptMethodOnDisable))
+            CallMethod(onDisable);
+        if (!StillAlive(id, this))
+            return;
+        if (const ScriptingMethod* onDisableInternal = GetMethod(kScriptMethodOnDisableInternal))
+            CallMethod(onDisableInternal);
+    }
+    if (StillAlive(id, this))
+        if (const ScriptingMethod* onDestroy = GetMethod(kScriptMethodOnDestroy))
+            CallMethod(onDestroy);
+}
+
+void MonoBehaviour::CleanupBeforeDelete()
+{
+    StopAllCoroutines(*this);
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+    if (m_ScriptCache != nullptr)
+    {
+        MonoScriptCache* cache = m_ScriptCache;
+        m_ScriptCache = nullptr;
+        cache->Release();
+    }
+    Behaviour::CleanupBeforeDelete();
+}
+
+void MonoBehaviour::CallUpdateMethod(int slot)
+{
+    if (GetInstance() == nullptr)
+        return;
+    if (!m_DidStart)
+    {
+        const int id = GetInstanceID();
+        EnsureStarted();
+        if (!StillAlive(id, this))
+            return;
+    }
+    if (const ScriptingMethod* method = GetMethod(slot))
+        if (IsActiveGameObject(*this))
+            CallMethod(method);
+}
+
+void MonoBehaviour::Update()
+{
+    CallUpdateMethod(kScriptMethodUpdate);
+}
+
+void MonoBehaviour::FixedUpdate()
+{
+    CallUpdateMethod(kScriptMethodFixedUpdate);
+}
+
+void MonoBehaviour::LateUpdate()
+{
+    CallUpdateMethod(kScriptMethodLateUpdate);
+}

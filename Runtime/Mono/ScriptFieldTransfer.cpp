@@ -1,0 +1,100 @@
+#include "Runtime/Mono/ScriptFieldTransfer.h"
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingReflection.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+
+bool ParseDeclaredScriptField(const char* text, DeclaredScriptField& field, core::string& error)
+{
+    const char* firstColon = text != nullptr ? std::strchr(text, ':') : nullptr;
+    const char* secondColon = firstColon != nullptr ? std::strchr(firstColon + 1, ':') : nullptr;
+    if (secondColon == nullptr || firstColon == text)
+    {
+        error = "expected name:kind:value";
+        return false;
+    }
+    field.name.assign(text, static_cast<size_t>(firstColon - text));
+    const core::string kind(firstColon + 1, static_cast<size_t>(secondColon - firstColon - 1));
+    const char* value = secondColon + 1;
+    if (kind == "string")
+    {
+        field.kind = DeclaredScriptField::kString;
+        field.text = value;
+        return true;
+    }
+    if (kind == "bool")
+    {
+        field.kind = DeclaredScriptField::kBool;
+        if (std::strcmp(value, "true") != 0 && std::strcmp(value, "false") != 0)
+        {
+            error = "a bool is true or false";
+            return false;
+        }
+        field.number = std::strcmp(value, "true") == 0 ? 1.0 : 0.0;
+        return true;
+    }
+    if (kind != "int" && kind != "float")
+    {
+        error = "unknown kind \"" + kind + "\" (bool, int, float, string)";
+        return false;
+    }
+    field.kind = kind == "int" ? DeclaredScriptField::kInt : DeclaredScriptField::kFloat;
+    char* end = nullptr;
+    errno = 0;
+    field.number = kind == "int" ? static_cast<double>(std::strtol(value, &end, 10)) : std::strtod(value, &end);
+    const bool inRange = kind == "float" ? std::isfinite(field.number)
+                                         : field.number >= -2147483648.0 && field.number <= 2147483647.0;
+    if (end == value || *end != '\0' || errno != 0 || !inRange)
+    {
+        error = "bad " + kind + " value \"" + core::string(value) + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool IsSerializableScriptField(const Korlex::FieldInfo& field)
+{
+    if ((field.flags & (Korlex::kFieldStatic | Korlex::kFieldNotSerialized | Korlex::kFieldInitOnly |
+                        Korlex::kFieldLiteral)) != 0)
+        return false;
+    constexpr uint16_t kFieldAccessMask = 0x7;
+    if ((field.flags & kFieldAccessMask) == Korlex::kFieldPublic)
+        return true;
+    return ScriptingFieldHasAttribute(&field, VelmoEngine::SerializeField::StaticClass());
+}
+
+std::vector<const Korlex::Class*> ScriptFieldClassLevels(const Korlex::Class* klass)
+{
+    const Korlex::Class* stops[] = {VelmoEngine::MonoBehaviour::StaticClass(), VelmoEngine::Object::StaticClass()};
+    std::vector<const Korlex::Class*> levels;
+    for (const Korlex::Class* current = klass; current != nullptr; current = current->parent)
+    {
+        if (current == stops[0] || current == stops[1] || current->image == ScriptingGetCorlib())
+            break;
+        levels.insert(levels.begin(), current);
+    }
+    return levels;
+}
+
+bool IsEngineObjectClass(const Korlex::Class* klass)
+{
+    return klass != nullptr && ScriptingClassIsSubclassOf(klass, VelmoEngine::Object::StaticClass());
+}
+
+int ScriptFieldReferenceInstanceID(Korlex::Object* managed)
+{
+    return managed != nullptr ? ScriptingObjectGetInstanceID(managed) : 0;
+}
+
+Korlex::Object* ScriptFieldReferenceTarget(Object* object, const Korlex::Class* fieldClass)
+{
+    if (object == nullptr)
+        return nullptr;
+    auto* script = ObjectDynamicCast<MonoBehaviour>(object);
+    Korlex::Object* target = script != nullptr ? script->GetInstance() : GetOrCreateScriptingWrapper(object);
+    return target != nullptr && ScriptingClassIsSubclassOf(target->GetClass(), fieldClass) ? target : nullptr;
+}
