@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -66,6 +67,30 @@ inline constexpr uint32_t kGfxTransformMirrored = 4;
 inline constexpr int32_t kGfxPluginEventCustomBlit = 6;
 
 class DynamicVBO;
+
+// A device's state as SaveState keeps it: the built-in values, the world and the caller's projection, the
+// world-view cache with its changed mark, and the device flags and settings.
+struct GfxDeviceSavedState
+{
+    GfxDeviceStateRecord builtins;
+    Matrix4x4f worldMatrix;
+    Matrix4x4f projectionMatrix;
+    Matrix4x4f worldViewMatrix;
+    int32_t worldChanged;
+    bool insideFrame;
+    bool invertProjection;
+    bool invertCulling;
+    bool sRGBWrite;
+    bool wireframe;
+    bool backface;
+    int32_t forceCullMode;
+    int32_t globalStencilRef;
+    int32_t stereoActiveEye;
+    uint32_t singlePassStereo;
+    float globalDepthBias;
+    float globalSlopeDepthBias;
+    bool stateDirty;
+};
 
 class GfxDevice
 {
@@ -129,6 +154,17 @@ class GfxDevice
     virtual void SetStereoActiveEye(int32_t eye) { m_StereoActiveEye = eye; m_StateDirty = true; }
     int32_t GetStereoActiveEye() const { return m_StereoActiveEye; }
     virtual void SaveStereoConstants() {}
+    // The stereo eye shaders see ("velmo_StereoEyeIndex".x is 1 for a non-zero eye).
+    void SetStereoEyeIndex(int32_t eye);
+    int32_t GetStereoEyeIndex() const { return m_StereoEyeIndex; }
+
+    // Built-in shader values, and the whole device state saved, restored or copied from another device.
+    const GfxDeviceStateRecord& GetBuiltinState() const { return m_BuiltinState; }
+    GfxDeviceStateRecord& GetBuiltinState() { return m_BuiltinState; }
+    const float* GetBuiltinMatrices() const { return m_BuiltinState.matrices[0]; }
+    virtual void SaveState(GfxDeviceSavedState& state) const;
+    virtual void RestoreState(const GfxDeviceSavedState& state);
+    virtual void CopyStateFrom(const GfxDevice& other);
     virtual void RestoreStereoConstants() {}
 
     // Viewport and scissor.
@@ -396,9 +432,9 @@ class GfxDevice
     // Bit 0: the view changed, bit 1: the projection changed; back ends consume and clear them.
     uint32_t GetMatrixChangeBits() const { return m_MatrixChangeBits; }
     void ClearMatrixChangeBits() { m_MatrixChangeBits = 0; }
-    bool IsBuiltinStateDirty() const { return m_BuiltinDirty; }
-    void ClearBuiltinStateDirty() { m_BuiltinDirty = false; }
-    float GetProjectionParamsX() const { return m_ProjectionParamsX; }
+    bool IsBuiltinStateDirty() const { return m_BuiltinState.dirty != 0; }
+    void ClearBuiltinStateDirty() { m_BuiltinState.dirty = 0; }
+    float GetProjectionParamsX() const { return m_BuiltinState.vectors[kBuiltinVectorProjectionParams][0]; }
     bool GetInvertProjection() const { return m_InvertProjection; }
     bool GetBackfaceMode() const { return m_Backface; }
     bool IsInRenderPass() const { return m_CurrentSubPass >= 0; }
@@ -440,9 +476,12 @@ class GfxDevice
 
     // Whether clip-space depth runs from -1 to 1 on this device (OpenGL conventions).
     bool m_ClipDepthMinusOneToOne;
-    bool m_BuiltinDirty;
     uint32_t m_MatrixChangeBits;
-    float m_ProjectionParamsX;
+    int32_t m_StereoEyeIndex = 0;
+    // Writes the device-convention projection, view, inverse view and view-projection into the built-in
+    // matrices and marks the built-in values dirty.
+    void PublishBuiltinMatrices();
+    GfxDeviceStateRecord m_BuiltinState;
     Matrix4x4f m_DeviceProjectionMatrix;
     Matrix4x4f m_InverseViewMatrix;
     Matrix4x4f m_WorldMatrix;
