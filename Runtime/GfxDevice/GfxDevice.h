@@ -67,6 +67,20 @@ inline constexpr uint32_t kGfxTransformMirrored = 4;
 inline constexpr int32_t kGfxPluginEventCustomBlit = 6;
 
 class DynamicVBO;
+class GpuProgram;
+class ProgramParameterSet;
+class ShaderPropertySheet;
+struct BuiltinShaderParamValues;
+
+// The programs of a pass, one per stage (vertex, fragment, and four more), with their parameter sets;
+// null for a stage without a program.
+inline constexpr int kGfxShaderStageCount = 6;
+struct GfxShaderStages
+{
+    GpuProgram* programs[kGfxShaderStageCount] = {};
+    const ProgramParameterSet* parameters[kGfxShaderStageCount] = {};
+};
+static_assert(sizeof(GfxShaderStages) == 96);
 
 // A device's state as SaveState keeps it: the built-in values, the world and the caller's projection, the
 // world-view cache with its changed mark, and the device flags and settings.
@@ -162,6 +176,8 @@ class GfxDevice
     const GfxDeviceStateRecord& GetBuiltinState() const { return m_BuiltinState; }
     GfxDeviceStateRecord& GetBuiltinState() { return m_BuiltinState; }
     const float* GetBuiltinMatrices() const { return m_BuiltinState.matrices[0]; }
+    // The built-in values as the program value writers look them up.
+    void GetBuiltinParamValues(BuiltinShaderParamValues& values) const;
     virtual void SaveState(GfxDeviceSavedState& state) const;
     virtual void RestoreState(const GfxDeviceSavedState& state);
     virtual void CopyStateFrom(const GfxDevice& other);
@@ -177,6 +193,10 @@ class GfxDevice
 
     // Whether a program is bound for a shader stage (0 vertex).
     virtual bool IsShaderActive(int32_t stage) const { return false; }
+    // Binds the programs of a pass with their values from the two sheets (either may be null) and the
+    // device's built-in values. Threadable devices take SetShadersThreadable instead.
+    virtual void SetShadersMainThread(const GfxShaderStages& stages, const ShaderPropertySheet* local,
+                                      const ShaderPropertySheet* global) {}
 
     // Textures.
     virtual void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) {}
@@ -581,6 +601,13 @@ class GfxThreadableDevice : public GfxDevice
     // Called once on the creating thread with false right after the device exists, and once on the
     // rendering thread with true when that thread starts.
     virtual void OnDeviceCreated(bool onRenderThread) {}
+    // Logs that a threadable device binds programs only through SetShadersThreadable.
+    void SetShadersMainThread(const GfxShaderStages& stages, const ShaderPropertySheet* local,
+                              const ShaderPropertySheet* global) override;
+    // Binds the programs of a pass with their program value buffers, written already (null and 0 for a
+    // stage without a program).
+    virtual void SetShadersThreadable(const GfxShaderStages& stages, const uint8_t* const* valueBuffers,
+                                      const uint32_t* valueSizes) {}
 };
 
 inline constexpr const char kGfxSetShadersMainThreadOnThreadable[] =

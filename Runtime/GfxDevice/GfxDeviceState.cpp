@@ -1,6 +1,8 @@
 // The device's built-in shader values and its saved state.
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 void GfxDevice::PublishBuiltinMatrices()
 {
@@ -76,4 +78,19 @@ void GfxDevice::CopyStateFrom(const GfxDevice& other)
     GfxDeviceSavedState state;
     other.SaveState(state);
     RestoreState(state);
+}
+
+void GfxDevice::GetBuiltinParamValues(BuiltinShaderParamValues& values) const
+{
+    values = BuiltinShaderParamValues();
+    values.vectors = m_BuiltinState.vectors[0];
+    values.vectorCount = kBuiltinVectorCount;
+    values.matrices = m_BuiltinState.matrices[0];
+    values.matrixCount = kBuiltinMatrixCount;
+}
+
+void GfxThreadableDevice::SetShadersMainThread(const GfxShaderStages&, const ShaderPropertySheet*,
+                                               const ShaderPropertySheet*)
+{
+    ErrorString(kGfxSetShadersMainThreadOnThreadable);
 }

@@ -363,4 +363,24 @@ void GfxDeviceRecording::IssuePluginEventAndData(GfxPluginEventCallback callback
     GfxThreadableDevice::IssuePluginEventAndData(callback, eventID, data, size);
 }
 
+void GfxDeviceRecording::SetShadersThreadable(const GfxShaderStages& stages, const uint8_t* const* valueBuffers,
+                                              const uint32_t* valueSizes)
+{
+    static const char* const kStageNames[kGfxShaderStageCount] = {"stage0", "stage1", "stage2", "stage3", "stage4", "stage5"};
+    static const char* const kValueNames[kGfxShaderStageCount] = {"values0", "values1", "values2", "values3", "values4", "values5"};
+    m_Log.Begin(kGfxCmd_SetShadersMainThread, "SetShadersThreadable");
+    for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+    {
+        m_StageValues[stage].clear();
+        if (stages.programs[stage] == nullptr)
+            continue;
+        RegisterOnce(stages.programs[stage]);
+        m_Log.Field(kStageNames[stage], static_cast<const void*>(stages.programs[stage]));
+        m_Log.Block(kValueNames[stage], valueBuffers[stage], valueSizes[stage]);
+        if (valueSizes[stage] != 0)
+            m_StageValues[stage].assign(valueBuffers[stage], valueBuffers[stage] + valueSizes[stage]);
+    }
+    m_Log.End();
+}
+
 #include "Runtime/GfxDevice/threaded/GfxRecordingCommands.gen.inl"

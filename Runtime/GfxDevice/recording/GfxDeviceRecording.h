@@ -85,6 +85,10 @@ class GfxDeviceRecording : public GfxThreadableDevice
     // Programs are not compiled here: every stage counts as bound.
     bool IsShaderActive(int32_t stage) const override { return true; }
     void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size) override;
+    // Logged with each stage's program and a hash of its value buffer; the buffers are kept.
+    void SetShadersThreadable(const GfxShaderStages& stages, const uint8_t* const* valueBuffers,
+                              const uint32_t* valueSizes) override;
+    const std::vector<uint8_t>& GetStageValues(int stage) const { return m_StageValues[stage]; }
 
 #include "Runtime/GfxDevice/threaded/GfxRecordingCommandDecls.gen.inl"
 
@@ -105,4 +109,5 @@ class GfxDeviceRecording : public GfxThreadableDevice
     int32_t m_StencilRef = 0;
     bool m_FailSurfaceCreation = false;
     std::map<TextureID, GfxRecordingTexture> m_Textures;
+    std::vector<uint8_t> m_StageValues[kGfxShaderStageCount];
 };

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
@@ -49,8 +50,13 @@ class GfxDeviceClient : public GfxDevice
     // Display lists: the calls between BeginRecording and EndRecording become a list instead of running.
     void BeginRecording();
     ThreadedDisplayList* EndRecording();
-    // Runs a recorded list (on the rendering thread when threaded).
-    void CallDisplayList(ThreadedDisplayList* list);
+    // Runs a recorded list (on the rendering thread when threaded), its patch points refreshed from the
+    // sheet and the client's built-in values first.
+    void CallDisplayList(ThreadedDisplayList* list, const ShaderPropertySheet* sheet = nullptr);
+    // Command mode writes each stage's program value buffer into the command; while recording, the places
+    // of values taken from the global sheet or the built-in values become the list's patch points.
+    void SetShadersMainThread(const GfxShaderStages& stages, const ShaderPropertySheet* local,
+                              const ShaderPropertySheet* global) override;
 
     // Hand-written operations.
     void InvalidateState() override;
@@ -152,4 +158,8 @@ class GfxDeviceClient : public GfxDevice
     // Without a rendering thread: the real chunk behind the client's last released chunk.
     DynamicVBOChunkHandle m_RealChunk;
     bool m_PresentPending;
+    // The patch points of the recording in progress, and the scratch of one stage's value buffer.
+    ValuePatchList m_RecordingPatches;
+    ValuePatchList m_StagePatches;
+    dynamic_array<uint8_t> m_ValueScratch;
 };

@@ -477,8 +477,31 @@ bool GfxDeviceWorker::HandleGetComputeBufferData(GfxCommandReader& reader)
 bool GfxDeviceWorker::HandleCallDisplayList(GfxCommandReader& reader)
 {
     ThreadedDisplayList* list = reader.Read<ThreadedDisplayList*>();
+    list->ApplyPatchValues(reader);
     list->Replay(*this);
     list->Release();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleSetShadersMainThread(GfxCommandReader& reader)
+{
+    const GfxShaderStages stages = reader.Read<GfxShaderStages>();
+    const uint8_t* buffers[kGfxShaderStageCount] = {};
+    uint32_t sizes[kGfxShaderStageCount] = {};
+    for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+    {
+        if (stages.programs[stage] == nullptr)
+            continue;
+        sizes[stage] = reader.Read<uint32_t>();
+        // Each stage's bytes are kept: a streamed payload's bytes last only until the next one is read.
+        const void* data = reader.ReadPayloadBegin(sizes[stage]);
+        m_StageValues[stage].assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + sizes[stage]);
+        reader.ReadDataEnd();
+        buffers[stage] = m_StageValues[stage].data();
+    }
+    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(m_RealDevice))
+        threadable->SetShadersThreadable(stages, buffers, sizes);
+    m_RealDevice->ClearMatrixChangeBits();
     return false;
 }
 
