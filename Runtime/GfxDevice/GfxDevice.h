@@ -70,6 +70,7 @@ class DynamicVBO;
 class GpuProgram;
 class ProgramParameterSet;
 class ShaderPropertySheet;
+struct ProgramCreationOutput;
 struct BuiltinShaderParamValues;
 
 // The programs of a pass, one per stage (vertex, fragment, and four more), with their parameter sets;
@@ -197,6 +198,12 @@ class GfxDevice
     // device's built-in values. Threadable devices take SetShadersThreadable instead.
     virtual void SetShadersMainThread(const GfxShaderStages& stages, const ShaderPropertySheet* local,
                                       const ShaderPropertySheet* global) {}
+    // Applies sampler settings to a texture.
+    virtual void SetTextureParams(TextureID texture, const GfxTextureSamplerSettings& settings) {}
+    // Creates a program through the program factory of this device's renderer kind (null when the type is
+    // not for this device); ReleaseGpuProgram destroys one.
+    virtual GpuProgram* CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput& output);
+    virtual void ReleaseGpuProgram(GpuProgram* program);
 
     // Textures.
     virtual void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) {}
@@ -205,6 +212,8 @@ class GfxDevice
     // memory); UpdateConstantBuffers waits for the fence of the job that filled them, uploads each with
     // UpdateConstantBuffer and frees it.
     virtual void UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size) {}
+    // Rebinds the constant buffers of a stage whose ids changed (old and new ids side by side).
+    virtual void SetConstantBuffers(const uint64_t* oldIds, const uint64_t* newIds, uint64_t count, int32_t stage) {}
     virtual void AllocateConstantBufferData(void** outData, const uint32_t* sizes, int32_t count);
     virtual void UpdateConstantBuffers(JobFence& fence, uint64_t count, void* const* data, const uint64_t* ids,
                                        const uint64_t* sizes);

@@ -1,6 +1,8 @@
 // The device's built-in shader values and its saved state.
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -93,4 +95,15 @@ void GfxThreadableDevice::SetShadersMainThread(const GfxShaderStages&, const Sha
                                                const ShaderPropertySheet*)
 {
     ErrorString(kGfxSetShadersMainThreadOnThreadable);
+}
+
+GpuProgram* GfxDevice::CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput& output)
+{
+    return ::CreateGpuProgram(MakeGpuProgramFactoryContext(m_Renderer), type, data, size, output);
+}
+
+void GfxDevice::ReleaseGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr)
+        VELMO_DELETE(program, kMemGfxDevice);
 }

@@ -8,6 +8,20 @@
 
 typedef uint32_t TextureID;
 
+// Sampler settings of a texture (filter mode, wrap modes of U, V and W, anisotropy, mip bias).
+struct GfxTextureSamplerSettings
+{
+    int32_t dimension = 0;
+    int32_t filter = 1;
+    int32_t wrapU = 0, wrapV = 0, wrapW = 0;
+    int32_t anisotropy = 1;
+    float mipBias = 0.0f;
+    int32_t hasMips = 0;
+    int32_t comparison = 0;
+    int32_t reserved = 0;
+};
+static_assert(sizeof(GfxTextureSamplerSettings) == 40);
+
 // Viewport and scissor rectangle.
 struct GfxRect
 {

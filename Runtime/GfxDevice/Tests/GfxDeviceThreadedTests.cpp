@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.gen.h"
@@ -502,6 +503,25 @@ void CallForwardedOperations(GfxDevice& device)
     device.ClearRandomWriteTargets();
     device.DrawNullGeometryIndirect(kGfxPrimitiveLines, 9, 16);
     device.DrawIndexedNullGeometry(kGfxPrimitiveTriangles, buffer, 30, 2, 1);
+    GfxTextureSamplerSettings sampler;
+    sampler.filter = 2;
+    sampler.wrapU = 1;
+    sampler.anisotropy = 4;
+    sampler.mipBias = 0.5f;
+    device.SetTextureParams(40, sampler);
+    const uint64_t oldIds[2] = {1, 2}, newIds[2] = {3, 4};
+    device.SetConstantBuffers(oldIds, newIds, 2, 1);
+    // A program made on the rendering thread, bound with its (empty) values, then released.
+    ProgramCreationOutput output;
+    GpuProgram* program = device.CreateGpuProgram(kGpuProgramGLES3, "program", 7, output);
+    EXPECT_NE(nullptr, program);
+    ProgramParameterSet parameters;
+    parameters.Finalize();
+    GfxShaderStages stages;
+    stages.programs[1] = program;
+    stages.parameters[1] = &parameters;
+    device.SetShadersMainThread(stages, nullptr, nullptr);
+    device.ReleaseGpuProgram(program);
     device.SetStereoTargetEye(2);
     device.ResolveStereoTarget(2);
     device.SetSinglePassStereo(2);
@@ -535,7 +555,10 @@ TEST(GfxDeviceThreaded, ForwardedOperationsArriveInOrderWithTheirValues)
                               "10080 UploadTextureSubData2D texture=40 size=63 mip=1 x=2 y=3 width=4 height=4 format=5",
                               "10089 CopyTextureElement source=40 sourceElement=1 sourceMip=2 destination=42",
                               "10176 DrawIndexedNullGeometry topology=0 indexBuffer=#1 indexCount=30",
-                              "10183 IssueVREvent eventCode=5 value=6", "10198 SetComputeStateHint value=3"};
+                              "10183 IssueVREvent eventCode=5 value=6", "10198 SetComputeStateHint value=3",
+                              "10034 SetTextureParams texture=40 settings=(dim 0 filter 2 wrap 1/0/0 aniso 4 bias 0.5 mips 0 cmp 0)",
+                              "10040 SetConstantBuffers count=2 oldIds=16:", "10189 CreateGpuProgram type=4 data=7:",
+                              "10037 SetShadersThreadable stage1=#", "10179 ReleaseGpuProgram program=#"};
     for (const char* line : expected)
     {
         int found = 0;

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.gen.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -361,6 +362,25 @@ void GfxDeviceRecording::IssuePluginEventAndData(GfxPluginEventCallback callback
         m_Log.Block("data", data, size);
     m_Log.End();
     GfxThreadableDevice::IssuePluginEventAndData(callback, eventID, data, size);
+}
+
+GpuProgram* GfxDeviceRecording::CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput&)
+{
+    GpuProgram* program = VELMO_NEW(GpuProgram, kMemGfxDevice)();
+    program->m_Kind = type;
+    RegisterOnce(program);
+    m_Log.Begin(kGfxCmd_CreateGpuProgram, "CreateGpuProgram");
+    m_Log.Field("type", type);
+    m_Log.Block("data", data, size);
+    m_Log.Field("program", static_cast<const void*>(program));
+    m_Log.End();
+    return program;
+}
+
+void GfxDeviceRecording::ReleaseGpuProgram(GpuProgram* program)
+{
+    GfxLog_ReleaseGpuProgram(m_Log, program);
+    GfxThreadableDevice::ReleaseGpuProgram(program);
 }
 
 void GfxDeviceRecording::SetShadersThreadable(const GfxShaderStages& stages, const uint8_t* const* valueBuffers,

@@ -169,6 +169,7 @@ class GfxCommandLog
     void Field(const char* name, const JobFence& fence) { Field(name, fence.HasGroup()); }
     void Field(const char* name, GfxGeometryJobFunction function) { Object(name, reinterpret_cast<const void*>(function)); }
     void Field(const char* name, const GfxRenderTargetSetup& setup);
+    void Field(const char* name, const GfxTextureSamplerSettings& settings);
     void Field(const char* name, const DynamicVBOChunkHandle& chunk) { Field(name, chunk.chunkID); }
     // The mesh's layout (its data shows in the batch's upload).
     void Field(const char* name, const GfxVertexDataDescription& mesh);

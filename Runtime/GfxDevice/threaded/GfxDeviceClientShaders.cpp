@@ -77,6 +77,18 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShaderStages& stages, const 
     writer.Publish();
 }
 
+GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput& output)
+{
+    if (!m_Threaded || m_OwnershipDepth > 0 || !HasWorkerThread())
+        return m_RealDevice != nullptr ? m_RealDevice->CreateGpuProgram(type, data, size, output) : nullptr;
+    // Always through the ring, also while a display list is being recorded.
+    GfxProgramRequest request{type, data, size, &output, nullptr};
+    GfxCommandWriter ring(m_Ring);
+    GfxCmdWrite_CreateGpuProgram(ring, &request);
+    WaitForWorkerReply();
+    return request.result;
+}
+
 void GfxDeviceClient::CallDisplayList(ThreadedDisplayList* list, const ShaderPropertySheet* sheet)
 {
     if (list == nullptr)

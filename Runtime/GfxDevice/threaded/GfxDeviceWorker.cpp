@@ -505,6 +505,15 @@ bool GfxDeviceWorker::HandleSetShadersMainThread(GfxCommandReader& reader)
     return false;
 }
 
+bool GfxDeviceWorker::HandleCreateGpuProgram(GfxCommandReader& reader)
+{
+    GfxProgramRequest* request = static_cast<GfxProgramRequest*>(const_cast<void*>(reader.Read<const void*>()));
+    reader.Release();
+    request->result = m_RealDevice->CreateGpuProgram(request->type, request->data, request->size, *request->output);
+    m_ReplySemaphore.Signal();
+    return false;
+}
+
 bool GfxDeviceWorker::HandleEndOfDisplayList(GfxCommandReader&)
 {
     return true;
