@@ -198,6 +198,8 @@ class GfxDevice
     // device's built-in values. Threadable devices take SetShadersThreadable instead.
     virtual void SetShadersMainThread(const GfxShaderStages& stages, const ShaderPropertySheet* local,
                                       const ShaderPropertySheet* global) {}
+    // Applies a property sheet to the bound programs.
+    virtual void SetShaderProperties(const ShaderPropertySheet& sheet) {}
     // Applies sampler settings to a texture.
     virtual void SetTextureParams(TextureID texture, const GfxTextureSamplerSettings& settings) {}
     // Creates a program through the program factory of this device's renderer kind (null when the type is

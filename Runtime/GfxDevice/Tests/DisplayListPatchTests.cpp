@@ -148,3 +148,41 @@ TEST_F(DisplayListPatchTest, PatchPointsOutsideTheRecordedBytesAreDropped)
     list->Release();
 }
 } // namespace
+
+namespace
+{
+// A property sheet reaches the back end as the same sheet, also when its flat form is larger than one
+// piece of the ring; an empty sheet sends nothing.
+TEST_F(DisplayListPatchTest, ShaderPropertiesArriveAsTheSameSheet)
+{
+    ShaderPropertySheet large(kMemShader);
+    std::vector<float> many(4 * 300);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = static_cast<float>(i) * 0.25f;
+    large.SetArrayProperty(Name("_Many"), kShaderPropVector, many.data(), 300);
+    large.SetFloat(Name("_One"), 1.0f);
+    large.ComputeHash();
+    ASSERT_GT(large.GetFlatSize(), 2048u); // more than half of the 4096-byte ring
+    m_WithMatrix.ComputeHash();
+
+    GfxDeviceRecording direct;
+    direct.SetShaderProperties(m_WithMatrix);
+    direct.SetShaderProperties(large);
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "rendering thread" : "direct");
+        GfxDeviceRecording recording;
+        GfxDeviceClient client(kMemGfxDevice, 0, threaded, 4096);
+        client.InitFromRealDevice(&recording);
+        client.SetShaderProperties(ShaderPropertySheet(kMemShader));
+        client.SetShaderProperties(m_WithMatrix);
+        client.SetShaderProperties(large);
+        client.FinishRendering();
+        std::vector<std::string> lines;
+        for (const std::string& line : recording.GetLines())
+            if (line.rfind("10035 ", 0) == 0)
+                lines.push_back(line);
+        EXPECT_EQ(direct.GetLines(), lines);
+    }
+}
+} // namespace

@@ -364,6 +364,13 @@ void GfxDeviceRecording::IssuePluginEventAndData(GfxPluginEventCallback callback
     GfxThreadableDevice::IssuePluginEventAndData(callback, eventID, data, size);
 }
 
+void GfxDeviceRecording::SetShaderProperties(const ShaderPropertySheet& sheet)
+{
+    std::vector<uint8_t> flat(sheet.GetFlatSize());
+    sheet.WriteFlat(flat.data());
+    GfxLog_SetShaderProperties(m_Log, flat.size(), flat.data());
+}
+
 GpuProgram* GfxDeviceRecording::CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput&)
 {
     GpuProgram* program = VELMO_NEW(GpuProgram, kMemGfxDevice)();

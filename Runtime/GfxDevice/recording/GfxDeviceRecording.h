@@ -89,6 +89,8 @@ class GfxDeviceRecording : public GfxThreadableDevice
     void SetShadersThreadable(const GfxShaderStages& stages, const uint8_t* const* valueBuffers,
                               const uint32_t* valueSizes) override;
     const std::vector<uint8_t>& GetStageValues(int stage) const { return m_StageValues[stage]; }
+    // Logged with a hash of the sheet's flat form.
+    void SetShaderProperties(const ShaderPropertySheet& sheet) override;
     // Programs are records: a plain program per call, logged with a hash of its data.
     GpuProgram* CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput& output) override;
     void ReleaseGpuProgram(GpuProgram* program) override;

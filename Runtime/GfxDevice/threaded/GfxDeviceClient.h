@@ -57,6 +57,8 @@ class GfxDeviceClient : public GfxDevice
     // of values taken from the global sheet or the built-in values become the list's patch points.
     void SetShadersMainThread(const GfxShaderStages& stages, const ShaderPropertySheet* local,
                               const ShaderPropertySheet* global) override;
+    // Nothing for an empty sheet; in command mode the sheet's flat form.
+    void SetShaderProperties(const ShaderPropertySheet& sheet) override;
     // With a rendering thread that owns the device, the program is made there while the caller waits.
     GpuProgram* CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput& output) override;
 

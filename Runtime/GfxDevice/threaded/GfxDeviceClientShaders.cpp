@@ -77,6 +77,30 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShaderStages& stages, const 
     writer.Publish();
 }
 
+void GfxDeviceClient::SetShaderProperties(const ShaderPropertySheet& sheet)
+{
+    if (sheet.IsEmpty())
+        return;
+    if (!m_CommandMode)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->SetShaderProperties(sheet);
+        return;
+    }
+    GfxCommandWriter& writer = GetWriter();
+    const uint32_t size = sheet.GetFlatSize();
+    writer.WriteId(kGfxCmd_SetShaderProperties);
+    writer.Write(static_cast<uint64_t>(size));
+    if (void* slot = writer.ReservePayload(size))
+    {
+        sheet.WriteFlat(static_cast<uint8_t*>(slot));
+        return;
+    }
+    m_ValueScratch.resize_uninitialized(size);
+    sheet.WriteFlat(m_ValueScratch.data());
+    writer.WritePayload(m_ValueScratch.data(), size);
+}
+
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput& output)
 {
     if (!m_Threaded || m_OwnershipDepth > 0 || !HasWorkerThread())

@@ -505,6 +505,20 @@ bool GfxDeviceWorker::HandleSetShadersMainThread(GfxCommandReader& reader)
     return false;
 }
 
+bool GfxDeviceWorker::HandleSetShaderProperties(GfxCommandReader& reader)
+{
+    const uint64_t size = reader.Read<uint64_t>();
+    // The flat block is read in place: the channel's bytes (or the reader's scratch) until ReadDataEnd.
+    uint8_t* block = static_cast<uint8_t*>(const_cast<void*>(reader.ReadPayloadBegin(size)));
+    ShaderPropertySheet sheet(kMemShader);
+    if (size <= 0xFFFFFFFFu && sheet.ReadFlat(block, static_cast<uint32_t>(size)))
+        m_RealDevice->SetShaderProperties(sheet);
+    else
+        ErrorString("Malformed shader properties in the device command stream; the properties are skipped.");
+    reader.ReadDataEnd();
+    return false;
+}
+
 bool GfxDeviceWorker::HandleCreateGpuProgram(GfxCommandReader& reader)
 {
     GfxProgramRequest* request = static_cast<GfxProgramRequest*>(const_cast<void*>(reader.Read<const void*>()));
