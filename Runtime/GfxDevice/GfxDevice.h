@@ -198,6 +198,8 @@ class GfxDevice
     // device's built-in values. Threadable devices take SetShadersThreadable instead.
     virtual void SetShadersMainThread(const GfxShaderStages& stages, const ShaderPropertySheet* local,
                                       const ShaderPropertySheet* global) {}
+    // Binds a program's samplers: entries of sampler index << 32 | bind point.
+    virtual void SetSamplers(int32_t stage, int32_t count, const uint64_t* samplers) {}
     // Applies a property sheet to the bound programs.
     virtual void SetShaderProperties(const ShaderPropertySheet& sheet) {}
     // Applies sampler settings to a texture.

@@ -511,6 +511,8 @@ void CallForwardedOperations(GfxDevice& device)
     device.SetTextureParams(40, sampler);
     const uint64_t oldIds[2] = {1, 2}, newIds[2] = {3, 4};
     device.SetConstantBuffers(oldIds, newIds, 2, 1);
+    const uint64_t samplers[3] = {(uint64_t(1) << 32) | 0, (uint64_t(2) << 32) | 1, (uint64_t(3) << 32) | 2};
+    device.SetSamplers(1, 3, samplers);
     // A program made on the rendering thread, bound with its (empty) values, then released.
     ProgramCreationOutput output;
     GpuProgram* program = device.CreateGpuProgram(kGpuProgramGLES3, "program", 7, output);
@@ -557,7 +559,8 @@ TEST(GfxDeviceThreaded, ForwardedOperationsArriveInOrderWithTheirValues)
                               "10176 DrawIndexedNullGeometry topology=0 indexBuffer=#1 indexCount=30",
                               "10183 IssueVREvent eventCode=5 value=6", "10198 SetComputeStateHint value=3",
                               "10034 SetTextureParams texture=40 settings=(dim 0 filter 2 wrap 1/0/0 aniso 4 bias 0.5 mips 0 cmp 0)",
-                              "10040 SetConstantBuffers count=2 oldIds=16:", "10189 CreateGpuProgram type=4 data=7:",
+                              "10040 SetConstantBuffers count=2 oldIds=16:",
+                              "10033 SetSamplers stage=1 count=3 samplers=24:", "10189 CreateGpuProgram type=4 data=7:",
                               "10037 SetShadersThreadable stage1=#", "10179 ReleaseGpuProgram program=#"};
     for (const char* line : expected)
     {
