@@ -4,6 +4,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/Tests/GfxTestMatrices.h"
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
@@ -136,21 +137,11 @@ TEST(GfxDeviceStateRecord, InitialContents)
         EXPECT_EQ(0, std::memcmp(texture, (const int32_t[]){0, 0, 1, 0, 0, -1}, sizeof(texture)));
 }
 
-Matrix4x4f StateTestTranslation(float x, float y, float z)
-{
-    Matrix4x4f m;
-    m.SetIdentity();
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
-    return m;
-}
-
 TEST(GfxDeviceState, TransformsPublishTheBuiltinMatrices)
 {
     GfxDeviceRecording device;
     device.ClearBuiltinStateDirty();
-    device.SetViewMatrix(StateTestTranslation(1.0f, 2.0f, 3.0f));
+    device.SetViewMatrix(gfx_test::Translation(1.0f, 2.0f, 3.0f));
     EXPECT_TRUE(device.IsBuiltinStateDirty());
     const GfxDeviceStateRecord& record = device.GetBuiltinState();
     EXPECT_EQ(0, std::memcmp(record.matrices[kBuiltinMatrixView], device.GetViewMatrix().GetPtr(), 64));
@@ -177,8 +168,8 @@ TEST(GfxDeviceState, TransformsPublishTheBuiltinMatrices)
 TEST(GfxDeviceState, CopyStateFromAndRestoreGiveTheSourcesState)
 {
     GfxDeviceRecording source, copy;
-    source.SetViewMatrix(StateTestTranslation(0.0f, 0.0f, -5.0f));
-    source.SetWorldMatrix(StateTestTranslation(4.0f, 0.0f, 0.0f));
+    source.SetViewMatrix(gfx_test::Translation(0.0f, 0.0f, -5.0f));
+    source.SetWorldMatrix(gfx_test::Translation(4.0f, 0.0f, 0.0f));
     source.SetStereoActiveEye(2);
     source.SetInvertCulling(1);
     source.GetBuiltinState().vectors[74][1] = 7.5f; // _Time.y
@@ -191,7 +182,7 @@ TEST(GfxDeviceState, CopyStateFromAndRestoreGiveTheSourcesState)
     // Saved, changed, restored: the saved state is back.
     GfxDeviceSavedState saved;
     copy.SaveState(saved);
-    copy.SetViewMatrix(StateTestTranslation(9.0f, 9.0f, 9.0f));
+    copy.SetViewMatrix(gfx_test::Translation(9.0f, 9.0f, 9.0f));
     copy.SetStereoActiveEye(1);
     copy.RestoreState(saved);
     EXPECT_EQ(0, std::memcmp(source.GetViewMatrix().GetPtr(), copy.GetViewMatrix().GetPtr(), 64));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Tests/GfxTestMatrices.h"
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
@@ -15,16 +16,6 @@
 namespace
 {
 using shader_test::PropertyNameTest;
-
-Matrix4x4f PatchTestTranslation(float x, float y, float z)
-{
-    Matrix4x4f m;
-    m.SetIdentity();
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
-    return m;
-}
 
 class DisplayListPatchTest : public PropertyNameTest
 {
@@ -77,7 +68,7 @@ TEST_F(DisplayListPatchTest, ReplaysBindWhatDirectCallsWithTheSameSheetBind)
         GfxDeviceRecording recording;
         GfxDeviceClient client(kMemGfxDevice, 0, threaded, 4096);
         client.InitFromRealDevice(&recording);
-        client.SetViewMatrix(PatchTestTranslation(1, 2, 3));
+        client.SetViewMatrix(gfx_test::Translation(1, 2, 3));
 
         client.SetShadersMainThread(m_Stages, nullptr, &m_WithoutMatrix);
         client.FinishRendering();
@@ -105,14 +96,14 @@ TEST_F(DisplayListPatchTest, ReplaysBindWhatDirectCallsWithTheSameSheetBind)
         EXPECT_EQ(first, recording.GetStageValues(0));
 
         // Built-in values are taken at call time.
-        client.SetViewMatrix(PatchTestTranslation(-4, 0, 9));
+        client.SetViewMatrix(gfx_test::Translation(-4, 0, 9));
         client.CallDisplayList(list, &m_WithoutMatrix);
         client.FinishRendering();
         EXPECT_EQ(Expected(client, m_WithoutMatrix), recording.GetStageValues(0));
         EXPECT_NE(first, recording.GetStageValues(0));
 
         // The log line of a replay is the line of the direct call.
-        client.SetViewMatrix(PatchTestTranslation(1, 2, 3));
+        client.SetViewMatrix(gfx_test::Translation(1, 2, 3));
         client.CallDisplayList(list, &m_WithoutMatrix);
         client.SetShadersMainThread(m_Stages, nullptr, &m_WithoutMatrix);
         client.FinishRendering();

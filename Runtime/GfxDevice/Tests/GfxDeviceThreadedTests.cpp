@@ -11,6 +11,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Tests/GfxTestMatrices.h"
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.gen.h"
@@ -68,16 +69,6 @@ FrameObjects& GetFrameObjects()
     return objects;
 }
 
-Matrix4x4f Translation(float x, float y, float z)
-{
-    Matrix4x4f m;
-    m.SetIdentity();
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
-    return m;
-}
-
 void RunScriptedFrame(GfxDevice& device, int frame)
 {
     FrameObjects& objects = GetFrameObjects();
@@ -87,8 +78,8 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     Matrix4x4f projection;
     projection.SetPerspective(60.0f, 4.0f / 3.0f, 0.3f, 1000.0f);
     device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(Translation(0.0f, -1.0f, -10.0f - frame));
-    device.SetWorldMatrix(Translation(1.0f, 2.0f, 3.0f));
+    device.SetViewMatrix(gfx_test::Translation(0.0f, -1.0f, -10.0f - frame));
+    device.SetWorldMatrix(gfx_test::Translation(1.0f, 2.0f, 3.0f));
     device.Clear(kGfxClearAll, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 1.0f, 0);
 
     GfxBlendDesc blend;
@@ -212,7 +203,7 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     mesh.normalOffset = 12;
     device.BeginDynamicBatching(3, 0, 28, nullptr, 12, 12, kGfxPrimitiveQuads);
     for (int copy = 0; copy < 3; ++copy)
-        device.DynamicBatchMesh(Translation(static_cast<float>(copy), 0.0f, static_cast<float>(frame)), mesh, 0, 4,
+        device.DynamicBatchMesh(gfx_test::Translation(static_cast<float>(copy), 0.0f, static_cast<float>(frame)), mesh, 0, 4,
                                 objects.meshQuad.data(), 4, 3, 0xffffffffu);
     device.EndDynamicBatching(0);
 
