@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GfxTestMatrices.h"
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 namespace
@@ -116,6 +119,28 @@ TEST_F(BuiltinParamsTest, PropertyNamesOfBuiltinsCarryTheirReservedIds)
     EXPECT_FALSE(ordinary.IsBuiltin());
     EXPECT_STREQ("velmo_MatrixVP", FastPropertyName::GetName(static_cast<int32_t>(0x80000003u)));
     EXPECT_STREQ("<noninit>", FastPropertyName::GetName(static_cast<int32_t>(0x80000016u)));
+    SetBuiltinPropertyNameTables(previous);
+    FastPropertyName::StaticCleanup();
+    FastPropertyName::StaticInitialize();
+}
+
+int gCreationCapsReady = 0;
+void CountCreationCapsReady() { ++gCreationCapsReady; }
+
+// Creating a back end finishes the capabilities and makes the built-in names known to the name registry.
+TEST(GfxDeviceCreation, FinishesTheCapabilitiesAndInstallsTheBuiltinNames)
+{
+    gCreationCapsReady = 0;
+    ASSERT_TRUE(GlobalCallbacks::Get().graphicsCapsReady.Register(CountCreationCapsReady));
+    const BuiltinPropertyNameTables* previous = SetBuiltinPropertyNameTables(nullptr);
+    GfxDevice* device = CreateRealGfxDevice(kGfxRendererMetal);
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(1, gCreationCapsReady);
+    FastPropertyName::StaticCleanup();
+    FastPropertyName::StaticInitialize();
+    EXPECT_EQ(static_cast<int32_t>(0x40000026u), FastPropertyName("_ProjectionParams").index);
+    VELMO_DELETE(device, device->GetMemoryLabel());
+    EXPECT_TRUE(GlobalCallbacks::Get().graphicsCapsReady.Unregister(CountCreationCapsReady));
     SetBuiltinPropertyNameTables(previous);
     FastPropertyName::StaticCleanup();
     FastPropertyName::StaticInitialize();
