@@ -340,6 +340,14 @@ class GfxDevice
     virtual uint32_t InsertCPUFence() { return 0; }
     virtual uint32_t GetNextCPUFence() { return 0; }
     virtual void WaitOnCPUFence(uint32_t fence) {}
+    // GPU fences: the device fills the fence's native fence, waits on one from a stage, answers whether
+    // one passed (yes without a graphics API) and releases one.
+    virtual void CreateGPUFence(GPUFence* fence, uint32_t stage) {}
+    virtual void WaitOnGPUFence(GPUFence* fence, uint32_t stage) {}
+    virtual bool HasGPUFencePassed(void* nativeFence) { return true; }
+    virtual void ReleaseGPUFence(void* nativeFence) {}
+    // Drops one reference of a fence; the last one releases its native fence through this device.
+    void ReleaseGPUFenceReference(GPUFence* fence);
     virtual void AcquireThreadOwnership() {}
     virtual void ReleaseThreadOwnership() {}
 

@@ -107,3 +107,12 @@ void GfxDevice::ReleaseGpuProgram(GpuProgram* program)
     if (program != nullptr)
         VELMO_DELETE(program, kMemGfxDevice);
 }
+
+void GfxDevice::ReleaseGPUFenceReference(GPUFence* fence)
+{
+    if (fence == nullptr || fence->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (fence->nativeFence != nullptr)
+        ReleaseGPUFence(fence->nativeFence);
+    fence->nativeFence = nullptr;
+}

@@ -57,6 +57,7 @@ TYPES = {
     "addr": ("void*", "void*", None),
     "sampler": ("const GfxTextureSamplerSettings&", "GfxTextureSamplerSettings", None),
     "program": ("GpuProgram*", "GpuProgram*", None),
+    "gpufence": ("GPUFence*", "GPUFence*", None),
     # element types of arrays
     "binding": ("const GfxTextureBinding*", "GfxTextureBinding", None),
     "vstream": ("const GfxVertexStream*", "GfxVertexStream", None),

@@ -536,6 +536,15 @@ TEST(GfxDeviceThreaded, ForwardedOperationsArriveInOrderWithTheirValues)
             GfxDeviceClient client(kMemGfxDevice, 0, threaded == 1, 4096);
             client.InitFromRealDevice(&recording);
             CallForwardedOperations(client);
+            // The engine's reference and the commands' references: the native fence goes with the last
+            // one, here the engine's once the rendering thread is done with the commands.
+            GPUFence fence;
+            client.CreateGPUFence(&fence, 1);
+            client.WaitOnGPUFence(&fence, 2);
+            client.FinishRendering();
+            EXPECT_EQ(1, fence.refCount.load());
+            client.ReleaseGPUFenceReference(&fence);
+            EXPECT_EQ(nullptr, fence.nativeFence);
             EXPECT_EQ(1, client.GetStereoActiveEye());
             EXPECT_EQ(2u, client.GetSinglePassStereo());
         }
@@ -552,7 +561,9 @@ TEST(GfxDeviceThreaded, ForwardedOperationsArriveInOrderWithTheirValues)
                               "10034 SetTextureParams texture=40 settings=(dim 0 filter 2 wrap 1/0/0 aniso 4 bias 0.5 mips 0 cmp 0)",
                               "10040 SetConstantBuffers count=2 oldIds=16:",
                               "10033 SetSamplers stage=1 count=3 samplers=24:", "10189 CreateGpuProgram type=4 data=7:",
-                              "10037 SetShadersThreadable stage1=#", "10179 ReleaseGpuProgram program=#"};
+                              "10037 SetShadersThreadable stage1=#", "10179 ReleaseGpuProgram program=#",
+                              "10199 CreateGPUFence native=1 stage=1", "10200 WaitOnGPUFence native=1 stage=2",
+                              "ReleaseGPUFence native=1"};
     for (const char* line : expected)
     {
         int found = 0;

@@ -371,6 +371,28 @@ void GfxDeviceRecording::SetShaderProperties(const ShaderPropertySheet& sheet)
     GfxLog_SetShaderProperties(m_Log, flat.size(), flat.data());
 }
 
+void GfxDeviceRecording::CreateGPUFence(GPUFence* fence, uint32_t stage)
+{
+    fence->nativeFence = reinterpret_cast<void*>(++m_GPUFenceCount);
+    m_Log.Begin(kGfxCmd_CreateGPUFence, "CreateGPUFence");
+    m_Log.Field("native", static_cast<uint64_t>(m_GPUFenceCount));
+    m_Log.Field("stage", stage);
+    m_Log.End();
+}
+
+void GfxDeviceRecording::WaitOnGPUFence(GPUFence* fence, uint32_t stage)
+{
+    m_Log.Begin(kGfxCmd_WaitOnGPUFence, "WaitOnGPUFence");
+    m_Log.Field("native", static_cast<uint64_t>(reinterpret_cast<uintptr_t>(fence->nativeFence)));
+    m_Log.Field("stage", stage);
+    m_Log.End();
+}
+
+void GfxDeviceRecording::ReleaseGPUFence(void* nativeFence)
+{
+    m_Log.Line("ReleaseGPUFence native=" + std::to_string(reinterpret_cast<uintptr_t>(nativeFence)));
+}
+
 GpuProgram* GfxDeviceRecording::CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput&)
 {
     GpuProgram* program = VELMO_NEW(GpuProgram, kMemGfxDevice)();

@@ -91,6 +91,10 @@ class GfxDeviceRecording : public GfxThreadableDevice
     const std::vector<uint8_t>& GetStageValues(int stage) const { return m_StageValues[stage]; }
     // Logged with a hash of the sheet's flat form.
     void SetShaderProperties(const ShaderPropertySheet& sheet) override;
+    // GPU fences: each created fence gets the next number as its native fence; every fence has passed.
+    void CreateGPUFence(GPUFence* fence, uint32_t stage) override;
+    void WaitOnGPUFence(GPUFence* fence, uint32_t stage) override;
+    void ReleaseGPUFence(void* nativeFence) override;
     // Programs are records: a plain program per call, logged with a hash of its data.
     GpuProgram* CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput& output) override;
     void ReleaseGpuProgram(GpuProgram* program) override;
@@ -115,4 +119,5 @@ class GfxDeviceRecording : public GfxThreadableDevice
     bool m_FailSurfaceCreation = false;
     std::map<TextureID, GfxRecordingTexture> m_Textures;
     std::vector<uint8_t> m_StageValues[kGfxShaderStageCount];
+    uintptr_t m_GPUFenceCount = 0;
 };

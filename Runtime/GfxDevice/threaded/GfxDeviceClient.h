@@ -105,6 +105,18 @@ class GfxDeviceClient : public GfxDevice
     uint32_t InsertCPUFence() override;
     uint32_t GetNextCPUFence() override;
     void WaitOnCPUFence(uint32_t fence) override;
+    void CreateGPUFence(GPUFence* fence, uint32_t stage) override;
+    void WaitOnGPUFence(GPUFence* fence, uint32_t stage) override;
+    // Asked of the real device directly (the fence poller's questions).
+    bool HasGPUFencePassed(void* nativeFence) override
+    {
+        return m_RealDevice == nullptr || m_RealDevice->HasGPUFencePassed(nativeFence);
+    }
+    void ReleaseGPUFence(void* nativeFence) override
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->ReleaseGPUFence(nativeFence);
+    }
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
     void ScheduleGeometryJobs(GfxGeometryJobFunction function, const GfxGeometryJobRecord* records,

@@ -135,3 +135,27 @@ void GfxDeviceClient::CallDisplayList(ThreadedDisplayList* list, const ShaderPro
         list->Replay(*m_Worker);
     }
 }
+
+void GfxDeviceClient::CreateGPUFence(GPUFence* fence, uint32_t stage)
+{
+    if (!m_CommandMode)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->CreateGPUFence(fence, stage);
+        return;
+    }
+    fence->refCount.fetch_add(1, std::memory_order_relaxed);
+    GfxCmdWrite_CreateGPUFence(GetWriter(), fence, stage);
+}
+
+void GfxDeviceClient::WaitOnGPUFence(GPUFence* fence, uint32_t stage)
+{
+    if (!m_CommandMode)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->WaitOnGPUFence(fence, stage);
+        return;
+    }
+    fence->refCount.fetch_add(1, std::memory_order_relaxed);
+    GfxCmdWrite_WaitOnGPUFence(GetWriter(), fence, stage);
+}

@@ -519,6 +519,26 @@ bool GfxDeviceWorker::HandleSetShaderProperties(GfxCommandReader& reader)
     return false;
 }
 
+bool GfxDeviceWorker::HandleCreateGPUFence(GfxCommandReader& reader)
+{
+    GPUFence* fence = reader.Read<GPUFence*>();
+    const uint32_t stage = reader.Read<uint32_t>();
+    m_RealDevice->CreateGPUFence(fence, stage);
+    m_RealDevice->ReleaseGPUFenceReference(fence);
+    reader.Release();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleWaitOnGPUFence(GfxCommandReader& reader)
+{
+    GPUFence* fence = reader.Read<GPUFence*>();
+    const uint32_t stage = reader.Read<uint32_t>();
+    m_RealDevice->WaitOnGPUFence(fence, stage);
+    m_RealDevice->ReleaseGPUFenceReference(fence);
+    reader.Release();
+    return false;
+}
+
 bool GfxDeviceWorker::HandleCreateGpuProgram(GfxCommandReader& reader)
 {
     GfxProgramRequest* request = static_cast<GfxProgramRequest*>(const_cast<void*>(reader.Read<const void*>()));
