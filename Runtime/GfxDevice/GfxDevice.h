@@ -169,6 +169,7 @@ class GfxDevice
     virtual void SetStereoActiveEye(int32_t eye) { m_StereoActiveEye = eye; m_StateDirty = true; }
     int32_t GetStereoActiveEye() const { return m_StereoActiveEye; }
     virtual void SaveStereoConstants() {}
+    virtual void RestoreStereoConstants() {}
     // The stereo eye shaders see ("velmo_StereoEyeIndex".x is 1 for a non-zero eye).
     void SetStereoEyeIndex(int32_t eye);
     int32_t GetStereoEyeIndex() const { return m_StereoEyeIndex; }
@@ -182,7 +183,6 @@ class GfxDevice
     virtual void SaveState(GfxDeviceSavedState& state) const;
     virtual void RestoreState(const GfxDeviceSavedState& state);
     virtual void CopyStateFrom(const GfxDevice& other);
-    virtual void RestoreStereoConstants() {}
 
     // Viewport and scissor.
     virtual void SetViewport(const GfxRect& rect) { m_Viewport = rect; }
