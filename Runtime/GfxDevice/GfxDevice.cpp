@@ -49,8 +49,8 @@ GfxDevice::GfxDevice(MemLabelId label)
       m_InsideFrame(false), m_StateDirty(true), m_PresentCount(0), m_DynamicVBOFrameToken(0),
       m_InvertProjection(false), m_InvertCulling(false), m_ForceCullMode(kGfxCullUnknown), m_SRGBWrite(false),
       m_Wireframe(false), m_Backface(false), m_GlobalStencilRef(0), m_GlobalDepthBias(0.0f),
-      m_GlobalSlopeDepthBias(0.0f), m_ClipDepthMinusOneToOne(false), m_BuiltinDirty(true), m_MatrixChangeBits(0),
-      m_ProjectionParamsX(1.0f), m_WorldViewDirty(true), m_ScissorEnabled(false), m_StatsActive(false),
+      m_GlobalSlopeDepthBias(0.0f), m_ClipDepthMinusOneToOne(false), m_MatrixChangeBits(0),
+      m_WorldViewDirty(true), m_ScissorEnabled(false), m_StatsActive(false),
       m_StatsStartTime(0.0), m_RenderingTime(0.0f),
       m_ImmediateWrite(nullptr), m_ImmediateCount(0), m_ImmediatePrimitive(kGfxPrimitiveTriangles),
       m_ImmediateChannels(kGfxImmediateAllChannels),
@@ -64,6 +64,9 @@ GfxDevice::GfxDevice(MemLabelId label)
     m_ProjectionMatrix.SetIdentity();
     m_ViewProjectionMatrix.SetIdentity();
     m_WorldViewMatrix.SetIdentity();
+    InitDeviceStateRecord(m_BuiltinState);
+    m_BuiltinState.vectors[kBuiltinVectorProjectionParams][0] = 1.0f;
+    PublishBuiltinMatrices();
     ResetImmediateTemplate();
     m_ImmediateSaved = m_ImmediateTemplate;
 }
@@ -156,7 +159,6 @@ void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
 void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
 {
     m_WorldViewDirty = true;
-    m_BuiltinDirty = true;
     m_ViewMatrix = matrix;
     // A singular view has no inverse: the zero matrix stands for it.
     if (!Matrix4x4f::Invert_General3D(matrix, m_InverseViewMatrix))
@@ -164,21 +166,22 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
     m_WorldMatrix.SetIdentity();
     MultiplyMatrices4x4(m_DeviceProjectionMatrix, m_ViewMatrix, m_ViewProjectionMatrix);
     m_MatrixChangeBits |= 1;
+    PublishBuiltinMatrices();
 }
 
 void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
-    m_BuiltinDirty = true;
     m_DeviceProjectionMatrix = matrix;
     CalculateDeviceProjectionMatrix(m_DeviceProjectionMatrix, m_ClipDepthMinusOneToOne, m_InvertProjection);
     m_ProjectionMatrix = matrix;
     m_MatrixChangeBits |= 2;
+    PublishBuiltinMatrices();
 }
 
 void GfxDevice::UpdateViewProjectionMatrix()
 {
-    m_BuiltinDirty = true;
     MultiplyMatrices4x4(m_DeviceProjectionMatrix, m_ViewMatrix, m_ViewProjectionMatrix);
+    PublishBuiltinMatrices();
 }
 
 void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool depthMinusOneToOne, bool flip) const
@@ -205,12 +208,12 @@ void GfxDevice::SetInvertProjectionMatrix(uint32_t invert)
         return;
     m_InvertProjection = invert != 0;
     m_StateDirty = true;
-    m_BuiltinDirty = true;
-    m_ProjectionParamsX = m_InvertProjection ? -1.0f : 1.0f;
+    m_BuiltinState.vectors[kBuiltinVectorProjectionParams][0] = m_InvertProjection ? -1.0f : 1.0f;
     m_DeviceProjectionMatrix[5] = -m_DeviceProjectionMatrix[5];
     m_DeviceProjectionMatrix[13] = -m_DeviceProjectionMatrix[13];
     m_MatrixChangeBits |= 2;
     MultiplyMatrices4x4(m_DeviceProjectionMatrix, m_ViewMatrix, m_ViewProjectionMatrix);
+    PublishBuiltinMatrices();
 }
 
 const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -66,6 +67,45 @@ inline constexpr uint32_t kGfxTransformMirrored = 4;
 inline constexpr int32_t kGfxPluginEventCustomBlit = 6;
 
 class DynamicVBO;
+class GpuProgram;
+class ProgramParameterSet;
+class ShaderPropertySheet;
+struct ProgramCreationOutput;
+struct BuiltinShaderParamValues;
+
+// The programs of a pass, one per stage (vertex, fragment, and four more), with their parameter sets;
+// null for a stage without a program.
+inline constexpr int kGfxShaderStageCount = 6;
+struct GfxShaderStages
+{
+    GpuProgram* programs[kGfxShaderStageCount] = {};
+    const ProgramParameterSet* parameters[kGfxShaderStageCount] = {};
+};
+static_assert(sizeof(GfxShaderStages) == 96);
+
+// A device's state as SaveState keeps it: the built-in values, the world and the caller's projection, the
+// world-view cache with its changed mark, and the device flags and settings.
+struct GfxDeviceSavedState
+{
+    GfxDeviceStateRecord builtins;
+    Matrix4x4f worldMatrix;
+    Matrix4x4f projectionMatrix;
+    Matrix4x4f worldViewMatrix;
+    int32_t worldChanged;
+    bool insideFrame;
+    bool invertProjection;
+    bool invertCulling;
+    bool sRGBWrite;
+    bool wireframe;
+    bool backface;
+    int32_t forceCullMode;
+    int32_t globalStencilRef;
+    int32_t stereoActiveEye;
+    uint32_t singlePassStereo;
+    float globalDepthBias;
+    float globalSlopeDepthBias;
+    bool stateDirty;
+};
 
 class GfxDevice
 {
@@ -130,6 +170,19 @@ class GfxDevice
     int32_t GetStereoActiveEye() const { return m_StereoActiveEye; }
     virtual void SaveStereoConstants() {}
     virtual void RestoreStereoConstants() {}
+    // The stereo eye shaders see ("velmo_StereoEyeIndex".x is 1 for a non-zero eye).
+    void SetStereoEyeIndex(int32_t eye);
+    int32_t GetStereoEyeIndex() const { return m_StereoEyeIndex; }
+
+    // Built-in shader values, and the whole device state saved, restored or copied from another device.
+    const GfxDeviceStateRecord& GetBuiltinState() const { return m_BuiltinState; }
+    GfxDeviceStateRecord& GetBuiltinState() { return m_BuiltinState; }
+    const float* GetBuiltinMatrices() const { return m_BuiltinState.matrices[0]; }
+    // The built-in values as the program value writers look them up.
+    void GetBuiltinParamValues(BuiltinShaderParamValues& values) const;
+    virtual void SaveState(GfxDeviceSavedState& state) const;
+    virtual void RestoreState(const GfxDeviceSavedState& state);
+    virtual void CopyStateFrom(const GfxDevice& other);
 
     // Viewport and scissor.
     virtual void SetViewport(const GfxRect& rect) { m_Viewport = rect; }
@@ -141,6 +194,20 @@ class GfxDevice
 
     // Whether a program is bound for a shader stage (0 vertex).
     virtual bool IsShaderActive(int32_t stage) const { return false; }
+    // Binds the programs of a pass with their values from the two sheets (either may be null) and the
+    // device's built-in values. Threadable devices take SetShadersThreadable instead.
+    virtual void SetShadersMainThread(const GfxShaderStages& stages, const ShaderPropertySheet* local,
+                                      const ShaderPropertySheet* global) {}
+    // Binds a program's samplers: entries of sampler index << 32 | bind point.
+    virtual void SetSamplers(int32_t stage, int32_t count, const uint64_t* samplers) {}
+    // Applies a property sheet to the bound programs.
+    virtual void SetShaderProperties(const ShaderPropertySheet& sheet) {}
+    // Applies sampler settings to a texture.
+    virtual void SetTextureParams(TextureID texture, const GfxTextureSamplerSettings& settings) {}
+    // Creates a program through the program factory of this device's renderer kind (null when the type is
+    // not for this device); ReleaseGpuProgram destroys one.
+    virtual GpuProgram* CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput& output);
+    virtual void ReleaseGpuProgram(GpuProgram* program);
 
     // Textures.
     virtual void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) {}
@@ -149,6 +216,8 @@ class GfxDevice
     // memory); UpdateConstantBuffers waits for the fence of the job that filled them, uploads each with
     // UpdateConstantBuffer and frees it.
     virtual void UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size) {}
+    // Rebinds the constant buffers of a stage whose ids changed (old and new ids side by side).
+    virtual void SetConstantBuffers(const uint64_t* oldIds, const uint64_t* newIds, uint64_t count, int32_t stage) {}
     virtual void AllocateConstantBufferData(void** outData, const uint32_t* sizes, int32_t count);
     virtual void UpdateConstantBuffers(JobFence& fence, uint64_t count, void* const* data, const uint64_t* ids,
                                        const uint64_t* sizes);
@@ -271,6 +340,14 @@ class GfxDevice
     virtual uint32_t InsertCPUFence() { return 0; }
     virtual uint32_t GetNextCPUFence() { return 0; }
     virtual void WaitOnCPUFence(uint32_t fence) {}
+    // GPU fences: the device fills the fence's native fence, waits on one from a stage, answers whether
+    // one passed (yes without a graphics API) and releases one.
+    virtual void CreateGPUFence(GPUFence* fence, uint32_t stage) {}
+    virtual void WaitOnGPUFence(GPUFence* fence, uint32_t stage) {}
+    virtual bool HasGPUFencePassed(void* nativeFence) { return true; }
+    virtual void ReleaseGPUFence(void* nativeFence) {}
+    // Drops one reference of a fence; the last one releases its native fence through this device.
+    void ReleaseGPUFenceReference(GPUFence* fence);
     virtual void AcquireThreadOwnership() {}
     virtual void ReleaseThreadOwnership() {}
 
@@ -396,9 +473,9 @@ class GfxDevice
     // Bit 0: the view changed, bit 1: the projection changed; back ends consume and clear them.
     uint32_t GetMatrixChangeBits() const { return m_MatrixChangeBits; }
     void ClearMatrixChangeBits() { m_MatrixChangeBits = 0; }
-    bool IsBuiltinStateDirty() const { return m_BuiltinDirty; }
-    void ClearBuiltinStateDirty() { m_BuiltinDirty = false; }
-    float GetProjectionParamsX() const { return m_ProjectionParamsX; }
+    bool IsBuiltinStateDirty() const { return m_BuiltinState.dirty != 0; }
+    void ClearBuiltinStateDirty() { m_BuiltinState.dirty = 0; }
+    float GetProjectionParamsX() const { return m_BuiltinState.vectors[kBuiltinVectorProjectionParams][0]; }
     bool GetInvertProjection() const { return m_InvertProjection; }
     bool GetBackfaceMode() const { return m_Backface; }
     bool IsInRenderPass() const { return m_CurrentSubPass >= 0; }
@@ -440,9 +517,12 @@ class GfxDevice
 
     // Whether clip-space depth runs from -1 to 1 on this device (OpenGL conventions).
     bool m_ClipDepthMinusOneToOne;
-    bool m_BuiltinDirty;
     uint32_t m_MatrixChangeBits;
-    float m_ProjectionParamsX;
+    int32_t m_StereoEyeIndex = 0;
+    // Writes the device-convention projection, view, inverse view and view-projection into the built-in
+    // matrices and marks the built-in values dirty.
+    void PublishBuiltinMatrices();
+    GfxDeviceStateRecord m_BuiltinState;
     Matrix4x4f m_DeviceProjectionMatrix;
     Matrix4x4f m_InverseViewMatrix;
     Matrix4x4f m_WorldMatrix;
@@ -542,6 +622,13 @@ class GfxThreadableDevice : public GfxDevice
     // Called once on the creating thread with false right after the device exists, and once on the
     // rendering thread with true when that thread starts.
     virtual void OnDeviceCreated(bool onRenderThread) {}
+    // Logs that a threadable device binds programs only through SetShadersThreadable.
+    void SetShadersMainThread(const GfxShaderStages& stages, const ShaderPropertySheet* local,
+                              const ShaderPropertySheet* global) override;
+    // Binds the programs of a pass with their program value buffers, written already (null and 0 for a
+    // stage without a program).
+    virtual void SetShadersThreadable(const GfxShaderStages& stages, const uint8_t* const* valueBuffers,
+                                      const uint32_t* valueSizes) {}
 };
 
 inline constexpr const char kGfxSetShadersMainThreadOnThreadable[] =

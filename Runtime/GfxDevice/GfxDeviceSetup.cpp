@@ -1,5 +1,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include <pthread.h>
+#include <unistd.h>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -161,6 +164,19 @@ int AdjustThreadingModeForRenderer(int mode, int renderer)
     }
 }
 
+namespace
+{
+// The machine's physical memory in MB, 0 when unknown.
+int PhysicalMemoryMB()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 0;
+    return static_cast<int>(static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize) >> 20);
+}
+} // namespace
+
 GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer)
 {
     SetRealGfxDeviceThreadOwner(CurrentThread::GetID());
@@ -168,11 +184,18 @@ GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer)
                            renderer == kGfxRendererOpenGLESCompat || renderer == kGfxRendererMetal;
     if (!buildable)
         return nullptr;
+    GfxDevice* device = nullptr;
     if (gHooks->createRealDevice != nullptr)
-        return gHooks->createRealDevice(renderer);
-    if (renderer == kGfxRendererMetal)
-        return VELMO_NEW(GfxDeviceRecording, kMemGfxDevice)(kMemGfxDevice);
-    return nullptr;
+        device = gHooks->createRealDevice(renderer);
+    else if (renderer == kGfxRendererMetal)
+        device = VELMO_NEW(GfxDeviceRecording, kMemGfxDevice)(kMemGfxDevice);
+    if (device == nullptr)
+        return nullptr;
+    // The back end has filled the capabilities: derive what depends on them, and make sure the built-in
+    // parameter names are known to the property-name registry.
+    InstallBuiltinShaderParamTables();
+    FinishGraphicsCaps(GetGraphicsCaps(), PhysicalMemoryMB(), renderer == kGfxRendererMetal);
+    return device;
 }
 
 GfxDevice* CreateGfxDevice(GfxDeviceRenderer renderer, uint32_t clientFlags)

@@ -3,10 +3,33 @@
 // state objects, buffers and their descriptors, vertex streams, draw ranges, render surfaces, render-target
 // setups and render-pass descriptors. Descriptors are plain bytes: equal bytes mean equal state, which is
 // how the state-object caches key them.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 typedef uint32_t TextureID;
+
+// A GPU fence as the engine holds it. The reference count guards the native fence the device made: each
+// holder (the engine, a command in flight) owns one, and the last one out releases the native fence.
+struct GPUFence
+{
+    std::atomic<int32_t> refCount{1};
+    void* nativeFence = nullptr;
+};
+
+// Sampler settings of a texture (filter mode, wrap modes of U, V and W, anisotropy, mip bias).
+struct GfxTextureSamplerSettings
+{
+    int32_t dimension = 0;
+    int32_t filter = 1;
+    int32_t wrapU = 0, wrapV = 0, wrapW = 0;
+    int32_t anisotropy = 1;
+    float mipBias = 0.0f;
+    int32_t hasMips = 0;
+    int32_t comparison = 0;
+    int32_t reserved = 0;
+};
+static_assert(sizeof(GfxTextureSamplerSettings) == 40);
 
 // Viewport and scissor rectangle.
 struct GfxRect

@@ -176,6 +176,18 @@ struct ValuePatchList
     void Clear();
 };
 
+// Fills elements [copied, count) of a value the way every writer leaves missing elements: scalars and
+// vectors zero, matrices identity.
+void FillMissingValueElements(uint8_t* destination, ShaderPropertyKind kind, int copied, int count);
+// The bytes of one patch point in a value buffer: its elements (values), one binding (textures) or one
+// 32-bit value (buffers).
+uint32_t ValuePatchByteSize(const ValuePatch& patch, ShaderPropertyKind kind);
+// The current value of a recorded patch point, written to destination (ValuePatchByteSize bytes): a
+// built-in name from the built-in values, a negative source index by name from the sheet, otherwise the
+// sheet's value data at the source offset; elements the source lacks are filled as the writers fill them.
+void FetchValuePatch(const ValuePatch& patch, ShaderPropertyKind kind, const ShaderPropertySheet* sheet,
+                     const BuiltinShaderParamValues* builtins, uint8_t* destination);
+
 class ProgramParameterSet
 {
   public:

@@ -77,7 +77,7 @@ int32_t FinalizeList(dynamic_array<ProgramValueParam>& list, uint32_t& scalars, 
 }
 
 // A value list of the full writer: every parameter, missing elements filled (zeros; identity matrices,
-// as a replayed display list fills them).
+// the same fill a replayed display list's patch points get).
 void WriteValueList(const dynamic_array<ProgramValueParam>& list, const ShaderPropertySheet* local,
                     const ShaderPropertySheet* global, const BuiltinShaderParamValues* builtins,
                     dynamic_array<uint8_t>& out, uint64_t patchBase, ValuePatchList* patches)
@@ -94,10 +94,8 @@ void WriteValueList(const dynamic_array<ProgramValueParam>& list, const ShaderPr
         const size_t elementSize = kShaderPropElementSize[kind];
         AppendU32(out, (static_cast<uint32_t>(elements) << 16) | static_cast<uint32_t>(i));
         const size_t dataAt = Append(out, found.data, copied * elementSize);
-        for (int e = copied; e < elements; ++e)
-            Append(out, kind == kShaderPropMatrix ? kShaderPropIdentityMatrix : nullptr, elementSize);
-        if (kind != kShaderPropMatrix && copied < elements)
-            std::memset(out.data() + dataAt + copied * elementSize, 0, (elements - copied) * elementSize);
+        Append(out, nullptr, (elements - copied) * elementSize);
+        FillMissingValueElements(out.data() + dataAt, kind, copied, elements);
         if (patches != nullptr && found.source != kShaderPropSourceLocal)
         {
             ValuePatch patch{};

@@ -55,10 +55,14 @@ TYPES = {
     "vbochunk": ("const DynamicVBOChunkHandle&", "DynamicVBOChunkHandle", None),
     "result": ("uint8_t*", "uint8_t*", None),
     "addr": ("void*", "void*", None),
+    "sampler": ("const GfxTextureSamplerSettings&", "GfxTextureSamplerSettings", None),
+    "program": ("GpuProgram*", "GpuProgram*", None),
+    "gpufence": ("GPUFence*", "GPUFence*", None),
     # element types of arrays
     "binding": ("const GfxTextureBinding*", "GfxTextureBinding", None),
     "vstream": ("const GfxVertexStream*", "GfxVertexStream", None),
     "drange": ("const GfxDrawRange*", "GfxDrawRange", None),
+    "id64": ("const uint64_t*", "uint64_t", None),
 }
 
 FIRST_ID = 10001

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Tests/GfxTestMatrices.h"
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.gen.h"
@@ -67,16 +69,6 @@ FrameObjects& GetFrameObjects()
     return objects;
 }
 
-Matrix4x4f Translation(float x, float y, float z)
-{
-    Matrix4x4f m;
-    m.SetIdentity();
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
-    return m;
-}
-
 void RunScriptedFrame(GfxDevice& device, int frame)
 {
     FrameObjects& objects = GetFrameObjects();
@@ -86,8 +78,8 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     Matrix4x4f projection;
     projection.SetPerspective(60.0f, 4.0f / 3.0f, 0.3f, 1000.0f);
     device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(Translation(0.0f, -1.0f, -10.0f - frame));
-    device.SetWorldMatrix(Translation(1.0f, 2.0f, 3.0f));
+    device.SetViewMatrix(gfx_test::Translation(0.0f, -1.0f, -10.0f - frame));
+    device.SetWorldMatrix(gfx_test::Translation(1.0f, 2.0f, 3.0f));
     device.Clear(kGfxClearAll, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 1.0f, 0);
 
     GfxBlendDesc blend;
@@ -211,7 +203,7 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     mesh.normalOffset = 12;
     device.BeginDynamicBatching(3, 0, 28, nullptr, 12, 12, kGfxPrimitiveQuads);
     for (int copy = 0; copy < 3; ++copy)
-        device.DynamicBatchMesh(Translation(static_cast<float>(copy), 0.0f, static_cast<float>(frame)), mesh, 0, 4,
+        device.DynamicBatchMesh(gfx_test::Translation(static_cast<float>(copy), 0.0f, static_cast<float>(frame)), mesh, 0, 4,
                                 objects.meshQuad.data(), 4, 3, 0xffffffffu);
     device.EndDynamicBatching(0);
 
@@ -502,6 +494,27 @@ void CallForwardedOperations(GfxDevice& device)
     device.ClearRandomWriteTargets();
     device.DrawNullGeometryIndirect(kGfxPrimitiveLines, 9, 16);
     device.DrawIndexedNullGeometry(kGfxPrimitiveTriangles, buffer, 30, 2, 1);
+    GfxTextureSamplerSettings sampler;
+    sampler.filter = 2;
+    sampler.wrapU = 1;
+    sampler.anisotropy = 4;
+    sampler.mipBias = 0.5f;
+    device.SetTextureParams(40, sampler);
+    const uint64_t oldIds[2] = {1, 2}, newIds[2] = {3, 4};
+    device.SetConstantBuffers(oldIds, newIds, 2, 1);
+    const uint64_t samplers[3] = {(uint64_t(1) << 32) | 0, (uint64_t(2) << 32) | 1, (uint64_t(3) << 32) | 2};
+    device.SetSamplers(1, 3, samplers);
+    // A program made on the rendering thread, bound with its (empty) values, then released.
+    ProgramCreationOutput output;
+    GpuProgram* program = device.CreateGpuProgram(kGpuProgramGLES3, "program", 7, output);
+    EXPECT_NE(nullptr, program);
+    ProgramParameterSet parameters;
+    parameters.Finalize();
+    GfxShaderStages stages;
+    stages.programs[1] = program;
+    stages.parameters[1] = &parameters;
+    device.SetShadersMainThread(stages, nullptr, nullptr);
+    device.ReleaseGpuProgram(program);
     device.SetStereoTargetEye(2);
     device.ResolveStereoTarget(2);
     device.SetSinglePassStereo(2);
@@ -523,6 +536,15 @@ TEST(GfxDeviceThreaded, ForwardedOperationsArriveInOrderWithTheirValues)
             GfxDeviceClient client(kMemGfxDevice, 0, threaded == 1, 4096);
             client.InitFromRealDevice(&recording);
             CallForwardedOperations(client);
+            // The engine's reference and the commands' references: the native fence goes with the last
+            // one, here the engine's once the rendering thread is done with the commands.
+            GPUFence fence;
+            client.CreateGPUFence(&fence, 1);
+            client.WaitOnGPUFence(&fence, 2);
+            client.FinishRendering();
+            EXPECT_EQ(1, fence.refCount.load());
+            client.ReleaseGPUFenceReference(&fence);
+            EXPECT_EQ(nullptr, fence.nativeFence);
             EXPECT_EQ(1, client.GetStereoActiveEye());
             EXPECT_EQ(2u, client.GetSinglePassStereo());
         }
@@ -535,7 +557,13 @@ TEST(GfxDeviceThreaded, ForwardedOperationsArriveInOrderWithTheirValues)
                               "10080 UploadTextureSubData2D texture=40 size=63 mip=1 x=2 y=3 width=4 height=4 format=5",
                               "10089 CopyTextureElement source=40 sourceElement=1 sourceMip=2 destination=42",
                               "10176 DrawIndexedNullGeometry topology=0 indexBuffer=#1 indexCount=30",
-                              "10183 IssueVREvent eventCode=5 value=6", "10198 SetComputeStateHint value=3"};
+                              "10183 IssueVREvent eventCode=5 value=6", "10198 SetComputeStateHint value=3",
+                              "10034 SetTextureParams texture=40 settings=(dim 0 filter 2 wrap 1/0/0 aniso 4 bias 0.5 mips 0 cmp 0)",
+                              "10040 SetConstantBuffers count=2 oldIds=16:",
+                              "10033 SetSamplers stage=1 count=3 samplers=24:", "10189 CreateGpuProgram type=4 data=7:",
+                              "10037 SetShadersThreadable stage1=#", "10179 ReleaseGpuProgram program=#",
+                              "10199 CreateGPUFence native=1 stage=1", "10200 WaitOnGPUFence native=1 stage=2",
+                              "ReleaseGPUFence native=1"};
     for (const char* line : expected)
     {
         int found = 0;

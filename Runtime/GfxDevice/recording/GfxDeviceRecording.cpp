@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.gen.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -361,6 +362,74 @@ void GfxDeviceRecording::IssuePluginEventAndData(GfxPluginEventCallback callback
         m_Log.Block("data", data, size);
     m_Log.End();
     GfxThreadableDevice::IssuePluginEventAndData(callback, eventID, data, size);
+}
+
+void GfxDeviceRecording::SetShaderProperties(const ShaderPropertySheet& sheet)
+{
+    std::vector<uint8_t> flat(sheet.GetFlatSize());
+    sheet.WriteFlat(flat.data());
+    GfxLog_SetShaderProperties(m_Log, flat.size(), flat.data());
+}
+
+void GfxDeviceRecording::CreateGPUFence(GPUFence* fence, uint32_t stage)
+{
+    fence->nativeFence = reinterpret_cast<void*>(++m_GPUFenceCount);
+    m_Log.Begin(kGfxCmd_CreateGPUFence, "CreateGPUFence");
+    m_Log.Field("native", static_cast<uint64_t>(m_GPUFenceCount));
+    m_Log.Field("stage", stage);
+    m_Log.End();
+}
+
+void GfxDeviceRecording::WaitOnGPUFence(GPUFence* fence, uint32_t stage)
+{
+    m_Log.Begin(kGfxCmd_WaitOnGPUFence, "WaitOnGPUFence");
+    m_Log.Field("native", static_cast<uint64_t>(reinterpret_cast<uintptr_t>(fence->nativeFence)));
+    m_Log.Field("stage", stage);
+    m_Log.End();
+}
+
+void GfxDeviceRecording::ReleaseGPUFence(void* nativeFence)
+{
+    m_Log.Line("ReleaseGPUFence native=" + std::to_string(reinterpret_cast<uintptr_t>(nativeFence)));
+}
+
+GpuProgram* GfxDeviceRecording::CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput&)
+{
+    GpuProgram* program = VELMO_NEW(GpuProgram, kMemGfxDevice)();
+    program->m_Kind = type;
+    RegisterOnce(program);
+    m_Log.Begin(kGfxCmd_CreateGpuProgram, "CreateGpuProgram");
+    m_Log.Field("type", type);
+    m_Log.Block("data", data, size);
+    m_Log.Field("program", static_cast<const void*>(program));
+    m_Log.End();
+    return program;
+}
+
+void GfxDeviceRecording::ReleaseGpuProgram(GpuProgram* program)
+{
+    GfxLog_ReleaseGpuProgram(m_Log, program);
+    GfxThreadableDevice::ReleaseGpuProgram(program);
+}
+
+void GfxDeviceRecording::SetShadersThreadable(const GfxShaderStages& stages, const uint8_t* const* valueBuffers,
+                                              const uint32_t* valueSizes)
+{
+    static const char* const kStageNames[kGfxShaderStageCount] = {"stage0", "stage1", "stage2", "stage3", "stage4", "stage5"};
+    static const char* const kValueNames[kGfxShaderStageCount] = {"values0", "values1", "values2", "values3", "values4", "values5"};
+    m_Log.Begin(kGfxCmd_SetShadersMainThread, "SetShadersThreadable");
+    for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+    {
+        m_StageValues[stage].clear();
+        if (stages.programs[stage] == nullptr)
+            continue;
+        RegisterOnce(stages.programs[stage]);
+        m_Log.Field(kStageNames[stage], static_cast<const void*>(stages.programs[stage]));
+        m_Log.Block(kValueNames[stage], valueBuffers[stage], valueSizes[stage]);
+        if (valueSizes[stage] != 0)
+            m_StageValues[stage].assign(valueBuffers[stage], valueBuffers[stage] + valueSizes[stage]);
+    }
+    m_Log.End();
 }
 
 #include "Runtime/GfxDevice/threaded/GfxRecordingCommands.gen.inl"

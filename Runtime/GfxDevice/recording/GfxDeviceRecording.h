@@ -85,6 +85,19 @@ class GfxDeviceRecording : public GfxThreadableDevice
     // Programs are not compiled here: every stage counts as bound.
     bool IsShaderActive(int32_t stage) const override { return true; }
     void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size) override;
+    // Logged with each stage's program and a hash of its value buffer; the buffers are kept.
+    void SetShadersThreadable(const GfxShaderStages& stages, const uint8_t* const* valueBuffers,
+                              const uint32_t* valueSizes) override;
+    const std::vector<uint8_t>& GetStageValues(int stage) const { return m_StageValues[stage]; }
+    // Logged with a hash of the sheet's flat form.
+    void SetShaderProperties(const ShaderPropertySheet& sheet) override;
+    // GPU fences: each created fence gets the next number as its native fence; every fence has passed.
+    void CreateGPUFence(GPUFence* fence, uint32_t stage) override;
+    void WaitOnGPUFence(GPUFence* fence, uint32_t stage) override;
+    void ReleaseGPUFence(void* nativeFence) override;
+    // Programs are records: a plain program per call, logged with a hash of its data.
+    GpuProgram* CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput& output) override;
+    void ReleaseGpuProgram(GpuProgram* program) override;
 
 #include "Runtime/GfxDevice/threaded/GfxRecordingCommandDecls.gen.inl"
 
@@ -105,4 +118,6 @@ class GfxDeviceRecording : public GfxThreadableDevice
     int32_t m_StencilRef = 0;
     bool m_FailSurfaceCreation = false;
     std::map<TextureID, GfxRecordingTexture> m_Textures;
+    std::vector<uint8_t> m_StageValues[kGfxShaderStageCount];
+    uintptr_t m_GPUFenceCount = 0;
 };

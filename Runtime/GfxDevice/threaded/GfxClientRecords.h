@@ -8,6 +8,18 @@
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+class GpuProgram;
+struct ProgramCreationOutput;
+// A program creation the client hands to the rendering thread and waits for.
+struct GfxProgramRequest
+{
+    int32_t type;
+    const void* data;
+    uint32_t size;
+    ProgramCreationOutput* output;
+    GpuProgram* result;
+};
+
 struct GfxClientBlendState : GfxBlendState
 {
     const GfxBlendState* real = nullptr;

@@ -298,6 +298,15 @@ void GfxCommandLog::Field(const char* name, const GfxRenderPassDesc& desc)
     Append(name, text);
 }
 
+void GfxCommandLog::Field(const char* name, const GfxTextureSamplerSettings& s)
+{
+    if (!m_Enabled)
+        return;
+    Append(name, FormatString("(dim %d filter %d wrap %d/%d/%d aniso %d bias %g mips %d cmp %d)", s.dimension, s.filter,
+                              s.wrapU, s.wrapV, s.wrapW, s.anisotropy, static_cast<double>(s.mipBias), s.hasMips,
+                              s.comparison).c_str());
+}
+
 void GfxCommandLog::Field(const char* name, const GfxRenderTargetSetup& setup)
 {
     if (!m_Enabled)

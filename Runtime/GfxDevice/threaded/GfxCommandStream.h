@@ -72,6 +72,12 @@ class GfxCommandWriter
     void WriteBlock(const void* data, uint64_t size, bool byAddress);
     // A payload copied whole: one slot when it fits in one piece, chunks otherwise.
     void WritePayload(const void* data, uint64_t size);
+    // The slot of a payload that fits in one piece, for the caller to fill in place (read back with
+    // ReadPayloadBegin); null when the payload must be streamed with WritePayload.
+    void* ReservePayload(uint64_t size)
+    {
+        return GfxAlignUp(size, 4) <= m_Stream->GetMaxUnchunkedSize() ? Reserve(GfxAlignUp(size, 4), 4) : nullptr;
+    }
     void WriteText(const char* text);
     void Publish() { m_Stream->PublishWrites(); }
 
@@ -163,6 +169,7 @@ class GfxCommandLog
     void Field(const char* name, const JobFence& fence) { Field(name, fence.HasGroup()); }
     void Field(const char* name, GfxGeometryJobFunction function) { Object(name, reinterpret_cast<const void*>(function)); }
     void Field(const char* name, const GfxRenderTargetSetup& setup);
+    void Field(const char* name, const GfxTextureSamplerSettings& settings);
     void Field(const char* name, const DynamicVBOChunkHandle& chunk) { Field(name, chunk.chunkID); }
     // The mesh's layout (its data shows in the batch's upload).
     void Field(const char* name, const GfxVertexDataDescription& mesh);

@@ -722,6 +722,7 @@ void GfxDeviceClient::BeginRecording()
     if (m_RecordingDepth++ > 0)
         return;
     m_Recording->RestartRecording();
+    m_RecordingPatches.Clear();
     m_Writer.SetStream(m_Recording);
     m_CommandMode = true;
 }
@@ -734,27 +735,12 @@ ThreadedDisplayList* GfxDeviceClient::EndRecording()
         return nullptr;
     GfxCmdWrite_EndOfDisplayList(m_Writer);
     ThreadedDisplayList* list =
-        VELMO_NEW(ThreadedDisplayList, kMemGfxThread)(m_Recording->GetReadBuffer(), m_Recording->GetCurrentSize());
+        VELMO_NEW(ThreadedDisplayList, kMemGfxThread)(m_Recording->GetReadBuffer(), m_Recording->GetCurrentSize(),
+                                                      &m_RecordingPatches);
+    m_RecordingPatches.Clear();
     m_Writer.SetStream(m_Ring);
     m_CommandMode = m_Threaded && m_OwnershipDepth == 0;
     return list;
-}
-
-void GfxDeviceClient::CallDisplayList(ThreadedDisplayList* list)
-{
-    if (list == nullptr)
-        return;
-    if (m_CommandMode && m_Writer.GetStream() == m_Ring && HasWorkerThread())
-    {
-        // The worker drops this reference once it has replayed the list.
-        list->AddRef();
-        m_Writer.WriteId(kGfxCmd_CallDisplayList);
-        m_Writer.Write(list);
-        m_Writer.Publish();
-        return;
-    }
-    if (m_Worker != nullptr && m_RealDevice != nullptr)
-        list->Replay(*m_Worker);
 }
 
 #include "Runtime/GfxDevice/threaded/GfxClientCommands.gen.inl"

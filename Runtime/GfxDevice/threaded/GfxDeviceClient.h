@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
@@ -49,8 +50,17 @@ class GfxDeviceClient : public GfxDevice
     // Display lists: the calls between BeginRecording and EndRecording become a list instead of running.
     void BeginRecording();
     ThreadedDisplayList* EndRecording();
-    // Runs a recorded list (on the rendering thread when threaded).
-    void CallDisplayList(ThreadedDisplayList* list);
+    // Runs a recorded list (on the rendering thread when threaded), its patch points refreshed from the
+    // sheet and the client's built-in values first.
+    void CallDisplayList(ThreadedDisplayList* list, const ShaderPropertySheet* sheet = nullptr);
+    // Command mode writes each stage's program value buffer into the command; while recording, the places
+    // of values taken from the global sheet or the built-in values become the list's patch points.
+    void SetShadersMainThread(const GfxShaderStages& stages, const ShaderPropertySheet* local,
+                              const ShaderPropertySheet* global) override;
+    // Nothing for an empty sheet; in command mode the sheet's flat form.
+    void SetShaderProperties(const ShaderPropertySheet& sheet) override;
+    // With a rendering thread that owns the device, the program is made there while the caller waits.
+    GpuProgram* CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput& output) override;
 
     // Hand-written operations.
     void InvalidateState() override;
@@ -95,6 +105,18 @@ class GfxDeviceClient : public GfxDevice
     uint32_t InsertCPUFence() override;
     uint32_t GetNextCPUFence() override;
     void WaitOnCPUFence(uint32_t fence) override;
+    void CreateGPUFence(GPUFence* fence, uint32_t stage) override;
+    void WaitOnGPUFence(GPUFence* fence, uint32_t stage) override;
+    // Asked of the real device directly (the fence poller's questions).
+    bool HasGPUFencePassed(void* nativeFence) override
+    {
+        return m_RealDevice == nullptr || m_RealDevice->HasGPUFencePassed(nativeFence);
+    }
+    void ReleaseGPUFence(void* nativeFence) override
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->ReleaseGPUFence(nativeFence);
+    }
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
     void ScheduleGeometryJobs(GfxGeometryJobFunction function, const GfxGeometryJobRecord* records,
@@ -152,4 +174,8 @@ class GfxDeviceClient : public GfxDevice
     // Without a rendering thread: the real chunk behind the client's last released chunk.
     DynamicVBOChunkHandle m_RealChunk;
     bool m_PresentPending;
+    // The patch points of the recording in progress, and the scratch of one stage's value buffer.
+    ValuePatchList m_RecordingPatches;
+    ValuePatchList m_StagePatches;
+    dynamic_array<uint8_t> m_ValueScratch;
 };

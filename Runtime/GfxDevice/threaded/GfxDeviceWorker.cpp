@@ -477,8 +477,74 @@ bool GfxDeviceWorker::HandleGetComputeBufferData(GfxCommandReader& reader)
 bool GfxDeviceWorker::HandleCallDisplayList(GfxCommandReader& reader)
 {
     ThreadedDisplayList* list = reader.Read<ThreadedDisplayList*>();
+    list->ApplyPatchValues(reader);
     list->Replay(*this);
     list->Release();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleSetShadersMainThread(GfxCommandReader& reader)
+{
+    const GfxShaderStages stages = reader.Read<GfxShaderStages>();
+    const uint8_t* buffers[kGfxShaderStageCount] = {};
+    uint32_t sizes[kGfxShaderStageCount] = {};
+    for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+    {
+        if (stages.programs[stage] == nullptr)
+            continue;
+        sizes[stage] = reader.Read<uint32_t>();
+        // Each stage's bytes are kept: a streamed payload's bytes last only until the next one is read.
+        const void* data = reader.ReadPayloadBegin(sizes[stage]);
+        m_StageValues[stage].assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + sizes[stage]);
+        reader.ReadDataEnd();
+        buffers[stage] = m_StageValues[stage].data();
+    }
+    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(m_RealDevice))
+        threadable->SetShadersThreadable(stages, buffers, sizes);
+    m_RealDevice->ClearMatrixChangeBits();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleSetShaderProperties(GfxCommandReader& reader)
+{
+    const uint64_t size = reader.Read<uint64_t>();
+    // The flat block is read in place: the channel's bytes (or the reader's scratch) until ReadDataEnd.
+    uint8_t* block = static_cast<uint8_t*>(const_cast<void*>(reader.ReadPayloadBegin(size)));
+    ShaderPropertySheet sheet(kMemShader);
+    if (size <= 0xFFFFFFFFu && sheet.ReadFlat(block, static_cast<uint32_t>(size)))
+        m_RealDevice->SetShaderProperties(sheet);
+    else
+        ErrorString("Malformed shader properties in the device command stream; the properties are skipped.");
+    reader.ReadDataEnd();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleCreateGPUFence(GfxCommandReader& reader)
+{
+    GPUFence* fence = reader.Read<GPUFence*>();
+    const uint32_t stage = reader.Read<uint32_t>();
+    m_RealDevice->CreateGPUFence(fence, stage);
+    m_RealDevice->ReleaseGPUFenceReference(fence);
+    reader.Release();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleWaitOnGPUFence(GfxCommandReader& reader)
+{
+    GPUFence* fence = reader.Read<GPUFence*>();
+    const uint32_t stage = reader.Read<uint32_t>();
+    m_RealDevice->WaitOnGPUFence(fence, stage);
+    m_RealDevice->ReleaseGPUFenceReference(fence);
+    reader.Release();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleCreateGpuProgram(GfxCommandReader& reader)
+{
+    GfxProgramRequest* request = static_cast<GfxProgramRequest*>(const_cast<void*>(reader.Read<const void*>()));
+    reader.Release();
+    request->result = m_RealDevice->CreateGpuProgram(request->type, request->data, request->size, *request->output);
+    m_ReplySemaphore.Signal();
     return false;
 }
 

@@ -6,6 +6,7 @@
 // the frame statistics for the calling thread.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/Threads/Mutex.h"
@@ -62,6 +63,8 @@ class GfxDeviceWorker
     std::atomic<uint32_t> m_PassedFence;
     // The real chunk filled for the client's last released dynamic-buffer chunk.
     DynamicVBOChunkHandle m_RealChunk;
+    // The program value buffers of the last SetShadersMainThread, one per stage.
+    std::vector<uint8_t> m_StageValues[kGfxShaderStageCount];
 };
 
 // Clock ticks the calling thread spent blocked on a full ring, and the rendering thread on an empty one,
