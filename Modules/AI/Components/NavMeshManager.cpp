@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Modules/AI/Carving/NavMeshCarving.h"
 #include "Modules/AI/Components/NavMeshAgent.h"
 #include "Modules/AI/Components/NavMeshObstacle.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -99,11 +100,13 @@ bool NavMeshManager::CreateNavMesh()
     m_NavMesh.reset(new NavMesh());
     m_Query.reset(new NavMeshQuery(m_NavMesh.get(), 4096));
     m_HeightQuery.reset(new HeightMeshQuery());
+    EnsureCarving();
     return true;
 }
 
 void NavMeshManager::DestroyNavMesh()
 {
+    ApplyCarveResults();
     if (m_NavMesh)
         for (OffMeshLink* link : m_OffMeshLinks)
             link->OnNavMeshCleanup();
@@ -156,6 +159,7 @@ int32_t NavMeshManager::AddNavMeshData(NavMeshData* data, const Vector3f& positi
         DestroyNavMeshIfUnused();
         return 0;
     }
+    RefreshCarving(handle);
     NotifyNavMeshAdded();
     return handle;
 }
@@ -197,6 +201,8 @@ void NavMeshManager::UnregisterAgent(int32_t& index)
 
 void NavMeshManager::UnregisterObstacle(int32_t& index)
 {
+    if (index >= 0 && (size_t)index < m_Obstacles.size())
+        RemoveObstacleCarving(*m_Obstacles[(size_t)index]);
     if (SwapRemoveComponent(m_Obstacles, index))
         DestroyNavMeshIfUnused();
 }
@@ -208,7 +214,10 @@ void NavMeshManager::UpdateCarvingObstacles()
     const float deltaTime = TimeManagerExists() ? GetTimeManager().GetDeltaTime() : 0.0f;
     NavMeshObstacle::MarkMovedObstacles();
     for (NavMeshObstacle* obstacle : m_Obstacles)
+    {
         obstacle->UpdateState(deltaTime);
+        UpdateObstacleCarving(*obstacle);
+    }
 }
 
 void NavMeshManager::UnregisterOffMeshLink(int32_t& index)
@@ -301,6 +310,7 @@ int32_t NavMeshManager::LoadSurface(NavMeshData& data, const Vector3f& position,
 
 void NavMeshManager::RemoveNavMeshData(int32_t handle)
 {
+    ApplyCarveResults();
     auto it = std::lower_bound(m_Surfaces.begin(), m_Surfaces.end(), handle, HandleLess);
     if (it == m_Surfaces.end() || it->handle != handle || !m_NavMesh)
         return;
@@ -545,8 +555,10 @@ void NavMeshManager::UpdateSurfaceTiles(int32_t handle, const NavMeshBuildSettin
     SurfaceInstance* s = FindSurfaceMutable(handle);
     if (!s)
         return;
+    ApplyCarveResults();
     RematchTiles(*s, addedTiles);
     m_NavMesh->SetSurfaceSettings(handle, settings);
+    RefreshCarving(handle);
     NotifyNavMeshAdded();
 }
 
@@ -555,6 +567,7 @@ void NavMeshManager::UpdateSurfaceTiles(int32_t handle, const NavMeshBuildSettin
 void NavMeshManager::Update()
 {
     // The managed pre-update callback and the crowd step join here when they exist.
+    ApplyCarveResults();
     if (!m_Query)
         return;
     const bool playing = IsWorldPlayingThisFrame();

@@ -15,6 +15,8 @@ namespace Nav
 {
 
 class NavMeshAgent;
+class NavMeshCarving;
+class NavMeshCarvingHost;
 class NavMeshObstacle;
 class OffMeshLink;
 
@@ -182,7 +184,11 @@ public:
     void Update();
     // Lets every obstacle update its moving state (carving and avoidance take it from there).
     void UpdateCarvingObstacles();
-    void UpdateCarving() {}
+    // Collects and schedules the carving work; outside play mode its results are applied at once.
+    void UpdateCarving();
+    NavMeshCarving* GetCarving() const { return m_Carving.get(); }
+    // Waits for the carving work in flight and puts its results into the mesh.
+    void ApplyCarveResults();
 
 private:
     struct LinkSlot
@@ -197,6 +203,11 @@ private:
     SurfaceInstance* FindSurfaceMutable(int32_t handle);
     void RematchTiles(SurfaceInstance& surface, const dynamic_array<int32_t>& addedTiles);
     void NotifyNavMeshAdded();
+    // Carves a newly loaded or changed surface before the operation returns.
+    void RefreshCarving(int32_t handle);
+    void UpdateObstacleCarving(NavMeshObstacle& obstacle);
+    void RemoveObstacleCarving(NavMeshObstacle& obstacle);
+    void EnsureCarving();
     bool NearestStart(const Vector3f& source, const Vector3f& extents, const QueryFilter& filter, NavMeshPolyRef& ref,
                       Vector3f& point) const;
 
@@ -214,6 +225,9 @@ private:
     dynamic_array<OffMeshLink*> m_OffMeshLinks{kMemDynamicArray};
     dynamic_array<NavMeshObstacle*> m_Obstacles{kMemDynamicArray};
     dynamic_array<NavMeshAgent*> m_Agents{kMemDynamicArray};
+    // Declared last: destroyed first, waiting for its jobs while the surfaces still exist.
+    std::unique_ptr<NavMeshCarvingHost> m_CarvingHost;
+    std::unique_ptr<NavMeshCarving> m_Carving;
 };
 
 void InitializeNavMeshManager();
