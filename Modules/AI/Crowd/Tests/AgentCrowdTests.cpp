@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "Modules/AI/Crowd/AgentCrowd.h"
+#include "Modules/AI/NavMesh/NavMesh.h"
+#include "Modules/AI/Tests/NavTestMesh.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace Nav
+{
+namespace
+{
+// A crowd on a grid of 1-unit squares ('.' walkable).
+class CrowdFixture : public ::testing::Test
+{
+protected:
+    void Load(const std::vector<std::string>& rows)
+    {
+        grid = MakeGridMesh(rows, 2, 0.5f);
+        blob = WriteTestTile(grid);
+        NavMeshBuildSettings settings;
+        settings.cellSize = 0.5f;
+        settings.tileSize = 64;
+        const int32_t s = mesh.AddSurface(1, settings, Vector3f::zero, Quaternionf::identity());
+        NavMeshPolyRef ref = 0;
+        ASSERT_EQ(kNavMeshSuccess, mesh.AddTile(blob.data(), blob.size(), 0, s, &ref));
+        ASSERT_TRUE(crowd.Init(4));
+        ASSERT_TRUE(crowd.SetSearchObjects(&mesh, nullptr, 4096));
+    }
+    static CrowdMemberParams Params(uint8_t flags)
+    {
+        CrowdMemberParams p;
+        p.radius = 0.3f;
+        p.height = 2.0f;
+        p.maxSpeed = 2.0f;
+        p.maxAcceleration = 4.0f;
+        p.stoppingDistance = 0.1f;
+        p.updateFlags = flags;
+        return p;
+    }
+    CrowdHandle Add(const Vector3f& p, uint8_t flags)
+    {
+        return crowd.AddAgent(p, 0xFFFFFFFFu, 0, Params(flags));
+    }
+
+    TestPolyMesh grid;
+    TestTileBlob blob;
+    NavMesh mesh;
+    AgentCrowd crowd;
+};
+
+TEST_F(CrowdFixture, LoneAgentInAStraightCorridorFollowsTheAccelerationLimit)
+{
+    Load({".........."});
+    const CrowdHandle h = Add(Vector3f(0.5f, 0, 0.5f), kCrowdAutoBraking);
+    ASSERT_NE(0u, h);
+    ASSERT_TRUE(crowd.SetDestination(h, Vector3f(9.5f, 0, 0.5f)));
+    // Each frame the position advances by the previous velocity, then the velocity gains at most
+    // dt * acceleration = 0.4 toward the desired 2.0 along +x.
+    const float dt = 0.1f;
+    float x = 0.5f, v = 0.0f;
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        crowd.Update(dt);
+        x += dt * v;
+        v = std::min(v + 0.4f, 2.0f);
+        const CrowdMember* m = crowd.GetAgent(h);
+        ASSERT_NE(nullptr, m);
+        EXPECT_NEAR(x, m->position.x, 1e-4f) << "frame " << frame;
+        EXPECT_NEAR(0.5f, m->position.z, 1e-4f);
+        EXPECT_NEAR(0.0f, m->position.y, 1e-4f);
+        EXPECT_NEAR(v, m->velocity.x, 1e-4f);
+        if (x > 8.0f)
+            break;
+    }
+    // Auto braking ends the walk exactly on the target.
+    for (int frame = 0; frame < 50; ++frame)
+        crowd.Update(dt);
+    const CrowdMember* m = crowd.GetAgent(h);
+    EXPECT_NEAR(9.5f, m->position.x, 1e-4f);
+    EXPECT_NEAR(0.5f, m->position.z, 1e-4f);
+    EXPECT_FLOAT_EQ(0.0f, Magnitude(m->velocity));
+    EXPECT_LT(crowd.GetRemainingDistance(h), 1e-4f);
+}
+
+TEST_F(CrowdFixture, AgentsCrossingAnOpenRoomEachReachTheirGoal)
+{
+    Load(std::vector<std::string>(8, "........"));
+    const Vector3f starts[4] = {{0.5f, 0, 0.5f}, {7.5f, 0, 7.5f}, {0.5f, 0, 7.5f}, {7.5f, 0, 0.5f}};
+    CrowdHandle handles[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        handles[i] = Add(starts[i], kCrowdAvoidance | kCrowdAutoBraking | kCrowdAutoRepath);
+        ASSERT_NE(0u, handles[i]);
+    }
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(crowd.SetDestination(handles[i], starts[i ^ 1]));
+    for (int frame = 0; frame < 400; ++frame)
+        crowd.Update(0.05f);
+    for (int i = 0; i < 4; ++i)
+    {
+        const CrowdMember* m = crowd.GetAgent(handles[i]);
+        EXPECT_LE(Distance(m->position, starts[i ^ 1]), m->params.stoppingDistance + 1e-3f) << "agent " << i;
+    }
+}
+
+TEST_F(CrowdFixture, OverlappingEqualMembersArePushedApartByHalfTheOverlapEachIteration)
+{
+    Load(std::vector<std::string>(6, "......"));
+    const CrowdHandle a = Add(Vector3f(3.0f, 0, 3.0f), kCrowdAvoidance);
+    const CrowdHandle b = Add(Vector3f(3.2f, 0, 3.0f), kCrowdAvoidance);
+    crowd.Update(0.02f);
+    // Radii 0.3 + 0.3: each of four iterations closes 0.7 of the overlap (0.35 from each side).
+    float d = 0.2f;
+    for (int i = 0; i < 4; ++i)
+        d += 0.7f * (0.6f - d);
+    EXPECT_NEAR(d, crowd.GetAgent(b)->position.x - crowd.GetAgent(a)->position.x, 1e-4f);
+    EXPECT_NEAR(3.1f, (crowd.GetAgent(a)->position.x + crowd.GetAgent(b)->position.x) * 0.5f, 1e-4f);
+}
+
+TEST_F(CrowdFixture, HandlesOfRemovedMembersAndObstaclesStopResolving)
+{
+    Load({"...."});
+    const CrowdHandle h = Add(Vector3f(0.5f, 0, 0.5f), 0);
+    ASSERT_NE(0u, h);
+    EXPECT_EQ(kCrowdKindMember, CrowdHandleKind(h));
+    EXPECT_EQ(1, CrowdHandleVersion(h));
+    crowd.RemoveAgent(h);
+    EXPECT_EQ(nullptr, crowd.GetAgent(h));
+    const CrowdHandle again = Add(Vector3f(1.5f, 0, 0.5f), 0);
+    EXPECT_EQ(CrowdHandleIndex(h), CrowdHandleIndex(again)); // the slot is reused
+    EXPECT_EQ(nullptr, crowd.GetAgent(h));
+    EXPECT_NE(nullptr, crowd.GetAgent(again));
+    EXPECT_EQ(0u, Add(Vector3f(50.0f, 0, 50.0f), 0)); // nowhere near the mesh
+
+    const CrowdHandle o = crowd.AddObstacle();
+    EXPECT_EQ(kCrowdKindObstacle, CrowdHandleKind(o));
+    crowd.RemoveObstacle(o);
+    const CrowdHandle o2 = crowd.AddObstacle();
+    EXPECT_EQ(CrowdHandleIndex(o), CrowdHandleIndex(o2));
+    EXPECT_NE(o, o2);
+    EXPECT_EQ(1, NextSlotVersion(0xFFFF));
+}
+
+TEST_F(CrowdFixture, WithoutMembersTheUpdateStopsAtTheGather)
+{
+    Load({"...."});
+    crowd.Update(0.1f);
+    EXPECT_EQ(0, crowd.ActiveMemberCount());
+    EXPECT_TRUE(crowd.JobRangeStarts().empty());
+}
+
+} // namespace
+} // namespace Nav
