@@ -84,6 +84,8 @@ class NavMeshObstacle : public Behaviour, public NavMeshCarveObstacle
     int32_t& ManagerHandle() { return m_ManagerHandle; }
     // The obstacle's slot in the carving, -1 while it does not carve.
     int32_t& CarveHandle() { return m_CarveHandle; }
+    // The obstacle's avoidance obstacle in the crowd, 0 when it has none.
+    uint64_t& CrowdObstacleHandle() { return m_CrowdObstacle; }
 
   private:
     void TakeSnapshot();
@@ -91,6 +93,7 @@ class NavMeshObstacle : public Behaviour, public NavMeshCarveObstacle
 
     int32_t m_ManagerHandle = -1;
     int32_t m_CarveHandle = -1;
+    uint64_t m_CrowdObstacle = 0;
     int32_t m_Shape = kObstacleShapeBox;
     Vector3f m_Center;
     Vector3f m_Extents{0.5f, 1.0f, 0.5f};

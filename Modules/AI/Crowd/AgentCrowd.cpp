@@ -48,6 +48,17 @@ bool AgentCrowd::SetSearchObjects(const NavMesh* mesh, const HeightMeshQuery* he
     return true;
 }
 
+void AgentCrowd::ReleaseSearchObjects()
+{
+    m_MainQuery.reset();
+    for (std::unique_ptr<NavMeshQuery>& q : m_JobQueries)
+        q.reset();
+    m_PathQueue.Release();
+    m_CurrentRequestID = 0;
+    m_Mesh = nullptr;
+    m_HeightQuery = nullptr;
+}
+
 void AgentCrowd::Purge()
 {
     m_Members.clear();

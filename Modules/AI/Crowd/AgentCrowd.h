@@ -34,6 +34,8 @@ public:
     bool Init(int capacity);
     bool SetSearchObjects(const NavMesh* mesh, const HeightMeshQuery* heightQuery, int nodeCount);
     void Purge();
+    // Drops the search objects before the mesh goes; members keep their slots.
+    void ReleaseSearchObjects();
     void SetAvoidancePredictionTime(float seconds) { m_PredictionTime = seconds; }
     float GetAvoidancePredictionTime() const { return m_PredictionTime; }
     void SetPathIterationsPerFrame(int count) { m_PathIterations = count; }

@@ -63,6 +63,8 @@ float AgentCrowd::GetRemainingDistance(CrowdHandle handle)
     CrowdMember* m = Resolve(handle);
     if (!m)
         return 0.0f;
+    if (!m_MainQuery)
+        return INFINITY;
     if (m->remainingDistance >= 0.0f)
         return m->remainingDistance;
     if (m_Links[(size_t)IndexOf(*m)].link)

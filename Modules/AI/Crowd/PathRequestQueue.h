@@ -23,6 +23,13 @@ public:
     int Update(int budget);
     NavMeshStatus GetPathResult(uint32_t id, NavMeshPolyRef* path, int* count, Vector3f* endPos, int32_t* meshVersion,
                                 int capacity);
+    // Drops the search object (the mesh is going away) and any request.
+    void Release()
+    {
+        Abandon();
+        m_Query.reset();
+        m_Mesh = nullptr;
+    }
     void Abandon()
     {
         m_RequestID = 0;
