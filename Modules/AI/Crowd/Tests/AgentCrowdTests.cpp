@@ -2,6 +2,7 @@
 
 #include "Modules/AI/Crowd/AgentCrowd.h"
 #include "Modules/AI/NavMesh/NavMesh.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Modules/AI/Tests/NavTestMesh.h"
 
 #include <cmath>
@@ -104,6 +105,31 @@ TEST_F(CrowdFixture, AgentsCrossingAnOpenRoomEachReachTheirGoal)
         const CrowdMember* m = crowd.GetAgent(handles[i]);
         EXPECT_LE(Distance(m->position, starts[i ^ 1]), m->params.stoppingDistance + 1e-3f) << "agent " << i;
     }
+}
+
+TEST_F(CrowdFixture, FortyAgentsSteppedOnJobsReachTheirGoals)
+{
+    // Forty members (several job ranges) walking along parallel lanes, two per lane one behind the other.
+    Load(std::vector<std::string>(20, "...................."));
+    std::vector<CrowdHandle> handles;
+    std::vector<Vector3f> goals;
+    for (int lane = 0; lane < 20; ++lane)
+        for (int row = 0; row < 2; ++row)
+        {
+            const float x = 0.5f + (float)lane;
+            const CrowdHandle h = Add(Vector3f(x, 0, 0.5f + 2.0f * (float)row), kCrowdAvoidance | kCrowdAutoBraking | kCrowdAutoRepath);
+            ASSERT_NE(0u, h);
+            handles.push_back(h);
+            goals.push_back(Vector3f(x, 0, 16.5f + 2.0f * (float)row));
+            ASSERT_TRUE(crowd.SetDestination(h, goals.back()));
+        }
+    for (int frame = 0; frame < 400; ++frame)
+        crowd.Update(0.05f);
+    EXPECT_EQ(40, crowd.ActiveMemberCount());
+    if (GetJobQueueThreadCount() > 0)
+        EXPECT_EQ(5u, crowd.JobRangeStarts().size()); // 4 ranges of 10 and the end
+    for (size_t i = 0; i < handles.size(); ++i)
+        EXPECT_LE(Distance(crowd.GetAgent(handles[i])->position, goals[i]), 0.1f + 1e-3f) << "agent " << i;
 }
 
 TEST_F(CrowdFixture, OverlappingEqualMembersArePushedApartByHalfTheOverlapEachIteration)
