@@ -17,14 +17,14 @@ namespace
 class CrowdFixture : public ::testing::Test
 {
 protected:
-    void Load(const std::vector<std::string>& rows)
+    void Load(const std::vector<std::string>& rows, const Quaternionf& rotation = Quaternionf::identity())
     {
         grid = MakeGridMesh(rows, 2, 0.5f);
         blob = WriteTestTile(grid);
         NavMeshBuildSettings settings;
         settings.cellSize = 0.5f;
         settings.tileSize = 64;
-        const int32_t s = mesh.AddSurface(1, settings, Vector3f::zero, Quaternionf::identity());
+        const int32_t s = mesh.AddSurface(1, settings, Vector3f::zero, rotation);
         NavMeshPolyRef ref = 0;
         ASSERT_EQ(kNavMeshSuccess, mesh.AddTile(blob.data(), blob.size(), 0, s, &ref));
         ASSERT_TRUE(crowd.Init(4));
@@ -168,6 +168,35 @@ TEST_F(CrowdFixture, HandlesOfRemovedMembersAndObstaclesStopResolving)
     EXPECT_EQ(CrowdHandleIndex(o), CrowdHandleIndex(o2));
     EXPECT_NE(o, o2);
     EXPECT_EQ(1, NextSlotVersion(0xFFFF));
+}
+
+TEST_F(CrowdFixture, AnAgentTypeAndMaskChangeBothApply)
+{
+    Load({"...."});
+    const CrowdHandle h = Add(Vector3f(0.5f, 0, 0.5f), 0);
+    crowd.UpdateAgentFilter(h, 0x3u, 5);
+    EXPECT_EQ(5, crowd.GetAgentFilter(h)->GetTypeID());
+    EXPECT_EQ(0x3u, crowd.GetAgentFilter(h)->GetAreaMask());
+    EXPECT_EQ(kMoveIdle, crowd.GetAgent(h)->moveState);
+}
+
+TEST_F(CrowdFixture, AnObstaclePushOnARotatedSurfaceIsTurnedBackToWorldSpace)
+{
+    // The surface is turned a quarter about y: tile x runs along world -z.
+    const float half = std::sqrt(0.5f);
+    Load(std::vector<std::string>(6, "......"), Quaternionf(0.0f, half, 0.0f, half));
+    const Vector3f start(3.0f, 0.0f, -3.0f);
+    const CrowdHandle h = Add(start, kCrowdAvoidance);
+    ASSERT_NE(0u, h);
+    const Vector3f p = crowd.GetAgent(h)->position;
+    const CrowdHandle o = crowd.AddObstacle();
+    // A box whose near face is 0.1 from the member along world +x: the member goes toward world -x.
+    crowd.SetObstaclePositionVelocity(o, p + Vector3f(0.4f, 0.0f, 0.0f), Vector3f::zero);
+    crowd.SetObstacleBox(o, Vector3f(0.3f, 1.0f, 0.3f), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
+    crowd.Update(0.02f);
+    const Vector3f moved = crowd.GetAgent(h)->position - p;
+    EXPECT_LT(moved.x, -0.01f);
+    EXPECT_NEAR(0.0f, moved.z, 1e-4f);
 }
 
 TEST_F(CrowdFixture, WithoutMembersTheUpdateStopsAtTheGather)
