@@ -480,32 +480,30 @@ void AgentCrowd::SetObstaclePositionVelocity(CrowdHandle handle, const Vector3f&
     }
 }
 
+void AgentCrowd::SetObstacleShape(CrowdHandle handle, int32_t shape, const Vector3f& size, const Vector3f& axisX,
+                                  const Vector3f& axisY, const Vector3f& axisZ)
+{
+    CrowdObstacle* o = ResolveObstacle(handle);
+    if (!o)
+        return;
+    o->shape = shape;
+    o->size = size;
+    o->axisX = axisX;
+    o->axisY = axisY;
+    o->axisZ = axisZ;
+    o->worldExtents = shape == kCrowdObstacleBox ? CalcBoxWorldExtents(size, axisX, axisY, axisZ) : CalcCapsuleWorldExtents(size, axisY);
+}
+
 void AgentCrowd::SetObstacleCapsule(CrowdHandle handle, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY,
                                     const Vector3f& axisZ)
 {
-    if (CrowdObstacle* o = ResolveObstacle(handle))
-    {
-        o->shape = kCrowdObstacleCapsule;
-        o->size = size;
-        o->axisX = axisX;
-        o->axisY = axisY;
-        o->axisZ = axisZ;
-        o->worldExtents = CalcCapsuleWorldExtents(size, axisY);
-    }
+    SetObstacleShape(handle, kCrowdObstacleCapsule, size, axisX, axisY, axisZ);
 }
 
 void AgentCrowd::SetObstacleBox(CrowdHandle handle, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY,
                                 const Vector3f& axisZ)
 {
-    if (CrowdObstacle* o = ResolveObstacle(handle))
-    {
-        o->shape = kCrowdObstacleBox;
-        o->size = size;
-        o->axisX = axisX;
-        o->axisY = axisY;
-        o->axisZ = axisZ;
-        o->worldExtents = CalcBoxWorldExtents(size, axisX, axisY, axisZ);
-    }
+    SetObstacleShape(handle, kCrowdObstacleBox, size, axisX, axisY, axisZ);
 }
 
 // ---- frame ----

@@ -109,6 +109,8 @@ private:
     CrowdObstacle* ResolveObstacle(CrowdHandle handle);
     int IndexOf(const CrowdMember& member) const { return (int)(&member - m_Members.data()); }
     CrowdHandle HandleOf(int index) const { return MakeCrowdHandle(kCrowdKindMember, (uint32_t)index, m_Members[(size_t)index].version); }
+    void SetObstacleShape(CrowdHandle handle, int32_t shape, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY,
+                          const Vector3f& axisZ);
     bool GrowMembers(int capacity);
     bool GrowObstacles(int capacity);
     void RecreateGrid();
