@@ -328,7 +328,6 @@ void AgentCrowd::SampleAvoidance(CrowdMember& m, int index, AvoidanceSampler& sa
     }
     const Quaternionf rotation = TileRotation(m.corridor.First());
     sampler.Reset(rotation, m.position, m.params.radius, m.params.height);
-    const Vector3f up = rotation * Vector3f(0, 1, 0);
     const CrowdHandle self = HandleOf(index);
     for (int i = 0; i < m.neighbourCount; ++i)
     {
@@ -355,7 +354,7 @@ void AgentCrowd::SampleAvoidance(CrowdMember& m, int index, AvoidanceSampler& sa
         const Vector3f otherUp = otherRotation * Vector3f(0, 1, 0);
         if (SameSurfaceRotation(otherRotation, rotation))
         {
-            const float h = Dot(m.position - os.position, otherUp) * -1.0f;
+            const float h = Dot(os.position - m.position, otherUp);
             if (h >= -os.height && h <= m.params.height)
                 sampler.AddCircle(os.position, os.velocity, os.radius, weight);
         }
@@ -366,7 +365,6 @@ void AgentCrowd::SampleAvoidance(CrowdMember& m, int index, AvoidanceSampler& sa
                                        Vector3f(0, 0, 1), os.velocity);
         }
     }
-    (void)up;
     for (int i = 0; i < m.boundary.count; ++i)
         sampler.AddSegment(m.boundary.segments[i].start, m.boundary.segments[i].end);
     const int type = std::clamp((int)m.params.avoidanceType, 0, kCrowdAvoidanceTypes - 1);
