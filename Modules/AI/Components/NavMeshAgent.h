@@ -16,6 +16,8 @@ namespace Nav
 {
 
 class AgentCrowd;
+struct NavMeshHit;
+struct NavMeshPath;
 
 class NavMeshAgent : public Behaviour
 {
@@ -76,6 +78,10 @@ class NavMeshAgent : public Behaviour
     bool IsStopped();
     bool Move(const Vector3f& offset);
     bool CompleteOffMeshLink();
+    // Queries from the member's corridor position with its filter.
+    bool Raycast(const Vector3f& target, NavMeshHit& hit);
+    bool DistanceToEdge(NavMeshHit& hit);
+    int32_t CalculatePolygonPath(const Vector3f& target, NavMeshPath& path);
     void SetAreaCost(uint32_t area, float cost);
     float GetAreaCost(uint32_t area);
 

@@ -365,6 +365,38 @@ float NavMeshAgent::GetAreaCost(uint32_t area)
     return filter ? filter->GetAreaCost(area) : 0.0f;
 }
 
+bool NavMeshAgent::Raycast(const Vector3f& target, NavMeshHit& hit)
+{
+    if (!RequireCrowd("Raycast"))
+        return false;
+    SynchronizeSimulationIfMoved();
+    AgentCrowd* crowd = Crowd();
+    return GetNavMeshManager()->Raycast(hit, crowd->GetAgent(m_CrowdHandle)->corridor.position, target,
+                                        *crowd->GetAgentFilter(m_CrowdHandle));
+}
+
+bool NavMeshAgent::DistanceToEdge(NavMeshHit& hit)
+{
+    if (!RequireCrowd("DistanceToEdge"))
+        return false;
+    SynchronizeSimulationIfMoved();
+    AgentCrowd* crowd = Crowd();
+    return GetNavMeshManager()->FindClosestEdge(hit, crowd->GetAgent(m_CrowdHandle)->corridor.position,
+                                                *crowd->GetAgentFilter(m_CrowdHandle));
+}
+
+int32_t NavMeshAgent::CalculatePolygonPath(const Vector3f& target, NavMeshPath& path)
+{
+    if (!RequireCrowd("CalculatePolygonPath"))
+        return 0;
+    SynchronizeSimulationIfMoved();
+    if (!IsFinite(target))
+        return 0;
+    AgentCrowd* crowd = Crowd();
+    return GetNavMeshManager()->CalculatePolygonPath(path, crowd->GetAgent(m_CrowdHandle)->corridor.position, target,
+                                                     *crowd->GetAgentFilter(m_CrowdHandle));
+}
+
 Vector3f NavMeshAgent::GetDestination() const
 {
     AgentCrowd* crowd = m_CrowdHandle ? Crowd() : nullptr;

@@ -56,6 +56,12 @@ TEST(NavAgentCrowd, AgentJoinsWhenDataArrivesWalksToItsGoalAndLeavesWithTheSurfa
     EXPECT_LE(Distance(transform->GetPosition(), goal), 0.2f + 1e-3f);
     EXPECT_LE(agent->GetRemainingDistance(), 0.2f + 1e-3f);
     EXPECT_EQ(0, agent->GetPathStatus());
+    NavMeshHit hit;
+    EXPECT_TRUE(agent->Raycast(Vector3f(6.5f, 0.0f, 20.0f), hit)); // the room ends at z = 8
+    EXPECT_NEAR(8.0f, hit.position.z, 1e-3f);
+    NavMeshPath path;
+    EXPECT_GT(agent->CalculatePolygonPath(Vector3f(0.5f, 0.0f, 0.5f), path), 0);
+    EXPECT_EQ(0, agent->CalculatePolygonPath(Vector3f(NAN, 0.0f, 0.5f), path));
 
     // A script moves the transform: the member follows it before the next step.
     transform->SetPosition(Vector3f(2.5f, 0.0f, 2.5f));
