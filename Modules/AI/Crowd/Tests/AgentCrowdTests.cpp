@@ -127,7 +127,9 @@ TEST_F(CrowdFixture, FortyAgentsSteppedOnJobsReachTheirGoals)
         crowd.Update(0.05f);
     EXPECT_EQ(40, crowd.ActiveMemberCount());
     if (GetJobQueueThreadCount() > 0)
+    {
         EXPECT_EQ(5u, crowd.JobRangeStarts().size()); // 4 ranges of 10 and the end
+    }
     for (size_t i = 0; i < handles.size(); ++i)
         EXPECT_LE(Distance(crowd.GetAgent(handles[i])->position, goals[i]), 0.1f + 1e-3f) << "agent " << i;
 }
