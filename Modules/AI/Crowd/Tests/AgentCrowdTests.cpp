@@ -134,6 +134,39 @@ TEST_F(CrowdFixture, FortyAgentsSteppedOnJobsReachTheirGoals)
         EXPECT_LE(Distance(crowd.GetAgent(handles[i])->position, goals[i]), 0.1f + 1e-3f) << "agent " << i;
 }
 
+TEST_F(CrowdFixture, AgentsCrossAGapOverAnOffMeshLinkOneAtATime)
+{
+    Load({"...##...."}); // two islands: x 0..3 and 5..9
+    OffMeshConnectionParams link;
+    link.startPos = Vector3f(2.5f, 0.0f, 0.5f);
+    link.endPos = Vector3f(5.5f, 0.0f, 0.5f);
+    ASSERT_NE(0u, mesh.AddOffMeshConnection(link, 0.5f, 0.4f));
+    const uint8_t flags = kCrowdAutoTraverseLinks | kCrowdAutoBraking;
+    const CrowdHandle a = Add(Vector3f(0.5f, 0, 0.5f), flags);
+    const CrowdHandle b = Add(Vector3f(1.5f, 0, 0.5f), flags);
+    ASSERT_TRUE(crowd.SetDestination(a, Vector3f(7.5f, 0, 0.5f)));
+    ASSERT_TRUE(crowd.SetDestination(b, Vector3f(8.5f, 0, 0.5f)));
+    bool crossed[2] = {false, false}, bothOnLink = false, waited = false;
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        crowd.Update(0.05f);
+        const CrowdMember* ma = crowd.GetAgent(a);
+        const CrowdMember* mb = crowd.GetAgent(b);
+        crossed[0] |= ma->moveState == kMoveOnLink;
+        crossed[1] |= mb->moveState == kMoveOnLink;
+        bothOnLink |= ma->moveState == kMoveOnLink && mb->moveState == kMoveOnLink;
+        waited |= ma->moveState == kMoveWaitingAtLink || mb->moveState == kMoveWaitingAtLink;
+        if (ma->moveState == kMoveOnLink)
+            EXPECT_TRUE(crowd.IsLinkInUse(crowd.GetLinkTraversal(a)->link));
+    }
+    EXPECT_TRUE(crossed[0]);
+    EXPECT_TRUE(crossed[1]);
+    EXPECT_FALSE(bothOnLink); // one link, one member at a time
+    EXPECT_TRUE(waited);
+    EXPECT_LE(Distance(crowd.GetAgent(a)->position, Vector3f(7.5f, 0, 0.5f)), 0.1f + 1e-3f);
+    EXPECT_LE(Distance(crowd.GetAgent(b)->position, Vector3f(8.5f, 0, 0.5f)), 0.1f + 1e-3f);
+}
+
 TEST_F(CrowdFixture, OverlappingEqualMembersArePushedApartByHalfTheOverlapEachIteration)
 {
     Load(std::vector<std::string>(6, "......"));
