@@ -157,7 +157,9 @@ TEST_F(CrowdFixture, AgentsCrossAGapOverAnOffMeshLinkOneAtATime)
         bothOnLink |= ma->moveState == kMoveOnLink && mb->moveState == kMoveOnLink;
         waited |= ma->moveState == kMoveWaitingAtLink || mb->moveState == kMoveWaitingAtLink;
         if (ma->moveState == kMoveOnLink)
+        {
             EXPECT_TRUE(crowd.IsLinkInUse(crowd.GetLinkTraversal(a)->link));
+        }
     }
     EXPECT_TRUE(crossed[0]);
     EXPECT_TRUE(crossed[1]);
