@@ -1,6 +1,7 @@
 #include "Modules/AI/Builder/RuntimeNavMeshBuilder.h"
 
 #include "Modules/AI/Builder/BuildContext.h"
+#include "Modules/AI/Builder/NavMeshTileBuildJob.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -176,8 +177,10 @@ void RuntimeNavMeshBuilder::BuildTileJob(void* userData, unsigned index)
     if (self.m_cancel.load())
         return;
     NavMeshBuiltTile& tile = self.m_built[index];
-    if (NavMeshTileBuildFunction build = gTileBuildFunction.load())
-        build(tile.data, self.m_tiles[index].first, self.m_tiles[index].second, self.m_config, self.m_settings, self.m_sources);
+    NavMeshTileBuildFunction build = gTileBuildFunction.load();
+    if (!build)
+        build = BuildNavMeshTile;
+    build(tile.data, self.m_tiles[index].first, self.m_tiles[index].second, self.m_config, self.m_settings, self.m_sources);
     tile.hash = self.m_hashes[index];
     self.m_finished.fetch_add(1);
 }

@@ -46,8 +46,8 @@ public:
                             const MinMaxAABB& sourceBounds, const NavMeshBuildSettings& settings) = 0;
 };
 
-// Builds one tile's blob from the sources (the tile build job). Installed by the code that writes tiles;
-// without one, tiles to build come out empty.
+// Builds one tile's blob from the sources. Null selects the tile build job (BuildNavMeshTile); tests
+// install their own to watch the scheduling.
 using NavMeshTileBuildFunction = void (*)(std::vector<uint8_t>& out, int32_t tileX, int32_t tileZ, const TileBuildConfig& config,
                                           const NavMeshBuildSettings& settings, const std::vector<RuntimeBuildSource>& sources);
 void SetNavMeshTileBuildFunction(NavMeshTileBuildFunction function);

@@ -4,6 +4,7 @@
 // carved is cached; per obstacle it keeps the last carve shape, the bounds it was carved with and a
 // version, plus the bounds obstacles left and the surfaces to reconsider whole.
 #include "Modules/AI/Carving/CarveNavMeshTile.h"
+#include "Modules/AI/Carving/NavMeshCarveObstacle.h"
 #include "Runtime/Jobs/JobFence.h"
 
 #include <cstdint>
@@ -40,17 +41,6 @@ public:
     virtual void RestoreTile(int32_t surfaceHandle, int32_t tileIndex) = 0;
     // Takes ownership of data (allocated with the AI label).
     virtual void AddCarvedTile(int32_t surfaceHandle, int32_t tileIndex, uint8_t* data, int32_t size) = 0;
-};
-
-// What the carving needs of a carving obstacle.
-class NavMeshCarveObstacle
-{
-public:
-    virtual ~NavMeshCarveObstacle() = default;
-    // Raised whenever the carve shape changes.
-    virtual int32_t GetCarveVersion() const = 0;
-    // The world-space shape with its world bounds.
-    virtual void GetCarveShape(NavMeshObstacleCarveShape& shape) const = 0;
 };
 
 class NavMeshCarving

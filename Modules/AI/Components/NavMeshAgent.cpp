@@ -68,21 +68,16 @@ void NavMeshAgent::CheckConsistency()
         m_ObstacleAvoidanceType = kMaxAvoidanceType;
 }
 
-void NavMeshAgent::UpdateActiveAgentParameters()
-{
-    CheckConsistency();
-    // The crowd member takes the derived parameters once agents join a crowd.
-}
-
 void NavMeshAgent::AddToManager()
 {
     if (NavMeshManager* manager = GetNavMeshManager(); manager && m_ManagerHandle == -1)
         manager->RegisterAgent(this, m_ManagerHandle);
+    AddToCrowdSystem();
 }
 
 void NavMeshAgent::RemoveFromManager()
 {
-    m_CrowdHandle = 0;
+    RemoveFromCrowdSystem();
     if (NavMeshManager* manager = GetNavMeshManager(); manager && m_ManagerHandle != -1)
         manager->UnregisterAgent(m_ManagerHandle);
 }
@@ -97,36 +92,6 @@ bool NavMeshAgent::RequireCrowd(const char* operation) const
     ErrorStringObject(message, GetInstanceID());
     return false;
 }
-
-// No agent holds a crowd member until the crowd exists: each operation refuses as for an agent that is
-// not on a mesh.
-bool NavMeshAgent::SetDestination(const Vector3f&) { return RequireCrowd("SetDestination") && false; }
-float NavMeshAgent::GetRemainingDistance() { return RequireCrowd("GetRemainingDistance") ? 0.0f : HUGE_VALF; }
-bool NavMeshAgent::ResetPath() { return RequireCrowd("ResetPath") && false; }
-bool NavMeshAgent::Stop() { return RequireCrowd("Stop") && false; }
-bool NavMeshAgent::Resume() { return RequireCrowd("Resume") && false; }
-bool NavMeshAgent::IsStopped() { return RequireCrowd("IsStopped") && false; }
-bool NavMeshAgent::Move(const Vector3f&) { return RequireCrowd("Move") && false; }
-bool NavMeshAgent::CompleteOffMeshLink() { return RequireCrowd("CompleteOffMeshLink") && false; }
-
-void NavMeshAgent::SetAreaCost(uint32_t area, float)
-{
-    if (!RequireCrowd("SetAreaCost"))
-        return;
-    if (area >= 32)
-        ErrorStringObject("Area index out of bounds", GetInstanceID());
-}
-
-float NavMeshAgent::GetAreaCost(uint32_t area)
-{
-    if (!RequireCrowd("GetAreaCost"))
-        return 0.0f;
-    if (area >= 32)
-        ErrorStringObject("Area index out of bounds", GetInstanceID());
-    return 0.0f;
-}
-
-Vector3f NavMeshAgent::GetDestination() const { return Vector3f::infinityVec; }
 
 template <class TransferFunction> void NavMeshAgent::Transfer(TransferFunction& transfer)
 {

@@ -4,12 +4,20 @@
 // Operations that need the agent's crowd member refuse with a message while it has none.
 #include <cstdint>
 
+#include "Modules/AI/Crowd/CrowdTypes.h"
 #include "Modules/AI/NavMesh/NavMeshTypes.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Math/Vector3.h"
 
+class Transform;
+struct TransformHierarchy;
+
 namespace Nav
 {
+
+class AgentCrowd;
+struct NavMeshHit;
+struct NavMeshPath;
 
 class NavMeshAgent : public Behaviour
 {
@@ -18,6 +26,13 @@ class NavMeshAgent : public Behaviour
   public:
     NavMeshAgent(MemLabelId label, ObjectCreationMode mode);
     ~NavMeshAgent() override;
+
+    // The transform-change interests "NavMeshAgent::s_MoveInterest" (position, rotation) and
+    // "NavMeshAgent::s_ScaleInterest" (scale).
+    static void InitializeClass();
+    static void CleanupClass();
+    static int32_t MoveInterest();
+    static int32_t ScaleInterest();
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
@@ -31,6 +46,28 @@ class NavMeshAgent : public Behaviour
     uint64_t GetCrowdHandle() const { return m_CrowdHandle; }
     int32_t& ManagerHandle() { return m_ManagerHandle; }
 
+    // Joining and leaving the crowd (playing, added to the manager, a mesh near the transform).
+    void AddToCrowdSystem();
+    void RemoveFromCrowdSystem();
+    bool Warp(const Vector3f& position);
+
+    // Transform synchronisation: the member follows a transform moved by others; the transform follows
+    // the member after the crowd step.
+    void SynchronizeSimulationIfMoved();
+    // Moves the member to the transform (search object jobIndex of the crowd); nothing unless updatePosition.
+    void SyncAgentTransformNow(int jobIndex);
+    // Writes the member's position and heading to the transform; true when it changed.
+    bool UpdateTransformFromSimulation(float deltaTime);
+    void SetPositionFromSimulation();
+    void SetUpdatePosition(bool value);
+    void SetUpdateRotation(bool value) { m_UpdateFlags = value ? (uint8_t)(m_UpdateFlags | 2) : (uint8_t)(m_UpdateFlags & ~2); }
+    bool GetUpdatePosition() const { return (m_UpdateFlags & 1) != 0; }
+    Vector3f GetNextPosition();
+    Vector3f GetSteeringTarget() const;
+    Vector3f GetDesiredVelocity() const;
+    bool IsPathStale() const;
+    bool IsOnOffMeshLink() const;
+
     // Operations on the crowd member: without one they log "<name>" can only be called on an active agent
     // that has been placed on a NavMesh. and return the neutral value.
     bool SetDestination(const Vector3f& target);
@@ -41,15 +78,20 @@ class NavMeshAgent : public Behaviour
     bool IsStopped();
     bool Move(const Vector3f& offset);
     bool CompleteOffMeshLink();
+    // Queries from the member's corridor position with its filter.
+    bool Raycast(const Vector3f& target, NavMeshHit& hit);
+    bool DistanceToEdge(NavMeshHit& hit);
+    int32_t CalculatePolygonPath(const Vector3f& target, NavMeshPath& path);
     void SetAreaCost(uint32_t area, float cost);
     float GetAreaCost(uint32_t area);
 
     // Reads that answer for an agent off the mesh.
     Vector3f GetDestination() const;
-    Vector3f GetVelocity() const { return Vector3f::zero; }
-    bool HasPath() const { return false; }
-    bool IsPathPending() const { return false; }
-    int32_t GetPathStatus() const { return 2; }
+    Vector3f GetVelocity() const;
+    void SetVelocity(const Vector3f& velocity);
+    bool HasPath() const;
+    bool IsPathPending() const;
+    int32_t GetPathStatus() const;
 
     void SetRadius(float v) { m_Radius = v; UpdateActiveAgentParameters(); }
     void SetHeight(float v) { m_Height = v; UpdateActiveAgentParameters(); }
@@ -60,7 +102,12 @@ class NavMeshAgent : public Behaviour
     void SetAvoidancePriority(int32_t v) { m_AvoidancePriority = v; UpdateActiveAgentParameters(); }
     void SetWalkableMask(uint32_t v) { m_WalkableMask = v; UpdateActiveAgentParameters(); }
     void SetObstacleAvoidanceType(int32_t v) { m_ObstacleAvoidanceType = v; UpdateActiveAgentParameters(); }
-    void SetAgentTypeID(int32_t id) { m_AgentTypeID = id; }
+    void SetAgentTypeID(int32_t id);
+    void SetBaseOffset(float v);
+    void SetAutoBraking(bool v) { m_AutoBraking = v; UpdateActiveAgentParameters(); }
+    void SetAutoRepath(bool v) { m_AutoRepath = v; UpdateActiveAgentParameters(); }
+    void SetAutoTraverseOffMeshLink(bool v) { m_AutoTraverseOffMeshLink = v; UpdateActiveAgentParameters(); }
+    int32_t GetAgentTypeID() const { return m_AgentTypeID; }
     float GetRadius() const { return m_Radius; }
     float GetHeight() const { return m_Height; }
     float GetSpeed() const { return m_Speed; }
@@ -74,6 +121,13 @@ class NavMeshAgent : public Behaviour
   private:
     // Logs the refusal of an operation that needs the crowd member; true when there is one.
     bool RequireCrowd(const char* operation) const;
+    AgentCrowd* Crowd() const;
+    const CrowdMember* Member() const;
+    CrowdMemberParams MakeCrowdParams() const;
+    Transform* GetTransformPtr() const;
+    float BaseOffsetScaled() const;
+    void SetMoveInterest(bool on);
+    void SetScaleInterest(bool on);
 
     int32_t m_AgentTypeID = 0;
     float m_Radius = 0.5f;

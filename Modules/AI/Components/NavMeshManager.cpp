@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Modules/AI/Carving/NavMeshCarving.h"
 #include "Modules/AI/Components/NavMeshAgent.h"
+#include "Modules/AI/Crowd/AgentCrowd.h"
 #include "Modules/AI/Components/NavMeshObstacle.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Modules/AI/Components/OffMeshLink.h"
@@ -99,11 +101,36 @@ bool NavMeshManager::CreateNavMesh()
     m_NavMesh.reset(new NavMesh());
     m_Query.reset(new NavMeshQuery(m_NavMesh.get(), 4096));
     m_HeightQuery.reset(new HeightMeshQuery());
+    EnsureCarving();
+    if (!m_Crowd)
+    {
+        m_Crowd.reset(new AgentCrowd());
+        m_Crowd->Init(4);
+        // Avoidance qualities 1-4: fewer samples for the lower ones.
+        const uint8_t patterns[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+        for (int i = 0; i < 4; ++i)
+        {
+            AvoidanceParams params = *m_Crowd->GetAvoidanceParams(0);
+            params.divisions = patterns[i][0];
+            params.rings = patterns[i][1];
+            params.depth = patterns[i][2];
+            m_Crowd->SetAvoidanceParams(i + 1, params);
+        }
+    }
+    m_Crowd->SetAvoidancePredictionTime(m_AvoidancePredictionTime);
+    m_Crowd->SetPathIterationsPerFrame(m_PathfindingIterationsPerFrame);
+    m_Crowd->SetSearchObjects(m_NavMesh.get(), m_HeightQuery.get(), 4096);
     return true;
 }
 
 void NavMeshManager::DestroyNavMesh()
 {
+    ApplyCarveResults();
+    if (m_NavMesh)
+        for (NavMeshAgent* agent : m_Agents)
+            agent->RemoveFromCrowdSystem();
+    if (m_Crowd)
+        m_Crowd->ReleaseSearchObjects();
     if (m_NavMesh)
         for (OffMeshLink* link : m_OffMeshLinks)
             link->OnNavMeshCleanup();
@@ -156,7 +183,9 @@ int32_t NavMeshManager::AddNavMeshData(NavMeshData* data, const Vector3f& positi
         DestroyNavMeshIfUnused();
         return 0;
     }
+    RefreshCarving(handle);
     NotifyNavMeshAdded();
+    RetryAddToCrowd();
     return handle;
 }
 
@@ -197,6 +226,14 @@ void NavMeshManager::UnregisterAgent(int32_t& index)
 
 void NavMeshManager::UnregisterObstacle(int32_t& index)
 {
+    if (index >= 0 && (size_t)index < m_Obstacles.size())
+    {
+        NavMeshObstacle& obstacle = *m_Obstacles[(size_t)index];
+        RemoveObstacleCarving(obstacle);
+        if (m_Crowd && obstacle.CrowdObstacleHandle())
+            m_Crowd->RemoveObstacle(obstacle.CrowdObstacleHandle());
+        obstacle.CrowdObstacleHandle() = 0;
+    }
     if (SwapRemoveComponent(m_Obstacles, index))
         DestroyNavMeshIfUnused();
 }
@@ -208,7 +245,11 @@ void NavMeshManager::UpdateCarvingObstacles()
     const float deltaTime = TimeManagerExists() ? GetTimeManager().GetDeltaTime() : 0.0f;
     NavMeshObstacle::MarkMovedObstacles();
     for (NavMeshObstacle* obstacle : m_Obstacles)
+    {
         obstacle->UpdateState(deltaTime);
+        UpdateObstacleCarving(*obstacle);
+        UpdateObstacleAvoidance(*obstacle);
+    }
 }
 
 void NavMeshManager::UnregisterOffMeshLink(int32_t& index)
@@ -301,6 +342,7 @@ int32_t NavMeshManager::LoadSurface(NavMeshData& data, const Vector3f& position,
 
 void NavMeshManager::RemoveNavMeshData(int32_t handle)
 {
+    ApplyCarveResults();
     auto it = std::lower_bound(m_Surfaces.begin(), m_Surfaces.end(), handle, HandleLess);
     if (it == m_Surfaces.end() || it->handle != handle || !m_NavMesh)
         return;
@@ -545,8 +587,10 @@ void NavMeshManager::UpdateSurfaceTiles(int32_t handle, const NavMeshBuildSettin
     SurfaceInstance* s = FindSurfaceMutable(handle);
     if (!s)
         return;
+    ApplyCarveResults();
     RematchTiles(*s, addedTiles);
     m_NavMesh->SetSurfaceSettings(handle, settings);
+    RefreshCarving(handle);
     NotifyNavMeshAdded();
 }
 
@@ -554,7 +598,8 @@ void NavMeshManager::UpdateSurfaceTiles(int32_t handle, const NavMeshBuildSettin
 
 void NavMeshManager::Update()
 {
-    // The managed pre-update callback and the crowd step join here when they exist.
+    // The managed pre-update callback joins here when it exists.
+    ApplyCarveResults();
     if (!m_Query)
         return;
     const bool playing = IsWorldPlayingThisFrame();
@@ -565,6 +610,7 @@ void NavMeshManager::Update()
         else
             m_OffMeshLinks[i]->UpdatePositions();
     }
+    UpdateAgents(TimeManagerExists() ? GetTimeManager().GetDeltaTime() : 0.0f);
 }
 
 } // namespace Nav

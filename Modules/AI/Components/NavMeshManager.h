@@ -15,6 +15,9 @@ namespace Nav
 {
 
 class NavMeshAgent;
+class NavMeshCarving;
+class AgentCrowd;
+class NavMeshCarvingHost;
 class NavMeshObstacle;
 class OffMeshLink;
 
@@ -144,9 +147,14 @@ public:
     size_t GetObstacleCount() const { return m_Obstacles.size(); }
 
     // Settings forwarded to the crowd.
-    void SetAvoidancePredictionTime(float t) { m_AvoidancePredictionTime = t > 0.0f ? t : 0.0f; }
+    void SetAvoidancePredictionTime(float t);
     float GetAvoidancePredictionTime() const { return m_AvoidancePredictionTime; }
-    void SetPathfindingIterationsPerFrame(int32_t n) { m_PathfindingIterationsPerFrame = n > 0 ? n : 0; }
+    void SetPathfindingIterationsPerFrame(int32_t n);
+    AgentCrowd* GetCrowd() const { return m_Crowd.get(); }
+    // Agents not in the crowd try to join it (after new data was loaded).
+    void RetryAddToCrowd();
+    // The agents' frame: moved transforms into the crowd, the crowd step, the results onto the transforms.
+    void UpdateAgents(float deltaTime);
     int32_t GetPathfindingIterationsPerFrame() const { return m_PathfindingIterationsPerFrame; }
 
     // Scripted links: handle = slot index | version << 16; versions stay within 16 bits and skip 0.
@@ -182,7 +190,11 @@ public:
     void Update();
     // Lets every obstacle update its moving state (carving and avoidance take it from there).
     void UpdateCarvingObstacles();
-    void UpdateCarving() {}
+    // Collects and schedules the carving work; outside play mode its results are applied at once.
+    void UpdateCarving();
+    NavMeshCarving* GetCarving() const { return m_Carving.get(); }
+    // Waits for the carving work in flight and puts its results into the mesh.
+    void ApplyCarveResults();
 
 private:
     struct LinkSlot
@@ -197,6 +209,14 @@ private:
     SurfaceInstance* FindSurfaceMutable(int32_t handle);
     void RematchTiles(SurfaceInstance& surface, const dynamic_array<int32_t>& addedTiles);
     void NotifyNavMeshAdded();
+    // Carves a newly loaded or changed surface before the operation returns.
+    void RefreshCarving(int32_t handle);
+    void UpdateObstacleCarving(NavMeshObstacle& obstacle);
+    void UpdateObstacleAvoidance(NavMeshObstacle& obstacle);
+    void ApplyMovedAgentTransforms();
+    void WriteAgentTransforms(float deltaTime);
+    void RemoveObstacleCarving(NavMeshObstacle& obstacle);
+    void EnsureCarving();
     bool NearestStart(const Vector3f& source, const Vector3f& extents, const QueryFilter& filter, NavMeshPolyRef& ref,
                       Vector3f& point) const;
 
@@ -214,6 +234,10 @@ private:
     dynamic_array<OffMeshLink*> m_OffMeshLinks{kMemDynamicArray};
     dynamic_array<NavMeshObstacle*> m_Obstacles{kMemDynamicArray};
     dynamic_array<NavMeshAgent*> m_Agents{kMemDynamicArray};
+    // Declared last: destroyed first, waiting for its jobs while the surfaces still exist.
+    std::unique_ptr<AgentCrowd> m_Crowd;
+    std::unique_ptr<NavMeshCarvingHost> m_CarvingHost;
+    std::unique_ptr<NavMeshCarving> m_Carving;
 };
 
 void InitializeNavMeshManager();

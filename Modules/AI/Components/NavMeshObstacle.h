@@ -4,6 +4,7 @@
 // version tell the carving when and what to cut.
 #include <cstdint>
 
+#include "Modules/AI/Carving/NavMeshCarveObstacle.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -32,7 +33,7 @@ constexpr int32_t kObstacleChangedRotation = 2;
 constexpr int32_t kObstacleChangedScale = 4;
 constexpr int32_t kObstacleForceUpdate = 8;
 
-class NavMeshObstacle : public Behaviour
+class NavMeshObstacle : public Behaviour, public NavMeshCarveObstacle
 {
     VELMO_DECLARE_OBJECT(NavMeshObstacle, Behaviour)
     VELMO_DECLARE_OBJECT_SERIALIZE()
@@ -78,14 +79,21 @@ class NavMeshObstacle : public Behaviour
     int32_t GetVersion() const { return m_Version; }
     Vector3f GetScaledExtents() const;
     void GetWorldCenterAndAxes(Vector3f& center, Vector3f& x, Vector3f& y, Vector3f& z) const;
-    void GetCarveShape(NavMeshObstacleCarveShape& shape) const;
+    void GetCarveShape(NavMeshObstacleCarveShape& shape) const override;
+    int32_t GetCarveVersion() const override { return m_Version; }
     int32_t& ManagerHandle() { return m_ManagerHandle; }
+    // The obstacle's slot in the carving, -1 while it does not carve.
+    int32_t& CarveHandle() { return m_CarveHandle; }
+    // The obstacle's avoidance obstacle in the crowd, 0 when it has none.
+    uint64_t& CrowdObstacleHandle() { return m_CrowdObstacle; }
 
   private:
     void TakeSnapshot();
     void SetTransformInterest(bool interested);
 
     int32_t m_ManagerHandle = -1;
+    int32_t m_CarveHandle = -1;
+    uint64_t m_CrowdObstacle = 0;
     int32_t m_Shape = kObstacleShapeBox;
     Vector3f m_Center;
     Vector3f m_Extents{0.5f, 1.0f, 0.5f};
