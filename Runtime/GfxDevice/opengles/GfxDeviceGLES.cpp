@@ -27,16 +27,6 @@ GLenum TopologyMode(int32_t topology)
     }
 }
 
-const GLenum kCompareFunctions[] = {GL_ALWAYS, GL_NEVER,   GL_LESS,     GL_EQUAL, GL_LEQUAL,
-                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-const GLenum kBlendFactors[] = {GL_ZERO,      GL_ONE,           GL_DST_COLOR,           GL_SRC_COLOR,
-                                GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA,
-                                GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE, GL_ONE_MINUS_SRC_ALPHA};
-
-GLenum BlendFactor(uint8_t factor)
-{
-    return factor < sizeof(kBlendFactors) / sizeof(kBlendFactors[0]) ? kBlendFactors[factor] : GL_ONE;
-}
 } // namespace
 
 GLContextLevel GetGLContextLevelForRenderer(GfxDeviceRenderer renderer, int selectedAPI)
@@ -204,35 +194,34 @@ void GfxDeviceGLES::InvalidateState()
     if (m_DefaultVertexArray != 0)
         m_Api.BindVertexArray(m_DefaultVertexArray);
     BindActiveTargets();
-    m_Api.SetCapability(GL_DEPTH_TEST, true);
-    m_Api.DepthFunc(GL_LEQUAL);
-    m_Api.DepthMask(true);
-    m_Api.SetCapability(GL_CULL_FACE, false);
-    m_Api.SetCapability(GL_BLEND, false);
+    ResetStateObjects();
     m_Api.SetCapability(GL_SCISSOR_TEST, m_ScissorEnabled);
-    m_Api.ColorMask(true, true, true, true);
     m_Api.Viewport(m_Viewport.x, m_Viewport.y, m_Viewport.width, m_Viewport.height);
 }
 
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int32_t stencil)
 {
+    // The clear forces full write masks; those stay in GL, so the next state setter sends its state whole.
     GLbitfield mask = 0;
     if (clearFlags & kGfxClearColor)
     {
         m_Api.ColorMask(true, true, true, true);
         m_Api.ClearColor(color.r, color.g, color.b, color.a);
+        m_CurrentBlend = nullptr;
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (clearFlags & kGfxClearDepth)
     {
         m_Api.DepthMask(true);
         m_Api.glClearDepthf(depth);
+        m_CurrentDepth = nullptr;
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (clearFlags & kGfxClearStencil)
     {
         m_Api.glStencilMask(0xFF);
         m_Api.glClearStencil(stencil);
+        m_CurrentStencil = nullptr;
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     if (mask != 0)
@@ -256,40 +245,6 @@ void GfxDeviceGLES::DisableScissor()
 {
     GfxDevice::DisableScissor();
     m_Api.SetCapability(GL_SCISSOR_TEST, false);
-}
-
-void GfxDeviceGLES::SetBlendState(const GfxBlendState* state)
-{
-    if (state == nullptr)
-        return;
-    const GfxBlendTarget& target = state->desc.targets[0];
-    m_Api.ColorMask(target.writeMask & 8, target.writeMask & 4, target.writeMask & 2, target.writeMask & 1);
-    const bool blending = state->desc.BlendingEnabled();
-    m_Api.SetCapability(GL_BLEND, blending);
-    if (blending)
-        m_Api.glBlendFuncSeparate(BlendFactor(target.srcColor), BlendFactor(target.dstColor), BlendFactor(target.srcAlpha),
-                                  BlendFactor(target.dstAlpha));
-    m_Api.SetCapability(GL_SAMPLE_ALPHA_TO_COVERAGE, state->desc.alphaToMask != 0);
-}
-
-void GfxDeviceGLES::SetDepthState(const GfxDepthState* state)
-{
-    if (state == nullptr)
-        return;
-    const uint8_t function = state->desc.depthFunc;
-    // Depth testing stays on: "disabled" runs as GL_ALWAYS.
-    m_Api.DepthFunc(function < sizeof(kCompareFunctions) / sizeof(kCompareFunctions[0]) ? kCompareFunctions[function] : GL_ALWAYS);
-    m_Api.DepthMask(state->desc.depthWrite != 0);
-}
-
-void GfxDeviceGLES::SetRasterState(const GfxRasterState* state)
-{
-    if (state == nullptr)
-        return;
-    const int32_t cull = m_ForceCullMode != kGfxCullUnknown ? m_ForceCullMode : state->desc.cullMode;
-    m_Api.SetCapability(GL_CULL_FACE, cull == kGfxCullFront || cull == kGfxCullBack);
-    if (cull == kGfxCullFront || cull == kGfxCullBack)
-        m_Api.CullFace(cull == kGfxCullFront ? GL_FRONT : GL_BACK);
 }
 
 void GfxDeviceGLES::SetProgram(GlslProgramGLES* program)

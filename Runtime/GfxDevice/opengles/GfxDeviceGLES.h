@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
 #include "Runtime/GfxDevice/opengles/GfxDoubleCache.h"
 #include "Runtime/GfxDevice/opengles/GlesFormats.h"
+#include "Runtime/GfxDevice/opengles/GlesStateObjects.h"
 #include "Runtime/GfxDevice/opengles/GlesTextures.h"
 
 class GlslProgramGLES;
@@ -93,9 +94,27 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void SetViewport(const GfxRect& rect) override;
     void SetScissorRect(const GfxRect& rect) override;
     void DisableScissor() override;
+    // State objects: one per distinct descriptor for the device's life, compared by pointer; a change
+    // sends only what differs from the current object. A blend state whose target 0 writes nothing runs
+    // as the device's colour-writes-off state.
+    const GfxBlendState* CreateBlendState(const GfxBlendDesc& desc) override;
+    const GfxDepthState* CreateDepthState(const GfxDepthDesc& desc) override;
+    const GfxStencilState* CreateStencilState(const GfxStencilDesc& desc) override;
+    const GfxRasterState* CreateRasterState(const GfxRasterDesc& desc) override;
     void SetBlendState(const GfxBlendState* state) override;
     void SetDepthState(const GfxDepthState* state) override;
+    // Null re-applies the last requested raster state (after the global bias or forced cull mode changed).
+    // The global depth bias is added to the state's (the sum truncated), a forced cull mode replaces its own.
     void SetRasterState(const GfxRasterState* state) override;
+    void SetStencilState(const GfxStencilState* state, int32_t reference) override;
+    void SetForceCullMode(int32_t mode) override;
+    // Front faces are clockwise when the backface mode and the invert-culling flag agree.
+    void SetBackfaceMode(bool backface) override;
+    void SetInvertCulling(uint32_t invert) override;
+    void SetWireframe(uint32_t enable) override {}
+    bool GetWireframe() const override { return false; }
+    const GlesBlendState* GetCurrentBlendState() const { return m_CurrentBlend; }
+    const GlesRasterState* GetCurrentRasterState() const { return m_CurrentRaster; }
     bool IsShaderActive(int32_t stage) const override { return m_Program != nullptr; }
     void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) override;
     // 2D (dimension 2) and cube (4) textures: the mip chain's levels back to back (cube: the six faces of
@@ -144,6 +163,9 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void ReleaseThreadOwnership() override;
 
   private:
+    // Makes the neutral states current and puts GL in the state they describe.
+    void ResetStateObjects();
+    void ApplyFrontFace();
     bool CreateBackBuffer();
     void BindBackBuffer();
     void BindActiveTargets();
@@ -154,6 +176,15 @@ class GfxDeviceGLES : public GfxThreadableDevice
                           uint32_t channelMask, int32_t baseVertex, uint32_t defaultVertexCount);
 
     GlesApi m_Api;
+    GlesStateObjectSets m_States;
+    const GlesBlendState* m_CurrentBlend = nullptr;
+    const GlesBlendState* m_NoColorWrites = nullptr;
+    const GlesDepthState* m_CurrentDepth = nullptr;
+    const GlesDepthState* m_DefaultDepth = nullptr;
+    const GlesStencilState* m_CurrentStencil = nullptr;
+    int32_t m_CurrentStencilRef = -1;
+    const GlesRasterState* m_CurrentRaster = nullptr;
+    const GlesRasterState* m_RequestedRaster = nullptr;
     GlesTranslationTables m_Tables;
     TextureIdMap m_TextureIds;
     std::set<GlesTextureRecord*> m_TextureRecords;

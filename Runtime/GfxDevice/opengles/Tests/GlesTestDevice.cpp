@@ -73,7 +73,7 @@ void BindProgramEvent(int32_t, void* data)
 }
 } // namespace
 
-void DrawTriangle(GfxDevice& device, GlslProgramGLES* program)
+void DrawTriangle(GfxDevice& device, GlslProgramGLES* program, bool clear)
 {
     const float corners[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f};
     GfxBufferDesc desc;
@@ -90,7 +90,8 @@ void DrawTriangle(GfxDevice& device, GlslProgramGLES* program)
     ProgramEvent bind{&GetGlesTestDevice(), program};
     ProgramEvent unbind{&GetGlesTestDevice(), nullptr};
 
-    device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    if (clear)
+        device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
     device.IssuePluginEventAndData(&BindProgramEvent, 0, &bind, 0);
     device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, &declaration, 1);
     device.IssuePluginEventAndData(&BindProgramEvent, 0, &unbind, 0);

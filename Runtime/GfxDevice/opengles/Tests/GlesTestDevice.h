@@ -16,8 +16,9 @@ class GlslProgramGLES;
 // red triangle over the lower-left half of the back buffer drawn with `program` (bound on the rendering
 // thread through a plug-in event, so it works through the client too).
 void DrawTriangleFrame(GfxDevice& device, GlslProgramGLES* program);
-// The same clear and draw into whatever target is bound, outside a frame.
-void DrawTriangle(GfxDevice& device, GlslProgramGLES* program);
+// The same clear and draw into whatever target is bound, outside a frame; without `clear` only the draw
+// (with the fixed-function states the caller set after its own clear).
+void DrawTriangle(GfxDevice& device, GlslProgramGLES* program, bool clear = true);
 // The back buffer's pixels read back through `device` (rows bottom-up).
 std::vector<uint8_t> ReadBackBuffer(GfxDevice& device);
 
