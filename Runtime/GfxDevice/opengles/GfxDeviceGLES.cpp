@@ -360,7 +360,11 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
                                 int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
                                 const void* vertexDeclaration, uint32_t channels)
 {
-    if (m_Program == nullptr || !m_Program->IsSupported() || vertexDeclaration == nullptr)
+    // The program variant for the draw's instancing array size; one that fails to build never falls
+    // back to another size's variant.
+    if (m_Program != nullptr && m_Program->IsSupported())
+        m_Program->SelectVariant(m_InstancingArraySize);
+    if (m_Program == nullptr || !m_Program->IsSupported() || m_Program->VariantFailed() || vertexDeclaration == nullptr)
     {
         // Never draw with whatever program GL still has bound. Logged once per failed program (and once
         // for draws without a program or declaration).

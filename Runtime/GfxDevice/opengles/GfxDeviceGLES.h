@@ -83,6 +83,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // Reads the back buffer as RGBA8 with rows top-down. False when there is nothing to read.
     bool CaptureScreenshot(std::vector<uint8_t>& pixels, int& width, int& height);
     uint32_t GetSkippedDrawCount() const { return m_SkippedDraws; }
+    // The instancing array size later draws select program variants for (0: the program's first variant).
+    void SetInstancingArraySize(int size) { m_InstancingArraySize = size; }
     // The texture's record, null when the id has none.
     const GlesTextureRecord* GetTextureRecord(TextureID texture) const;
     // Sampling state of an existing texture; false when the id has no texture.
@@ -202,6 +204,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     GlslProgramGLES* m_Program = nullptr;
     bool m_LoggedDrawWithoutProgram = false;
     uint32_t m_SkippedDraws = 0;
+    int m_InstancingArraySize = 0;
     // Vertex attributes set to read one element for all vertices (default-stream channels).
     uint32_t m_DivisorAttributes = 0;
 };

@@ -9,19 +9,6 @@
 
 namespace
 {
-// The red triangle covers 2016 pixels of the 64x64 back buffer (the fill rule leaves its hypotenuse's
-// pixel centres outside); the rest, 2080, keeps the clear.
-constexpr int kTrianglePixels = 2016;
-
-int CountPixels(const std::vector<uint8_t>& pixels, std::array<uint8_t, 4> rgba)
-{
-    int count = 0;
-    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-        if (pixels[i] == rgba[0] && pixels[i + 1] == rgba[1] && pixels[i + 2] == rgba[2] && pixels[i + 3] == rgba[3])
-            ++count;
-    return count;
-}
-
 constexpr std::array<uint8_t, 4> kRed = {255, 0, 0, 255};
 constexpr std::array<uint8_t, 4> kBlue = {0, 0, 255, 255};
 
@@ -98,7 +85,7 @@ class GlesStateObjectTest : public ::testing::Test
         DrawTriangle(device, &program, false);
         return ReadBackBuffer(device);
     }
-    int RedPixels(const std::vector<uint8_t>& pixels) { return CountPixels(pixels, kRed); }
+    int RedPixels(const std::vector<uint8_t>& pixels) { return CountGlesPixels(pixels, kRed); }
     const GfxRasterState* Raster(int32_t cull, int32_t bias = 0, float slope = 0.0f)
     {
         GfxRasterDesc desc;
@@ -157,8 +144,8 @@ TEST_F(GlesStateObjectTest, CullingFollowsStateForcedModeAndFrontFaceRule)
     // The triangle winds counter-clockwise on screen; front faces are clockwise while the backface mode
     // and the invert-culling flag agree.
     EXPECT_EQ(0, RedPixels(Draw([&] { device.SetRasterState(Raster(kGfxCullBack)); })));
-    EXPECT_EQ(kTrianglePixels, RedPixels(Draw([&] { device.SetRasterState(Raster(kGfxCullFront)); })));
-    EXPECT_EQ(kTrianglePixels, RedPixels(Draw([&] {
+    EXPECT_EQ(kGlesTrianglePixels, RedPixels(Draw([&] { device.SetRasterState(Raster(kGfxCullFront)); })));
+    EXPECT_EQ(kGlesTrianglePixels, RedPixels(Draw([&] {
                   device.SetRasterState(Raster(kGfxCullBack));
                   device.SetBackfaceMode(true);
               })));
@@ -167,7 +154,7 @@ TEST_F(GlesStateObjectTest, CullingFollowsStateForcedModeAndFrontFaceRule)
 
     device.SetBackfaceMode(false);
     device.SetInvertCulling(0);
-    EXPECT_EQ(kTrianglePixels, RedPixels(Draw([&] {
+    EXPECT_EQ(kGlesTrianglePixels, RedPixels(Draw([&] {
                   device.SetRasterState(Raster(kGfxCullBack));
                   device.SetForceCullMode(kGfxCullOff);
               })));
@@ -197,14 +184,14 @@ TEST_F(GlesStateObjectTest, DepthCompareAgainstClearedDepth)
         uint8_t compare;
         int red;
     };
-    for (const Case& c : {Case{kGfxCompareLess, kTrianglePixels}, Case{kGfxCompareGreater, 0},
-                          Case{kGfxCompareDisabled, kTrianglePixels}, Case{kGfxCompareNever, 0}})
+    for (const Case& c : {Case{kGfxCompareLess, kGlesTrianglePixels}, Case{kGfxCompareGreater, 0},
+                          Case{kGfxCompareDisabled, kGlesTrianglePixels}, Case{kGfxCompareNever, 0}})
         EXPECT_EQ(c.red, RedPixels(Draw([&] { device.SetDepthState(Depth(c.compare)); }))) << int(c.compare);
     // The triangle wrote 0.5 with writes on; a second triangle at the same depth fails GL_LESS.
     device.SetDepthState(Depth(kGfxCompareLess));
     DrawTriangle(device, &program, false);
     device.SetBlendState(device.CreateBlendState(GfxBlendDesc()));
-    EXPECT_EQ(kTrianglePixels, RedPixels(ReadBackBuffer(device)));
+    EXPECT_EQ(kGlesTrianglePixels, RedPixels(ReadBackBuffer(device)));
 }
 
 TEST_F(GlesStateObjectTest, BlendStatesChangeWhatTheTriangleWrites)
@@ -212,22 +199,22 @@ TEST_F(GlesStateObjectTest, BlendStatesChangeWhatTheTriangleWrites)
     GfxBlendDesc noWrites;
     noWrites.targets[0].writeMask = 0;
     EXPECT_EQ(0, RedPixels(Draw([&] { device.SetBlendState(device.CreateBlendState(noWrites)); })));
-    EXPECT_EQ(kTrianglePixels + 2080, CountPixels(ReadBackBuffer(device), kBlue));
+    EXPECT_EQ(kGlesTrianglePixels + 2080, CountGlesPixels(ReadBackBuffer(device), kBlue));
 
     // Destination minus source over blue: (0, 0, 1, 1) - (1, 0, 0, 1).
     GfxBlendDesc reverse;
     reverse.targets[0].dstColor = reverse.targets[0].dstAlpha = kGfxBlendOne;
     reverse.targets[0].colorOp = reverse.targets[0].alphaOp = 2;
     const std::vector<uint8_t> pixels = Draw([&] { device.SetBlendState(device.CreateBlendState(reverse)); });
-    EXPECT_EQ(kTrianglePixels, CountPixels(pixels, {0, 0, 255, 0}));
+    EXPECT_EQ(kGlesTrianglePixels, CountGlesPixels(pixels, {0, 0, 255, 0}));
 
     // Red only: the blue clear stays under the red write.
     GfxBlendDesc redOnly;
     redOnly.targets[0].writeMask = 8;
-    EXPECT_EQ(kTrianglePixels,
-              CountPixels(Draw([&] { device.SetBlendState(device.CreateBlendState(redOnly)); }), {255, 0, 255, 255}));
+    EXPECT_EQ(kGlesTrianglePixels,
+              CountGlesPixels(Draw([&] { device.SetBlendState(device.CreateBlendState(redOnly)); }), {255, 0, 255, 255}));
     // The clear forced full writes; the neutral state is applied whole again.
-    EXPECT_EQ(kTrianglePixels, RedPixels(Draw([&] { device.SetBlendState(device.CreateBlendState(GfxBlendDesc())); })));
+    EXPECT_EQ(kGlesTrianglePixels, RedPixels(Draw([&] { device.SetBlendState(device.CreateBlendState(GfxBlendDesc())); })));
 }
 
 TEST_F(GlesStateObjectTest, StencilReferenceSelectsWhereTheTriangleDraws)
@@ -242,6 +229,6 @@ TEST_F(GlesStateObjectTest, StencilReferenceSelectsWhereTheTriangleDraws)
     equal.frontFunc = equal.backFunc = kGfxCompareEqual;
     const GfxStencilState* state = device.CreateStencilState(equal);
     EXPECT_EQ(0, RedPixels(Draw([&] { device.SetStencilState(state, 1); })));
-    EXPECT_EQ(kTrianglePixels, RedPixels(Draw([&] { device.SetStencilState(state, 0); })));
+    EXPECT_EQ(kGlesTrianglePixels, RedPixels(Draw([&] { device.SetStencilState(state, 0); })));
 }
 } // namespace

@@ -120,6 +120,15 @@ std::vector<uint8_t> ReadBackBuffer(GfxDevice& device)
     return pixels;
 }
 
+int CountGlesPixels(const std::vector<uint8_t>& pixels, std::array<uint8_t, 4> rgba)
+{
+    int count = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        if (pixels[i] == rgba[0] && pixels[i + 1] == rgba[1] && pixels[i + 2] == rgba[2] && pixels[i + 3] == rgba[3])
+            ++count;
+    return count;
+}
+
 std::string ReadGlesTestShader(const char* fileName)
 {
     std::ifstream file(std::string(VELMO_GLES_TEST_SHADERS) + "/" + fileName);
