@@ -69,6 +69,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     ReleaseDynamicVBO();
     ReleaseDefaultVertexBuffers();
+    m_ConstantBuffers.Release(m_Api);
     for (GlesTextureRecord* record : m_TextureRecords)
     {
         m_Api.glDeleteTextures(1, &record->name);
@@ -247,6 +248,20 @@ void GfxDeviceGLES::DisableScissor()
     m_Api.SetCapability(GL_SCISSOR_TEST, false);
 }
 
+void GfxDeviceGLES::UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size)
+{
+    if (size == 0 || size > 0xFFFFFFFFu)
+        return;
+    const int index = m_ConstantBuffers.FindOrCreate(static_cast<uint32_t>(bufferID), static_cast<uint32_t>(size));
+    if (data != nullptr)
+        m_ConstantBuffers.Write(index, 0, data, static_cast<uint32_t>(size));
+}
+
+void GfxDeviceGLES::SetConstantBufferBinding(uint32_t bufferID, uint32_t size, int binding)
+{
+    m_ConstantBuffers.SetBinding(m_ConstantBuffers.FindOrCreate(bufferID, size), binding);
+}
+
 void GfxDeviceGLES::SetProgram(GlslProgramGLES* program)
 {
     m_Program = program;
@@ -378,6 +393,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
     }
     ++m_Stats.batches;
     m_Api.UseProgram(m_Program->GetGLProgram());
+    m_ConstantBuffers.Apply(m_Api);
     uint32_t defaultVertexCount = 0;
     for (int32_t i = 0; i < rangeCount; ++i)
         defaultVertexCount = std::max(defaultVertexCount, ranges[i].firstVertex + ranges[i].vertexCount);

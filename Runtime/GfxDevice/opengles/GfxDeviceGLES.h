@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
+#include "Runtime/GfxDevice/opengles/GlesConstantBuffers.h"
 #include "Runtime/GfxDevice/opengles/GfxDoubleCache.h"
 #include "Runtime/GfxDevice/opengles/GlesFormats.h"
 #include "Runtime/GfxDevice/opengles/GlesStateObjects.h"
@@ -83,6 +84,11 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // Reads the back buffer as RGBA8 with rows top-down. False when there is nothing to read.
     bool CaptureScreenshot(std::vector<uint8_t>& pixels, int& width, int& height);
     uint32_t GetSkippedDrawCount() const { return m_SkippedDraws; }
+    // Constant buffers: contents by (id, size), uploaded before a draw when changed; a buffer reaches the
+    // program at the binding point given here (the program's uniform block index, -1: unbound).
+    void UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size) override;
+    void SetConstantBufferBinding(uint32_t bufferID, uint32_t size, int binding);
+    GlesConstantBufferSet& GetConstantBuffers() { return m_ConstantBuffers; }
     // The instancing array size later draws select program variants for (0: the program's first variant).
     void SetInstancingArraySize(int size) { m_InstancingArraySize = size; }
     // The texture's record, null when the id has none.
@@ -179,6 +185,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
 
     GlesApi m_Api;
     GlesStateObjectSets m_States;
+    GlesConstantBufferSet m_ConstantBuffers;
     const GlesBlendState* m_CurrentBlend = nullptr;
     const GlesBlendState* m_NoColorWrites = nullptr;
     const GlesDepthState* m_CurrentDepth = nullptr;

@@ -209,6 +209,24 @@ void GlslProgramGLES::ReflectUniforms(GLuint program)
         info.textureUnit = IsSamplerType(type) ? unit++ : -1;
         m_Uniforms.push_back(std::move(info));
     }
+    GLint blocks = 0;
+    if (m_Api.glGetActiveUniformBlockName != nullptr)
+        m_Api.glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    for (GLint i = 0; i < blocks; ++i)
+    {
+        GLsizei length = 0;
+        char blockName[256] = {};
+        m_Api.glGetActiveUniformBlockName(program, static_cast<GLuint>(i), sizeof(blockName), &length, blockName);
+        m_UniformBlocks.emplace_back(blockName, static_cast<size_t>(std::max(length, 0)));
+    }
+}
+
+int GlslProgramGLES::FindUniformBlock(const char* name) const
+{
+    for (size_t i = 0; i < m_UniformBlocks.size(); ++i)
+        if (m_UniformBlocks[i] == name)
+            return static_cast<int>(i);
+    return -1;
 }
 
 void GlslProgramGLES::InitVariant(Variant& variant)
@@ -216,6 +234,12 @@ void GlslProgramGLES::InitVariant(Variant& variant)
     // Locations by name, so every variant answers for the uniforms variant 0 reflected; samplers take
     // their texture units.
     variant.locations.resize(m_Uniforms.size());
+    for (size_t i = 0; i < m_UniformBlocks.size(); ++i)
+    {
+        const GLuint block = m_Api.glGetUniformBlockIndex(variant.program, m_UniformBlocks[i].c_str());
+        if (block != GL_INVALID_INDEX)
+            m_Api.glUniformBlockBinding(variant.program, block, static_cast<GLuint>(i));
+    }
     m_Api.UseProgram(variant.program);
     for (size_t i = 0; i < m_Uniforms.size(); ++i)
     {

@@ -59,6 +59,8 @@ class GlslProgramGLES
     // Reflection: the loose uniforms, and the location of one in the current variant (-1: not there).
     const std::vector<GlslUniformInfo>& GetUniforms() const { return m_Uniforms; }
     int FindUniform(const char* name) const;
+    // Uniform block i of the program is bound at binding point i in every variant; -1 when absent.
+    int FindUniformBlock(const char* name) const;
     GLint GetUniformLocation(int uniform) const;
     uint32_t GetChannelMask() const { return m_ChannelMask; }
     // The attribute location of a vertex channel, -1 when the program does not read it.
@@ -96,6 +98,7 @@ class GlslProgramGLES
     size_t m_Current = 0;
     Stage m_Stages[2]; // vertex, fragment
     std::vector<GlslUniformInfo> m_Uniforms;
+    std::vector<std::string> m_UniformBlocks;
     std::vector<int> m_FailedSizes;
     uint32_t m_CompiledVariants = 0;
     bool m_VariantFailed = false;
