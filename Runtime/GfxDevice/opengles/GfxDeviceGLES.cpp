@@ -70,6 +70,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
     ReleaseDynamicVBO();
     ReleaseDefaultVertexBuffers();
     m_ConstantBuffers.Release(m_Api);
+    for (GLuint& sampler : m_Samplers)
+        if (sampler != 0)
+            m_Api.glDeleteSamplers(1, &sampler);
     for (GlesTextureRecord* record : m_TextureRecords)
     {
         m_Api.glDeleteTextures(1, &record->name);
@@ -511,6 +514,19 @@ bool GfxDeviceGLES::SetTextureSampling(TextureID texture, const GlesSamplingStat
     GlesSamplingState applied = state;
     applied.hasMips = state.hasMips && record->levels > 1;
     ApplyGlesSamplingState(m_Api, record->target, applied);
+    return true;
+}
+
+bool GfxDeviceGLES::SetTextureSampler(int unit, const GlesSamplingState* state)
+{
+    GLint units = 0;
+    m_Api.glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+    if (m_Level == kGLLevelES20 || m_Api.glBindSampler == nullptr || unit < 0 || unit >= units)
+        return false;
+    const uint32_t key = state != nullptr ? GetGlesSamplerKey(*state) : kGlesSamplerKeyCount;
+    if (key < kGlesSamplerKeyCount && m_Samplers[key] == 0)
+        m_Samplers[key] = CreateGlesSampler(m_Api, *state);
+    m_Api.glBindSampler(static_cast<GLuint>(unit), key < kGlesSamplerKeyCount ? m_Samplers[key] : 0);
     return true;
 }
 

@@ -95,6 +95,10 @@ class GfxDeviceGLES : public GfxThreadableDevice
     const GlesTextureRecord* GetTextureRecord(TextureID texture) const;
     // Sampling state of an existing texture; false when the id has no texture.
     bool SetTextureSampling(TextureID texture, const GlesSamplingState& state);
+    // Samples the texture unit through the sampler object of the state (made on first use, kept for the
+    // device's life), overriding the texture's own parameters; null, or a state no sampler object
+    // describes, leaves the texture's own. False where the context has no sampler objects.
+    bool SetTextureSampler(int unit, const GlesSamplingState* state);
 
     int GetDeviceLevel() const override { return static_cast<int>(m_Level); }
     void InvalidateState() override;
@@ -186,6 +190,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     GlesApi m_Api;
     GlesStateObjectSets m_States;
     GlesConstantBufferSet m_ConstantBuffers;
+    GLuint m_Samplers[kGlesSamplerKeyCount] = {};
     const GlesBlendState* m_CurrentBlend = nullptr;
     const GlesBlendState* m_NoColorWrites = nullptr;
     const GlesDepthState* m_CurrentDepth = nullptr;

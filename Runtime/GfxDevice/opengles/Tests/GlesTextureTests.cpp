@@ -89,6 +89,38 @@ TEST_F(GlesTextureTest, UploadedTexelsAreSampledIntoTheirQuadrants)
     EXPECT_EQ(0x0000FFFFu, PixelAt(pixels, 0, 63));
 }
 
+// A linear sampler object overrides the texture's point sampling: with clamping, only pixels whose
+// coordinate lies before the first texel centre (16 of 64 per axis) keep a texel's exact colour.
+TEST_F(GlesTextureTest, SamplerObjectOverridesTheTexturesOwnSampling)
+{
+    const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    device.UploadTexture2D(kTexture, 2, texels, sizeof(texels), 2, 2, kFormatRGBA8, 1, 0, 0);
+    GlesSamplingState point;
+    point.filter = 0;
+    ASSERT_TRUE(device.SetTextureSampling(kTexture, point));
+    GlesSamplingState linear;
+    linear.wrapU = linear.wrapV = linear.wrapW = 1;
+    ASSERT_TRUE(device.SetTextureSampler(0, &linear));
+    std::vector<uint8_t> pixels = DrawTextured(kTexture);
+    EXPECT_EQ(256, CountGlesPixels(pixels, {255, 0, 0, 255}));
+    EXPECT_EQ(256, CountGlesPixels(pixels, {255, 255, 255, 255}));
+
+    // Anisotropic states have no sampler object: the texture's point sampling shows again.
+    GlesSamplingState anisotropic = linear;
+    anisotropic.anisotropy = 4;
+    EXPECT_EQ(kGlesSamplerKeyCount, GetGlesSamplerKey(anisotropic));
+    ASSERT_TRUE(device.SetTextureSampler(0, &anisotropic));
+    pixels = DrawTextured(kTexture);
+    EXPECT_EQ(1024, CountGlesPixels(pixels, {255, 0, 0, 255}));
+    EXPECT_TRUE(device.SetTextureSampler(0, nullptr));
+    EXPECT_FALSE(device.SetTextureSampler(-1, &linear));
+    // Keys are distinct per state.
+    GlesSamplingState mirrored = linear;
+    mirrored.wrapW = 2;
+    EXPECT_NE(GetGlesSamplerKey(linear), GetGlesSamplerKey(mirrored));
+    EXPECT_LT(GetGlesSamplerKey(mirrored), kGlesSamplerKeyCount);
+}
+
 TEST_F(GlesTextureTest, MipChainLongerThanTheDataIsRefusedBeforeReading)
 {
     // 4×4 RGBA8 with 3 levels takes 64 + 16 + 4 bytes.
