@@ -517,6 +517,63 @@ bool GfxDeviceGLES::SetTextureSampling(TextureID texture, const GlesSamplingStat
     return true;
 }
 
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
+                                    uint32_t depth, uint32_t format, uint32_t mipCount, uint32_t uploadFlags)
+{
+    const GlesFormatDesc& desc = m_Tables.GetFormatDesc(static_cast<int>(format));
+    const int levels = mipCount < 1 ? 1 : static_cast<int>(mipCount);
+    GLint maxSize = 0;
+    if (m_Api.glTexImage3D != nullptr)
+        m_Api.glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &maxSize);
+    const uint32_t limit = static_cast<uint32_t>(std::max(maxSize, 0));
+    if (m_Level == kGLLevelES20 || m_Api.glTexImage3D == nullptr || desc.externalFormat == 0 || width == 0 ||
+        height == 0 || depth == 0 || width > limit || height > limit || depth > limit || levels > 32 ||
+        GetGlesTextureLevelSize(desc, 1, 1) == 0 || (data == nullptr && size != 0))
+    {
+        ErrorString("OPENGL: 3D texture upload with an unsupported format or size");
+        return;
+    }
+    uint64_t needed = 0;
+    for (int level = 0; level < levels; ++level)
+        needed += GetGlesTextureLevelSize(desc, std::max(1u, width >> level), std::max(1u, height >> level)) *
+                  std::max(1u, depth >> level);
+    if (data != nullptr && needed > size)
+    {
+        char message[160];
+        std::snprintf(message, sizeof(message), "OPENGL: 3D texture data of %u bytes is shorter than its %llu-byte mip chain",
+                      size, static_cast<unsigned long long>(needed));
+        ErrorString(message);
+        return;
+    }
+    DeleteTexture(texture);
+    GlesTextureRecord* record = new GlesTextureRecord;
+    record->target = GL_TEXTURE_3D;
+    record->format = static_cast<int32_t>(format);
+    record->width = static_cast<int32_t>(width);
+    record->height = static_cast<int32_t>(height);
+    record->depth = static_cast<int32_t>(depth);
+    record->levels = levels;
+    m_Api.glGenTextures(1, &record->name);
+    m_TextureRecords.insert(record);
+    m_TextureIds.Set(texture, reinterpret_cast<intptr_t>(record));
+    m_Api.BindTexture(0, GL_TEXTURE_3D, record->name);
+    m_Api.glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_BASE_LEVEL, 0);
+    m_Api.glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    m_Api.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    for (int level = 0; level < levels; ++level)
+    {
+        const uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level), d = std::max(1u, depth >> level);
+        m_Api.glTexImage3D(GL_TEXTURE_3D, level, static_cast<GLint>(desc.internalFormat), static_cast<GLsizei>(w),
+                           static_cast<GLsizei>(h), static_cast<GLsizei>(d), 0, desc.externalFormat, desc.type, bytes);
+        if (bytes != nullptr)
+            bytes += GetGlesTextureLevelSize(desc, static_cast<int32_t>(w), static_cast<int32_t>(h)) * d;
+    }
+    GlesSamplingState sampling;
+    sampling.hasMips = levels > 1;
+    ApplyGlesSamplingState(m_Api, GL_TEXTURE_3D, sampling);
+}
+
 bool GfxDeviceGLES::SetTextureSampler(int unit, const GlesSamplingState* state)
 {
     GLint units = 0;

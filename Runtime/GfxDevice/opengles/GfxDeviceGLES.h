@@ -134,6 +134,10 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void UploadTexture2D(TextureID texture, int32_t dimension, const void* data, uint32_t size, uint32_t width,
                          uint32_t height, uint32_t format, uint32_t mipCount, uint32_t uploadFlags,
                          uint32_t usage) override;
+    // 3D textures of uncompressed formats (OpenGL ES 3 and desktop levels): the mip chain's levels back to
+    // back, each level's depth slices in order, the chain's size checked against `size` before any read.
+    void UploadTexture3D(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
+                         uint32_t depth, uint32_t format, uint32_t mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
     // The texture's debug label.
     void SetTextureName(TextureID texture, const char* name) override;

@@ -14,6 +14,7 @@ struct GlesTextureRecord
     int32_t format = 0;
     int32_t width = 0;
     int32_t height = 0;
+    int32_t depth = 1;
     int32_t levels = 0;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestDevice.h"
@@ -23,10 +24,10 @@ class GlesTextureTest : public ::testing::Test
     void TearDown() override { device.DeleteTexture(kTexture); }
 
     // A full-screen quad sampling the texture on unit 0.
-    std::vector<uint8_t> DrawTextured(TextureID texture)
+    std::vector<uint8_t> DrawTextured(TextureID texture, const std::string& shader = ReadGlesTestShader("Textured300es.glsl"))
     {
         GlslProgramGLES program(device.GetApi());
-        EXPECT_TRUE(program.Create(ReadGlesTestShader("Textured300es.glsl").c_str(), "Textured"));
+        EXPECT_TRUE(program.Create(shader.c_str(), "Textured"));
         EXPECT_EQ(0x9u, program.GetChannelMask());
         const float vertices[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, -1, 1, 0, 1, 1, 1, 1, -1, 1, 0, 1};
         GfxBufferDesc desc;
@@ -119,6 +120,48 @@ TEST_F(GlesTextureTest, SamplerObjectOverridesTheTexturesOwnSampling)
     mirrored.wrapW = 2;
     EXPECT_NE(GetGlesSamplerKey(linear), GetGlesSamplerKey(mirrored));
     EXPECT_LT(GetGlesSamplerKey(mirrored), kGlesSamplerKeyCount);
+}
+
+// A 2x2x2 texture sampled at depth 0.75 with point sampling: the second slice's texels fill the quadrants.
+TEST_F(GlesTextureTest, VolumeTextureSlicesAreSampledByDepth)
+{
+    const std::string shader = R"(#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+out highp vec2 uv;
+void main() { uv = in_TEXCOORD0; gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform mediump sampler3D _Volume;
+in highp vec2 uv;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main() { SV_Target0 = texture(_Volume, vec3(uv, 0.75)); }
+#endif
+)";
+    const uint8_t texels[] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, // slice 0: black
+                              255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    {
+        LogCapture capture;
+        device.UploadTexture3D(kTexture, texels, sizeof(texels) - 1, 2, 2, 2, kFormatRGBA8, 1, 0);
+        EXPECT_EQ(nullptr, device.GetTextureRecord(kTexture));
+        EXPECT_TRUE(capture.Has("shorter than its 32-byte mip chain", kLogModeError));
+    }
+    device.UploadTexture3D(kTexture, texels, sizeof(texels), 2, 2, 2, kFormatRGBA8, 1, 0);
+    const GlesTextureRecord* record = device.GetTextureRecord(kTexture);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(static_cast<GLenum>(GL_TEXTURE_3D), record->target);
+    EXPECT_EQ(2, record->depth);
+    GlesSamplingState point;
+    point.filter = 0;
+    point.wrapU = point.wrapV = point.wrapW = 1;
+    ASSERT_TRUE(device.SetTextureSampling(kTexture, point));
+    const std::vector<uint8_t> pixels = DrawTextured(kTexture, shader);
+    EXPECT_EQ(0xFF0000FFu, PixelAt(pixels, 0, 0));
+    EXPECT_EQ(0x00FF00FFu, PixelAt(pixels, 63, 0));
+    EXPECT_EQ(0x0000FFFFu, PixelAt(pixels, 0, 63));
+    EXPECT_EQ(1024, CountGlesPixels(pixels, {255, 255, 255, 255}));
 }
 
 TEST_F(GlesTextureTest, MipChainLongerThanTheDataIsRefusedBeforeReading)
