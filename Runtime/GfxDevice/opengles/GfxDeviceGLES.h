@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
+#include "Runtime/GfxDevice/opengles/GlesCompute.h"
 #include "Runtime/GfxDevice/opengles/GlesConstantBuffers.h"
 #include "Runtime/GfxDevice/opengles/GfxDoubleCache.h"
 #include "Runtime/GfxDevice/opengles/GlesFormats.h"
@@ -84,6 +85,15 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // Reads the back buffer as RGBA8 with rows top-down. False when there is nothing to read.
     bool CaptureScreenshot(std::vector<uint8_t>& pixels, int& width, int& height);
     uint32_t GetSkippedDrawCount() const { return m_SkippedDraws; }
+    // Runs the compute program over groups x × y × z with buffers[i] bound as shader storage buffer i;
+    // the writes' barriers stay pending until a draw, dispatch or read needs them. False (logged) without
+    // a program or with a buffer count above the context's storage bindings.
+    bool DispatchCompute(GlesComputeProgram& program, GfxBuffer* const* buffers, int bufferCount, uint32_t x, uint32_t y,
+                         uint32_t z);
+    const GlesBarrierTracker& GetBarriers() const { return m_Barriers; }
+    // Compute buffer contents; ranges outside the buffer are refused (logged, nothing copied).
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) override;
     // Constant buffers: contents by (id, size), uploaded before a draw when changed; a buffer reaches the
     // program at the binding point given here (the program's uniform block index, -1: unbound).
     void UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size) override;
@@ -194,6 +204,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     GlesApi m_Api;
     GlesStateObjectSets m_States;
     GlesConstantBufferSet m_ConstantBuffers;
+    GlesBarrierTracker m_Barriers;
     GLuint m_Samplers[kGlesSamplerKeyCount] = {};
     const GlesBlendState* m_CurrentBlend = nullptr;
     const GlesBlendState* m_NoColorWrites = nullptr;
