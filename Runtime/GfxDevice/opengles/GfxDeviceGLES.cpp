@@ -70,6 +70,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     ReleaseDynamicVBO();
     ReleaseDefaultVertexBuffers();
     m_ConstantBuffers.Release(m_Api);
+    m_Skinning.Release();
     for (GLuint& sampler : m_Samplers)
         if (sampler != 0)
             m_Api.glDeleteSamplers(1, &sampler);
@@ -286,6 +287,26 @@ bool GfxDeviceGLES::DispatchCompute(GlesComputeProgram& program, GfxBuffer* cons
     m_Barriers.AddPending(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT | GL_ELEMENT_ARRAY_BARRIER_BIT |
                           GL_UNIFORM_BARRIER_BIT | GL_BUFFER_UPDATE_BARRIER_BIT | GL_COMMAND_BARRIER_BIT);
     return true;
+}
+
+bool GfxDeviceGLES::SkinOnGPU(GfxBuffer* source, uint32_t sourceStride, GfxBuffer* skin, const GlesSkinPoseBuffer& pose,
+                              GfxBuffer* destination, uint32_t vertexCount, int bonesPerVertex, uint32_t channels, bool last)
+{
+    // The destination must hold every vertex's skinned channels.
+    const uint64_t outputSize = uint64_t(vertexCount) * 4 *
+                                ((channels & kGlesSkinPosition ? 3 : 0) + (channels & kGlesSkinNormal ? 3 : 0) +
+                                 (channels & kGlesSkinTangent ? 4 : 0));
+    if (source == nullptr || skin == nullptr || destination == nullptr || destination->GetDesc().size < outputSize)
+    {
+        ErrorString("OPENGL: GPU skinning without buffers or into a destination too small for its vertices");
+        return false;
+    }
+    GlesSkinning::Job job{static_cast<GlesBuffer*>(source)->GetGLName(), sourceStride, static_cast<GlesBuffer*>(skin)->GetGLName(),
+                          &pose, static_cast<GlesBuffer*>(destination)->GetGLName(), vertexCount, bonesPerVertex, channels};
+    const bool queued = m_Skinning.Skin(job, last);
+    if (last && m_DefaultVertexArray != 0)
+        m_Api.BindVertexArray(m_DefaultVertexArray);
+    return queued;
 }
 
 void GfxDeviceGLES::SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset)

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
 #include "Runtime/GfxDevice/opengles/GlesCompute.h"
 #include "Runtime/GfxDevice/opengles/GlesConstantBuffers.h"
+#include "Runtime/GfxDevice/opengles/GlesSkinning.h"
 #include "Runtime/GfxDevice/opengles/GfxDoubleCache.h"
 #include "Runtime/GfxDevice/opengles/GlesFormats.h"
 #include "Runtime/GfxDevice/opengles/GlesStateObjects.h"
@@ -91,6 +92,12 @@ class GfxDeviceGLES : public GfxThreadableDevice
     bool DispatchCompute(GlesComputeProgram& program, GfxBuffer* const* buffers, int bufferCount, uint32_t x, uint32_t y,
                          uint32_t z);
     const GlesBarrierTracker& GetBarriers() const { return m_Barriers; }
+    // Transform-feedback skinning: `source` holds positions (then normals, then tangents, as `channels`
+    // says) at `sourceStride`, `skin` the bone weights and indices; the destination receives the skinned
+    // channels interleaved. Runs the queued jobs when `last` is set; false when nothing was queued.
+    bool SkinOnGPU(GfxBuffer* source, uint32_t sourceStride, GfxBuffer* skin, const GlesSkinPoseBuffer& pose,
+                   GfxBuffer* destination, uint32_t vertexCount, int bonesPerVertex, uint32_t channels, bool last);
+    GlesSkinning& GetSkinning() { return m_Skinning; }
     // Compute buffer contents; ranges outside the buffer are refused (logged, nothing copied).
     void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) override;
     void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) override;
@@ -205,6 +212,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     GlesStateObjectSets m_States;
     GlesConstantBufferSet m_ConstantBuffers;
     GlesBarrierTracker m_Barriers;
+    GlesSkinning m_Skinning{m_Api};
     GLuint m_Samplers[kGlesSamplerKeyCount] = {};
     const GlesBlendState* m_CurrentBlend = nullptr;
     const GlesBlendState* m_NoColorWrites = nullptr;
