@@ -5,6 +5,8 @@
 // whichever the device's limits allow, 3 rows of 4 floats per bone (the matrix's fourth row is implied).
 #include <cstdint>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
