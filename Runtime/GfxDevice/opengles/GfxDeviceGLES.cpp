@@ -368,7 +368,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
     // The program variant for the draw's instancing array size; one that fails to build never falls
     // back to another size's variant.
     if (m_Program != nullptr && m_Program->IsSupported())
-        m_Program->SelectVariant(m_InstancingArraySize);
+        m_Program->PrepareForDraw(m_InstancingArraySize);
     if (m_Program == nullptr || !m_Program->IsSupported() || m_Program->VariantFailed() || vertexDeclaration == nullptr)
     {
         // Never draw with whatever program GL still has bound. Logged once per failed program (and once

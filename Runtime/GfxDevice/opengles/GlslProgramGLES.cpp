@@ -287,9 +287,55 @@ bool GlslProgramGLES::SelectVariant(int instancingArraySize)
     }
     found = m_Variants.insert(found, Variant{instancingArraySize, program, {}});
     InitVariant(*found);
+    LocateParameters(*found);
     m_Current = static_cast<size_t>(found - m_Variants.begin());
     ++m_CompiledVariants;
     return true;
+}
+
+void GlslProgramGLES::SetParameters(const ProgramParameterSet* params)
+{
+    m_Parameters = params;
+    std::vector<int32_t> locations;
+    if (params != nullptr)
+        m_UniformCache.Build(params->values.data(), params->values.size(), locations);
+    for (Variant& variant : m_Variants)
+        LocateParameters(variant);
+}
+
+void GlslProgramGLES::LocateParameters(Variant& variant)
+{
+    variant.parameterLocations.clear();
+    variant.nextUploadStamp = 1;
+    if (m_Parameters == nullptr)
+        return;
+    for (const ProgramValueParam& param : m_Parameters->values)
+        variant.parameterLocations.push_back(m_Api.glGetUniformLocation(variant.program, FastPropertyName::GetName(param.name)));
+}
+
+bool GlslProgramGLES::ApplyParameters(const uint8_t* data, size_t size, GlesConstantBufferSet& constantBuffers,
+                                      bool bindConstantBuffers, std::vector<GfxTextureBinding>& textures)
+{
+    if (m_Parameters == nullptr || m_Variants.empty())
+        return false;
+    return ApplyGlslParameters(*m_Parameters, data, size, m_Stamp, m_UniformCache, constantBuffers, bindConstantBuffers,
+                               textures);
+}
+
+int GlslProgramGLES::PrepareForDraw(int instancingArraySize)
+{
+    if (m_Variants.empty())
+        return 0;
+    SelectVariant(instancingArraySize);
+    if (m_VariantFailed || m_Parameters == nullptr)
+        return 0;
+    Variant& variant = m_Variants[m_Current];
+    m_Api.UseProgram(variant.program);
+    const int uploaded = m_UniformCache.Upload(m_Api, m_Parameters->values.data(), variant.parameterLocations.data(),
+                                               variant.nextUploadStamp);
+    // Values applied from now on carry a newer stamp than everything this upload sent.
+    variant.nextUploadStamp = ++m_Stamp;
+    return uploaded;
 }
 
 int GlslProgramGLES::FindUniform(const char* name) const

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
+#include "Runtime/GfxDevice/opengles/GlslParameters.h"
 
 // Vertex channels: 0 position, 1 normal, 2 colour, 3 to 6 texture coordinates 0 to 3, 7 tangent.
 inline constexpr int kGlesVertexChannelCount = 8;
@@ -56,6 +57,17 @@ class GlslProgramGLES
     int GetCurrentInstancingArraySize() const { return m_Variants.empty() ? 0 : m_Variants[m_Current].instancingArraySize; }
     uint32_t GetCompiledVariantCount() const { return m_CompiledVariants; }
 
+    // The parameters the program's values are described by (kept by the caller for the program's life):
+    // their loose values get a uniform cache, located by name in every variant.
+    void SetParameters(const ProgramParameterSet* params);
+    // Stores a value buffer's values (loose ones in the cache, constant-buffer ones in `constantBuffers`)
+    // and collects its texture bindings; false for a malformed buffer or without parameters.
+    bool ApplyParameters(const uint8_t* data, size_t size, GlesConstantBufferSet& constantBuffers, bool bindConstantBuffers,
+                         std::vector<GfxTextureBinding>& textures);
+    // Makes the variant for the size current and sends the loose values changed since that variant's last
+    // upload; answers how many uniforms went to GL.
+    int PrepareForDraw(int instancingArraySize);
+
     // Reflection: the loose uniforms, and the location of one in the current variant (-1: not there).
     const std::vector<GlslUniformInfo>& GetUniforms() const { return m_Uniforms; }
     int FindUniform(const char* name) const;
@@ -83,7 +95,10 @@ class GlslProgramGLES
         int instancingArraySize;
         GLuint program;
         std::vector<GLint> locations; // per reflected uniform
+        std::vector<int32_t> parameterLocations; // per loose parameter
+        uint32_t nextUploadStamp = 1;
     };
+    void LocateParameters(Variant& variant);
     struct Stage
     {
         std::string text;
@@ -100,6 +115,9 @@ class GlslProgramGLES
     std::vector<GlslUniformInfo> m_Uniforms;
     std::vector<std::string> m_UniformBlocks;
     std::vector<int> m_FailedSizes;
+    const ProgramParameterSet* m_Parameters = nullptr;
+    GlesUniformCache m_UniformCache;
+    uint32_t m_Stamp = 1;
     uint32_t m_CompiledVariants = 0;
     bool m_VariantFailed = false;
     uint32_t m_ChannelMask = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -125,5 +126,62 @@ TEST_F(GlslProgramVariantTest, VariantThatFailsToBuildSkipsDrawsInsteadOfUsingAn
     device.SetInstancingArraySize(0);
     DrawTriangle(device, &program);
     EXPECT_EQ(kGlesTrianglePixels, CountGlesPixels(ReadBackBuffer(device), {0, 255, 0, 255}));
+}
+} // namespace
+
+namespace
+{
+// Values applied to the program reach GL at the next draw, once per variant; unchanged values are not
+// sent again.
+TEST_F(GlslProgramVariantTest, AppliedValuesAreUploadedOncePerVariantBeforeDraws)
+{
+    const char* version = IsDesktopGLLevel(GetGlesTestLevel()) ? "#version 330\n" : "#version 300 es\n";
+    const std::string source = std::string(version) + R"(#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform mediump vec4 _Color;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main() { SV_Target0 = _Color; }
+#endif
+)";
+    ASSERT_TRUE(program.Create(source.c_str(), "AppliedColor"));
+    ProgramParameterSet params;
+    params.AddVectorParam("_Color", 0, 0, kGlslParamTypeFloat, 4, -1, -1, nullptr);
+    params.Finalize();
+    program.SetParameters(&params);
+
+    auto apply = [&](float r, float g, float b) {
+        std::vector<uint8_t> bytes;
+        auto u32 = [&](uint32_t v) { bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4); };
+        u32(1u << 16 | 0u);
+        for (float f : {r, g, b, 1.0f})
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            u32(bits);
+        }
+        for (uint32_t word : {0xFFFFu, 0u, 0xFFFFFFFFu, 0u})
+            u32(word);
+        std::vector<GfxTextureBinding> textures;
+        return program.ApplyParameters(bytes.data(), bytes.size(), device.GetConstantBuffers(), true, textures);
+    };
+    ASSERT_TRUE(apply(0, 1, 0));
+    DrawTriangle(device, &program);
+    EXPECT_EQ(kGlesTrianglePixels, CountGlesPixels(ReadBackBuffer(device), {0, 255, 0, 255}));
+    // Nothing changed since: nothing to send.
+    EXPECT_EQ(0, program.PrepareForDraw(0));
+    ASSERT_TRUE(apply(0, 1, 0));
+    EXPECT_EQ(0, program.PrepareForDraw(0));
+    ASSERT_TRUE(apply(1, 0, 0));
+    EXPECT_EQ(1, program.PrepareForDraw(0));
+    // A new variant receives the current values at its first draw.
+    EXPECT_EQ(1, program.PrepareForDraw(8));
+    EXPECT_EQ(0, program.PrepareForDraw(8));
+    device.SetInstancingArraySize(8);
+    DrawTriangle(device, &program);
+    EXPECT_EQ(kGlesTrianglePixels, CountGlesPixels(ReadBackBuffer(device), {255, 0, 0, 255}));
 }
 } // namespace
