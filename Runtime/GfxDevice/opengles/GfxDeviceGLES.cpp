@@ -470,6 +470,8 @@ void GfxDeviceGLES::PresentFrameIndexed(int32_t index)
 {
     // The back buffer is an offscreen framebuffer: presenting submits the frame's work.
     m_Api.Submit(0);
+    if (m_Services.present != nullptr)
+        m_Services.present(GetFrameStats());
     m_TextureIds.OnFrameBoundary();
     GfxDevice::PresentFrameIndexed(index);
 }

@@ -29,6 +29,8 @@ struct GlesContextServices
     bool (*makeCurrent)(void* context) = nullptr;
     void (*destroyContext)(void* context) = nullptr;
     GlesProcLoader getProcAddress = nullptr;
+    // Called at every present with the frame's counters (the shell's present callback); may be null.
+    void (*present)(const GfxFrameStats& stats) = nullptr;
     // Size of the back buffer in pixels.
     int backBufferWidth = 0;
     int backBufferHeight = 0;
