@@ -76,7 +76,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
             m_Api.glDeleteSamplers(1, &sampler);
     for (GlesTextureRecord* record : m_TextureRecords)
     {
-        m_Api.glDeleteTextures(1, &record->name);
+        if (!record->native)
+            m_Api.glDeleteTextures(1, &record->name);
         delete record;
     }
     for (const auto& entry : m_Framebuffers)
@@ -662,6 +663,27 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const 
     ApplyGlesSamplingState(m_Api, target, sampling);
 }
 
+bool GfxDeviceGLES::RegisterNativeTexture(TextureID texture, GLuint name, int dimension)
+{
+    const GLenum target = m_Tables.GetTarget(dimension, 0);
+    if (target == 0 || name == 0)
+        return false;
+    DeleteTexture(texture);
+    GlesTextureRecord* record = new GlesTextureRecord;
+    record->name = name;
+    record->target = target;
+    record->levels = 1;
+    record->native = true;
+    m_TextureRecords.insert(record);
+    m_TextureIds.Set(texture, reinterpret_cast<intptr_t>(record));
+    return true;
+}
+
+void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
+{
+    DeleteTexture(texture);
+}
+
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
     GlesTextureRecord* record = const_cast<GlesTextureRecord*>(GetTextureRecord(texture));
@@ -669,7 +691,8 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
         return;
     m_TextureIds.Erase(texture);
     m_Api.ForgetTexture(record->name);
-    m_Api.glDeleteTextures(1, &record->name);
+    if (!record->native)
+        m_Api.glDeleteTextures(1, &record->name);
     m_TextureRecords.erase(record);
     // Readers on this thread only: the record can go now (the map's table stays until a frame boundary).
     delete record;

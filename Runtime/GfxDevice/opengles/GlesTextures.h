@@ -16,6 +16,7 @@ struct GlesTextureRecord
     int32_t height = 0;
     int32_t depth = 1;
     int32_t levels = 0;
+    bool native = false; // a GL texture made outside the device: never deleted by it
 };
 
 // Filter 0 point, 1 bilinear, 2 trilinear; wraps 0 repeat, 1 clamp, 2 mirror, 3 mirror once.

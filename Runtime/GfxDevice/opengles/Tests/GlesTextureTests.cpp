@@ -164,6 +164,30 @@ void main() { SV_Target0 = texture(_Volume, vec3(uv, 0.75)); }
     EXPECT_EQ(1024, CountGlesPixels(pixels, {255, 255, 255, 255}));
 }
 
+// A texture made with GL directly is sampled through its id; forgetting the id leaves the GL texture.
+TEST_F(GlesTextureTest, NativeTexturesAreSampledButNotDeleted)
+{
+    GlesApi& api = device.GetApi();
+    GLuint name = 0;
+    api.glGenTextures(1, &name);
+    api.BindTexture(0, GL_TEXTURE_2D, name);
+    const uint8_t white[] = {255, 255, 255, 255};
+    api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    EXPECT_FALSE(device.RegisterNativeTexture(kTexture, name, 9));
+    EXPECT_FALSE(device.RegisterNativeTexture(kTexture, 0, 2));
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE(device.RegisterNativeTexture(kTexture, name, 2));
+        EXPECT_EQ(static_cast<GLenum>(GL_TEXTURE_2D), device.GetTextureRecord(kTexture)->target);
+        EXPECT_EQ(0xFFFFFFFFu, PixelAt(DrawTextured(kTexture), 10, 10)) << round;
+        device.UnregisterNativeTexture(kTexture);
+        EXPECT_EQ(nullptr, device.GetTextureRecord(kTexture));
+    }
+    api.ForgetTexture(name);
+    api.glDeleteTextures(1, &name);
+}
+
 TEST_F(GlesTextureTest, MipChainLongerThanTheDataIsRefusedBeforeReading)
 {
     // 4×4 RGBA8 with 3 levels takes 64 + 16 + 4 bytes.
