@@ -663,6 +663,43 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const 
     ApplyGlesSamplingState(m_Api, target, sampling);
 }
 
+void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
+{
+    const GlesTextureRecord* from = GetTextureRecord(source);
+    const GlesTextureRecord* to = GetTextureRecord(destination);
+    if (from == nullptr || to == nullptr || from == to || from->target != to->target || from->format != to->format ||
+        from->width != to->width || from->height != to->height || from->depth != to->depth || from->levels != to->levels ||
+        (m_Api.glCopyImageSubData == nullptr && from->target != GL_TEXTURE_2D))
+    {
+        ErrorString("OPENGL: texture copy between textures of different shapes, or unsupported here");
+        return;
+    }
+    const int faces = from->target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
+    for (int level = 0; level < from->levels; ++level)
+    {
+        const GLsizei w = std::max(1, from->width >> level), h = std::max(1, from->height >> level);
+        const GLsizei d = from->target == GL_TEXTURE_3D ? std::max(1, from->depth >> level) : faces;
+        if (m_Api.glCopyImageSubData != nullptr)
+        {
+            m_Api.glCopyImageSubData(from->name, from->target, level, 0, 0, 0, to->name, to->target, level, 0, 0, 0, w, h, d);
+            continue;
+        }
+        GLuint framebuffer = 0;
+        m_Api.glGenFramebuffers(1, &framebuffer);
+        m_Api.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        m_Api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from->name, level);
+        m_Api.BindTexture(0, GL_TEXTURE_2D, to->name);
+        if (m_Api.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+            m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, 0, 0, w, h);
+        else
+            ErrorString("OPENGL: texture copy source cannot be read through a framebuffer");
+        m_Api.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        m_Api.ForgetFramebuffer(framebuffer);
+        m_Api.glDeleteFramebuffers(1, &framebuffer);
+    }
+    BindActiveTargets();
+}
+
 bool GfxDeviceGLES::RegisterNativeTexture(TextureID texture, GLuint name, int dimension)
 {
     const GLenum target = m_Tables.GetTarget(dimension, 0);

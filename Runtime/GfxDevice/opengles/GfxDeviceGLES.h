@@ -158,6 +158,10 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void UploadTexture3D(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
                          uint32_t depth, uint32_t format, uint32_t mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    // Copies every level of the source into a destination of the same target, size, format and levels
+    // (logged and skipped otherwise): GL's image copy where the context has it, else through a read
+    // framebuffer (2D textures of renderable formats).
+    void CopyTexture(TextureID source, TextureID destination) override;
     // A GL texture made outside the device, sampled through the id; its target is the default target of
     // the dimension (2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array). False for an unknown dimension or name 0.
     bool RegisterNativeTexture(TextureID texture, GLuint name, int dimension);

@@ -188,6 +188,39 @@ TEST_F(GlesTextureTest, NativeTexturesAreSampledButNotDeleted)
     api.glDeleteTextures(1, &name);
 }
 
+TEST_F(GlesTextureTest, CopiesTakeEveryTexelAndRefuseOtherShapes)
+{
+    const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const uint8_t black[16] = {};
+    device.UploadTexture2D(kTexture, 2, texels, sizeof(texels), 2, 2, kFormatRGBA8, 1, 0, 0);
+    device.UploadTexture2D(kTexture + 1, 2, black, sizeof(black), 2, 2, kFormatRGBA8, 1, 0, 0);
+    device.UploadTexture2D(kTexture + 2, 2, black, 4, 1, 1, kFormatRGBA8, 1, 0, 0);
+    {
+        LogCapture capture;
+        device.CopyTexture(kTexture, kTexture + 2);
+        EXPECT_EQ(1, capture.Count("different shapes"));
+    }
+    // Both paths: GL's image copy, and the framebuffer copy of contexts without it.
+    GlesApi& api = device.GetApi();
+    const PFNGLCOPYIMAGESUBDATAPROC imageCopy = api.glCopyImageSubData;
+    for (PFNGLCOPYIMAGESUBDATAPROC copy : {imageCopy, PFNGLCOPYIMAGESUBDATAPROC(nullptr)})
+    {
+        device.UploadTexture2D(kTexture + 1, 2, black, sizeof(black), 2, 2, kFormatRGBA8, 1, 0, 0);
+        api.glCopyImageSubData = copy;
+        device.CopyTexture(kTexture, kTexture + 1);
+        api.glCopyImageSubData = imageCopy;
+        GlesSamplingState point;
+        point.filter = 0;
+        ASSERT_TRUE(device.SetTextureSampling(kTexture + 1, point));
+        const std::vector<uint8_t> pixels = DrawTextured(kTexture + 1);
+        EXPECT_EQ(1024, CountGlesPixels(pixels, {255, 0, 0, 255})) << (copy != nullptr);
+        EXPECT_EQ(1024, CountGlesPixels(pixels, {255, 255, 255, 255})) << (copy != nullptr);
+        EXPECT_EQ(0x00FF00FFu, PixelAt(pixels, 63, 0)) << (copy != nullptr);
+    }
+    device.DeleteTexture(kTexture + 1);
+    device.DeleteTexture(kTexture + 2);
+}
+
 TEST_F(GlesTextureTest, MipChainLongerThanTheDataIsRefusedBeforeReading)
 {
     // 4×4 RGBA8 with 3 levels takes 64 + 16 + 4 bytes.
