@@ -511,6 +511,18 @@ bool GfxDeviceGLES::SetTextureSampling(TextureID texture, const GlesSamplingStat
 void GfxDeviceGLES::UploadTexture3D(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
                                     uint32_t depth, uint32_t format, uint32_t mipCount, uint32_t uploadFlags)
 {
+    UploadLayeredTexture(GL_TEXTURE_3D, texture, data, size, width, height, depth, format, mipCount);
+}
+
+void GfxDeviceGLES::UploadTextureArray(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
+                                       uint32_t layers, uint32_t format, uint32_t mipCount)
+{
+    UploadLayeredTexture(GL_TEXTURE_2D_ARRAY, texture, data, size, width, height, layers, format, mipCount);
+}
+
+void GfxDeviceGLES::UploadLayeredTexture(GLenum target, TextureID texture, const void* data, uint32_t size, uint32_t width,
+                                         uint32_t height, uint32_t depth, uint32_t format, uint32_t mipCount)
+{
     const GlesFormatDesc& desc = m_Tables.GetFormatDesc(static_cast<int>(format));
     const int levels = mipCount < 1 ? 1 : static_cast<int>(mipCount);
     GLint maxSize = 0;
@@ -521,24 +533,26 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const void* data, uint32_
         height == 0 || depth == 0 || width > limit || height > limit || depth > limit || levels > 32 ||
         GetGlesTextureLevelSize(desc, 1, 1) == 0 || (data == nullptr && size != 0))
     {
-        ErrorString("OPENGL: 3D texture upload with an unsupported format or size");
+        ErrorString("OPENGL: 3D or array texture upload with an unsupported format or size");
         return;
     }
+    // 3D textures halve their depth per level; array textures keep their layers.
+    const auto LevelDepth = [&](int level) { return target == GL_TEXTURE_3D ? std::max(1u, depth >> level) : depth; };
     uint64_t needed = 0;
     for (int level = 0; level < levels; ++level)
         needed += GetGlesTextureLevelSize(desc, std::max(1u, width >> level), std::max(1u, height >> level)) *
-                  std::max(1u, depth >> level);
+                  LevelDepth(level);
     if (data != nullptr && needed > size)
     {
         char message[160];
-        std::snprintf(message, sizeof(message), "OPENGL: 3D texture data of %u bytes is shorter than its %llu-byte mip chain",
+        std::snprintf(message, sizeof(message), "OPENGL: 3D or array texture data of %u bytes is shorter than its %llu-byte mip chain",
                       size, static_cast<unsigned long long>(needed));
         ErrorString(message);
         return;
     }
     DeleteTexture(texture);
     GlesTextureRecord* record = new GlesTextureRecord;
-    record->target = GL_TEXTURE_3D;
+    record->target = target;
     record->format = static_cast<int32_t>(format);
     record->width = static_cast<int32_t>(width);
     record->height = static_cast<int32_t>(height);
@@ -547,22 +561,22 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const void* data, uint32_
     m_Api.glGenTextures(1, &record->name);
     m_TextureRecords.insert(record);
     m_TextureIds.Set(texture, reinterpret_cast<intptr_t>(record));
-    m_Api.BindTexture(0, GL_TEXTURE_3D, record->name);
-    m_Api.glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_BASE_LEVEL, 0);
-    m_Api.glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    m_Api.BindTexture(0, target, record->name);
+    m_Api.glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+    m_Api.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, levels - 1);
     m_Api.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     for (int level = 0; level < levels; ++level)
     {
-        const uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level), d = std::max(1u, depth >> level);
-        m_Api.glTexImage3D(GL_TEXTURE_3D, level, static_cast<GLint>(desc.internalFormat), static_cast<GLsizei>(w),
+        const uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level), d = LevelDepth(level);
+        m_Api.glTexImage3D(target, level, static_cast<GLint>(desc.internalFormat), static_cast<GLsizei>(w),
                            static_cast<GLsizei>(h), static_cast<GLsizei>(d), 0, desc.externalFormat, desc.type, bytes);
         if (bytes != nullptr)
             bytes += GetGlesTextureLevelSize(desc, static_cast<int32_t>(w), static_cast<int32_t>(h)) * d;
     }
     GlesSamplingState sampling;
     sampling.hasMips = levels > 1;
-    ApplyGlesSamplingState(m_Api, GL_TEXTURE_3D, sampling);
+    ApplyGlesSamplingState(m_Api, target, sampling);
 }
 
 bool GfxDeviceGLES::SetTextureSampler(int unit, const GlesSamplingState* state)

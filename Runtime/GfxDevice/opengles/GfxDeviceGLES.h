@@ -157,6 +157,9 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // back, each level's depth slices in order, the chain's size checked against `size` before any read.
     void UploadTexture3D(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
                          uint32_t depth, uint32_t format, uint32_t mipCount, uint32_t uploadFlags) override;
+    // 2D array textures the same way: `layers` slices per level (the layer count does not shrink with mips).
+    void UploadTextureArray(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
+                            uint32_t layers, uint32_t format, uint32_t mipCount);
     void DeleteTexture(TextureID texture) override;
     // Copies every level of the source into a destination of the same target, size, format and levels
     // (logged and skipped otherwise): GL's image copy where the context has it, else through a read
@@ -207,6 +210,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void ReleaseThreadOwnership() override;
 
   private:
+    void UploadLayeredTexture(GLenum target, TextureID texture, const void* data, uint32_t size, uint32_t width,
+                              uint32_t height, uint32_t depth, uint32_t format, uint32_t mipCount);
     // Makes the neutral states current and puts GL in the state they describe.
     void ResetStateObjects();
     void ApplyFrontFace();

@@ -162,6 +162,26 @@ void main() { SV_Target0 = texture(_Volume, vec3(uv, 0.75)); }
     EXPECT_EQ(0x00FF00FFu, PixelAt(pixels, 63, 0));
     EXPECT_EQ(0x0000FFFFu, PixelAt(pixels, 0, 63));
     EXPECT_EQ(1024, CountGlesPixels(pixels, {255, 255, 255, 255}));
+
+    // The same texels as a two-layer array, sampled at layer 1; with two levels the layers do not halve.
+    std::string arrayShader = shader;
+    arrayShader.replace(arrayShader.find("sampler3D"), 9, "sampler2DArray");
+    arrayShader.replace(arrayShader.find("vec3(uv, 0.75)"), 14, "vec3(uv, 1.0)");
+    std::vector<uint8_t> twoLevels(texels, texels + sizeof(texels));
+    twoLevels.insert(twoLevels.end(), 8, 0);
+    device.UploadTextureArray(kTexture, twoLevels.data(), static_cast<uint32_t>(twoLevels.size()), 2, 2, 2, kFormatRGBA8, 2);
+    ASSERT_NE(nullptr, device.GetTextureRecord(kTexture));
+    EXPECT_EQ(static_cast<GLenum>(GL_TEXTURE_2D_ARRAY), device.GetTextureRecord(kTexture)->target);
+    ASSERT_TRUE(device.SetTextureSampling(kTexture, point));
+    const std::vector<uint8_t> layer = DrawTextured(kTexture, arrayShader);
+    EXPECT_EQ(0x0000FFFFu, PixelAt(layer, 0, 63));
+    EXPECT_EQ(1024, CountGlesPixels(layer, {255, 0, 0, 255}));
+    {
+        LogCapture capture;
+        device.UploadTextureArray(kTexture, twoLevels.data(), static_cast<uint32_t>(twoLevels.size()) - 1, 2, 2, 2,
+                                  kFormatRGBA8, 2);
+        EXPECT_TRUE(capture.Has("shorter than its 40-byte mip chain", kLogModeError));
+    }
 }
 
 // A texture made with GL directly is sampled through its id; forgetting the id leaves the GL texture.
