@@ -56,6 +56,10 @@ void GfxDeviceGLES::ResetStateObjects()
         m_Api.glStencilOpSeparate(face, GL_KEEP, GL_KEEP, GL_KEEP);
     }
     m_Api.glStencilMask(255);
+    // Sampler objects bound by earlier code no longer override the textures' own sampling.
+    if (m_Level != kGLLevelES20 && m_Api.glBindSampler != nullptr)
+        for (int unit = 0; unit < std::min(GetGraphicsCaps().maxTexUnits, 32); ++unit)
+            m_Api.glBindSampler(static_cast<GLuint>(unit), 0);
     m_Api.SetCapability(GL_CULL_FACE, false);
     m_Api.glPolygonOffset(0.0f, 0.0f);
     m_Api.SetCapability(GL_POLYGON_OFFSET_FILL, false);

@@ -115,6 +115,10 @@ TEST_F(GlesTextureTest, SamplerObjectOverridesTheTexturesOwnSampling)
     EXPECT_EQ(1024, CountGlesPixels(pixels, {255, 0, 0, 255}));
     EXPECT_TRUE(device.SetTextureSampler(0, nullptr));
     EXPECT_FALSE(device.SetTextureSampler(-1, &linear));
+    // A state reset unbinds sampler objects.
+    ASSERT_TRUE(device.SetTextureSampler(0, &linear));
+    device.InvalidateState();
+    EXPECT_EQ(1024, CountGlesPixels(DrawTextured(kTexture), {255, 0, 0, 255}));
     // Keys are distinct per state.
     GlesSamplingState mirrored = linear;
     mirrored.wrapW = 2;
