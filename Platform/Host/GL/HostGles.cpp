@@ -1,5 +1,8 @@
 #include "Platform/Host/GL/HostGles.h"
 
+#include <cstring>
+#include "Classes/FrameStats.h"
+#include "Classes/ShellFunctions.h"
 #include "Platform/Host/GL/EGLContext.h"
 
 namespace
@@ -23,7 +26,30 @@ void DestroyContext(void* context)
 {
     DestroyHostGLContext(static_cast<HostGLContext*>(context));
 }
+
+void PresentToShell(const GfxFrameStats& counters)
+{
+    FrameStats stats;
+    FillShellFrameStats(counters, stats);
+    VelmoPresentSurface(&stats);
+}
+
+int32_t Clamped(uint64_t value) { return value > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(value); }
 } // namespace
+
+void FillShellFrameStats(const GfxFrameStats& counters, FrameStats& stats)
+{
+    std::memset(&stats, 0, sizeof(stats));
+    stats.batchCount = Clamped(counters.batches);
+    stats.drawCallCount = Clamped(counters.drawCalls);
+    stats.triangleCount = Clamped(counters.triangles);
+    stats.vertexCount = Clamped(counters.vertices);
+    stats.dynamicBatchCount = Clamped(counters.dynamicBatches);
+    stats.dynamicBatchedDrawCalls = Clamped(counters.dynamicBatchedMeshes);
+    stats.dynamicBatchedTriangles = Clamped(counters.dynamicBatchedTriangles);
+    stats.dynamicBatchedVertices = Clamped(counters.dynamicBatchedVertices);
+    stats.batchingTime = static_cast<int64_t>(counters.dynamicBatchTicks);
+}
 
 GlesContextServices MakeHostGlesContextServices(int backBufferWidth, int backBufferHeight)
 {
@@ -32,6 +58,7 @@ GlesContextServices MakeHostGlesContextServices(int backBufferWidth, int backBuf
     services.makeCurrent = &MakeCurrent;
     services.destroyContext = &DestroyContext;
     services.getProcAddress = &GetHostGLProcAddress;
+    services.present = &PresentToShell;
     services.backBufferWidth = backBufferWidth;
     services.backBufferHeight = backBufferHeight;
     return services;

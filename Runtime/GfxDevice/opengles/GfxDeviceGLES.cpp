@@ -27,16 +27,6 @@ GLenum TopologyMode(int32_t topology)
     }
 }
 
-const GLenum kCompareFunctions[] = {GL_ALWAYS, GL_NEVER,   GL_LESS,     GL_EQUAL, GL_LEQUAL,
-                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-const GLenum kBlendFactors[] = {GL_ZERO,      GL_ONE,           GL_DST_COLOR,           GL_SRC_COLOR,
-                                GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA,
-                                GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE, GL_ONE_MINUS_SRC_ALPHA};
-
-GLenum BlendFactor(uint8_t factor)
-{
-    return factor < sizeof(kBlendFactors) / sizeof(kBlendFactors[0]) ? kBlendFactors[factor] : GL_ONE;
-}
 } // namespace
 
 GLContextLevel GetGLContextLevelForRenderer(GfxDeviceRenderer renderer, int selectedAPI)
@@ -79,9 +69,15 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     ReleaseDynamicVBO();
     ReleaseDefaultVertexBuffers();
+    m_ConstantBuffers.Release(m_Api);
+    m_Skinning.Release();
+    for (GLuint& sampler : m_Samplers)
+        if (sampler != 0)
+            m_Api.glDeleteSamplers(1, &sampler);
     for (GlesTextureRecord* record : m_TextureRecords)
     {
-        m_Api.glDeleteTextures(1, &record->name);
+        if (!record->native)
+            m_Api.glDeleteTextures(1, &record->name);
         delete record;
     }
     for (const auto& entry : m_Framebuffers)
@@ -204,35 +200,34 @@ void GfxDeviceGLES::InvalidateState()
     if (m_DefaultVertexArray != 0)
         m_Api.BindVertexArray(m_DefaultVertexArray);
     BindActiveTargets();
-    m_Api.SetCapability(GL_DEPTH_TEST, true);
-    m_Api.DepthFunc(GL_LEQUAL);
-    m_Api.DepthMask(true);
-    m_Api.SetCapability(GL_CULL_FACE, false);
-    m_Api.SetCapability(GL_BLEND, false);
+    ResetStateObjects();
     m_Api.SetCapability(GL_SCISSOR_TEST, m_ScissorEnabled);
-    m_Api.ColorMask(true, true, true, true);
     m_Api.Viewport(m_Viewport.x, m_Viewport.y, m_Viewport.width, m_Viewport.height);
 }
 
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int32_t stencil)
 {
+    // The clear forces full write masks; those stay in GL, so the next state setter sends its state whole.
     GLbitfield mask = 0;
     if (clearFlags & kGfxClearColor)
     {
         m_Api.ColorMask(true, true, true, true);
         m_Api.ClearColor(color.r, color.g, color.b, color.a);
+        m_CurrentBlend = nullptr;
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (clearFlags & kGfxClearDepth)
     {
         m_Api.DepthMask(true);
         m_Api.glClearDepthf(depth);
+        m_CurrentDepth = nullptr;
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (clearFlags & kGfxClearStencil)
     {
         m_Api.glStencilMask(0xFF);
         m_Api.glClearStencil(stencil);
+        m_CurrentStencil = nullptr;
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     if (mask != 0)
@@ -256,40 +251,6 @@ void GfxDeviceGLES::DisableScissor()
 {
     GfxDevice::DisableScissor();
     m_Api.SetCapability(GL_SCISSOR_TEST, false);
-}
-
-void GfxDeviceGLES::SetBlendState(const GfxBlendState* state)
-{
-    if (state == nullptr)
-        return;
-    const GfxBlendTarget& target = state->desc.targets[0];
-    m_Api.ColorMask(target.writeMask & 8, target.writeMask & 4, target.writeMask & 2, target.writeMask & 1);
-    const bool blending = state->desc.BlendingEnabled();
-    m_Api.SetCapability(GL_BLEND, blending);
-    if (blending)
-        m_Api.glBlendFuncSeparate(BlendFactor(target.srcColor), BlendFactor(target.dstColor), BlendFactor(target.srcAlpha),
-                                  BlendFactor(target.dstAlpha));
-    m_Api.SetCapability(GL_SAMPLE_ALPHA_TO_COVERAGE, state->desc.alphaToMask != 0);
-}
-
-void GfxDeviceGLES::SetDepthState(const GfxDepthState* state)
-{
-    if (state == nullptr)
-        return;
-    const uint8_t function = state->desc.depthFunc;
-    // Depth testing stays on: "disabled" runs as GL_ALWAYS.
-    m_Api.DepthFunc(function < sizeof(kCompareFunctions) / sizeof(kCompareFunctions[0]) ? kCompareFunctions[function] : GL_ALWAYS);
-    m_Api.DepthMask(state->desc.depthWrite != 0);
-}
-
-void GfxDeviceGLES::SetRasterState(const GfxRasterState* state)
-{
-    if (state == nullptr)
-        return;
-    const int32_t cull = m_ForceCullMode != kGfxCullUnknown ? m_ForceCullMode : state->desc.cullMode;
-    m_Api.SetCapability(GL_CULL_FACE, cull == kGfxCullFront || cull == kGfxCullBack);
-    if (cull == kGfxCullFront || cull == kGfxCullBack)
-        m_Api.CullFace(cull == kGfxCullFront ? GL_FRONT : GL_BACK);
 }
 
 void GfxDeviceGLES::SetProgram(GlslProgramGLES* program)
@@ -405,7 +366,11 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
                                 int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
                                 const void* vertexDeclaration, uint32_t channels)
 {
-    if (m_Program == nullptr || !m_Program->IsSupported() || vertexDeclaration == nullptr)
+    // The program variant for the draw's instancing array size; one that fails to build never falls
+    // back to another size's variant.
+    if (m_Program != nullptr && m_Program->IsSupported())
+        m_Program->PrepareForDraw(m_InstancingArraySize);
+    if (m_Program == nullptr || !m_Program->IsSupported() || m_Program->VariantFailed() || vertexDeclaration == nullptr)
     {
         // Never draw with whatever program GL still has bound. Logged once per failed program (and once
         // for draws without a program or declaration).
@@ -418,7 +383,9 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
         return;
     }
     ++m_Stats.batches;
+    m_Barriers.Flush(m_Api, kGlesDrawBarriers);
     m_Api.UseProgram(m_Program->GetGLProgram());
+    m_ConstantBuffers.Apply(m_Api);
     uint32_t defaultVertexCount = 0;
     for (int32_t i = 0; i < rangeCount; ++i)
         defaultVertexCount = std::max(defaultVertexCount, ranges[i].firstVertex + ranges[i].vertexCount);
@@ -504,6 +471,8 @@ void GfxDeviceGLES::PresentFrameIndexed(int32_t index)
 {
     // The back buffer is an offscreen framebuffer: presenting submits the frame's work.
     m_Api.Submit(0);
+    if (m_Services.present != nullptr)
+        m_Services.present(GetFrameStats());
     m_TextureIds.OnFrameBoundary();
     GfxDevice::PresentFrameIndexed(index);
 }
@@ -536,6 +505,90 @@ bool GfxDeviceGLES::SetTextureSampling(TextureID texture, const GlesSamplingStat
     GlesSamplingState applied = state;
     applied.hasMips = state.hasMips && record->levels > 1;
     ApplyGlesSamplingState(m_Api, record->target, applied);
+    return true;
+}
+
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
+                                    uint32_t depth, uint32_t format, uint32_t mipCount, uint32_t uploadFlags)
+{
+    UploadLayeredTexture(GL_TEXTURE_3D, texture, data, size, width, height, depth, format, mipCount);
+}
+
+void GfxDeviceGLES::UploadTextureArray(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
+                                       uint32_t layers, uint32_t format, uint32_t mipCount)
+{
+    UploadLayeredTexture(GL_TEXTURE_2D_ARRAY, texture, data, size, width, height, layers, format, mipCount);
+}
+
+void GfxDeviceGLES::UploadLayeredTexture(GLenum target, TextureID texture, const void* data, uint32_t size, uint32_t width,
+                                         uint32_t height, uint32_t depth, uint32_t format, uint32_t mipCount)
+{
+    const GlesFormatDesc& desc = m_Tables.GetFormatDesc(static_cast<int>(format));
+    const int levels = mipCount < 1 ? 1 : static_cast<int>(mipCount);
+    GLint maxSize = 0;
+    if (m_Api.glTexImage3D != nullptr)
+        m_Api.glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &maxSize);
+    const uint32_t limit = static_cast<uint32_t>(std::max(maxSize, 0));
+    if (m_Level == kGLLevelES20 || m_Api.glTexImage3D == nullptr || desc.externalFormat == 0 || width == 0 ||
+        height == 0 || depth == 0 || width > limit || height > limit || depth > limit || levels > 32 ||
+        GetGlesTextureLevelSize(desc, 1, 1) == 0 || (data == nullptr && size != 0))
+    {
+        ErrorString("OPENGL: 3D or array texture upload with an unsupported format or size");
+        return;
+    }
+    // 3D textures halve their depth per level; array textures keep their layers.
+    const auto LevelDepth = [&](int level) { return target == GL_TEXTURE_3D ? std::max(1u, depth >> level) : depth; };
+    uint64_t needed = 0;
+    for (int level = 0; level < levels; ++level)
+        needed += GetGlesTextureLevelSize(desc, std::max(1u, width >> level), std::max(1u, height >> level)) *
+                  LevelDepth(level);
+    if (data != nullptr && needed > size)
+    {
+        char message[160];
+        std::snprintf(message, sizeof(message), "OPENGL: 3D or array texture data of %u bytes is shorter than its %llu-byte mip chain",
+                      size, static_cast<unsigned long long>(needed));
+        ErrorString(message);
+        return;
+    }
+    DeleteTexture(texture);
+    GlesTextureRecord* record = new GlesTextureRecord;
+    record->target = target;
+    record->format = static_cast<int32_t>(format);
+    record->width = static_cast<int32_t>(width);
+    record->height = static_cast<int32_t>(height);
+    record->depth = static_cast<int32_t>(depth);
+    record->levels = levels;
+    m_Api.glGenTextures(1, &record->name);
+    m_TextureRecords.insert(record);
+    m_TextureIds.Set(texture, reinterpret_cast<intptr_t>(record));
+    m_Api.BindTexture(0, target, record->name);
+    m_Api.glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+    m_Api.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    m_Api.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    for (int level = 0; level < levels; ++level)
+    {
+        const uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level), d = LevelDepth(level);
+        m_Api.glTexImage3D(target, level, static_cast<GLint>(desc.internalFormat), static_cast<GLsizei>(w),
+                           static_cast<GLsizei>(h), static_cast<GLsizei>(d), 0, desc.externalFormat, desc.type, bytes);
+        if (bytes != nullptr)
+            bytes += GetGlesTextureLevelSize(desc, static_cast<int32_t>(w), static_cast<int32_t>(h)) * d;
+    }
+    GlesSamplingState sampling;
+    sampling.hasMips = levels > 1;
+    ApplyGlesSamplingState(m_Api, target, sampling);
+}
+
+bool GfxDeviceGLES::SetTextureSampler(int unit, const GlesSamplingState* state)
+{
+    GLint units = 0;
+    m_Api.glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+    if (m_Level == kGLLevelES20 || m_Api.glBindSampler == nullptr || unit < 0 || unit >= units)
+        return false;
+    const uint32_t key = state != nullptr ? GetGlesSamplerKey(*state) : kGlesSamplerKeyCount;
+    if (key < kGlesSamplerKeyCount && m_Samplers[key] == 0)
+        m_Samplers[key] = CreateGlesSampler(m_Api, *state);
+    m_Api.glBindSampler(static_cast<GLuint>(unit), key < kGlesSamplerKeyCount ? m_Samplers[key] : 0);
     return true;
 }
 
@@ -624,6 +677,64 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const 
     ApplyGlesSamplingState(m_Api, target, sampling);
 }
 
+void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
+{
+    const GlesTextureRecord* from = GetTextureRecord(source);
+    const GlesTextureRecord* to = GetTextureRecord(destination);
+    if (from == nullptr || to == nullptr || from == to || from->target != to->target || from->format != to->format ||
+        from->width != to->width || from->height != to->height || from->depth != to->depth || from->levels != to->levels ||
+        (m_Api.glCopyImageSubData == nullptr && from->target != GL_TEXTURE_2D))
+    {
+        ErrorString("OPENGL: texture copy between textures of different shapes, or unsupported here");
+        return;
+    }
+    const int faces = from->target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
+    for (int level = 0; level < from->levels; ++level)
+    {
+        const GLsizei w = std::max(1, from->width >> level), h = std::max(1, from->height >> level);
+        const GLsizei d = from->target == GL_TEXTURE_3D ? std::max(1, from->depth >> level) : faces;
+        if (m_Api.glCopyImageSubData != nullptr)
+        {
+            m_Api.glCopyImageSubData(from->name, from->target, level, 0, 0, 0, to->name, to->target, level, 0, 0, 0, w, h, d);
+            continue;
+        }
+        GLuint framebuffer = 0;
+        m_Api.glGenFramebuffers(1, &framebuffer);
+        m_Api.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        m_Api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from->name, level);
+        m_Api.BindTexture(0, GL_TEXTURE_2D, to->name);
+        if (m_Api.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+            m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, 0, 0, w, h);
+        else
+            ErrorString("OPENGL: texture copy source cannot be read through a framebuffer");
+        m_Api.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        m_Api.ForgetFramebuffer(framebuffer);
+        m_Api.glDeleteFramebuffers(1, &framebuffer);
+    }
+    BindActiveTargets();
+}
+
+bool GfxDeviceGLES::RegisterNativeTexture(TextureID texture, GLuint name, int dimension)
+{
+    const GLenum target = m_Tables.GetTarget(dimension, 0);
+    if (target == 0 || name == 0)
+        return false;
+    DeleteTexture(texture);
+    GlesTextureRecord* record = new GlesTextureRecord;
+    record->name = name;
+    record->target = target;
+    record->levels = 1;
+    record->native = true;
+    m_TextureRecords.insert(record);
+    m_TextureIds.Set(texture, reinterpret_cast<intptr_t>(record));
+    return true;
+}
+
+void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
+{
+    DeleteTexture(texture);
+}
+
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
     GlesTextureRecord* record = const_cast<GlesTextureRecord*>(GetTextureRecord(texture));
@@ -631,7 +742,8 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
         return;
     m_TextureIds.Erase(texture);
     m_Api.ForgetTexture(record->name);
-    m_Api.glDeleteTextures(1, &record->name);
+    if (!record->native)
+        m_Api.glDeleteTextures(1, &record->name);
     m_TextureRecords.erase(record);
     // Readers on this thread only: the record can go now (the map's table stays until a frame boundary).
     delete record;

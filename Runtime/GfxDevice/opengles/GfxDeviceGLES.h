@@ -10,8 +10,12 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
+#include "Runtime/GfxDevice/opengles/GlesCompute.h"
+#include "Runtime/GfxDevice/opengles/GlesConstantBuffers.h"
+#include "Runtime/GfxDevice/opengles/GlesSkinning.h"
 #include "Runtime/GfxDevice/opengles/GfxDoubleCache.h"
 #include "Runtime/GfxDevice/opengles/GlesFormats.h"
+#include "Runtime/GfxDevice/opengles/GlesStateObjects.h"
 #include "Runtime/GfxDevice/opengles/GlesTextures.h"
 
 class GlslProgramGLES;
@@ -25,6 +29,8 @@ struct GlesContextServices
     bool (*makeCurrent)(void* context) = nullptr;
     void (*destroyContext)(void* context) = nullptr;
     GlesProcLoader getProcAddress = nullptr;
+    // Called at every present with the frame's counters (the shell's present callback); may be null.
+    void (*present)(const GfxFrameStats& stats) = nullptr;
     // Size of the back buffer in pixels.
     int backBufferWidth = 0;
     int backBufferHeight = 0;
@@ -82,10 +88,36 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // Reads the back buffer as RGBA8 with rows top-down. False when there is nothing to read.
     bool CaptureScreenshot(std::vector<uint8_t>& pixels, int& width, int& height);
     uint32_t GetSkippedDrawCount() const { return m_SkippedDraws; }
+    // Runs the compute program over groups x × y × z with buffers[i] bound as shader storage buffer i;
+    // the writes' barriers stay pending until a draw, dispatch or read needs them. False (logged) without
+    // a program or with a buffer count above the context's storage bindings.
+    bool DispatchCompute(GlesComputeProgram& program, GfxBuffer* const* buffers, int bufferCount, uint32_t x, uint32_t y,
+                         uint32_t z);
+    const GlesBarrierTracker& GetBarriers() const { return m_Barriers; }
+    // Transform-feedback skinning: `source` holds positions (then normals, then tangents, as `channels`
+    // says) at `sourceStride`, `skin` the bone weights and indices; the destination receives the skinned
+    // channels interleaved. Runs the queued jobs when `last` is set; false when nothing was queued.
+    bool SkinOnGPU(GfxBuffer* source, uint32_t sourceStride, GfxBuffer* skin, const GlesSkinPoseBuffer& pose,
+                   GfxBuffer* destination, uint32_t vertexCount, int bonesPerVertex, uint32_t channels, bool last);
+    GlesSkinning& GetSkinning() { return m_Skinning; }
+    // Compute buffer contents; ranges outside the buffer are refused (logged, nothing copied).
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) override;
+    // Constant buffers: contents by (id, size), uploaded before a draw when changed; a buffer reaches the
+    // program at the binding point given here (the program's uniform block index, -1: unbound).
+    void UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size) override;
+    void SetConstantBufferBinding(uint32_t bufferID, uint32_t size, int binding);
+    GlesConstantBufferSet& GetConstantBuffers() { return m_ConstantBuffers; }
+    // The instancing array size later draws select program variants for (0: the program's first variant).
+    void SetInstancingArraySize(int size) { m_InstancingArraySize = size; }
     // The texture's record, null when the id has none.
     const GlesTextureRecord* GetTextureRecord(TextureID texture) const;
     // Sampling state of an existing texture; false when the id has no texture.
     bool SetTextureSampling(TextureID texture, const GlesSamplingState& state);
+    // Samples the texture unit through the sampler object of the state (made on first use, kept for the
+    // device's life), overriding the texture's own parameters; null, or a state no sampler object
+    // describes, leaves the texture's own. False where the context has no sampler objects.
+    bool SetTextureSampler(int unit, const GlesSamplingState* state);
 
     int GetDeviceLevel() const override { return static_cast<int>(m_Level); }
     void InvalidateState() override;
@@ -93,9 +125,27 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void SetViewport(const GfxRect& rect) override;
     void SetScissorRect(const GfxRect& rect) override;
     void DisableScissor() override;
+    // State objects: one per distinct descriptor for the device's life, compared by pointer; a change
+    // sends only what differs from the current object. A blend state whose target 0 writes nothing runs
+    // as the device's colour-writes-off state.
+    const GfxBlendState* CreateBlendState(const GfxBlendDesc& desc) override;
+    const GfxDepthState* CreateDepthState(const GfxDepthDesc& desc) override;
+    const GfxStencilState* CreateStencilState(const GfxStencilDesc& desc) override;
+    const GfxRasterState* CreateRasterState(const GfxRasterDesc& desc) override;
     void SetBlendState(const GfxBlendState* state) override;
     void SetDepthState(const GfxDepthState* state) override;
+    // Null re-applies the last requested raster state (after the global bias or forced cull mode changed).
+    // The global depth bias is added to the state's (the sum truncated), a forced cull mode replaces its own.
     void SetRasterState(const GfxRasterState* state) override;
+    void SetStencilState(const GfxStencilState* state, int32_t reference) override;
+    void SetForceCullMode(int32_t mode) override;
+    // Front faces are clockwise when the backface mode and the invert-culling flag agree.
+    void SetBackfaceMode(bool backface) override;
+    void SetInvertCulling(uint32_t invert) override;
+    void SetWireframe(uint32_t enable) override {}
+    bool GetWireframe() const override { return false; }
+    const GlesBlendState* GetCurrentBlendState() const { return m_CurrentBlend; }
+    const GlesRasterState* GetCurrentRasterState() const { return m_CurrentRaster; }
     bool IsShaderActive(int32_t stage) const override { return m_Program != nullptr; }
     void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) override;
     // 2D (dimension 2) and cube (4) textures: the mip chain's levels back to back (cube: the six faces of
@@ -103,7 +153,23 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void UploadTexture2D(TextureID texture, int32_t dimension, const void* data, uint32_t size, uint32_t width,
                          uint32_t height, uint32_t format, uint32_t mipCount, uint32_t uploadFlags,
                          uint32_t usage) override;
+    // 3D textures of uncompressed formats (OpenGL ES 3 and desktop levels): the mip chain's levels back to
+    // back, each level's depth slices in order, the chain's size checked against `size` before any read.
+    void UploadTexture3D(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
+                         uint32_t depth, uint32_t format, uint32_t mipCount, uint32_t uploadFlags) override;
+    // 2D array textures the same way: `layers` slices per level (the layer count does not shrink with mips).
+    void UploadTextureArray(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
+                            uint32_t layers, uint32_t format, uint32_t mipCount);
     void DeleteTexture(TextureID texture) override;
+    // Copies every level of the source into a destination of the same target, size, format and levels
+    // (logged and skipped otherwise): GL's image copy where the context has it, else through a read
+    // framebuffer (2D textures of renderable formats).
+    void CopyTexture(TextureID source, TextureID destination) override;
+    // A GL texture made outside the device, sampled through the id; its target is the default target of
+    // the dimension (2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array). False for an unknown dimension or name 0.
+    bool RegisterNativeTexture(TextureID texture, GLuint name, int dimension);
+    // Forgets the id's record; a native texture's GL object stays.
+    void UnregisterNativeTexture(TextureID texture) override;
     // The texture's debug label.
     void SetTextureName(TextureID texture, const char* name) override;
 
@@ -144,6 +210,11 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void ReleaseThreadOwnership() override;
 
   private:
+    void UploadLayeredTexture(GLenum target, TextureID texture, const void* data, uint32_t size, uint32_t width,
+                              uint32_t height, uint32_t depth, uint32_t format, uint32_t mipCount);
+    // Makes the neutral states current and puts GL in the state they describe.
+    void ResetStateObjects();
+    void ApplyFrontFace();
     bool CreateBackBuffer();
     void BindBackBuffer();
     void BindActiveTargets();
@@ -154,6 +225,19 @@ class GfxDeviceGLES : public GfxThreadableDevice
                           uint32_t channelMask, int32_t baseVertex, uint32_t defaultVertexCount);
 
     GlesApi m_Api;
+    GlesStateObjectSets m_States;
+    GlesConstantBufferSet m_ConstantBuffers;
+    GlesBarrierTracker m_Barriers;
+    GlesSkinning m_Skinning{m_Api};
+    GLuint m_Samplers[kGlesSamplerKeyCount] = {};
+    const GlesBlendState* m_CurrentBlend = nullptr;
+    const GlesBlendState* m_NoColorWrites = nullptr;
+    const GlesDepthState* m_CurrentDepth = nullptr;
+    const GlesDepthState* m_DefaultDepth = nullptr;
+    const GlesStencilState* m_CurrentStencil = nullptr;
+    int32_t m_CurrentStencilRef = -1;
+    const GlesRasterState* m_CurrentRaster = nullptr;
+    const GlesRasterState* m_RequestedRaster = nullptr;
     GlesTranslationTables m_Tables;
     TextureIdMap m_TextureIds;
     std::set<GlesTextureRecord*> m_TextureRecords;
@@ -171,6 +255,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     GlslProgramGLES* m_Program = nullptr;
     bool m_LoggedDrawWithoutProgram = false;
     uint32_t m_SkippedDraws = 0;
+    int m_InstancingArraySize = 0;
     // Vertex attributes set to read one element for all vertices (default-stream channels).
     uint32_t m_DivisorAttributes = 0;
 };

@@ -43,10 +43,21 @@ void* GlesBuffer::BeginWrite(uint64_t offset, uint64_t size)
         ErrorString("GLES: buffer write outside the buffer or already open");
         return nullptr;
     }
-    m_Staging.resize(size);
     m_WriteOffset = offset;
     m_WriteSize = size;
     m_Writing = true;
+    // Where GL maps buffer ranges, the window is the mapped range itself (the written part flushed at the
+    // end, the rest keeping its contents); otherwise a CPU copy uploaded at the end.
+    m_Mapped = nullptr;
+    if (m_Api.glMapBufferRange != nullptr && size > 0)
+    {
+        m_Api.BindBuffer(m_Target, m_Name);
+        m_Mapped = m_Api.glMapBufferRange(m_Target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
+                                          GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT);
+        if (m_Mapped != nullptr)
+            return m_Mapped;
+    }
+    m_Staging.resize(size);
     return m_Staging.data();
 }
 
@@ -56,6 +67,16 @@ void GlesBuffer::EndWrite(uint64_t bytesWritten)
         return;
     m_Writing = false;
     const uint64_t bytes = bytesWritten < m_WriteSize ? bytesWritten : m_WriteSize;
+    if (m_Mapped != nullptr)
+    {
+        m_Mapped = nullptr;
+        m_Api.BindBuffer(m_Target, m_Name);
+        if (bytes > 0)
+            m_Api.glFlushMappedBufferRange(m_Target, 0, static_cast<GLsizeiptr>(bytes));
+        if (m_Api.glUnmapBuffer(m_Target) == GL_FALSE)
+            ErrorString("GLES: a mapped buffer's contents were lost while it was written");
+        return;
+    }
     if (bytes == 0)
         return;
     m_Api.BindBuffer(m_Target, m_Name);

@@ -1,7 +1,7 @@
 #pragma once
 // A vertex, index or compute buffer of the OpenGL ES back end: one GL buffer object. Static buffers take
-// their contents once (GL_STATIC_DRAW), others are dynamic. Writes between BeginWrite and EndWrite go to a
-// CPU copy that EndWrite uploads (GL ES 2.0 has no buffer mapping without extensions).
+// their contents once (GL_STATIC_DRAW), others are dynamic. Writes between BeginWrite and EndWrite go to the
+// mapped range where GL maps buffers, else to a CPU copy that EndWrite uploads (OpenGL ES 2.0).
 #include <cstdint>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -24,7 +24,7 @@ class GlesBuffer : public GfxBuffer
     void Update(const void* data);
     // A writable window of [offset, offset + size), null when out of range.
     void* BeginWrite(uint64_t offset, uint64_t size);
-    // Uploads the first bytesWritten bytes of the open window.
+    // Keeps the first bytesWritten bytes of the open window (the rest of the window keeps its contents).
     void EndWrite(uint64_t bytesWritten);
 
   private:
@@ -32,6 +32,7 @@ class GlesBuffer : public GfxBuffer
     GLuint m_Name = 0;
     GLenum m_Target;
     std::vector<uint8_t> m_Staging;
+    void* m_Mapped = nullptr;
     uint64_t m_WriteOffset = 0;
     uint64_t m_WriteSize = 0;
     bool m_Writing = false;

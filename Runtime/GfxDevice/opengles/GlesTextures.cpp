@@ -138,19 +138,44 @@ void UploadGlesTextureLevel(GlesApi& api, const GlesFormatDesc& desc, GLenum tar
     }
 }
 
-void ApplyGlesSamplingState(GlesApi& api, GLenum target, const GlesSamplingState& state)
+template <class SetParameter>
+void ForEachSamplingParameter(GlesApi& api, const GlesSamplingState& state, SetParameter set)
 {
     auto wrap = [](int32_t mode) { return kWraps[mode >= 0 && mode <= 3 ? mode : 0]; };
-    api.glTexParameteri(target, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap(state.wrapU)));
-    api.glTexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap(state.wrapV)));
+    set(GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap(state.wrapU)));
+    set(GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap(state.wrapV)));
     if (api.GetLevel() != kGLLevelES20)
-        api.glTexParameteri(target, GL_TEXTURE_WRAP_R, static_cast<GLint>(wrap(state.wrapW)));
+        set(GL_TEXTURE_WRAP_R, static_cast<GLint>(wrap(state.wrapW)));
     const int filter = state.filter >= 0 && state.filter <= 2 ? state.filter : 1;
     static const GLenum kMag[] = {GL_NEAREST, GL_LINEAR, GL_LINEAR};
     static const GLenum kMinMips[] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
     static const GLenum kMinNoMips[] = {GL_NEAREST, GL_LINEAR, GL_LINEAR};
-    api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(kMag[filter]));
-    api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>((state.hasMips ? kMinMips : kMinNoMips)[filter]));
+    set(GL_TEXTURE_MAG_FILTER, static_cast<GLint>(kMag[filter]));
+    set(GL_TEXTURE_MIN_FILTER, static_cast<GLint>((state.hasMips ? kMinMips : kMinNoMips)[filter]));
+}
+
+void ApplyGlesSamplingState(GlesApi& api, GLenum target, const GlesSamplingState& state)
+{
+    ForEachSamplingParameter(api, state, [&](GLenum name, GLint value) { api.glTexParameteri(target, name, value); });
     if (state.anisotropy > 0 && api.HasExtension("GL_EXT_texture_filter_anisotropic"))
         api.glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<float>(state.anisotropy));
+}
+
+uint32_t GetGlesSamplerKey(const GlesSamplingState& state)
+{
+    const auto inRange = [](int32_t value, int32_t last) { return value >= 0 && value <= last; };
+    if (state.anisotropy > 0 || !inRange(state.filter, 2) || !inRange(state.wrapU, 3) || !inRange(state.wrapV, 3) ||
+        !inRange(state.wrapW, 3))
+        return kGlesSamplerKeyCount;
+    return static_cast<uint32_t>(state.filter) | static_cast<uint32_t>(state.wrapU) << 2 |
+           static_cast<uint32_t>(state.wrapV) << 4 | static_cast<uint32_t>(state.wrapW) << 6 |
+           (state.hasMips ? 1u << 8 : 0u);
+}
+
+GLuint CreateGlesSampler(GlesApi& api, const GlesSamplingState& state)
+{
+    GLuint sampler = 0;
+    api.glGenSamplers(1, &sampler);
+    ForEachSamplingParameter(api, state, [&](GLenum name, GLint value) { api.glSamplerParameteri(sampler, name, value); });
+    return sampler;
 }

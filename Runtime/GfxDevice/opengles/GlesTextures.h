@@ -14,7 +14,9 @@ struct GlesTextureRecord
     int32_t format = 0;
     int32_t width = 0;
     int32_t height = 0;
+    int32_t depth = 1;
     int32_t levels = 0;
+    bool native = false; // a GL texture made outside the device: never deleted by it
 };
 
 // Filter 0 point, 1 bilinear, 2 trilinear; wraps 0 repeat, 1 clamp, 2 mirror, 3 mirror once.
@@ -39,3 +41,11 @@ void UploadGlesTextureLevel(GlesApi& api, const GlesFormatDesc& desc, GLenum tar
 // Sets wrap, filter and anisotropy of the texture bound to `target` on the active unit. Trilinear
 // filtering without mips samples linearly.
 void ApplyGlesSamplingState(GlesApi& api, GLenum target, const GlesSamplingState& state);
+
+// Sampler objects: one per sampling state key (filter, three wraps, mips: below kGlesSamplerKeyCount).
+// States a sampler object does not describe (anisotropic filtering, values out of range) get the key
+// kGlesSamplerKeyCount: the texture's own parameters apply.
+inline constexpr uint32_t kGlesSamplerKeyCount = 512;
+uint32_t GetGlesSamplerKey(const GlesSamplingState& state);
+// A new GL sampler object with the state's wrap and filter parameters.
+GLuint CreateGlesSampler(GlesApi& api, const GlesSamplingState& state);

@@ -5,8 +5,6 @@
 namespace
 {
 constexpr uint32_t kNaNPattern = 0x7FC00000u;
-constexpr int32_t kTypeFloat = 0;
-constexpr int32_t kTypeUInt = 5;
 } // namespace
 
 uint32_t GlesUniformCache::FloatCount(const ProgramValueParam& param)
@@ -31,7 +29,7 @@ void GlesUniformCache::Build(const ProgramValueParam* params, size_t count, std:
         std::memcpy(&value, &kNaNPattern, sizeof(value));
 }
 
-bool GlesUniformCache::SetValue(size_t index, const ProgramValueParam& param, const void* data, uint32_t stamp)
+bool GlesUniformCache::SetValue(size_t index, const ProgramValueParam& param, const void* data, uint32_t stamp, bool force)
 {
     if (index >= m_Entries.size())
         return false;
@@ -42,7 +40,7 @@ bool GlesUniformCache::SetValue(size_t index, const ProgramValueParam& param, co
     if (entry.offset + bytes / sizeof(float) > next)
         return false;
     float* values = m_Values.data() + entry.offset;
-    if (std::memcmp(values, data, bytes) == 0)
+    if (!force && std::memcmp(values, data, bytes) == 0)
         return false;
     std::memcpy(values, data, bytes);
     entry.stamp = stamp;
@@ -72,12 +70,12 @@ int GlesUniformCache::Upload(GlesApi& api, const ProgramValueParam* params, cons
         else if (param.rowCount == 1 && param.columnCount >= 1 && param.columnCount <= 4)
         {
             const int columns = param.columnCount;
-            if (param.type == kTypeFloat)
+            if (param.type == kGlslParamTypeFloat)
             {
                 const PFNGLUNIFORM1FVPROC functions[] = {api.glUniform1fv, api.glUniform2fv, api.glUniform3fv, api.glUniform4fv};
                 functions[columns - 1](location, count, values);
             }
-            else if (param.type == kTypeUInt)
+            else if (param.type == kGlslParamTypeUInt)
             {
                 const PFNGLUNIFORM1UIVPROC functions[] = {api.glUniform1uiv, api.glUniform2uiv, api.glUniform3uiv,
                                                           api.glUniform4uiv};

@@ -8,6 +8,11 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
 
+// Value types of program parameters (the serialized "m_Type") the GLSL back end tells apart; the others
+// are integers.
+inline constexpr int32_t kGlslParamTypeFloat = 0;
+inline constexpr int32_t kGlslParamTypeUInt = 5;
+
 class GlesUniformCache
 {
   public:
@@ -25,7 +30,8 @@ class GlesUniformCache
 
     // Writes the parameter's value (FloatCount floats, or integers stored in the same slots); when it
     // differs from the cached one the entry takes the stamp. Answers whether it changed.
-    bool SetValue(size_t index, const ProgramValueParam& param, const void* data, uint32_t stamp);
+    // With `force` the value is stored and stamped even when equal (long arrays are not compared).
+    bool SetValue(size_t index, const ProgramValueParam& param, const void* data, uint32_t stamp, bool force = false);
     // Uploads every entry stamped at or after `stamp` to the program in use; answers how many went to GL.
     int Upload(GlesApi& api, const ProgramValueParam* params, const int32_t* locations, uint32_t stamp) const;
 

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -49,10 +50,10 @@ GLuint CompileStage(GlesApi& api, GLenum type, const std::string& text, const ch
 
 GlslProgramGLES::~GlslProgramGLES()
 {
-    if (m_Program != 0)
+    for (const Variant& variant : m_Variants)
     {
-        m_Api.ForgetProgram(m_Program);
-        m_Api.glDeleteProgram(m_Program);
+        m_Api.ForgetProgram(variant.program);
+        m_Api.glDeleteProgram(variant.program);
     }
 }
 
@@ -115,23 +116,46 @@ bool GlslProgramGLES::Create(const char* source, const char* name)
         ErrorString(message.c_str());
         return false;
     }
-    GLuint vertex = CompileStage(m_Api, GL_VERTEX_SHADER, vertexText, m_Name.c_str());
     // OpenGL ES fragment stages need a float precision; one is added when the text states none.
     fragmentText = AddFragmentPrecision(fragmentText, IsGLESLevel(m_Api.GetLevel()),
                                         GetGraphicsCaps().gles.hasHighPrecisionFragment);
+    uint32_t mask = 0;
+    const GLuint program = Link(vertexText, fragmentText, mask);
+    if (program == 0)
+        return false;
+    m_ChannelMask = mask;
+    // Locations were handed out densely in table order, one per table name found.
+    int location = 0;
+    for (const GlesVertexAttributeName& entry : kGlesVertexAttributeNames)
+        if (std::strstr(vertexText.c_str(), entry.name) != nullptr)
+            m_ChannelLocations[entry.channel] = static_cast<int8_t>(location++);
+    // Later variants patch the instancing size into these texts.
+    m_Stages[0] = {std::move(vertexText), {}};
+    m_Stages[1] = {std::move(fragmentText), {}};
+    for (Stage& stage : m_Stages)
+        stage.tokenPositions = FindInstancingTokenPositions(stage.text);
+    ReflectUniforms(program);
+    m_Variants.push_back(Variant{0, program, {}});
+    InitVariant(m_Variants.back());
+    m_Current = 0;
+    return true;
+}
+
+GLuint GlslProgramGLES::Link(const std::string& vertexText, const std::string& fragmentText, uint32_t& mask)
+{
+    GLuint vertex = CompileStage(m_Api, GL_VERTEX_SHADER, vertexText, m_Name.c_str());
     GLuint fragment = vertex != 0 ? CompileStage(m_Api, GL_FRAGMENT_SHADER, fragmentText, m_Name.c_str()) : 0;
     if (fragment == 0)
     {
         if (vertex != 0)
             m_Api.glDeleteShader(vertex);
-        return false;
+        return 0;
     }
     GLuint program = m_Api.glCreateProgram();
     m_Api.glAttachShader(program, vertex);
     m_Api.glAttachShader(program, fragment);
     GLint maxAttributes = 0;
     m_Api.glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maxAttributes);
-    uint32_t mask = 0;
     bool ok = BindAttributes(m_Api, vertexText.c_str(), program, maxAttributes, mask);
     if (ok)
     {
@@ -152,14 +176,193 @@ bool GlslProgramGLES::Create(const char* source, const char* name)
     if (!ok)
     {
         m_Api.glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+void GlslProgramGLES::ReflectUniforms(GLuint program)
+{
+    GLint count = 0, longest = 0;
+    m_Api.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    m_Api.glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    std::vector<char> name(static_cast<size_t>(std::max(longest, 1)) + 1, '\0');
+    int unit = 0;
+    for (GLint i = 0; i < count; ++i)
+    {
+        GLint size = 0;
+        GLenum type = 0;
+        GLsizei length = 0;
+        m_Api.glGetActiveUniform(program, static_cast<GLuint>(i), static_cast<GLsizei>(name.size()), &length, &size,
+                                 &type, name.data());
+        std::string text(name.data(), static_cast<size_t>(std::max(length, 0)));
+        // Arrays are reported as "name[0]"; the location of the whole array is that of "name".
+        if (text.size() > 3 && text.compare(text.size() - 3, 3, "[0]") == 0)
+            text.resize(text.size() - 3);
+        // Uniforms of uniform blocks have no location of their own.
+        if (m_Api.glGetUniformLocation(program, text.c_str()) < 0)
+            continue;
+        GlslUniformInfo info;
+        info.name = std::move(text);
+        info.type = type;
+        info.arraySize = size;
+        info.textureUnit = IsSamplerType(type) ? unit++ : -1;
+        m_Uniforms.push_back(std::move(info));
+    }
+    GLint blocks = 0;
+    if (m_Api.glGetActiveUniformBlockName != nullptr)
+        m_Api.glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    for (GLint i = 0; i < blocks; ++i)
+    {
+        GLsizei length = 0;
+        char blockName[256] = {};
+        m_Api.glGetActiveUniformBlockName(program, static_cast<GLuint>(i), sizeof(blockName), &length, blockName);
+        m_UniformBlocks.emplace_back(blockName, static_cast<size_t>(std::max(length, 0)));
+    }
+}
+
+int GlslProgramGLES::FindUniformBlock(const char* name) const
+{
+    for (size_t i = 0; i < m_UniformBlocks.size(); ++i)
+        if (m_UniformBlocks[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void GlslProgramGLES::InitVariant(Variant& variant)
+{
+    // Locations by name, so every variant answers for the uniforms variant 0 reflected; samplers take
+    // their texture units.
+    variant.locations.resize(m_Uniforms.size());
+    for (size_t i = 0; i < m_UniformBlocks.size(); ++i)
+    {
+        const GLuint block = m_Api.glGetUniformBlockIndex(variant.program, m_UniformBlocks[i].c_str());
+        if (block != GL_INVALID_INDEX)
+            m_Api.glUniformBlockBinding(variant.program, block, static_cast<GLuint>(i));
+    }
+    m_Api.UseProgram(variant.program);
+    for (size_t i = 0; i < m_Uniforms.size(); ++i)
+    {
+        variant.locations[i] = m_Api.glGetUniformLocation(variant.program, m_Uniforms[i].name.c_str());
+        if (m_Uniforms[i].textureUnit >= 0 && variant.locations[i] >= 0)
+            m_Api.glUniform1i(variant.locations[i], m_Uniforms[i].textureUnit);
+    }
+}
+
+bool GlslProgramGLES::SelectVariant(int instancingArraySize)
+{
+    m_VariantFailed = false;
+    if (m_Variants.empty())
+        return false;
+    if (m_Variants[m_Current].instancingArraySize == instancingArraySize)
+        return false;
+    auto found = std::lower_bound(m_Variants.begin(), m_Variants.end(), instancingArraySize,
+                                  [](const Variant& v, int size) { return v.instancingArraySize < size; });
+    if (found != m_Variants.end() && found->instancingArraySize == instancingArraySize)
+    {
+        m_Current = static_cast<size_t>(found - m_Variants.begin());
+        return true;
+    }
+    // A size that failed once is not compiled again (nor its errors logged again).
+    if (std::find(m_FailedSizes.begin(), m_FailedSizes.end(), instancingArraySize) != m_FailedSizes.end())
+    {
+        m_VariantFailed = true;
         return false;
     }
-    m_Program = program;
-    m_ChannelMask = mask;
-    // Locations were handed out densely in table order, one per table name found.
-    int location = 0;
-    for (const GlesVertexAttributeName& entry : kGlesVertexAttributeNames)
-        if (std::strstr(vertexText.c_str(), entry.name) != nullptr)
-            m_ChannelLocations[entry.channel] = static_cast<int8_t>(location++);
+    std::string texts[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        texts[i] = m_Stages[i].text;
+        PatchInstancingTokens(texts[i], m_Stages[i].tokenPositions, instancingArraySize);
+    }
+    uint32_t mask = 0;
+    const GLuint program = Link(texts[0], texts[1], mask);
+    if (program == 0)
+    {
+        // The previous variant was built for another array size: drawing with it would read past the
+        // instance data, so draws are skipped until a variant that builds is selected.
+        m_VariantFailed = true;
+        m_FailedSizes.push_back(instancingArraySize);
+        return false;
+    }
+    found = m_Variants.insert(found, Variant{instancingArraySize, program, {}});
+    InitVariant(*found);
+    LocateParameters(*found);
+    m_Current = static_cast<size_t>(found - m_Variants.begin());
+    ++m_CompiledVariants;
     return true;
+}
+
+void GlslProgramGLES::SetParameters(const ProgramParameterSet* params)
+{
+    m_Parameters = params;
+    std::vector<int32_t> locations;
+    if (params != nullptr)
+        m_UniformCache.Build(params->values.data(), params->values.size(), locations);
+    for (Variant& variant : m_Variants)
+        LocateParameters(variant);
+}
+
+void GlslProgramGLES::LocateParameters(Variant& variant)
+{
+    variant.parameterLocations.clear();
+    variant.nextUploadStamp = 1;
+    if (m_Parameters == nullptr)
+        return;
+    for (const ProgramValueParam& param : m_Parameters->values)
+        variant.parameterLocations.push_back(m_Api.glGetUniformLocation(variant.program, FastPropertyName::GetName(param.name)));
+}
+
+bool GlslProgramGLES::ApplyParameters(const uint8_t* data, size_t size, GlesConstantBufferSet& constantBuffers,
+                                      bool bindConstantBuffers, std::vector<GfxTextureBinding>& textures)
+{
+    if (m_Parameters == nullptr || m_Variants.empty())
+        return false;
+    return ApplyGlslParameters(*m_Parameters, data, size, m_Stamp, m_UniformCache, constantBuffers, bindConstantBuffers,
+                               textures);
+}
+
+int GlslProgramGLES::PrepareForDraw(int instancingArraySize)
+{
+    if (m_Variants.empty())
+        return 0;
+    SelectVariant(instancingArraySize);
+    if (m_VariantFailed || m_Parameters == nullptr)
+        return 0;
+    Variant& variant = m_Variants[m_Current];
+    m_Api.UseProgram(variant.program);
+    const int uploaded = m_UniformCache.Upload(m_Api, m_Parameters->values.data(), variant.parameterLocations.data(),
+                                               variant.nextUploadStamp);
+    // Values applied from now on carry a newer stamp than everything this upload sent.
+    variant.nextUploadStamp = ++m_Stamp;
+    return uploaded;
+}
+
+int GlslProgramGLES::FindUniform(const char* name) const
+{
+    for (size_t i = 0; i < m_Uniforms.size(); ++i)
+        if (m_Uniforms[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+GLint GlslProgramGLES::GetUniformLocation(int uniform) const
+{
+    if (m_Variants.empty() || uniform < 0 || static_cast<size_t>(uniform) >= m_Uniforms.size())
+        return -1;
+    return m_Variants[m_Current].locations[static_cast<size_t>(uniform)];
+}
+
+bool IsSamplerType(GLenum type)
+{
+    switch (type)
+    {
+    case GL_SAMPLER_2D: case GL_SAMPLER_3D: case GL_SAMPLER_CUBE: case GL_SAMPLER_2D_SHADOW:
+    case GL_SAMPLER_2D_ARRAY: case GL_SAMPLER_2D_ARRAY_SHADOW: case GL_SAMPLER_CUBE_SHADOW:
+    case GL_INT_SAMPLER_2D: case GL_INT_SAMPLER_3D: case GL_INT_SAMPLER_CUBE: case GL_INT_SAMPLER_2D_ARRAY:
+    case GL_UNSIGNED_INT_SAMPLER_2D: case GL_UNSIGNED_INT_SAMPLER_3D: case GL_UNSIGNED_INT_SAMPLER_CUBE:
+    case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY: case GL_SAMPLER_2D_MULTISAMPLE: case GL_SAMPLER_EXTERNAL_OES:
+        return true;
+    default: return false;
+    }
 }

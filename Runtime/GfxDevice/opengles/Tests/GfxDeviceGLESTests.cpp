@@ -195,3 +195,30 @@ TEST(GlesDeviceCreation, RendererKindsChooseTheirLevel)
         EXPECT_EQ(c.level, GetGLContextLevelForRenderer(c.renderer, c.api)) << c.renderer << " " << c.api;
 }
 } // namespace
+
+#include "Classes/FrameStats.h"
+#include "Platform/Host/GL/HostGles.h"
+
+namespace
+{
+TEST(GlesHostPresent, FrameCountersReachTheShellStatistics)
+{
+    EXPECT_NE(nullptr, MakeHostGlesContextServices(64, 64).present);
+    GfxFrameStats counters;
+    counters.batches = 3;
+    counters.drawCalls = 5;
+    counters.triangles = 0x1'0000'0000ull; // beyond the shell's field: clamped
+    counters.vertices = 12;
+    counters.dynamicBatches = 2;
+    counters.dynamicBatchedMeshes = 7;
+    FrameStats stats;
+    FillShellFrameStats(counters, stats);
+    EXPECT_EQ(3, stats.batchCount);
+    EXPECT_EQ(5, stats.drawCallCount);
+    EXPECT_EQ(0x7FFFFFFF, stats.triangleCount);
+    EXPECT_EQ(12, stats.vertexCount);
+    EXPECT_EQ(2, stats.dynamicBatchCount);
+    EXPECT_EQ(7, stats.dynamicBatchedDrawCalls);
+    EXPECT_EQ(0, stats.updateTime);
+}
+} // namespace

@@ -103,7 +103,7 @@ TEST(GlesContext, RedundantStateCallsAreSkippedAndCounted)
         {"program 0 again", [&] { api.UseProgram(0); }, false},
         {"array buffer 0", [&] { api.BindBuffer(GL_ARRAY_BUFFER, 0); }, true},
         {"array buffer 0 again", [&] { api.BindBuffer(GL_ARRAY_BUFFER, 0); }, false},
-        {"depth mask on again", [&] { api.DepthMask(true); }, false},
+        {"depth mask off after invalidation", [&] { api.DepthMask(false); }, false},
         {"colour mask all again", [&] { api.ColorMask(true, true, true, true); }, false},
     };
     device.InvalidateState();

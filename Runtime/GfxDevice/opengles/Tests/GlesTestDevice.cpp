@@ -73,7 +73,7 @@ void BindProgramEvent(int32_t, void* data)
 }
 } // namespace
 
-void DrawTriangle(GfxDevice& device, GlslProgramGLES* program)
+void DrawTriangle(GfxDevice& device, GlslProgramGLES* program, bool clear)
 {
     const float corners[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f};
     GfxBufferDesc desc;
@@ -90,7 +90,8 @@ void DrawTriangle(GfxDevice& device, GlslProgramGLES* program)
     ProgramEvent bind{&GetGlesTestDevice(), program};
     ProgramEvent unbind{&GetGlesTestDevice(), nullptr};
 
-    device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    if (clear)
+        device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
     device.IssuePluginEventAndData(&BindProgramEvent, 0, &bind, 0);
     device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, &declaration, 1);
     device.IssuePluginEventAndData(&BindProgramEvent, 0, &unbind, 0);
@@ -117,6 +118,15 @@ std::vector<uint8_t> ReadBackBuffer(GfxDevice& device)
     image.rowBytes = kGlesTestSize * 4;
     EXPECT_TRUE(device.ReadbackImage(image, 0, 0, kGlesTestSize, kGlesTestSize, 0, 0));
     return pixels;
+}
+
+int CountGlesPixels(const std::vector<uint8_t>& pixels, std::array<uint8_t, 4> rgba)
+{
+    int count = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        if (pixels[i] == rgba[0] && pixels[i + 1] == rgba[1] && pixels[i + 2] == rgba[2] && pixels[i + 3] == rgba[3])
+            ++count;
+    return count;
 }
 
 std::string ReadGlesTestShader(const char* fileName)

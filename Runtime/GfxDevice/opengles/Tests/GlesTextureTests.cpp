@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestDevice.h"
@@ -23,10 +24,10 @@ class GlesTextureTest : public ::testing::Test
     void TearDown() override { device.DeleteTexture(kTexture); }
 
     // A full-screen quad sampling the texture on unit 0.
-    std::vector<uint8_t> DrawTextured(TextureID texture)
+    std::vector<uint8_t> DrawTextured(TextureID texture, const std::string& shader = ReadGlesTestShader("Textured300es.glsl"))
     {
         GlslProgramGLES program(device.GetApi());
-        EXPECT_TRUE(program.Create(ReadGlesTestShader("Textured300es.glsl").c_str(), "Textured"));
+        EXPECT_TRUE(program.Create(shader.c_str(), "Textured"));
         EXPECT_EQ(0x9u, program.GetChannelMask());
         const float vertices[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, -1, 1, 0, 1, 1, 1, 1, -1, 1, 0, 1};
         GfxBufferDesc desc;
@@ -87,6 +88,161 @@ TEST_F(GlesTextureTest, UploadedTexelsAreSampledIntoTheirQuadrants)
     EXPECT_EQ(0xFF0000FFu, PixelAt(pixels, 0, 0));
     EXPECT_EQ(0x00FF00FFu, PixelAt(pixels, 63, 0));
     EXPECT_EQ(0x0000FFFFu, PixelAt(pixels, 0, 63));
+}
+
+// A linear sampler object overrides the texture's point sampling: with clamping, only pixels whose
+// coordinate lies before the first texel centre (16 of 64 per axis) keep a texel's exact colour.
+TEST_F(GlesTextureTest, SamplerObjectOverridesTheTexturesOwnSampling)
+{
+    const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    device.UploadTexture2D(kTexture, 2, texels, sizeof(texels), 2, 2, kFormatRGBA8, 1, 0, 0);
+    GlesSamplingState point;
+    point.filter = 0;
+    ASSERT_TRUE(device.SetTextureSampling(kTexture, point));
+    GlesSamplingState linear;
+    linear.wrapU = linear.wrapV = linear.wrapW = 1;
+    ASSERT_TRUE(device.SetTextureSampler(0, &linear));
+    std::vector<uint8_t> pixels = DrawTextured(kTexture);
+    EXPECT_EQ(256, CountGlesPixels(pixels, {255, 0, 0, 255}));
+    EXPECT_EQ(256, CountGlesPixels(pixels, {255, 255, 255, 255}));
+
+    // Anisotropic states have no sampler object: the texture's point sampling shows again.
+    GlesSamplingState anisotropic = linear;
+    anisotropic.anisotropy = 4;
+    EXPECT_EQ(kGlesSamplerKeyCount, GetGlesSamplerKey(anisotropic));
+    ASSERT_TRUE(device.SetTextureSampler(0, &anisotropic));
+    pixels = DrawTextured(kTexture);
+    EXPECT_EQ(1024, CountGlesPixels(pixels, {255, 0, 0, 255}));
+    EXPECT_TRUE(device.SetTextureSampler(0, nullptr));
+    EXPECT_FALSE(device.SetTextureSampler(-1, &linear));
+    // A state reset unbinds sampler objects.
+    ASSERT_TRUE(device.SetTextureSampler(0, &linear));
+    device.InvalidateState();
+    EXPECT_EQ(1024, CountGlesPixels(DrawTextured(kTexture), {255, 0, 0, 255}));
+    // Keys are distinct per state.
+    GlesSamplingState mirrored = linear;
+    mirrored.wrapW = 2;
+    EXPECT_NE(GetGlesSamplerKey(linear), GetGlesSamplerKey(mirrored));
+    EXPECT_LT(GetGlesSamplerKey(mirrored), kGlesSamplerKeyCount);
+}
+
+// A 2x2x2 texture sampled at depth 0.75 with point sampling: the second slice's texels fill the quadrants.
+TEST_F(GlesTextureTest, VolumeTextureSlicesAreSampledByDepth)
+{
+    const std::string shader = R"(#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+out highp vec2 uv;
+void main() { uv = in_TEXCOORD0; gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform mediump sampler3D _Volume;
+in highp vec2 uv;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main() { SV_Target0 = texture(_Volume, vec3(uv, 0.75)); }
+#endif
+)";
+    const uint8_t texels[] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, // slice 0: black
+                              255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    {
+        LogCapture capture;
+        device.UploadTexture3D(kTexture, texels, sizeof(texels) - 1, 2, 2, 2, kFormatRGBA8, 1, 0);
+        EXPECT_EQ(nullptr, device.GetTextureRecord(kTexture));
+        EXPECT_TRUE(capture.Has("shorter than its 32-byte mip chain", kLogModeError));
+    }
+    device.UploadTexture3D(kTexture, texels, sizeof(texels), 2, 2, 2, kFormatRGBA8, 1, 0);
+    const GlesTextureRecord* record = device.GetTextureRecord(kTexture);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(static_cast<GLenum>(GL_TEXTURE_3D), record->target);
+    EXPECT_EQ(2, record->depth);
+    GlesSamplingState point;
+    point.filter = 0;
+    point.wrapU = point.wrapV = point.wrapW = 1;
+    ASSERT_TRUE(device.SetTextureSampling(kTexture, point));
+    const std::vector<uint8_t> pixels = DrawTextured(kTexture, shader);
+    EXPECT_EQ(0xFF0000FFu, PixelAt(pixels, 0, 0));
+    EXPECT_EQ(0x00FF00FFu, PixelAt(pixels, 63, 0));
+    EXPECT_EQ(0x0000FFFFu, PixelAt(pixels, 0, 63));
+    EXPECT_EQ(1024, CountGlesPixels(pixels, {255, 255, 255, 255}));
+
+    // The same texels as a two-layer array, sampled at layer 1; with two levels the layers do not halve.
+    std::string arrayShader = shader;
+    arrayShader.replace(arrayShader.find("sampler3D"), 9, "sampler2DArray");
+    arrayShader.replace(arrayShader.find("vec3(uv, 0.75)"), 14, "vec3(uv, 1.0)");
+    std::vector<uint8_t> twoLevels(texels, texels + sizeof(texels));
+    twoLevels.insert(twoLevels.end(), 8, 0);
+    device.UploadTextureArray(kTexture, twoLevels.data(), static_cast<uint32_t>(twoLevels.size()), 2, 2, 2, kFormatRGBA8, 2);
+    ASSERT_NE(nullptr, device.GetTextureRecord(kTexture));
+    EXPECT_EQ(static_cast<GLenum>(GL_TEXTURE_2D_ARRAY), device.GetTextureRecord(kTexture)->target);
+    ASSERT_TRUE(device.SetTextureSampling(kTexture, point));
+    const std::vector<uint8_t> layer = DrawTextured(kTexture, arrayShader);
+    EXPECT_EQ(0x0000FFFFu, PixelAt(layer, 0, 63));
+    EXPECT_EQ(1024, CountGlesPixels(layer, {255, 0, 0, 255}));
+    {
+        LogCapture capture;
+        device.UploadTextureArray(kTexture, twoLevels.data(), static_cast<uint32_t>(twoLevels.size()) - 1, 2, 2, 2,
+                                  kFormatRGBA8, 2);
+        EXPECT_TRUE(capture.Has("shorter than its 40-byte mip chain", kLogModeError));
+    }
+}
+
+// A texture made with GL directly is sampled through its id; forgetting the id leaves the GL texture.
+TEST_F(GlesTextureTest, NativeTexturesAreSampledButNotDeleted)
+{
+    GlesApi& api = device.GetApi();
+    GLuint name = 0;
+    api.glGenTextures(1, &name);
+    api.BindTexture(0, GL_TEXTURE_2D, name);
+    const uint8_t white[] = {255, 255, 255, 255};
+    api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    EXPECT_FALSE(device.RegisterNativeTexture(kTexture, name, 9));
+    EXPECT_FALSE(device.RegisterNativeTexture(kTexture, 0, 2));
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE(device.RegisterNativeTexture(kTexture, name, 2));
+        EXPECT_EQ(static_cast<GLenum>(GL_TEXTURE_2D), device.GetTextureRecord(kTexture)->target);
+        EXPECT_EQ(0xFFFFFFFFu, PixelAt(DrawTextured(kTexture), 10, 10)) << round;
+        device.UnregisterNativeTexture(kTexture);
+        EXPECT_EQ(nullptr, device.GetTextureRecord(kTexture));
+    }
+    api.ForgetTexture(name);
+    api.glDeleteTextures(1, &name);
+}
+
+TEST_F(GlesTextureTest, CopiesTakeEveryTexelAndRefuseOtherShapes)
+{
+    const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const uint8_t black[16] = {};
+    device.UploadTexture2D(kTexture, 2, texels, sizeof(texels), 2, 2, kFormatRGBA8, 1, 0, 0);
+    device.UploadTexture2D(kTexture + 1, 2, black, sizeof(black), 2, 2, kFormatRGBA8, 1, 0, 0);
+    device.UploadTexture2D(kTexture + 2, 2, black, 4, 1, 1, kFormatRGBA8, 1, 0, 0);
+    {
+        LogCapture capture;
+        device.CopyTexture(kTexture, kTexture + 2);
+        EXPECT_EQ(1, capture.Count("different shapes"));
+    }
+    // Both paths: GL's image copy, and the framebuffer copy of contexts without it.
+    GlesApi& api = device.GetApi();
+    const PFNGLCOPYIMAGESUBDATAPROC imageCopy = api.glCopyImageSubData;
+    for (PFNGLCOPYIMAGESUBDATAPROC copy : {imageCopy, PFNGLCOPYIMAGESUBDATAPROC(nullptr)})
+    {
+        device.UploadTexture2D(kTexture + 1, 2, black, sizeof(black), 2, 2, kFormatRGBA8, 1, 0, 0);
+        api.glCopyImageSubData = copy;
+        device.CopyTexture(kTexture, kTexture + 1);
+        api.glCopyImageSubData = imageCopy;
+        GlesSamplingState point;
+        point.filter = 0;
+        ASSERT_TRUE(device.SetTextureSampling(kTexture + 1, point));
+        const std::vector<uint8_t> pixels = DrawTextured(kTexture + 1);
+        EXPECT_EQ(1024, CountGlesPixels(pixels, {255, 0, 0, 255})) << (copy != nullptr);
+        EXPECT_EQ(1024, CountGlesPixels(pixels, {255, 255, 255, 255})) << (copy != nullptr);
+        EXPECT_EQ(0x00FF00FFu, PixelAt(pixels, 63, 0)) << (copy != nullptr);
+    }
+    device.DeleteTexture(kTexture + 1);
+    device.DeleteTexture(kTexture + 2);
 }
 
 TEST_F(GlesTextureTest, MipChainLongerThanTheDataIsRefusedBeforeReading)

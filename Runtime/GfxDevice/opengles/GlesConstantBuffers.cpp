@@ -1,0 +1,89 @@
+#include "Runtime/GfxDevice/opengles/GlesConstantBuffers.h"
+
+#include <cstring>
+
+int GlesConstantBufferSet::Find(uint32_t id, uint32_t size) const
+{
+    const uint64_t key = Key(id, size);
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+        if (m_Entries[i].key == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int GlesConstantBufferSet::FindOrCreate(uint32_t id, uint32_t size)
+{
+    if (size == 0)
+        return -1;
+    const int found = Find(id, size);
+    if (found >= 0)
+        return found;
+    Entry entry;
+    entry.key = Key(id, size);
+    entry.data.assign(size, 0);
+    m_Entries.push_back(std::move(entry));
+    return static_cast<int>(m_Entries.size() - 1);
+}
+
+bool GlesConstantBufferSet::Write(int index, uint32_t offset, const void* data, uint32_t size)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_Entries.size() || data == nullptr)
+        return false;
+    Entry& entry = m_Entries[static_cast<size_t>(index)];
+    if (offset > entry.data.size() || size > entry.data.size() - offset)
+        return false;
+    if (std::memcmp(entry.data.data() + offset, data, size) != 0)
+    {
+        std::memcpy(entry.data.data() + offset, data, size);
+        entry.dirty = true;
+    }
+    return true;
+}
+
+void GlesConstantBufferSet::SetBinding(int index, int binding)
+{
+    if (index >= 0 && static_cast<size_t>(index) < m_Entries.size())
+        m_Entries[static_cast<size_t>(index)].binding = static_cast<int16_t>(binding);
+}
+
+int GlesConstantBufferSet::Apply(GlesApi& api)
+{
+    if (api.glBindBufferBase == nullptr)
+        return 0;
+    int uploads = 0;
+    for (Entry& entry : m_Entries)
+    {
+        if (entry.binding < 0)
+            continue;
+        const GLsizeiptr size = static_cast<GLsizeiptr>(entry.data.size());
+        if (entry.buffer == 0)
+        {
+            api.glGenBuffers(1, &entry.buffer);
+            api.BindBuffer(GL_UNIFORM_BUFFER, entry.buffer);
+            api.glBufferData(GL_UNIFORM_BUFFER, size, entry.data.data(), GL_DYNAMIC_DRAW);
+            entry.dirty = false;
+            ++uploads;
+        }
+        else if (entry.dirty)
+        {
+            api.BindBuffer(GL_UNIFORM_BUFFER, entry.buffer);
+            api.glBufferSubData(GL_UNIFORM_BUFFER, 0, size, entry.data.data());
+            entry.dirty = false;
+            ++uploads;
+        }
+        api.glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(entry.binding), entry.buffer);
+    }
+    return uploads;
+}
+
+void GlesConstantBufferSet::Release(GlesApi& api)
+{
+    for (Entry& entry : m_Entries)
+        if (entry.buffer != 0)
+        {
+            api.ForgetBuffer(entry.buffer);
+            api.glDeleteBuffers(1, &entry.buffer);
+            entry.buffer = 0;
+        }
+    m_Entries.clear();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The device's constant buffers: one GL uniform buffer per (constant buffer id, size) with a CPU copy of
+// its contents. Writes compare with the copy and mark the buffer dirty only when bytes change; Apply
+// uploads the dirty buffers and binds every buffer that has a binding point.
+#include <cstdint>
+#include <vector>
+#include "Runtime/GfxDevice/opengles/GlesApi.h"
+
+class GlesConstantBufferSet
+{
+  public:
+    GlesConstantBufferSet() = default;
+    GlesConstantBufferSet(const GlesConstantBufferSet&) = delete;
+    GlesConstantBufferSet& operator=(const GlesConstantBufferSet&) = delete;
+
+    static uint64_t Key(uint32_t id, uint32_t size) { return static_cast<uint64_t>(size) << 32 | id; }
+    // The index of the buffer of this id and size, made (zero-filled, unbound) on first use; -1 for size 0.
+    int FindOrCreate(uint32_t id, uint32_t size);
+    int Find(uint32_t id, uint32_t size) const;
+    // Copies `size` bytes to `offset`; false (nothing written) when the range is outside the buffer.
+    // Marks the buffer dirty when the bytes differ.
+    bool Write(int index, uint32_t offset, const void* data, uint32_t size);
+    // Binding point of the buffer (-1: not bound by Apply).
+    void SetBinding(int index, int binding);
+    // Uploads dirty buffers and binds the bound ones; answers how many were uploaded.
+    int Apply(GlesApi& api);
+    // Deletes the GL buffers (the context must be current).
+    void Release(GlesApi& api);
+    size_t GetCount() const { return m_Entries.size(); }
+    bool IsDirty(int index) const { return m_Entries[static_cast<size_t>(index)].dirty; }
+    const std::vector<uint8_t>& GetData(int index) const { return m_Entries[static_cast<size_t>(index)].data; }
+
+  private:
+    struct Entry
+    {
+        uint64_t key;
+        std::vector<uint8_t> data;
+        GLuint buffer = 0;
+        int16_t binding = -1;
+        bool dirty = true;
+    };
+    std::vector<Entry> m_Entries;
+};
