@@ -24,6 +24,8 @@ struct PhysicsMeshSnapshot
 };
 typedef bool (*PhysicsMeshSnapshotProvider)(const Mesh& mesh, PhysicsMeshSnapshot& out);
 void SetPhysicsMeshSnapshotProvider(PhysicsMeshSnapshotProvider provider);
+// The mesh's snapshot through the installed provider (false without one).
+bool GetPhysicsMeshSnapshot(const Mesh& mesh, PhysicsMeshSnapshot& out);
 
 // The kit meshes cooked once per Mesh (shared by its colliders); a mesh whose data changed is cooked again.
 class CollisionMeshCache

@@ -187,6 +187,29 @@ void ReleaseTriangleMesh(TriangleMesh* mesh);
 size_t GetConvexMeshVertexCount(const ConvexMesh& mesh);
 size_t GetTriangleMeshTriangleCount(const TriangleMesh& mesh);
 
+class HeightField;
+
+// A height field: rows x columns samples (row-major, rows along x, columns along z), each at most
+// kMaxHeightSample. At least 2 x 2 samples; the sample count stays within kMaxHeightFieldSamples.
+struct HeightFieldSource
+{
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    const int16_t* samples = nullptr;
+};
+inline constexpr int16_t kMaxHeightSample = 32766;
+inline constexpr uint64_t kMaxHeightFieldSamples = 1ull << 26;
+
+// Null, reported, for a size or a sample out of range. Held by reference count like the meshes.
+HeightField* CreateHeightField(const HeightFieldSource& source);
+void ReleaseHeightField(HeightField* field);
+uint32_t GetHeightFieldRows(const HeightField& field);
+uint32_t GetHeightFieldColumns(const HeightField& field);
+int16_t GetHeightFieldSample(const HeightField& field, uint32_t row, uint32_t column);
+// The collision shape over the samples (heights in sample units, one unit between rows and columns,
+// centred on its bounds as Bullet's height-field shape is), built once and owned by the field.
+btCollisionShape* GetHeightFieldShape(HeightField& field);
+
 enum class GeometryType : uint8_t
 {
     kSphere,
