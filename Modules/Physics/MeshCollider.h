@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "Modules/Physics/Collider.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/PlaceholderClasses/Mesh.h"
 
 namespace PhysicsKit
@@ -20,6 +21,9 @@ struct PhysicsMeshSnapshot
 {
     std::vector<Vector3f> vertices;
     std::vector<uint32_t> indices;
+    // Texture coordinates of the first and second channels (empty when the mesh has none).
+    std::vector<Vector2f> uv0;
+    std::vector<Vector2f> uv1;
     bool readable = true;
 };
 typedef bool (*PhysicsMeshSnapshotProvider)(const Mesh& mesh, PhysicsMeshSnapshot& out);

@@ -378,6 +378,21 @@ void Actor::SetMaxAngularVelocity(float value)
     m_MaxAngularVelocity = value;
 }
 
+void Actor::SetSolverIterationCounts(uint32_t position, uint32_t velocity)
+{
+    if (position < 1 || position > 255 || velocity < 1 || velocity > 255)
+        KIT_REFUSE("Actor::SetSolverIterationCounts: invalid counts %u, %u", position, velocity);
+    m_PositionIterations = position;
+    m_VelocityIterations = velocity;
+}
+
+void Actor::SetMaxDepenetrationVelocity(float value)
+{
+    if (!std::isfinite(value) || value <= 0.0f)
+        KIT_REFUSE("Actor::SetMaxDepenetrationVelocity: invalid value %f", value);
+    m_MaxDepenetrationVelocity = value;
+}
+
 void Actor::AddForce(const Vec3& force, ForceMode mode, bool wake)
 {
     if (!IsFinite(force))

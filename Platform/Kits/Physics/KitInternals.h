@@ -54,13 +54,23 @@ struct TriggerState
 
 class KitOverlapFilter;
 
+// Bullet's solver with one addition: before the solved push velocities move the bodies out of deep
+// penetrations, each kit body's push is capped at its maximum depenetration velocity.
+class KitSolver : public btSequentialImpulseConstraintSolver
+{
+  public:
+    btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info) override;
+};
+
 struct SceneInternals
 {
     btDefaultCollisionConfiguration* configuration = nullptr;
     btCollisionDispatcher* dispatcher = nullptr;
     btBroadphaseInterface* broadphase = nullptr;
-    btSequentialImpulseConstraintSolver* solver = nullptr;
+    KitSolver* solver = nullptr;
     btDiscreteDynamicsWorld* world = nullptr;
+    // The scene's own iteration count (the least a step runs).
+    int baseIterations = 10;
     KitOverlapFilter* filter = nullptr;
     std::vector<Actor*> staticActors;
     std::vector<Actor*> dynamicActors;

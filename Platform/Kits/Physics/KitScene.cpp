@@ -40,6 +40,21 @@ void RunStep(void* data)
 
 } // namespace
 
+btScalar KitSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info)
+{
+    for (int i = 0; i < m_tmpSolverBodyPool.size(); ++i)
+    {
+        btSolverBody& solverBody = m_tmpSolverBodyPool[i];
+        if (solverBody.m_originalBody == nullptr || !IsKitObject(solverBody.m_originalBody))
+            continue;
+        const float cap = ActorOf(solverBody.m_originalBody)->GetMaxDepenetrationVelocity();
+        const btScalar speed = solverBody.m_pushVelocity.length();
+        if (speed > cap)
+            solverBody.m_pushVelocity *= cap / speed;
+    }
+    return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, info);
+}
+
 class KitOverlapFilter : public btOverlapFilterCallback
 {
   public:
@@ -107,12 +122,13 @@ Scene* Scene::Create(const SceneDesc& desc)
     in->configuration = new btDefaultCollisionConfiguration;
     in->dispatcher = new btCollisionDispatcher(in->configuration);
     in->broadphase = new btDbvtBroadphase;
-    in->solver = new btSequentialImpulseConstraintSolver;
+    in->solver = new KitSolver;
     in->world = new btDiscreteDynamicsWorld(in->dispatcher, in->broadphase, in->solver, in->configuration);
     in->filter = new KitOverlapFilter(scene->m_Desc);
     in->world->getPairCache()->setOverlapFilterCallback(in->filter);
     in->world->setGravity(ToBt(desc.gravity));
     in->world->getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThreshold;
+    in->baseIterations = in->world->getSolverInfo().m_numIterations;
     return scene;
 }
 
@@ -304,6 +320,11 @@ bool Scene::Simulate(float step, const TaskRunner* runner)
     }
     for (Joint* joint : m_Internals->joints)
         joint->BeforeStep();
+    int iterations = m_Internals->baseIterations;
+    for (const Actor* actor : m_Internals->dynamicActors)
+        if (!actor->m_Kinematic && actor->m_InWorld && !actor->IsSleeping())
+            iterations = std::max(iterations, static_cast<int>(actor->m_PositionIterations));
+    m_Internals->world->getSolverInfo().m_numIterations = iterations;
     StepTask task;
     task.world = m_Internals->world;
     task.step = step;

@@ -353,6 +353,15 @@ class Actor
     void PutToSleep();
     bool IsSleeping() const;
     void SetContinuousDetection(bool enabled);
+    // Solver iterations the actor asks for (each 1..255). Bullet solves a step with one count for the
+    // whole world: a step runs as many position iterations as its most demanding awake dynamic actor asks,
+    // and never fewer than the scene's own count. Velocity iterations are kept and read back only.
+    void SetSolverIterationCounts(uint32_t position, uint32_t velocity);
+    uint32_t GetPositionIterations() const { return m_PositionIterations; }
+    uint32_t GetVelocityIterations() const { return m_VelocityIterations; }
+    // The largest speed at which the solver pushes the actor out of a deep penetration (positive).
+    void SetMaxDepenetrationVelocity(float value);
+    float GetMaxDepenetrationVelocity() const { return m_MaxDepenetrationVelocity; }
     // Per-axis factors for linear and angular motion (1 free, 0 locked).
     void SetMotionLocks(const Vec3& linear, const Vec3& angular);
 
@@ -378,6 +387,9 @@ class Actor
     float m_Mass = 1.0f;
     float m_SleepThreshold = 0.005f;
     float m_MaxAngularVelocity = 7.0f;
+    float m_MaxDepenetrationVelocity = 1e32f;
+    uint32_t m_PositionIterations = 4;
+    uint32_t m_VelocityIterations = 1;
     Vec3 m_Inertia{1.0f, 1.0f, 1.0f};
     Pose m_CMassLocal;
     Pose m_Target;
