@@ -493,6 +493,20 @@ void Actor::SetKinematicTarget(const Pose& target)
     m_HasTarget = true;
 }
 
+void Actor::MoveKinematic(const Pose& pose)
+{
+    if (!IsValidPose(pose))
+        KIT_REFUSE("Actor::MoveKinematic: invalid pose");
+    if (!m_Kinematic)
+        KIT_REFUSE("Actor::MoveKinematic: the actor is not kinematic");
+    // The interpolation transform keeps the step's starting pose; Bullet derives the velocity from it.
+    m_Body->setWorldTransform(ToBt(pose) * ToBt(m_CMassLocal));
+    if (m_InWorld)
+        m_Scene->m_Internals->world->updateSingleAabb(m_Body);
+    m_Target = pose;
+    m_HasTarget = true;
+}
+
 void Actor::SetGravityEnabled(bool enabled)
 {
     m_Gravity = enabled;

@@ -342,6 +342,10 @@ class Actor
     bool IsKinematic() const { return m_Kinematic; }
     // Kinematic actors: the pose reached at the end of the next step (velocities follow from it).
     void SetKinematicTarget(const Pose& target);
+    // Kinematic actors: placed at once (queries see the new pose) while the next step still starts from
+    // the pose the actor had after the last step, so the step gives it the velocity of the whole move and
+    // the bodies it touches are pushed and carried.
+    void MoveKinematic(const Pose& pose);
 
     void SetGravityEnabled(bool enabled);
     bool IsGravityEnabled() const { return m_Gravity; }
