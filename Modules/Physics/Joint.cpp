@@ -314,6 +314,63 @@ void Joint::GetCurrentForceAndTorque(Vector3f& force, Vector3f& torque) const
     torque = m_KitJoint != nullptr ? FromKit(m_KitJoint->GetTorque()) : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
+// The value types of the joints' stored records.
+
+template <class TransferFunction> void JointSpring::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(spring, "spring");
+    transfer.Transfer(damper, "damper");
+    transfer.Transfer(targetPosition, "targetPosition");
+}
+
+template <class TransferFunction> void JointMotor::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(targetVelocity, "targetVelocity");
+    transfer.Transfer(force, "force");
+    transfer.Transfer(freeSpin, "freeSpin", 0x800100);
+}
+
+template <class TransferFunction> void JointLimits::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(min, "min");
+    transfer.Transfer(max, "max");
+    transfer.Transfer(bounciness, "bounciness");
+    if (TransferFunction::IsSafeReadTransfer() && !transfer.DidReadLastField())
+    {
+        // The older form kept a bounciness per end: the larger one serves.
+        float minBounce = 0.0f, maxBounce = 0.0f;
+        transfer.Transfer(minBounce, "minBounce");
+        transfer.Transfer(maxBounce, "maxBounce");
+        bounciness = std::max(minBounce, maxBounce);
+    }
+    transfer.Transfer(bounceMinVelocity, "bounceMinVelocity");
+    transfer.Transfer(contactDistance, "contactDistance");
+}
+
+template <class TransferFunction> void SoftJointLimit::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(limit, "limit");
+    transfer.Transfer(bounciness, "bounciness");
+    transfer.Transfer(contactDistance, "contactDistance");
+}
+
+template <class TransferFunction> void SoftJointLimitSpring::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(spring, "spring");
+    transfer.Transfer(damper, "damper");
+}
+
+template <class TransferFunction> void JointDrive::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    transfer.Transfer(positionSpring, "positionSpring");
+    transfer.Transfer(positionDamper, "positionDamper");
+    transfer.Transfer(maximumForce, "maximumForce");
+    // The first form had no force limit worth keeping.
+    if (TransferFunction::IsSafeReadTransfer() && transfer.IsStoredVersion(1))
+        maximumForce = 3.4028235e38f;
+}
+
 // Fixed.
 
 template <class TransferFunction> void FixedJoint::Transfer(TransferFunction& transfer)
@@ -345,21 +402,13 @@ template <class TransferFunction> void HingeJoint::Transfer(TransferFunction& tr
     {
         transfer.Transfer(m_UseSpring, "m_UseSpring");
         transfer.Align();
-        transfer.Transfer(m_Spring.spring, "spring");
-        transfer.Transfer(m_Spring.damper, "damper");
-        transfer.Transfer(m_Spring.targetPosition, "targetPosition");
+        transfer.Transfer(m_Spring, "m_Spring");
         transfer.Transfer(m_UseMotor, "m_UseMotor");
         transfer.Align();
-        transfer.Transfer(m_Motor.targetVelocity, "targetVelocity");
-        transfer.Transfer(m_Motor.force, "force");
-        transfer.Transfer(m_Motor.freeSpin, "freeSpin", 0x800100);
+        transfer.Transfer(m_Motor, "m_Motor");
         transfer.Transfer(m_UseLimits, "m_UseLimits");
         transfer.Align();
-        transfer.Transfer(m_Limits.min, "min");
-        transfer.Transfer(m_Limits.max, "max");
-        transfer.Transfer(m_Limits.bounciness, "bounciness");
-        transfer.Transfer(m_Limits.bounceMinVelocity, "bounceMinVelocity");
-        transfer.Transfer(m_Limits.contactDistance, "contactDistance");
+        transfer.Transfer(m_Limits, "m_Limits");
     }
     TransferTail(transfer);
 }
@@ -497,17 +546,47 @@ void SpringJoint::SetMaxDistance(float distance)
 
 namespace Velmo
 {
-template <class TransferFunction> static void TransferLimit(TransferFunction& transfer, SoftJointLimit& limit)
+// The limit form of stored version 1 of the character and configurable joints: each limit carried its own
+// spring and no contact distance.
+struct OldSoftJointLimit
 {
-    transfer.Transfer(limit.limit, "limit");
-    transfer.Transfer(limit.bounciness, "bounciness");
-    transfer.Transfer(limit.contactDistance, "contactDistance");
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SoftJointLimit_Velmo4)
+    float limit = 0.0f;
+    float bounciness = 0.0f;
+    float spring = 0.0f;
+    float damper = 0.0f;
+};
+
+template <class TransferFunction> void OldSoftJointLimit::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(limit, "limit");
+    transfer.Transfer(bounciness, "bounciness");
+    transfer.Transfer(spring, "spring");
+    transfer.Transfer(damper, "damper");
 }
 
-template <class TransferFunction> static void TransferSpring(TransferFunction& transfer, SoftJointLimitSpring& spring)
+// Reads a pair of old-form limits: the pair's spring takes the larger spring and the larger damper (the
+// first's when equal); the limits keep their own limit and bounciness, with contact distance 0.
+template <class TransferFunction>
+static void ReadOldLimitPair(TransferFunction& transfer, const char* firstName, SoftJointLimit& first, const char* secondName,
+                             SoftJointLimit& second, SoftJointLimitSpring& spring)
 {
-    transfer.Transfer(spring.spring, "spring");
-    transfer.Transfer(spring.damper, "damper");
+    OldSoftJointLimit a, b;
+    transfer.Transfer(a, firstName);
+    transfer.Transfer(b, secondName);
+    spring.spring = b.spring > a.spring ? b.spring : a.spring;
+    spring.damper = b.damper > a.damper ? b.damper : a.damper;
+    first = SoftJointLimit{a.limit, a.bounciness, 0.0f};
+    second = SoftJointLimit{b.limit, b.bounciness, 0.0f};
+}
+
+template <class TransferFunction> static void ReadOldLimit(TransferFunction& transfer, const char* name, SoftJointLimit& limit,
+                                                           SoftJointLimitSpring& spring)
+{
+    OldSoftJointLimit old;
+    transfer.Transfer(old, name);
+    spring = SoftJointLimitSpring{old.spring, old.damper};
+    limit = SoftJointLimit{old.limit, old.bounciness, 0.0f};
 }
 
 template <class TransferFunction> void CharacterJoint::Transfer(TransferFunction& transfer)
@@ -518,12 +597,20 @@ template <class TransferFunction> void CharacterJoint::Transfer(TransferFunction
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
         transfer.Transfer(m_SwingAxis, "m_SwingAxis");
-        TransferSpring(transfer, m_TwistLimitSpring);
-        TransferLimit(transfer, m_LowTwistLimit);
-        TransferLimit(transfer, m_HighTwistLimit);
-        TransferSpring(transfer, m_SwingLimitSpring);
-        TransferLimit(transfer, m_Swing1Limit);
-        TransferLimit(transfer, m_Swing2Limit);
+        if (TransferFunction::IsSafeReadTransfer() && transfer.IsStoredVersion(1))
+        {
+            ReadOldLimitPair(transfer, "m_LowTwistLimit", m_LowTwistLimit, "m_HighTwistLimit", m_HighTwistLimit, m_TwistLimitSpring);
+            ReadOldLimitPair(transfer, "m_Swing1Limit", m_Swing1Limit, "m_Swing2Limit", m_Swing2Limit, m_SwingLimitSpring);
+        }
+        else
+        {
+            transfer.Transfer(m_TwistLimitSpring, "m_TwistLimitSpring");
+            transfer.Transfer(m_LowTwistLimit, "m_LowTwistLimit");
+            transfer.Transfer(m_HighTwistLimit, "m_HighTwistLimit");
+            transfer.Transfer(m_SwingLimitSpring, "m_SwingLimitSpring");
+            transfer.Transfer(m_Swing1Limit, "m_Swing1Limit");
+            transfer.Transfer(m_Swing2Limit, "m_Swing2Limit");
+        }
         transfer.Transfer(m_EnableProjection, "m_EnableProjection");
         transfer.Align();
         transfer.Transfer(m_ProjectionDistance, "m_ProjectionDistance");
@@ -610,13 +697,6 @@ void CharacterJoint::SetSwing2Limit(const SoftJointLimit& limit)
 
 namespace Velmo
 {
-template <class TransferFunction> static void TransferDrive(TransferFunction& transfer, JointDrive& drive)
-{
-    transfer.Transfer(drive.positionSpring, "positionSpring");
-    transfer.Transfer(drive.positionDamper, "positionDamper");
-    transfer.Transfer(drive.maximumForce, "maximumForce");
-}
-
 template <class TransferFunction> void ConfigurableJoint::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -629,25 +709,35 @@ template <class TransferFunction> void ConfigurableJoint::Transfer(TransferFunct
         transfer.Transfer(m_SecondaryAxis, "m_SecondaryAxis");
         for (int axis = 0; axis < 6; ++axis)
             transfer.Transfer(m_Motion[axis], kMotionNames[axis], 0x800000);
-        TransferSpring(transfer, m_LinearLimitSpring);
-        TransferLimit(transfer, m_LinearLimit);
-        TransferSpring(transfer, m_AngularXLimitSpring);
-        TransferLimit(transfer, m_LowAngularXLimit);
-        TransferLimit(transfer, m_HighAngularXLimit);
-        TransferSpring(transfer, m_AngularYZLimitSpring);
-        TransferLimit(transfer, m_AngularYLimit);
-        TransferLimit(transfer, m_AngularZLimit);
+        if (TransferFunction::IsSafeReadTransfer() && transfer.IsStoredVersion(1))
+        {
+            ReadOldLimit(transfer, "m_LinearLimit", m_LinearLimit, m_LinearLimitSpring);
+            ReadOldLimitPair(transfer, "m_LowAngularXLimit", m_LowAngularXLimit, "m_HighAngularXLimit", m_HighAngularXLimit,
+                             m_AngularXLimitSpring);
+            ReadOldLimitPair(transfer, "m_AngularYLimit", m_AngularYLimit, "m_AngularZLimit", m_AngularZLimit, m_AngularYZLimitSpring);
+        }
+        else
+        {
+            transfer.Transfer(m_LinearLimitSpring, "m_LinearLimitSpring");
+            transfer.Transfer(m_LinearLimit, "m_LinearLimit");
+            transfer.Transfer(m_AngularXLimitSpring, "m_AngularXLimitSpring");
+            transfer.Transfer(m_LowAngularXLimit, "m_LowAngularXLimit");
+            transfer.Transfer(m_HighAngularXLimit, "m_HighAngularXLimit");
+            transfer.Transfer(m_AngularYZLimitSpring, "m_AngularYZLimitSpring");
+            transfer.Transfer(m_AngularYLimit, "m_AngularYLimit");
+            transfer.Transfer(m_AngularZLimit, "m_AngularZLimit");
+        }
         transfer.Transfer(m_TargetPosition, "m_TargetPosition");
         transfer.Transfer(m_TargetVelocity, "m_TargetVelocity");
-        TransferDrive(transfer, m_XDrive);
-        TransferDrive(transfer, m_YDrive);
-        TransferDrive(transfer, m_ZDrive);
+        transfer.Transfer(m_XDrive, "m_XDrive");
+        transfer.Transfer(m_YDrive, "m_YDrive");
+        transfer.Transfer(m_ZDrive, "m_ZDrive");
         transfer.Transfer(m_TargetRotation, "m_TargetRotation");
         transfer.Transfer(m_TargetAngularVelocity, "m_TargetAngularVelocity");
         transfer.Transfer(m_RotationDriveMode, "m_RotationDriveMode", 0x800000);
-        TransferDrive(transfer, m_AngularXDrive);
-        TransferDrive(transfer, m_AngularYZDrive);
-        TransferDrive(transfer, m_SlerpDrive);
+        transfer.Transfer(m_AngularXDrive, "m_AngularXDrive");
+        transfer.Transfer(m_AngularYZDrive, "m_AngularYZDrive");
+        transfer.Transfer(m_SlerpDrive, "m_SlerpDrive");
         transfer.Transfer(m_ProjectionMode, "m_ProjectionMode", 0x800000);
         transfer.Transfer(m_ProjectionDistance, "m_ProjectionDistance");
         transfer.Transfer(m_ProjectionAngle, "m_ProjectionAngle");

@@ -95,6 +95,7 @@ class FixedJoint : public Joint
 
 struct JointSpring
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(JointSpring)
     float spring = 0.0f;
     float damper = 0.0f;
     float targetPosition = 0.0f;
@@ -102,6 +103,7 @@ struct JointSpring
 
 struct JointMotor
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(JointMotor)
     float targetVelocity = 0.0f;
     float force = 0.0f;
     int freeSpin = 0;
@@ -109,6 +111,7 @@ struct JointMotor
 
 struct JointLimits
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(JointLimits)
     float min = 0.0f;
     float max = 0.0f;
     float bounciness = 0.0f;
@@ -148,6 +151,7 @@ class HingeJoint : public Joint
 
 struct SoftJointLimit
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SoftJointLimit)
     float limit = 0.0f;
     float bounciness = 0.0f;
     float contactDistance = 0.0f;
@@ -155,6 +159,7 @@ struct SoftJointLimit
 
 struct SoftJointLimitSpring
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SoftJointLimitSpring)
     float spring = 0.0f;
     float damper = 0.0f;
 };
@@ -194,14 +199,14 @@ class CharacterJoint : public Joint
 
 struct JointDrive
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(JointDrive)
     float positionSpring = 0.0f;
     float positionDamper = 0.0f;
     float maximumForce = 3.4028235e38f;
 };
 
 // The six-axis joint: each linear and angular axis locked (0), limited (1) or free (2), with limits,
-// position drives and targets. Slerp drives, projection, swapped bodies and world-space configuration
-// are stored and read back.
+// position drives and targets.
 class ConfigurableJoint : public Joint
 {
     VELMO_DECLARE_OBJECT(ConfigurableJoint, Joint)
