@@ -225,8 +225,9 @@ void Joint::BuildPhysicsJoint()
     Vector3f connectedAnchor = ComputeConnectedAnchorWorld();
     PhysicsKit::Pose frame0 = LocalFrame(&own->GetTransform(), anchor, axis, normal);
     PhysicsKit::Pose frame1 = LocalFrame(connected != nullptr ? &connected->GetTransform() : nullptr, connectedAnchor, axis, normal);
-    m_KitJoint = PhysicsKit::Joint::Create(*scene, GetKitType(), own->GetActor(), frame0,
-                                           connected != nullptr ? connected->GetActor() : nullptr, frame1);
+    PhysicsKit::Actor* connectedActor = connected != nullptr ? connected->GetActor() : nullptr;
+    m_KitJoint = SwapsBodies() ? PhysicsKit::Joint::Create(*scene, GetKitType(), connectedActor, frame1, own->GetActor(), frame0)
+                               : PhysicsKit::Joint::Create(*scene, GetKitType(), own->GetActor(), frame0, connectedActor, frame1);
     if (m_KitJoint == nullptr)
         return;
     m_KitJoint->userData = this;
@@ -759,8 +760,10 @@ void ConfigurableJoint::ComputeWorldFrame(Vector3f& anchor, Vector3f& axis, Vect
     axis = SqrMagnitude(m_Axis) < 1e-5f ? Vector3f(1.0f, 0.0f, 0.0f) : m_Axis;
     normal = m_SecondaryAxis;
     OrthonormalisePair(axis, normal);
-    Quaternionf rotation = transform.GetRotation();
     anchor = transform.TransformPoint(m_Anchor);
+    if (m_ConfiguredInWorldSpace)
+        return;
+    Quaternionf rotation = transform.GetRotation();
     axis = rotation * axis;
     normal = rotation * normal;
 }
@@ -781,7 +784,13 @@ void ConfigurableJoint::ApplyKindSettings()
     angular(3, m_LowAngularXLimit.limit, m_HighAngularXLimit.limit);
     angular(4, -std::fabs(m_AngularYLimit.limit), std::fabs(m_AngularYLimit.limit));
     angular(5, -std::fabs(m_AngularZLimit.limit), std::fabs(m_AngularZLimit.limit));
-    const JointDrive* drives[6] = {&m_XDrive, &m_YDrive, &m_ZDrive, &m_AngularXDrive, &m_AngularYZDrive, &m_AngularYZDrive};
+    const bool slerp = m_RotationDriveMode != 0;
+    const JointDrive* drives[6] = {&m_XDrive,
+                                   &m_YDrive,
+                                   &m_ZDrive,
+                                   slerp ? &m_SlerpDrive : &m_AngularXDrive,
+                                   slerp ? &m_SlerpDrive : &m_AngularYZDrive,
+                                   slerp ? &m_SlerpDrive : &m_AngularYZDrive};
     for (int axis = 0; axis < 6; ++axis)
         m_KitJoint->SetDrive(axis, std::max(drives[axis]->positionSpring, 0.0f), std::max(drives[axis]->positionDamper, 0.0f));
     m_KitJoint->SetDriveTarget(PhysicsKit::Pose{ToKit(m_TargetPosition), ToKit(NormalizeSafe(m_TargetRotation))});
@@ -812,5 +821,37 @@ void ConfigurableJoint::SetXDrive(const JointDrive& drive)
 {
     m_XDrive = drive;
     ApplyKindSettings();
+}
+void ConfigurableJoint::SetRotationDriveMode(int mode)
+{
+    m_RotationDriveMode = mode;
+    ApplyKindSettings();
+}
+
+void ConfigurableJoint::SetSlerpDrive(const JointDrive& drive)
+{
+    m_SlerpDrive = drive;
+    ApplyKindSettings();
+}
+
+void ConfigurableJoint::SetTargetRotation(const Quaternionf& rotation)
+{
+    const bool finite = std::isfinite(rotation.x) && std::isfinite(rotation.y) && std::isfinite(rotation.z) && std::isfinite(rotation.w);
+    m_TargetRotation = finite ? rotation : Quaternionf::identity();
+    ApplyKindSettings();
+}
+
+void ConfigurableJoint::SetConfiguredInWorldSpace(bool value)
+{
+    m_ConfiguredInWorldSpace = value;
+    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
+        BuildPhysicsJoint();
+}
+
+void ConfigurableJoint::SetSwapBodies(bool value)
+{
+    m_SwapBodies = value;
+    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
+        BuildPhysicsJoint();
 }
 } // namespace Velmo

@@ -63,6 +63,9 @@ class Joint : public Velmo::Component
     virtual void ApplyKindSettings() {}
     // World anchor, axis and normal of the joint (the normal: the secondary axis).
     virtual void ComputeWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const;
+    // Whether the kit joint takes the connected body (or the world) as its first actor and the own body as
+    // its second; each frame stays with its own actor.
+    virtual bool SwapsBodies() const { return false; }
     Vector3f ComputeConnectedAnchorWorld();
     template <class TransferFunction> void TransferHead(TransferFunction& transfer, bool withAxis, bool withAnchors);
     template <class TransferFunction> void TransferTail(TransferFunction& transfer);
@@ -218,6 +221,14 @@ class ConfigurableJoint : public Joint
     void SetLinearLimit(const SoftJointLimit& limit);
     void SetTargetPosition(const Vector3f& position);
     void SetXDrive(const JointDrive& drive);
+    // 0: the angular-X drive turns the twist and the angular-YZ drive both swings; otherwise the slerp
+    // drive turns all three rotational axes alike.
+    void SetRotationDriveMode(int mode);
+    void SetSlerpDrive(const JointDrive& drive);
+    void SetTargetRotation(const Quaternionf& rotation);
+    // Both rebuild the joint: the axes taken as world directions, the bodies' roles exchanged.
+    void SetConfiguredInWorldSpace(bool value);
+    void SetSwapBodies(bool value);
 
     Vector3f m_SecondaryAxis{0.0f, 1.0f, 0.0f};
     int m_Motion[6] = {2, 2, 2, 2, 2, 2}; // x, y, z, angular x, y, z
@@ -246,6 +257,7 @@ class ConfigurableJoint : public Joint
     PhysicsKit::JointType GetKitType() const override;
     void ApplyKindSettings() override;
     void ComputeWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const override;
+    bool SwapsBodies() const override { return m_SwapBodies; }
 };
 
 class SpringJoint : public Joint

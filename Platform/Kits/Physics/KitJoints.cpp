@@ -102,6 +102,9 @@ static btTransform BulletFrame(Actor* actor, const Pose& frame)
     return ToBt(actor->GetCMassLocalPose()).inverse() * ToBt(frame);
 }
 
+// Whether Bullet's body A is actor 0 (else actor 1, with the world as body B).
+static bool ActorsInOrder(JointType type, const Actor* actor0) { return actor0 != nullptr || type == JointType::kSixDof; }
+
 Joint* Joint::Create(Scene& scene, JointType type, Actor* actor0, const Pose& frame0, Actor* actor1, const Pose& frame1)
 {
     if ((actor0 == nullptr && actor1 == nullptr) || actor0 == actor1 || !IsValidFrame(frame0) || !IsValidFrame(frame1) ||
@@ -110,12 +113,14 @@ Joint* Joint::Create(Scene& scene, JointType type, Actor* actor0, const Pose& fr
         ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Joint::Create: invalid actors or frames");
         return nullptr;
     }
-    // Bullet's constraint keeps body A; a world-attached joint puts its actor first.
-    btRigidBody& bodyA = actor0 != nullptr ? *actor0->m_Body : *actor1->m_Body;
-    Actor* actorA = actor0 != nullptr ? actor0 : actor1;
-    Actor* actorB = actor0 != nullptr ? actor1 : nullptr;
-    btTransform frameA = BulletFrame(actorA, actor0 != nullptr ? frame0 : frame1);
-    btTransform frameB = BulletFrame(actorB, actor0 != nullptr ? frame1 : frame0);
+    // Bullet's constraint keeps body A; a world-attached joint puts its actor first, except a six-axis
+    // joint, whose drive targets are measured from actor 0 to actor 1: there the world stands as body A.
+    const bool inOrder = ActorsInOrder(type, actor0);
+    Actor* actorA = inOrder ? actor0 : actor1;
+    Actor* actorB = inOrder ? actor1 : nullptr;
+    btTransform frameA = BulletFrame(actorA, inOrder ? frame0 : frame1);
+    btTransform frameB = BulletFrame(actorB, inOrder ? frame1 : frame0);
+    btRigidBody& bodyA = actorA != nullptr ? *actorA->m_Body : btTypedConstraint::getFixedBody();
     btRigidBody& bodyB = actorB != nullptr ? *actorB->m_Body : btTypedConstraint::getFixedBody();
     Joint* joint = new Joint;
     joint->m_Scene = &scene;
@@ -384,7 +389,7 @@ bool Joint::AfterStep(float)
     if (m_Broken)
         return false;
     const btJointFeedback& feedback = m_Impl->feedback;
-    bool aIsActor0 = m_Actors[0] != nullptr;
+    bool aIsActor0 = ActorsInOrder(m_Type, m_Actors[0]);
     m_Force = FromBt(aIsActor0 ? feedback.m_appliedForceBodyA : feedback.m_appliedForceBodyB);
     m_Torque = FromBt(aIsActor0 ? feedback.m_appliedTorqueBodyA : feedback.m_appliedTorqueBodyB);
     float force = feedback.m_appliedForceBodyA.length();
