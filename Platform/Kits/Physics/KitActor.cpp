@@ -493,6 +493,13 @@ void Actor::SetKinematicTarget(const Pose& target)
     m_HasTarget = true;
 }
 
+void Shape::SetContactOffset(float offset)
+{
+    if (!std::isfinite(offset) || offset < 0.0f)
+        KIT_REFUSE("Shape::SetContactOffset: invalid offset %f", offset);
+    m_ContactOffset = offset;
+}
+
 void Actor::MoveKinematic(const Pose& pose)
 {
     if (!IsValidPose(pose))

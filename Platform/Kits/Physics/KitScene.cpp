@@ -55,6 +55,51 @@ btScalar KitSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, in
     return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, info);
 }
 
+// The largest contact offset of an actor's shapes.
+static float LargestContactOffset(const Actor& actor)
+{
+    float offset = 0.0f;
+    for (size_t i = 0; i < actor.GetShapeCount(); ++i)
+        offset = std::max(offset, actor.GetShape(i)->GetContactOffset());
+    return offset;
+}
+
+btPersistentManifold* KitDispatcher::getNewManifold(const btCollisionObject* body0, const btCollisionObject* body1)
+{
+    btPersistentManifold* manifold = btCollisionDispatcher::getNewManifold(body0, body1);
+    if (manifold != nullptr && IsKitObject(body0) && IsKitObject(body1))
+    {
+        const float offsets = LargestContactOffset(*ActorOf(body0)) + LargestContactOffset(*ActorOf(body1));
+        if (offsets > manifold->getContactBreakingThreshold())
+            manifold->setContactBreakingThreshold(offsets);
+    }
+    return manifold;
+}
+
+void KitWorld::updateAabbs()
+{
+    btDiscreteDynamicsWorld::updateAabbs();
+    for (int i = 0; i < m_collisionObjects.size(); ++i)
+    {
+        btCollisionObject* object = m_collisionObjects[i];
+        if (!IsKitObject(object) || object->getBroadphaseHandle() == nullptr)
+            continue;
+        const float offset = LargestContactOffset(*ActorOf(object));
+        if (offset <= gContactBreakingThreshold)
+            continue;
+        btVector3 lower, upper;
+        object->getCollisionShape()->getAabb(object->getWorldTransform(), lower, upper);
+        const btVector3 widen(offset, offset, offset);
+        // Kept within what Bullet set (a continuous body's bounds cover its swept motion).
+        btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+        lower -= widen;
+        upper += widen;
+        lower.setMin(proxy->m_aabbMin);
+        upper.setMax(proxy->m_aabbMax);
+        m_broadphasePairCache->setAabb(proxy, lower, upper, m_dispatcher1);
+    }
+}
+
 class KitOverlapFilter : public btOverlapFilterCallback
 {
   public:
@@ -120,10 +165,10 @@ Scene* Scene::Create(const SceneDesc& desc)
     SceneInternals* in = new SceneInternals;
     scene->m_Internals = in;
     in->configuration = new btDefaultCollisionConfiguration;
-    in->dispatcher = new btCollisionDispatcher(in->configuration);
+    in->dispatcher = new KitDispatcher(in->configuration);
     in->broadphase = new btDbvtBroadphase;
     in->solver = new KitSolver;
-    in->world = new btDiscreteDynamicsWorld(in->dispatcher, in->broadphase, in->solver, in->configuration);
+    in->world = new KitWorld(in->dispatcher, in->broadphase, in->solver, in->configuration);
     in->filter = new KitOverlapFilter(scene->m_Desc);
     in->world->getPairCache()->setOverlapFilterCallback(in->filter);
     in->world->setGravity(ToBt(desc.gravity));

@@ -267,6 +267,10 @@ class Shape
     void SetGeometry(const Geometry& geometry);
     // A trigger shape is never a simulation shape.
     void SetFlags(bool simulation, bool trigger, bool query);
+    // The distance at which the shape starts to make contacts: a pair of actors makes contact points from
+    // the sum of their largest offsets on (never closer than Bullet's own threshold).
+    void SetContactOffset(float offset);
+    float GetContactOffset() const { return m_ContactOffset; }
 
     void* userData = nullptr;
 
@@ -284,6 +288,7 @@ class Shape
     bool m_Trigger = false;
     bool m_Simulation = true;
     bool m_Query = true;
+    float m_ContactOffset = 0.0f;
     Material* m_Material = nullptr;
     FilterData m_SimFilter;
     FilterData m_QueryFilter;

@@ -134,3 +134,43 @@ TEST_F(KitSolverTest, BadSolverSettingsAreRefused)
     box->SetSolverIterationCounts(255, 255);
     EXPECT_EQ(box->GetVelocityIterations(), 255u);
 }
+
+namespace
+{
+FilterResult ReportEveryPair(const FilterData&, bool, const FilterData&, bool, uint32_t& flags)
+{
+    flags |= kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost;
+    return FilterResult::kKeep;
+}
+} // namespace
+
+TEST(KitContactOffset, PairsMakeContactsFromTheSumOfTheirOffsets)
+{
+    // A floor and a ball hovering 0.3 above it without gravity: contacts only when the offsets reach.
+    struct Row
+    {
+        float offset;
+        bool touching;
+    } rows[] = {{0.0f, false}, {0.1f, false}, {0.2f, true}};
+    for (const Row& row : rows)
+    {
+        SceneDesc desc;
+        desc.gravity = Vec3{0, 0, 0};
+        desc.filterShader = &ReportEveryPair;
+        Scene* scene = Scene::Create(desc);
+        Material* material = CreateMaterial(0.5f, 0.5f, 0.0f);
+        Actor* floor = scene->CreateStaticActor(Pose{});
+        Shape* floorShape = floor->CreateShape(Geometry::Box({10, 0.5f, 10}), material, Pose{});
+        Actor* ball = scene->CreateDynamicActor(Pose{Vec3{0, 0.5f + 0.3f + 0.5f, 0}, Quat{}});
+        Shape* ballShape = ball->CreateShape(Geometry::Sphere(0.5f), material, Pose{});
+        floorShape->SetContactOffset(row.offset);
+        ballShape->SetContactOffset(row.offset);
+        ball->WakeUp();
+        ASSERT_TRUE(scene->Simulate(0.02f));
+        EXPECT_EQ(!scene->GetContactPairs().empty(), row.touching) << row.offset;
+        // Contacts within the offset do not hold the ball: it stays where it hovers.
+        EXPECT_NEAR(ball->GetGlobalPose().p.y, 1.3f, 1e-4f);
+        scene->Release();
+        ReleaseMaterial(material);
+    }
+}
