@@ -2,6 +2,7 @@
 #include "Modules/Physics/CharacterController.h"
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include "Modules/Physics/PhysicsBodies.h"
 #include "Modules/Physics/PhysicsConversions.h"
 #include "Modules/Physics/PhysicsManager.h"
@@ -174,16 +175,20 @@ int CharacterController::Move(const Vector3f& displacement)
     // Hits are only worth a record when some component of the game object listens.
     if (GetGameObjectPtr() != nullptr && GetGameObject().WillHandleMessage(kOnControllerColliderHit))
     {
-        DisallowedOperationsScope scope(kDisallowImmediateDestroy);
-        for (const PhysicsKit::ControllerHit& hit : hits)
+        // The records are made before any handler runs: a handler may release shapes.
+        std::vector<ControllerColliderHit> records(hits.size());
+        for (size_t i = 0; i < hits.size(); ++i)
         {
-            ControllerColliderHit record;
-            record.controller = this;
-            record.collider = static_cast<Collider*>(hit.shape->userData);
-            record.point = FromKit(hit.point);
-            record.normal = FromKit(hit.normal);
-            record.moveDirection = FromKit(hit.direction);
-            record.moveLength = hit.length;
+            records[i].controller = this;
+            records[i].collider = static_cast<Collider*>(hits[i].shape->userData);
+            records[i].point = FromKit(hits[i].point);
+            records[i].normal = FromKit(hits[i].normal);
+            records[i].moveDirection = FromKit(hits[i].direction);
+            records[i].moveLength = hits[i].length;
+        }
+        DisallowedOperationsScope scope(kDisallowImmediateDestroy);
+        for (ControllerColliderHit& record : records)
+        {
             MessageData data;
             data.SetPointer(&record, kOnControllerColliderHit.parameterType);
             GetGameObject().SendMessageToComponents(kOnControllerColliderHit, data);
