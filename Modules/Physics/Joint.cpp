@@ -660,6 +660,7 @@ void CharacterJoint::ApplyKindSettings()
     float swing2 = std::fabs(m_Swing2Limit.limit) * kDegreesToRadians;
     m_KitJoint->SetAngularLimit(4, -swing1, swing1);
     m_KitJoint->SetAngularLimit(5, -swing2, swing2);
+    m_KitJoint->SetProjection(m_EnableProjection, std::clamp(m_ProjectionDistance, 0.0f, kLargestFloat));
 }
 
 void CharacterJoint::SetSwingAxis(const Vector3f& axis)
@@ -795,6 +796,7 @@ void ConfigurableJoint::ApplyKindSettings()
         m_KitJoint->SetDrive(axis, std::max(drives[axis]->positionSpring, 0.0f), std::max(drives[axis]->positionDamper, 0.0f));
     m_KitJoint->SetDriveTarget(PhysicsKit::Pose{ToKit(m_TargetPosition), ToKit(NormalizeSafe(m_TargetRotation))});
     m_KitJoint->SetDriveVelocity(ToKit(m_TargetVelocity), ToKit(m_TargetAngularVelocity));
+    m_KitJoint->SetProjection(m_ProjectionMode == 1, std::clamp(m_ProjectionDistance, 0.0f, kLargestFloat));
 }
 
 void ConfigurableJoint::SetMotion(int axis, int motion)
@@ -822,6 +824,13 @@ void ConfigurableJoint::SetXDrive(const JointDrive& drive)
     m_XDrive = drive;
     ApplyKindSettings();
 }
+void ConfigurableJoint::SetProjection(int mode, float distance)
+{
+    m_ProjectionMode = mode;
+    m_ProjectionDistance = distance;
+    ApplyKindSettings();
+}
+
 void ConfigurableJoint::SetRotationDriveMode(int mode)
 {
     m_RotationDriveMode = mode;

@@ -224,6 +224,9 @@ class ConfigurableJoint : public Joint
     // 0: the angular-X drive turns the twist and the angular-YZ drive both swings; otherwise the slerp
     // drive turns all three rotational axes alike.
     void SetRotationDriveMode(int mode);
+    // Mode 1 moves the body back to within the distance of its place when the locked linear axes drift
+    // (any other mode: off). The angle is kept and read back only.
+    void SetProjection(int mode, float distance);
     void SetSlerpDrive(const JointDrive& drive);
     void SetTargetRotation(const Quaternionf& rotation);
     // Both rebuild the joint: the axes taken as world directions, the bodies' roles exchanged.

@@ -99,3 +99,23 @@ TEST_F(ConfigurableJointTest, ANonFiniteTargetRotationIsStoredAsIdentity)
     EXPECT_EQ(joint.m_TargetRotation.w, 1.0f);
     EXPECT_EQ(joint.m_TargetRotation.x, 0.0f);
 }
+
+TEST_F(ConfigurableJointTest, ProjectionPullsADriftedBodyBackWithinItsDistance)
+{
+    // Both bodies are put 2 units off their joint place; after one step the projected one is at most
+    // 0.1 away, the other only partly corrected by the solver.
+    float drift[2];
+    for (int mode = 0; mode < 2; ++mode)
+    {
+        const Vector3f place(80.0f + 10.0f * mode, 5, 0);
+        Velmo::ConfigurableJoint& joint = Jointed(place, Quaternionf::identity(), {3, 4, 5});
+        Rigidbody& body = *joint.GetGameObject().QueryComponent<Rigidbody>();
+        body.SetUseGravity(false);
+        joint.SetProjection(mode == 1 ? 1 : 2, 0.1f);
+        TransformOf(joint.GetGameObject()).SetPosition(place + Vector3f(2, 0, 0));
+        Run(1);
+        drift[mode] = Magnitude(TransformOf(joint.GetGameObject()).GetPosition() - place);
+    }
+    EXPECT_GT(drift[0], 0.5f);
+    EXPECT_NEAR(drift[1], 0.1f, 1e-4f);
+}

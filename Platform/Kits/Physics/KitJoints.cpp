@@ -92,6 +92,8 @@ struct JointImpl
     AxisMotion motions[6] = {AxisMotion::kFree, AxisMotion::kFree, AxisMotion::kFree,
                              AxisMotion::kFree, AxisMotion::kFree, AxisMotion::kFree};
     float linearLimit = 0.0f;
+    bool projection = false;
+    float projectionDistance = 0.0f;
 };
 
 // Bullet wants frames in the bodies' mass frames; a missing actor is the world.
@@ -384,10 +386,51 @@ void Joint::BeforeStep()
     }
 }
 
+void Joint::SetProjection(bool enabled, float distance)
+{
+    if (m_Type != JointType::kSixDof)
+        return;
+    if (!std::isfinite(distance) || distance < 0.0f)
+        KIT_REFUSE("Joint::SetProjection: invalid distance %f", distance);
+    m_Impl->projection = enabled;
+    m_Impl->projectionDistance = distance;
+}
+
+// Moves a dynamic actor by the offset (its pose kept otherwise); false for static, kinematic or no actor.
+static bool ShiftDynamicActor(Actor* actor, const btVector3& offset)
+{
+    if (actor == nullptr || !actor->IsDynamic() || actor->IsKinematic())
+        return false;
+    Pose pose = actor->GetGlobalPose();
+    pose.p = FromBt(ToBt(pose.p) + offset);
+    actor->SetGlobalPose(pose);
+    return true;
+}
+
+void Joint::Project()
+{
+    if (!m_Impl->projection || m_Type != JointType::kSixDof)
+        return;
+    for (int axis = 0; axis < 3; ++axis)
+        if (m_Impl->motions[axis] != AxisMotion::kLocked)
+            return;
+    btGeneric6DofSpring2Constraint* d6 = static_cast<btGeneric6DofSpring2Constraint*>(m_Impl->constraint);
+    d6->calculateTransforms();
+    // Bullet's body A is actor 0 for six-axis joints.
+    const btVector3 error = d6->getCalculatedTransformB().getOrigin() - d6->getCalculatedTransformA().getOrigin();
+    const btScalar length = error.length();
+    if (length <= m_Impl->projectionDistance)
+        return;
+    const btVector3 excess = error * (1.0f - m_Impl->projectionDistance / length);
+    if (!ShiftDynamicActor(m_Actors[1], -excess))
+        ShiftDynamicActor(m_Actors[0], excess);
+}
+
 bool Joint::AfterStep(float)
 {
     if (m_Broken)
         return false;
+    Project();
     const btJointFeedback& feedback = m_Impl->feedback;
     bool aIsActor0 = ActorsInOrder(m_Type, m_Actors[0]);
     m_Force = FromBt(aIsActor0 ? feedback.m_appliedForceBodyA : feedback.m_appliedForceBodyB);
