@@ -8,6 +8,7 @@
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/MeshCooking.h"
+#include "Modules/Physics/ParticleCollisions.h"
 #include "Modules/Physics/PhysicMaterial.h"
 #include "Modules/Physics/PhysicsBodies.h"
 #include "Modules/Physics/PhysicsManager.h"
@@ -36,6 +37,18 @@ class PhysicsRaycast final : public IRaycast
     {
         const std::vector<RaycastHit>& found = GetPhysicsQuery().RaycastAll(ray.origin, ray.direction, distance, layerMask, triggers);
         hits.insert(hits.end(), found.begin(), found.end());
+    }
+    void CollideParticleSegments(float timeStep, const ParticleSegmentGroup* groups, size_t groupCount, int particleCount,
+                                 const ParticleCollisionParameters& parameters, std::vector<ParticleCollision>& collisions,
+                                 std::vector<ParticleColliderForce>& forces) override
+    {
+        ::CollideParticleSegments(timeStep, groups, groupCount, particleCount, parameters, collisions, forces);
+    }
+    void ApplyCollisionForces(const std::vector<ParticleColliderForce>& forces) override { ApplyParticleCollisionForces(forces); }
+    void IntersectSegmentsWithColliders(ParticleSegmentGroupWithResult* groups, size_t groupCount,
+                                        const std::vector<Collider*>& colliders) override
+    {
+        ::IntersectSegmentsWithColliders(groups, groupCount, colliders);
     }
     GameObject* GetHitGameObject(const RaycastHit& hit) override
     {

@@ -407,3 +407,5 @@ Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& bary
     const float u = barycentric.x, v = barycentric.y, w = 1.0f - u - v;
     return Vector2f(u * uv[i1].x + v * uv[i2].x + w * uv[i0].x, u * uv[i1].y + v * uv[i2].y + w * uv[i0].y);
 }
+
+PhysicsKit::QueryFilter MakeCastFilter(int mask, QueryTriggerInteraction triggers) { return CastFilter(mask, triggers); }

@@ -9,6 +9,7 @@
 #include <vector>
 #include "Modules/Physics/Public/RaycastHit.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Platform/Kits/Physics/PhysicsKit.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -88,6 +89,9 @@ class PhysicsQuery
 };
 
 PhysicsQuery& GetPhysicsQuery();
+
+// The queries' shape filter (layer mask, trigger rule, bodies without collisions) for other query users.
+PhysicsKit::QueryFilter MakeCastFilter(int mask, QueryTriggerInteraction triggers);
 
 // The texture coordinate at a ray hit on a mesh collider: the hit triangle's coordinates of the channel
 // (1: the second channel when the mesh has one, else the first) weighted by the hit's barycentric
