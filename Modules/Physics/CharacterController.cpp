@@ -2,6 +2,7 @@
 #include "Modules/Physics/CharacterController.h"
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include "Modules/Physics/PhysicsBodies.h"
 #include "Modules/Physics/PhysicsConversions.h"
 #include "Modules/Physics/PhysicsManager.h"
@@ -10,6 +11,8 @@
 #include "Platform/Kits/Physics/PhysicsKitController.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -134,37 +137,76 @@ void CharacterController::SetIsTrigger(bool trigger)
     m_IsTrigger = trigger;
 }
 
+bool CharacterController::BlocksMove(const PhysicsKit::Shape& shape) const
+{
+    if (&shape == m_Shape)
+        return false;
+    const PhysicsKit::FilterData& own = m_Shape->GetQueryFilterData();
+    const PhysicsKit::FilterData& other = shape.GetQueryFilterData();
+    PhysicsManager* manager = GetPhysicsManagerIfExists();
+    if (manager != nullptr && manager->GetIgnoreLayerCollision(static_cast<int>(own.word0 & 0xFF), static_cast<int>(other.word0 & 0xFF)))
+        return false;
+    const Collider* collider = Collider::ColliderFromFilterWords(other.word1, other.word3);
+    if (collider == nullptr)
+        return true;
+    if (IsIgnoring(*collider))
+        return false;
+    // Another controller blocks unless the layers or the pair say otherwise; any other collider on this
+    // game object or below it never blocks.
+    if (collider->Is<CharacterController>())
+        return true;
+    const Transform* ownTransform = &GetTransform();
+    for (const Transform* t = &collider->GetTransform(); t != nullptr; t = t->GetParent())
+        if (t == ownTransform)
+            return false;
+    return true;
+}
+
 int CharacterController::Move(const Vector3f& displacement)
 {
     if (m_Controller == nullptr)
         return 0;
     AutoSyncPhysicsTransforms();
-    Vector3f before = FromKit(m_Controller->GetPosition());
+    const Vector3f before = FromKit(m_Controller->GetPosition());
     std::vector<PhysicsKit::ControllerHit> hits;
-    PhysicsKit::QueryFilter filter = [this](const PhysicsKit::Shape& shape) {
-        const Collider* other = Collider::ColliderFromFilterWords(shape.GetQueryFilterData().word1, shape.GetQueryFilterData().word3);
-        return other == nullptr || !IsIgnoring(*other);
-    };
-    m_CollisionFlags = static_cast<int>(m_Controller->Move(ToKit(displacement), m_MinMoveDistance, filter, hits));
-    Vector3f after = FromKit(m_Controller->GetPosition());
-    GetTransform().SetPosition(after - (GetTransform().TransformPoint(m_Center) - GetTransform().GetPosition()));
-    float dt = TimeManagerExists() ? GetTimeManager().GetDeltaTime() : 0.0f;
-    m_Velocity = dt > 0.0f ? (after - before) / dt : Vector3f(0.0f, 0.0f, 0.0f);
-    for (const PhysicsKit::ControllerHit& hit : hits)
+    PhysicsKit::QueryFilter filter = [this](const PhysicsKit::Shape& shape) { return BlocksMove(shape); };
+    const int flags = static_cast<int>(m_Controller->Move(ToKit(displacement), m_MinMoveDistance, filter, hits));
+    const Vector3f p0 = GetTransform().GetPosition();
+    // Hits are only worth a record when some component of the game object listens.
+    if (GetGameObjectPtr() != nullptr && GetGameObject().WillHandleMessage(kOnControllerColliderHit))
     {
-        ControllerColliderHit record;
-        record.controller = this;
-        record.collider = static_cast<Collider*>(hit.shape->userData);
-        record.point = FromKit(hit.point);
-        record.normal = FromKit(hit.normal);
-        record.moveDirection = FromKit(hit.direction);
-        record.moveLength = hit.length;
-        MessageData data;
-        data.SetPointer(&record, kOnControllerColliderHit.parameterType);
-        if (GetGameObjectPtr() == nullptr)
-            break;
-        GetGameObject().SendMessageToComponents(kOnControllerColliderHit, data);
+        // The records are made before any handler runs: a handler may release shapes.
+        std::vector<ControllerColliderHit> records(hits.size());
+        for (size_t i = 0; i < hits.size(); ++i)
+        {
+            records[i].controller = this;
+            records[i].collider = static_cast<Collider*>(hits[i].shape->userData);
+            records[i].point = FromKit(hits[i].point);
+            records[i].normal = FromKit(hits[i].normal);
+            records[i].moveDirection = FromKit(hits[i].direction);
+            records[i].moveLength = hits[i].length;
+        }
+        DisallowedOperationsScope scope(kDisallowImmediateDestroy);
+        for (ControllerColliderHit& record : records)
+        {
+            MessageData data;
+            data.SetPointer(&record, kOnControllerColliderHit.parameterType);
+            GetGameObject().SendMessageToComponents(kOnControllerColliderHit, data);
+            // A handler that disabled the controller ends the move here: nothing else is written.
+            if (m_Controller == nullptr)
+                return flags;
+        }
     }
+    m_CollisionFlags = flags;
+    if ((flags & PhysicsKit::kControllerDown) != 0 && m_VerticalSpeed < 0.0f)
+        m_VerticalSpeed = 0.0f;
+    // A handler that moved the Transform wins over the move.
+    const Vector3f now = GetTransform().GetPosition();
+    const Vector3f offset = GetTransform().TransformPoint(m_Center) - now;
+    const Vector3f after = now == p0 ? FromKit(m_Controller->GetPosition()) : now + offset;
+    const float inverseDelta = TimeManagerExists() ? GetTimeManager().GetCurrentInverseDeltaTime() : 0.0f;
+    m_Velocity = (after - before) * inverseDelta;
+    GetTransform().SetPosition(after - offset);
     return m_CollisionFlags;
 }
 

@@ -64,6 +64,10 @@ class CharacterController : public Collider
     void GetScaledRadiusAndHeight(float& radius, float& height) const;
 
   private:
+    // Whether a touched shape stops this controller's move: not its own shape, nor one whose layer this
+    // layer ignores, nor an ignored collider, nor a collider of this game object or below it.
+    bool BlocksMove(const PhysicsKit::Shape& shape) const;
+
     float m_Height;
     float m_Radius;
     float m_SlopeLimit;

@@ -203,6 +203,7 @@ void Collider::ApplyShapeFlags()
     bool dynamicMesh = mesh && actor->IsDynamic() && !actor->IsKinematic();
     bool trigger = m_IsTrigger && !mesh; // a triangle mesh is never a trigger
     m_Shape->SetFlags(!trigger && !dynamicMesh, trigger, true);
+    m_Shape->SetContactOffset(m_ContactOffset);
 }
 
 void Collider::ApplyFilterData(PhysicsKit::Actor& actor, const PhysicsKit::Geometry& geometry)
@@ -427,6 +428,7 @@ void Collider::SetContactOffset(float value)
         return;
     }
     m_ContactOffset = value;
+    m_Shape->SetContactOffset(value);
 }
 
 void Collider::SetCollisionDetectionMode(int mode)

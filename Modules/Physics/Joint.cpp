@@ -225,8 +225,9 @@ void Joint::BuildPhysicsJoint()
     Vector3f connectedAnchor = ComputeConnectedAnchorWorld();
     PhysicsKit::Pose frame0 = LocalFrame(&own->GetTransform(), anchor, axis, normal);
     PhysicsKit::Pose frame1 = LocalFrame(connected != nullptr ? &connected->GetTransform() : nullptr, connectedAnchor, axis, normal);
-    m_KitJoint = PhysicsKit::Joint::Create(*scene, GetKitType(), own->GetActor(), frame0,
-                                           connected != nullptr ? connected->GetActor() : nullptr, frame1);
+    PhysicsKit::Actor* connectedActor = connected != nullptr ? connected->GetActor() : nullptr;
+    m_KitJoint = SwapsBodies() ? PhysicsKit::Joint::Create(*scene, GetKitType(), connectedActor, frame1, own->GetActor(), frame0)
+                               : PhysicsKit::Joint::Create(*scene, GetKitType(), own->GetActor(), frame0, connectedActor, frame1);
     if (m_KitJoint == nullptr)
         return;
     m_KitJoint->userData = this;
@@ -314,6 +315,63 @@ void Joint::GetCurrentForceAndTorque(Vector3f& force, Vector3f& torque) const
     torque = m_KitJoint != nullptr ? FromKit(m_KitJoint->GetTorque()) : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
+// The value types of the joints' stored records.
+
+template <class TransferFunction> void JointSpring::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(spring, "spring");
+    transfer.Transfer(damper, "damper");
+    transfer.Transfer(targetPosition, "targetPosition");
+}
+
+template <class TransferFunction> void JointMotor::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(targetVelocity, "targetVelocity");
+    transfer.Transfer(force, "force");
+    transfer.Transfer(freeSpin, "freeSpin", 0x800100);
+}
+
+template <class TransferFunction> void JointLimits::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(min, "min");
+    transfer.Transfer(max, "max");
+    transfer.Transfer(bounciness, "bounciness");
+    if (TransferFunction::IsSafeReadTransfer() && !transfer.DidReadLastField())
+    {
+        // The older form kept a bounciness per end: the larger one serves.
+        float minBounce = 0.0f, maxBounce = 0.0f;
+        transfer.Transfer(minBounce, "minBounce");
+        transfer.Transfer(maxBounce, "maxBounce");
+        bounciness = std::max(minBounce, maxBounce);
+    }
+    transfer.Transfer(bounceMinVelocity, "bounceMinVelocity");
+    transfer.Transfer(contactDistance, "contactDistance");
+}
+
+template <class TransferFunction> void SoftJointLimit::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(limit, "limit");
+    transfer.Transfer(bounciness, "bounciness");
+    transfer.Transfer(contactDistance, "contactDistance");
+}
+
+template <class TransferFunction> void SoftJointLimitSpring::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(spring, "spring");
+    transfer.Transfer(damper, "damper");
+}
+
+template <class TransferFunction> void JointDrive::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    transfer.Transfer(positionSpring, "positionSpring");
+    transfer.Transfer(positionDamper, "positionDamper");
+    transfer.Transfer(maximumForce, "maximumForce");
+    // The first form had no force limit worth keeping.
+    if (TransferFunction::IsSafeReadTransfer() && transfer.IsStoredVersion(1))
+        maximumForce = 3.4028235e38f;
+}
+
 // Fixed.
 
 template <class TransferFunction> void FixedJoint::Transfer(TransferFunction& transfer)
@@ -345,21 +403,13 @@ template <class TransferFunction> void HingeJoint::Transfer(TransferFunction& tr
     {
         transfer.Transfer(m_UseSpring, "m_UseSpring");
         transfer.Align();
-        transfer.Transfer(m_Spring.spring, "spring");
-        transfer.Transfer(m_Spring.damper, "damper");
-        transfer.Transfer(m_Spring.targetPosition, "targetPosition");
+        transfer.Transfer(m_Spring, "m_Spring");
         transfer.Transfer(m_UseMotor, "m_UseMotor");
         transfer.Align();
-        transfer.Transfer(m_Motor.targetVelocity, "targetVelocity");
-        transfer.Transfer(m_Motor.force, "force");
-        transfer.Transfer(m_Motor.freeSpin, "freeSpin", 0x800100);
+        transfer.Transfer(m_Motor, "m_Motor");
         transfer.Transfer(m_UseLimits, "m_UseLimits");
         transfer.Align();
-        transfer.Transfer(m_Limits.min, "min");
-        transfer.Transfer(m_Limits.max, "max");
-        transfer.Transfer(m_Limits.bounciness, "bounciness");
-        transfer.Transfer(m_Limits.bounceMinVelocity, "bounceMinVelocity");
-        transfer.Transfer(m_Limits.contactDistance, "contactDistance");
+        transfer.Transfer(m_Limits, "m_Limits");
     }
     TransferTail(transfer);
 }
@@ -497,17 +547,47 @@ void SpringJoint::SetMaxDistance(float distance)
 
 namespace Velmo
 {
-template <class TransferFunction> static void TransferLimit(TransferFunction& transfer, SoftJointLimit& limit)
+// The limit form of stored version 1 of the character and configurable joints: each limit carried its own
+// spring and no contact distance.
+struct OldSoftJointLimit
 {
-    transfer.Transfer(limit.limit, "limit");
-    transfer.Transfer(limit.bounciness, "bounciness");
-    transfer.Transfer(limit.contactDistance, "contactDistance");
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SoftJointLimit_Velmo4)
+    float limit = 0.0f;
+    float bounciness = 0.0f;
+    float spring = 0.0f;
+    float damper = 0.0f;
+};
+
+template <class TransferFunction> void OldSoftJointLimit::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(limit, "limit");
+    transfer.Transfer(bounciness, "bounciness");
+    transfer.Transfer(spring, "spring");
+    transfer.Transfer(damper, "damper");
 }
 
-template <class TransferFunction> static void TransferSpring(TransferFunction& transfer, SoftJointLimitSpring& spring)
+// Reads a pair of old-form limits: the pair's spring takes the larger spring and the larger damper (the
+// first's when equal); the limits keep their own limit and bounciness, with contact distance 0.
+template <class TransferFunction>
+static void ReadOldLimitPair(TransferFunction& transfer, const char* firstName, SoftJointLimit& first, const char* secondName,
+                             SoftJointLimit& second, SoftJointLimitSpring& spring)
 {
-    transfer.Transfer(spring.spring, "spring");
-    transfer.Transfer(spring.damper, "damper");
+    OldSoftJointLimit a, b;
+    transfer.Transfer(a, firstName);
+    transfer.Transfer(b, secondName);
+    spring.spring = b.spring > a.spring ? b.spring : a.spring;
+    spring.damper = b.damper > a.damper ? b.damper : a.damper;
+    first = SoftJointLimit{a.limit, a.bounciness, 0.0f};
+    second = SoftJointLimit{b.limit, b.bounciness, 0.0f};
+}
+
+template <class TransferFunction> static void ReadOldLimit(TransferFunction& transfer, const char* name, SoftJointLimit& limit,
+                                                           SoftJointLimitSpring& spring)
+{
+    OldSoftJointLimit old;
+    transfer.Transfer(old, name);
+    spring = SoftJointLimitSpring{old.spring, old.damper};
+    limit = SoftJointLimit{old.limit, old.bounciness, 0.0f};
 }
 
 template <class TransferFunction> void CharacterJoint::Transfer(TransferFunction& transfer)
@@ -518,12 +598,20 @@ template <class TransferFunction> void CharacterJoint::Transfer(TransferFunction
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
         transfer.Transfer(m_SwingAxis, "m_SwingAxis");
-        TransferSpring(transfer, m_TwistLimitSpring);
-        TransferLimit(transfer, m_LowTwistLimit);
-        TransferLimit(transfer, m_HighTwistLimit);
-        TransferSpring(transfer, m_SwingLimitSpring);
-        TransferLimit(transfer, m_Swing1Limit);
-        TransferLimit(transfer, m_Swing2Limit);
+        if (TransferFunction::IsSafeReadTransfer() && transfer.IsStoredVersion(1))
+        {
+            ReadOldLimitPair(transfer, "m_LowTwistLimit", m_LowTwistLimit, "m_HighTwistLimit", m_HighTwistLimit, m_TwistLimitSpring);
+            ReadOldLimitPair(transfer, "m_Swing1Limit", m_Swing1Limit, "m_Swing2Limit", m_Swing2Limit, m_SwingLimitSpring);
+        }
+        else
+        {
+            transfer.Transfer(m_TwistLimitSpring, "m_TwistLimitSpring");
+            transfer.Transfer(m_LowTwistLimit, "m_LowTwistLimit");
+            transfer.Transfer(m_HighTwistLimit, "m_HighTwistLimit");
+            transfer.Transfer(m_SwingLimitSpring, "m_SwingLimitSpring");
+            transfer.Transfer(m_Swing1Limit, "m_Swing1Limit");
+            transfer.Transfer(m_Swing2Limit, "m_Swing2Limit");
+        }
         transfer.Transfer(m_EnableProjection, "m_EnableProjection");
         transfer.Align();
         transfer.Transfer(m_ProjectionDistance, "m_ProjectionDistance");
@@ -572,6 +660,7 @@ void CharacterJoint::ApplyKindSettings()
     float swing2 = std::fabs(m_Swing2Limit.limit) * kDegreesToRadians;
     m_KitJoint->SetAngularLimit(4, -swing1, swing1);
     m_KitJoint->SetAngularLimit(5, -swing2, swing2);
+    m_KitJoint->SetProjection(m_EnableProjection, std::clamp(m_ProjectionDistance, 0.0f, kLargestFloat));
 }
 
 void CharacterJoint::SetSwingAxis(const Vector3f& axis)
@@ -610,13 +699,6 @@ void CharacterJoint::SetSwing2Limit(const SoftJointLimit& limit)
 
 namespace Velmo
 {
-template <class TransferFunction> static void TransferDrive(TransferFunction& transfer, JointDrive& drive)
-{
-    transfer.Transfer(drive.positionSpring, "positionSpring");
-    transfer.Transfer(drive.positionDamper, "positionDamper");
-    transfer.Transfer(drive.maximumForce, "maximumForce");
-}
-
 template <class TransferFunction> void ConfigurableJoint::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -629,25 +711,35 @@ template <class TransferFunction> void ConfigurableJoint::Transfer(TransferFunct
         transfer.Transfer(m_SecondaryAxis, "m_SecondaryAxis");
         for (int axis = 0; axis < 6; ++axis)
             transfer.Transfer(m_Motion[axis], kMotionNames[axis], 0x800000);
-        TransferSpring(transfer, m_LinearLimitSpring);
-        TransferLimit(transfer, m_LinearLimit);
-        TransferSpring(transfer, m_AngularXLimitSpring);
-        TransferLimit(transfer, m_LowAngularXLimit);
-        TransferLimit(transfer, m_HighAngularXLimit);
-        TransferSpring(transfer, m_AngularYZLimitSpring);
-        TransferLimit(transfer, m_AngularYLimit);
-        TransferLimit(transfer, m_AngularZLimit);
+        if (TransferFunction::IsSafeReadTransfer() && transfer.IsStoredVersion(1))
+        {
+            ReadOldLimit(transfer, "m_LinearLimit", m_LinearLimit, m_LinearLimitSpring);
+            ReadOldLimitPair(transfer, "m_LowAngularXLimit", m_LowAngularXLimit, "m_HighAngularXLimit", m_HighAngularXLimit,
+                             m_AngularXLimitSpring);
+            ReadOldLimitPair(transfer, "m_AngularYLimit", m_AngularYLimit, "m_AngularZLimit", m_AngularZLimit, m_AngularYZLimitSpring);
+        }
+        else
+        {
+            transfer.Transfer(m_LinearLimitSpring, "m_LinearLimitSpring");
+            transfer.Transfer(m_LinearLimit, "m_LinearLimit");
+            transfer.Transfer(m_AngularXLimitSpring, "m_AngularXLimitSpring");
+            transfer.Transfer(m_LowAngularXLimit, "m_LowAngularXLimit");
+            transfer.Transfer(m_HighAngularXLimit, "m_HighAngularXLimit");
+            transfer.Transfer(m_AngularYZLimitSpring, "m_AngularYZLimitSpring");
+            transfer.Transfer(m_AngularYLimit, "m_AngularYLimit");
+            transfer.Transfer(m_AngularZLimit, "m_AngularZLimit");
+        }
         transfer.Transfer(m_TargetPosition, "m_TargetPosition");
         transfer.Transfer(m_TargetVelocity, "m_TargetVelocity");
-        TransferDrive(transfer, m_XDrive);
-        TransferDrive(transfer, m_YDrive);
-        TransferDrive(transfer, m_ZDrive);
+        transfer.Transfer(m_XDrive, "m_XDrive");
+        transfer.Transfer(m_YDrive, "m_YDrive");
+        transfer.Transfer(m_ZDrive, "m_ZDrive");
         transfer.Transfer(m_TargetRotation, "m_TargetRotation");
         transfer.Transfer(m_TargetAngularVelocity, "m_TargetAngularVelocity");
         transfer.Transfer(m_RotationDriveMode, "m_RotationDriveMode", 0x800000);
-        TransferDrive(transfer, m_AngularXDrive);
-        TransferDrive(transfer, m_AngularYZDrive);
-        TransferDrive(transfer, m_SlerpDrive);
+        transfer.Transfer(m_AngularXDrive, "m_AngularXDrive");
+        transfer.Transfer(m_AngularYZDrive, "m_AngularYZDrive");
+        transfer.Transfer(m_SlerpDrive, "m_SlerpDrive");
         transfer.Transfer(m_ProjectionMode, "m_ProjectionMode", 0x800000);
         transfer.Transfer(m_ProjectionDistance, "m_ProjectionDistance");
         transfer.Transfer(m_ProjectionAngle, "m_ProjectionAngle");
@@ -669,8 +761,10 @@ void ConfigurableJoint::ComputeWorldFrame(Vector3f& anchor, Vector3f& axis, Vect
     axis = SqrMagnitude(m_Axis) < 1e-5f ? Vector3f(1.0f, 0.0f, 0.0f) : m_Axis;
     normal = m_SecondaryAxis;
     OrthonormalisePair(axis, normal);
-    Quaternionf rotation = transform.GetRotation();
     anchor = transform.TransformPoint(m_Anchor);
+    if (m_ConfiguredInWorldSpace)
+        return;
+    Quaternionf rotation = transform.GetRotation();
     axis = rotation * axis;
     normal = rotation * normal;
 }
@@ -691,11 +785,18 @@ void ConfigurableJoint::ApplyKindSettings()
     angular(3, m_LowAngularXLimit.limit, m_HighAngularXLimit.limit);
     angular(4, -std::fabs(m_AngularYLimit.limit), std::fabs(m_AngularYLimit.limit));
     angular(5, -std::fabs(m_AngularZLimit.limit), std::fabs(m_AngularZLimit.limit));
-    const JointDrive* drives[6] = {&m_XDrive, &m_YDrive, &m_ZDrive, &m_AngularXDrive, &m_AngularYZDrive, &m_AngularYZDrive};
+    const bool slerp = m_RotationDriveMode != 0;
+    const JointDrive* drives[6] = {&m_XDrive,
+                                   &m_YDrive,
+                                   &m_ZDrive,
+                                   slerp ? &m_SlerpDrive : &m_AngularXDrive,
+                                   slerp ? &m_SlerpDrive : &m_AngularYZDrive,
+                                   slerp ? &m_SlerpDrive : &m_AngularYZDrive};
     for (int axis = 0; axis < 6; ++axis)
         m_KitJoint->SetDrive(axis, std::max(drives[axis]->positionSpring, 0.0f), std::max(drives[axis]->positionDamper, 0.0f));
     m_KitJoint->SetDriveTarget(PhysicsKit::Pose{ToKit(m_TargetPosition), ToKit(NormalizeSafe(m_TargetRotation))});
     m_KitJoint->SetDriveVelocity(ToKit(m_TargetVelocity), ToKit(m_TargetAngularVelocity));
+    m_KitJoint->SetProjection(m_ProjectionMode == 1, std::clamp(m_ProjectionDistance, 0.0f, kLargestFloat));
 }
 
 void ConfigurableJoint::SetMotion(int axis, int motion)
@@ -722,5 +823,44 @@ void ConfigurableJoint::SetXDrive(const JointDrive& drive)
 {
     m_XDrive = drive;
     ApplyKindSettings();
+}
+void ConfigurableJoint::SetProjection(int mode, float distance)
+{
+    m_ProjectionMode = mode;
+    m_ProjectionDistance = distance;
+    ApplyKindSettings();
+}
+
+void ConfigurableJoint::SetRotationDriveMode(int mode)
+{
+    m_RotationDriveMode = mode;
+    ApplyKindSettings();
+}
+
+void ConfigurableJoint::SetSlerpDrive(const JointDrive& drive)
+{
+    m_SlerpDrive = drive;
+    ApplyKindSettings();
+}
+
+void ConfigurableJoint::SetTargetRotation(const Quaternionf& rotation)
+{
+    const bool finite = std::isfinite(rotation.x) && std::isfinite(rotation.y) && std::isfinite(rotation.z) && std::isfinite(rotation.w);
+    m_TargetRotation = finite ? rotation : Quaternionf::identity();
+    ApplyKindSettings();
+}
+
+void ConfigurableJoint::SetConfiguredInWorldSpace(bool value)
+{
+    m_ConfiguredInWorldSpace = value;
+    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
+        BuildPhysicsJoint();
+}
+
+void ConfigurableJoint::SetSwapBodies(bool value)
+{
+    m_SwapBodies = value;
+    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
+        BuildPhysicsJoint();
 }
 } // namespace Velmo

@@ -63,6 +63,9 @@ class Joint : public Velmo::Component
     virtual void ApplyKindSettings() {}
     // World anchor, axis and normal of the joint (the normal: the secondary axis).
     virtual void ComputeWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const;
+    // Whether the kit joint takes the connected body (or the world) as its first actor and the own body as
+    // its second; each frame stays with its own actor.
+    virtual bool SwapsBodies() const { return false; }
     Vector3f ComputeConnectedAnchorWorld();
     template <class TransferFunction> void TransferHead(TransferFunction& transfer, bool withAxis, bool withAnchors);
     template <class TransferFunction> void TransferTail(TransferFunction& transfer);
@@ -95,6 +98,7 @@ class FixedJoint : public Joint
 
 struct JointSpring
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(JointSpring)
     float spring = 0.0f;
     float damper = 0.0f;
     float targetPosition = 0.0f;
@@ -102,6 +106,7 @@ struct JointSpring
 
 struct JointMotor
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(JointMotor)
     float targetVelocity = 0.0f;
     float force = 0.0f;
     int freeSpin = 0;
@@ -109,6 +114,7 @@ struct JointMotor
 
 struct JointLimits
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(JointLimits)
     float min = 0.0f;
     float max = 0.0f;
     float bounciness = 0.0f;
@@ -148,6 +154,7 @@ class HingeJoint : public Joint
 
 struct SoftJointLimit
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SoftJointLimit)
     float limit = 0.0f;
     float bounciness = 0.0f;
     float contactDistance = 0.0f;
@@ -155,6 +162,7 @@ struct SoftJointLimit
 
 struct SoftJointLimitSpring
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SoftJointLimitSpring)
     float spring = 0.0f;
     float damper = 0.0f;
 };
@@ -194,14 +202,14 @@ class CharacterJoint : public Joint
 
 struct JointDrive
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(JointDrive)
     float positionSpring = 0.0f;
     float positionDamper = 0.0f;
     float maximumForce = 3.4028235e38f;
 };
 
 // The six-axis joint: each linear and angular axis locked (0), limited (1) or free (2), with limits,
-// position drives and targets. Slerp drives, projection, swapped bodies and world-space configuration
-// are stored and read back.
+// position drives and targets.
 class ConfigurableJoint : public Joint
 {
     VELMO_DECLARE_OBJECT(ConfigurableJoint, Joint)
@@ -213,6 +221,17 @@ class ConfigurableJoint : public Joint
     void SetLinearLimit(const SoftJointLimit& limit);
     void SetTargetPosition(const Vector3f& position);
     void SetXDrive(const JointDrive& drive);
+    // 0: the angular-X drive turns the twist and the angular-YZ drive both swings; otherwise the slerp
+    // drive turns all three rotational axes alike.
+    void SetRotationDriveMode(int mode);
+    // Mode 1 moves the body back to within the distance of its place when the locked linear axes drift
+    // (any other mode: off). The angle is kept and read back only.
+    void SetProjection(int mode, float distance);
+    void SetSlerpDrive(const JointDrive& drive);
+    void SetTargetRotation(const Quaternionf& rotation);
+    // Both rebuild the joint: the axes taken as world directions, the bodies' roles exchanged.
+    void SetConfiguredInWorldSpace(bool value);
+    void SetSwapBodies(bool value);
 
     Vector3f m_SecondaryAxis{0.0f, 1.0f, 0.0f};
     int m_Motion[6] = {2, 2, 2, 2, 2, 2}; // x, y, z, angular x, y, z
@@ -241,6 +260,7 @@ class ConfigurableJoint : public Joint
     PhysicsKit::JointType GetKitType() const override;
     void ApplyKindSettings() override;
     void ComputeWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const override;
+    bool SwapsBodies() const override { return m_SwapBodies; }
 };
 
 class SpringJoint : public Joint

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/PhysicsConversions.h"
 #include "Platform/Kits/Physics/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -12,7 +13,7 @@
 
 namespace
 {
-constexpr int kInflateConvexMesh = 1;
+constexpr int kInflateConvexMesh = kCookingInflateConvexMesh;
 constexpr int kDefaultCookingOptions = 14;
 constexpr float kMinimumSkinWidth = 1e-20f;
 constexpr float kMaximumSkinWidth = 3.4028233e38f;
@@ -25,32 +26,17 @@ struct CachedMeshes
     PhysicsKit::TriangleMesh* triangles = nullptr;
 };
 std::unordered_map<int, CachedMeshes> gCache;
-
-bool Snapshot(const Mesh& mesh, PhysicsMeshSnapshot& out)
-{
-    return gProvider != nullptr && gProvider(mesh, out) && out.readable && !out.vertices.empty();
-}
-
-PhysicsKit::MeshSource SourceOf(const PhysicsMeshSnapshot& snapshot)
-{
-    static_assert(sizeof(Vector3f) == sizeof(PhysicsKit::Vec3), "positions are handed over as they are");
-    return PhysicsKit::MeshSource{reinterpret_cast<const PhysicsKit::Vec3*>(snapshot.vertices.data()),
-                                  static_cast<uint32_t>(snapshot.vertices.size()), snapshot.indices.data(),
-                                  static_cast<uint32_t>(snapshot.indices.size())};
-}
 } // namespace
 
 void SetPhysicsMeshSnapshotProvider(PhysicsMeshSnapshotProvider provider) { gProvider = provider; }
+
+bool GetPhysicsMeshSnapshot(const Mesh& mesh, PhysicsMeshSnapshot& out) { return gProvider != nullptr && gProvider(mesh, out); }
 
 PhysicsKit::ConvexMesh* CollisionMeshCache::GetConvexMesh(const Mesh& mesh)
 {
     CachedMeshes& cached = gCache[mesh.GetInstanceID()];
     if (cached.convex == nullptr)
-    {
-        PhysicsMeshSnapshot snapshot;
-        if (Snapshot(mesh, snapshot))
-            cached.convex = PhysicsKit::CookConvexMesh(SourceOf(snapshot), 0.0f);
-    }
+        cached.convex = CookMeshConvex(mesh, false, 0.0f, nullptr, 0);
     return cached.convex;
 }
 
@@ -58,11 +44,7 @@ PhysicsKit::TriangleMesh* CollisionMeshCache::GetTriangleMesh(const Mesh& mesh)
 {
     CachedMeshes& cached = gCache[mesh.GetInstanceID()];
     if (cached.triangles == nullptr)
-    {
-        PhysicsMeshSnapshot snapshot;
-        if (Snapshot(mesh, snapshot))
-            cached.triangles = PhysicsKit::CookTriangleMesh(SourceOf(snapshot));
-    }
+        cached.triangles = CookMeshTriangles(mesh, nullptr, 0);
     return cached.triangles;
 }
 
@@ -147,9 +129,7 @@ void MeshCollider::Create(const Rigidbody* ignore)
         if ((m_CookingOptions & kInflateConvexMesh) != 0)
         {
             // An inflated hull belongs to this collider alone.
-            PhysicsMeshSnapshot snapshot;
-            if (Snapshot(*mesh, snapshot))
-                ownHull = PhysicsKit::CookConvexMesh(SourceOf(snapshot), m_SkinWidth);
+            ownHull = CookMeshConvex(*mesh, true, m_SkinWidth, nullptr, 0);
             geometry.convexMesh = ownHull;
         }
         else

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "Modules/Physics/Collider.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/PlaceholderClasses/Mesh.h"
 
 namespace PhysicsKit
@@ -20,10 +21,15 @@ struct PhysicsMeshSnapshot
 {
     std::vector<Vector3f> vertices;
     std::vector<uint32_t> indices;
+    // Texture coordinates of the first and second channels (empty when the mesh has none).
+    std::vector<Vector2f> uv0;
+    std::vector<Vector2f> uv1;
     bool readable = true;
 };
 typedef bool (*PhysicsMeshSnapshotProvider)(const Mesh& mesh, PhysicsMeshSnapshot& out);
 void SetPhysicsMeshSnapshotProvider(PhysicsMeshSnapshotProvider provider);
+// The mesh's snapshot through the installed provider (false without one).
+bool GetPhysicsMeshSnapshot(const Mesh& mesh, PhysicsMeshSnapshot& out);
 
 // The kit meshes cooked once per Mesh (shared by its colliders); a mesh whose data changed is cooked again.
 class CollisionMeshCache

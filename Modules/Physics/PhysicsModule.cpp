@@ -6,6 +6,9 @@
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/CapsuleCollider.h"
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/MeshCollider.h"
+#include "Modules/Physics/MeshCooking.h"
+#include "Modules/Physics/ParticleCollisions.h"
 #include "Modules/Physics/PhysicMaterial.h"
 #include "Modules/Physics/PhysicsBodies.h"
 #include "Modules/Physics/PhysicsManager.h"
@@ -14,6 +17,7 @@
 #include "Modules/Physics/Public/IRaycast.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics/SphereCollider.h"
+#include "Platform/Kits/Physics/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/EngineLifecycleCallbacks.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
@@ -33,6 +37,18 @@ class PhysicsRaycast final : public IRaycast
     {
         const std::vector<RaycastHit>& found = GetPhysicsQuery().RaycastAll(ray.origin, ray.direction, distance, layerMask, triggers);
         hits.insert(hits.end(), found.begin(), found.end());
+    }
+    void CollideParticleSegments(float timeStep, const ParticleSegmentGroup* groups, size_t groupCount, int particleCount,
+                                 const ParticleCollisionParameters& parameters, std::vector<ParticleCollision>& collisions,
+                                 std::vector<ParticleColliderForce>& forces) override
+    {
+        ::CollideParticleSegments(timeStep, groups, groupCount, particleCount, parameters, collisions, forces);
+    }
+    void ApplyCollisionForces(const std::vector<ParticleColliderForce>& forces) override { ApplyParticleCollisionForces(forces); }
+    void IntersectSegmentsWithColliders(ParticleSegmentGroupWithResult* groups, size_t groupCount,
+                                        const std::vector<Collider*>& colliders) override
+    {
+        ::IntersectSegmentsWithColliders(groups, groupCount, colliders);
     }
     GameObject* GetHitGameObject(const RaycastHit& hit) override
     {
@@ -133,6 +149,54 @@ class PhysicsModule final : public IPhysics
             static_cast<CapsuleCollider&>(collider).SetHeight(height);
     }
     PhysicMaterial* GetColliderMaterial(Collider& collider) override { return collider.GetMaterial().Get(); }
+    Mesh* GetMeshColliderMesh(Collider& collider) override
+    {
+        return collider.Is<MeshCollider>() ? static_cast<MeshCollider&>(collider).GetSharedMesh().Get() : nullptr;
+    }
+
+    KitObject CreateKitMesh(Mesh& mesh, bool convex, int options, const Matrix4x4f& scaleMatrix, int transformType,
+                            float skinWidth) override
+    {
+        if (convex)
+        {
+            bool inflate = (options & kCookingInflateConvexMesh) != 0;
+            return Wrap(KitObject::kConvexMesh, CookMeshConvex(mesh, inflate, skinWidth, &scaleMatrix, transformType));
+        }
+        return Wrap(KitObject::kTriangleMesh, CookMeshTriangles(mesh, &scaleMatrix, transformType));
+    }
+
+    bool BakeMeshToBytes(Mesh& mesh, bool convex, bool inflate, bool, std::vector<uint8_t>& out) override
+    {
+        return ::BakeMeshToBytes(mesh, convex, inflate, out);
+    }
+
+    void ReleaseKitObject(KitObject object) override
+    {
+        switch (object.kind)
+        {
+            case KitObject::kConvexMesh: PhysicsKit::ReleaseConvexMesh(static_cast<PhysicsKit::ConvexMesh*>(object.object)); break;
+            case KitObject::kTriangleMesh:
+                PhysicsKit::ReleaseTriangleMesh(static_cast<PhysicsKit::TriangleMesh*>(object.object));
+                break;
+            case KitObject::kHeightField: PhysicsKit::ReleaseHeightField(static_cast<PhysicsKit::HeightField*>(object.object)); break;
+            case KitObject::kNone: break;
+        }
+    }
+
+    KitObject CreateHeightField(const HeightFieldDescription& description) override
+    {
+        return Wrap(KitObject::kHeightField,
+                    PhysicsKit::CreateHeightField(PhysicsKit::HeightFieldSource{description.rows, description.columns, description.samples}));
+    }
+
+    KitObject CreateMeshFromBytes(bool convex, const void* bytes, size_t size) override
+    {
+        const uint8_t* data = static_cast<const uint8_t*>(bytes);
+        if (convex)
+            return Wrap(KitObject::kConvexMesh, PhysicsKit::ReadConvexMesh(data, size));
+        return Wrap(KitObject::kTriangleMesh, PhysicsKit::ReadTriangleMesh(data, size));
+    }
+
     void FreeBytes(void* bytes) override { std::free(bytes); }
     void AutoSyncTransforms() override { AutoSyncPhysicsTransforms(); }
     bool GetAutoSyncTransforms() override
@@ -147,6 +211,17 @@ class PhysicsModule final : public IPhysics
     }
 
   private:
+    static KitObject Wrap(KitObject::Kind kind, void* object)
+    {
+        KitObject result;
+        if (object != nullptr)
+        {
+            result.kind = kind;
+            result.object = object;
+        }
+        return result;
+    }
+
     static void Collect(Transform& transform, bool includeInactive, bool includeDisabled, std::vector<Collider*>& out)
     {
         GameObject* gameObject = transform.GetGameObjectPtr();

@@ -6,6 +6,7 @@
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/CapsuleCollider.h"
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/SphereCollider.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
@@ -203,22 +204,30 @@ const std::vector<Collider*>& PhysicsQuery::OverlapBox(const Vector3f& center, c
     return m_Colliders;
 }
 
-int PhysicsQuery::OverlapSphereNonAlloc(const Vector3f& center, float radius, Collider** results, int capacity, int mask,
-                                        QueryTriggerInteraction triggers)
+// Copies what fits of the colliders into the caller's array; the rest is dropped.
+static int CopyColliders(const std::vector<Collider*>& all, Collider** results, int capacity)
 {
-    const std::vector<Collider*>& all = OverlapSphere(center, radius, mask, triggers);
     int count = results == nullptr ? 0 : std::clamp(static_cast<int>(all.size()), 0, std::max(capacity, 0));
     std::copy(all.begin(), all.begin() + count, results);
     return count;
 }
 
+int PhysicsQuery::OverlapSphereNonAlloc(const Vector3f& center, float radius, Collider** results, int capacity, int mask,
+                                        QueryTriggerInteraction triggers)
+{
+    return CopyColliders(OverlapSphere(center, radius, mask, triggers), results, capacity);
+}
+
+int PhysicsQuery::OverlapCapsuleNonAlloc(const Vector3f& point0, const Vector3f& point1, float radius, Collider** results,
+                                         int capacity, int mask, QueryTriggerInteraction triggers)
+{
+    return CopyColliders(OverlapCapsule(point0, point1, radius, mask, triggers), results, capacity);
+}
+
 int PhysicsQuery::OverlapBoxNonAlloc(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& orientation,
                                      Collider** results, int capacity, int mask, QueryTriggerInteraction triggers)
 {
-    const std::vector<Collider*>& all = OverlapBox(center, halfExtents, orientation, mask, triggers);
-    int count = results == nullptr ? 0 : std::clamp(static_cast<int>(all.size()), 0, std::max(capacity, 0));
-    std::copy(all.begin(), all.begin() + count, results);
-    return count;
+    return CopyColliders(OverlapBox(center, halfExtents, orientation, mask, triggers), results, capacity);
 }
 
 static void SweepHits(const PhysicsKit::Geometry& geometry, const PhysicsKit::Pose& pose, const Vector3f& direction, float distance,
@@ -380,3 +389,23 @@ Vector3f PhysicsQuery::ClosestPoint(const Vector3f& point, const Collider& colli
         return point;
     return FromKit(closest);
 }
+
+Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& barycentric, const Vector3f&, int faceIndex, int channel)
+{
+    const MeshCollider* meshCollider = collider != nullptr ? ObjectDynamicCast<MeshCollider>(collider) : nullptr;
+    Mesh* mesh = meshCollider != nullptr ? meshCollider->GetSharedMesh().Get() : nullptr;
+    PhysicsMeshSnapshot snapshot;
+    if (mesh == nullptr || faceIndex < 0 || !GetPhysicsMeshSnapshot(*mesh, snapshot))
+        return Vector2f(0.0f, 0.0f);
+    const std::vector<Vector2f>& uv = channel == 1 && !snapshot.uv1.empty() ? snapshot.uv1 : snapshot.uv0;
+    const size_t first = static_cast<size_t>(faceIndex) * 3;
+    if (first + 2 >= snapshot.indices.size())
+        return Vector2f(0.0f, 0.0f);
+    const uint32_t i0 = snapshot.indices[first], i1 = snapshot.indices[first + 1], i2 = snapshot.indices[first + 2];
+    if (std::max({i0, i1, i2}) >= uv.size())
+        return Vector2f(0.0f, 0.0f);
+    const float u = barycentric.x, v = barycentric.y, w = 1.0f - u - v;
+    return Vector2f(u * uv[i1].x + v * uv[i2].x + w * uv[i0].x, u * uv[i1].y + v * uv[i2].y + w * uv[i0].y);
+}
+
+PhysicsKit::QueryFilter MakeCastFilter(int mask, QueryTriggerInteraction triggers) { return CastFilter(mask, triggers); }

@@ -9,6 +9,8 @@
 #include <vector>
 #include "Modules/Physics/Public/RaycastHit.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Platform/Kits/Physics/PhysicsKit.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
 class Collider;
@@ -40,6 +42,8 @@ class PhysicsQuery
                                              int mask, QueryTriggerInteraction triggers);
     int OverlapSphereNonAlloc(const Vector3f& center, float radius, Collider** results, int capacity, int mask,
                               QueryTriggerInteraction triggers);
+    int OverlapCapsuleNonAlloc(const Vector3f& point0, const Vector3f& point1, float radius, Collider** results, int capacity,
+                               int mask, QueryTriggerInteraction triggers);
     int OverlapBoxNonAlloc(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& orientation, Collider** results,
                            int capacity, int mask, QueryTriggerInteraction triggers);
 
@@ -85,3 +89,12 @@ class PhysicsQuery
 };
 
 PhysicsQuery& GetPhysicsQuery();
+
+// The queries' shape filter (layer mask, trigger rule, bodies without collisions) for other query users.
+PhysicsKit::QueryFilter MakeCastFilter(int mask, QueryTriggerInteraction triggers);
+
+// The texture coordinate at a ray hit on a mesh collider: the hit triangle's coordinates of the channel
+// (1: the second channel when the mesh has one, else the first) weighted by the hit's barycentric
+// coordinate. (0, 0) for other colliders, a mesh without coordinates or a face beyond the mesh.
+Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& barycentric, const Vector3f& point, int faceIndex,
+                                  int channel);

@@ -121,7 +121,11 @@ void Rigidbody::Create()
     m_Actor->userData = this;
     PhysicsManager* manager = GetPhysicsManagerIfExists();
     if (manager != nullptr)
+    {
         m_Actor->SetSleepThreshold(manager->GetSleepThreshold());
+        m_Actor->SetSolverIterationCounts(static_cast<uint32_t>(std::clamp(manager->GetDefaultSolverIterations(), 1, 255)),
+                                          static_cast<uint32_t>(std::clamp(manager->GetDefaultSolverVelocityIterations(), 1, 255)));
+    }
     ApplySettingsToActor();
     m_Depth = std::min(GetTransform().GetHierarchyDepth(), 63);
     AddSimulatedBody(*this);

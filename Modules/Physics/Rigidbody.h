@@ -44,6 +44,15 @@ struct BodyInterpolation
     bool reset = true;
 };
 
+// The animator's root motion for one step (the parameter of "OnAnimatorMoveBuiltin").
+struct RigidbodyRootMotion
+{
+    Vector3f deltaPosition;
+    Quaternionf rotation;
+    float gravityWeight = 1.0f;
+    bool handled = false;
+};
+
 class Rigidbody : public Velmo::Component
 {
     VELMO_DECLARE_OBJECT(Rigidbody, Velmo::Component)
@@ -51,6 +60,7 @@ class Rigidbody : public Velmo::Component
   public:
     Rigidbody(MemLabelId label, ObjectCreationMode mode);
     ~Rigidbody() override;
+    static void InitializeClass();
 
     void CleanupBeforeDelete() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
@@ -112,6 +122,19 @@ class Rigidbody : public Velmo::Component
     void AddForceAtPosition(const Vector3f& force, const Vector3f& position, ForceMode mode);
     void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, ForceMode mode);
     Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
+    // The velocity at the body's position plus the offset (in world axes, not turned by the body).
+    Vector3f GetRelativePointVelocity(const Vector3f& offset) const;
+    // Moves the body by the animator's root motion unless another receiver handled it, then marks it
+    // handled. Kinematic bodies are placed; dynamic ones take the motion as velocity, the gravity weight
+    // blending the vertical part with the current one (the rest of gravity cancelled by a force).
+    void ApplyAnimatorMove(RigidbodyRootMotion& motion);
+    // Solver settings of the actor (not stored; 0 without an actor). Counts are clamped to 1..255.
+    int GetSolverIterations() const;
+    void SetSolverIterations(int count);
+    int GetSolverVelocityIterations() const;
+    void SetSolverVelocityIterations(int count);
+    float GetMaxDepenetrationVelocity() const;
+    void SetMaxDepenetrationVelocity(float value);
     void Sleep();
     bool IsSleeping() const;
     void WakeUp();

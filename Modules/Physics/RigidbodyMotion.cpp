@@ -4,11 +4,15 @@
 #include <limits>
 #include "Modules/Physics/PhysicsBodies.h"
 #include "Modules/Physics/PhysicsConversions.h"
+#include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Platform/Kits/Physics/PhysicsKit.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -204,6 +208,70 @@ Vector3f Rigidbody::GetPointVelocity(const Vector3f& worldPoint) const
     return m_Actor != nullptr ? FromKit(m_Actor->GetVelocityAtPosition(ToKit(worldPoint))) : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
+Vector3f Rigidbody::GetRelativePointVelocity(const Vector3f& offset) const
+{
+    AutoSyncPhysicsTransforms();
+    if (m_Actor == nullptr)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    return FromKit(m_Actor->GetVelocityAtPosition(ToKit(FromKit(m_Actor->GetGlobalPose().p) + offset)));
+}
+
+void Rigidbody::ApplyAnimatorMove(RigidbodyRootMotion& motion)
+{
+    if (m_Actor == nullptr || motion.handled)
+        return;
+    if (m_Actor->IsKinematic())
+    {
+        AutoSyncPhysicsTransforms();
+        SetPosition(FromKit(m_Actor->GetGlobalPose().p) + motion.deltaPosition);
+        SetRotation(motion.rotation);
+    }
+    else
+    {
+        const Quaternionf r = FromKit(m_Actor->GetGlobalPose().q);
+        const Quaternionf toLocal = Inverse(r);
+        const float inverseDelta = TimeManagerExists() ? GetTimeManager().GetCurrentInverseDeltaTime() : 0.0f;
+        const Vector3f rootVelocity = motion.deltaPosition * inverseDelta;
+        const Vector3f current = RotateVectorByQuat(toLocal, GetVelocity());
+        const Vector3f root = RotateVectorByQuat(toLocal, rootVelocity);
+        const float w = motion.gravityWeight;
+        const Vector3f blended(root.x, w * current.y + (1.0f - w) * root.y, root.z);
+        PhysicsManager* manager = GetPhysicsManagerIfExists();
+        if (m_Actor->IsGravityEnabled() && manager != nullptr)
+            AddForce(manager->GetGravity() * -(1.0f - w), ForceMode::kForce);
+        SetVelocity(RotateVectorByQuat(r, blended));
+        MoveRotation(motion.rotation);
+    }
+    motion.handled = true;
+}
+
+int Rigidbody::GetSolverIterations() const { return m_Actor != nullptr ? static_cast<int>(m_Actor->GetPositionIterations()) : 0; }
+
+int Rigidbody::GetSolverVelocityIterations() const
+{
+    return m_Actor != nullptr ? static_cast<int>(m_Actor->GetVelocityIterations()) : 0;
+}
+
+void Rigidbody::SetSolverIterations(int count)
+{
+    if (m_Actor != nullptr)
+        m_Actor->SetSolverIterationCounts(static_cast<uint32_t>(std::clamp(count, 1, 255)), m_Actor->GetVelocityIterations());
+}
+
+void Rigidbody::SetSolverVelocityIterations(int count)
+{
+    if (m_Actor != nullptr)
+        m_Actor->SetSolverIterationCounts(m_Actor->GetPositionIterations(), static_cast<uint32_t>(std::clamp(count, 1, 255)));
+}
+
+float Rigidbody::GetMaxDepenetrationVelocity() const { return m_Actor != nullptr ? m_Actor->GetMaxDepenetrationVelocity() : 0.0f; }
+
+void Rigidbody::SetMaxDepenetrationVelocity(float value)
+{
+    if (m_Actor != nullptr)
+        m_Actor->SetMaxDepenetrationVelocity(value);
+}
+
 void Rigidbody::Sleep()
 {
     if (m_Actor != nullptr)
@@ -250,4 +318,15 @@ void Rigidbody::WriteBack()
         data.SetPointer(&velocity, kOnDidVelocityChange.parameterType);
         gameObject.SendMessageToComponents(kOnDidVelocityChange, data);
     }
+}
+
+void Rigidbody::InitializeClass()
+{
+    GetMessageHandler().RegisterCallback(
+        TypeOf<Rigidbody>(), kOnAnimatorMoveBuiltin,
+        [](Component* receiver, int, MessageData& data) {
+            if (RigidbodyRootMotion* motion = data.GetPointer<RigidbodyRootMotion>())
+                static_cast<Rigidbody*>(receiver)->ApplyAnimatorMove(*motion);
+        },
+        kOnAnimatorMoveBuiltin.parameterType);
 }

@@ -395,3 +395,19 @@ TEST_F(BodyAndColliderTest, ColliderBoundsClosestPointAndOwnRaycast)
     EXPECT_FALSE(box.Raycast(Vector3f(0, 0, 5), Vector3f(0, 0, 1), 100.0f, hit)); // starts inside
     EXPECT_FALSE(box.Raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), 4.0f, hit));
 }
+
+TEST_F(BodyAndColliderTest, ContactOffsetsReachTheShapes)
+{
+    GameObject& ground = Make("Ground", Vector3f(0, 0, 0), Vector3f(20, 1, 20), {"BoxCollider"});
+    GameObject& ball = Make("Ball", Vector3f(0, 0.5f + 0.3f + 0.5f, 0), kOne, {"SphereCollider", "Rigidbody"});
+    manager->SetGravity(Vector3f(0, 0, 0));
+    Collider& groundCollider = *ground.QueryComponent<BoxCollider>();
+    Collider& ballCollider = *ball.QueryComponent<SphereCollider>();
+    EXPECT_FLOAT_EQ(ballCollider.GetShape()->GetContactOffset(), manager->GetDefaultContactOffset());
+    groundCollider.SetContactOffset(0.2f);
+    ballCollider.SetContactOffset(0.2f);
+    EXPECT_FLOAT_EQ(ballCollider.GetShape()->GetContactOffset(), 0.2f);
+    // Hovering 0.3 apart, within the offsets' sum: contacts there do not move the ball.
+    manager->Simulate(0.02f);
+    EXPECT_NEAR(TransformOf(ball).GetPosition().y, 1.3f, 1e-4f);
+}

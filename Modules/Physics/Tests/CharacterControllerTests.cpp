@@ -73,3 +73,57 @@ TEST_F(CharacterControllerTest, SizesFollowTheScaleAndOldSlopesAreLimited)
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetSlopeLimit(), 45.0f);
 }
+
+namespace
+{
+float PositionX(const CharacterController& controller) { return TransformOf(controller.GetGameObject()).GetPosition().x; }
+} // namespace
+
+TEST_F(CharacterControllerTest, ControllersBlockEachOtherUnlessTheirLayersOrPairAreIgnored)
+{
+    CharacterController& mover = Walker(Vector3f(0, 1.6f, 0));
+    CharacterController& other = Walker(Vector3f(2, 1.6f, 0));
+    other.GetGameObject().SetName("Other");
+    other.GetGameObject().SetLayer(9);
+    mover.Move(Vector3f(0, -0.1f, 0));
+    mover.GetGameObject().QueryComponent<PhysicsMessageRecorder>()->journal.clear();
+    // Stopped a skin before the other capsule: 2 - 2 x 0.3 - 0.08.
+    mover.Move(Vector3f(3, 0, 0));
+    EXPECT_NEAR(PositionX(mover), 2.0f - 0.6f - 0.08f, 0.02f);
+    const std::vector<std::string>& journal = mover.GetGameObject().QueryComponent<PhysicsMessageRecorder>()->journal;
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal[0], "OnControllerColliderHit:Other");
+    // Layer 9 ignored by the mover's layer: it walks through.
+    GetPhysicsManagerIfExists()->IgnoreLayerCollision(0, 9, true);
+    mover.Move(Vector3f(3, 0, 0));
+    EXPECT_NEAR(PositionX(mover), 1.32f + 3.0f, 0.02f);
+    GetPhysicsManagerIfExists()->IgnoreLayerCollision(0, 9, false);
+}
+
+TEST_F(CharacterControllerTest, CollidersBelowTheControllerNeverBlockIt)
+{
+    CharacterController& mover = Walker(Vector3f(0, 1.6f, 0));
+    GameObject* child = CreateGameObjectWithComponents("Shield", "Transform", "BoxCollider", nullptr);
+    TransformOf(*child).SetParent(&TransformOf(mover.GetGameObject()));
+    TransformOf(*child).SetLocalPosition(Vector3f(1, 0, 0));
+    mover.Move(Vector3f(0.5f, 0, 0));
+    EXPECT_NEAR(PositionX(mover), 0.5f, 1e-4f);
+    // The same box outside the hierarchy stops it.
+    GameObject* wall = CreateGameObjectWithComponents("Wall", "Transform", "BoxCollider", nullptr);
+    TransformOf(*wall).SetPosition(Vector3f(-1.5f, 1.6f, 0));
+    mover.Move(Vector3f(-2, 0, 0));
+    EXPECT_NEAR(PositionX(mover), -1.0f + 0.3f + 0.08f, 0.02f);
+}
+
+TEST_F(CharacterControllerTest, AHandlerThatDisablesTheControllerEndsTheMove)
+{
+    CharacterController& mover = Walker(Vector3f(0, 3, 0));
+    PhysicsMessageRecorder& recorder = *mover.GetGameObject().QueryComponent<PhysicsMessageRecorder>();
+    recorder.onNextMessage = [](PhysicsMessageRecorder& self) { self.GetGameObject().QueryComponent<CharacterController>()->SetEnabled(false); };
+    const int flags = mover.Move(Vector3f(0, -5, 0));
+    EXPECT_EQ(flags, 4);
+    // The move's flags and position were never written.
+    EXPECT_FALSE(mover.IsGrounded());
+    EXPECT_EQ(TransformOf(mover.GetGameObject()).GetPosition().y, 3.0f);
+    EXPECT_EQ(recorder.journal.size(), 1u);
+}

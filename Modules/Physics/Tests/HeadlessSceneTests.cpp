@@ -5,6 +5,7 @@
 #include <btBulletDynamicsCommon.h>
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/PhysicMaterial.h"
+#include "Modules/Physics/Joint.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics/Tests/PhysicsMessageRecorder.h"
@@ -129,7 +130,7 @@ TEST_F(HeadlessSceneTest, OldLayoutsTheWriterMakesReadBack)
     InstallManager();
     std::vector<std::string> paths;
     ASSERT_TRUE(WriteOldPhysicsLayouts(m_Folder, paths));
-    ASSERT_EQ(paths.size(), 5u);
+    ASSERT_EQ(paths.size(), 8u);
     auto load = [&](size_t index) { return Object::IDToPointer(m_Persistent.InstanceIDForFileObject(paths[index].c_str(), 1)); };
     auto* v1 = dynamic_cast<PhysicsManager*>(load(0));
     ASSERT_NE(v1, nullptr);
@@ -147,4 +148,15 @@ TEST_F(HeadlessSceneTest, OldLayoutsTheWriterMakesReadBack)
     auto* box = dynamic_cast<BoxCollider*>(load(4));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetSize().z, 4.0f);
+    auto* character = dynamic_cast<Velmo::CharacterJoint*>(load(5));
+    ASSERT_NE(character, nullptr);
+    EXPECT_EQ(character->m_TwistLimitSpring.spring, 20.0f);
+    EXPECT_EQ(character->m_TwistLimitSpring.damper, 3.0f);
+    auto* configurable = dynamic_cast<Velmo::ConfigurableJoint*>(load(6));
+    ASSERT_NE(configurable, nullptr);
+    EXPECT_EQ(configurable->m_LinearLimitSpring.spring, 7.0f);
+    EXPECT_EQ(configurable->m_XDrive.maximumForce, 3.4028235e38f);
+    auto* hinge = dynamic_cast<Velmo::HingeJoint*>(load(7));
+    ASSERT_NE(hinge, nullptr);
+    EXPECT_FLOAT_EQ(hinge->m_Limits.bounciness, 0.6f);
 }

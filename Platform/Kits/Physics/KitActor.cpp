@@ -378,6 +378,21 @@ void Actor::SetMaxAngularVelocity(float value)
     m_MaxAngularVelocity = value;
 }
 
+void Actor::SetSolverIterationCounts(uint32_t position, uint32_t velocity)
+{
+    if (position < 1 || position > 255 || velocity < 1 || velocity > 255)
+        KIT_REFUSE("Actor::SetSolverIterationCounts: invalid counts %u, %u", position, velocity);
+    m_PositionIterations = position;
+    m_VelocityIterations = velocity;
+}
+
+void Actor::SetMaxDepenetrationVelocity(float value)
+{
+    if (!std::isfinite(value) || value <= 0.0f)
+        KIT_REFUSE("Actor::SetMaxDepenetrationVelocity: invalid value %f", value);
+    m_MaxDepenetrationVelocity = value;
+}
+
 void Actor::AddForce(const Vec3& force, ForceMode mode, bool wake)
 {
     if (!IsFinite(force))
@@ -475,6 +490,27 @@ void Actor::SetKinematicTarget(const Pose& target)
     if (!m_Kinematic)
         KIT_REFUSE("Actor::SetKinematicTarget: the actor is not kinematic");
     m_Target = target;
+    m_HasTarget = true;
+}
+
+void Shape::SetContactOffset(float offset)
+{
+    if (!std::isfinite(offset) || offset < 0.0f)
+        KIT_REFUSE("Shape::SetContactOffset: invalid offset %f", offset);
+    m_ContactOffset = offset;
+}
+
+void Actor::MoveKinematic(const Pose& pose)
+{
+    if (!IsValidPose(pose))
+        KIT_REFUSE("Actor::MoveKinematic: invalid pose");
+    if (!m_Kinematic)
+        KIT_REFUSE("Actor::MoveKinematic: the actor is not kinematic");
+    // The interpolation transform keeps the step's starting pose; Bullet derives the velocity from it.
+    m_Body->setWorldTransform(ToBt(pose) * ToBt(m_CMassLocal));
+    if (m_InWorld)
+        m_Scene->m_Internals->world->updateSingleAabb(m_Body);
+    m_Target = pose;
     m_HasTarget = true;
 }
 

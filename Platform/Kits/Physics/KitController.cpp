@@ -201,8 +201,7 @@ uint32_t Controller::Move(const Vec3& displacement, float minDistance, const Que
         Slide(Vec3{0.0f, -fall, 0.0f}, true, filter, downFlags, hits);
         flags |= downFlags & kControllerDown;
     }
-    m_Actor->SetKinematicTarget(UprightAt(m_Desc.position));
-    m_Actor->SetGlobalPose(UprightAt(m_Desc.position));
+    m_Actor->MoveKinematic(UprightAt(m_Desc.position));
     return flags;
 }
 } // namespace PhysicsKit

@@ -54,13 +54,41 @@ struct TriggerState
 
 class KitOverlapFilter;
 
+// Bullet's solver with one addition: before the solved push velocities move the bodies out of deep
+// penetrations, each kit body's push is capped at its maximum depenetration velocity.
+class KitSolver : public btSequentialImpulseConstraintSolver
+{
+  public:
+    btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info) override;
+};
+
+// Bullet's dispatcher with one addition: a new manifold of two kit actors takes the sum of their largest
+// shape contact offsets as its contact threshold when that is larger than Bullet's own.
+class KitDispatcher : public btCollisionDispatcher
+{
+  public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    btPersistentManifold* getNewManifold(const btCollisionObject* body0, const btCollisionObject* body1) override;
+};
+
+// Bullet's world with one addition: the bounds of a kit actor whose shapes have a contact offset larger
+// than Bullet's own threshold are widened by it, so pairs within their offsets meet in the broadphase.
+class KitWorld : public btDiscreteDynamicsWorld
+{
+  public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override;
+};
+
 struct SceneInternals
 {
     btDefaultCollisionConfiguration* configuration = nullptr;
-    btCollisionDispatcher* dispatcher = nullptr;
+    KitDispatcher* dispatcher = nullptr;
     btBroadphaseInterface* broadphase = nullptr;
-    btSequentialImpulseConstraintSolver* solver = nullptr;
+    KitSolver* solver = nullptr;
     btDiscreteDynamicsWorld* world = nullptr;
+    // The scene's own iteration count (the least a step runs).
+    int baseIterations = 10;
     KitOverlapFilter* filter = nullptr;
     std::vector<Actor*> staticActors;
     std::vector<Actor*> dynamicActors;

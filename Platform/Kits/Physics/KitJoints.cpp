@@ -92,6 +92,8 @@ struct JointImpl
     AxisMotion motions[6] = {AxisMotion::kFree, AxisMotion::kFree, AxisMotion::kFree,
                              AxisMotion::kFree, AxisMotion::kFree, AxisMotion::kFree};
     float linearLimit = 0.0f;
+    bool projection = false;
+    float projectionDistance = 0.0f;
 };
 
 // Bullet wants frames in the bodies' mass frames; a missing actor is the world.
@@ -102,6 +104,9 @@ static btTransform BulletFrame(Actor* actor, const Pose& frame)
     return ToBt(actor->GetCMassLocalPose()).inverse() * ToBt(frame);
 }
 
+// Whether Bullet's body A is actor 0 (else actor 1, with the world as body B).
+static bool ActorsInOrder(JointType type, const Actor* actor0) { return actor0 != nullptr || type == JointType::kSixDof; }
+
 Joint* Joint::Create(Scene& scene, JointType type, Actor* actor0, const Pose& frame0, Actor* actor1, const Pose& frame1)
 {
     if ((actor0 == nullptr && actor1 == nullptr) || actor0 == actor1 || !IsValidFrame(frame0) || !IsValidFrame(frame1) ||
@@ -110,12 +115,14 @@ Joint* Joint::Create(Scene& scene, JointType type, Actor* actor0, const Pose& fr
         ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Joint::Create: invalid actors or frames");
         return nullptr;
     }
-    // Bullet's constraint keeps body A; a world-attached joint puts its actor first.
-    btRigidBody& bodyA = actor0 != nullptr ? *actor0->m_Body : *actor1->m_Body;
-    Actor* actorA = actor0 != nullptr ? actor0 : actor1;
-    Actor* actorB = actor0 != nullptr ? actor1 : nullptr;
-    btTransform frameA = BulletFrame(actorA, actor0 != nullptr ? frame0 : frame1);
-    btTransform frameB = BulletFrame(actorB, actor0 != nullptr ? frame1 : frame0);
+    // Bullet's constraint keeps body A; a world-attached joint puts its actor first, except a six-axis
+    // joint, whose drive targets are measured from actor 0 to actor 1: there the world stands as body A.
+    const bool inOrder = ActorsInOrder(type, actor0);
+    Actor* actorA = inOrder ? actor0 : actor1;
+    Actor* actorB = inOrder ? actor1 : nullptr;
+    btTransform frameA = BulletFrame(actorA, inOrder ? frame0 : frame1);
+    btTransform frameB = BulletFrame(actorB, inOrder ? frame1 : frame0);
+    btRigidBody& bodyA = actorA != nullptr ? *actorA->m_Body : btTypedConstraint::getFixedBody();
     btRigidBody& bodyB = actorB != nullptr ? *actorB->m_Body : btTypedConstraint::getFixedBody();
     Joint* joint = new Joint;
     joint->m_Scene = &scene;
@@ -379,12 +386,53 @@ void Joint::BeforeStep()
     }
 }
 
+void Joint::SetProjection(bool enabled, float distance)
+{
+    if (m_Type != JointType::kSixDof)
+        return;
+    if (!std::isfinite(distance) || distance < 0.0f)
+        KIT_REFUSE("Joint::SetProjection: invalid distance %f", distance);
+    m_Impl->projection = enabled;
+    m_Impl->projectionDistance = distance;
+}
+
+// Moves a dynamic actor by the offset (its pose kept otherwise); false for static, kinematic or no actor.
+static bool ShiftDynamicActor(Actor* actor, const btVector3& offset)
+{
+    if (actor == nullptr || !actor->IsDynamic() || actor->IsKinematic())
+        return false;
+    Pose pose = actor->GetGlobalPose();
+    pose.p = FromBt(ToBt(pose.p) + offset);
+    actor->SetGlobalPose(pose);
+    return true;
+}
+
+void Joint::Project()
+{
+    if (!m_Impl->projection || m_Type != JointType::kSixDof)
+        return;
+    for (int axis = 0; axis < 3; ++axis)
+        if (m_Impl->motions[axis] != AxisMotion::kLocked)
+            return;
+    btGeneric6DofSpring2Constraint* d6 = static_cast<btGeneric6DofSpring2Constraint*>(m_Impl->constraint);
+    d6->calculateTransforms();
+    // Bullet's body A is actor 0 for six-axis joints.
+    const btVector3 error = d6->getCalculatedTransformB().getOrigin() - d6->getCalculatedTransformA().getOrigin();
+    const btScalar length = error.length();
+    if (length <= m_Impl->projectionDistance)
+        return;
+    const btVector3 excess = error * (1.0f - m_Impl->projectionDistance / length);
+    if (!ShiftDynamicActor(m_Actors[1], -excess))
+        ShiftDynamicActor(m_Actors[0], excess);
+}
+
 bool Joint::AfterStep(float)
 {
     if (m_Broken)
         return false;
+    Project();
     const btJointFeedback& feedback = m_Impl->feedback;
-    bool aIsActor0 = m_Actors[0] != nullptr;
+    bool aIsActor0 = ActorsInOrder(m_Type, m_Actors[0]);
     m_Force = FromBt(aIsActor0 ? feedback.m_appliedForceBodyA : feedback.m_appliedForceBodyB);
     m_Torque = FromBt(aIsActor0 ? feedback.m_appliedTorqueBodyA : feedback.m_appliedTorqueBodyB);
     float force = feedback.m_appliedForceBodyA.length();

@@ -7,6 +7,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <cmath>
 #include "Platform/Kits/Physics/KitInternals.h"
+#include "Platform/Kits/Physics/KitMeshes.h"
 
 namespace PhysicsKit
 {
@@ -120,6 +121,25 @@ template <class Visit> static void ForEachCandidate(const SceneInternals& in, co
     }
 }
 
+// The hit point's barycentric coordinate (u, v) on its triangle: point = (1 - u - v) p0 + u p1 + v p2.
+static void TriangleBarycentric(const Geometry& geometry, const btTransform& pose, QueryHit& hit)
+{
+    const TriangleMesh* mesh = geometry.triangleMesh;
+    const size_t first = static_cast<size_t>(hit.faceIndex) * 3;
+    if (mesh == nullptr || first + 2 >= mesh->indices.size())
+        return;
+    btVector3 p[3];
+    for (int i = 0; i < 3; ++i)
+        p[i] = pose * (ToBt(mesh->vertices[mesh->indices[first + i]]) * ToBt(geometry.meshScale));
+    const btVector3 e1 = p[1] - p[0], e2 = p[2] - p[0], d = ToBt(hit.point) - p[0];
+    const btScalar d11 = e1.dot(e1), d12 = e1.dot(e2), d22 = e2.dot(e2), d1 = d.dot(e1), d2 = d.dot(e2);
+    const btScalar denominator = d11 * d22 - d12 * d12;
+    if (denominator == 0)
+        return;
+    hit.u = (d22 * d1 - d12 * d2) / denominator;
+    hit.v = (d11 * d2 - d12 * d1) / denominator;
+}
+
 void Scene::Raycast(const Vec3& origin, const Vec3& unitDirection, float maxDistance, bool hitBackfaces,
                     const QueryFilter& filter, std::vector<QueryHit>& hits) const
 {
@@ -156,6 +176,8 @@ void Scene::Raycast(const Vec3& origin, const Vec3& unitDirection, float maxDist
         hit.point = FromBt(from + ToBt(unitDirection) * hit.distance);
         hit.normal = FromBt(result.normal.normalized());
         hit.faceIndex = shape.GetGeometry().type == GeometryType::kTriangleMesh ? result.triangle : -1;
+        if (hit.faceIndex >= 0)
+            TriangleBarycentric(shape.GetGeometry(), pose, hit);
         hits.push_back(hit);
     });
 }

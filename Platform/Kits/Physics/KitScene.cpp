@@ -40,6 +40,66 @@ void RunStep(void* data)
 
 } // namespace
 
+btScalar KitSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info)
+{
+    for (int i = 0; i < m_tmpSolverBodyPool.size(); ++i)
+    {
+        btSolverBody& solverBody = m_tmpSolverBodyPool[i];
+        if (solverBody.m_originalBody == nullptr || !IsKitObject(solverBody.m_originalBody))
+            continue;
+        const float cap = ActorOf(solverBody.m_originalBody)->GetMaxDepenetrationVelocity();
+        const btScalar speed = solverBody.m_pushVelocity.length();
+        if (speed > cap)
+            solverBody.m_pushVelocity *= cap / speed;
+    }
+    return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, info);
+}
+
+// The largest contact offset of an actor's shapes.
+static float LargestContactOffset(const Actor& actor)
+{
+    float offset = 0.0f;
+    for (size_t i = 0; i < actor.GetShapeCount(); ++i)
+        offset = std::max(offset, actor.GetShape(i)->GetContactOffset());
+    return offset;
+}
+
+btPersistentManifold* KitDispatcher::getNewManifold(const btCollisionObject* body0, const btCollisionObject* body1)
+{
+    btPersistentManifold* manifold = btCollisionDispatcher::getNewManifold(body0, body1);
+    if (manifold != nullptr && IsKitObject(body0) && IsKitObject(body1))
+    {
+        const float offsets = LargestContactOffset(*ActorOf(body0)) + LargestContactOffset(*ActorOf(body1));
+        if (offsets > manifold->getContactBreakingThreshold())
+            manifold->setContactBreakingThreshold(offsets);
+    }
+    return manifold;
+}
+
+void KitWorld::updateAabbs()
+{
+    btDiscreteDynamicsWorld::updateAabbs();
+    for (int i = 0; i < m_collisionObjects.size(); ++i)
+    {
+        btCollisionObject* object = m_collisionObjects[i];
+        if (!IsKitObject(object) || object->getBroadphaseHandle() == nullptr)
+            continue;
+        const float offset = LargestContactOffset(*ActorOf(object));
+        if (offset <= gContactBreakingThreshold)
+            continue;
+        btVector3 lower, upper;
+        object->getCollisionShape()->getAabb(object->getWorldTransform(), lower, upper);
+        const btVector3 widen(offset, offset, offset);
+        // Kept within what Bullet set (a continuous body's bounds cover its swept motion).
+        btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+        lower -= widen;
+        upper += widen;
+        lower.setMin(proxy->m_aabbMin);
+        upper.setMax(proxy->m_aabbMax);
+        m_broadphasePairCache->setAabb(proxy, lower, upper, m_dispatcher1);
+    }
+}
+
 class KitOverlapFilter : public btOverlapFilterCallback
 {
   public:
@@ -105,14 +165,15 @@ Scene* Scene::Create(const SceneDesc& desc)
     SceneInternals* in = new SceneInternals;
     scene->m_Internals = in;
     in->configuration = new btDefaultCollisionConfiguration;
-    in->dispatcher = new btCollisionDispatcher(in->configuration);
+    in->dispatcher = new KitDispatcher(in->configuration);
     in->broadphase = new btDbvtBroadphase;
-    in->solver = new btSequentialImpulseConstraintSolver;
-    in->world = new btDiscreteDynamicsWorld(in->dispatcher, in->broadphase, in->solver, in->configuration);
+    in->solver = new KitSolver;
+    in->world = new KitWorld(in->dispatcher, in->broadphase, in->solver, in->configuration);
     in->filter = new KitOverlapFilter(scene->m_Desc);
     in->world->getPairCache()->setOverlapFilterCallback(in->filter);
     in->world->setGravity(ToBt(desc.gravity));
     in->world->getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThreshold;
+    in->baseIterations = in->world->getSolverInfo().m_numIterations;
     return scene;
 }
 
@@ -304,6 +365,11 @@ bool Scene::Simulate(float step, const TaskRunner* runner)
     }
     for (Joint* joint : m_Internals->joints)
         joint->BeforeStep();
+    int iterations = m_Internals->baseIterations;
+    for (const Actor* actor : m_Internals->dynamicActors)
+        if (!actor->m_Kinematic && actor->m_InWorld && !actor->IsSleeping())
+            iterations = std::max(iterations, static_cast<int>(actor->m_PositionIterations));
+    m_Internals->world->getSolverInfo().m_numIterations = iterations;
     StepTask task;
     task.world = m_Internals->world;
     task.step = step;

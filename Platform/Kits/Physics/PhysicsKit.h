@@ -187,6 +187,29 @@ void ReleaseTriangleMesh(TriangleMesh* mesh);
 size_t GetConvexMeshVertexCount(const ConvexMesh& mesh);
 size_t GetTriangleMeshTriangleCount(const TriangleMesh& mesh);
 
+class HeightField;
+
+// A height field: rows x columns samples (row-major, rows along x, columns along z), each at most
+// kMaxHeightSample. At least 2 x 2 samples; the sample count stays within kMaxHeightFieldSamples.
+struct HeightFieldSource
+{
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    const int16_t* samples = nullptr;
+};
+inline constexpr int16_t kMaxHeightSample = 32766;
+inline constexpr uint64_t kMaxHeightFieldSamples = 1ull << 26;
+
+// Null, reported, for a size or a sample out of range. Held by reference count like the meshes.
+HeightField* CreateHeightField(const HeightFieldSource& source);
+void ReleaseHeightField(HeightField* field);
+uint32_t GetHeightFieldRows(const HeightField& field);
+uint32_t GetHeightFieldColumns(const HeightField& field);
+int16_t GetHeightFieldSample(const HeightField& field, uint32_t row, uint32_t column);
+// The collision shape over the samples (heights in sample units, one unit between rows and columns,
+// centred on its bounds as Bullet's height-field shape is), built once and owned by the field.
+btCollisionShape* GetHeightFieldShape(HeightField& field);
+
 enum class GeometryType : uint8_t
 {
     kSphere,
@@ -244,6 +267,10 @@ class Shape
     void SetGeometry(const Geometry& geometry);
     // A trigger shape is never a simulation shape.
     void SetFlags(bool simulation, bool trigger, bool query);
+    // The distance at which the shape starts to make contacts: a pair of actors makes contact points from
+    // the sum of their largest offsets on (never closer than Bullet's own threshold).
+    void SetContactOffset(float offset);
+    float GetContactOffset() const { return m_ContactOffset; }
 
     void* userData = nullptr;
 
@@ -261,6 +288,7 @@ class Shape
     bool m_Trigger = false;
     bool m_Simulation = true;
     bool m_Query = true;
+    float m_ContactOffset = 0.0f;
     Material* m_Material = nullptr;
     FilterData m_SimFilter;
     FilterData m_QueryFilter;
@@ -319,6 +347,10 @@ class Actor
     bool IsKinematic() const { return m_Kinematic; }
     // Kinematic actors: the pose reached at the end of the next step (velocities follow from it).
     void SetKinematicTarget(const Pose& target);
+    // Kinematic actors: placed at once (queries see the new pose) while the next step still starts from
+    // the pose the actor had after the last step, so the step gives it the velocity of the whole move and
+    // the bodies it touches are pushed and carried.
+    void MoveKinematic(const Pose& pose);
 
     void SetGravityEnabled(bool enabled);
     bool IsGravityEnabled() const { return m_Gravity; }
@@ -330,6 +362,15 @@ class Actor
     void PutToSleep();
     bool IsSleeping() const;
     void SetContinuousDetection(bool enabled);
+    // Solver iterations the actor asks for (each 1..255). Bullet solves a step with one count for the
+    // whole world: a step runs as many position iterations as its most demanding awake dynamic actor asks,
+    // and never fewer than the scene's own count. Velocity iterations are kept and read back only.
+    void SetSolverIterationCounts(uint32_t position, uint32_t velocity);
+    uint32_t GetPositionIterations() const { return m_PositionIterations; }
+    uint32_t GetVelocityIterations() const { return m_VelocityIterations; }
+    // The largest speed at which the solver pushes the actor out of a deep penetration (positive).
+    void SetMaxDepenetrationVelocity(float value);
+    float GetMaxDepenetrationVelocity() const { return m_MaxDepenetrationVelocity; }
     // Per-axis factors for linear and angular motion (1 free, 0 locked).
     void SetMotionLocks(const Vec3& linear, const Vec3& angular);
 
@@ -355,6 +396,9 @@ class Actor
     float m_Mass = 1.0f;
     float m_SleepThreshold = 0.005f;
     float m_MaxAngularVelocity = 7.0f;
+    float m_MaxDepenetrationVelocity = 1e32f;
+    uint32_t m_PositionIterations = 4;
+    uint32_t m_VelocityIterations = 1;
     Vec3 m_Inertia{1.0f, 1.0f, 1.0f};
     Pose m_CMassLocal;
     Pose m_Target;

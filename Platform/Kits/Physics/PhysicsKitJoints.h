@@ -59,6 +59,10 @@ class Joint
     void SetDrive(int axis, float stiffness, float damping);
     void SetDriveTarget(const Pose& target);
     void SetDriveVelocity(const Vec3& linear, const Vec3& angular);
+    // Six-axis joints with all three linear axes locked: after each step a body that drifted farther than
+    // the distance from its place in the joint is moved back to that distance (the dynamic second actor,
+    // else the first). Angular projection is not reproduced.
+    void SetProjection(bool enabled, float distance);
 
     // Distance: the two anchors stay between the distances; a spring pulls them back when stiffness > 0.
     void SetDistanceLimits(float minDistance, float maxDistance);
@@ -72,6 +76,7 @@ class Joint
     void BeforeStep();
     // Judges the break after a step; true when the joint broke in this step.
     bool AfterStep(float step);
+    void Project();
 
   private:
     Joint() = default;

@@ -139,6 +139,23 @@ bool WritePhysicsScene(const std::string& path, const PhysicsSceneOptions& optio
     return written;
 }
 
+bool MakeFirstFormJointLimits(TypeTreeDocument& document, const std::vector<std::string>& springRecords,
+                              const std::vector<FirstFormJointLimit>& limits)
+{
+    bool ok = true;
+    document.GetRoot().version = 1;
+    for (const std::string& record : springRecords)
+        ok = document.RemoveField(record) && ok;
+    for (const FirstFormJointLimit& limit : limits)
+    {
+        ok = document.SetTypeString(limit.name, "SoftJointLimit_Velmo4") && ok;
+        ok = document.RemoveField(limit.name + "/contactDistance") && ok;
+        ok = document.AddPrimitiveField(limit.name, 2, "spring", "float", limit.spring) && ok;
+        ok = document.AddPrimitiveField(limit.name, 3, "damper", "float", limit.damper) && ok;
+    }
+    return ok;
+}
+
 bool WriteOldPhysicsLayouts(const std::string& folder, std::vector<std::string>& paths)
 {
     paths.clear();
@@ -181,6 +198,26 @@ bool WriteOldPhysicsLayouts(const std::string& folder, std::vector<std::string>&
         SetFloat(d, "m_Extents/y", 1.0f);
         SetFloat(d, "m_Extents/z", 2.0f);
     });
+    GameObject& limb = Make("OldLimb", Vector3f(0.0f, 0.0f, 0.0f), {"Rigidbody", "CharacterJoint", "ConfigurableJoint", "HingeJoint"});
+    write("characterjoint-v1.asset", *limb.QueryComponent<Velmo::CharacterJoint>(), [&](TypeTreeDocument& d) {
+        ok = MakeFirstFormJointLimits(d, {"m_TwistLimitSpring", "m_SwingLimitSpring"},
+                                      {{"m_LowTwistLimit", 10.0f, 3.0f}, {"m_HighTwistLimit", 20.0f, 1.0f},
+                                       {"m_Swing1Limit", 5.0f, 5.0f}, {"m_Swing2Limit", 5.0f, 4.0f}}) && ok;
+    });
+    write("configurablejoint-v1.asset", *limb.QueryComponent<Velmo::ConfigurableJoint>(), [&](TypeTreeDocument& d) {
+        ok = MakeFirstFormJointLimits(d, {"m_LinearLimitSpring", "m_AngularXLimitSpring", "m_AngularYZLimitSpring"},
+                                      {{"m_LinearLimit", 7.0f, 2.0f}, {"m_LowAngularXLimit", 1.0f, 1.0f},
+                                       {"m_HighAngularXLimit", 2.0f, 0.5f}, {"m_AngularYLimit", 3.0f, 0.0f},
+                                       {"m_AngularZLimit", 4.0f, 6.0f}}) && ok;
+        ok = d.SetVersion("m_XDrive", 1) && ok;
+        SetFloat(d, "m_XDrive/maximumForce", 50.0f);
+    });
+    write("hingejoint-bounces.asset", *limb.QueryComponent<Velmo::HingeJoint>(), [&](TypeTreeDocument& d) {
+        ok = d.RenameField("m_Limits/bounciness", "minBounce") && ok;
+        ok = d.AddPrimitiveField("m_Limits", 3, "maxBounce", "float", 0.6) && ok;
+        SetFloat(d, "m_Limits/minBounce", 0.25f);
+    });
+    DestroyObjectImmediate(&limb);
     DestroyObjectImmediate(&body);
     return ok;
 }

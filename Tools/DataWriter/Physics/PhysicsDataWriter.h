@@ -36,7 +36,24 @@ struct PhysicsSceneOptions
 // the root game objects (in the order: floor, boxes, spheres, chain links, fixed, spring, trigger).
 bool WritePhysicsScene(const std::string& path, const PhysicsSceneOptions& options, std::vector<int64_t>& rootIDs);
 
+class TypeTreeDocument;
+
+// The first stored form of a limit of the character and configurable joints: its own spring and damper.
+struct FirstFormJointLimit
+{
+    std::string name;
+    float spring = 0.0f;
+    float damper = 0.0f;
+};
+// Turns a joint's stored record into its first form: version 1, the named limits retyped
+// "SoftJointLimit_Velmo4" with their spring and damper and without contact distance, the named spring
+// records removed. False when a name is missing.
+bool MakeFirstFormJointLimits(TypeTreeDocument& document, const std::vector<std::string>& springRecords,
+                              const std::vector<FirstFormJointLimit>& limits);
+
 // One file per old layout, each holding one object at local id 1: the physics manager of versions 1 and
-// 3, a physic material with "bouncyness", a body of version 1 with "m_FreezeRotation" and a box collider
-// of version 1 with "m_Extents". Answers the written paths.
+// 3, a physic material with "bouncyness", a body of version 1 with "m_FreezeRotation", a box collider of
+// version 1 with "m_Extents", a character joint and a configurable joint of version 1 (per-limit springs;
+// the configurable joint's x drive of version 1) and a hinge whose limits keep "minBounce" and
+// "maxBounce". Answers the written paths.
 bool WriteOldPhysicsLayouts(const std::string& folder, std::vector<std::string>& paths);
