@@ -49,15 +49,26 @@ const char* EntryName(const InstancedPropEntry& e)
     return FastPropertyName::GetName(e.name);
 }
 
-void WarnUnhandled(const InstancedPropEntry& e)
+// An entry the fill cannot write is zeroed for every instance, so that a draw never reads what an earlier
+// batch left in the buffer.
+void ZeroInstances(uint8_t* base, const InstancedPropEntry& e, uint32_t count)
 {
-    WarningString(FormatString("Instancing: Unhandled property '%s'. Values are undefined.", EntryName(e)).c_str());
+    const uint32_t bytes = std::min<uint32_t>(e.ValueSize(), e.stride);
+    for (uint32_t k = 0; k < count; ++k)
+        std::memset(base + k * e.stride, 0, bytes);
 }
 
-void WarnUnsupportedType(const InstancedPropEntry& e)
+void WarnUnhandled(const InstancedPropEntry& e, uint8_t* base, uint32_t count)
+{
+    WarningString(FormatString("Instancing: Unhandled property '%s'. Values are undefined.", EntryName(e)).c_str());
+    ZeroInstances(base, e, count);
+}
+
+void WarnUnsupportedType(const InstancedPropEntry& e, uint8_t* base, uint32_t count)
 {
     WarningString(FormatString("Instancing: Ignore property '%s' because the data type is not supported. Values are undefined.",
                                EntryName(e)).c_str());
+    ZeroInstances(base, e, count);
 }
 
 // The built-in index the render-node fill writes for an entry of this type and element count: -1 none
@@ -123,7 +134,7 @@ void FillInstancesFromSheet(const InstancedPropEntry* entries, int entryCount, v
             const bool both = builtin == kInstancedBothMatrices;
             if ((e.elementCount == 32) != both)
             {
-                WarnUnhandled(e);
+                WarnUnhandled(e, base, count);
                 continue;
             }
             const Matrix4x4f identity(kShaderPropIdentityMatrix);
@@ -146,12 +157,12 @@ void FillInstancesFromSheet(const InstancedPropEntry* entries, int entryCount, v
         }
         if (e.elementCount == 32)
         {
-            WarnUnhandled(e);
+            WarnUnhandled(e, base, count);
             continue;
         }
         if (!IsWritableCount(e.DataType(), e.elementCount))
         {
-            WarnUnsupportedType(e);
+            WarnUnsupportedType(e, base, count);
             continue;
         }
         // An ordinary property: consecutive array elements, then the fallback's value or zeros.
@@ -288,7 +299,7 @@ void FillInstancesFromNodes(const InstancedPropEntry* entries, int entryCount, v
         const int listed = NodeFillBuiltin(e.DataType(), e.elementCount);
         if (listed == -3)
         {
-            WarnUnsupportedType(e);
+            WarnUnsupportedType(e, base, count);
             continue;
         }
         const int builtin = e.Builtin();
@@ -298,7 +309,7 @@ void FillInstancesFromNodes(const InstancedPropEntry* entries, int entryCount, v
             const bool matches = builtin == listed || (listed == kInstancedObjectToWorld && builtin == kInstancedWorldToObject);
             if (!matches || listed == -2)
             {
-                WarnUnhandled(e);
+                WarnUnhandled(e, base, count);
                 continue;
             }
             const bool sprite = builtin == kInstancedSpriteFlip || builtin == kInstancedSpriteColor || builtin == kInstancedColorAndFlip;
@@ -307,6 +318,7 @@ void FillInstancesFromNodes(const InstancedPropEntry* entries, int entryCount, v
                 WarningStringObject("Instancing: Use SpriteColor or SpriteFlip for renderers that are not sprite renderers. "
                                     "Values are undefined.",
                                     nodes[first].instanceID);
+                ZeroInstances(base, e, count);
                 continue;
             }
             float value[32];
@@ -319,7 +331,7 @@ void FillInstancesFromNodes(const InstancedPropEntry* entries, int entryCount, v
         }
         if (listed == -2 || e.elementCount == 32)
         {
-            WarnUnhandled(e);
+            WarnUnhandled(e, base, count);
             continue;
         }
         // Ordinary properties: one look-up per run of nodes that share a property-block key.

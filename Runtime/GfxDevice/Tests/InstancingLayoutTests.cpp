@@ -477,8 +477,9 @@ TEST_F(InstancingTest, NodeFillWritesBuiltinsAndRunsOfPropertyBlocks)
     EXPECT_EQ(1.0f, more[64 + 4 + 1]);
     EXPECT_EQ(0.5f, more[64 + 8]);
     EXPECT_EQ(0.5f, more[64 + 12]);
-    // The flip is a sprite value: not written for mesh renderers, with the warning naming the first node.
-    EXPECT_EQ(-1.0f, more[320]);
+    // The flip is a sprite value: not taken from mesh renderers (it reads as zeros), with the warning naming
+    // the first node.
+    EXPECT_EQ(0.0f, more[320]);
     const std::vector<CapturedLogRecord> records = capture.Records();
     ASSERT_EQ(1u, records.size());
     EXPECT_NE(std::string::npos, records[0].message.find("Use SpriteColor or SpriteFlip"));
@@ -507,7 +508,10 @@ TEST_F(InstancingTest, NodeFillRefusesHalfMatricesAndUnknownCounts)
     FillInstancesFromNodes(layout.entries.data(), static_cast<int>(layout.entries.size()), data, 0, 1, nullptr, &node);
     EXPECT_TRUE(capture.Has("Instancing: Unhandled property 'velmo_ObjectToWorldArray'. Values are undefined."));
     EXPECT_TRUE(capture.Has("Instancing: Ignore property '_Odd' because the data type is not supported."));
-    EXPECT_EQ(0xCD, block[0]);
+    // Neither is written, and neither keeps what the buffer held before: both read as zeros.
+    EXPECT_EQ(std::vector<uint8_t>(32, 0), std::vector<uint8_t>(block.begin(), block.begin() + 32));
+    EXPECT_EQ(std::vector<uint8_t>(20, 0), std::vector<uint8_t>(block.begin() + 512, block.begin() + 532));
+    EXPECT_EQ(0xCD, block[532]);
 }
 } // namespace
 
