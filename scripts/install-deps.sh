@@ -16,7 +16,6 @@ packages=(
     libevent-dev
     libssl-dev
     libglm-dev libeigen3-dev libtbb-dev
-    libxxhash-dev
     # the OpenGL ES back end on Mesa's EGL (surfaceless), screenshots as PNG, the GLSL reference compiler
     libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
     libpng-dev
@@ -24,7 +23,7 @@ packages=(
     libfontconfig-dev fonts-dejavu-core
     # the managed object runtime's collector
     libgc-dev
-    # the scripting bridge's method-name hash
+    # xxHash: the scripting bridge's method-name hash, property-sheet and texture-id hashes
     libxxhash-dev
     # reference of the image resampler tests
     libstb-dev
