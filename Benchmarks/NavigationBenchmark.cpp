@@ -48,7 +48,8 @@ struct World
             {
                 std::vector<std::string> part;
                 for (int z = 0; z < kTileSquares; ++z)
-                    part.push_back(rows[(size_t)(ty * kTileSquares + z)].substr((size_t)(tx * kTileSquares), kTileSquares));
+                    part.push_back(rows[(size_t)(ty * kTileSquares + z)].substr((size_t)(tx * kTileSquares),
+                                                                                kTileSquares));
                 meshes.push_back(MakeGridMesh(part, kCellsPerSquare, kCellSize, tx, ty));
             }
         NavMeshBuildSettings settings;
@@ -72,8 +73,10 @@ struct World
         std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
         for (int i = 0; i < kQueries; ++i)
         {
-            starts.push_back(Vector3f(2 * room(engine) + 1.5f + jitter(engine), 0.0f, 2 * room(engine) + 1.5f + jitter(engine)));
-            ends.push_back(Vector3f(2 * room(engine) + 1.5f + jitter(engine), 0.0f, 2 * room(engine) + 1.5f + jitter(engine)));
+            starts.push_back(Vector3f(2 * room(engine) + 1.5f + jitter(engine), 0.0f,
+                                      2 * room(engine) + 1.5f + jitter(engine)));
+            ends.push_back(Vector3f(2 * room(engine) + 1.5f + jitter(engine), 0.0f,
+                                    2 * room(engine) + 1.5f + jitter(engine)));
         }
     }
     ~World()

@@ -27,7 +27,8 @@ constexpr float kStep = 0.02f;
 // The engine with the 2D module, once, when the first benchmark runs (after static initialisation).
 void EnsureEngine()
 {
-    static const bool started = [] {
+    static const bool started = []
+    {
         StartMainThreadForBenchmarks();
         Physics2DModuleInitialize();
         InitializeDataWriterEngine();
@@ -48,15 +49,18 @@ struct EngineScene
     EngineScene()
     {
         Physics2DSettings* settings = static_cast<Physics2DSettings*>(
-            Object::CreateObjectOfType(TypeOf<Physics2DSettings>(), TypeOf<Physics2DSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+            Object::CreateObjectOfType(TypeOf<Physics2DSettings>(), TypeOf<Physics2DSettings>(), 0,
+                                       kMemBaseObject, kCreateObjectDefault));
         settings->Reset();
         GameManagerTable::SetManager(kManagerSlotPhysics2DSettings, settings);
         settings->AwakeFromLoad(kDefaultAwakeFromLoad);
         const float walls[3][4] = {{0, -0.5f, 44, 1}, {-22, 20, 1, 41}, {22, 20, 1, 41}};
         for (const auto& wall : walls)
         {
-            GameObject* object = CreateGameObjectWithComponents("Wall", "Transform", "BoxCollider2D", nullptr);
-            static_cast<Transform*>(object->GetTransformComponent())->SetPosition(Vector3f(wall[0], wall[1], 0));
+            GameObject* object =
+                CreateGameObjectWithComponents("Wall", "Transform", "BoxCollider2D", nullptr);
+            static_cast<Transform*>(object->GetTransformComponent())
+                ->SetPosition(Vector3f(wall[0], wall[1], 0));
             object->QueryComponent<BoxCollider2D>()->SetSize(Vector2f(wall[2], wall[3]));
             objects.push_back(object);
         }
@@ -64,10 +68,14 @@ struct EngineScene
         {
             GameObject* object = CreateGameObjectWithComponents("Body", "Transform", nullptr);
             const b2Vec2 start = StartOf(i);
-            static_cast<Transform*>(object->GetTransformComponent())->SetPosition(Vector3f(start.x, start.y, 0));
-            Rigidbody2D* body = static_cast<Rigidbody2D*>(AddComponent(*object, TypeOf<Rigidbody2D>(), nullptr, nullptr));
+            static_cast<Transform*>(object->GetTransformComponent())
+                ->SetPosition(Vector3f(start.x, start.y, 0));
+            Rigidbody2D* body =
+                static_cast<Rigidbody2D*>(AddComponent(*object, TypeOf<Rigidbody2D>(), nullptr, nullptr));
             body->SetSleepingMode(kNeverSleep2D);
-            static_cast<CircleCollider2D*>(AddComponent(*object, TypeOf<CircleCollider2D>(), nullptr, nullptr))->SetRadius(0.4f);
+            static_cast<CircleCollider2D*>(
+                AddComponent(*object, TypeOf<CircleCollider2D>(), nullptr, nullptr))
+                ->SetRadius(0.4f);
             objects.push_back(object);
         }
     }

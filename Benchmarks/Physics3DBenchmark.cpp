@@ -36,8 +36,8 @@ struct EngineScene
     EngineScene()
     {
         StartObjectModelForBenchmarks();
-        manager = static_cast<PhysicsManager*>(
-            Object::CreateObjectOfType(TypeOf<PhysicsManager>(), TypeOf<PhysicsManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        manager = static_cast<PhysicsManager*>(Object::CreateObjectOfType(
+            TypeOf<PhysicsManager>(), TypeOf<PhysicsManager>(), 0, kMemBaseObject, kCreateObjectDefault));
         manager->Reset();
         GameManagerTable::SetManager(kManagerSlotPhysicsManager, manager);
         manager->AwakeFromLoad(kDefaultAwakeFromLoad);

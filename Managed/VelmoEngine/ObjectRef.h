@@ -19,7 +19,10 @@ template <class T> class ObjectRef : public Korlex::Ref<T>
 
     // Alive: not null and its engine object not destroyed.
     explicit operator bool() const { return Object::IsNativeObjectAlive(this->Get()); }
-    friend bool operator==(const ObjectRef& a, std::nullptr_t) { return !Object::IsNativeObjectAlive(a.Get()); }
+    friend bool operator==(const ObjectRef& a, std::nullptr_t)
+    {
+        return !Object::IsNativeObjectAlive(a.Get());
+    }
     template <class U> friend bool operator==(const ObjectRef& a, const ObjectRef<U>& b)
     {
         return Object::CompareBaseObjects(a.Get(), b.Get());

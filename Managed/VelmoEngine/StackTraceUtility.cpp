@@ -20,7 +20,8 @@ Korlex::String* StackTraceUtility::ExtractStackTrace()
     return Korlex::NewStringFromUtf8(trace);
 }
 
-void StackTraceUtility::ExtractStringFromExceptionInternal(Korlex::Object* exceptionObject, Korlex::String*& message,
+void StackTraceUtility::ExtractStringFromExceptionInternal(Korlex::Object* exceptionObject,
+                                                           Korlex::String*& message,
                                                            Korlex::String*& stackTrace)
 {
     Korlex::Exception* exception = Korlex::Cast<Korlex::Exception>(Korlex::CheckNull(exceptionObject));
@@ -36,10 +37,12 @@ void StackTraceUtility::ExtractStringFromExceptionInternal(Korlex::Object* excep
             text += ": " + own;
     }
     message = Korlex::NewStringFromUtf8(text);
-    stackTrace = exception->GetStackTrace() != nullptr ? exception->GetStackTrace() : Korlex::NewStringFromUtf8("");
+    stackTrace =
+        exception->GetStackTrace() != nullptr ? exception->GetStackTrace() : Korlex::NewStringFromUtf8("");
 }
 
-Korlex::String* StackTraceUtility::PostprocessStacktrace(Korlex::String* oldString, bool stripEngineInternalInformation)
+Korlex::String* StackTraceUtility::PostprocessStacktrace(Korlex::String* oldString,
+                                                         bool stripEngineInternalInformation)
 {
     // The managed frames are written by the runtime in their final form already.
     return oldString;

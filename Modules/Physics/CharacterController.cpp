@@ -21,13 +21,14 @@
 namespace
 {
 constexpr float kControllerDegreesToRadians = 2.0f * 3.1415927f / 360.0f;
-constexpr const char* kMessageInvalidController = "CharacterController: the controller's settings are invalid; none is made.";
+constexpr const char* kMessageInvalidController =
+    "CharacterController: the controller's settings are invalid; none is made.";
 } // namespace
 
 CharacterController::CharacterController(MemLabelId label, ObjectCreationMode mode)
-    : Collider(label, mode), m_Height(2.0f), m_Radius(0.3f), m_SlopeLimit(45.0f), m_StepOffset(0.3f), m_SkinWidth(0.08f),
-      m_MinMoveDistance(0.001f), m_Center(0.0f, 0.0f, 0.0f), m_Controller(nullptr), m_DetectCollisions(true), m_VerticalSpeed(0.0f),
-      m_Velocity(0.0f, 0.0f, 0.0f), m_CollisionFlags(0)
+    : Collider(label, mode), m_Height(2.0f), m_Radius(0.3f), m_SlopeLimit(45.0f), m_StepOffset(0.3f),
+      m_SkinWidth(0.08f), m_MinMoveDistance(0.001f), m_Center(0.0f, 0.0f, 0.0f), m_Controller(nullptr),
+      m_DetectCollisions(true), m_VerticalSpeed(0.0f), m_Velocity(0.0f, 0.0f, 0.0f), m_CollisionFlags(0)
 {
 }
 
@@ -144,7 +145,8 @@ bool CharacterController::BlocksMove(const PhysicsKit::Shape& shape) const
     const PhysicsKit::FilterData& own = m_Shape->GetQueryFilterData();
     const PhysicsKit::FilterData& other = shape.GetQueryFilterData();
     PhysicsManager* manager = GetPhysicsManagerIfExists();
-    if (manager != nullptr && manager->GetIgnoreLayerCollision(static_cast<int>(own.word0 & 0xFF), static_cast<int>(other.word0 & 0xFF)))
+    if (manager != nullptr && manager->GetIgnoreLayerCollision(static_cast<int>(own.word0 & 0xFF),
+                                                               static_cast<int>(other.word0 & 0xFF)))
         return false;
     const Collider* collider = Collider::ColliderFromFilterWords(other.word1, other.word3);
     if (collider == nullptr)
@@ -170,7 +172,8 @@ int CharacterController::Move(const Vector3f& displacement)
     const Vector3f before = FromKit(m_Controller->GetPosition());
     std::vector<PhysicsKit::ControllerHit> hits;
     PhysicsKit::QueryFilter filter = [this](const PhysicsKit::Shape& shape) { return BlocksMove(shape); };
-    const int flags = static_cast<int>(m_Controller->Move(ToKit(displacement), m_MinMoveDistance, filter, hits));
+    const int flags =
+        static_cast<int>(m_Controller->Move(ToKit(displacement), m_MinMoveDistance, filter, hits));
     const Vector3f p0 = GetTransform().GetPosition();
     // Hits are only worth a record when some component of the game object listens.
     if (GetGameObjectPtr() != nullptr && GetGameObject().WillHandleMessage(kOnControllerColliderHit))

@@ -20,7 +20,8 @@
 namespace
 {
 constexpr const char* kMessageTooManyColliders =
-    "Could not create Collider. You cannot have more than 262143 Colliders enabled in total, including Tree Colliders. "
+    "Could not create Collider. You cannot have more than 262143 Colliders enabled in total, including Tree "
+    "Colliders. "
     "Try to disable some Colliders or merge adjacent Colliders together.";
 constexpr const char* kMessageCouldNotCreateActor =
     "Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?";
@@ -30,8 +31,8 @@ constexpr const char* kMessageContactOffsetCollider = "Contact offset must be gr
 
 bool IsFinitePose(const Vector3f& p, const Quaternionf& q)
 {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(q.x) && std::isfinite(q.y) &&
-           std::isfinite(q.z) && std::isfinite(q.w);
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(q.x) &&
+           std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
 // The collider pair of two shapes' filter words ignore each other (the pair filter's question).
@@ -59,15 +60,18 @@ uint32_t PhysicsReportBits(uint32_t supportedMessages)
 }
 
 Collider::Collider(MemLabelId label, ObjectCreationMode mode)
-    : Velmo::Component(label, mode), m_IsTrigger(false), m_Enabled(true), m_Shape(nullptr), m_StaticActor(nullptr),
-      m_ContactOffset(0.0f), m_TransformInterest(false)
+    : Velmo::Component(label, mode), m_IsTrigger(false), m_Enabled(true), m_Shape(nullptr),
+      m_StaticActor(nullptr), m_ContactOffset(0.0f), m_TransformInterest(false)
 {
     PhysicsManager* manager = GetPhysicsManagerIfExists();
     if (manager != nullptr)
         m_ContactOffset = manager->GetDefaultContactOffset();
 }
 
-Collider::~Collider() { UnqueueColliderMessages(*this); }
+Collider::~Collider()
+{
+    UnqueueColliderMessages(*this);
+}
 
 void Collider::InitializeClass()
 {
@@ -91,7 +95,10 @@ template <class TransferFunction> void Collider::Transfer(TransferFunction& tran
 
 VELMO_IMPLEMENT_OBJECT_SERIALIZE(Collider)
 
-Transform& Collider::GetTransform() const { return *static_cast<Transform*>(GetGameObject().GetTransformComponent()); }
+Transform& Collider::GetTransform() const
+{
+    return *static_cast<Transform*>(GetGameObject().GetTransformComponent());
+}
 
 Collider* Collider::ColliderFromFilterWords(uint32_t word1, uint32_t word3)
 {
@@ -114,7 +121,8 @@ Rigidbody* Collider::FindNewAttachedRigidbody(const Rigidbody* ignore) const
 
 Rigidbody* Collider::GetRigidbody() const
 {
-    return m_Shape != nullptr && m_StaticActor == nullptr ? GetRigidbodyOfActor(m_Shape->GetActor()) : nullptr;
+    return m_Shape != nullptr && m_StaticActor == nullptr ? GetRigidbodyOfActor(m_Shape->GetActor())
+                                                          : nullptr;
 }
 
 PhysicsKit::Material* Collider::ResolveKitMaterial() const
@@ -148,7 +156,8 @@ void Collider::CreateWithGeometry(const PhysicsKit::Geometry& geometry, const Ri
     PhysicsKit::Pose local;
     if (body == nullptr)
     {
-        actor = scene->CreateStaticActor(IsFinitePose(position, rotation) ? ToKit(position, rotation) : PhysicsKit::Pose{});
+        actor = scene->CreateStaticActor(IsFinitePose(position, rotation) ? ToKit(position, rotation)
+                                                                          : PhysicsKit::Pose{});
         if (actor == nullptr)
         {
             ErrorStringObject(kMessageCouldNotCreateActor, GetInstanceID());
@@ -268,7 +277,8 @@ void Collider::ReCreate()
 
 void Collider::CreateIfActive()
 {
-    if (m_Shape == nullptr && GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy() && GetEnabled())
+    if (m_Shape == nullptr && GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy() &&
+        GetEnabled())
         Create(nullptr);
 }
 
@@ -409,7 +419,8 @@ void Collider::SetMaterial(PPtr<PhysicMaterial> material)
     if (!SupportsMaterial())
     {
         char buffer[256];
-        snprintf(buffer, sizeof(buffer), "Setting the Material property is not supported for Colliders of type %s.",
+        snprintf(buffer, sizeof(buffer),
+                 "Setting the Material property is not supported for Colliders of type %s.",
                  GetType()->className);
         ErrorStringObject(buffer, GetInstanceID());
     }
@@ -475,8 +486,14 @@ void Collider::UpdateLayer()
     m_Shape->SetQueryFilterData(query);
 }
 
-void Collider::OnLayersChanged(MessageData&) { UpdateLayer(); }
-void Collider::OnForceRecreate(MessageData&) { RecreateIfActiveAndEnabled(nullptr); }
+void Collider::OnLayersChanged(MessageData&)
+{
+    UpdateLayer();
+}
+void Collider::OnForceRecreate(MessageData&)
+{
+    RecreateIfActiveAndEnabled(nullptr);
+}
 
 void Collider::IgnoreCollision(Collider& other, bool ignore)
 {
@@ -528,7 +545,8 @@ Vector3f Collider::ClosestPointOnBounds(const Vector3f& point, float& squaredDis
     return squaredDistance > 0.0f ? closest : point;
 }
 
-bool Collider::Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit) const
+bool Collider::Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                       RaycastHit& hit) const
 {
     if (m_Shape == nullptr)
         return false;
@@ -539,9 +557,10 @@ bool Collider::Raycast(const Vector3f& origin, const Vector3f& direction, float 
     PhysicsManager* manager = GetPhysicsManagerIfExists();
     std::vector<PhysicsKit::QueryHit> hits;
     const PhysicsKit::Shape* own = m_Shape;
-    scene->Raycast(ToKit(origin), ToKit(direction), std::isinf(maxDistance) ? 3.4028235e38f : maxDistance,
-                   manager != nullptr && manager->GetQueriesHitBackfaces(), [own](const PhysicsKit::Shape& shape) { return &shape == own; },
-                   hits);
+    scene->Raycast(
+        ToKit(origin), ToKit(direction), std::isinf(maxDistance) ? 3.4028235e38f : maxDistance,
+        manager != nullptr && manager->GetQueriesHitBackfaces(),
+        [own](const PhysicsKit::Shape& shape) { return &shape == own; }, hits);
     if (hits.empty() || !(hits[0].distance > 0.0f))
         return false;
     hit.point = FromKit(hits[0].point);

@@ -35,5 +35,8 @@ struct Collision
     Rigidbody* GetOtherRigidbody() const { return body[flipped == 0 ? 1 : 0]; }
     Collider* GetOtherCollider() const { return collider[flipped == 0 ? 1 : 0]; }
     Vector3f GetRelativeVelocity() const { return flipped == 0 ? -relativeVelocity : relativeVelocity; }
-    Vector3f GetNormal(size_t index) const { return flipped == 0 ? points[index].normal : -points[index].normal; }
+    Vector3f GetNormal(size_t index) const
+    {
+        return flipped == 0 ? points[index].normal : -points[index].normal;
+    }
 };

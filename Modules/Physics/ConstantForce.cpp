@@ -11,8 +11,8 @@ constexpr int kConstantForceExecutionOrder = -1;
 } // namespace
 
 ConstantForce::ConstantForce(MemLabelId label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_Force(0.0f, 0.0f, 0.0f), m_RelativeForce(0.0f, 0.0f, 0.0f), m_Torque(0.0f, 0.0f, 0.0f),
-      m_RelativeTorque(0.0f, 0.0f, 0.0f)
+    : Behaviour(label, mode), m_Force(0.0f, 0.0f, 0.0f), m_RelativeForce(0.0f, 0.0f, 0.0f),
+      m_Torque(0.0f, 0.0f, 0.0f), m_RelativeTorque(0.0f, 0.0f, 0.0f)
 {
 }
 
@@ -40,7 +40,8 @@ void ConstantForce::FixedUpdate()
     Rigidbody* body = GetGameObject().QueryComponent<Rigidbody>();
     if (body == nullptr)
     {
-        ErrorStringObject("ConstantForce requires a Rigidbody component, but non is present.", GetInstanceID());
+        ErrorStringObject("ConstantForce requires a Rigidbody component, but non is present.",
+                          GetInstanceID());
         return;
     }
     body->AddForce(m_Force, ForceMode::kForce);
@@ -49,6 +50,12 @@ void ConstantForce::FixedUpdate()
     body->AddRelativeTorque(m_RelativeTorque, ForceMode::kForce);
 }
 
-void ConstantForce::AddToManager() { GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, kConstantForceExecutionOrder); }
+void ConstantForce::AddToManager()
+{
+    GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, kConstantForceExecutionOrder);
+}
 
-void ConstantForce::RemoveFromManager() { GetFixedBehaviourManager().RemoveBehaviour(m_FixedUpdateNode); }
+void ConstantForce::RemoveFromManager()
+{
+    GetFixedBehaviourManager().RemoveBehaviour(m_FixedUpdateNode);
+}

@@ -74,7 +74,8 @@ Quaternionf FrameRotation(const Vector3f& x, const Vector3f& y)
 }
 
 // A world frame (point, axes) expressed in a transform's rotation-and-position space.
-PhysicsKit::Pose LocalFrame(const Transform* transform, const Vector3f& point, const Vector3f& axis, const Vector3f& normal)
+PhysicsKit::Pose LocalFrame(const Transform* transform, const Vector3f& point, const Vector3f& axis,
+                            const Vector3f& normal)
 {
     if (transform == nullptr)
         return ToKit(point, FrameRotation(axis, normal));
@@ -85,7 +86,10 @@ PhysicsKit::Pose LocalFrame(const Transform* transform, const Vector3f& point, c
     return ToKit(inverse * (point - position), FrameRotation(inverse * axis, inverse * normal));
 }
 
-float FiniteOrLargest(float value) { return std::isinf(value) ? kLargestFloat : value; }
+float FiniteOrLargest(float value)
+{
+    return std::isinf(value) ? kLargestFloat : value;
+}
 
 // The scene released the kit joint with one of its bodies' actors.
 void ForgetKitJoint(PhysicsKit::Joint& kitJoint)
@@ -98,16 +102,18 @@ void ForgetKitJoint(PhysicsKit::Joint& kitJoint)
 namespace Velmo
 {
 Joint::Joint(MemLabelId label, ObjectCreationMode mode)
-    : Velmo::Component(label, mode), m_KitJoint(nullptr), m_AutoConfigureConnectedAnchor(true), m_Anchor(0.0f, 0.0f, 0.0f),
-      m_ConnectedAnchor(0.0f, 0.0f, 0.0f), m_Axis(1.0f, 0.0f, 0.0f), m_BreakForce(std::numeric_limits<float>::infinity()),
-      m_BreakTorque(std::numeric_limits<float>::infinity()), m_EnableCollision(false), m_EnablePreprocessing(true), m_MassScale(1.0f),
-      m_ConnectedMassScale(1.0f)
+    : Velmo::Component(label, mode), m_KitJoint(nullptr), m_AutoConfigureConnectedAnchor(true),
+      m_Anchor(0.0f, 0.0f, 0.0f), m_ConnectedAnchor(0.0f, 0.0f, 0.0f), m_Axis(1.0f, 0.0f, 0.0f),
+      m_BreakForce(std::numeric_limits<float>::infinity()),
+      m_BreakTorque(std::numeric_limits<float>::infinity()), m_EnableCollision(false),
+      m_EnablePreprocessing(true), m_MassScale(1.0f), m_ConnectedMassScale(1.0f)
 {
 }
 
 Joint::~Joint() = default;
 
-template <class TransferFunction> void Joint::TransferHead(TransferFunction& transfer, bool withAxis, bool withAnchors)
+template <class TransferFunction>
+void Joint::TransferHead(TransferFunction& transfer, bool withAxis, bool withAnchors)
 {
     transfer.Transfer(m_ConnectedBody, "m_ConnectedBody", 0x800001);
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
@@ -191,7 +197,9 @@ void Joint::ComputeWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal
 Vector3f Joint::ComputeConnectedAnchorWorld()
 {
     Rigidbody* connected = m_ConnectedBody.Get();
-    Transform* other = connected != nullptr && connected->GetGameObjectPtr() != nullptr ? &connected->GetTransform() : nullptr;
+    Transform* other = connected != nullptr && connected->GetGameObjectPtr() != nullptr
+                           ? &connected->GetTransform()
+                           : nullptr;
     if (m_AutoConfigureConnectedAnchor)
     {
         Vector3f point = TransformOfComponent(*this).TransformPoint(m_Anchor);
@@ -209,12 +217,14 @@ void Joint::BuildPhysicsJoint()
     Rigidbody* own = GetGameObject().QueryComponent<Rigidbody>();
     if (own == nullptr)
     {
-        LogMessageOnce("A joint needs a Rigidbody on its game object; none is built.", kLogModeWarning, GetInstanceID());
+        LogMessageOnce("A joint needs a Rigidbody on its game object; none is built.", kLogModeWarning,
+                       GetInstanceID());
         return;
     }
     own->Create();
     Rigidbody* connected = m_ConnectedBody.Get();
-    if (connected != nullptr && (connected->GetGameObjectPtr() == nullptr || !connected->GetGameObject().IsActiveInHierarchy()))
+    if (connected != nullptr &&
+        (connected->GetGameObjectPtr() == nullptr || !connected->GetGameObject().IsActiveInHierarchy()))
         connected = nullptr;
     if (connected != nullptr)
         connected->Create();
@@ -224,10 +234,13 @@ void Joint::BuildPhysicsJoint()
     ComputeWorldFrame(anchor, axis, normal);
     Vector3f connectedAnchor = ComputeConnectedAnchorWorld();
     PhysicsKit::Pose frame0 = LocalFrame(&own->GetTransform(), anchor, axis, normal);
-    PhysicsKit::Pose frame1 = LocalFrame(connected != nullptr ? &connected->GetTransform() : nullptr, connectedAnchor, axis, normal);
+    PhysicsKit::Pose frame1 = LocalFrame(connected != nullptr ? &connected->GetTransform() : nullptr,
+                                         connectedAnchor, axis, normal);
     PhysicsKit::Actor* connectedActor = connected != nullptr ? connected->GetActor() : nullptr;
-    m_KitJoint = SwapsBodies() ? PhysicsKit::Joint::Create(*scene, GetKitType(), connectedActor, frame1, own->GetActor(), frame0)
-                               : PhysicsKit::Joint::Create(*scene, GetKitType(), own->GetActor(), frame0, connectedActor, frame1);
+    m_KitJoint = SwapsBodies() ? PhysicsKit::Joint::Create(*scene, GetKitType(), connectedActor, frame1,
+                                                           own->GetActor(), frame0)
+                               : PhysicsKit::Joint::Create(*scene, GetKitType(), own->GetActor(), frame0,
+                                                           connectedActor, frame1);
     if (m_KitJoint == nullptr)
         return;
     m_KitJoint->userData = this;
@@ -285,7 +298,8 @@ void Joint::SetConnectedBody(PPtr<Rigidbody> body)
 {
     if (body.GetInstanceID() != m_ConnectedBody.GetInstanceID())
     {
-        Rigidbody* own = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Rigidbody>() : nullptr;
+        Rigidbody* own =
+            GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Rigidbody>() : nullptr;
         if (own != nullptr && body.GetInstanceID() == own->GetInstanceID())
             ErrorString("A joint can't connect the body to itself.");
         else
@@ -390,7 +404,10 @@ void FixedJoint::Reset()
     m_Anchor = Vector3f(0.0f, 0.0f, 0.0f);
 }
 
-PhysicsKit::JointType FixedJoint::GetKitType() const { return PhysicsKit::JointType::kFixed; }
+PhysicsKit::JointType FixedJoint::GetKitType() const
+{
+    return PhysicsKit::JointType::kFixed;
+}
 
 // Hinge.
 
@@ -429,15 +446,18 @@ void HingeJoint::CheckConsistency()
         *value = *value > 0.0f ? *value : 0.0f;
 }
 
-PhysicsKit::JointType HingeJoint::GetKitType() const { return PhysicsKit::JointType::kHinge; }
+PhysicsKit::JointType HingeJoint::GetKitType() const
+{
+    return PhysicsKit::JointType::kHinge;
+}
 
 void HingeJoint::ApplyKindSettings()
 {
     if (m_KitJoint == nullptr || m_KitJoint->IsBroken())
         return;
     // The hinge's angles and speeds run the other way round the kit's.
-    m_KitJoint->SetHingeLimit(m_UseLimits, -m_Limits.max * kDegreesToRadians, -m_Limits.min * kDegreesToRadians,
-                              std::min(m_Limits.bounciness, 1.0f));
+    m_KitJoint->SetHingeLimit(m_UseLimits, -m_Limits.max * kDegreesToRadians,
+                              -m_Limits.min * kDegreesToRadians, std::min(m_Limits.bounciness, 1.0f));
     m_KitJoint->SetHingeMotor(m_UseMotor, -m_Motor.targetVelocity * kDegreesToRadians, m_Motor.force);
     bool springMode = m_UseSpring && !m_UseMotor;
     m_KitJoint->SetHingeSpring(springMode ? m_Spring.spring : 0.0f, springMode ? m_Spring.damper : 0.0f,
@@ -483,8 +503,14 @@ void HingeJoint::SetLimits(const JointLimits& limits)
     ApplyKindSettings();
 }
 
-float HingeJoint::GetAngle() const { return m_KitJoint != nullptr ? -m_KitJoint->GetHingeAngle() / kDegreesToRadians : 0.0f; }
-float HingeJoint::GetVelocity() const { return m_KitJoint != nullptr ? -m_KitJoint->GetHingeVelocity() / kDegreesToRadians : 0.0f; }
+float HingeJoint::GetAngle() const
+{
+    return m_KitJoint != nullptr ? -m_KitJoint->GetHingeAngle() / kDegreesToRadians : 0.0f;
+}
+float HingeJoint::GetVelocity() const
+{
+    return m_KitJoint != nullptr ? -m_KitJoint->GetHingeVelocity() / kDegreesToRadians : 0.0f;
+}
 
 // Spring.
 
@@ -506,7 +532,10 @@ template <class TransferFunction> void SpringJoint::Transfer(TransferFunction& t
 
 VELMO_IMPLEMENT_OBJECT_SERIALIZE(SpringJoint)
 
-PhysicsKit::JointType SpringJoint::GetKitType() const { return PhysicsKit::JointType::kDistance; }
+PhysicsKit::JointType SpringJoint::GetKitType() const
+{
+    return PhysicsKit::JointType::kDistance;
+}
 
 void SpringJoint::ApplyKindSettings()
 {
@@ -569,8 +598,8 @@ template <class TransferFunction> void OldSoftJointLimit::Transfer(TransferFunct
 // Reads a pair of old-form limits: the pair's spring takes the larger spring and the larger damper (the
 // first's when equal); the limits keep their own limit and bounciness, with contact distance 0.
 template <class TransferFunction>
-static void ReadOldLimitPair(TransferFunction& transfer, const char* firstName, SoftJointLimit& first, const char* secondName,
-                             SoftJointLimit& second, SoftJointLimitSpring& spring)
+static void ReadOldLimitPair(TransferFunction& transfer, const char* firstName, SoftJointLimit& first,
+                             const char* secondName, SoftJointLimit& second, SoftJointLimitSpring& spring)
 {
     OldSoftJointLimit a, b;
     transfer.Transfer(a, firstName);
@@ -581,8 +610,9 @@ static void ReadOldLimitPair(TransferFunction& transfer, const char* firstName, 
     second = SoftJointLimit{b.limit, b.bounciness, 0.0f};
 }
 
-template <class TransferFunction> static void ReadOldLimit(TransferFunction& transfer, const char* name, SoftJointLimit& limit,
-                                                           SoftJointLimitSpring& spring)
+template <class TransferFunction>
+static void ReadOldLimit(TransferFunction& transfer, const char* name, SoftJointLimit& limit,
+                         SoftJointLimitSpring& spring)
 {
     OldSoftJointLimit old;
     transfer.Transfer(old, name);
@@ -600,8 +630,10 @@ template <class TransferFunction> void CharacterJoint::Transfer(TransferFunction
         transfer.Transfer(m_SwingAxis, "m_SwingAxis");
         if (TransferFunction::IsSafeReadTransfer() && transfer.IsStoredVersion(1))
         {
-            ReadOldLimitPair(transfer, "m_LowTwistLimit", m_LowTwistLimit, "m_HighTwistLimit", m_HighTwistLimit, m_TwistLimitSpring);
-            ReadOldLimitPair(transfer, "m_Swing1Limit", m_Swing1Limit, "m_Swing2Limit", m_Swing2Limit, m_SwingLimitSpring);
+            ReadOldLimitPair(transfer, "m_LowTwistLimit", m_LowTwistLimit, "m_HighTwistLimit",
+                             m_HighTwistLimit, m_TwistLimitSpring);
+            ReadOldLimitPair(transfer, "m_Swing1Limit", m_Swing1Limit, "m_Swing2Limit", m_Swing2Limit,
+                             m_SwingLimitSpring);
         }
         else
         {
@@ -645,7 +677,10 @@ void CharacterJoint::ComputeWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3
     normal = rotation * normal;
 }
 
-PhysicsKit::JointType CharacterJoint::GetKitType() const { return PhysicsKit::JointType::kSixDof; }
+PhysicsKit::JointType CharacterJoint::GetKitType() const
+{
+    return PhysicsKit::JointType::kSixDof;
+}
 
 void CharacterJoint::ApplyKindSettings()
 {
@@ -706,17 +741,19 @@ template <class TransferFunction> void ConfigurableJoint::Transfer(TransferFunct
     TransferHead(transfer, true, true);
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
-        static const char* const kMotionNames[6] = {"m_XMotion", "m_YMotion", "m_ZMotion", "m_AngularXMotion", "m_AngularYMotion",
-                                                    "m_AngularZMotion"};
+        static const char* const kMotionNames[6] = {"m_XMotion",        "m_YMotion",
+                                                    "m_ZMotion",        "m_AngularXMotion",
+                                                    "m_AngularYMotion", "m_AngularZMotion"};
         transfer.Transfer(m_SecondaryAxis, "m_SecondaryAxis");
         for (int axis = 0; axis < 6; ++axis)
             transfer.Transfer(m_Motion[axis], kMotionNames[axis], 0x800000);
         if (TransferFunction::IsSafeReadTransfer() && transfer.IsStoredVersion(1))
         {
             ReadOldLimit(transfer, "m_LinearLimit", m_LinearLimit, m_LinearLimitSpring);
-            ReadOldLimitPair(transfer, "m_LowAngularXLimit", m_LowAngularXLimit, "m_HighAngularXLimit", m_HighAngularXLimit,
-                             m_AngularXLimitSpring);
-            ReadOldLimitPair(transfer, "m_AngularYLimit", m_AngularYLimit, "m_AngularZLimit", m_AngularZLimit, m_AngularYZLimitSpring);
+            ReadOldLimitPair(transfer, "m_LowAngularXLimit", m_LowAngularXLimit, "m_HighAngularXLimit",
+                             m_HighAngularXLimit, m_AngularXLimitSpring);
+            ReadOldLimitPair(transfer, "m_AngularYLimit", m_AngularYLimit, "m_AngularZLimit", m_AngularZLimit,
+                             m_AngularYZLimitSpring);
         }
         else
         {
@@ -769,18 +806,24 @@ void ConfigurableJoint::ComputeWorldFrame(Vector3f& anchor, Vector3f& axis, Vect
     normal = rotation * normal;
 }
 
-PhysicsKit::JointType ConfigurableJoint::GetKitType() const { return PhysicsKit::JointType::kSixDof; }
+PhysicsKit::JointType ConfigurableJoint::GetKitType() const
+{
+    return PhysicsKit::JointType::kSixDof;
+}
 
 void ConfigurableJoint::ApplyKindSettings()
 {
     if (m_KitJoint == nullptr || m_KitJoint->IsBroken())
         return;
     for (int axis = 0; axis < 6; ++axis)
-        m_KitJoint->SetAxisMotion(axis, static_cast<PhysicsKit::AxisMotion>(std::clamp(m_Motion[axis], 0, 2)));
+        m_KitJoint->SetAxisMotion(axis,
+                                  static_cast<PhysicsKit::AxisMotion>(std::clamp(m_Motion[axis], 0, 2)));
     m_KitJoint->SetLinearLimit(std::max(m_LinearLimit.limit, 0.0f));
-    auto angular = [&](int axis, float low, float high) {
+    auto angular = [&](int axis, float low, float high)
+    {
         if (m_Motion[axis] == 1)
-            m_KitJoint->SetAngularLimit(axis, std::min(low, high) * kDegreesToRadians, std::max(low, high) * kDegreesToRadians);
+            m_KitJoint->SetAngularLimit(axis, std::min(low, high) * kDegreesToRadians,
+                                        std::max(low, high) * kDegreesToRadians);
     };
     angular(3, m_LowAngularXLimit.limit, m_HighAngularXLimit.limit);
     angular(4, -std::fabs(m_AngularYLimit.limit), std::fabs(m_AngularYLimit.limit));
@@ -793,8 +836,10 @@ void ConfigurableJoint::ApplyKindSettings()
                                    slerp ? &m_SlerpDrive : &m_AngularYZDrive,
                                    slerp ? &m_SlerpDrive : &m_AngularYZDrive};
     for (int axis = 0; axis < 6; ++axis)
-        m_KitJoint->SetDrive(axis, std::max(drives[axis]->positionSpring, 0.0f), std::max(drives[axis]->positionDamper, 0.0f));
-    m_KitJoint->SetDriveTarget(PhysicsKit::Pose{ToKit(m_TargetPosition), ToKit(NormalizeSafe(m_TargetRotation))});
+        m_KitJoint->SetDrive(axis, std::max(drives[axis]->positionSpring, 0.0f),
+                             std::max(drives[axis]->positionDamper, 0.0f));
+    m_KitJoint->SetDriveTarget(
+        PhysicsKit::Pose{ToKit(m_TargetPosition), ToKit(NormalizeSafe(m_TargetRotation))});
     m_KitJoint->SetDriveVelocity(ToKit(m_TargetVelocity), ToKit(m_TargetAngularVelocity));
     m_KitJoint->SetProjection(m_ProjectionMode == 1, std::clamp(m_ProjectionDistance, 0.0f, kLargestFloat));
 }
@@ -845,7 +890,8 @@ void ConfigurableJoint::SetSlerpDrive(const JointDrive& drive)
 
 void ConfigurableJoint::SetTargetRotation(const Quaternionf& rotation)
 {
-    const bool finite = std::isfinite(rotation.x) && std::isfinite(rotation.y) && std::isfinite(rotation.z) && std::isfinite(rotation.w);
+    const bool finite = std::isfinite(rotation.x) && std::isfinite(rotation.y) && std::isfinite(rotation.z) &&
+                        std::isfinite(rotation.w);
     m_TargetRotation = finite ? rotation : Quaternionf::identity();
     ApplyKindSettings();
 }

@@ -67,7 +67,8 @@ class Joint : public Velmo::Component
     // its second; each frame stays with its own actor.
     virtual bool SwapsBodies() const { return false; }
     Vector3f ComputeConnectedAnchorWorld();
-    template <class TransferFunction> void TransferHead(TransferFunction& transfer, bool withAxis, bool withAnchors);
+    template <class TransferFunction>
+    void TransferHead(TransferFunction& transfer, bool withAxis, bool withAnchors);
     template <class TransferFunction> void TransferTail(TransferFunction& transfer);
 
     PhysicsKit::Joint* m_KitJoint;

@@ -28,9 +28,15 @@ struct CachedMeshes
 std::unordered_map<int, CachedMeshes> gCache;
 } // namespace
 
-void SetPhysicsMeshSnapshotProvider(PhysicsMeshSnapshotProvider provider) { gProvider = provider; }
+void SetPhysicsMeshSnapshotProvider(PhysicsMeshSnapshotProvider provider)
+{
+    gProvider = provider;
+}
 
-bool GetPhysicsMeshSnapshot(const Mesh& mesh, PhysicsMeshSnapshot& out) { return gProvider != nullptr && gProvider(mesh, out); }
+bool GetPhysicsMeshSnapshot(const Mesh& mesh, PhysicsMeshSnapshot& out)
+{
+    return gProvider != nullptr && gProvider(mesh, out);
+}
 
 PhysicsKit::ConvexMesh* CollisionMeshCache::GetConvexMesh(const Mesh& mesh)
 {
@@ -111,7 +117,8 @@ void MeshCollider::Reset()
 void MeshCollider::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_SkinWidth = std::isnan(m_SkinWidth) ? kMinimumSkinWidth : std::clamp(m_SkinWidth, kMinimumSkinWidth, kMaximumSkinWidth);
+    m_SkinWidth = std::isnan(m_SkinWidth) ? kMinimumSkinWidth
+                                          : std::clamp(m_SkinWidth, kMinimumSkinWidth, kMaximumSkinWidth);
 }
 
 void MeshCollider::Create(const Rigidbody* ignore)
@@ -184,7 +191,8 @@ void MeshCollider::SetCookingOptions(int options)
 
 void MeshCollider::SetSkinWidth(float width)
 {
-    m_SkinWidth = std::isnan(width) ? kMinimumSkinWidth : std::clamp(width, kMinimumSkinWidth, kMaximumSkinWidth);
+    m_SkinWidth =
+        std::isnan(width) ? kMinimumSkinWidth : std::clamp(width, kMinimumSkinWidth, kMaximumSkinWidth);
     if (m_Convex && (m_CookingOptions & kInflateConvexMesh) != 0)
         RecreateIfActiveAndEnabled(nullptr);
 }

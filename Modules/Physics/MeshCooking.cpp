@@ -9,17 +9,22 @@
 
 namespace
 {
-std::string MeshDescription(const Mesh& mesh) { return "Mesh name \"" + std::string(mesh.GetName()) + "\""; }
+std::string MeshDescription(const Mesh& mesh)
+{
+    return "Mesh name \"" + std::string(mesh.GetName()) + "\"";
+}
 
 // The mesh's positions and indices, transformed and with the winding turned as the transform type asks.
-bool ExtractCollisionMeshData(const Mesh& mesh, const Matrix4x4f* matrix, int transformType, PhysicsMeshSnapshot& out)
+bool ExtractCollisionMeshData(const Mesh& mesh, const Matrix4x4f* matrix, int transformType,
+                              PhysicsMeshSnapshot& out)
 {
     if (!GetPhysicsMeshSnapshot(mesh, out) || out.vertices.empty())
         return false;
     if (!out.readable)
     {
         std::string message =
-            "CollisionMeshData couldn't be created because the mesh has been marked as non-accessible. " + MeshDescription(mesh);
+            "CollisionMeshData couldn't be created because the mesh has been marked as non-accessible. " +
+            MeshDescription(mesh);
         ErrorStringObject(message.c_str(), mesh.GetInstanceID());
         return false;
     }
@@ -45,7 +50,8 @@ PhysicsKit::MeshSource SourceOf(const PhysicsMeshSnapshot& snapshot)
 }
 } // namespace
 
-PhysicsKit::ConvexMesh* CookMeshConvex(const Mesh& mesh, bool inflate, float skinWidth, const Matrix4x4f* matrix, int transformType)
+PhysicsKit::ConvexMesh* CookMeshConvex(const Mesh& mesh, bool inflate, float skinWidth,
+                                       const Matrix4x4f* matrix, int transformType)
 {
     PhysicsMeshSnapshot snapshot;
     if (!ExtractCollisionMeshData(mesh, matrix, transformType, snapshot))
@@ -53,10 +59,11 @@ PhysicsKit::ConvexMesh* CookMeshConvex(const Mesh& mesh, bool inflate, float ski
     PhysicsKit::ConvexMesh* hull = PhysicsKit::CookConvexMesh(SourceOf(snapshot), inflate ? skinWidth : 0.0f);
     if (hull == nullptr)
     {
-        std::string message = "Failed to create Convex Mesh from source mesh \"" + std::string(mesh.GetName()) +
-                              "\". Source mesh is likely have too many smooth surface regions. Please reduce the surface "
-                              "smoothness of the source mesh. Alternatively turn on Inflate Mesh and increase the Skin "
-                              "Width sufficiently for this mesh.";
+        std::string message =
+            "Failed to create Convex Mesh from source mesh \"" + std::string(mesh.GetName()) +
+            "\". Source mesh is likely have too many smooth surface regions. Please reduce the surface "
+            "smoothness of the source mesh. Alternatively turn on Inflate Mesh and increase the Skin "
+            "Width sufficiently for this mesh.";
         ErrorStringObject(message.c_str(), mesh.GetInstanceID());
     }
     return hull;

@@ -22,7 +22,8 @@ inline constexpr int kCookingInflateConvexMesh = 1;
 inline constexpr float kDefaultCookingSkinWidth = 0.025f;
 
 // A hull of the mesh's vertices (inflated by the skin width when asked), or null with the mesh's error.
-PhysicsKit::ConvexMesh* CookMeshConvex(const Mesh& mesh, bool inflate, float skinWidth, const Matrix4x4f* matrix, int transformType);
+PhysicsKit::ConvexMesh* CookMeshConvex(const Mesh& mesh, bool inflate, float skinWidth,
+                                       const Matrix4x4f* matrix, int transformType);
 // The mesh's triangles, or null.
 PhysicsKit::TriangleMesh* CookMeshTriangles(const Mesh& mesh, const Matrix4x4f* matrix, int transformType);
 // Baked bytes of the mesh's hull or triangles (emptied and false when cooking fails).

@@ -20,11 +20,18 @@ namespace
 // The swept sphere is smaller than the particle by this share of its radius and runs that much farther.
 constexpr float kRadiusShrink = 0.151f;
 
-Vector3f Start(const ParticleSegmentGroup& g, int i) { return Vector3f(g.startX[i], g.startY[i], g.startZ[i]); }
-Vector3f End(const ParticleSegmentGroup& g, int i) { return Vector3f(g.endX[i], g.endY[i], g.endZ[i]); }
+Vector3f Start(const ParticleSegmentGroup& g, int i)
+{
+    return Vector3f(g.startX[i], g.startY[i], g.startZ[i]);
+}
+Vector3f End(const ParticleSegmentGroup& g, int i)
+{
+    return Vector3f(g.endX[i], g.endY[i], g.endZ[i]);
+}
 
 // The box around every lane's segment, grown by the largest radius and a little more.
-template <class Group> void SegmentBounds(const Group* groups, size_t groupCount, Vector3f& lower, Vector3f& upper)
+template <class Group>
+void SegmentBounds(const Group* groups, size_t groupCount, Vector3f& lower, Vector3f& upper)
 {
     const float inf = std::numeric_limits<float>::infinity();
     lower = Vector3f(inf, inf, inf);
@@ -44,15 +51,19 @@ template <class Group> void SegmentBounds(const Group* groups, size_t groupCount
 
 bool BoundsAreUsable(const Vector3f& lower, const Vector3f& upper)
 {
-    return std::isfinite(lower.x) && std::isfinite(lower.y) && std::isfinite(lower.z) && std::isfinite(upper.x) &&
-           std::isfinite(upper.y) && std::isfinite(upper.z);
+    return std::isfinite(lower.x) && std::isfinite(lower.y) && std::isfinite(lower.z) &&
+           std::isfinite(upper.x) && std::isfinite(upper.y) && std::isfinite(upper.z);
 }
 
-Collider* ColliderOfShape(const PhysicsKit::Shape& shape) { return static_cast<Collider*>(shape.userData); }
+Collider* ColliderOfShape(const PhysicsKit::Shape& shape)
+{
+    return static_cast<Collider*>(shape.userData);
+}
 } // namespace
 
-void CollideParticleSegments(float timeStep, const ParticleSegmentGroup* groups, size_t groupCount, int particleCount,
-                             const ParticleCollisionParameters& parameters, std::vector<ParticleCollision>& collisions,
+void CollideParticleSegments(float timeStep, const ParticleSegmentGroup* groups, size_t groupCount,
+                             int particleCount, const ParticleCollisionParameters& parameters,
+                             std::vector<ParticleCollision>& collisions,
                              std::vector<ParticleColliderForce>& forces)
 {
     PhysicsKit::Scene* scene = GetPhysicsScene();
@@ -63,20 +74,23 @@ void CollideParticleSegments(float timeStep, const ParticleSegmentGroup* groups,
     SegmentBounds(groups, groupCount, lower, upper);
     if (!BoundsAreUsable(lower, upper))
         return;
-    const PhysicsKit::QueryFilter cast = MakeCastFilter(parameters.layerMask, QueryTriggerInteraction::kUseGlobal);
+    const PhysicsKit::QueryFilter cast =
+        MakeCastFilter(parameters.layerMask, QueryTriggerInteraction::kUseGlobal);
     std::vector<PhysicsKit::Shape*> found;
-    scene->Overlap(PhysicsKit::Geometry::Box(ToKit((upper - lower) * 0.5f)), ToKit((upper + lower) * 0.5f, Quaternionf::identity()),
-                   [&](const PhysicsKit::Shape& shape) {
-                       return (parameters.dynamicColliders || !shape.GetActor()->IsDynamic()) && cast(shape);
-                   },
-                   found);
+    scene->Overlap(
+        PhysicsKit::Geometry::Box(ToKit((upper - lower) * 0.5f)),
+        ToKit((upper + lower) * 0.5f, Quaternionf::identity()),
+        [&](const PhysicsKit::Shape& shape)
+        { return (parameters.dynamicColliders || !shape.GetActor()->IsDynamic()) && cast(shape); },
+        found);
     if (found.size() > static_cast<size_t>(parameters.maxCandidates))
         found.resize(static_cast<size_t>(parameters.maxCandidates));
     const std::unordered_set<const PhysicsKit::Shape*> candidates(found.begin(), found.end());
     if (candidates.empty())
         return;
     // Triggers never stop a particle.
-    auto isCandidate = [&](const PhysicsKit::Shape& shape) { return !shape.IsTrigger() && candidates.count(&shape) != 0; };
+    auto isCandidate = [&](const PhysicsKit::Shape& shape)
+    { return !shape.IsTrigger() && candidates.count(&shape) != 0; };
     std::vector<PhysicsKit::QueryHit> hits;
     for (size_t g = 0; g < groupCount; ++g)
         for (int i = 0; i < 4; ++i)
@@ -109,7 +123,9 @@ void CollideParticleSegments(float timeStep, const ParticleSegmentGroup* groups,
                 PhysicsKit::Vec3 out;
                 float depth = 0.0f;
                 const PhysicsKit::Shape& shape = *nearest->shape;
-                if (!PhysicsKit::ComputePenetration(sphere, from, shape.GetGeometry(), shape.GetGlobalPose(), out, depth) || depth <= 0.0f)
+                if (!PhysicsKit::ComputePenetration(sphere, from, shape.GetGeometry(), shape.GetGlobalPose(),
+                                                    out, depth) ||
+                    depth <= 0.0f)
                     continue;
                 const Vector3f normal = FromKit(out);
                 collision.contact = start - normal * (-depth - extra);
@@ -125,7 +141,8 @@ void CollideParticleSegments(float timeStep, const ParticleSegmentGroup* groups,
             collision.colliderInstanceID = collider != nullptr ? collider->GetInstanceID() : 0;
             collision.bodyInstanceID = body != nullptr ? body->GetInstanceID() : collision.colliderInstanceID;
             collisions.push_back(collision);
-            if (!IsInPlayMode() || body == nullptr || body->GetIsKinematic() || !(parameters.colliderForce > 0.0f) || !(timeStep > 0.0f))
+            if (!IsInPlayMode() || body == nullptr || body->GetIsKinematic() ||
+                !(parameters.colliderForce > 0.0f) || !(timeStep > 0.0f))
                 continue;
             const Vector3f velocity = segment / timeStep;
             const float speed = Magnitude(velocity);
@@ -148,15 +165,16 @@ void ApplyParticleCollisionForces(const std::vector<ParticleColliderForce>& forc
             force.body->AddForceAtPosition(force.force, force.point, ForceMode::kForce);
 }
 
-void IntersectSegmentsWithColliders(ParticleSegmentGroupWithResult* groups, size_t groupCount, const std::vector<Collider*>& colliders)
+void IntersectSegmentsWithColliders(ParticleSegmentGroupWithResult* groups, size_t groupCount,
+                                    const std::vector<Collider*>& colliders)
 {
     PhysicsKit::Scene* scene = GetPhysicsScene();
     if (groups == nullptr || groupCount == 0 || scene == nullptr)
         return;
     std::unordered_set<const PhysicsKit::Shape*> candidates;
     for (Collider* collider : colliders)
-        if (collider != nullptr && collider->GetShape() != nullptr && collider->GetGameObjectPtr() != nullptr &&
-            collider->GetGameObject().IsActiveInHierarchy())
+        if (collider != nullptr && collider->GetShape() != nullptr &&
+            collider->GetGameObjectPtr() != nullptr && collider->GetGameObject().IsActiveInHierarchy())
             candidates.insert(collider->GetShape());
     if (candidates.empty())
         return;
@@ -171,8 +189,8 @@ void IntersectSegmentsWithColliders(ParticleSegmentGroupWithResult* groups, size
             if (!std::isfinite(length) || !(radius > 0.0f) || !std::isfinite(radius))
                 continue;
             const Vector3f direction = length > 1e-6f ? segment / length : Vector3f(0.0f, 1.0f, 0.0f);
-            scene->Sweep(PhysicsKit::Geometry::Sphere(radius), ToKit(start, Quaternionf::identity()), ToKit(direction), length, true,
-                         isCandidate, hits);
+            scene->Sweep(PhysicsKit::Geometry::Sphere(radius), ToKit(start, Quaternionf::identity()),
+                         ToKit(direction), length, true, isCandidate, hits);
             group.result[i] = hits.empty() ? 0 : 1;
         }
 }

@@ -19,7 +19,10 @@ PhysicsKit::CombineMode KitCombine(int storedMode)
     return static_cast<PhysicsKit::CombineMode>(storedMode >= 0 && storedMode <= 3 ? storedMode : 0);
 }
 
-float ClampUnit(float value) { return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value); }
+float ClampUnit(float value)
+{
+    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+}
 
 void LogValueError(const char* format, const PhysicMaterial& material, float value)
 {
@@ -36,14 +39,20 @@ int PhysicMaterial::MapCombineMode(int mode)
 }
 
 PhysicMaterial::PhysicMaterial(MemLabelId label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_DynamicFriction(0.6f), m_StaticFriction(0.6f), m_Bounciness(0.0f), m_FrictionCombine(0),
-      m_BounceCombine(0), m_KitMaterial(nullptr), m_Owner(0)
+    : NamedObject(label, mode), m_DynamicFriction(0.6f), m_StaticFriction(0.6f), m_Bounciness(0.0f),
+      m_FrictionCombine(0), m_BounceCombine(0), m_KitMaterial(nullptr), m_Owner(0)
 {
 }
 
-PhysicMaterial::~PhysicMaterial() { ReleaseKitMaterial(); }
+PhysicMaterial::~PhysicMaterial()
+{
+    ReleaseKitMaterial();
+}
 
-void PhysicMaterial::InitializeClass() { RegisterFieldNameConversion("PhysicMaterial", "bouncyness", "bounciness"); }
+void PhysicMaterial::InitializeClass()
+{
+    RegisterFieldNameConversion("PhysicMaterial", "bouncyness", "bounciness");
+}
 
 template <class TransferFunction> void PhysicMaterial::Transfer(TransferFunction& transfer)
 {
@@ -88,8 +97,10 @@ void PhysicMaterial::AwakeFromLoad(AwakeFromLoadMode mode)
     if (m_KitMaterial == nullptr)
     {
         // The kit never sees a NaN or negative coefficient.
-        float dynamicFriction = std::isnan(m_DynamicFriction) || m_DynamicFriction < 0.0f ? 0.0f : m_DynamicFriction;
-        float staticFriction = std::isnan(m_StaticFriction) || m_StaticFriction < 0.0f ? 0.0f : m_StaticFriction;
+        float dynamicFriction =
+            std::isnan(m_DynamicFriction) || m_DynamicFriction < 0.0f ? 0.0f : m_DynamicFriction;
+        float staticFriction =
+            std::isnan(m_StaticFriction) || m_StaticFriction < 0.0f ? 0.0f : m_StaticFriction;
         float bounciness = std::isnan(m_Bounciness) ? 0.0f : ClampUnit(m_Bounciness);
         m_KitMaterial = PhysicsKit::CreateMaterial(staticFriction, dynamicFriction, bounciness);
         if (m_KitMaterial == nullptr)
@@ -162,8 +173,14 @@ void PhysicMaterial::SetBounciness(float value)
     UpdateDefaultKitMaterial();
 }
 
-int PhysicMaterial::GetFrictionCombine() const { return MapCombineMode(m_FrictionCombine); }
-int PhysicMaterial::GetBounceCombine() const { return MapCombineMode(m_BounceCombine); }
+int PhysicMaterial::GetFrictionCombine() const
+{
+    return MapCombineMode(m_FrictionCombine);
+}
+int PhysicMaterial::GetBounceCombine() const
+{
+    return MapCombineMode(m_BounceCombine);
+}
 
 void PhysicMaterial::SetFrictionCombine(int scriptMode)
 {
@@ -192,8 +209,8 @@ PhysicMaterial* PhysicMaterial::GetInstantiatedMaterial(PhysicMaterial* material
 {
     if (material != nullptr && material->m_Owner == owner)
         return material;
-    PhysicMaterial* copy = static_cast<PhysicMaterial*>(
-        Object::CreateObjectOfType(TypeOf<PhysicMaterial>(), TypeOf<PhysicMaterial>(), 0, kMemBaseObject, kCreateObjectDefault));
+    PhysicMaterial* copy = static_cast<PhysicMaterial*>(Object::CreateObjectOfType(
+        TypeOf<PhysicMaterial>(), TypeOf<PhysicMaterial>(), 0, kMemBaseObject, kCreateObjectDefault));
     if (material != nullptr)
     {
         std::string name = std::string(material->GetName()) + " (Instance)";

@@ -31,9 +31,18 @@ int32_t gColliderHierarchyHandle = -1;
 std::unordered_map<int, int> gColliderCounts;
 std::vector<Rigidbody*> gBodies;
 
-uint64_t Bit(int32_t handle) { return handle >= 0 ? uint64_t(1) << handle : 0; }
-uint64_t BodySystems() { return Bit(gBodyPositionHandle) | Bit(gBodyRotationHandle) | Bit(gBodyAnimationHandle); }
-uint64_t ColliderSystems() { return Bit(gColliderScaleHandle) | Bit(gColliderPoseHandle); }
+uint64_t Bit(int32_t handle)
+{
+    return handle >= 0 ? uint64_t(1) << handle : 0;
+}
+uint64_t BodySystems()
+{
+    return Bit(gBodyPositionHandle) | Bit(gBodyRotationHandle) | Bit(gBodyAnimationHandle);
+}
+uint64_t ColliderSystems()
+{
+    return Bit(gColliderScaleHandle) | Bit(gColliderPoseHandle);
+}
 
 void SetInterest(Transform& transform, int32_t handle, bool on)
 {
@@ -48,13 +57,15 @@ void SetInterest(Transform& transform, int32_t handle, bool on)
 // The bodies in write-back order: parents before children.
 const std::vector<Rigidbody*>& BodiesByDepth()
 {
-    std::stable_sort(gBodies.begin(), gBodies.end(), [](const Rigidbody* a, const Rigidbody* b) { return a->GetDepth() < b->GetDepth(); });
+    std::stable_sort(gBodies.begin(), gBodies.end(),
+                     [](const Rigidbody* a, const Rigidbody* b) { return a->GetDepth() < b->GetDepth(); });
     return gBodies;
 }
 
 void ConsumeWriteBackChanges()
 {
-    GetTransformChangeDispatch().ConsumeAnyChanged(ColliderSystems() | Bit(gBodyPositionHandle) | Bit(gBodyRotationHandle));
+    GetTransformChangeDispatch().ConsumeAnyChanged(ColliderSystems() | Bit(gBodyPositionHandle) |
+                                                   Bit(gBodyRotationHandle));
 }
 } // namespace
 
@@ -79,10 +90,12 @@ static void ColliderHierarchyChanged(const TransformAccess* transforms, uint32_t
 void RegisterPhysicsChangeSystems()
 {
     gColliderHierarchyHandle = GetTransformHierarchyChangeDispatch().RegisterSystemForTypes(
-        "gColliderHierarchyChangeHandle", TypeOf<Collider>(), kHierarchyChangeParent, &ColliderHierarchyChanged);
+        "gColliderHierarchyChangeHandle", TypeOf<Collider>(), kHierarchyChangeParent,
+        &ColliderHierarchyChanged);
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
     gColliderScaleHandle = dispatch.RegisterSystem("gColliderChangeHandle_S", kTransformChangeScale);
-    gColliderPoseHandle = dispatch.RegisterSystem("gColliderChangeHandle_TR", kTransformChangePosition | kTransformChangeRotation);
+    gColliderPoseHandle = dispatch.RegisterSystem("gColliderChangeHandle_TR",
+                                                  kTransformChangePosition | kTransformChangeRotation);
     gBodyPositionHandle = dispatch.RegisterSystem("gBodyChangeHandleT", kTransformChangePosition);
     gBodyRotationHandle = dispatch.RegisterSystem("gBodyChangeHandleR", kTransformChangeRotation);
     gBodyAnimationHandle = dispatch.RegisterSystem("gBodyPhysicsAnimationHandle", kTransformChangeKind6);
@@ -128,7 +141,10 @@ void AddSimulatedBody(Rigidbody& body)
         gBodies.push_back(&body);
 }
 
-void RemoveSimulatedBody(Rigidbody& body) { std::erase(gBodies, &body); }
+void RemoveSimulatedBody(Rigidbody& body)
+{
+    std::erase(gBodies, &body);
+}
 
 void SyncPhysicsTransforms()
 {
@@ -201,7 +217,8 @@ void QueueColliderMessage(const Collider& collider, const char* text, bool warni
 
 void UnqueueColliderMessages(const Collider& collider)
 {
-    std::erase_if(gDeferredMessages, [&](const DeferredColliderMessage& entry) { return entry.collider == &collider; });
+    std::erase_if(gDeferredMessages,
+                  [&](const DeferredColliderMessage& entry) { return entry.collider == &collider; });
 }
 
 void DrainDeferredColliderMessages()
@@ -212,8 +229,10 @@ void DrainDeferredColliderMessages()
     {
         core::string described = DescribeHierarchyPath(entry.collider->GetGameObjectPtr());
         std::string description(described.c_str());
-        std::string message = description.empty() ? std::string(entry.text) : std::string(entry.text) + " " + description;
-        LogMessageOnce(message.c_str(), entry.warning ? kLogModeWarning : kLogModeError, entry.collider->GetInstanceID());
+        std::string message =
+            description.empty() ? std::string(entry.text) : std::string(entry.text) + " " + description;
+        LogMessageOnce(message.c_str(), entry.warning ? kLogModeWarning : kLogModeError,
+                       entry.collider->GetInstanceID());
     }
 }
 
@@ -246,7 +265,8 @@ void ResetInterpolatedBodies()
     SyncPhysicsTransforms();
     for (Rigidbody* body : gBodies)
     {
-        if (body->GetInterpolationRecord() == nullptr || body->GetActor() == nullptr || body->GetActor()->IsSleeping())
+        if (body->GetInterpolationRecord() == nullptr || body->GetActor() == nullptr ||
+            body->GetActor()->IsSleeping())
             continue;
         PhysicsKit::Pose pose = body->GetActor()->GetGlobalPose();
         body->GetTransform().SetPositionAndRotation(FromKit(pose.p), FromKit(pose.q));

@@ -4,8 +4,23 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
-inline PhysicsKit::Vec3 ToKit(const Vector3f& v) { return PhysicsKit::Vec3{v.x, v.y, v.z}; }
-inline PhysicsKit::Quat ToKit(const Quaternionf& q) { return PhysicsKit::Quat{q.x, q.y, q.z, q.w}; }
-inline PhysicsKit::Pose ToKit(const Vector3f& p, const Quaternionf& q) { return PhysicsKit::Pose{ToKit(p), ToKit(q)}; }
-inline Vector3f FromKit(const PhysicsKit::Vec3& v) { return Vector3f(v.x, v.y, v.z); }
-inline Quaternionf FromKit(const PhysicsKit::Quat& q) { return Quaternionf(q.x, q.y, q.z, q.w); }
+inline PhysicsKit::Vec3 ToKit(const Vector3f& v)
+{
+    return PhysicsKit::Vec3{v.x, v.y, v.z};
+}
+inline PhysicsKit::Quat ToKit(const Quaternionf& q)
+{
+    return PhysicsKit::Quat{q.x, q.y, q.z, q.w};
+}
+inline PhysicsKit::Pose ToKit(const Vector3f& p, const Quaternionf& q)
+{
+    return PhysicsKit::Pose{ToKit(p), ToKit(q)};
+}
+inline Vector3f FromKit(const PhysicsKit::Vec3& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+inline Quaternionf FromKit(const PhysicsKit::Quat& q)
+{
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}

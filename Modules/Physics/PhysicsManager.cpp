@@ -41,9 +41,15 @@ void ReportKitError(PhysicsKit::ErrorCode code, const char* message, const char*
         LogEngineMessage(buffer, 0, file != nullptr ? file : "", line, kLogModeError);
 }
 
-int ClampIterations(int value) { return value < 1 ? 1 : (value > 255 ? 255 : value); }
+int ClampIterations(int value)
+{
+    return value < 1 ? 1 : (value > 255 ? 255 : value);
+}
 
-bool LayerInRange(int layer) { return layer >= 0 && layer < kPhysicsLayerCount; }
+bool LayerInRange(int layer)
+{
+    return layer >= 0 && layer < kPhysicsLayerCount;
+}
 
 void LogLayerRangeError()
 {
@@ -68,13 +74,23 @@ PhysicsManager* GetPhysicsManagerIfExists()
     return static_cast<PhysicsManager*>(GameManagerTable::GetManagerIfExists(kManagerSlotPhysicsManager));
 }
 
-PhysicsKit::Scene* GetPhysicsScene() { return gScene; }
-PhysicsKit::Material* GetDefaultKitMaterial() { return gDefaultKitMaterial; }
+PhysicsKit::Scene* GetPhysicsScene()
+{
+    return gScene;
+}
+PhysicsKit::Material* GetDefaultKitMaterial()
+{
+    return gDefaultKitMaterial;
+}
 
-void SetColliderPairIgnoredCallback(ColliderPairIgnoredCallback callback) { gColliderPairIgnored.store(callback); }
+void SetColliderPairIgnoredCallback(ColliderPairIgnoredCallback callback)
+{
+    gColliderPairIgnored.store(callback);
+}
 
-PhysicsKit::FilterResult PhysicsFilterShader(const PhysicsKit::FilterData& a, bool aTrigger, const PhysicsKit::FilterData& b,
-                                             bool bTrigger, uint32_t& pairFlags)
+PhysicsKit::FilterResult PhysicsFilterShader(const PhysicsKit::FilterData& a, bool aTrigger,
+                                             const PhysicsKit::FilterData& b, bool bTrigger,
+                                             uint32_t& pairFlags)
 {
     if ((a.word2 & kFilterKindContactsOff) || (b.word2 & kFilterKindContactsOff) ||
         ((a.word2 & kFilterKindMesh) && (b.word2 & kFilterKindMesh)))
@@ -94,8 +110,8 @@ PhysicsKit::FilterResult PhysicsFilterShader(const PhysicsKit::FilterData& a, bo
 }
 
 PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_CachedDefaultMaterial(nullptr), m_InSimulation(false), m_LastStepTime(0.0),
-      m_LastStepLength(0.0f)
+    : GlobalGameManager(label, mode), m_CachedDefaultMaterial(nullptr), m_InSimulation(false),
+      m_LastStepTime(0.0), m_LastStepLength(0.0f)
 {
     SetDefaults();
 }
@@ -306,8 +322,10 @@ void PhysicsManager::InitializeClass()
 {
     RegisterFieldNameConversion("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
     RegisterFieldNameConversion("PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations");
-    RegisterFieldNameConversion("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
-    RegisterFieldNameConversion("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
+    RegisterFieldNameConversion("PhysicsManager", "m_SolverVelocityIterationCount",
+                                "m_DefaultSolverVelocityIterations");
+    RegisterFieldNameConversion("PhysicsManager", "m_SolverVelocityIterations",
+                                "m_DefaultSolverVelocityIterations");
     CreatePhysicsRaycast();
     PhysicsKit::SetErrorCallback(&ReportKitError);
     gScene = CreateKitScene(Vector3f(0.0f, -9.81f, 0.0f), 0);
@@ -348,7 +366,8 @@ void PhysicsManager::RecreateSceneIfEmpty()
         return;
     PhysicsManager* manager = GetPhysicsManagerIfExists();
     Vector3f gravity = manager != nullptr ? manager->GetGravity() : Vector3f(0.0f, -9.81f, 0.0f);
-    PhysicsKit::Scene* scene = CreateKitScene(gravity, manager != nullptr ? manager->GetContactPairsMode() : 0);
+    PhysicsKit::Scene* scene =
+        CreateKitScene(gravity, manager != nullptr ? manager->GetContactPairsMode() : 0);
     if (scene == nullptr)
         return;
     ClearTriggerPairs();

@@ -149,7 +149,8 @@ PhysicsKit::Material* GetDefaultKitMaterial();
 // The scene's pair filter: layers, ignored collider pairs, contacts switched off, mesh-mesh pairs, the
 // report bits of both shapes and continuous detection.
 PhysicsKit::FilterResult PhysicsFilterShader(const PhysicsKit::FilterData& a, bool aTrigger,
-                                             const PhysicsKit::FilterData& b, bool bTrigger, uint32_t& pairFlags);
+                                             const PhysicsKit::FilterData& b, bool bTrigger,
+                                             uint32_t& pairFlags);
 
 // Whether the pair of colliders named by two shapes' filter words ignore each other. Answers false until
 // colliders install their answer (SetColliderPairIgnoredCallback).

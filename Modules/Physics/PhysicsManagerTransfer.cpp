@@ -50,7 +50,8 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
         transfer.Align();
         transfer.Transfer(m_AutoSimulation, "m_AutoSimulation");
         transfer.Transfer(m_AutoSyncTransforms, "m_AutoSyncTransforms");
-        transfer.Transfer(m_ClothInterCollisionSettingsToggle, "m_ClothInterCollisionSettingsToggle", kObjectReferenceFlag);
+        transfer.Transfer(m_ClothInterCollisionSettingsToggle, "m_ClothInterCollisionSettingsToggle",
+                          kObjectReferenceFlag);
         transfer.Align();
         transfer.Transfer(m_ContactPairsMode, "m_ContactPairsMode");
         transfer.Transfer(m_BroadphaseType, "m_BroadphaseType");
@@ -110,7 +111,8 @@ template <class TransferFunction> void PhysicsManager::TransferReadValues(Transf
     transfer.Align();
     transfer.Transfer(m_AutoSimulation, "m_AutoSimulation");
     transfer.Transfer(m_AutoSyncTransforms, "m_AutoSyncTransforms");
-    transfer.Transfer(m_ClothInterCollisionSettingsToggle, "m_ClothInterCollisionSettingsToggle", kObjectReferenceFlag);
+    transfer.Transfer(m_ClothInterCollisionSettingsToggle, "m_ClothInterCollisionSettingsToggle",
+                      kObjectReferenceFlag);
     transfer.Align();
     transfer.Transfer(m_ContactPairsMode, "m_ContactPairsMode");
     transfer.Transfer(m_BroadphaseType, "m_BroadphaseType");

@@ -12,14 +12,18 @@ inline constexpr const char* kMessageLayerRange = "layer numbers must be between
 inline constexpr const char* kMessageContactOffset = "The default contact offset must be greater than zero";
 inline constexpr const char* kMessageNonFiniteGravity = "Gravity must be a finite vector";
 inline constexpr const char* kMessageSimulateNegative =
-    "Physics.Simulate(...) was called with a negative time. This is not supported therefore the simulation was not run.";
+    "Physics.Simulate(...) was called with a negative time. This is not supported therefore the simulation "
+    "was not run.";
 inline constexpr const char* kMessageSimulateNonFinite =
     "Physics.Simulate(...) was called with a time that is not a finite number. The simulation was not run.";
 inline constexpr const char* kMessageSimulateFromCallback =
-    "Physics.Simulate(...) was called from a physics callback. This is not supported as it can cause many side effects "
+    "Physics.Simulate(...) was called from a physics callback. This is not supported as it can cause many "
+    "side effects "
     "therefore the simulation was not run.";
-inline constexpr const char* kMessageMaterialDynamicFriction = "Physics material %s cannot have dynamicFriction = %f";
-inline constexpr const char* kMessageMaterialStaticFriction = "Physics material %s cannot have staticFriction = %f";
+inline constexpr const char* kMessageMaterialDynamicFriction =
+    "Physics material %s cannot have dynamicFriction = %f";
+inline constexpr const char* kMessageMaterialStaticFriction =
+    "Physics material %s cannot have staticFriction = %f";
 inline constexpr const char* kMessageMaterialBounciness = "Physics material %s cannot have bounciness = %f";
 inline constexpr const char* kMessageTooManyMaterials =
     "Could not create Material. Maybe you have too many materials in your scene. Only 65535 are allowed.";

@@ -28,23 +28,30 @@ namespace
 class PhysicsRaycast final : public IRaycast
 {
   public:
-    bool Raycast(const PhysicsRay& ray, int layerMask, QueryTriggerInteraction triggers, RaycastHit& hit, float distance) override
+    bool Raycast(const PhysicsRay& ray, int layerMask, QueryTriggerInteraction triggers, RaycastHit& hit,
+                 float distance) override
     {
         return GetPhysicsQuery().Raycast(ray.origin, ray.direction, distance, layerMask, triggers, hit);
     }
-    void RaycastAll(const PhysicsRay& ray, int layerMask, QueryTriggerInteraction triggers, std::vector<RaycastHit>& hits,
-                    float distance) override
+    void RaycastAll(const PhysicsRay& ray, int layerMask, QueryTriggerInteraction triggers,
+                    std::vector<RaycastHit>& hits, float distance) override
     {
-        const std::vector<RaycastHit>& found = GetPhysicsQuery().RaycastAll(ray.origin, ray.direction, distance, layerMask, triggers);
+        const std::vector<RaycastHit>& found =
+            GetPhysicsQuery().RaycastAll(ray.origin, ray.direction, distance, layerMask, triggers);
         hits.insert(hits.end(), found.begin(), found.end());
     }
-    void CollideParticleSegments(float timeStep, const ParticleSegmentGroup* groups, size_t groupCount, int particleCount,
-                                 const ParticleCollisionParameters& parameters, std::vector<ParticleCollision>& collisions,
+    void CollideParticleSegments(float timeStep, const ParticleSegmentGroup* groups, size_t groupCount,
+                                 int particleCount, const ParticleCollisionParameters& parameters,
+                                 std::vector<ParticleCollision>& collisions,
                                  std::vector<ParticleColliderForce>& forces) override
     {
-        ::CollideParticleSegments(timeStep, groups, groupCount, particleCount, parameters, collisions, forces);
+        ::CollideParticleSegments(timeStep, groups, groupCount, particleCount, parameters, collisions,
+                                  forces);
     }
-    void ApplyCollisionForces(const std::vector<ParticleColliderForce>& forces) override { ApplyParticleCollisionForces(forces); }
+    void ApplyCollisionForces(const std::vector<ParticleColliderForce>& forces) override
+    {
+        ApplyParticleCollisionForces(forces);
+    }
     void IntersectSegmentsWithColliders(ParticleSegmentGroupWithResult* groups, size_t groupCount,
                                         const std::vector<Collider*>& colliders) override
     {
@@ -62,8 +69,8 @@ class PhysicsRaycast final : public IRaycast
 class PhysicsModule final : public IPhysics
 {
   public:
-    void OverlapBoxCollect(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation, int layerMask,
-                           QueryTriggerInteraction triggers, IUserCollect& collector) override
+    void OverlapBoxCollect(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation,
+                           int layerMask, QueryTriggerInteraction triggers, IUserCollect& collector) override
     {
         GetPhysicsQuery().OverlapBoxCollect(center, halfExtents, rotation, layerMask, triggers,
                                             [&](Collider* collider) { collector.Collect(collider); });
@@ -89,7 +96,8 @@ class PhysicsModule final : public IPhysics
         {
             SphereCollider& sphere = *static_cast<SphereCollider*>(object);
             Vector3f s = transform.GetLossyScale();
-            float size = std::fabs(sphere.GetRadius()) * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}) * 2.0f;
+            float size = std::fabs(sphere.GetRadius()) *
+                         std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}) * 2.0f;
             out.kind = 2;
             out.center = transform.TransformPoint(sphere.GetCenter());
             out.size = Vector3f(size, size, size);
@@ -114,10 +122,12 @@ class PhysicsModule final : public IPhysics
         return false;
     }
 
-    void GetCollidersInChildren(GameObject& gameObject, bool includeInactive, bool includeDisabled, std::vector<Collider*>& out) override
+    void GetCollidersInChildren(GameObject& gameObject, bool includeInactive, bool includeDisabled,
+                                std::vector<Collider*>& out) override
     {
         out.clear();
-        Collect(*static_cast<Transform*>(gameObject.GetTransformComponent()), includeInactive, includeDisabled, out);
+        Collect(*static_cast<Transform*>(gameObject.GetTransformComponent()), includeInactive,
+                includeDisabled, out);
     }
 
     void SetBodyState(Rigidbody& body, const BodyState& state) override
@@ -151,16 +161,18 @@ class PhysicsModule final : public IPhysics
     PhysicMaterial* GetColliderMaterial(Collider& collider) override { return collider.GetMaterial().Get(); }
     Mesh* GetMeshColliderMesh(Collider& collider) override
     {
-        return collider.Is<MeshCollider>() ? static_cast<MeshCollider&>(collider).GetSharedMesh().Get() : nullptr;
+        return collider.Is<MeshCollider>() ? static_cast<MeshCollider&>(collider).GetSharedMesh().Get()
+                                           : nullptr;
     }
 
-    KitObject CreateKitMesh(Mesh& mesh, bool convex, int options, const Matrix4x4f& scaleMatrix, int transformType,
-                            float skinWidth) override
+    KitObject CreateKitMesh(Mesh& mesh, bool convex, int options, const Matrix4x4f& scaleMatrix,
+                            int transformType, float skinWidth) override
     {
         if (convex)
         {
             bool inflate = (options & kCookingInflateConvexMesh) != 0;
-            return Wrap(KitObject::kConvexMesh, CookMeshConvex(mesh, inflate, skinWidth, &scaleMatrix, transformType));
+            return Wrap(KitObject::kConvexMesh,
+                        CookMeshConvex(mesh, inflate, skinWidth, &scaleMatrix, transformType));
         }
         return Wrap(KitObject::kTriangleMesh, CookMeshTriangles(mesh, &scaleMatrix, transformType));
     }
@@ -174,19 +186,25 @@ class PhysicsModule final : public IPhysics
     {
         switch (object.kind)
         {
-            case KitObject::kConvexMesh: PhysicsKit::ReleaseConvexMesh(static_cast<PhysicsKit::ConvexMesh*>(object.object)); break;
-            case KitObject::kTriangleMesh:
-                PhysicsKit::ReleaseTriangleMesh(static_cast<PhysicsKit::TriangleMesh*>(object.object));
-                break;
-            case KitObject::kHeightField: PhysicsKit::ReleaseHeightField(static_cast<PhysicsKit::HeightField*>(object.object)); break;
-            case KitObject::kNone: break;
+        case KitObject::kConvexMesh:
+            PhysicsKit::ReleaseConvexMesh(static_cast<PhysicsKit::ConvexMesh*>(object.object));
+            break;
+        case KitObject::kTriangleMesh:
+            PhysicsKit::ReleaseTriangleMesh(static_cast<PhysicsKit::TriangleMesh*>(object.object));
+            break;
+        case KitObject::kHeightField:
+            PhysicsKit::ReleaseHeightField(static_cast<PhysicsKit::HeightField*>(object.object));
+            break;
+        case KitObject::kNone:
+            break;
         }
     }
 
     KitObject CreateHeightField(const HeightFieldDescription& description) override
     {
         return Wrap(KitObject::kHeightField,
-                    PhysicsKit::CreateHeightField(PhysicsKit::HeightFieldSource{description.rows, description.columns, description.samples}));
+                    PhysicsKit::CreateHeightField(PhysicsKit::HeightFieldSource{
+                        description.rows, description.columns, description.samples}));
     }
 
     KitObject CreateMeshFromBytes(bool convex, const void* bytes, size_t size) override
@@ -222,7 +240,8 @@ class PhysicsModule final : public IPhysics
         return result;
     }
 
-    static void Collect(Transform& transform, bool includeInactive, bool includeDisabled, std::vector<Collider*>& out)
+    static void Collect(Transform& transform, bool includeInactive, bool includeDisabled,
+                        std::vector<Collider*>& out)
     {
         GameObject* gameObject = transform.GetGameObjectPtr();
         if (gameObject == nullptr || (!includeInactive && !gameObject->IsActiveInHierarchy()))
@@ -253,7 +272,9 @@ void CleanupPhysicsModule(EngineLifecycleCallbacks&)
     gModule = nullptr;
 }
 
-void NothingToDo(EngineLifecycleCallbacks&) {}
+void NothingToDo(EngineLifecycleCallbacks&)
+{
+}
 } // namespace
 
 void RegisterModule_Physics()
@@ -264,7 +285,10 @@ void RegisterModule_Physics()
     record.shutdownCallbacks.Register(&CleanupPhysicsModule);
 }
 
-void CreatePhysicsRaycast() { SetIRaycast(new PhysicsRaycast); }
+void CreatePhysicsRaycast()
+{
+    SetIRaycast(new PhysicsRaycast);
+}
 
 void DestroyPhysicsRaycast()
 {

@@ -38,10 +38,12 @@ bool HitsBackfaces()
 }
 
 // The engine's query filter: ignored actor, triggers, bodies without collisions, the layer mask.
-PhysicsKit::QueryFilter CastFilter(int mask, QueryTriggerInteraction triggers, const PhysicsKit::Actor* ignored = nullptr)
+PhysicsKit::QueryFilter CastFilter(int mask, QueryTriggerInteraction triggers,
+                                   const PhysicsKit::Actor* ignored = nullptr)
 {
     bool hitTriggers = HitsTriggers(triggers);
-    return [=](const PhysicsKit::Shape& shape) {
+    return [=](const PhysicsKit::Shape& shape)
+    {
         if (shape.GetActor() == ignored)
             return false;
         if (shape.IsTrigger() && !hitTriggers)
@@ -76,10 +78,14 @@ const PhysicsKit::QueryHit* Nearest(const std::vector<PhysicsKit::QueryHit>& hit
     return best;
 }
 
-float RayLength(float distance) { return std::isinf(distance) ? std::numeric_limits<float>::max() : distance; }
+float RayLength(float distance)
+{
+    return std::isinf(distance) ? std::numeric_limits<float>::max() : distance;
+}
 
 // A capsule between two points: half height |p1 - p0| / 2 along the rotation's x axis.
-void CapsuleFromPoints(const Vector3f& p0, const Vector3f& p1, float radius, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose)
+void CapsuleFromPoints(const Vector3f& p0, const Vector3f& p1, float radius, PhysicsKit::Geometry& geometry,
+                       PhysicsKit::Pose& pose)
 {
     Vector3f d = p1 - p0;
     float length = Magnitude(d);
@@ -117,7 +123,8 @@ bool PhysicsQuery::Raycast(const Vector3f& origin, const Vector3f& direction, fl
     if (scene == nullptr)
         return false;
     std::vector<PhysicsKit::QueryHit> hits;
-    scene->Raycast(ToKit(origin), ToKit(direction), RayLength(distance), HitsBackfaces(), CastFilter(mask, triggers), hits);
+    scene->Raycast(ToKit(origin), ToKit(direction), RayLength(distance), HitsBackfaces(),
+                   CastFilter(mask, triggers), hits);
     const PhysicsKit::QueryHit* nearest = Nearest(hits);
     if (nearest == nullptr)
         return false;
@@ -125,7 +132,8 @@ bool PhysicsQuery::Raycast(const Vector3f& origin, const Vector3f& direction, fl
     return true;
 }
 
-const std::vector<RaycastHit>& PhysicsQuery::RaycastAll(const Vector3f& origin, const Vector3f& direction, float distance, int mask,
+const std::vector<RaycastHit>& PhysicsQuery::RaycastAll(const Vector3f& origin, const Vector3f& direction,
+                                                        float distance, int mask,
                                                         QueryTriggerInteraction triggers)
 {
     m_Hits.clear();
@@ -133,15 +141,16 @@ const std::vector<RaycastHit>& PhysicsQuery::RaycastAll(const Vector3f& origin, 
     if (scene == nullptr)
         return m_Hits;
     std::vector<PhysicsKit::QueryHit> hits;
-    scene->Raycast(ToKit(origin), ToKit(direction), RayLength(distance), HitsBackfaces(), CastFilter(mask, triggers), hits);
+    scene->Raycast(ToKit(origin), ToKit(direction), RayLength(distance), HitsBackfaces(),
+                   CastFilter(mask, triggers), hits);
     for (const PhysicsKit::QueryHit& hit : hits)
         if (hit.distance > 0.0f)
             m_Hits.push_back(ToRaycastHit(hit, false));
     return m_Hits;
 }
 
-int PhysicsQuery::RaycastNonAlloc(const Vector3f& origin, const Vector3f& direction, RaycastHit* hits, int capacity, float distance,
-                                  int mask, QueryTriggerInteraction triggers)
+int PhysicsQuery::RaycastNonAlloc(const Vector3f& origin, const Vector3f& direction, RaycastHit* hits,
+                                  int capacity, float distance, int mask, QueryTriggerInteraction triggers)
 {
     if (capacity <= 0 || hits == nullptr)
         return 0;
@@ -151,18 +160,20 @@ int PhysicsQuery::RaycastNonAlloc(const Vector3f& origin, const Vector3f& direct
     return count;
 }
 
-bool PhysicsQuery::CheckSphere(const Vector3f& center, float radius, int mask, QueryTriggerInteraction triggers)
+bool PhysicsQuery::CheckSphere(const Vector3f& center, float radius, int mask,
+                               QueryTriggerInteraction triggers)
 {
     return !OverlapSphere(center, radius, mask, triggers).empty();
 }
 
-bool PhysicsQuery::CheckCapsule(const Vector3f& point0, const Vector3f& point1, float radius, int mask, QueryTriggerInteraction triggers)
+bool PhysicsQuery::CheckCapsule(const Vector3f& point0, const Vector3f& point1, float radius, int mask,
+                                QueryTriggerInteraction triggers)
 {
     return !OverlapCapsule(point0, point1, radius, mask, triggers).empty();
 }
 
-bool PhysicsQuery::CheckBox(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& orientation, int mask,
-                            QueryTriggerInteraction triggers)
+bool PhysicsQuery::CheckBox(const Vector3f& center, const Vector3f& halfExtents,
+                            const Quaternionf& orientation, int mask, QueryTriggerInteraction triggers)
 {
     return !OverlapBox(center, halfExtents, orientation, mask, triggers).empty();
 }
@@ -180,14 +191,17 @@ static void CollectOverlaps(const PhysicsKit::Geometry& geometry, const PhysicsK
         out.push_back(static_cast<Collider*>(shape->userData));
 }
 
-const std::vector<Collider*>& PhysicsQuery::OverlapSphere(const Vector3f& center, float radius, int mask, QueryTriggerInteraction triggers)
+const std::vector<Collider*>& PhysicsQuery::OverlapSphere(const Vector3f& center, float radius, int mask,
+                                                          QueryTriggerInteraction triggers)
 {
     float r = std::min(radius, kMaximumSphereRadius);
-    CollectOverlaps(PhysicsKit::Geometry::Sphere(r), ToKit(center, Quaternionf::identity()), mask, triggers, m_Colliders);
+    CollectOverlaps(PhysicsKit::Geometry::Sphere(r), ToKit(center, Quaternionf::identity()), mask, triggers,
+                    m_Colliders);
     return m_Colliders;
 }
 
-const std::vector<Collider*>& PhysicsQuery::OverlapCapsule(const Vector3f& point0, const Vector3f& point1, float radius, int mask,
+const std::vector<Collider*>& PhysicsQuery::OverlapCapsule(const Vector3f& point0, const Vector3f& point1,
+                                                           float radius, int mask,
                                                            QueryTriggerInteraction triggers)
 {
     PhysicsKit::Geometry geometry;
@@ -198,9 +212,11 @@ const std::vector<Collider*>& PhysicsQuery::OverlapCapsule(const Vector3f& point
 }
 
 const std::vector<Collider*>& PhysicsQuery::OverlapBox(const Vector3f& center, const Vector3f& halfExtents,
-                                                       const Quaternionf& orientation, int mask, QueryTriggerInteraction triggers)
+                                                       const Quaternionf& orientation, int mask,
+                                                       QueryTriggerInteraction triggers)
 {
-    CollectOverlaps(PhysicsKit::Geometry::Box(ToKit(halfExtents)), ToKit(center, orientation), mask, triggers, m_Colliders);
+    CollectOverlaps(PhysicsKit::Geometry::Box(ToKit(halfExtents)), ToKit(center, orientation), mask, triggers,
+                    m_Colliders);
     return m_Colliders;
 }
 
@@ -212,26 +228,29 @@ static int CopyColliders(const std::vector<Collider*>& all, Collider** results, 
     return count;
 }
 
-int PhysicsQuery::OverlapSphereNonAlloc(const Vector3f& center, float radius, Collider** results, int capacity, int mask,
-                                        QueryTriggerInteraction triggers)
+int PhysicsQuery::OverlapSphereNonAlloc(const Vector3f& center, float radius, Collider** results,
+                                        int capacity, int mask, QueryTriggerInteraction triggers)
 {
     return CopyColliders(OverlapSphere(center, radius, mask, triggers), results, capacity);
 }
 
-int PhysicsQuery::OverlapCapsuleNonAlloc(const Vector3f& point0, const Vector3f& point1, float radius, Collider** results,
-                                         int capacity, int mask, QueryTriggerInteraction triggers)
+int PhysicsQuery::OverlapCapsuleNonAlloc(const Vector3f& point0, const Vector3f& point1, float radius,
+                                         Collider** results, int capacity, int mask,
+                                         QueryTriggerInteraction triggers)
 {
     return CopyColliders(OverlapCapsule(point0, point1, radius, mask, triggers), results, capacity);
 }
 
-int PhysicsQuery::OverlapBoxNonAlloc(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& orientation,
-                                     Collider** results, int capacity, int mask, QueryTriggerInteraction triggers)
+int PhysicsQuery::OverlapBoxNonAlloc(const Vector3f& center, const Vector3f& halfExtents,
+                                     const Quaternionf& orientation, Collider** results, int capacity,
+                                     int mask, QueryTriggerInteraction triggers)
 {
     return CopyColliders(OverlapBox(center, halfExtents, orientation, mask, triggers), results, capacity);
 }
 
-static void SweepHits(const PhysicsKit::Geometry& geometry, const PhysicsKit::Pose& pose, const Vector3f& direction, float distance,
-                      const PhysicsKit::QueryFilter& filter, std::vector<PhysicsKit::QueryHit>& hits)
+static void SweepHits(const PhysicsKit::Geometry& geometry, const PhysicsKit::Pose& pose,
+                      const Vector3f& direction, float distance, const PhysicsKit::QueryFilter& filter,
+                      std::vector<PhysicsKit::QueryHit>& hits)
 {
     hits.clear();
     PhysicsKit::Scene* scene = Scene();
@@ -239,8 +258,9 @@ static void SweepHits(const PhysicsKit::Geometry& geometry, const PhysicsKit::Po
         scene->Sweep(geometry, pose, ToKit(direction), distance, true, filter, hits);
 }
 
-bool PhysicsQuery::CapsuleCast(const Vector3f& point0, const Vector3f& point1, float radius, const Vector3f& direction, float distance,
-                               int mask, QueryTriggerInteraction triggers, RaycastHit& hit)
+bool PhysicsQuery::CapsuleCast(const Vector3f& point0, const Vector3f& point1, float radius,
+                               const Vector3f& direction, float distance, int mask,
+                               QueryTriggerInteraction triggers, RaycastHit& hit)
 {
     PhysicsKit::Geometry geometry;
     PhysicsKit::Pose pose;
@@ -253,8 +273,9 @@ bool PhysicsQuery::CapsuleCast(const Vector3f& point0, const Vector3f& point1, f
     return nearest != nullptr;
 }
 
-const std::vector<RaycastHit>& PhysicsQuery::CapsuleCastAll(const Vector3f& point0, const Vector3f& point1, float radius,
-                                                            const Vector3f& direction, float distance, int mask,
+const std::vector<RaycastHit>& PhysicsQuery::CapsuleCastAll(const Vector3f& point0, const Vector3f& point1,
+                                                            float radius, const Vector3f& direction,
+                                                            float distance, int mask,
                                                             QueryTriggerInteraction triggers)
 {
     PhysicsKit::Geometry geometry;
@@ -268,12 +289,13 @@ const std::vector<RaycastHit>& PhysicsQuery::CapsuleCastAll(const Vector3f& poin
     return m_Hits;
 }
 
-bool PhysicsQuery::BoxCast(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& orientation, const Vector3f& direction,
-                           float distance, int mask, QueryTriggerInteraction triggers, RaycastHit& hit)
+bool PhysicsQuery::BoxCast(const Vector3f& center, const Vector3f& halfExtents,
+                           const Quaternionf& orientation, const Vector3f& direction, float distance,
+                           int mask, QueryTriggerInteraction triggers, RaycastHit& hit)
 {
     std::vector<PhysicsKit::QueryHit> hits;
-    SweepHits(PhysicsKit::Geometry::Box(ToKit(halfExtents)), ToKit(center, orientation), direction, distance, CastFilter(mask, triggers),
-              hits);
+    SweepHits(PhysicsKit::Geometry::Box(ToKit(halfExtents)), ToKit(center, orientation), direction, distance,
+              CastFilter(mask, triggers), hits);
     const PhysicsKit::QueryHit* nearest = Nearest(hits);
     if (nearest != nullptr)
         hit = ToRaycastHit(*nearest, true);
@@ -281,32 +303,34 @@ bool PhysicsQuery::BoxCast(const Vector3f& center, const Vector3f& halfExtents, 
 }
 
 const std::vector<RaycastHit>& PhysicsQuery::BoxCastAll(const Vector3f& center, const Vector3f& halfExtents,
-                                                        const Quaternionf& orientation, const Vector3f& direction, float distance,
-                                                        int mask, QueryTriggerInteraction triggers)
+                                                        const Quaternionf& orientation,
+                                                        const Vector3f& direction, float distance, int mask,
+                                                        QueryTriggerInteraction triggers)
 {
     std::vector<PhysicsKit::QueryHit> hits;
-    SweepHits(PhysicsKit::Geometry::Box(ToKit(halfExtents)), ToKit(center, orientation), direction, distance, CastFilter(mask, triggers),
-              hits);
+    SweepHits(PhysicsKit::Geometry::Box(ToKit(halfExtents)), ToKit(center, orientation), direction, distance,
+              CastFilter(mask, triggers), hits);
     m_Hits.clear();
     for (const PhysicsKit::QueryHit& hit : hits)
         m_Hits.push_back(ToRaycastHit(hit, true));
     return m_Hits;
 }
 
-int PhysicsQuery::BoxCastNonAlloc(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& orientation,
-                                  const Vector3f& direction, RaycastHit* hits, int capacity, float distance, int mask,
-                                  QueryTriggerInteraction triggers)
+int PhysicsQuery::BoxCastNonAlloc(const Vector3f& center, const Vector3f& halfExtents,
+                                  const Quaternionf& orientation, const Vector3f& direction, RaycastHit* hits,
+                                  int capacity, float distance, int mask, QueryTriggerInteraction triggers)
 {
     if (capacity <= 0 || hits == nullptr)
         return 0;
-    const std::vector<RaycastHit>& all = BoxCastAll(center, halfExtents, orientation, direction, distance, mask, triggers);
+    const std::vector<RaycastHit>& all =
+        BoxCastAll(center, halfExtents, orientation, direction, distance, mask, triggers);
     int count = std::min(capacity, static_cast<int>(all.size()));
     std::copy(all.begin(), all.begin() + count, hits);
     return count;
 }
 
-bool PhysicsQuery::SweepTest(Rigidbody& body, const Vector3f& direction, float distance, int mask, QueryTriggerInteraction triggers,
-                             RaycastHit& hit)
+bool PhysicsQuery::SweepTest(Rigidbody& body, const Vector3f& direction, float distance, int mask,
+                             QueryTriggerInteraction triggers, RaycastHit& hit)
 {
     const std::vector<RaycastHit>& all = SweepTestAll(body, direction, distance, mask, triggers);
     const RaycastHit* best = nullptr;
@@ -318,7 +342,8 @@ bool PhysicsQuery::SweepTest(Rigidbody& body, const Vector3f& direction, float d
     return best != nullptr;
 }
 
-const std::vector<RaycastHit>& PhysicsQuery::SweepTestAll(Rigidbody& body, const Vector3f& direction, float distance, int mask,
+const std::vector<RaycastHit>& PhysicsQuery::SweepTestAll(Rigidbody& body, const Vector3f& direction,
+                                                          float distance, int mask,
                                                           QueryTriggerInteraction triggers)
 {
     m_Hits.clear();
@@ -333,7 +358,8 @@ const std::vector<RaycastHit>& PhysicsQuery::SweepTestAll(Rigidbody& body, const
         const PhysicsKit::Shape* shape = actor->GetShape(i);
         if (shape->IsTrigger() || shape->GetGeometry().type == PhysicsKit::GeometryType::kTriangleMesh)
             continue;
-        scene->Sweep(shape->GetGeometry(), shape->GetGlobalPose(), ToKit(direction), distance, false, filter, hits);
+        scene->Sweep(shape->GetGeometry(), shape->GetGlobalPose(), ToKit(direction), distance, false, filter,
+                     hits);
         for (const PhysicsKit::QueryHit& hit : hits)
             if (hit.distance > 0.0f)
                 m_Hits.push_back(ToRaycastHit(hit, true));
@@ -343,7 +369,8 @@ const std::vector<RaycastHit>& PhysicsQuery::SweepTestAll(Rigidbody& body, const
 
 // The pose of a collider's shape for a given placement: its centre offset scaled by the transform's
 // world scale and turned by the rotation.
-static PhysicsKit::Pose ColliderShapePose(const Collider& collider, const Vector3f& position, const Quaternionf& rotation)
+static PhysicsKit::Pose ColliderShapePose(const Collider& collider, const Vector3f& position,
+                                          const Quaternionf& rotation)
 {
     Vector3f center(0.0f, 0.0f, 0.0f);
     if (collider.Is<BoxCollider>())
@@ -356,43 +383,49 @@ static PhysicsKit::Pose ColliderShapePose(const Collider& collider, const Vector
     return ToKit(position + offset, rotation);
 }
 
-bool PhysicsQuery::ComputePenetration(const Collider& a, const Vector3f& positionA, const Quaternionf& rotationA, const Collider& b,
-                                      const Vector3f& positionB, const Quaternionf& rotationB, Vector3f& direction, float& distance)
+bool PhysicsQuery::ComputePenetration(const Collider& a, const Vector3f& positionA,
+                                      const Quaternionf& rotationA, const Collider& b,
+                                      const Vector3f& positionB, const Quaternionf& rotationB,
+                                      Vector3f& direction, float& distance)
 {
     direction = Vector3f(0.0f, 0.0f, 0.0f);
     distance = 0.0f;
     if (a.GetShape() == nullptr || b.GetShape() == nullptr)
         return false;
     PhysicsKit::Vec3 kitDirection;
-    bool overlap = PhysicsKit::ComputePenetration(a.GetShape()->GetGeometry(), ColliderShapePose(a, positionA, rotationA),
-                                                  b.GetShape()->GetGeometry(), ColliderShapePose(b, positionB, rotationB), kitDirection,
-                                                  distance);
+    bool overlap = PhysicsKit::ComputePenetration(
+        a.GetShape()->GetGeometry(), ColliderShapePose(a, positionA, rotationA), b.GetShape()->GetGeometry(),
+        ColliderShapePose(b, positionB, rotationB), kitDirection, distance);
     direction = FromKit(kitDirection);
     return overlap;
 }
 
-Vector3f PhysicsQuery::ClosestPoint(const Vector3f& point, const Collider& collider, const Vector3f& position, const Quaternionf& rotation)
+Vector3f PhysicsQuery::ClosestPoint(const Vector3f& point, const Collider& collider, const Vector3f& position,
+                                    const Quaternionf& rotation)
 {
     if (collider.GetShape() == nullptr)
         return point;
     if (collider.GetShape()->GetGeometry().type == PhysicsKit::GeometryType::kTriangleMesh)
     {
-        LogEngineMessage("Physics.ClosestPoint can only be used with a BoxCollider, SphereCollider, CapsuleCollider and a convex "
+        LogEngineMessage("Physics.ClosestPoint can only be used with a BoxCollider, SphereCollider, "
+                         "CapsuleCollider and a convex "
                          "MeshCollider.",
                          0, "", __LINE__, kLogModeWarning);
         return point;
     }
     AutoSyncPhysicsTransforms();
     PhysicsKit::Vec3 closest;
-    if (!PhysicsKit::ClosestPoint(collider.GetShape()->GetGeometry(), ColliderShapePose(collider, position, rotation), ToKit(point),
-                                  closest))
+    if (!PhysicsKit::ClosestPoint(collider.GetShape()->GetGeometry(),
+                                  ColliderShapePose(collider, position, rotation), ToKit(point), closest))
         return point;
     return FromKit(closest);
 }
 
-Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& barycentric, const Vector3f&, int faceIndex, int channel)
+Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& barycentric, const Vector3f&,
+                                  int faceIndex, int channel)
 {
-    const MeshCollider* meshCollider = collider != nullptr ? ObjectDynamicCast<MeshCollider>(collider) : nullptr;
+    const MeshCollider* meshCollider =
+        collider != nullptr ? ObjectDynamicCast<MeshCollider>(collider) : nullptr;
     Mesh* mesh = meshCollider != nullptr ? meshCollider->GetSharedMesh().Get() : nullptr;
     PhysicsMeshSnapshot snapshot;
     if (mesh == nullptr || faceIndex < 0 || !GetPhysicsMeshSnapshot(*mesh, snapshot))
@@ -401,11 +434,15 @@ Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& bary
     const size_t first = static_cast<size_t>(faceIndex) * 3;
     if (first + 2 >= snapshot.indices.size())
         return Vector2f(0.0f, 0.0f);
-    const uint32_t i0 = snapshot.indices[first], i1 = snapshot.indices[first + 1], i2 = snapshot.indices[first + 2];
+    const uint32_t i0 = snapshot.indices[first], i1 = snapshot.indices[first + 1],
+                   i2 = snapshot.indices[first + 2];
     if (std::max({i0, i1, i2}) >= uv.size())
         return Vector2f(0.0f, 0.0f);
     const float u = barycentric.x, v = barycentric.y, w = 1.0f - u - v;
     return Vector2f(u * uv[i1].x + v * uv[i2].x + w * uv[i0].x, u * uv[i1].y + v * uv[i2].y + w * uv[i0].y);
 }
 
-PhysicsKit::QueryFilter MakeCastFilter(int mask, QueryTriggerInteraction triggers) { return CastFilter(mask, triggers); }
+PhysicsKit::QueryFilter MakeCastFilter(int mask, QueryTriggerInteraction triggers)
+{
+    return CastFilter(mask, triggers);
+}

@@ -33,7 +33,10 @@ std::map<TriggerKey, TriggerEntry> gPlainPairs;
 std::vector<TriggerKey> gStayRemovals;
 std::vector<TriggerKey> gPlainRemovals;
 
-uint64_t ShapeId(const Collider* collider) { return collider->GetShape() != nullptr ? collider->GetShape()->GetId() : 0; }
+uint64_t ShapeId(const Collider* collider)
+{
+    return collider->GetShape() != nullptr ? collider->GetShape()->GetId() : 0;
+}
 
 GameObject* BodyObjectOrOwn(const Collider* collider)
 {
@@ -67,7 +70,8 @@ bool Handles(GameObject* gameObject, const MessageDescriptor& message)
     return gameObject != nullptr && MaskHandles(gameObject->GetSupportedMessages(), message);
 }
 
-void MarkRemoved(std::map<TriggerKey, TriggerEntry>& map, std::vector<TriggerKey>& removals, const TriggerKey& key)
+void MarkRemoved(std::map<TriggerKey, TriggerEntry>& map, std::vector<TriggerKey>& removals,
+                 const TriggerKey& key)
 {
     auto it = map.find(key);
     if (it != map.end() && !it->second.removed)
@@ -159,7 +163,8 @@ void DeliverTriggers(const std::vector<PhysicsKit::TriggerPair>& pairs)
         }
         bool stay = Handles(record.trigger->GetGameObjectPtr(), kOnTriggerStay) ||
                     Handles(record.other->GetGameObjectPtr(), kOnTriggerStay) ||
-                    Handles(BodyObjectOrOwn(record.other), kOnTriggerStay) || Handles(BodyObjectOrOwn(record.trigger), kOnTriggerStay);
+                    Handles(BodyObjectOrOwn(record.other), kOnTriggerStay) ||
+                    Handles(BodyObjectOrOwn(record.trigger), kOnTriggerStay);
         TriggerEntry& entry = (stay ? gStayPairs : gPlainPairs)[key];
         entry = TriggerEntry{false, record.trigger, record.other};
         SendTriggerMessage(record.trigger, record.other, kOnTriggerEnter);
@@ -198,7 +203,8 @@ std::vector<Collision> BuildCollisions(const PhysicsKit::Scene& scene)
         for (int side = 0; side < 2; ++side)
         {
             PhysicsKit::Actor* actor = (side == 0 ? pair.shape0 : pair.shape1)->GetActor();
-            velocity[side] = actor->IsDynamic() ? FromKit(actor->GetLinearVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
+            velocity[side] =
+                actor->IsDynamic() ? FromKit(actor->GetLinearVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
         }
         record.relativeVelocity = velocity[0] - velocity[1];
         record.impulse = Vector3f(0.0f, 0.0f, 0.0f);
@@ -298,12 +304,14 @@ void DeliverPhysicsReports(PhysicsManager&, PhysicsKit::Scene& scene)
 
 void RemoveColliderTriggerPairs(const Collider& collider)
 {
-    MarkWhere([&](const TriggerEntry& entry) { return entry.trigger == &collider || entry.other == &collider; });
+    MarkWhere([&](const TriggerEntry& entry)
+              { return entry.trigger == &collider || entry.other == &collider; });
 }
 
 void RemoveBodyTriggerPairs(const Rigidbody& body)
 {
-    MarkWhere([&](const TriggerEntry& entry) { return entry.trigger->GetRigidbody() == &body || entry.other->GetRigidbody() == &body; });
+    MarkWhere([&](const TriggerEntry& entry)
+              { return entry.trigger->GetRigidbody() == &body || entry.other->GetRigidbody() == &body; });
 }
 
 void ClearTriggerPairs()

@@ -22,7 +22,10 @@ void SubmitKitTask(void (*task)(void*), void* data, void*)
     fence = JobFence();
 }
 
-bool HelpWithOneJob(void*) { return ExecuteOneQueuedJob(); }
+bool HelpWithOneJob(void*)
+{
+    return ExecuteOneQueuedJob();
+}
 
 const PhysicsKit::TaskRunner* StepRunner()
 {
@@ -58,7 +61,8 @@ void PhysicsInterpolate()
     PhysicsManager* manager = GetPhysicsManagerIfExists();
     if (manager == nullptr || !IsWorldPlayingThisFrame() || !TimeManagerExists())
         return;
-    InterpolateBodies(GetTimeManager().GetCurrentTime() - manager->GetLastStepTime(), manager->GetLastStepLength());
+    InterpolateBodies(GetTimeManager().GetCurrentTime() - manager->GetLastStepTime(),
+                      manager->GetLastStepLength());
 }
 } // namespace
 

@@ -14,7 +14,10 @@ namespace
 constexpr float kMinimumHalfExtent = 1.1920929e-7f;
 constexpr float kMinimumSize = 1e-5f;
 
-Vector3f ScaleOf(const Collider& collider, const Vector3f& extra) { return Scale(collider.GetTransform().GetLossyScale(), extra); }
+Vector3f ScaleOf(const Collider& collider, const Vector3f& extra)
+{
+    return Scale(collider.GetTransform().GetLossyScale(), extra);
+}
 
 void PoseAtCenter(const Collider& collider, const Vector3f& center, Vector3f& position, Quaternionf& rotation)
 {
@@ -24,10 +27,15 @@ void PoseAtCenter(const Collider& collider, const Vector3f& center, Vector3f& po
 }
 
 constexpr const char* kBoxNegativeScaleMessage =
-    "BoxColliders does not support negative scale or size.\nThe effective box size has been forced positive and is likely to give "
-    "unexpected collision geometry.\nIf you absolutely need to use negative scaling you can use the convex MeshCollider.";
+    "BoxColliders does not support negative scale or size.\nThe effective box size has been forced positive "
+    "and is likely to give "
+    "unexpected collision geometry.\nIf you absolutely need to use negative scaling you can use the convex "
+    "MeshCollider.";
 
-bool Differs(const Vector3f& a, const Vector3f& b) { return a.x != b.x || a.y != b.y || a.z != b.z; }
+bool Differs(const Vector3f& a, const Vector3f& b)
+{
+    return a.x != b.x || a.y != b.y || a.z != b.z;
+}
 } // namespace
 
 // Box.
@@ -81,9 +89,15 @@ Vector3f BoxCollider::GetWorldHalfExtents(const Vector3f& extraScale) const
     return h;
 }
 
-Vector3f BoxCollider::GetWorldCenter() const { return GetTransform().TransformPoint(m_Center); }
+Vector3f BoxCollider::GetWorldCenter() const
+{
+    return GetTransform().TransformPoint(m_Center);
+}
 
-void BoxCollider::CalculateShapePose(Vector3f& position, Quaternionf& rotation) const { PoseAtCenter(*this, m_Center, position, rotation); }
+void BoxCollider::CalculateShapePose(Vector3f& position, Quaternionf& rotation) const
+{
+    PoseAtCenter(*this, m_Center, position, rotation);
+}
 
 void BoxCollider::Create(const Rigidbody* ignore)
 {
@@ -156,7 +170,10 @@ float SphereCollider::GetScaledRadius(const Vector3f& extraScale) const
     return r >= kMinimumSize ? r : kMinimumSize;
 }
 
-void SphereCollider::CalculateShapePose(Vector3f& position, Quaternionf& rotation) const { PoseAtCenter(*this, m_Center, position, rotation); }
+void SphereCollider::CalculateShapePose(Vector3f& position, Quaternionf& rotation) const
+{
+    PoseAtCenter(*this, m_Center, position, rotation);
+}
 
 void SphereCollider::Create(const Rigidbody* ignore)
 {
@@ -164,7 +181,10 @@ void SphereCollider::Create(const Rigidbody* ignore)
     CreateWithGeometry(PhysicsKit::Geometry::Sphere(GetScaledRadius(Vector3f(1.0f, 1.0f, 1.0f))), ignore);
 }
 
-void SphereCollider::ScaleChanged() { UpdateGeometry(PhysicsKit::Geometry::Sphere(GetScaledRadius(Vector3f(1.0f, 1.0f, 1.0f)))); }
+void SphereCollider::ScaleChanged()
+{
+    UpdateGeometry(PhysicsKit::Geometry::Sphere(GetScaledRadius(Vector3f(1.0f, 1.0f, 1.0f))));
+}
 
 void SphereCollider::SetRadius(float radius)
 {
@@ -231,7 +251,10 @@ void CapsuleCollider::GetScaledRadiusAndHeight(const Vector3f& extraScale, float
     length = l >= kMinimumSize ? l : kMinimumSize;
 }
 
-void CapsuleCollider::CalculateShapePose(Vector3f& position, Quaternionf& rotation) const { PoseAtCenter(*this, m_Center, position, rotation); }
+void CapsuleCollider::CalculateShapePose(Vector3f& position, Quaternionf& rotation) const
+{
+    PoseAtCenter(*this, m_Center, position, rotation);
+}
 
 static PhysicsKit::Geometry CapsuleGeometry(const CapsuleCollider& capsule)
 {
@@ -246,7 +269,10 @@ void CapsuleCollider::Create(const Rigidbody* ignore)
     CreateWithGeometry(CapsuleGeometry(*this), ignore);
 }
 
-void CapsuleCollider::ScaleChanged() { UpdateGeometry(CapsuleGeometry(*this)); }
+void CapsuleCollider::ScaleChanged()
+{
+    UpdateGeometry(CapsuleGeometry(*this));
+}
 
 void CapsuleCollider::SetRadius(float radius)
 {

@@ -36,13 +36,17 @@ Rigidbody* GetRigidbodyOfActor(const PhysicsKit::Actor* actor)
 
 Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode)
     : Velmo::Component(label, mode), m_Mass(1.0f), m_Drag(0.0f), m_AngularDrag(0.05f), m_UseGravity(true),
-      m_IsKinematic(false), m_Interpolate(0), m_Constraints(0), m_CollisionDetection(0), m_DetectCollisions(true),
-      m_ImplicitCenterOfMass(true), m_ImplicitInertiaTensor(true), m_ExplicitCenterOfMass(0.0f, 0.0f, 0.0f),
-      m_ExplicitInertia(1.0f, 1.0f, 1.0f), m_Actor(nullptr), m_Interpolation(nullptr), m_BodyInterest(false), m_Depth(0)
+      m_IsKinematic(false), m_Interpolate(0), m_Constraints(0), m_CollisionDetection(0),
+      m_DetectCollisions(true), m_ImplicitCenterOfMass(true), m_ImplicitInertiaTensor(true),
+      m_ExplicitCenterOfMass(0.0f, 0.0f, 0.0f), m_ExplicitInertia(1.0f, 1.0f, 1.0f), m_Actor(nullptr),
+      m_Interpolation(nullptr), m_BodyInterest(false), m_Depth(0)
 {
 }
 
-Rigidbody::~Rigidbody() { delete m_Interpolation; }
+Rigidbody::~Rigidbody()
+{
+    delete m_Interpolation;
+}
 
 template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& transfer)
 {
@@ -72,7 +76,10 @@ template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& tra
 
 VELMO_IMPLEMENT_OBJECT_SERIALIZE(Rigidbody)
 
-Transform& Rigidbody::GetTransform() const { return *static_cast<Transform*>(GetGameObject().GetTransformComponent()); }
+Transform& Rigidbody::GetTransform() const
+{
+    return *static_cast<Transform*>(GetGameObject().GetTransformComponent());
+}
 
 void Rigidbody::CheckConsistency()
 {
@@ -123,8 +130,9 @@ void Rigidbody::Create()
     if (manager != nullptr)
     {
         m_Actor->SetSleepThreshold(manager->GetSleepThreshold());
-        m_Actor->SetSolverIterationCounts(static_cast<uint32_t>(std::clamp(manager->GetDefaultSolverIterations(), 1, 255)),
-                                          static_cast<uint32_t>(std::clamp(manager->GetDefaultSolverVelocityIterations(), 1, 255)));
+        m_Actor->SetSolverIterationCounts(
+            static_cast<uint32_t>(std::clamp(manager->GetDefaultSolverIterations(), 1, 255)),
+            static_cast<uint32_t>(std::clamp(manager->GetDefaultSolverVelocityIterations(), 1, 255)));
     }
     ApplySettingsToActor();
     m_Depth = std::min(GetTransform().GetHierarchyDepth(), 63);
@@ -149,8 +157,9 @@ void Rigidbody::ApplyMotionLocks()
     if (m_Actor == nullptr)
         return;
     auto factor = [this](int bit) { return (m_Constraints & bit) != 0 ? 0.0f : 1.0f; };
-    m_Actor->SetMotionLocks(PhysicsKit::Vec3{factor(kFreezePositionX), factor(kFreezePositionY), factor(kFreezePositionZ)},
-                            PhysicsKit::Vec3{factor(kFreezeRotationX), factor(kFreezeRotationY), factor(kFreezeRotationZ)});
+    m_Actor->SetMotionLocks(
+        PhysicsKit::Vec3{factor(kFreezePositionX), factor(kFreezePositionY), factor(kFreezePositionZ)},
+        PhysicsKit::Vec3{factor(kFreezeRotationX), factor(kFreezeRotationY), factor(kFreezeRotationZ)});
 }
 
 void Rigidbody::CollectColliders(std::vector<Collider*>& out) const

@@ -120,7 +120,8 @@ class Rigidbody : public Velmo::Component
     void AddTorque(const Vector3f& torque, ForceMode mode);
     void AddRelativeTorque(const Vector3f& torque, ForceMode mode);
     void AddForceAtPosition(const Vector3f& force, const Vector3f& position, ForceMode mode);
-    void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, ForceMode mode);
+    void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier,
+                           ForceMode mode);
     Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
     // The velocity at the body's position plus the offset (in world axes, not turned by the body).
     Vector3f GetRelativePointVelocity(const Vector3f& offset) const;

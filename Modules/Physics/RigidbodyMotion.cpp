@@ -28,18 +28,28 @@ bool IsUnitRotation(const Quaternionf& q)
     return std::fabs(length - 1.0f) < 0.01f;
 }
 
-bool IsFiniteVector(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFiniteVector(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
-bool IsZero(const Vector3f& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+bool IsZero(const Vector3f& v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
 
 PhysicsKit::ForceMode KitForceMode(ForceMode mode)
 {
     switch (mode)
     {
-    case ForceMode::kAcceleration: return PhysicsKit::ForceMode::kAcceleration;
-    case ForceMode::kImpulse: return PhysicsKit::ForceMode::kImpulse;
-    case ForceMode::kVelocityChange: return PhysicsKit::ForceMode::kVelocityChange;
-    default: return PhysicsKit::ForceMode::kForce; // 3, 4 and unknown modes act as a force
+    case ForceMode::kAcceleration:
+        return PhysicsKit::ForceMode::kAcceleration;
+    case ForceMode::kImpulse:
+        return PhysicsKit::ForceMode::kImpulse;
+    case ForceMode::kVelocityChange:
+        return PhysicsKit::ForceMode::kVelocityChange;
+    default:
+        return PhysicsKit::ForceMode::kForce; // 3, 4 and unknown modes act as a force
     }
 }
 } // namespace
@@ -151,8 +161,8 @@ void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& positi
 }
 
 // The closest point of the body's shape bounds to a point (the world centre of mass without shapes).
-static Vector3f ClosestPointOnBodyBounds(const Rigidbody& body, const PhysicsKit::Actor& actor, const Vector3f& point,
-                                         float& squaredDistance)
+static Vector3f ClosestPointOnBodyBounds(const Rigidbody& body, const PhysicsKit::Actor& actor,
+                                         const Vector3f& point, float& squaredDistance)
 {
     squaredDistance = std::numeric_limits<float>::infinity();
     Vector3f best = body.GetWorldCenterOfMass();
@@ -177,7 +187,8 @@ static Vector3f ClosestPointOnBodyBounds(const Rigidbody& body, const PhysicsKit
     return best;
 }
 
-void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, ForceMode mode)
+void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier,
+                                  ForceMode mode)
 {
     if (m_Actor == nullptr)
         return;
@@ -205,7 +216,8 @@ void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float r
 Vector3f Rigidbody::GetPointVelocity(const Vector3f& worldPoint) const
 {
     AutoSyncPhysicsTransforms();
-    return m_Actor != nullptr ? FromKit(m_Actor->GetVelocityAtPosition(ToKit(worldPoint))) : Vector3f(0.0f, 0.0f, 0.0f);
+    return m_Actor != nullptr ? FromKit(m_Actor->GetVelocityAtPosition(ToKit(worldPoint)))
+                              : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 Vector3f Rigidbody::GetRelativePointVelocity(const Vector3f& offset) const
@@ -245,7 +257,10 @@ void Rigidbody::ApplyAnimatorMove(RigidbodyRootMotion& motion)
     motion.handled = true;
 }
 
-int Rigidbody::GetSolverIterations() const { return m_Actor != nullptr ? static_cast<int>(m_Actor->GetPositionIterations()) : 0; }
+int Rigidbody::GetSolverIterations() const
+{
+    return m_Actor != nullptr ? static_cast<int>(m_Actor->GetPositionIterations()) : 0;
+}
 
 int Rigidbody::GetSolverVelocityIterations() const
 {
@@ -255,16 +270,21 @@ int Rigidbody::GetSolverVelocityIterations() const
 void Rigidbody::SetSolverIterations(int count)
 {
     if (m_Actor != nullptr)
-        m_Actor->SetSolverIterationCounts(static_cast<uint32_t>(std::clamp(count, 1, 255)), m_Actor->GetVelocityIterations());
+        m_Actor->SetSolverIterationCounts(static_cast<uint32_t>(std::clamp(count, 1, 255)),
+                                          m_Actor->GetVelocityIterations());
 }
 
 void Rigidbody::SetSolverVelocityIterations(int count)
 {
     if (m_Actor != nullptr)
-        m_Actor->SetSolverIterationCounts(m_Actor->GetPositionIterations(), static_cast<uint32_t>(std::clamp(count, 1, 255)));
+        m_Actor->SetSolverIterationCounts(m_Actor->GetPositionIterations(),
+                                          static_cast<uint32_t>(std::clamp(count, 1, 255)));
 }
 
-float Rigidbody::GetMaxDepenetrationVelocity() const { return m_Actor != nullptr ? m_Actor->GetMaxDepenetrationVelocity() : 0.0f; }
+float Rigidbody::GetMaxDepenetrationVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->GetMaxDepenetrationVelocity() : 0.0f;
+}
 
 void Rigidbody::SetMaxDepenetrationVelocity(float value)
 {
@@ -278,7 +298,10 @@ void Rigidbody::Sleep()
         m_Actor->PutToSleep();
 }
 
-bool Rigidbody::IsSleeping() const { return m_Actor != nullptr && m_Actor->IsSleeping(); }
+bool Rigidbody::IsSleeping() const
+{
+    return m_Actor != nullptr && m_Actor->IsSleeping();
+}
 
 void Rigidbody::WakeUp()
 {
@@ -324,7 +347,8 @@ void Rigidbody::InitializeClass()
 {
     GetMessageHandler().RegisterCallback(
         TypeOf<Rigidbody>(), kOnAnimatorMoveBuiltin,
-        [](Component* receiver, int, MessageData& data) {
+        [](Component* receiver, int, MessageData& data)
+        {
             if (RigidbodyRootMotion* motion = data.GetPointer<RigidbodyRootMotion>())
                 static_cast<Rigidbody*>(receiver)->ApplyAnimatorMove(*motion);
         },

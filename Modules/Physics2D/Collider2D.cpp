@@ -38,8 +38,8 @@ Rigidbody2D* RigidbodyOf(b2Body* body)
 // The rigid body that can carry fixtures: active and with a body.
 bool CanCarry(Rigidbody2D* rigidbody, Rigidbody2D* excluded)
 {
-    return rigidbody != nullptr && rigidbody != excluded && rigidbody->GetGameObject().IsActiveInHierarchy() &&
-           rigidbody->CreateBodyIfNeeded() != nullptr;
+    return rigidbody != nullptr && rigidbody != excluded &&
+           rigidbody->GetGameObject().IsActiveInHierarchy() && rigidbody->CreateBodyIfNeeded() != nullptr;
 }
 
 // Rotation about z by `angle` (radians) as a matrix.
@@ -118,18 +118,21 @@ void Collider2D::InitializeClass()
 {
     GetMessageHandler().RegisterCallback(
         TypeOf<Collider2D>(), kOnLayersChanged,
-        [](Component* receiver, int, MessageData&) { static_cast<Collider2D*>(receiver)->RefreshFixtures(); }, nullptr);
+        [](Component* receiver, int, MessageData&) { static_cast<Collider2D*>(receiver)->RefreshFixtures(); },
+        nullptr);
     // "OnSetPolygon2D": the box takes the polygon's bounds, the edge its first path.
     GetMessageHandler().RegisterCallback(
         TypeOf<BoxCollider2D>(), kOnSetPolygon2D,
-        [](Component* receiver, int, MessageData& data) {
+        [](Component* receiver, int, MessageData& data)
+        {
             if (const Polygon2D* polygon = data.GetPointer<Polygon2D>())
                 static_cast<BoxCollider2D*>(receiver)->SetPolygon(polygon->m_Paths);
         },
         kOnSetPolygon2D.parameterType);
     GetMessageHandler().RegisterCallback(
         TypeOf<EdgeCollider2D>(), kOnSetPolygon2D,
-        [](Component* receiver, int, MessageData& data) {
+        [](Component* receiver, int, MessageData& data)
+        {
             if (const Polygon2D* polygon = data.GetPointer<Polygon2D>())
                 static_cast<EdgeCollider2D*>(receiver)->SetPolygon(polygon->m_Paths);
         },
@@ -167,7 +170,8 @@ void Collider2D::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     if (!IsGameObjectActive())
         return;
-    if ((mode & (kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad)) != 0 || (mode & 0x3) != 0)
+    if ((mode & (kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad)) != 0 ||
+        (mode & 0x3) != 0)
     {
         DestroyFixtures(kColliderRebuild2D, true);
         if (GetEnabled())
@@ -295,7 +299,8 @@ bool Collider2D::CreateFixtures(Rigidbody2D* excluded)
     {
         // A member hands its geometry to the composite and has no fixtures of its own.
         m_RelativePose = relativePose;
-        m_BodyScale = rigidbody != nullptr ? TransformOf(*rigidbody).GetLocalScale() : Vector3f(1.0f, 1.0f, 1.0f);
+        m_BodyScale =
+            rigidbody != nullptr ? TransformOf(*rigidbody).GetLocalScale() : Vector3f(1.0f, 1.0f, 1.0f);
         if (GetCompositeUsage() == 1)
         {
             ColliderShapes2D shapes;
@@ -317,7 +322,8 @@ bool Collider2D::CreateFixtures(Rigidbody2D* excluded)
     float friction;
     float bounciness;
     GetMaterialValues(friction, bounciness);
-    const bool autoMassDensity = rigidbody != nullptr && rigidbody->GetUseAutoMass() && rigidbody->GetBodyType() == kRigidbodyDynamic2D;
+    const bool autoMassDensity = rigidbody != nullptr && rigidbody->GetUseAutoMass() &&
+                                 rigidbody->GetBodyType() == kRigidbodyDynamic2D;
     const float density = autoMassDensity ? m_Density : 1.0f;
     const Physics2DSettings* settings = GetPhysics2DSettings();
     const float restitutionThreshold = settings != nullptr ? settings->GetVelocityThreshold() : 1.0f;
@@ -442,8 +448,10 @@ void Collider2D::RefreshFixtures()
     for (b2ContactEdge* edge = body->GetContactList(); edge != nullptr; edge = edge->next)
     {
         b2Contact* contact = edge->contact;
-        contact->SetFriction(b2MixFriction(contact->GetFixtureA()->GetFriction(), contact->GetFixtureB()->GetFriction()));
-        contact->SetRestitution(b2MixRestitution(contact->GetFixtureA()->GetRestitution(), contact->GetFixtureB()->GetRestitution()));
+        contact->SetFriction(
+            b2MixFriction(contact->GetFixtureA()->GetFriction(), contact->GetFixtureB()->GetFriction()));
+        contact->SetRestitution(b2MixRestitution(contact->GetFixtureA()->GetRestitution(),
+                                                 contact->GetFixtureB()->GetRestitution()));
     }
 }
 
@@ -451,7 +459,8 @@ void Collider2D::WakeContactBodies()
 {
     if (m_Fixtures.empty())
         return;
-    for (b2ContactEdge* edge = m_Fixtures.front()->GetBody()->GetContactList(); edge != nullptr; edge = edge->next)
+    for (b2ContactEdge* edge = m_Fixtures.front()->GetBody()->GetContactList(); edge != nullptr;
+         edge = edge->next)
     {
         if (IsContactKeepDisabled(edge->contact))
             continue;

@@ -32,7 +32,8 @@ void RecreateWorldIfEmptyCallback()
 
 Physics2DSettings* GetPhysics2DSettings()
 {
-    return static_cast<Physics2DSettings*>(GameManagerTable::GetManagerIfExists(kManagerSlotPhysics2DSettings));
+    return static_cast<Physics2DSettings*>(
+        GameManagerTable::GetManagerIfExists(kManagerSlotPhysics2DSettings));
 }
 
 Physics2DSettings::Physics2DSettings(MemLabelId label, ObjectCreationMode mode)
@@ -109,9 +110,10 @@ void Physics2DSettings::CheckConsistency()
     Super::CheckConsistency();
     m_VelocityIterations = std::max(m_VelocityIterations, 1);
     m_PositionIterations = std::max(m_PositionIterations, 1);
-    for (float* value : {&m_VelocityThreshold, &m_MaxLinearCorrection, &m_MaxAngularCorrection, &m_MaxTranslationSpeed,
-                         &m_MaxRotationSpeed, &m_BaumgarteScale, &m_BaumgarteTimeOfImpactScale, &m_TimeToSleep,
-                         &m_LinearSleepTolerance, &m_AngularSleepTolerance})
+    for (float* value :
+         {&m_VelocityThreshold, &m_MaxLinearCorrection, &m_MaxAngularCorrection, &m_MaxTranslationSpeed,
+          &m_MaxRotationSpeed, &m_BaumgarteScale, &m_BaumgarteTimeOfImpactScale, &m_TimeToSleep,
+          &m_LinearSleepTolerance, &m_AngularSleepTolerance})
         *value = Physics2D::ClampFloat(*value, 0.0001f, 1000000.0f);
     m_DefaultContactOffset = Physics2D::ClampFloat(m_DefaultContactOffset, 0.0001f, 1.0f);
     if (!std::isfinite(m_Gravity.x) || !std::isfinite(m_Gravity.y))
@@ -143,7 +145,11 @@ void Physics2DSettings::AwakeFromLoad(AwakeFromLoadMode mode)
     SetGravity(m_Gravity);
     const core::string inactive = DescribeInactiveTuning();
     if (!inactive.empty())
-        WarningStringObject(FormatString("Physics2DSettings: these tuning values differ from the physics library's built-in ones and have no effect: %s", inactive.c_str()).c_str(), GetInstanceID());
+        WarningStringObject(FormatString("Physics2DSettings: these tuning values differ from the physics "
+                                         "library's built-in ones and have no effect: %s",
+                                         inactive.c_str())
+                                .c_str(),
+                            GetInstanceID());
 }
 
 core::string Physics2DSettings::DescribeInactiveTuning() const
@@ -158,19 +164,22 @@ core::string Physics2DSettings::DescribeInactiveTuning() const
         float defaultValue;
     } const tunings[] = {
         {"m_MaxLinearCorrection", m_MaxLinearCorrection, b2_maxLinearCorrection, 0.2f},
-        {"m_MaxAngularCorrection", m_MaxAngularCorrection, b2_maxAngularCorrection / Physics2D::kDegreesToRadians, 8.0f},
+        {"m_MaxAngularCorrection", m_MaxAngularCorrection,
+         b2_maxAngularCorrection / Physics2D::kDegreesToRadians, 8.0f},
         {"m_MaxTranslationSpeed", m_MaxTranslationSpeed, b2_maxTranslation, 100.0f},
         {"m_MaxRotationSpeed", m_MaxRotationSpeed, b2_maxRotation / Physics2D::kDegreesToRadians, 360.0f},
         {"m_BaumgarteScale", m_BaumgarteScale, b2_baumgarte, 0.2f},
         {"m_BaumgarteTimeOfImpactScale", m_BaumgarteTimeOfImpactScale, b2_toiBaumgarte, 0.75f},
         {"m_TimeToSleep", m_TimeToSleep, b2_timeToSleep, 0.5f},
         {"m_LinearSleepTolerance", m_LinearSleepTolerance, b2_linearSleepTolerance, 0.01f},
-        {"m_AngularSleepTolerance", m_AngularSleepTolerance, b2_angularSleepTolerance / Physics2D::kDegreesToRadians, 2.0f},
+        {"m_AngularSleepTolerance", m_AngularSleepTolerance,
+         b2_angularSleepTolerance / Physics2D::kDegreesToRadians, 2.0f},
     };
     core::string names;
     for (const Tuning& tuning : tunings)
     {
-        const auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-4f * std::max(1.0f, std::fabs(b)); };
+        const auto near = [](float a, float b)
+        { return std::fabs(a - b) <= 1e-4f * std::max(1.0f, std::fabs(b)); };
         if (near(tuning.value, tuning.library) || near(tuning.value, tuning.defaultValue))
             continue;
         if (!names.empty())

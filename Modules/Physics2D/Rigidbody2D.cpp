@@ -32,10 +32,10 @@ namespace
 
 b2BodyType LibraryBodyType(int32_t type)
 {
-    return type == kRigidbodyDynamic2D ? b2_dynamicBody : type == kRigidbodyKinematic2D ? b2_kinematicBody : b2_staticBody;
+    return type == kRigidbodyDynamic2D     ? b2_dynamicBody
+           : type == kRigidbodyKinematic2D ? b2_kinematicBody
+                                           : b2_staticBody;
 }
-
-
 
 } // namespace
 
@@ -53,10 +53,12 @@ void Rigidbody2D::InitializeClass()
 {
     GetMessageHandler().RegisterCallback(
         TypeOf<Rigidbody2D>(), kOnLayersChanged,
-        [](Component* receiver, int, MessageData&) { static_cast<Rigidbody2D*>(receiver)->SetAsleep(false); }, nullptr);
+        [](Component* receiver, int, MessageData&) { static_cast<Rigidbody2D*>(receiver)->SetAsleep(false); },
+        nullptr);
     GetMessageHandler().RegisterCallback(
         TypeOf<Rigidbody2D>(), kOnAnimatorMoveBuiltin,
-        [](Component* receiver, int, MessageData& data) {
+        [](Component* receiver, int, MessageData& data)
+        {
             if (RootMotionData2D* motion = data.GetPointer<RootMotionData2D>())
                 static_cast<Rigidbody2D*>(receiver)->ApplyRootMotion(*motion);
         },
@@ -146,7 +148,8 @@ void Rigidbody2D::ReattachChildColliders()
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         {
             Collider2D* collider = ObjectDynamicCast<Collider2D>(gameObject.GetComponentAtIndex(i));
-            if (collider == nullptr || collider->GetFixtures().empty() || collider->GetFixtures().front()->GetBody() == m_Body)
+            if (collider == nullptr || collider->GetFixtures().empty() ||
+                collider->GetFixtures().front()->GetBody() == m_Body)
                 continue;
             collider->Recreate(nullptr);
         }
@@ -268,13 +271,15 @@ void Rigidbody2D::Deactivate(DeactivateOperation operation)
         GetAttachedColliders(colliders);
         // A rigid body removed from an active game object hands its colliders to the body that now
         // applies; one that goes inactive or goes with its game object takes their fixtures away.
-        const bool active = GetGameObject().IsActiveInHierarchy() && operation != kWillDestroyGameObjectDeactivate;
+        const bool active =
+            GetGameObject().IsActiveInHierarchy() && operation != kWillDestroyGameObjectDeactivate;
         for (Collider2D* collider : colliders)
         {
             if (active)
                 collider->Recreate(this);
             else
-                collider->DestroyFixtures(kColliderDeactivate2D, operation != kWillDestroyGameObjectDeactivate);
+                collider->DestroyFixtures(kColliderDeactivate2D,
+                                          operation != kWillDestroyGameObjectDeactivate);
         }
         DestroyBody();
     }
@@ -307,7 +312,8 @@ void Rigidbody2D::SetMass(float mass)
 {
     if (m_UseAutoMass)
     {
-        WarningStringObject("Mass cannot be set on the rigid-body when it is using auto-mass.", GetInstanceID());
+        WarningStringObject("Mass cannot be set on the rigid-body when it is using auto-mass.",
+                            GetInstanceID());
         return;
     }
     m_Mass = ClampFloat(mass, 0.0001f, 1000000.0f);
@@ -354,7 +360,8 @@ void Rigidbody2D::SetAngularDrag(float drag)
 void Rigidbody2D::SetSimulated(bool simulated)
 {
     m_Simulated = simulated;
-    if (m_Body != nullptr && m_Body->IsEnabled() != simulated && GetWorld2D() != nullptr && !GetWorld2D()->IsLocked())
+    if (m_Body != nullptr && m_Body->IsEnabled() != simulated && GetWorld2D() != nullptr &&
+        !GetWorld2D()->IsLocked())
         m_Body->SetEnabled(simulated);
 }
 
@@ -480,7 +487,8 @@ void Rigidbody2D::UpdateMassData()
         if (inertia > 0.0f)
         {
             const b2Vec2 computedCenter = mass > 0.0f ? (1.0f / mass) * weightedCenter : b2Vec2(0.0f, 0.0f);
-            const float shifted = std::max(inertia - massForInertia * b2Dot(computedCenter, computedCenter), 1.1920929e-7f);
+            const float shifted =
+                std::max(inertia - massForInertia * b2Dot(computedCenter, computedCenter), 1.1920929e-7f);
             centralInertia = m_UseCustomInertia ? m_Inertia : (m_Mass / massForInertia) * shifted;
         }
         else
@@ -600,8 +608,8 @@ Rigidbody2D* Rigidbody2D::FindAttachedRigidbody2D(GameObject* gameObject, Rigidb
 {
     if (gameObject == nullptr)
         return nullptr;
-    for (Transform* transform = static_cast<Transform*>(gameObject->GetTransformComponent()); transform != nullptr;
-         transform = transform->GetParent())
+    for (Transform* transform = static_cast<Transform*>(gameObject->GetTransformComponent());
+         transform != nullptr; transform = transform->GetParent())
     {
         Rigidbody2D* rigidbody = transform->GetGameObject().QueryComponent<Rigidbody2D>();
         if (rigidbody != nullptr && rigidbody != exclude && rigidbody->GetGameObject().IsActiveInHierarchy())
@@ -697,12 +705,14 @@ void Rigidbody2D::ApplyRootMotion(RootMotionData2D& motion)
     const float angle = ZAngleOfRotation(q);
     if (m_BodyType == kRigidbodyKinematic2D)
     {
-        m_Body->SetTransform(m_Body->GetPosition() + b2Vec2(motion.deltaPosition.x, motion.deltaPosition.y), angle);
+        m_Body->SetTransform(m_Body->GetPosition() + b2Vec2(motion.deltaPosition.x, motion.deltaPosition.y),
+                             angle);
     }
     else
     {
-        const Vector2f v = m_Motion.hasPendingVelocity ? m_Motion.pendingVelocity
-                                                       : Vector2f(m_Body->GetLinearVelocity().x, m_Body->GetLinearVelocity().y);
+        const Vector2f v = m_Motion.hasPendingVelocity
+                               ? m_Motion.pendingVelocity
+                               : Vector2f(m_Body->GetLinearVelocity().x, m_Body->GetLinearVelocity().y);
         if (m_GravityScale > 0.0f)
         {
             const Physics2DSettings* settings = GetPhysics2DSettings();
@@ -715,7 +725,8 @@ void Rigidbody2D::ApplyRootMotion(RootMotionData2D& motion)
             const Quaternionf rotation = TransformOf(*this).GetRotation();
             const Quaternionf inverse = Inverse(rotation);
             const float invDt = TimeManagerExists() ? GetTimeManager().GetCurrentInverseDeltaTime() : 50.0f;
-            const Vector3f d = RotateVectorByQuat(inverse, Vector3f(motion.deltaPosition.x * invDt, motion.deltaPosition.y * invDt,
+            const Vector3f d = RotateVectorByQuat(inverse, Vector3f(motion.deltaPosition.x * invDt,
+                                                                    motion.deltaPosition.y * invDt,
                                                                     motion.deltaPosition.z * invDt));
             const Vector3f u = RotateVectorByQuat(inverse, Vector3f(v.x, v.y, 0.0f));
             const Vector3f local(d.x, motion.gravityWeight * u.y + (1.0f - motion.gravityWeight) * d.y, d.z);
@@ -732,11 +743,14 @@ void Rigidbody2D::ApplyRootMotion(RootMotionData2D& motion)
 
 void Rigidbody2D::MovePosition(const Vector2f& position)
 {
-    if (m_Body == nullptr || m_BodyType == kRigidbodyStatic2D || !std::isfinite(position.x) || !std::isfinite(position.y))
+    if (m_Body == nullptr || m_BodyType == kRigidbodyStatic2D || !std::isfinite(position.x) ||
+        !std::isfinite(position.y))
         return;
     if (PhysicsManager2D* manager = GetPhysicsManager2DPtr())
         manager->AutoSyncTransforms();
-    const float step = GetPhysicsManager2D().GetLastSimulationStep() > 0.0f ? GetPhysicsManager2D().GetLastSimulationStep() : 0.02f;
+    const float step = GetPhysicsManager2D().GetLastSimulationStep() > 0.0f
+                           ? GetPhysicsManager2D().GetLastSimulationStep()
+                           : 0.02f;
     const b2Vec2 delta = b2Vec2(position.x, position.y) - m_Body->GetPosition();
     m_Body->SetAwake(true);
     m_Body->SetLinearVelocity((1.0f / step) * delta);
@@ -754,7 +768,8 @@ Vector2f Rigidbody2D::GetVelocity() const
 
 void Rigidbody2D::SetVelocity(const Vector2f& velocity)
 {
-    if (m_Body == nullptr || m_BodyType == kRigidbodyStatic2D || !std::isfinite(velocity.x) || !std::isfinite(velocity.y))
+    if (m_Body == nullptr || m_BodyType == kRigidbodyStatic2D || !std::isfinite(velocity.x) ||
+        !std::isfinite(velocity.y))
         return;
     m_Body->SetLinearVelocity(b2Vec2(velocity.x, velocity.y));
 }
@@ -808,7 +823,8 @@ void Rigidbody2D::ResetPose(bool keep)
 void Rigidbody2D::SnapPoses(bool keep)
 {
     if (GetGameObjectPtr() != nullptr)
-        TransformOf(*this).GetPositionAndRotation(m_Motion.lastTransform.position, m_Motion.lastTransform.rotation);
+        TransformOf(*this).GetPositionAndRotation(m_Motion.lastTransform.position,
+                                                  m_Motion.lastTransform.rotation);
     ResetPose(keep);
 }
 
@@ -878,7 +894,8 @@ template <class TransferFunction> void Rigidbody2D::Transfer(TransferFunction& t
                 bool fixedAngle = false;
                 transfer.Transfer(fixedAngle, "m_FixedAngle");
                 if (transfer.DidReadLastField())
-                    m_Constraints = fixedAngle ? (m_Constraints | kFreezeRotation2D) : (m_Constraints & ~kFreezeRotation2D);
+                    m_Constraints = fixedAngle ? (m_Constraints | kFreezeRotation2D)
+                                               : (m_Constraints & ~kFreezeRotation2D);
             }
             if (transfer.IsVersionAtMost(3))
             {

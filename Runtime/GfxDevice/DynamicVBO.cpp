@@ -67,7 +67,8 @@ bool GenericDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, ui
     return true;
 }
 
-GfxBuffer* GenericDynamicVBO::EnsureBuffer(GfxBuffer*& buffer, uint64_t size, uint32_t target, uint32_t stride)
+GfxBuffer* GenericDynamicVBO::EnsureBuffer(GfxBuffer*& buffer, uint64_t size, uint32_t target,
+                                           uint32_t stride)
 {
     if (buffer != nullptr && buffer->GetDesc().size >= size && buffer->GetDesc().stride == stride)
         return buffer;
@@ -81,7 +82,8 @@ GfxBuffer* GenericDynamicVBO::EnsureBuffer(GfxBuffer*& buffer, uint64_t size, ui
     return buffer;
 }
 
-void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten, uint32_t indicesWritten)
+void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten,
+                                     uint32_t indicesWritten)
 {
     if (!m_ChunkOpen || handle.vertices != m_Chunk.vertexBytes.data())
     {
@@ -90,9 +92,12 @@ void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ver
     }
     m_ChunkOpen = false;
     const uint64_t vertexCapacity = m_Chunk.vertexBytes.size() / m_Chunk.vertexStride;
-    const uint64_t indexCapacity = m_Chunk.indexStride != 0 ? m_Chunk.indexBytes.size() / m_Chunk.indexStride : 0;
-    m_Chunk.vertexCount = static_cast<uint32_t>(verticesWritten < vertexCapacity ? verticesWritten : vertexCapacity);
-    m_Chunk.indexCount = static_cast<uint32_t>(indicesWritten < indexCapacity ? indicesWritten : indexCapacity);
+    const uint64_t indexCapacity =
+        m_Chunk.indexStride != 0 ? m_Chunk.indexBytes.size() / m_Chunk.indexStride : 0;
+    m_Chunk.vertexCount =
+        static_cast<uint32_t>(verticesWritten < vertexCapacity ? verticesWritten : vertexCapacity);
+    m_Chunk.indexCount =
+        static_cast<uint32_t>(indicesWritten < indexCapacity ? indicesWritten : indexCapacity);
     if (m_Chunk.vertexCount == 0)
         return;
     Upload(m_Chunk.vertexBuffer, m_Chunk.vertexBytes.data(), m_Chunk.vertexCount, m_Chunk.vertexStride,
@@ -104,7 +109,8 @@ void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ver
                kGfxBufferTargetIndex);
 }
 
-void GenericDynamicVBO::Upload(GfxBuffer*& buffer, const uint8_t* bytes, uint32_t count, uint32_t stride, uint32_t target)
+void GenericDynamicVBO::Upload(GfxBuffer*& buffer, const uint8_t* bytes, uint32_t count, uint32_t stride,
+                               uint32_t target)
 {
     const uint64_t size = static_cast<uint64_t>(count) * stride;
     GfxBuffer* destinationBuffer = EnsureBuffer(buffer, size, target, stride);
@@ -136,7 +142,8 @@ void GenericDynamicVBO::MakeQuadIndices()
 }
 
 void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelMask,
-                                  const void* vertexDeclaration, const GfxDrawRange* ranges, int32_t rangeCount)
+                                  const void* vertexDeclaration, const GfxDrawRange* ranges,
+                                  int32_t rangeCount)
 {
     if (m_ChunkOpen || m_Chunk.vertexCount == 0 || handle.vertices != m_Chunk.vertexBytes.data())
         return;

@@ -31,12 +31,13 @@ class DynamicVBO
 
     // A chunk for vertexCount vertices of vertexStride bytes and indexCount indices of indexStride bytes;
     // false (an invalid handle) when refused.
-    virtual bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexStride, uint32_t indexCount,
-                          int32_t topology, DynamicVBOChunkHandle* handle) = 0;
-    virtual void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten, uint32_t indicesWritten) = 0;
+    virtual bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexStride,
+                          uint32_t indexCount, int32_t topology, DynamicVBOChunkHandle* handle) = 0;
+    virtual void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten,
+                              uint32_t indicesWritten) = 0;
     // Draws the released chunk with its own topology; ranges (when given) select parts of it.
-    virtual void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelMask, const void* vertexDeclaration,
-                           const GfxDrawRange* ranges, int32_t rangeCount) = 0;
+    virtual void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelMask,
+                           const void* vertexDeclaration, const GfxDrawRange* ranges, int32_t rangeCount) = 0;
     virtual void SetFrameToken(uint32_t token) { m_FrameToken = token; }
     uint32_t GetFrameToken() const { return m_FrameToken; }
 
@@ -62,7 +63,8 @@ class GenericDynamicVBO : public DynamicVBO
 
     bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexStride, uint32_t indexCount,
                   int32_t topology, DynamicVBOChunkHandle* handle) override;
-    void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten, uint32_t indicesWritten) override;
+    void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten,
+                      uint32_t indicesWritten) override;
     void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelMask, const void* vertexDeclaration,
                    const GfxDrawRange* ranges, int32_t rangeCount) override;
 

@@ -25,10 +25,12 @@ void TransformPoint(const Matrix4x4f& m, const float* in, float* out)
 
 // Copies each vertex and transforms its position, and its normal and tangent when the flags ask for them
 // (bits 1 and 7) and the layout has them.
-void TransformBatchVertices(uint8_t* destination, const Matrix4x4f& matrix, const GfxVertexDataDescription& mesh,
-                            uint32_t firstVertex, uint32_t vertexCount, uint32_t channelFlags)
+void TransformBatchVertices(uint8_t* destination, const Matrix4x4f& matrix,
+                            const GfxVertexDataDescription& mesh, uint32_t firstVertex, uint32_t vertexCount,
+                            uint32_t channelFlags)
 {
-    const uint8_t* source = static_cast<const uint8_t*>(mesh.vertices) + static_cast<size_t>(firstVertex) * mesh.stride;
+    const uint8_t* source =
+        static_cast<const uint8_t*>(mesh.vertices) + static_cast<size_t>(firstVertex) * mesh.stride;
     for (uint32_t v = 0; v < vertexCount; ++v, source += mesh.stride, destination += mesh.stride)
     {
         memcpy(destination, source, mesh.stride);
@@ -51,8 +53,9 @@ void TransformBatchVertices(uint8_t* destination, const Matrix4x4f& matrix, cons
 
 // Appends the mesh's indices moved to the batch's vertex base; a strip after the first is joined by two
 // degenerate indices, and an odd strip repeats its last index to keep the winding. Returns the count.
-uint32_t CopyIndicesWithOffset(uint16_t* destination, const uint16_t* indices, uint32_t count, uint32_t firstVertex,
-                               uint32_t vertexBase, bool strip, bool firstMesh, uint16_t previousLast)
+uint32_t CopyIndicesWithOffset(uint16_t* destination, const uint16_t* indices, uint32_t count,
+                               uint32_t firstVertex, uint32_t vertexBase, bool strip, bool firstMesh,
+                               uint16_t previousLast)
 {
     const int32_t offset = static_cast<int32_t>(vertexBase) - static_cast<int32_t>(firstVertex);
     uint32_t written = 0;
@@ -72,8 +75,9 @@ uint32_t CopyIndicesWithOffset(uint16_t* destination, const uint16_t* indices, u
 }
 } // namespace
 
-void GfxDevice::BeginDynamicBatching(uint32_t channels, uint32_t format, uint32_t stride, const void* vertexDeclaration,
-                                     uint64_t vertexCount, uint64_t indexCount, int32_t topology)
+void GfxDevice::BeginDynamicBatching(uint32_t channels, uint32_t format, uint32_t stride,
+                                     const void* vertexDeclaration, uint64_t vertexCount, uint64_t indexCount,
+                                     int32_t topology)
 {
     m_Batch = DynamicBatch();
     m_Batch.startTicks = GetClock().GetTicks();
@@ -89,16 +93,17 @@ void GfxDevice::BeginDynamicBatching(uint32_t channels, uint32_t format, uint32_
     m_Batch.vertexCapacity = static_cast<uint32_t>(vertexCount);
     m_Batch.indexCapacity = static_cast<uint32_t>(indices);
     DynamicVBO& vbo = GetDynamicVBO();
-    if (!vbo.GetChunk(stride, m_Batch.vertexCapacity, 2, m_Batch.indexCapacity, m_Batch.topology, &m_Batch.chunk))
+    if (!vbo.GetChunk(stride, m_Batch.vertexCapacity, 2, m_Batch.indexCapacity, m_Batch.topology,
+                      &m_Batch.chunk))
         return;
     m_Batch.vertexWrite = static_cast<uint8_t*>(m_Batch.chunk.vertices);
     m_Batch.indexWrite = static_cast<uint16_t*>(m_Batch.chunk.indices);
     m_Batch.valid = true;
 }
 
-void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const GfxVertexDataDescription& mesh, uint32_t firstVertex,
-                                 uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                 uint32_t channelFlags, uint32_t)
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const GfxVertexDataDescription& mesh,
+                                 uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
+                                 uint32_t indexCount, uint32_t channelFlags, uint32_t)
 {
     if (!m_Batch.valid || mesh.vertices == nullptr || mesh.stride != m_Batch.stride ||
         (static_cast<uint64_t>(firstVertex) + vertexCount) * mesh.stride > mesh.dataSize ||
@@ -123,11 +128,13 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const GfxVertexDataDe
     }
     // Room for this mesh: its vertices, and its indices with a strip's joins.
     const uint32_t neededIndices = count + (strip ? 3 : 0);
-    if (m_Batch.vertices + vertexCount > m_Batch.vertexCapacity || m_Batch.indices + neededIndices > m_Batch.indexCapacity)
+    if (m_Batch.vertices + vertexCount > m_Batch.vertexCapacity ||
+        m_Batch.indices + neededIndices > m_Batch.indexCapacity)
         return;
     const uint16_t previousLast = m_Batch.indices != 0 ? m_Batch.indexWrite[-1] : 0;
-    const uint32_t written = CopyIndicesWithOffset(m_Batch.indexWrite, source, count, firstVertex, m_Batch.vertices,
-                                                   strip, m_Batch.meshes == 0, previousLast);
+    const uint32_t written =
+        CopyIndicesWithOffset(m_Batch.indexWrite, source, count, firstVertex, m_Batch.vertices, strip,
+                              m_Batch.meshes == 0, previousLast);
     TransformBatchVertices(m_Batch.vertexWrite, matrix, mesh, firstVertex, vertexCount, channelFlags);
     m_Batch.indexWrite += written;
     m_Batch.indices += written;

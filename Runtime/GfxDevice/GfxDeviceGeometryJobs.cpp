@@ -68,13 +68,15 @@ void GfxDevice::EndGeometryJobSlot(GeometryJobSlot& slot)
 void GfxDevice::AddPendingGeometryJob(uint32_t jobID)
 {
     const uint32_t slot = jobID & kGeometryJobSlotMask;
-    if (std::find(m_PendingGeometryJobs.begin(), m_PendingGeometryJobs.end(), slot) == m_PendingGeometryJobs.end())
+    if (std::find(m_PendingGeometryJobs.begin(), m_PendingGeometryJobs.end(), slot) ==
+        m_PendingGeometryJobs.end())
         m_PendingGeometryJobs.push_back(slot);
 }
 
 bool GfxDevice::TakePendingGeometryJob(uint32_t jobID)
 {
-    auto it = std::find(m_PendingGeometryJobs.begin(), m_PendingGeometryJobs.end(), jobID & kGeometryJobSlotMask);
+    auto it =
+        std::find(m_PendingGeometryJobs.begin(), m_PendingGeometryJobs.end(), jobID & kGeometryJobSlotMask);
     if (it == m_PendingGeometryJobs.end())
         return false;
     m_PendingGeometryJobs.erase(it);
@@ -83,8 +85,8 @@ bool GfxDevice::TakePendingGeometryJob(uint32_t jobID)
 
 bool GfxDevice::IsGeometryJobPending(uint32_t jobID) const
 {
-    return std::find(m_PendingGeometryJobs.begin(), m_PendingGeometryJobs.end(), jobID & kGeometryJobSlotMask) !=
-           m_PendingGeometryJobs.end();
+    return std::find(m_PendingGeometryJobs.begin(), m_PendingGeometryJobs.end(),
+                     jobID & kGeometryJobSlotMask) != m_PendingGeometryJobs.end();
 }
 
 void GfxDevice::EndGeometryJob(uint32_t jobID)

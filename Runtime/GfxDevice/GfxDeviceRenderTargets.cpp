@@ -30,9 +30,9 @@ void GfxDevice::AliasRenderSurfacePlatform(RenderSurfaceBase* destination, const
     memcpy(static_cast<void*>(destination), source, GetRenderSurfaceRecordSize(source->colorSurface != 0));
 }
 
-RenderSurfaceBase* GfxDevice::CreateRenderSurface(bool color, TextureID texture, int32_t width, int32_t height,
-                                                  int32_t samples, int32_t depth, int32_t dimension, uint32_t format,
-                                                  uint32_t flags)
+RenderSurfaceBase* GfxDevice::CreateRenderSurface(bool color, TextureID texture, int32_t width,
+                                                  int32_t height, int32_t samples, int32_t depth,
+                                                  int32_t dimension, uint32_t format, uint32_t flags)
 {
     RenderSurfaceBase* surface = AllocRenderSurface(color);
     surface->textureID = texture;
@@ -197,7 +197,8 @@ void GfxDevice::BeginRenderPass(const GfxRenderPassDesc& desc)
         if (surface->width != width || surface->height != height)
         {
             ErrorString(FormatString(kBeginRenderPassResolutionsMustMatch, width, height, surface->width,
-                                     surface->height, static_cast<int>(i)).c_str());
+                                     surface->height, static_cast<int>(i))
+                            .c_str());
             return;
         }
         if (surface->samples != samples)
@@ -377,8 +378,8 @@ void GfxDevice::BindSubPass(int subPass)
         const ColorRGBAf color = clearValue != nullptr
                                      ? ColorRGBAf(clearValue[0], clearValue[1], clearValue[2], clearValue[3])
                                      : ColorRGBAf();
-        Clear((clearColor ? kGfxClearColor : 0u) | (clearDepth ? kGfxClearDepth | kGfxClearStencil : 0u), color,
-              depthValue, stencilValue);
+        Clear((clearColor ? kGfxClearColor : 0u) | (clearDepth ? kGfxClearDepth | kGfxClearStencil : 0u),
+              color, depthValue, stencilValue);
     }
 }
 

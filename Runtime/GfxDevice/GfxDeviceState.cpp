@@ -9,9 +9,11 @@
 void GfxDevice::PublishBuiltinMatrices()
 {
     m_BuiltinState.dirty = 1;
-    std::memcpy(m_BuiltinState.matrices[kBuiltinMatrixProjection], m_DeviceProjectionMatrix.GetPtr(), sizeof(float) * 16);
+    std::memcpy(m_BuiltinState.matrices[kBuiltinMatrixProjection], m_DeviceProjectionMatrix.GetPtr(),
+                sizeof(float) * 16);
     std::memcpy(m_BuiltinState.matrices[kBuiltinMatrixView], m_ViewMatrix.GetPtr(), sizeof(float) * 16);
-    std::memcpy(m_BuiltinState.matrices[kBuiltinMatrixInverseView], m_InverseViewMatrix.GetPtr(), sizeof(float) * 16);
+    std::memcpy(m_BuiltinState.matrices[kBuiltinMatrixInverseView], m_InverseViewMatrix.GetPtr(),
+                sizeof(float) * 16);
     std::memcpy(m_BuiltinState.matrices[kBuiltinMatrixViewProjection], m_ViewProjectionMatrix.GetPtr(),
                 sizeof(float) * 16);
 }
@@ -50,9 +52,11 @@ void GfxDevice::RestoreState(const GfxDeviceSavedState& state)
 {
     m_BuiltinState = state.builtins;
     // The matrices derived from view and projection live in the built-in block.
-    std::memcpy(m_DeviceProjectionMatrix.GetPtr(), state.builtins.matrices[kBuiltinMatrixProjection], sizeof(float) * 16);
+    std::memcpy(m_DeviceProjectionMatrix.GetPtr(), state.builtins.matrices[kBuiltinMatrixProjection],
+                sizeof(float) * 16);
     std::memcpy(m_ViewMatrix.GetPtr(), state.builtins.matrices[kBuiltinMatrixView], sizeof(float) * 16);
-    std::memcpy(m_InverseViewMatrix.GetPtr(), state.builtins.matrices[kBuiltinMatrixInverseView], sizeof(float) * 16);
+    std::memcpy(m_InverseViewMatrix.GetPtr(), state.builtins.matrices[kBuiltinMatrixInverseView],
+                sizeof(float) * 16);
     std::memcpy(m_ViewProjectionMatrix.GetPtr(), state.builtins.matrices[kBuiltinMatrixViewProjection],
                 sizeof(float) * 16);
     m_WorldMatrix = state.worldMatrix;
@@ -97,7 +101,8 @@ void GfxThreadableDevice::SetShadersMainThread(const GfxShaderStages&, const Sha
     ErrorString(kGfxSetShadersMainThreadOnThreadable);
 }
 
-GpuProgram* GfxDevice::CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput& output)
+GpuProgram* GfxDevice::CreateGpuProgram(int32_t type, const void* data, uint32_t size,
+                                        ProgramCreationOutput& output)
 {
     return ::CreateGpuProgram(MakeGpuProgramFactoryContext(m_Renderer), type, data, size, output);
 }

@@ -35,7 +35,10 @@ static_assert(sizeof(GfxTextureSamplerSettings) == 40);
 struct GfxRect
 {
     int32_t x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const GfxRect& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
+    bool operator==(const GfxRect& o) const
+    {
+        return x == o.x && y == o.y && width == o.width && height == o.height;
+    }
 };
 static_assert(sizeof(GfxRect) == 16);
 
@@ -49,15 +52,30 @@ enum GfxClearFlags : uint32_t
 
 enum GfxCompareFunction : uint8_t
 {
-    kGfxCompareDisabled = 0, kGfxCompareNever, kGfxCompareLess, kGfxCompareEqual, kGfxCompareLessEqual,
-    kGfxCompareGreater, kGfxCompareNotEqual, kGfxCompareGreaterEqual, kGfxCompareAlways,
+    kGfxCompareDisabled = 0,
+    kGfxCompareNever,
+    kGfxCompareLess,
+    kGfxCompareEqual,
+    kGfxCompareLessEqual,
+    kGfxCompareGreater,
+    kGfxCompareNotEqual,
+    kGfxCompareGreaterEqual,
+    kGfxCompareAlways,
 };
 
 enum GfxBlendFactor : uint8_t
 {
-    kGfxBlendZero = 0, kGfxBlendOne, kGfxBlendDstColor, kGfxBlendSrcColor, kGfxBlendOneMinusDstColor,
-    kGfxBlendSrcAlpha, kGfxBlendOneMinusSrcColor, kGfxBlendDstAlpha, kGfxBlendOneMinusDstAlpha,
-    kGfxBlendSrcAlphaSaturate, kGfxBlendOneMinusSrcAlpha,
+    kGfxBlendZero = 0,
+    kGfxBlendOne,
+    kGfxBlendDstColor,
+    kGfxBlendSrcColor,
+    kGfxBlendOneMinusDstColor,
+    kGfxBlendSrcAlpha,
+    kGfxBlendOneMinusSrcColor,
+    kGfxBlendDstAlpha,
+    kGfxBlendOneMinusDstAlpha,
+    kGfxBlendSrcAlphaSaturate,
+    kGfxBlendOneMinusSrcAlpha,
 };
 
 struct GfxBlendTarget
@@ -132,10 +150,22 @@ static_assert(sizeof(GfxRasterDesc) == 16);
 
 // State objects: an immutable copy of the descriptor, one per distinct descriptor for the device's life. The
 // device that made it may extend it; a client's record also carries the real device's object.
-struct GfxBlendState { GfxBlendDesc desc; };
-struct GfxDepthState { GfxDepthDesc desc; };
-struct GfxStencilState { GfxStencilDesc desc; };
-struct GfxRasterState { GfxRasterDesc desc; };
+struct GfxBlendState
+{
+    GfxBlendDesc desc;
+};
+struct GfxDepthState
+{
+    GfxDepthDesc desc;
+};
+struct GfxStencilState
+{
+    GfxStencilDesc desc;
+};
+struct GfxRasterState
+{
+    GfxRasterDesc desc;
+};
 
 // Equality of descriptors by their bytes (every descriptor is initialised field by field, padding included).
 template <class Desc> bool GfxDescEqual(const Desc& a, const Desc& b)
@@ -255,13 +285,20 @@ constexpr uint32_t GetPrimitiveCount(uint32_t count, int32_t topology)
 {
     switch (topology)
     {
-    case kGfxPrimitiveTriangles: return count / 3;
-    case kGfxPrimitiveTriangleStrip: return count < 2 ? 0 : count - 2;
-    case kGfxPrimitiveQuads: return (count / 4) * 2;
-    case kGfxPrimitiveLines: return count / 2;
-    case kGfxPrimitiveLineStrip: return count < 1 ? 0 : count - 1;
-    case kGfxPrimitivePoints: return count;
-    default: return 0;
+    case kGfxPrimitiveTriangles:
+        return count / 3;
+    case kGfxPrimitiveTriangleStrip:
+        return count < 2 ? 0 : count - 2;
+    case kGfxPrimitiveQuads:
+        return (count / 4) * 2;
+    case kGfxPrimitiveLines:
+        return count / 2;
+    case kGfxPrimitiveLineStrip:
+        return count < 1 ? 0 : count - 1;
+    case kGfxPrimitivePoints:
+        return count;
+    default:
+        return 0;
     }
 }
 
@@ -279,8 +316,19 @@ enum GfxRenderSurfaceFlags : uint32_t
     kSurfaceFlipRects = 0x8000,
 };
 
-enum GfxLoadAction : uint8_t { kGfxLoadLoad = 0, kGfxLoadClear = 1, kGfxLoadDontCare = 2 };
-enum GfxStoreAction : uint8_t { kGfxStoreStore = 0, kGfxStoreResolve = 1, kGfxStoreStoreAndResolve = 2, kGfxStoreDontCare = 3 };
+enum GfxLoadAction : uint8_t
+{
+    kGfxLoadLoad = 0,
+    kGfxLoadClear = 1,
+    kGfxLoadDontCare = 2
+};
+enum GfxStoreAction : uint8_t
+{
+    kGfxStoreStore = 0,
+    kGfxStoreResolve = 1,
+    kGfxStoreStoreAndResolve = 2,
+    kGfxStoreDontCare = 3
+};
 
 // The device-independent head of every render surface record; devices extend it
 // (GfxDevice::GetRenderSurfaceRecordSize gives the full size).

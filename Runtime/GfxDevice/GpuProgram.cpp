@@ -10,10 +10,19 @@ namespace
 {
 const GpuProgramBackends* gGpuProgramBackends = nullptr;
 
-bool IsGLSLType(int type) { return type >= kGpuProgramGLES31AEP && type <= kGpuProgramGLCore43; }
-bool IsMetalType(int type) { return type == kGpuProgramMetalVS || type == kGpuProgramMetalFS; }
+bool IsGLSLType(int type)
+{
+    return type >= kGpuProgramGLES31AEP && type <= kGpuProgramGLCore43;
+}
+bool IsMetalType(int type)
+{
+    return type == kGpuProgramMetalVS || type == kGpuProgramMetalFS;
+}
 // Types of devices this program never runs on: created by nobody, skipped without a message.
-bool IsForeignType(int type) { return type == 1 || (type >= 9 && type <= 22) || type == 25; }
+bool IsForeignType(int type)
+{
+    return type == 1 || (type >= 9 && type <= 22) || type == 25;
+}
 
 bool IsGLSLTypeAllowed(const GpuProgramFactoryContext& context, int type)
 {
@@ -64,22 +73,25 @@ const GpuProgramBackends* SetGpuProgramBackends(const GpuProgramBackends* backen
     return previous;
 }
 
-GpuProgram* CreateGpuProgram(const GpuProgramFactoryContext& context, int type, const void* source, uint32_t size,
-                             ProgramCreationOutput& output)
+GpuProgram* CreateGpuProgram(const GpuProgramFactoryContext& context, int type, const void* source,
+                             uint32_t size, ProgramCreationOutput& output)
 {
     if (IsGLSLType(type))
     {
-        if (!IsGLSLTypeAllowed(context, type) || gGpuProgramBackends == nullptr || gGpuProgramBackends->createGLSL == nullptr)
+        if (!IsGLSLTypeAllowed(context, type) || gGpuProgramBackends == nullptr ||
+            gGpuProgramBackends->createGLSL == nullptr)
             return nullptr;
         return gGpuProgramBackends->createGLSL(source, size, output);
     }
     if (IsMetalType(type))
     {
-        if (context.renderer != 16 || gGpuProgramBackends == nullptr || gGpuProgramBackends->createMetal == nullptr)
+        if (context.renderer != 16 || gGpuProgramBackends == nullptr ||
+            gGpuProgramBackends->createMetal == nullptr)
             return nullptr;
         GpuProgram* program = gGpuProgramBackends->createMetal(type, source, size);
         if (program != nullptr)
-            std::memcpy(program->m_ChannelBindings, output.channelBindings, sizeof(program->m_ChannelBindings));
+            std::memcpy(program->m_ChannelBindings, output.channelBindings,
+                        sizeof(program->m_ChannelBindings));
         return program;
     }
     if (IsForeignType(type))
@@ -106,7 +118,8 @@ const uint8_t* ApplyTextureSection(const uint8_t* section, GfxDevice& device, in
     section += 4;
     // The writers place bindings at 4-byte positions, which is all a binding's alignment asks.
     if (count != 0)
-        device.SetTextures(stage, static_cast<int32_t>(count), reinterpret_cast<const GfxTextureBinding*>(section));
+        device.SetTextures(stage, static_cast<int32_t>(count),
+                           reinterpret_cast<const GfxTextureBinding*>(section));
     return section + count * sizeof(GfxTextureBinding);
 }
 
@@ -176,8 +189,8 @@ core::string ExtractStageBlock(const char* stage, const char* source, core::stri
     return result;
 }
 
-bool ParseStructMemberName(const char* name, core::string& structName, core::string& memberName, int& elementIndex,
-                           core::string& error)
+bool ParseStructMemberName(const char* name, core::string& structName, core::string& memberName,
+                           int& elementIndex, core::string& error)
 {
     const std::string_view text(name);
     const size_t close = text.find("].");

@@ -46,8 +46,8 @@ class GpuProgram
     GpuProgram& operator=(const GpuProgram&) = delete;
     virtual bool IsSupported() const { return m_NotSupported == 0; }
 
-    int32_t m_Kind;          // -1 unset; 1 Metal vertex; 2 Metal fragment; 6 linked GLSL program
-    uint8_t m_NotSupported;  // set while a back end builds the program, cleared when usable
+    int32_t m_Kind;         // -1 unset; 1 Metal vertex; 2 Metal fragment; 6 linked GLSL program
+    uint8_t m_NotSupported; // set while a back end builds the program, cleared when usable
     int32_t m_Tag;
     uint8_t m_ChannelBindings[32]; // vertex channel -> binding, 0xFF = unbound
 };
@@ -60,7 +60,7 @@ struct ProgramValueParam
     int32_t type;      // serialized "m_Type"
     uint8_t rowCount;
     uint8_t columnCount;
-    uint8_t flags;     // kProgramParamMatrix, kProgramParamColumnVectors
+    uint8_t flags; // kProgramParamMatrix, kProgramParamColumnVectors
 };
 enum ProgramParamFlags : uint8_t
 {
@@ -194,24 +194,24 @@ class ProgramParameterSet
     ProgramParameterSet();
 
     // Builders: each registers the name and appends it to usedNames (when given) unless it is built-in.
-    void AddVectorParam(const char* name, int index, int arraySize, int type, int dimension, int cbIndex, int structIndex,
-                        dynamic_array<int32_t>* usedNames);
+    void AddVectorParam(const char* name, int index, int arraySize, int type, int dimension, int cbIndex,
+                        int structIndex, dynamic_array<int32_t>* usedNames);
     // formFlags may add kProgramParamColumnVectors.
-    void AddMatrixParam(const char* name, int index, int arraySize, int type, int rowCount, int columnCount, int cbIndex,
-                        int structIndex, uint8_t formFlags, dynamic_array<int32_t>* usedNames);
+    void AddMatrixParam(const char* name, int index, int arraySize, int type, int rowCount, int columnCount,
+                        int cbIndex, int structIndex, uint8_t formFlags, dynamic_array<int32_t>* usedNames);
     void AddTextureParam(const char* name, int index, int samplerIndex, bool multiSampled, int dimension,
                          dynamic_array<int32_t>* usedNames);
     void AddUAVParam(const char* name, int index, int originalIndex, dynamic_array<int32_t>* usedNames);
-    void AddBufferParam(const char* name, int index, dynamic_array<int32_t>* usedNames, int counterBinding = -1,
-                        int counterOffset = -1);
+    void AddBufferParam(const char* name, int index, dynamic_array<int32_t>* usedNames,
+                        int counterBinding = -1, int counterOffset = -1);
 
     // Sorts and counts every value list and sets the value buffer size estimate. Once, after the builders.
     void Finalize();
 
     // The full writer (recorded values): every parameter, defaults and zero fill for missing ones.
     void WriteValues(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
-                     const BuiltinShaderParamValues* builtins, dynamic_array<uint8_t>& out, uint64_t patchBase,
-                     ValuePatchList* patches, bool* usedDefaultTexture) const;
+                     const BuiltinShaderParamValues* builtins, dynamic_array<uint8_t>& out,
+                     uint64_t patchBase, ValuePatchList* patches, bool* usedDefaultTexture) const;
     // The writer of one sheet's values: only what the sheet holds.
     void WriteSheetValues(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& out) const;
 
@@ -225,7 +225,7 @@ class ProgramParameterSet
     dynamic_array<ProgramBufferParam> buffers;
     dynamic_array<uint64_t> samplers; // sampler state << 32 | bind point
     dynamic_array<ProgramConstantBuffer> constantBuffers;
-    dynamic_array<uint64_t> images;   // {name id, binding}
+    dynamic_array<uint64_t> images; // {name id, binding}
     dynamic_array<int32_t> counterBindings;
     BuiltinMatrixSlot builtinMatrices[kBuiltinInstanceMatrixCount];
 };
@@ -267,8 +267,8 @@ struct GpuProgramBackends
 };
 const GpuProgramBackends* SetGpuProgramBackends(const GpuProgramBackends* backends);
 
-GpuProgram* CreateGpuProgram(const GpuProgramFactoryContext& context, int type, const void* source, uint32_t size,
-                             ProgramCreationOutput& output);
+GpuProgram* CreateGpuProgram(const GpuProgramFactoryContext& context, int type, const void* source,
+                             uint32_t size, ProgramCreationOutput& output);
 // 1 when the program is not for this device and is skipped quietly, else 0.
 int IsGpuProgramTypeSkipped(const GpuProgramFactoryContext& context, int type);
 
@@ -281,6 +281,6 @@ const uint8_t* ApplySamplerSection(const uint8_t* section, GfxDevice& device, in
 
 // GLSL text routines.
 core::string ExtractStageBlock(const char* stage, const char* source, core::string* remainder);
-bool ParseStructMemberName(const char* name, core::string& structName, core::string& memberName, int& elementIndex,
-                           core::string& error);
+bool ParseStructMemberName(const char* name, core::string& structName, core::string& memberName,
+                           int& elementIndex, core::string& error);
 bool IsArrayUniformName(const char* name, int length, int reportedArraySize, bool* endsInZero);

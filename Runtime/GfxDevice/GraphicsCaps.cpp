@@ -32,7 +32,8 @@ GraphicsCaps::GraphicsCaps()
 
 void GraphicsCaps::ReleaseStrings()
 {
-    for (core::string* s : {&rendererString, &vendorString, &versionString, &fixedVersionString, &driverVersionString})
+    for (core::string* s :
+         {&rendererString, &vendorString, &versionString, &fixedVersionString, &driverVersionString})
     {
         core::string empty(kMemString);
         s->swap(empty);
@@ -55,7 +56,8 @@ bool GraphicsCaps::IsFormatSupported(GraphicsFormat format, int mode, uint32_t u
     return mode == 1 && FindSupportedFormat(format, usageBit) != kFormatNone;
 }
 
-bool GraphicsCaps::HasGraphicsFormatUsage(GraphicsFormat format, GraphicsFormatUsage usage, bool followFallback) const
+bool GraphicsCaps::HasGraphicsFormatUsage(GraphicsFormat format, GraphicsFormatUsage usage,
+                                          bool followFallback) const
 {
     return IsFormatSupported(format, followFallback ? 1 : 0, GetGraphicsFormatUsageBit(usage));
 }
@@ -92,8 +94,8 @@ bool GraphicsCaps::SupportsBlendingOnRenderTextureFormatChecked(int format) cons
 
 void FinishGraphicsCaps(GraphicsCaps& caps, int physicalMemoryMB, bool isMetal)
 {
-    const bool pathAllowed = (caps.shaderCaps & kShaderCapsDeferredBase) != 0 &&
-                             caps.supportsRenderTextureFormat[kRTFormatDepth];
+    const bool pathAllowed =
+        (caps.shaderCaps & kShaderCapsDeferredBase) != 0 && caps.supportsRenderTextureFormat[kRTFormatDepth];
     const bool enoughMemory = physicalMemoryMB == 0 || physicalMemoryMB >= 450;
     caps.hasDeferredLighting = pathAllowed && enoughMemory;
     caps.hasDeferredShading = caps.hasDeferredLighting && caps.maxRenderTargets > 3;

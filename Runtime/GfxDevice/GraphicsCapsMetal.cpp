@@ -37,11 +37,12 @@ constexpr MetalFormatRange kMetalRenderTextureFormats[] = {
     {kRTFormatBGRA10101010_XR, kRTFormatBGR101010_XR, kMetalWithFamily3v2},
 };
 // Render-texture formats Metal cannot blend into.
-constexpr RenderTextureFormat kMetalNoBlendingFormats[] = {kRTFormatARGBFloat, kRTFormatARGBInt, kRTFormatRGInt,
-                                                           kRTFormatRInt, kRTFormatRGBAUShort};
+constexpr RenderTextureFormat kMetalNoBlendingFormats[] = {
+    kRTFormatARGBFloat, kRTFormatARGBInt, kRTFormatRGInt, kRTFormatRInt, kRTFormatRGBAUShort};
 
 template <size_t N>
-void ApplyFormatRanges(bool* table, int count, const MetalFormatRange (&ranges)[N], bool family2, bool family3v2)
+void ApplyFormatRanges(bool* table, int count, const MetalFormatRange (&ranges)[N], bool family2,
+                       bool family3v2)
 {
     for (int i = 0; i < count; ++i)
         table[i] = false;
@@ -137,7 +138,8 @@ void InitGraphicsCapsMetal(GraphicsCaps& caps, const MetalDeviceCapsAnswers& dev
     caps.noShadowCascades = false;
 
     ApplyFormatRanges(caps.supportsTextureFormat, kTextureFormatCount, kMetalTextureFormats, f1, f7);
-    ApplyFormatRanges(caps.supportsRenderTextureFormat, kRenderTextureFormatCount, kMetalRenderTextureFormats, f1, f7);
+    ApplyFormatRanges(caps.supportsRenderTextureFormat, kRenderTextureFormatCount, kMetalRenderTextureFormats,
+                      f1, f7);
     for (RenderTextureFormat format : kMetalNoBlendingFormats)
         caps.supportsBlendingOnRenderTextureFormat[format] = false;
     uint64_t sampleCounts = 0;

@@ -21,7 +21,8 @@ bool IsWritableCount(int dataType, int count)
     case kInstancedHalf:
         return (count >= 1 && count <= 4) || count == 6 || count == 8 || count == 12 || count == 16;
     default:
-        return (count >= 1 && count <= 4) || count == 6 || count == 8 || count == 12 || count == 16 || count == 32;
+        return (count >= 1 && count <= 4) || count == 6 || count == 8 || count == 12 || count == 16 ||
+               count == 32;
     }
 }
 
@@ -60,14 +61,18 @@ void ZeroInstances(uint8_t* base, const InstancedPropEntry& e, uint32_t count)
 
 void WarnUnhandled(const InstancedPropEntry& e, uint8_t* base, uint32_t count)
 {
-    WarningString(FormatString("Instancing: Unhandled property '%s'. Values are undefined.", EntryName(e)).c_str());
+    WarningString(
+        FormatString("Instancing: Unhandled property '%s'. Values are undefined.", EntryName(e)).c_str());
     ZeroInstances(base, e, count);
 }
 
 void WarnUnsupportedType(const InstancedPropEntry& e, uint8_t* base, uint32_t count)
 {
-    WarningString(FormatString("Instancing: Ignore property '%s' because the data type is not supported. Values are undefined.",
-                               EntryName(e)).c_str());
+    WarningString(
+        FormatString(
+            "Instancing: Ignore property '%s' because the data type is not supported. Values are undefined.",
+            EntryName(e))
+            .c_str());
     ZeroInstances(base, e, count);
 }
 
@@ -116,20 +121,23 @@ uint16_t FloatToInstancedHalf(float value)
     return static_cast<uint16_t>(sign | (exponent << 10) | ((bits >> 13) & 0x3FF));
 }
 
-void FillInstancesFromSheet(const InstancedPropEntry* entries, int entryCount, void* const* data, uint32_t first,
-                            uint32_t count, const ShaderPropertySheet* fallback, const Matrix4x4f* matrices,
-                            const ShaderPropertySheet& source)
+void FillInstancesFromSheet(const InstancedPropEntry* entries, int entryCount, void* const* data,
+                            uint32_t first, uint32_t count, const ShaderPropertySheet* fallback,
+                            const Matrix4x4f* matrices, const ShaderPropertySheet& source)
 {
     static const float kZeros[32] = {};
     for (int i = 0; i < entryCount; ++i)
     {
         const InstancedPropEntry& e = entries[i];
         const int builtin = e.Builtin();
-        if (builtin == kInstancedColorAndFlip || (e.IsMerged() && builtin != kInstancedSpriteFlip && builtin != kInstancedSpriteColor))
+        if (builtin == kInstancedColorAndFlip ||
+            (e.IsMerged() && builtin != kInstancedSpriteFlip && builtin != kInstancedSpriteColor))
             continue;
         uint8_t* base = static_cast<uint8_t*>(data[e.constantBuffer]) + e.offset;
-        const bool isMatrixBuiltin = builtin == kInstancedObjectToWorld || builtin == kInstancedWorldToObject || builtin == kInstancedBothMatrices;
-        if (e.DataType() == kInstancedFloat && isMatrixBuiltin && (e.elementCount == 16 || e.elementCount == 32))
+        const bool isMatrixBuiltin = builtin == kInstancedObjectToWorld ||
+                                     builtin == kInstancedWorldToObject || builtin == kInstancedBothMatrices;
+        if (e.DataType() == kInstancedFloat && isMatrixBuiltin &&
+            (e.elementCount == 16 || e.elementCount == 32))
         {
             const bool both = builtin == kInstancedBothMatrices;
             if ((e.elementCount == 32) != both)
@@ -173,15 +181,19 @@ void FillInstancesFromSheet(const InstancedPropEntry* entries, int entryCount, v
         const int floatsPerElement = static_cast<int>(elementBytes / 4);
         const int written = std::min<int>(e.elementCount, floatsPerElement);
         const int position = source.FindProperty(name, kind);
-        const uint32_t available = position >= 0 ? static_cast<uint32_t>(source.GetElementCount(position)) : 0;
+        const uint32_t available =
+            position >= 0 ? static_cast<uint32_t>(source.GetElementCount(position)) : 0;
         const int fallbackPosition = fallback != nullptr ? fallback->FindProperty(name, kind) : -1;
-        const float* rest = fallbackPosition >= 0 ? reinterpret_cast<const float*>(fallback->GetValueData(fallbackPosition)) : kZeros;
+        const float* rest = fallbackPosition >= 0
+                                ? reinterpret_cast<const float*>(fallback->GetValueData(fallbackPosition))
+                                : kZeros;
         for (uint32_t k = 0; k < count; ++k)
         {
             const uint32_t element = first + k;
-            const float* values = element < available
-                                      ? reinterpret_cast<const float*>(source.GetValueData(position) + element * elementBytes)
-                                      : rest;
+            const float* values =
+                element < available
+                    ? reinterpret_cast<const float*>(source.GetValueData(position) + element * elementBytes)
+                    : rest;
             WriteValue(base + k * e.stride, e.DataType(), values, written);
         }
     }
@@ -193,9 +205,10 @@ namespace
 // reference on the source sheet.
 struct InstanceFillJob
 {
-    InstanceFillJob(const InstancingLayout& layout, void* const* buffers, uint32_t firstInstance, uint32_t instances)
-        : entries(layout.entries, kMemTempJobAlloc), data(kMemTempJobAlloc), nodes(kMemTempJobAlloc), first(firstInstance),
-          count(instances), fallback(layout.fallbackSheet)
+    InstanceFillJob(const InstancingLayout& layout, void* const* buffers, uint32_t firstInstance,
+                    uint32_t instances)
+        : entries(layout.entries, kMemTempJobAlloc), data(kMemTempJobAlloc), nodes(kMemTempJobAlloc),
+          first(firstInstance), count(instances), fallback(layout.fallbackSheet)
     {
         data.assign(buffers, buffers + layout.constantBuffers.size());
     }
@@ -219,11 +232,11 @@ void RunInstanceFillJob(void* userData)
 {
     InstanceFillJob* job = static_cast<InstanceFillJob*>(userData);
     if (job->source != nullptr)
-        FillInstancesFromSheet(job->entries.data(), static_cast<int>(job->entries.size()), job->data.data(), job->first,
-                               job->count, job->fallback, job->matrices, *job->source);
+        FillInstancesFromSheet(job->entries.data(), static_cast<int>(job->entries.size()), job->data.data(),
+                               job->first, job->count, job->fallback, job->matrices, *job->source);
     else
-        FillInstancesFromNodes(job->entries.data(), static_cast<int>(job->entries.size()), job->data.data(), 0,
-                               job->count, job->fallback, job->nodes.data());
+        FillInstancesFromNodes(job->entries.data(), static_cast<int>(job->entries.size()), job->data.data(),
+                               0, job->count, job->fallback, job->nodes.data());
     VELMO_DELETE(job, kMemTempJobAlloc);
 }
 } // namespace
@@ -254,7 +267,8 @@ void BuiltinNodeValue(int builtin, const InstancedNode& node, float* out)
     switch (builtin)
     {
     case kInstancedLODFade:
-        out[0] = node.lodFade <= 0.0f ? -node.lodFade : std::min(std::floor(16.0f * node.lodFade), 15.0f) / 16.0f;
+        out[0] =
+            node.lodFade <= 0.0f ? -node.lodFade : std::min(std::floor(16.0f * node.lodFade), 15.0f) / 16.0f;
         break;
     case kInstancedSpriteFlip:
         out[0] = 1.0f - 2.0f * node.spriteFlipX;
@@ -286,8 +300,9 @@ void BuiltinNodeValue(int builtin, const InstancedNode& node, float* out)
 }
 } // namespace
 
-void FillInstancesFromNodes(const InstancedPropEntry* entries, int entryCount, void* const* data, uint32_t first,
-                            uint32_t count, const ShaderPropertySheet* fallback, const InstancedNode* nodes)
+void FillInstancesFromNodes(const InstancedPropEntry* entries, int entryCount, void* const* data,
+                            uint32_t first, uint32_t count, const ShaderPropertySheet* fallback,
+                            const InstancedNode* nodes)
 {
     static const float kZeros[32] = {};
     for (int i = 0; i < entryCount; ++i)
@@ -306,18 +321,21 @@ void FillInstancesFromNodes(const InstancedPropEntry* entries, int entryCount, v
         if (builtin != kInstancedOrdinary)
         {
             // A built-in is written only by the row of its type and count; 16 elements serve both matrices.
-            const bool matches = builtin == listed || (listed == kInstancedObjectToWorld && builtin == kInstancedWorldToObject);
+            const bool matches = builtin == listed ||
+                                 (listed == kInstancedObjectToWorld && builtin == kInstancedWorldToObject);
             if (!matches || listed == -2)
             {
                 WarnUnhandled(e, base, count);
                 continue;
             }
-            const bool sprite = builtin == kInstancedSpriteFlip || builtin == kInstancedSpriteColor || builtin == kInstancedColorAndFlip;
+            const bool sprite = builtin == kInstancedSpriteFlip || builtin == kInstancedSpriteColor ||
+                                builtin == kInstancedColorAndFlip;
             if (sprite && !nodes[first].isSpriteRenderer)
             {
-                WarningStringObject("Instancing: Use SpriteColor or SpriteFlip for renderers that are not sprite renderers. "
-                                    "Values are undefined.",
-                                    nodes[first].instanceID);
+                WarningStringObject(
+                    "Instancing: Use SpriteColor or SpriteFlip for renderers that are not sprite renderers. "
+                    "Values are undefined.",
+                    nodes[first].instanceID);
                 ZeroInstances(base, e, count);
                 continue;
             }
@@ -343,18 +361,24 @@ void FillInstancesFromNodes(const InstancedPropEntry* entries, int entryCount, v
         {
             const InstancedNode& head = nodes[first + k];
             const int own = head.sheet != nullptr ? head.sheet->FindProperty(name, kind) : -1;
-            const uint32_t ownOffset = own >= 0 ? ShaderPropertySheet::DescriptorOffset(head.sheet->GetDescriptor(own)) : 0;
+            const uint32_t ownOffset =
+                own >= 0 ? ShaderPropertySheet::DescriptorOffset(head.sheet->GetDescriptor(own)) : 0;
             const int shared = own < 0 && fallback != nullptr ? fallback->FindProperty(name, kind) : -1;
-            const float* common = shared >= 0 ? reinterpret_cast<const float*>(fallback->GetValueData(shared)) : kZeros;
+            const float* common =
+                shared >= 0 ? reinterpret_cast<const float*>(fallback->GetValueData(shared)) : kZeros;
             uint32_t end = k + 1;
             while (end < count && nodes[first + end].propertyBlockKey == head.propertyBlockKey)
                 ++end;
             for (; k < end; ++k)
             {
-                // Equal keys promise equal layouts; a node whose sheet cannot hold the value reads the common one.
+                // Equal keys promise equal layouts; a node whose sheet cannot hold the value reads the common
+                // one.
                 const InstancedNode& node = nodes[first + k];
-                const bool fits = own >= 0 && node.sheet != nullptr && ownOffset + 4u * written <= node.sheet->GetValues().size();
-                const float* value = fits ? reinterpret_cast<const float*>(node.sheet->GetValues().data() + ownOffset) : common;
+                const bool fits = own >= 0 && node.sheet != nullptr &&
+                                  ownOffset + 4u * written <= node.sheet->GetValues().size();
+                const float* value =
+                    fits ? reinterpret_cast<const float*>(node.sheet->GetValues().data() + ownOffset)
+                         : common;
                 WriteValue(base + k * e.stride, e.DataType(), value, written);
             }
         }

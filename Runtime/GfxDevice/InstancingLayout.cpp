@@ -33,7 +33,8 @@ void InitInstancingCaps(const GraphicsCaps& caps, int renderer)
     if (c.bufferLimit == 0)
         return;
     static const int kDynamicRenderers[] = {2, 11, 13, 14, 16, 17, 18, 21, 22, 23};
-    if (std::find(std::begin(kDynamicRenderers), std::end(kDynamicRenderers), renderer) == std::end(kDynamicRenderers))
+    if (std::find(std::begin(kDynamicRenderers), std::end(kDynamicRenderers), renderer) ==
+        std::end(kDynamicRenderers))
         return;
     c.flags |= kInstancingDynamicSize;
     if (renderer > 22)
@@ -55,13 +56,26 @@ void InitInstancingCapsForCurrentDevice()
     if (IsGfxDevice())
         InitInstancingCaps(GetGraphicsCaps(), GetGfxDevice().GetRenderer());
 }
-void RegisterInstancingCaps(void*) { GlobalCallbacks::Get().graphicsCapsReady.Register(InitInstancingCapsForCurrentDevice); }
-void UnregisterInstancingCaps(void*) { GlobalCallbacks::Get().graphicsCapsReady.Unregister(InitInstancingCapsForCurrentDevice); }
-RegisterRuntimeInitializeAndCleanup sInstancingCapsRegistration(RegisterInstancingCaps, UnregisterInstancingCaps);
+void RegisterInstancingCaps(void*)
+{
+    GlobalCallbacks::Get().graphicsCapsReady.Register(InitInstancingCapsForCurrentDevice);
+}
+void UnregisterInstancingCaps(void*)
+{
+    GlobalCallbacks::Get().graphicsCapsReady.Unregister(InitInstancingCapsForCurrentDevice);
+}
+RegisterRuntimeInitializeAndCleanup sInstancingCapsRegistration(RegisterInstancingCaps,
+                                                                UnregisterInstancingCaps);
 } // namespace
 
-const InstancingCaps& GetInstancingCaps() { return gInstancingCaps; }
-bool IsInstancingSupported() { return (gInstancingCaps.flags & kInstancingAvailable) != 0; }
+const InstancingCaps& GetInstancingCaps()
+{
+    return gInstancingCaps;
+}
+bool IsInstancingSupported()
+{
+    return (gInstancingCaps.flags & kInstancingAvailable) != 0;
+}
 bool IsInstancingBatchLimited()
 {
     const uint32_t both = kInstancingDynamicSize | kInstancingBatchLimited;
@@ -97,14 +111,16 @@ int InstancingLayout::UseArrayOf(const ProgramConstantBuffer& cb, int32_t name, 
     if (arraySize <= 0)
     {
         WarningString(FormatString("Instancing: Ignore non-array property '%s' declared in cb '%s'.",
-                                   FastPropertyName::GetName(name), FastPropertyName::GetName(cb.name)).c_str());
+                                   FastPropertyName::GetName(name), FastPropertyName::GetName(cb.name))
+                          .c_str());
         return -1;
     }
     maxInstances = std::min(maxInstances, static_cast<uint32_t>(arraySize));
     return FindOrAddBuffer(cb);
 }
 
-void InstancingLayout::AddEntry(int buffer, int32_t name, int type, int rowCount, int columnCount, int stride, int offset)
+void InstancingLayout::AddEntry(int buffer, int32_t name, int type, int rowCount, int columnCount, int stride,
+                                int offset)
 {
     int dataType;
     if (type == 0)
@@ -116,9 +132,11 @@ void InstancingLayout::AddEntry(int buffer, int32_t name, int type, int rowCount
     else
         return;
     // Entries stay ordered by (buffer, offset); a second declaration of the same place adds nothing.
-    auto at = std::find_if(entries.begin(), entries.end(), [&](const InstancedPropEntry& e) {
-        return e.constantBuffer > buffer || (e.constantBuffer == buffer && e.offset >= offset);
-    });
+    auto at = std::find_if(entries.begin(), entries.end(),
+                           [&](const InstancedPropEntry& e) {
+                               return e.constantBuffer > buffer ||
+                                      (e.constantBuffer == buffer && e.offset >= offset);
+                           });
     if (at != entries.end() && at->constantBuffer == buffer && at->offset == offset)
         return;
     int builtin = kInstancedOrdinary;
@@ -142,12 +160,14 @@ void InstancingLayout::AddEntry(int buffer, int32_t name, int type, int rowCount
 
 void InstancingLayout::TryMerge(int first, int second, uint8_t combined)
 {
-    auto find = [this](int builtin) {
-        return std::find_if(entries.begin(), entries.end(), [builtin](const InstancedPropEntry& e) { return e.Builtin() == builtin; });
+    auto find = [this](int builtin)
+    {
+        return std::find_if(entries.begin(), entries.end(),
+                            [builtin](const InstancedPropEntry& e) { return e.Builtin() == builtin; });
     };
     auto a = find(first), b = find(second);
-    if (a == entries.end() || b == entries.end() || a->constantBuffer != b->constantBuffer || a->stride != b->stride ||
-        a->DataType() != b->DataType() || b->offset != a->offset + a->ValueSize())
+    if (a == entries.end() || b == entries.end() || a->constantBuffer != b->constantBuffer ||
+        a->stride != b->stride || a->DataType() != b->DataType() || b->offset != a->offset + a->ValueSize())
         return;
     a->descriptor |= kMergedBit;
     b->descriptor |= kMergedBit;
@@ -169,7 +189,8 @@ void InstancingLayout::BuildFromPrograms(const ProgramParameterSet* const* sets,
         {
             if (cb.kind != kConstantBufferInstancing)
                 continue;
-            if (dynamicSize == 1 && !(cb.values.empty() && cb.structs.size() == 1 && cb.structs[0].arraySize == 2))
+            if (dynamicSize == 1 &&
+                !(cb.values.empty() && cb.structs.size() == 1 && cb.structs[0].arraySize == 2))
                 dynamicSize = 0;
             for (const ProgramValueParam& p : cb.values)
             {
@@ -182,7 +203,8 @@ void InstancingLayout::BuildFromPrograms(const ProgramParameterSet* const* sets,
                 const int buffer = UseArrayOf(cb, st.name, st.arraySize);
                 if (buffer >= 0)
                     for (const ProgramStructMember& m : st.members)
-                        AddEntry(buffer, m.name, m.type, m.rowCount, m.columnCount, st.structSize, st.index + m.offset);
+                        AddEntry(buffer, m.name, m.type, m.rowCount, m.columnCount, st.structSize,
+                                 st.index + m.offset);
             }
         }
     }
@@ -215,7 +237,8 @@ void InstancingLayout::BuildFromPrograms(const ProgramParameterSet* const* sets,
             for (size_t b = 0; b < constantBuffers.size(); ++b)
             {
                 const InstancedPropEntry& e = entries[lastEntry[b]];
-                const uint32_t room = gInstancingCaps.bufferLimit > e.offset ? gInstancingCaps.bufferLimit - e.offset : 0;
+                const uint32_t room =
+                    gInstancingCaps.bufferLimit > e.offset ? gInstancingCaps.bufferLimit - e.offset : 0;
                 maxInstances = std::min(maxInstances, e.stride != 0 ? room / e.stride : 0u);
             }
         }
@@ -232,14 +255,17 @@ void InstancingLayout::BuildFromPrograms(const ProgramParameterSet* const* sets,
                     kinds.push_back({p.name, 3});
     }
     // One kind per name; the first added wins (instanced kinds come before the ordinary ones).
-    std::stable_sort(kinds.begin(), kinds.end(), [](const NameKind& a, const NameKind& b) { return a.name < b.name; });
-    auto last = std::unique(kinds.begin(), kinds.end(), [](const NameKind& a, const NameKind& b) { return a.name == b.name; });
+    std::stable_sort(kinds.begin(), kinds.end(),
+                     [](const NameKind& a, const NameKind& b) { return a.name < b.name; });
+    auto last = std::unique(kinds.begin(), kinds.end(),
+                            [](const NameKind& a, const NameKind& b) { return a.name == b.name; });
     kinds.resize_uninitialized(static_cast<size_t>(last - kinds.begin()));
 }
 
 int InstancingLayout::FindKind(int32_t name) const
 {
-    auto at = std::lower_bound(kinds.begin(), kinds.end(), name, [](const NameKind& k, int32_t n) { return k.name < n; });
+    auto at = std::lower_bound(kinds.begin(), kinds.end(), name,
+                               [](const NameKind& k, int32_t n) { return k.name < n; });
     return at != kinds.end() && at->name == name ? at->kind : -1;
 }
 
@@ -261,8 +287,9 @@ bool InstancingLayout::IsSheetCompatible(const ShaderPropertySheet& sheet) const
     return true;
 }
 
-void InstancingLayout::PrepareConstantBuffers(InstancingBufferDevice& device, void** data, dynamic_array<uint64_t>& buffers,
-                                              uint32_t* sizes, uint32_t instances) const
+void InstancingLayout::PrepareConstantBuffers(InstancingBufferDevice& device, void** data,
+                                              dynamic_array<uint64_t>& buffers, uint32_t* sizes,
+                                              uint32_t instances) const
 {
     const dynamic_array<uint64_t> previous(buffers, kMemTempAlloc);
     const InstancingCaps& caps = gInstancingCaps;
@@ -295,7 +322,8 @@ void CutInstancedBatches(const InstancedBatchNode* nodes, uint32_t count, uint32
     uint32_t inChunk = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const bool sameMesh = i > 0 && nodes[i].meshKey == nodes[i - 1].meshKey && nodes[i].subMesh == nodes[i - 1].subMesh;
+        const bool sameMesh =
+            i > 0 && nodes[i].meshKey == nodes[i - 1].meshKey && nodes[i].subMesh == nodes[i - 1].subMesh;
         const bool chunkFull = inChunk == chunkSize;
         if (chunkFull)
             inChunk = 0;
@@ -306,7 +334,8 @@ void CutInstancedBatches(const InstancedBatchNode* nodes, uint32_t count, uint32
     }
 }
 
-void InstancingBuffersOnDevice::AllocateConstantBufferData(void** data, const uint64_t*, const uint32_t* sizes, int count)
+void InstancingBuffersOnDevice::AllocateConstantBufferData(void** data, const uint64_t*,
+                                                           const uint32_t* sizes, int count)
 {
     m_Device.AllocateConstantBufferData(data, sizes, count);
 }
@@ -322,8 +351,8 @@ bool FillInstancedDefaults(const InstancingLayout& layout, GfxDevice& device)
     InstancingBuffersOnDevice blocks(device);
     layout.PrepareConstantBuffers(blocks, data.data(), buffers, sizes.data(), layout.maxInstances);
     const ShaderPropertySheet empty(kMemTempAlloc);
-    FillInstancesFromSheet(layout.entries.data(), static_cast<int>(layout.entries.size()), data.data(), 0, 1, &empty,
-                           nullptr, empty);
+    FillInstancesFromSheet(layout.entries.data(), static_cast<int>(layout.entries.size()), data.data(), 0, 1,
+                           &empty, nullptr, empty);
     dynamic_array<uint64_t> sizes64(count, kMemTempAlloc);
     for (size_t i = 0; i < count; ++i)
         sizes64[i] = sizes[i];

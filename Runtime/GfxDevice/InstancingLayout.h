@@ -26,8 +26,8 @@ enum InstancingFlags : uint32_t
 struct InstancingCaps
 {
     uint32_t flags = 0;
-    uint32_t bufferLimit = 0;              // min(65536, maxConstantBufferSize)
-    uint32_t instanceLimit = 0xFFFFFFFFu;  // instances per chunk
+    uint32_t bufferLimit = 0;             // min(65536, maxConstantBufferSize)
+    uint32_t instanceLimit = 0xFFFFFFFFu; // instances per chunk
 };
 // Computes the process's limits from the capability record and the device's renderer kind.
 void InitInstancingCaps(const GraphicsCaps& caps, int renderer);
@@ -48,9 +48,9 @@ enum InstancedBuiltin : uint8_t
     kInstancedBothMatrices = 6,
     kInstancedOrdinary = 127,
 };
-inline constexpr const char* kInstancedBuiltinNames[5] = {"velmo_LODFadeArray", "velmo_SpriteFlipArray",
-                                                          "velmo_SpriteRendererColorArray", "velmo_ObjectToWorldArray",
-                                                          "velmo_WorldToObjectArray"};
+inline constexpr const char* kInstancedBuiltinNames[5] = {
+    "velmo_LODFadeArray", "velmo_SpriteFlipArray", "velmo_SpriteRendererColorArray",
+    "velmo_ObjectToWorldArray", "velmo_WorldToObjectArray"};
 
 enum InstancedDataType : uint8_t
 {
@@ -61,11 +61,11 @@ enum InstancedDataType : uint8_t
 
 struct InstancedPropEntry
 {
-    int32_t name;          // -1 for a combined entry
+    int32_t name;           // -1 for a combined entry
     uint8_t constantBuffer; // index into the layout's buffer list
-    uint8_t elementCount;  // rowCount * columnCount
-    uint16_t descriptor;   // bits 0-6 built-in, bit 7 merged, bits 8-11 data type, bits 12-15 kind
-    uint16_t offset;       // of instance 0's value in its buffer
+    uint8_t elementCount;   // rowCount * columnCount
+    uint16_t descriptor;    // bits 0-6 built-in, bit 7 merged, bits 8-11 data type, bits 12-15 kind
+    uint16_t offset;        // of instance 0's value in its buffer
     uint16_t stride;
 
     int Builtin() const { return descriptor & 0x7F; }
@@ -82,8 +82,10 @@ class InstancingBufferDevice
 {
   public:
     virtual ~InstancingBufferDevice() = default;
-    virtual void SetConstantBuffers(const uint64_t* previous, const uint64_t* current, int count, uint32_t instances) = 0;
-    virtual void AllocateConstantBufferData(void** data, const uint64_t* buffers, const uint32_t* sizes, int count) = 0;
+    virtual void SetConstantBuffers(const uint64_t* previous, const uint64_t* current, int count,
+                                    uint32_t instances) = 0;
+    virtual void AllocateConstantBufferData(void** data, const uint64_t* buffers, const uint32_t* sizes,
+                                            int count) = 0;
 };
 
 class GfxDevice;
@@ -94,7 +96,8 @@ class InstancingBuffersOnDevice : public InstancingBufferDevice
   public:
     explicit InstancingBuffersOnDevice(GfxDevice& device) : m_Device(device) {}
     void SetConstantBuffers(const uint64_t*, const uint64_t*, int, uint32_t) override {}
-    void AllocateConstantBufferData(void** data, const uint64_t* buffers, const uint32_t* sizes, int count) override;
+    void AllocateConstantBufferData(void** data, const uint64_t* buffers, const uint32_t* sizes,
+                                    int count) override;
 
   private:
     GfxDevice& m_Device;
@@ -141,11 +144,11 @@ class InstancingLayout
 };
 
 // The sheet fill: instance k of the run takes matrix first + k of matrices (identity when null) for the
-// object-to-world entries (its inverse for world-to-object) and element first + k of each array property of source;
-// instances past a property's elements take the fallback sheet's value, or zeros.
-void FillInstancesFromSheet(const InstancedPropEntry* entries, int entryCount, void* const* data, uint32_t first,
-                            uint32_t count, const ShaderPropertySheet* fallback, const Matrix4x4f* matrices,
-                            const ShaderPropertySheet& source);
+// object-to-world entries (its inverse for world-to-object) and element first + k of each array property of
+// source; instances past a property's elements take the fallback sheet's value, or zeros.
+void FillInstancesFromSheet(const InstancedPropEntry* entries, int entryCount, void* const* data,
+                            uint32_t first, uint32_t count, const ShaderPropertySheet* fallback,
+                            const Matrix4x4f* matrices, const ShaderPropertySheet& source);
 
 // For a dynamically sized layout: sizes its buffers for maxInstances, fills instance 0 with identity
 // matrices and zeros and uploads the blocks; false (doing nothing) for other layouts and empty ones.
@@ -161,14 +164,15 @@ struct InstancedNode
     uint8_t spriteFlipY = 0;
     bool isSpriteRenderer = false;
     const ShaderPropertySheet* sheet = nullptr; // the renderer's own properties, or null
-    uint64_t propertyBlockKey = 0;               // equal keys: equal sheet layouts
+    uint64_t propertyBlockKey = 0;              // equal keys: equal sheet layouts
     int32_t instanceID = 0;
 };
 // The render-node fill: node first + k of nodes is instance k of the run. Built-in values come from the
 // nodes; ordinary properties from each node's own sheet, else the fallback sheet, else zeros, with one
 // look-up per run of nodes sharing a property-block key.
-void FillInstancesFromNodes(const InstancedPropEntry* entries, int entryCount, void* const* data, uint32_t first,
-                            uint32_t count, const ShaderPropertySheet* fallback, const InstancedNode* nodes);
+void FillInstancesFromNodes(const InstancedPropEntry* entries, int entryCount, void* const* data,
+                            uint32_t first, uint32_t count, const ShaderPropertySheet* fallback,
+                            const InstancedNode* nodes);
 
 // Schedules the sheet fill of instances first to first + count - 1 of the layout's buffers as a job:
 // the job gets copies of the entries and data pointers and holds a reference on source (the matrices
@@ -200,7 +204,10 @@ struct InstancedBatch
 void CutInstancedBatches(const InstancedBatchNode* nodes, uint32_t count, uint32_t maxInstances,
                          dynamic_array<InstancedBatch>& batches);
 // The "velmo_BaseInstanceID" value of a batch.
-inline float InstancedBaseInstanceValue(uint32_t chunkOffset) { return static_cast<float>(chunkOffset) + 0.5f; }
+inline float InstancedBaseInstanceValue(uint32_t chunkOffset)
+{
+    return static_cast<float>(chunkOffset) + 0.5f;
+}
 
 // A float as the instancing buffers store halves: sign, exponent and the top 10 mantissa bits
 // (truncated); values below the half range become signed zero and values above it the largest half.

@@ -15,10 +15,14 @@ struct InstanceMatrixName
 };
 // The per-draw matrices by name, aliases included.
 constexpr InstanceMatrixName kInstanceMatrixNames[] = {
-    {"velmo_ObjectToWorld", kBuiltinInstanceMatrixObjectToWorld}, {"_Object2World", kBuiltinInstanceMatrixObjectToWorld},
-    {"velmo_WorldToObject", kBuiltinInstanceMatrixWorldToObject}, {"_World2Object", kBuiltinInstanceMatrixWorldToObject},
-    {"velmo_MatrixV", kBuiltinInstanceMatrixV},                   {"velmo_MatrixInvV", kBuiltinInstanceMatrixInvV},
-    {"glstate_matrix_projection", kBuiltinInstanceMatrixP},       {"velmo_MatrixVP", kBuiltinInstanceMatrixVP},
+    {"velmo_ObjectToWorld", kBuiltinInstanceMatrixObjectToWorld},
+    {"_Object2World", kBuiltinInstanceMatrixObjectToWorld},
+    {"velmo_WorldToObject", kBuiltinInstanceMatrixWorldToObject},
+    {"_World2Object", kBuiltinInstanceMatrixWorldToObject},
+    {"velmo_MatrixV", kBuiltinInstanceMatrixV},
+    {"velmo_MatrixInvV", kBuiltinInstanceMatrixInvV},
+    {"glstate_matrix_projection", kBuiltinInstanceMatrixP},
+    {"velmo_MatrixVP", kBuiltinInstanceMatrixVP},
 };
 
 constexpr uint32_t kListEnd = 0xFFFF;
@@ -47,18 +51,24 @@ size_t Append(dynamic_array<uint8_t>& out, const void* data, size_t bytes)
         std::memcpy(out.data() + at, data, bytes);
     return at;
 }
-void AppendU32(dynamic_array<uint8_t>& out, uint32_t value) { Append(out, &value, 4); }
+void AppendU32(dynamic_array<uint8_t>& out, uint32_t value)
+{
+    Append(out, &value, 4);
+}
 
 // Sorts a list (scalars, vectors, matrices) and counts its runs; returns its size in the value buffer.
-int32_t FinalizeList(dynamic_array<ProgramValueParam>& list, uint32_t& scalars, uint32_t& vectors, uint32_t& matrices)
+int32_t FinalizeList(dynamic_array<ProgramValueParam>& list, uint32_t& scalars, uint32_t& vectors,
+                     uint32_t& matrices)
 {
-    std::stable_sort(list.begin(), list.end(), [](const ProgramValueParam& a, const ProgramValueParam& b) {
-        if (a.rowCount != b.rowCount)
-            return a.rowCount < b.rowCount;
-        if (a.columnCount != b.columnCount)
-            return a.columnCount < b.columnCount;
-        return (a.flags & kProgramParamMatrix) < (b.flags & kProgramParamMatrix);
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const ProgramValueParam& a, const ProgramValueParam& b)
+                     {
+                         if (a.rowCount != b.rowCount)
+                             return a.rowCount < b.rowCount;
+                         if (a.columnCount != b.columnCount)
+                             return a.columnCount < b.columnCount;
+                         return (a.flags & kProgramParamMatrix) < (b.flags & kProgramParamMatrix);
+                     });
     size_t i = 0;
     while (i < list.size() && list[i].columnCount == 1 && (list[i].flags & kProgramParamMatrix) == 0)
         ++i;
@@ -88,7 +98,8 @@ void WriteValueList(const dynamic_array<ProgramValueParam>& list, const ShaderPr
         FastPropertyName name;
         name.index = p.name;
         const ShaderPropertyKind kind = KindOf(p);
-        const ShaderPropertyValueLookup found = LookupShaderPropertyValue(local, global, builtins, name, kind);
+        const ShaderPropertyValueLookup found =
+            LookupShaderPropertyValue(local, global, builtins, name, kind);
         const int elements = p.arraySize > 0 ? p.arraySize : 1;
         const int copied = std::min(elements, found.availableCount);
         const size_t elementSize = kShaderPropElementSize[kind];
@@ -136,8 +147,10 @@ ProgramConstantBuffer* BufferAt(dynamic_array<ProgramConstantBuffer>& buffers, i
 {
     if (cbIndex >= 0 && static_cast<size_t>(cbIndex) < buffers.size())
         return &buffers[cbIndex];
-    ErrorString(FormatString("Shader parameter '%s' names constant buffer %d, which the program does not have.", name,
-                             cbIndex).c_str());
+    ErrorString(
+        FormatString("Shader parameter '%s' names constant buffer %d, which the program does not have.", name,
+                     cbIndex)
+            .c_str());
     return nullptr;
 }
 
@@ -145,8 +158,10 @@ ProgramStructParam* StructAt(ProgramConstantBuffer& buffer, int structIndex, con
 {
     if (static_cast<size_t>(structIndex) < buffer.structs.size())
         return &buffer.structs[structIndex];
-    ErrorString(FormatString("Shader parameter '%s' names structure %d, which its constant buffer does not have.", name,
-                             structIndex).c_str());
+    ErrorString(
+        FormatString("Shader parameter '%s' names structure %d, which its constant buffer does not have.",
+                     name, structIndex)
+            .c_str());
     return nullptr;
 }
 } // namespace
@@ -170,8 +185,8 @@ void ValuePatchList::Clear()
 
 ProgramParameterSet::ProgramParameterSet() = default;
 
-void ProgramParameterSet::AddVectorParam(const char* name, int index, int arraySize, int type, int dimension, int cbIndex,
-                                         int structIndex, dynamic_array<int32_t>* usedNames)
+void ProgramParameterSet::AddVectorParam(const char* name, int index, int arraySize, int type, int dimension,
+                                         int cbIndex, int structIndex, dynamic_array<int32_t>* usedNames)
 {
     const int32_t id = RegisterName(name, usedNames);
     const uint8_t columns = static_cast<uint8_t>(dimension);
@@ -198,7 +213,8 @@ void ProgramParameterSet::AddMatrixParam(const char* name, int index, int arrayS
     if (cbIndex >= 0 && (buffer = BufferAt(constantBuffers, cbIndex, name)) == nullptr)
         return;
     const uint8_t rows = static_cast<uint8_t>(rowCount), columns = static_cast<uint8_t>(columnCount);
-    const uint8_t flags = static_cast<uint8_t>(kProgramParamMatrix | (formFlags & kProgramParamColumnVectors));
+    const uint8_t flags =
+        static_cast<uint8_t>(kProgramParamMatrix | (formFlags & kProgramParamColumnVectors));
     if (buffer != nullptr && structIndex >= 0)
     {
         if (ProgramStructParam* s = StructAt(*buffer, structIndex, name))
@@ -212,23 +228,27 @@ void ProgramParameterSet::AddMatrixParam(const char* name, int index, int arrayS
         m.index = index;
         m.rowCount = static_cast<int16_t>(rowCount);
         m.columnCount = static_cast<int16_t>(columnCount);
-        m.constantBuffer = buffer != nullptr ? (static_cast<uint64_t>(static_cast<uint32_t>(buffer->size)) << 32) |
-                                                   static_cast<uint32_t>(buffer->name)
-                                             : 0;
+        m.constantBuffer = buffer != nullptr
+                               ? (static_cast<uint64_t>(static_cast<uint32_t>(buffer->size)) << 32) |
+                                     static_cast<uint32_t>(buffer->name)
+                               : 0;
         m.vectorized = (formFlags & kProgramParamColumnVectors) != 0 ? 1 : 0;
         if (slot <= kBuiltinInstanceMatrixWorldToObject)
             return;
     }
-    (buffer != nullptr ? buffer->values : values).push_back({id, index, arraySize, type, rows, columns, flags});
+    (buffer != nullptr ? buffer->values : values)
+        .push_back({id, index, arraySize, type, rows, columns, flags});
 }
 
 void ProgramParameterSet::AddTextureParam(const char* name, int index, int samplerIndex, bool multiSampled,
                                           int dimension, dynamic_array<int32_t>* usedNames)
 {
-    textures.push_back({RegisterName(name, usedNames), index, samplerIndex, static_cast<uint8_t>(multiSampled ? 1 : 0), dimension});
+    textures.push_back({RegisterName(name, usedNames), index, samplerIndex,
+                        static_cast<uint8_t>(multiSampled ? 1 : 0), dimension});
 }
 
-void ProgramParameterSet::AddUAVParam(const char* name, int index, int originalIndex, dynamic_array<int32_t>* usedNames)
+void ProgramParameterSet::AddUAVParam(const char* name, int index, int originalIndex,
+                                      dynamic_array<int32_t>* usedNames)
 {
     uavs.push_back({RegisterName(name, usedNames), index, originalIndex});
 }
@@ -245,7 +265,8 @@ void ProgramParameterSet::Finalize()
     size += FinalizeList(values, scalarCount, vectorCount, matrixCount);
     for (ProgramConstantBuffer& buffer : constantBuffers)
     {
-        const int32_t listSize = FinalizeList(buffer.values, buffer.scalarCount, buffer.vectorCount, buffer.matrixCount);
+        const int32_t listSize =
+            FinalizeList(buffer.values, buffer.scalarCount, buffer.vectorCount, buffer.matrixCount);
         size += buffer.kind != kConstantBufferOrdinary ? 4 : listSize;
     }
     size += 8 * static_cast<int32_t>(samplers.size()) + 4;
@@ -255,7 +276,8 @@ void ProgramParameterSet::Finalize()
 
 void ProgramParameterSet::WriteValues(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
                                       const BuiltinShaderParamValues* builtins, dynamic_array<uint8_t>& out,
-                                      uint64_t patchBase, ValuePatchList* patches, bool* usedDefaultTexture) const
+                                      uint64_t patchBase, ValuePatchList* patches,
+                                      bool* usedDefaultTexture) const
 {
     out.reserve(out.size() + valueBufferSize);
     WriteValueList(values, local, global, builtins, out, patchBase, patches);
@@ -273,8 +295,10 @@ void ProgramParameterSet::WriteValues(const ShaderPropertySheet* local, const Sh
     {
         FastPropertyName name;
         name.index = t.name;
-        const ShaderPropertyTextureLookup found = LookupShaderPropertyTexture(local, global, builtins, name, t.dimension);
-        const GfxTextureBinding binding = MakeTextureBinding(found.texture, t.index, t.samplerIndex, t.multiSampled != 0);
+        const ShaderPropertyTextureLookup found =
+            LookupShaderPropertyTexture(local, global, builtins, name, t.dimension);
+        const GfxTextureBinding binding =
+            MakeTextureBinding(found.texture, t.index, t.samplerIndex, t.multiSampled != 0);
         const size_t at = Append(out, &binding, sizeof(binding));
         ++written;
         if (patches == nullptr)
@@ -290,7 +314,8 @@ void ProgramParameterSet::WriteValues(const ShaderPropertySheet* local, const Sh
         ValuePatch patch{};
         patch.bufferOffset = patchBase + at;
         // A built-in texture is keyed by its built-in id (index with both top bits set).
-        patch.name = found.builtin ? static_cast<int32_t>(static_cast<uint32_t>(found.sourceIndex) | kFastPropertyBuiltinTextureBits)
+        patch.name = found.builtin ? static_cast<int32_t>(static_cast<uint32_t>(found.sourceIndex) |
+                                                          kFastPropertyBuiltinTextureBits)
                                    : t.name;
         patch.sourceIndex = found.sourceIndex;
         patch.unit = static_cast<uint32_t>(t.index);
@@ -327,7 +352,8 @@ void ProgramParameterSet::WriteValues(const ShaderPropertySheet* local, const Sh
     Append(out, samplers.data(), samplers.size() * sizeof(uint64_t));
 }
 
-void ProgramParameterSet::WriteSheetValues(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& out) const
+void ProgramParameterSet::WriteSheetValues(const ShaderPropertySheet& sheet,
+                                           dynamic_array<uint8_t>& out) const
 {
     WriteSheetList(values, sheet, out);
     for (const ProgramConstantBuffer& buffer : constantBuffers)
@@ -348,7 +374,8 @@ void ProgramParameterSet::WriteSheetValues(const ShaderPropertySheet& sheet, dyn
         if (texture == nullptr || texture->textureId == 0 ||
             (t.dimension != kTexDimAny && texture->dimension != t.dimension))
             continue;
-        const GfxTextureBinding binding = MakeTextureBinding(*texture, t.index, t.samplerIndex, t.multiSampled != 0);
+        const GfxTextureBinding binding =
+            MakeTextureBinding(*texture, t.index, t.samplerIndex, t.multiSampled != 0);
         Append(out, &binding, sizeof(binding));
         ++written;
     }

@@ -4,7 +4,8 @@
 namespace
 {
 const ScalableBufferHooks* gScalableBufferHooks = nullptr;
-RuntimeStatic<ScalableBufferManager> gScalableBufferManager(kMemManager, 16, "", "", kRuntimeStaticCreateOnFirstUse);
+RuntimeStatic<ScalableBufferManager> gScalableBufferManager(kMemManager, 16, "", "",
+                                                            kRuntimeStaticCreateOnFirstUse);
 } // namespace
 
 const ScalableBufferHooks* SetScalableBufferHooks(const ScalableBufferHooks* hooks)
@@ -30,7 +31,10 @@ void ScalableBufferManager::WriteScaleRecord()
     ScalableBufferRecord& record = m_Records[m_RecordIndex];
     record.widthScale = m_WidthScaleFactor;
     record.heightScale = m_HeightScaleFactor;
-    record.qualitySetting = gScalableBufferHooks != nullptr && gScalableBufferHooks->currentQualitySetting != nullptr ? gScalableBufferHooks->currentQualitySetting() : 0;
+    record.qualitySetting =
+        gScalableBufferHooks != nullptr && gScalableBufferHooks->currentQualitySetting != nullptr
+            ? gScalableBufferHooks->currentQualitySetting()
+            : 0;
     m_RecordIndex = (m_RecordIndex + 1) % 5;
     if (gScalableBufferHooks != nullptr && gScalableBufferHooks->setActiveRenderTextureHint != nullptr)
         gScalableBufferHooks->setActiveRenderTextureHint(&record);
@@ -39,13 +43,15 @@ void ScalableBufferManager::WriteScaleRecord()
 void ScalableBufferManager::RegisterRenderSurface(RenderSurfaceBase* surface)
 {
     m_Surfaces.insert(surface);
-    if (IsScaled() && gScalableBufferHooks != nullptr && gScalableBufferHooks->setRenderSurfaceScale != nullptr)
+    if (IsScaled() && gScalableBufferHooks != nullptr &&
+        gScalableBufferHooks->setRenderSurfaceScale != nullptr)
         gScalableBufferHooks->setRenderSurfaceScale(surface, m_WidthScaleFactor, m_HeightScaleFactor);
 }
 
 bool ScalableBufferManager::UnregisterRenderSurface(RenderSurfaceBase* surface, bool reset)
 {
-    if (reset && IsScaled() && gScalableBufferHooks != nullptr && gScalableBufferHooks->setRenderSurfaceScale != nullptr)
+    if (reset && IsScaled() && gScalableBufferHooks != nullptr &&
+        gScalableBufferHooks->setRenderSurfaceScale != nullptr)
         gScalableBufferHooks->setRenderSurfaceScale(surface, 1.0f, 1.0f);
     return m_Surfaces.erase(surface) != 0;
 }

@@ -46,7 +46,9 @@ class ScalableBufferManager
 
     float m_WidthScaleFactor;
     float m_HeightScaleFactor;
-    std::set<RenderSurfaceBase*, std::less<RenderSurfaceBase*>, stl_allocator<RenderSurfaceBase*, kMemManagerId>> m_Surfaces;
+    std::set<RenderSurfaceBase*, std::less<RenderSurfaceBase*>,
+             stl_allocator<RenderSurfaceBase*, kMemManagerId>>
+        m_Surfaces;
     ScalableBufferRecord m_Records[5];
     uint32_t m_RecordIndex;
 };

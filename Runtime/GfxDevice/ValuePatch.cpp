@@ -29,8 +29,8 @@ uint32_t ValuePatchByteSize(const ValuePatch& patch, ShaderPropertyKind kind)
 namespace
 {
 // The built-in values of a value patch (vector or matrix ids), or null.
-const uint8_t* BuiltinPatchValues(const ValuePatch& patch, ShaderPropertyKind kind, const BuiltinShaderParamValues* builtins,
-                                  int& available)
+const uint8_t* BuiltinPatchValues(const ValuePatch& patch, ShaderPropertyKind kind,
+                                  const BuiltinShaderParamValues* builtins, int& available)
 {
     FastPropertyName name;
     name.index = patch.name;
@@ -62,8 +62,8 @@ const uint8_t* SheetValuesAt(const ShaderPropertySheet* sheet, int32_t offset, s
     return sheet->GetValues().data() + offset;
 }
 
-void FetchTexturePatch(const ValuePatch& patch, const ShaderPropertySheet* sheet, const BuiltinShaderParamValues* builtins,
-                       uint8_t* destination)
+void FetchTexturePatch(const ValuePatch& patch, const ShaderPropertySheet* sheet,
+                       const BuiltinShaderParamValues* builtins, uint8_t* destination)
 {
     FastPropertyName key;
     key.index = patch.name;
@@ -80,7 +80,8 @@ void FetchTexturePatch(const ValuePatch& patch, const ShaderPropertySheet* sheet
     {
         ShaderTextureValue value;
         std::memcpy(&value, texture, sizeof(value));
-        binding = MakeTextureBinding(value, static_cast<int>(patch.unit), patch.samplerIndex, value.multiSampled != 0);
+        binding = MakeTextureBinding(value, static_cast<int>(patch.unit), patch.samplerIndex,
+                                     value.multiSampled != 0);
     }
     std::memcpy(destination, &binding, sizeof(binding));
 }
@@ -99,7 +100,9 @@ void FetchValuePatch(const ValuePatch& patch, ShaderPropertyKind kind, const Sha
     if (kind == kShaderPropBuffer)
     {
         int32_t value = 0;
-        const int32_t offset = patch.sourceIndex >= 0 || sheet == nullptr ? patch.sourceIndex : sheet->FindBufferValueOffset(name);
+        const int32_t offset = patch.sourceIndex >= 0 || sheet == nullptr
+                                   ? patch.sourceIndex
+                                   : sheet->FindBufferValueOffset(name);
         if (const uint8_t* at = SheetValuesAt(sheet, offset, 4))
             std::memcpy(&value, at, 4);
         std::memcpy(destination, &value, 4);

@@ -48,7 +48,8 @@ constexpr void AddGroup(DescTable& table, int& next, int bytesPerComponent, uint
         d.blockSize = static_cast<uint8_t>(channels * bytesPerComponent);
         d.blockWidth = d.blockHeight = d.blockDepth = 1;
         for (int c = 0; c < 4; ++c)
-            d.swizzle[c] = c < channels ? static_cast<uint32_t>(c) : static_cast<uint32_t>(c == 3 ? kFormatSwizzle1 : kFormatSwizzle0);
+            d.swizzle[c] = c < channels ? static_cast<uint32_t>(c)
+                                        : static_cast<uint32_t>(c == 3 ? kFormatSwizzle1 : kFormatSwizzle0);
         d.alphaFormat = static_cast<GraphicsFormat>(rgba);
         d.fallbackFormat = (channels == 4 || noFallback) ? kFormatNone : static_cast<GraphicsFormat>(rgba);
         d.textureFormat = kTexFormatNone;
@@ -63,8 +64,9 @@ constexpr void AddGroup(DescTable& table, int& next, int bytesPerComponent, uint
 constexpr DescTable BuildDescTable()
 {
     DescTable table{};
-    table[kFormatNone] = {0, 0, 0, 0, {4, 4, 4, 5}, kFormatNone, kFormatNone, kTexFormatNone,
-                          kRenderTextureFormatCount, 0, 0, "None", 0};
+    table[kFormatNone] = {
+        0, 0, 0,      0, {4, 4, 4, 5}, kFormatNone, kFormatNone, kTexFormatNone, kRenderTextureFormatCount,
+        0, 0, "None", 0};
     int next = 1;
 #define VELMO_ADD_GROUP(bits, type, bytes, flags) AddGroup(table, next, bytes, flags);
     VELMO_GRAPHICS_FORMAT_GROUPS(VELMO_ADD_GROUP)
@@ -76,11 +78,21 @@ constexpr DescTable BuildDescTable()
     }
     // Half-precision RGBA falls back to full precision.
     table[kFormatR16G16B16A16_SFloat].fallbackFormat = kFormatR32G32B32A32_SFloat;
-#define VELMO_ADD_ROW(value, name, bytes, bw, bh, bd, sr, sg, sb, sa, fallback, alpha, tex, rt, colour, \
-                      alphaCount, flags, family)                                                         \
-    table[value] = {bytes, bw, bh, bd, {sr, sg, sb, sa}, static_cast<GraphicsFormat>(fallback),          \
-                    static_cast<GraphicsFormat>(alpha), static_cast<TextureFormat>(tex),                \
-                    static_cast<RenderTextureFormat>(rt), colour, alphaCount, family, flags};
+#define VELMO_ADD_ROW(value, name, bytes, bw, bh, bd, sr, sg, sb, sa, fallback, alpha, tex, rt, colour,      \
+                      alphaCount, flags, family)                                                             \
+    table[value] = {bytes,                                                                                   \
+                    bw,                                                                                      \
+                    bh,                                                                                      \
+                    bd,                                                                                      \
+                    {sr, sg, sb, sa},                                                                        \
+                    static_cast<GraphicsFormat>(fallback),                                                   \
+                    static_cast<GraphicsFormat>(alpha),                                                      \
+                    static_cast<TextureFormat>(tex),                                                         \
+                    static_cast<RenderTextureFormat>(rt),                                                    \
+                    colour,                                                                                  \
+                    alphaCount,                                                                              \
+                    family,                                                                                  \
+                    flags};
     VELMO_GRAPHICS_FORMAT_ROWS(VELMO_ADD_ROW)
 #undef VELMO_ADD_ROW
     return table;
@@ -89,16 +101,26 @@ constexpr DescTable BuildDescTable()
 constexpr DescTable kDescTable = BuildDescTable();
 
 // Rows checked against the published layout facts; a slip in the tables above stops the build.
-static_assert(kDescTable[kFormatR8G8B8A8_sRGB].flags == 0x1c && kDescTable[kFormatR8G8B8A8_sRGB].blockSize == 4);
-static_assert(kDescTable[kFormatR16G16B16_UInt].blockSize == 6 && kDescTable[kFormatR16G16B16_UInt].fallbackFormat == kFormatR16G16B16A16_UInt);
-static_assert(kDescTable[kFormatR32G32_UInt].fallbackFormat == kFormatNone && kDescTable[kFormatR32G32_UInt].alphaFormat == kFormatR32G32B32A32_UInt);
-static_assert(kDescTable[kFormatR32G32B32A32_SFloat].blockSize == 16 && kDescTable[kFormatR32G32B32A32_SFloat].fallbackFormat == kFormatNone);
-static_assert(kDescTable[kFormatR8G8_UNorm].swizzle[2] == kFormatSwizzle0 && kDescTable[kFormatR8G8_UNorm].swizzle[3] == kFormatSwizzle1);
-static_assert(kDescTable[kFormatR8G8B8_UNorm].colorComponents == 3 && kDescTable[kFormatR8G8B8A8_UNorm].alphaComponents == 1);
-static_assert(kDescTable[kFormatRGB_Compressed_PVRTC_2BPP_sRGB].blockWidth == 16 && kDescTable[kFormatRGB_Compressed_PVRTC_2BPP_sRGB].blockHeight == 8);
-static_assert(kDescTable[kFormatD24_UInt_S8_UInt].flags == 0x342 && kDescTable[kFormatD24_UInt_S8_UInt].colorComponents == 2);
-static_assert(kDescTable[kFormatVideoAuto].renderTextureFormat == kRTFormatVideo && kDescTable[kFormatYUV].textureFormat == kTexFormatYUV422);
-static_assert(kDescTable[kFormatRGBA_Compressed_ASTC12X12_UNorm].blockWidth == 12 && kDescTable[kFormatRGBA_Compressed_ASTC12X12_UNorm].textureFormat == kTexFormatASTC_12X12);
+static_assert(kDescTable[kFormatR8G8B8A8_sRGB].flags == 0x1c &&
+              kDescTable[kFormatR8G8B8A8_sRGB].blockSize == 4);
+static_assert(kDescTable[kFormatR16G16B16_UInt].blockSize == 6 &&
+              kDescTable[kFormatR16G16B16_UInt].fallbackFormat == kFormatR16G16B16A16_UInt);
+static_assert(kDescTable[kFormatR32G32_UInt].fallbackFormat == kFormatNone &&
+              kDescTable[kFormatR32G32_UInt].alphaFormat == kFormatR32G32B32A32_UInt);
+static_assert(kDescTable[kFormatR32G32B32A32_SFloat].blockSize == 16 &&
+              kDescTable[kFormatR32G32B32A32_SFloat].fallbackFormat == kFormatNone);
+static_assert(kDescTable[kFormatR8G8_UNorm].swizzle[2] == kFormatSwizzle0 &&
+              kDescTable[kFormatR8G8_UNorm].swizzle[3] == kFormatSwizzle1);
+static_assert(kDescTable[kFormatR8G8B8_UNorm].colorComponents == 3 &&
+              kDescTable[kFormatR8G8B8A8_UNorm].alphaComponents == 1);
+static_assert(kDescTable[kFormatRGB_Compressed_PVRTC_2BPP_sRGB].blockWidth == 16 &&
+              kDescTable[kFormatRGB_Compressed_PVRTC_2BPP_sRGB].blockHeight == 8);
+static_assert(kDescTable[kFormatD24_UInt_S8_UInt].flags == 0x342 &&
+              kDescTable[kFormatD24_UInt_S8_UInt].colorComponents == 2);
+static_assert(kDescTable[kFormatVideoAuto].renderTextureFormat == kRTFormatVideo &&
+              kDescTable[kFormatYUV].textureFormat == kTexFormatYUV422);
+static_assert(kDescTable[kFormatRGBA_Compressed_ASTC12X12_UNorm].blockWidth == 12 &&
+              kDescTable[kFormatRGBA_Compressed_ASTC12X12_UNorm].textureFormat == kTexFormatASTC_12X12);
 
 // Every render-texture format is stored by at least one graphics format.
 constexpr bool EveryRenderTextureFormatHasALayout()
@@ -141,51 +163,51 @@ struct TextureFormatRow
     uint8_t srgb;
 };
 constexpr TextureFormatRow kTextureFormatRows[] = {
-    {0, 0, 0}, // 0
-    {1, 61, 0}, // 1
-    {2, 75, 0}, // 2
-    {3, 7, 3}, // 3
-    {4, 8, 4}, // 4
-    {4, 85, 84}, // 5
-    {16, 86, 0}, // 6
-    {2, 53, 0}, // 7
-    {3, 65, 63}, // 8
-    {2, 62, 0}, // 9
-    {0, 94, 93}, // 10
-    {0, 96, 95}, // 11
-    {0, 98, 97}, // 12
-    {2, 55, 0}, // 13
-    {4, 66, 64}, // 14
-    {2, 45, 0}, // 15
-    {4, 46, 0}, // 16
-    {8, 48, 0}, // 17
-    {4, 49, 0}, // 18
-    {8, 50, 0}, // 19
-    {16, 52, 0}, // 20
-    {2, 140, 0}, // 21
-    {4, 59, 0}, // 22
-    {12, 51, 0}, // 23
-    {0, 103, 0}, // 24
+    {0, 0, 0},     // 0
+    {1, 61, 0},    // 1
+    {2, 75, 0},    // 2
+    {3, 7, 3},     // 3
+    {4, 8, 4},     // 4
+    {4, 85, 84},   // 5
+    {16, 86, 0},   // 6
+    {2, 53, 0},    // 7
+    {3, 65, 63},   // 8
+    {2, 62, 0},    // 9
+    {0, 94, 93},   // 10
+    {0, 96, 95},   // 11
+    {0, 98, 97},   // 12
+    {2, 55, 0},    // 13
+    {4, 66, 64},   // 14
+    {2, 45, 0},    // 15
+    {4, 46, 0},    // 16
+    {8, 48, 0},    // 17
+    {4, 49, 0},    // 18
+    {8, 50, 0},    // 19
+    {16, 52, 0},   // 20
+    {2, 140, 0},   // 21
+    {4, 59, 0},    // 22
+    {12, 51, 0},   // 23
+    {0, 103, 0},   // 24
     {0, 106, 105}, // 25
-    {0, 99, 0}, // 26
-    {0, 101, 0}, // 27
-    {0, 94, 93}, // 28
-    {0, 98, 97}, // 29
+    {0, 99, 0},    // 26
+    {0, 101, 0},   // 27
+    {0, 94, 93},   // 28
+    {0, 98, 97},   // 29
     {0, 108, 107}, // 30
     {0, 112, 111}, // 31
     {0, 110, 109}, // 32
     {0, 114, 113}, // 33
     {0, 117, 118}, // 34
-    {0, 115, 0}, // 35
-    {0, 116, 0}, // 36
-    {0, 0, 0}, // 37
-    {0, 0, 0}, // 38
-    {0, 0, 0}, // 39
-    {0, 0, 0}, // 40
-    {0, 124, 0}, // 41
-    {0, 125, 0}, // 42
-    {0, 126, 0}, // 43
-    {0, 127, 0}, // 44
+    {0, 115, 0},   // 35
+    {0, 116, 0},   // 36
+    {0, 0, 0},     // 37
+    {0, 0, 0},     // 38
+    {0, 0, 0},     // 39
+    {0, 0, 0},     // 40
+    {0, 124, 0},   // 41
+    {0, 125, 0},   // 42
+    {0, 126, 0},   // 43
+    {0, 127, 0},   // 44
     {0, 119, 118}, // 45
     {0, 121, 120}, // 46
     {0, 123, 122}, // 47
@@ -201,10 +223,10 @@ constexpr TextureFormatRow kTextureFormatRows[] = {
     {0, 135, 134}, // 57
     {0, 137, 136}, // 58
     {0, 139, 138}, // 59
-    {0, 117, 0}, // 60
-    {0, 123, 0}, // 61
-    {2, 6, 6}, // 62
-    {1, 5, 5}, // 63
+    {0, 117, 0},   // 60
+    {0, 123, 0},   // 61
+    {2, 6, 6},     // 62
+    {1, 5, 5},     // 63
     {0, 117, 118}, // 64
     {0, 123, 122}, // 65
 };
@@ -212,7 +234,8 @@ static_assert(std::size(kTextureFormatRows) == kTextureFormatCount, "one row per
 
 bool IsSizedByBits(GraphicsFormat format)
 {
-    return (format >= kFormatRGB_Compressed_PVRTC_2BPP_sRGB && format <= kFormatRGBA_Compressed_PVRTC_4BPP_UNorm) ||
+    return (format >= kFormatRGB_Compressed_PVRTC_2BPP_sRGB &&
+            format <= kFormatRGBA_Compressed_PVRTC_4BPP_UNorm) ||
            (format >= kFormatRGB_Compressed_ETC_UNorm && format <= kFormatRG_Compressed_EAC_SNorm);
 }
 } // namespace
@@ -235,8 +258,14 @@ static bool FloatOfComponentSize(GraphicsFormat format, uint32_t bytes)
     return (d.flags & kFormatFlagFloat) != 0 && components != 0 && d.blockSize / components == bytes;
 }
 
-bool IsGfxFormatFloat32(GraphicsFormat format) { return FloatOfComponentSize(format, 4); }
-bool IsGfxFormatHalf(GraphicsFormat format) { return FloatOfComponentSize(format, 2); }
+bool IsGfxFormatFloat32(GraphicsFormat format)
+{
+    return FloatOfComponentSize(format, 4);
+}
+bool IsGfxFormatHalf(GraphicsFormat format)
+{
+    return FloatOfComponentSize(format, 2);
+}
 
 bool IsGfxFormatInteger(GraphicsFormat format)
 {
@@ -269,7 +298,8 @@ int64_t GetGfxFormatLevelSize(int width, int height, GraphicsFormat format)
         return (bitsPerPixel * bw * bh + 7) / 8;
     }
     if ((d.flags & kFormatFlagCompressed) != 0)
-        return ((h + d.blockHeight - 1) / d.blockHeight) * ((w + d.blockWidth - 1) / d.blockWidth) * d.blockSize;
+        return ((h + d.blockHeight - 1) / d.blockHeight) * ((w + d.blockWidth - 1) / d.blockWidth) *
+               d.blockSize;
     return w * h * d.blockSize;
 }
 

@@ -46,10 +46,10 @@ struct GraphicsFormatDesc
     GraphicsFormat alphaFormat;    // the family member that carries alpha
     TextureFormat textureFormat;   // none when no texture format stores this layout
     RenderTextureFormat renderTextureFormat; // kRenderTextureFormatCount when none
-    uint8_t colorComponents;       // depth and stencil count as colour
+    uint8_t colorComponents;                 // depth and stencil count as colour
     uint8_t alphaComponents;
-    const char* familyName;        // empty for the plain per-channel formats
-    uint32_t flags;                // GraphicsFormatFlags
+    const char* familyName; // empty for the plain per-channel formats
+    uint32_t flags;         // GraphicsFormatFlags
 };
 
 // The names the texture code uses for the same things.
@@ -58,19 +58,55 @@ using GfxFormatInfo = GraphicsFormatDesc;
 
 // The description of a format; callers pass enumeration values only (0 to 145).
 const GraphicsFormatDesc& GetGraphicsFormatDesc(GraphicsFormat format);
-inline const GraphicsFormatDesc& GetGfxFormatInfo(GraphicsFormat format) { return GetGraphicsFormatDesc(format); }
+inline const GraphicsFormatDesc& GetGfxFormatInfo(GraphicsFormat format)
+{
+    return GetGraphicsFormatDesc(format);
+}
 
-inline bool HasGfxFormatFlag(GraphicsFormat format, uint32_t flag) { return (GetGraphicsFormatDesc(format).flags & flag) != 0; }
-inline bool IsGfxFormatCompressed(GraphicsFormat format) { return HasGfxFormatFlag(format, kFormatFlagCompressed); }
-inline bool IsGfxFormatDepth(GraphicsFormat format) { return HasGfxFormatFlag(format, kFormatFlagDepth); }
-inline bool IsGfxFormatStencil(GraphicsFormat format) { return HasGfxFormatFlag(format, kFormatFlagStencil); }
-inline bool IsGfxFormatFloat(GraphicsFormat format) { return HasGfxFormatFlag(format, kFormatFlagFloat); }
-inline bool IsGfxFormatSRGB(GraphicsFormat format) { return HasGfxFormatFlag(format, kFormatFlagSRGB); }
-inline uint32_t GetGfxFormatBlockBytes(GraphicsFormat format) { return GetGraphicsFormatDesc(format).blockSize; }
-inline uint32_t GetGfxFormatColorComponents(GraphicsFormat format) { return GetGraphicsFormatDesc(format).colorComponents; }
-inline uint32_t GetGfxFormatAlphaComponents(GraphicsFormat format) { return GetGraphicsFormatDesc(format).alphaComponents; }
-inline TextureFormat GetGfxFormatTextureFormat(GraphicsFormat format) { return GetGraphicsFormatDesc(format).textureFormat; }
-inline GraphicsFormat GetGfxFormatFallback(GraphicsFormat format) { return GetGraphicsFormatDesc(format).fallbackFormat; }
+inline bool HasGfxFormatFlag(GraphicsFormat format, uint32_t flag)
+{
+    return (GetGraphicsFormatDesc(format).flags & flag) != 0;
+}
+inline bool IsGfxFormatCompressed(GraphicsFormat format)
+{
+    return HasGfxFormatFlag(format, kFormatFlagCompressed);
+}
+inline bool IsGfxFormatDepth(GraphicsFormat format)
+{
+    return HasGfxFormatFlag(format, kFormatFlagDepth);
+}
+inline bool IsGfxFormatStencil(GraphicsFormat format)
+{
+    return HasGfxFormatFlag(format, kFormatFlagStencil);
+}
+inline bool IsGfxFormatFloat(GraphicsFormat format)
+{
+    return HasGfxFormatFlag(format, kFormatFlagFloat);
+}
+inline bool IsGfxFormatSRGB(GraphicsFormat format)
+{
+    return HasGfxFormatFlag(format, kFormatFlagSRGB);
+}
+inline uint32_t GetGfxFormatBlockBytes(GraphicsFormat format)
+{
+    return GetGraphicsFormatDesc(format).blockSize;
+}
+inline uint32_t GetGfxFormatColorComponents(GraphicsFormat format)
+{
+    return GetGraphicsFormatDesc(format).colorComponents;
+}
+inline uint32_t GetGfxFormatAlphaComponents(GraphicsFormat format)
+{
+    return GetGraphicsFormatDesc(format).alphaComponents;
+}
+inline TextureFormat GetGfxFormatTextureFormat(GraphicsFormat format)
+{
+    return GetGraphicsFormatDesc(format).textureFormat;
+}
+inline GraphicsFormat GetGfxFormatFallback(GraphicsFormat format)
+{
+    return GetGraphicsFormatDesc(format).fallbackFormat;
+}
 // One alpha channel and no colour channel.
 bool IsGfxFormatAlphaOnly(GraphicsFormat format);
 // Float with 4 (respectively 2) bytes per component.

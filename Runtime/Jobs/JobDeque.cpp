@@ -23,11 +23,7 @@ JobDeque::Ring* JobDeque::CreateRing(int64_t capacity)
     return ring;
 }
 
-JobDeque::JobDeque()
-    : m_Top(0)
-    , m_Bottom(0)
-    , m_Ring(CreateRing(kJobDequeInitialCapacity))
-    , m_OwnerTop(0)
+JobDeque::JobDeque() : m_Top(0), m_Bottom(0), m_Ring(CreateRing(kJobDequeInitialCapacity)), m_OwnerTop(0)
 {
 }
 
@@ -85,7 +81,8 @@ JobNode* JobDeque::Pop()
     if (top == bottom)
     {
         // The last entry: a thief may be taking it at the same moment.
-        if (!m_Top.compare_exchange_strong(top, top + 1, std::memory_order_seq_cst, std::memory_order_relaxed))
+        if (!m_Top.compare_exchange_strong(top, top + 1, std::memory_order_seq_cst,
+                                           std::memory_order_relaxed))
             chain = nullptr;
         m_Bottom.store(bottom + 1, std::memory_order_relaxed);
     }

@@ -8,8 +8,8 @@
 // of others; a thread without a slot of its own uses the queue's shared ready stack. Groups kicked
 // without kJobScheduleImmediate wait in a pending queue until a worker (or a waiter) starts them. A
 // group whose dependency is still pending starts that dependency's chain from its root; a group whose
-// dependency runs hangs its jobs on it, and they become ready when it completes. Groups and job nodes come from process-wide free lists, so steady-state
-// scheduling allocates nothing.
+// dependency runs hangs its jobs on it, and they become ready when it completes. Groups and job nodes
+// come from process-wide free lists, so steady-state scheduling allocates nothing.
 //
 // Workers that find nothing watch the queue for a while (one closely, the others now and then) instead
 // of sleeping at once, a single new job is not announced to a watching worker, and a thread that takes

@@ -106,7 +106,8 @@ JobQueueSlot* Local(uint64_t serial, JobQueueSlot* slots, int workerCount, std::
     {
         JobQueueSlot& slot = slots[workerCount + i];
         uint32_t free = 0;
-        if (slot.claimed.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        if (slot.claimed.compare_exchange_strong(free, 1, std::memory_order_acquire,
+                                                 std::memory_order_relaxed))
         {
             claimed = &slot;
             int32_t used = workerCount + i + 1;

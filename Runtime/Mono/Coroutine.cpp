@@ -31,7 +31,8 @@ bool IsEnumerator(Korlex::Object* object)
 // Calls one of the enumerator's IEnumerator methods (MoveNext, get_Current) on its own implementation.
 Korlex::Object* CallEnumerator(Korlex::Object* enumerator, int methodIndex, Korlex::Exception** exception)
 {
-    const ScriptingMethod* method = ScriptingObjectGetVirtualMethod(enumerator, &Korlex::gIEnumeratorClass.methods[methodIndex]);
+    const ScriptingMethod* method =
+        ScriptingObjectGetVirtualMethod(enumerator, &Korlex::gIEnumeratorClass.methods[methodIndex]);
     return Korlex::InvokeMethod(method, enumerator, nullptr, exception);
 }
 
@@ -93,7 +94,8 @@ void Step(Coroutine* coroutine)
     Korlex::Exception* exception = nullptr;
     Korlex::Object* moved = CallEnumerator(enumerator, 0, &exception);
     Korlex::Object* current = nullptr;
-    const bool more = exception == nullptr && moved != nullptr && *static_cast<bool*>(Korlex::UnboxAddress(moved));
+    const bool more =
+        exception == nullptr && moved != nullptr && *static_cast<bool*>(Korlex::UnboxAddress(moved));
     if (more)
         current = CallEnumerator(enumerator, 1, &exception);
     coroutine->inStep = false;
@@ -115,12 +117,14 @@ void Step(Coroutine* coroutine)
     if (current == nullptr)
         ScheduleStep(coroutine, kNextFrameMode, 0.0f);
     else if (current->GetClass() == VelmoEngine::WaitForSeconds::StaticClass())
-        ScheduleStep(coroutine, kDelayedCallFrame, static_cast<VelmoEngine::WaitForSeconds*>(current)->m_Seconds);
+        ScheduleStep(coroutine, kDelayedCallFrame,
+                     static_cast<VelmoEngine::WaitForSeconds*>(current)->m_Seconds);
     else if (current->GetClass() == VelmoEngine::Coroutine::StaticClass() || IsEnumerator(current))
     {
         Coroutine* other = nullptr;
         if (current->GetClass() == VelmoEngine::Coroutine::StaticClass())
-            other = *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(current) + Korlex::kObjectHeaderSize);
+            other =
+                *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(current) + Korlex::kObjectHeaderSize);
         else
             other = StartCoroutineManaged(*behaviour, current);
         if (coroutine->stopped)
@@ -174,7 +178,8 @@ Coroutine* StartCoroutineManaged(MonoBehaviour& behaviour, Korlex::Object* enume
     return std::find(list.begin(), list.end(), coroutine) != list.end() ? coroutine : nullptr;
 }
 
-Coroutine* StartCoroutineIfEnumerator(MonoBehaviour& behaviour, Korlex::Object* result, const char* methodName)
+Coroutine* StartCoroutineIfEnumerator(MonoBehaviour& behaviour, Korlex::Object* result,
+                                      const char* methodName)
 {
     return IsEnumerator(result) ? StartCoroutineManaged(behaviour, result, methodName) : nullptr;
 }
@@ -184,7 +189,8 @@ Coroutine* StartCoroutineByName(MonoBehaviour& behaviour, const char* methodName
     const ScriptingMethod* method = FindMethodCached(behaviour.GetScriptClass(), methodName);
     if (method == nullptr || behaviour.GetInstance() == nullptr)
         return nullptr;
-    return StartCoroutineIfEnumerator(behaviour, CallMethodOrCoroutine(behaviour, method, argument), methodName);
+    return StartCoroutineIfEnumerator(behaviour, CallMethodOrCoroutine(behaviour, method, argument),
+                                      methodName);
 }
 
 void StopCoroutineByName(MonoBehaviour& behaviour, const char* methodName)

@@ -31,12 +31,14 @@ struct Coroutine
 
 // Starts the enumerator as a coroutine of the component (its first step runs now); the record, or null
 // when the coroutine ended in its first step or the enumerator is null.
-Coroutine* StartCoroutineManaged(MonoBehaviour& behaviour, Korlex::Object* enumerator, const char* methodName = "");
+Coroutine* StartCoroutineManaged(MonoBehaviour& behaviour, Korlex::Object* enumerator,
+                                 const char* methodName = "");
 // Calls the method of the name with the optional argument and starts a coroutine from the enumerator it
 // returns; null when there was no such method or it returned no enumerator.
 Coroutine* StartCoroutineByName(MonoBehaviour& behaviour, const char* methodName, Korlex::Object* argument);
 // Starts a coroutine when the object is an enumerator; null otherwise.
-Coroutine* StartCoroutineIfEnumerator(MonoBehaviour& behaviour, Korlex::Object* result, const char* methodName);
+Coroutine* StartCoroutineIfEnumerator(MonoBehaviour& behaviour, Korlex::Object* result,
+                                      const char* methodName);
 void StopCoroutineByName(MonoBehaviour& behaviour, const char* methodName);
 void StopCoroutineViaEnumerator(MonoBehaviour& behaviour, Korlex::Object* enumerator);
 void StopCoroutineRecord(MonoBehaviour& behaviour, Coroutine* coroutine);

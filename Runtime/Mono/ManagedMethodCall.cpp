@@ -111,14 +111,12 @@ void ManagedCallArguments::AddObjectReference(Korlex::Object** slot)
     AddPointer(kObjectReference, slot);
 }
 
-ManagedMethodCall::ManagedMethodCall(const Korlex::MethodInfo* method)
-    : m_Method(method)
+ManagedMethodCall::ManagedMethodCall(const Korlex::MethodInfo* method) : m_Method(method)
 {
 }
 
 ManagedMethodCall::ManagedMethodCall(Korlex::Object* target, const Korlex::MethodInfo* method)
-    : m_Method(method)
-    , m_Target(target)
+    : m_Method(method), m_Target(target)
 {
 }
 
@@ -134,8 +132,8 @@ ManagedMethodCall ManagedMethodCall::FromClass(Korlex::Class* klass, const char*
     return ManagedMethodCall(klass != nullptr ? Korlex::FindMethod(klass, methodName, -1, 0) : nullptr);
 }
 
-ManagedMethodCall ManagedMethodCall::FromNames(const char* assembly, const char* nameSpace, const char* className,
-                                               const char* methodName)
+ManagedMethodCall ManagedMethodCall::FromNames(const char* assembly, const char* nameSpace,
+                                               const char* className, const char* methodName)
 {
     return FromClass(ScriptingClassLookup(assembly, nameSpace, className), methodName);
 }
@@ -162,7 +160,8 @@ Korlex::Object* ManagedMethodCall::Invoke(Korlex::Exception** exception, bool co
     Korlex::Object* target = m_Method->IsStatic() ? nullptr : m_Target;
     // A method of a value type sees the caller's value as the data of a box: the target is that address.
     if (target != nullptr && m_Method->declaringClass != nullptr && m_Method->declaringClass->isValueType)
-        target = reinterpret_cast<Korlex::Object*>(reinterpret_cast<char*>(target) - Korlex::kObjectHeaderSize);
+        target =
+            reinterpret_cast<Korlex::Object*>(reinterpret_cast<char*>(target) - Korlex::kObjectHeaderSize);
     Korlex::Object* result = convert ? InvokeConverting(target, exception)
                                      : Korlex::InvokeMethod(m_Method, target, GetPointers(), exception);
     if (*exception == nullptr)
@@ -172,7 +171,8 @@ Korlex::Object* ManagedMethodCall::Invoke(Korlex::Exception** exception, bool co
     return nullptr;
 }
 
-Korlex::Object* ManagedMethodCall::InvokeConverting(Korlex::Object* target, Korlex::Exception** exception) const
+Korlex::Object* ManagedMethodCall::InvokeConverting(Korlex::Object* target,
+                                                    Korlex::Exception** exception) const
 {
     // Value arguments (stored inline or given by address) are boxed by their parameter's class; references
     // and reference slots pass as they are.

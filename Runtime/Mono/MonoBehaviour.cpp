@@ -64,7 +64,8 @@ void DeliverMessageToScript(Component* receiver, int messageIndex, MessageData& 
     const ScriptingMethod* method = behaviour->GetMethod(ScriptMethodSlotForMessage(messageIndex));
     if (method == nullptr || !behaviour->IsInstanceAlive())
         return;
-    if (HasMessageList() && messageIndex >= 0 && static_cast<size_t>(messageIndex) < GetMessageList().size() &&
+    if (HasMessageList() && messageIndex >= 0 &&
+        static_cast<size_t>(messageIndex) < GetMessageList().size() &&
         GetMessageList()[messageIndex]->IsSentOnlyToEnabled() && !behaviour->GetEnabled())
         return;
     ManagedMethodCall call(behaviour->GetInstance(), method);
@@ -80,7 +81,8 @@ void DeliverMessageToScript(Component* receiver, int messageIndex, MessageData& 
 
 bool ScriptHandlesMessage(Component* receiver, int messageIndex)
 {
-    return static_cast<MonoBehaviour*>(receiver)->GetMethod(ScriptMethodSlotForMessage(messageIndex)) != nullptr;
+    return static_cast<MonoBehaviour*>(receiver)->GetMethod(ScriptMethodSlotForMessage(messageIndex)) !=
+           nullptr;
 }
 } // namespace
 
@@ -169,7 +171,8 @@ const ScriptingMethod* MonoBehaviour::GetMethod(int slot) const
 
 bool MonoBehaviour::HasStartMethod() const
 {
-    return GetMethod(kScriptMethodCoroutineStart) != nullptr || GetMethod(kScriptMethodCoroutineMain) != nullptr;
+    return GetMethod(kScriptMethodCoroutineStart) != nullptr ||
+           GetMethod(kScriptMethodCoroutineMain) != nullptr;
 }
 
 void MonoBehaviour::SetScriptClass(ScriptingClass* klass, Korlex::Object* instance)
@@ -185,7 +188,8 @@ void MonoBehaviour::SetScriptClass(ScriptingClass* klass, Korlex::Object* instan
 MonoScript* MonoBehaviour::GetScript() const
 {
     // A loading thread takes the script only from what is loaded or being loaded, never starting a load.
-    return ObjectDynamicCast<MonoScript>(Object::IDToPointerForLoad(m_Script.GetInstanceID(), !CurrentThread::IsMainThread()));
+    return ObjectDynamicCast<MonoScript>(
+        Object::IDToPointerForLoad(m_Script.GetInstanceID(), !CurrentThread::IsMainThread()));
 }
 
 void MonoBehaviour::SetScriptForWriting(MonoScript* script, std::vector<DeclaredScriptField> fields)
@@ -227,8 +231,9 @@ void MonoBehaviour::Bind(ScriptingClass* klass, Korlex::Object* instance)
     if (!IsValidScriptType(m_ScriptCache->scriptType))
     {
         if (IsInPlayMode())
-            WarningStringObject(FormatScriptTypeError(m_ScriptCache->scriptType, GetScriptFullClassName().c_str()).c_str(),
-                                GetInstanceID());
+            WarningStringObject(
+                FormatScriptTypeError(m_ScriptCache->scriptType, GetScriptFullClassName().c_str()).c_str(),
+                GetInstanceID());
         return;
     }
     // Loading reads script components on the loading thread, which then runs managed code.
@@ -244,9 +249,10 @@ void MonoBehaviour::Bind(ScriptingClass* klass, Korlex::Object* instance)
             LogScriptingException(exception, GetInstanceID(), nullptr, true);
     }
     if (bound == nullptr && IsInPlayMode())
-        WarningStringObject(
-            FormatString("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str()).c_str(),
-            GetInstanceID());
+        WarningStringObject(FormatString("The script behaviour '%s' could not be instantiated!",
+                                         GetScriptFullClassName().c_str())
+                                .c_str(),
+                            GetInstanceID());
 }
 
 bool MonoBehaviour::CallMethod(const ScriptingMethod* method)
@@ -357,7 +363,8 @@ void MonoBehaviour::AddToManager()
     const int id = GetInstanceID();
     if (HasStartMethod())
         if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
-            delayed->CallDelayed(&DelayedStart, id, nullptr, nullptr, kDelayedStartMode, kDelayedStartDelay, 0.0f);
+            delayed->CallDelayed(&DelayedStart, id, nullptr, nullptr, kDelayedStartMode, kDelayedStartDelay,
+                                 0.0f);
     const int order = m_ScriptCache->executionOrder;
     if (GetMethod(kScriptMethodUpdate) != nullptr)
         GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
@@ -410,7 +417,8 @@ void MonoBehaviour::OnGameObjectDestroying()
 {
     if (m_IsDestroying)
     {
-        ErrorString("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour");
+        ErrorString(
+            "DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour");
         return;
     }
     m_IsDestroying = true;

@@ -61,8 +61,8 @@ void MonoScript::CleanupBeforeDelete()
     Super::CleanupBeforeDelete();
 }
 
-void MonoScript::Init(const char* name, const char* className, const char* nameSpace, const char* assemblyName,
-                      bool isEditorScript)
+void MonoScript::Init(const char* name, const char* className, const char* nameSpace,
+                      const char* assemblyName, bool isEditorScript)
 {
     SetName(name);
     m_ClassName = className;
@@ -85,7 +85,8 @@ void MonoScript::InitFromClass(ScriptingClass* klass)
             className += "/";
         className += ScriptingClassGetName(*it);
     }
-    Init("", className.c_str(), ScriptingClassGetNamespace(chain.back()), ScriptingClassGetAssemblyName(klass), false);
+    Init("", className.c_str(), ScriptingClassGetNamespace(chain.back()),
+         ScriptingClassGetAssemblyName(klass), false);
 }
 
 void MonoScript::Rebuild()
@@ -125,8 +126,8 @@ core::string MonoScript::GetScriptFullClassName() const
 
 MonoScript* CreateMonoScriptForClass(ScriptingClass* klass)
 {
-    auto* script = static_cast<MonoScript*>(Object::CreateObjectOfType(TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0,
-                                                                       kMemBaseObject, kCreateObjectDefault));
+    auto* script = static_cast<MonoScript*>(Object::CreateObjectOfType(
+        TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
     if (script == nullptr)
         return nullptr;
     script->Reset();

@@ -22,17 +22,28 @@ struct SlotEntry
 
 // Names of the fixed slots; the module slots (22-28) start empty.
 SlotEntry gFixedSlots[kScriptMethodFixedSlotCount + 1] = {
-    {"Update", nullptr},           {"LateUpdate", nullptr},
-    {"FixedUpdate", nullptr},      {"Awake", nullptr},
-    {"__internalAwake", nullptr},  {"Start", nullptr},
-    {"Main", nullptr},             {"OnRenderObject", nullptr},
-    {"OnEnable", nullptr},         {"OnDisable", nullptr},
-    {"OnDisableINTERNAL", nullptr}, {"Start", nullptr},
-    {"Main", nullptr},             {"OnRenderImage", nullptr},
-    {"OnDrawGizmos", nullptr},     {"OnGUI", nullptr},
-    {"OnValidate", nullptr},       {"OnSerializeNetworkView", nullptr},
-    {"OnNetworkInstantiate", nullptr}, {"OnDestroy", nullptr},
-    {"OnAudioFilterRead", nullptr}, {"OnDidApplyAnimationProperties", nullptr},
+    {"Update", nullptr},
+    {"LateUpdate", nullptr},
+    {"FixedUpdate", nullptr},
+    {"Awake", nullptr},
+    {"__internalAwake", nullptr},
+    {"Start", nullptr},
+    {"Main", nullptr},
+    {"OnRenderObject", nullptr},
+    {"OnEnable", nullptr},
+    {"OnDisable", nullptr},
+    {"OnDisableINTERNAL", nullptr},
+    {"Start", nullptr},
+    {"Main", nullptr},
+    {"OnRenderImage", nullptr},
+    {"OnDrawGizmos", nullptr},
+    {"OnGUI", nullptr},
+    {"OnValidate", nullptr},
+    {"OnSerializeNetworkView", nullptr},
+    {"OnNetworkInstantiate", nullptr},
+    {"OnDestroy", nullptr},
+    {"OnAudioFilterRead", nullptr},
+    {"OnDidApplyAnimationProperties", nullptr},
 };
 
 // Key -> cache, ordered by the key as a signed number.
@@ -48,7 +59,8 @@ void LogScriptError(const core::string& text, int owner, int line)
 }
 
 // The shared table's corlib class, looked up directly while no scripting manager has filled the table.
-ScriptingClass* CorlibClass(ScriptingClass* CommonManagedClasses::*slot, const char* nameSpace, const char* name)
+ScriptingClass* CorlibClass(ScriptingClass* CommonManagedClasses::*slot, const char* nameSpace,
+                            const char* name)
 {
     ScriptingClass* klass = GetCommonManagedClasses().*slot;
     return klass != nullptr ? klass : ScriptingClassFromName(ScriptingGetCorlib(), nameSpace, name);
@@ -57,7 +69,8 @@ ScriptingClass* CorlibClass(ScriptingClass* CommonManagedClasses::*slot, const c
 bool IsCoroutine(const ScriptingMethod* method)
 {
     return method->returnType != nullptr &&
-           method->returnType == CorlibClass(&CommonManagedClasses::iEnumerator, "System.Collections", "IEnumerator");
+           method->returnType ==
+               CorlibClass(&CommonManagedClasses::iEnumerator, "System.Collections", "IEnumerator");
 }
 
 bool IsSystemObject(const ScriptingClass* klass)
@@ -91,20 +104,22 @@ int Classify(ScriptingClass* klass)
         return kScriptCacheGeneric;
     if (ScriptingClassIsSubclassOf(klass, VelmoEngine::MonoBehaviour::StaticClass()))
         return kScriptCacheMonoBehaviour;
-    ScriptingClass* scriptableObject = ScriptingClassLookup("VelmoEngine.dll", "VelmoEngine", "ScriptableObject");
+    ScriptingClass* scriptableObject =
+        ScriptingClassLookup("VelmoEngine.dll", "VelmoEngine", "ScriptableObject");
     if (scriptableObject != nullptr && ScriptingClassIsSubclassOf(klass, scriptableObject))
         return kScriptCacheScriptableObject;
     return kScriptCacheNeitherBase;
 }
 
-const ScriptingMethod* CheckFixedSlot(int slot, const ScriptingMethod* method, ScriptingClass* klass, int owner)
+const ScriptingMethod* CheckFixedSlot(int slot, const ScriptingMethod* method, ScriptingClass* klass,
+                                      int owner)
 {
     if (gFixedSlots[slot].checker != nullptr)
         return gFixedSlots[slot].checker(method, klass, owner);
     if (method->ParameterCount() != 0)
     {
-        LogScriptError(FormatString("Script error (%s): %s() can not take parameters.", ScriptingClassGetName(klass),
-                              method->name),
+        LogScriptError(FormatString("Script error (%s): %s() can not take parameters.",
+                                    ScriptingClassGetName(klass), method->name),
                        owner, 462);
         return nullptr;
     }
@@ -114,38 +129,43 @@ const ScriptingMethod* CheckFixedSlot(int slot, const ScriptingMethod* method, S
         return nullptr;
     if (slot == kScriptMethodCoroutineStart || slot == kScriptMethodCoroutineMain)
         return method;
-    LogScriptError(FormatString("Script error (%s): %s() can not be a coroutine.", ScriptingClassGetName(klass),
-                          method->name),
+    LogScriptError(FormatString("Script error (%s): %s() can not be a coroutine.",
+                                ScriptingClassGetName(klass), method->name),
                    owner, 472);
     return nullptr;
 }
 
-const ScriptingMethod* CheckMessageSlot(const MessageDescriptor& message, const ScriptingMethod* method, int owner)
+const ScriptingMethod* CheckMessageSlot(const MessageDescriptor& message, const ScriptingMethod* method,
+                                        int owner)
 {
     if (std::string_view(message.name) == "OnLevelWasLoaded")
-        LogEngineMessage(FormatString("%s was found on %s\n%s", message.name, ScriptingClassGetName(method->declaringClass),
-                                "This message has been deprecated and will be removed in a later version of "
-                                "Velmo.\nAdd a delegate to SceneManager.sceneLoaded instead to get notifications "
-                                "after scene loading has completed")
-                             .c_str(),
-                         0, "", 375, kLogModeWarning, owner);
+        LogEngineMessage(
+            FormatString("%s was found on %s\n%s", message.name,
+                         ScriptingClassGetName(method->declaringClass),
+                         "This message has been deprecated and will be removed in a later version of "
+                         "Velmo.\nAdd a delegate to SceneManager.sceneLoaded instead to get notifications "
+                         "after scene loading has completed")
+                .c_str(),
+            0, "", 375, kLogModeWarning, owner);
     const int count = method->ParameterCount();
     if (count == 0)
         return method;
     if (count > 1)
     {
-        LogScriptError(FormatString("Script error: %s\nThe message must have 0 or 1 parameters.\nThe message will be "
-                              "ignored.",
-                              message.name),
-                       owner, 177);
+        LogScriptError(
+            FormatString("Script error: %s\nThe message must have 0 or 1 parameters.\nThe message will be "
+                         "ignored.",
+                         message.name),
+            owner, 177);
         return nullptr;
     }
     if (message.parameterType == nullptr && message.scriptParameterTypeName == nullptr)
     {
-        LogScriptError(FormatString("Script error: %s\nThe message may not have any parameters.\nThe message will be "
-                              "ignored.",
-                              message.name),
-                       owner, 186);
+        LogScriptError(
+            FormatString("Script error: %s\nThe message may not have any parameters.\nThe message will be "
+                         "ignored.",
+                         message.name),
+            owner, 186);
         return nullptr;
     }
     ScriptingClass* parameter = method->parameters[0].type;
@@ -155,15 +175,17 @@ const ScriptingMethod* CheckMessageSlot(const MessageDescriptor& message, const 
         parameter == ScriptingClassLookup("VelmoEngine.dll", "VelmoEngine", message.scriptParameterTypeName))
         return method;
     const RuntimeTypeRecord* engineType = GetEngineTypeForScriptingClass(parameter);
-    if (engineType != nullptr && message.parameterType != nullptr && message.parameterType->IsDerivedFrom(engineType))
+    if (engineType != nullptr && message.parameterType != nullptr &&
+        message.parameterType->IsDerivedFrom(engineType))
         return method;
-    LogScriptError(FormatString("Script error: %s\nThis message parameter has to be of type: %s\nThe message will be "
-                          "ignored.",
-                          message.name,
-                          message.scriptParameterTypeName != nullptr ? message.scriptParameterTypeName
-                          : message.parameterType != nullptr          ? message.parameterType->className
-                                                                      : ""),
-                   owner, 243);
+    LogScriptError(
+        FormatString("Script error: %s\nThis message parameter has to be of type: %s\nThe message will be "
+                     "ignored.",
+                     message.name,
+                     message.scriptParameterTypeName != nullptr ? message.scriptParameterTypeName
+                     : message.parameterType != nullptr         ? message.parameterType->className
+                                                                : ""),
+        owner, 243);
     return nullptr;
 }
 } // namespace
@@ -173,18 +195,24 @@ core::string FormatScriptTypeError(int type, const char* fullClassName)
     const char* name = fullClassName != nullptr && fullClassName[0] != '\0' ? fullClassName : "Unknown";
     switch (type)
     {
-        case kScriptCacheNoClass: return "The referenced script on this Behaviour is missing!";
-        case kScriptCacheGeneric:
-            return FormatString("The class named '%s' is generic. Generic MonoBehaviours are not supported!", name);
-        case kScriptCacheInterface:
-            return FormatString("The class named '%s' is an interface. The script can't be an interface!", name);
-        case kScriptCacheAbstract:
-            return FormatString("The class named '%s' is abstract. The script class can't be abstract!", name);
-        case kScriptCacheClassNotFound: return FormatString("The class named '%s' does not exist!", name);
-        case kScriptCacheNeitherBase:
-            return FormatString("The class named '%s' is not derived from MonoBehaviour or ScriptableObject!", name);
-        case kScriptCacheNotClassified: return FormatString("The class named '%s' is not yet initialized!", name);
-        default: return core::string();
+    case kScriptCacheNoClass:
+        return "The referenced script on this Behaviour is missing!";
+    case kScriptCacheGeneric:
+        return FormatString("The class named '%s' is generic. Generic MonoBehaviours are not supported!",
+                            name);
+    case kScriptCacheInterface:
+        return FormatString("The class named '%s' is an interface. The script can't be an interface!", name);
+    case kScriptCacheAbstract:
+        return FormatString("The class named '%s' is abstract. The script class can't be abstract!", name);
+    case kScriptCacheClassNotFound:
+        return FormatString("The class named '%s' does not exist!", name);
+    case kScriptCacheNeitherBase:
+        return FormatString("The class named '%s' is not derived from MonoBehaviour or ScriptableObject!",
+                            name);
+    case kScriptCacheNotClassified:
+        return FormatString("The class named '%s' is not yet initialized!", name);
+    default:
+        return core::string();
     }
 }
 
@@ -228,8 +256,8 @@ MonoScriptCache* BuildMonoScriptCache(ScriptingClass* klass, int ownerInstanceID
     }
     if (cache->executionOrder == 0)
     {
-        const ScriptingMethod* query = ScriptingMethodLookup("VelmoEngine.dll", "VelmoEngine",
-                                                             "AttributeHelperEngine", "GetDefaultExecutionOrderFor");
+        const ScriptingMethod* query = ScriptingMethodLookup(
+            "VelmoEngine.dll", "VelmoEngine", "AttributeHelperEngine", "GetDefaultExecutionOrderFor");
         if (query != nullptr)
         {
             ManagedMethodCall call(query);
@@ -311,10 +339,11 @@ bool CheckScriptMethodSignature(const ScriptingMethod* method, ScriptingClass* s
     const char* className = ScriptingClassGetName(scriptClass);
     if (method->ParameterCount() != expectedCount)
     {
-        LogScriptError(FormatString("Script error (%s): %s.\nThe function must have exactly %i parameters.\nThe "
-                                    "function will be ignored.",
-                                    className, method->name, expectedCount),
-                       ownerInstanceID, 89);
+        LogScriptError(
+            FormatString("Script error (%s): %s.\nThe function must have exactly %i parameters.\nThe "
+                         "function will be ignored.",
+                         className, method->name, expectedCount),
+            ownerInstanceID, 89);
         return false;
     }
     bool matches = true;
@@ -326,8 +355,8 @@ bool CheckScriptMethodSignature(const ScriptingMethod* method, ScriptingClass* s
     }
     if (matches)
         return true;
-    core::string text = FormatString("Script error(%s): %s.\nThe function parameters have to be of type: ", className,
-                                     method->name);
+    core::string text = FormatString(
+        "Script error(%s): %s.\nThe function parameters have to be of type: ", className, method->name);
     for (int i = 0; i < expectedCount; ++i)
     {
         if (i > 0)

@@ -69,8 +69,8 @@ core::string FormatScriptTypeError(int type, const char* fullClassName);
 
 // Checks a method found for a fixed slot; returns the method to store or null. The owner is the instance id
 // for log entries (0 for none).
-typedef const ScriptingMethod* (*ScriptMethodChecker)(const ScriptingMethod* method, ScriptingClass* scriptClass,
-                                                      int ownerInstanceID);
+typedef const ScriptingMethod* (*ScriptMethodChecker)(const ScriptingMethod* method,
+                                                      ScriptingClass* scriptClass, int ownerInstanceID);
 
 struct MonoScriptCache
 {

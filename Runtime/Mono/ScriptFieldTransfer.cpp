@@ -45,7 +45,8 @@ bool ParseDeclaredScriptField(const char* text, DeclaredScriptField& field, core
     field.kind = kind == "int" ? DeclaredScriptField::kInt : DeclaredScriptField::kFloat;
     char* end = nullptr;
     errno = 0;
-    field.number = kind == "int" ? static_cast<double>(std::strtol(value, &end, 10)) : std::strtod(value, &end);
+    field.number =
+        kind == "int" ? static_cast<double>(std::strtol(value, &end, 10)) : std::strtod(value, &end);
     const bool inRange = kind == "float" ? std::isfinite(field.number)
                                          : field.number >= -2147483648.0 && field.number <= 2147483647.0;
     if (end == value || *end != '\0' || errno != 0 || !inRange)
@@ -69,7 +70,8 @@ bool IsSerializableScriptField(const Korlex::FieldInfo& field)
 
 std::vector<const Korlex::Class*> ScriptFieldClassLevels(const Korlex::Class* klass)
 {
-    const Korlex::Class* stops[] = {VelmoEngine::MonoBehaviour::StaticClass(), VelmoEngine::Object::StaticClass()};
+    const Korlex::Class* stops[] = {VelmoEngine::MonoBehaviour::StaticClass(),
+                                    VelmoEngine::Object::StaticClass()};
     std::vector<const Korlex::Class*> levels;
     for (const Korlex::Class* current = klass; current != nullptr; current = current->parent)
     {

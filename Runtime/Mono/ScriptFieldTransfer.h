@@ -47,7 +47,8 @@ std::vector<const Korlex::Class*> ScriptFieldClassLevels(const Korlex::Class* kl
 
 namespace ScriptFieldTransferInternals
 {
-template <class T, class TransferFunction> void TransferValueAt(TransferFunction& transfer, void* address, const char* name)
+template <class T, class TransferFunction>
+void TransferValueAt(TransferFunction& transfer, void* address, const char* name)
 {
     T value;
     std::memcpy(&value, address, sizeof(T));
@@ -57,7 +58,8 @@ template <class T, class TransferFunction> void TransferValueAt(TransferFunction
             std::memcpy(address, &value, sizeof(T));
 }
 
-template <class TransferFunction> void TransferStringAt(TransferFunction& transfer, void* address, const char* name)
+template <class TransferFunction>
+void TransferStringAt(TransferFunction& transfer, void* address, const char* name)
 {
     auto** slot = static_cast<Korlex::String**>(address);
     core::string value(kMemTempAlloc);
@@ -99,22 +101,33 @@ void TransferArrayAt(TransferFunction& transfer, void* address, const char* name
                 ScriptingArraySetString(array, static_cast<int>(i),
                                         ScriptingStringNewWithLength(values[i].c_str(), values[i].size()));
             else
-                std::memcpy(ScriptingArrayElementAddress(array, static_cast<int>(i), sizeof(T)), &values[i], sizeof(T));
+                std::memcpy(ScriptingArrayElementAddress(array, static_cast<int>(i), sizeof(T)), &values[i],
+                            sizeof(T));
         }
         *slot = array;
     }
 }
 
-template <class TransferFunction> void TransferArrayField(TransferFunction& transfer, void* address, const char* name,
-                                                          Korlex::Class* elementClass)
+template <class TransferFunction>
+void TransferArrayField(TransferFunction& transfer, void* address, const char* name,
+                        Korlex::Class* elementClass)
 {
     switch (elementClass->elementType)
     {
-        case Korlex::kElementI4: TransferArrayAt<int32_t>(transfer, address, name, elementClass); break;
-        case Korlex::kElementR4: TransferArrayAt<float>(transfer, address, name, elementClass); break;
-        case Korlex::kElementR8: TransferArrayAt<double>(transfer, address, name, elementClass); break;
-        case Korlex::kElementString: TransferArrayAt<core::string>(transfer, address, name, elementClass); break;
-        default: break;
+    case Korlex::kElementI4:
+        TransferArrayAt<int32_t>(transfer, address, name, elementClass);
+        break;
+    case Korlex::kElementR4:
+        TransferArrayAt<float>(transfer, address, name, elementClass);
+        break;
+    case Korlex::kElementR8:
+        TransferArrayAt<double>(transfer, address, name, elementClass);
+        break;
+    case Korlex::kElementString:
+        TransferArrayAt<core::string>(transfer, address, name, elementClass);
+        break;
+    default:
+        break;
     }
 }
 
@@ -133,12 +146,14 @@ void TransferReferenceAt(TransferFunction& transfer, void* address, const Korlex
             if (!transfer.DidReadLastField())
                 return;
         if (reference.GetInstanceID() != before || TransferFunction::IsReading())
-            *slot = ScriptFieldReferenceTarget(ResolveTransferReference(reference.GetInstanceID(), transfer), field.type);
+            *slot = ScriptFieldReferenceTarget(ResolveTransferReference(reference.GetInstanceID(), transfer),
+                                               field.type);
     }
 }
 } // namespace ScriptFieldTransferInternals
 
-template <class TransferFunction> void TransferScriptFields(TransferFunction& transfer, Korlex::Object* instance)
+template <class TransferFunction>
+void TransferScriptFields(TransferFunction& transfer, Korlex::Object* instance)
 {
     using namespace ScriptFieldTransferInternals;
     if (instance == nullptr)
@@ -152,24 +167,35 @@ template <class TransferFunction> void TransferScriptFields(TransferFunction& tr
             void* address = reinterpret_cast<char*>(instance) + field.offset;
             switch (field.type->elementType)
             {
-                case Korlex::kElementBoolean:
-                    TransferValueAt<bool>(transfer, address, field.name);
-                    transfer.Align();
-                    break;
-                case Korlex::kElementI4: TransferValueAt<int32_t>(transfer, address, field.name); break;
-                case Korlex::kElementI8: TransferValueAt<int64_t>(transfer, address, field.name); break;
-                case Korlex::kElementR4: TransferValueAt<float>(transfer, address, field.name); break;
-                case Korlex::kElementR8: TransferValueAt<double>(transfer, address, field.name); break;
-                case Korlex::kElementString: TransferStringAt(transfer, address, field.name); break;
-                case Korlex::kElementClass:
-                    if (IsEngineObjectClass(field.type))
-                        TransferReferenceAt(transfer, address, field);
-                    break;
-                case Korlex::kElementSzArray:
-                    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
-                        TransferArrayField(transfer, address, field.name, field.type->elementClass);
-                    break;
-                default: break;
+            case Korlex::kElementBoolean:
+                TransferValueAt<bool>(transfer, address, field.name);
+                transfer.Align();
+                break;
+            case Korlex::kElementI4:
+                TransferValueAt<int32_t>(transfer, address, field.name);
+                break;
+            case Korlex::kElementI8:
+                TransferValueAt<int64_t>(transfer, address, field.name);
+                break;
+            case Korlex::kElementR4:
+                TransferValueAt<float>(transfer, address, field.name);
+                break;
+            case Korlex::kElementR8:
+                TransferValueAt<double>(transfer, address, field.name);
+                break;
+            case Korlex::kElementString:
+                TransferStringAt(transfer, address, field.name);
+                break;
+            case Korlex::kElementClass:
+                if (IsEngineObjectClass(field.type))
+                    TransferReferenceAt(transfer, address, field);
+                break;
+            case Korlex::kElementSzArray:
+                if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+                    TransferArrayField(transfer, address, field.name, field.type->elementClass);
+                break;
+            default:
+                break;
             }
         }
     }
@@ -183,31 +209,31 @@ void TransferDeclaredScriptFields(TransferFunction& transfer, const std::vector<
     {
         switch (field.kind)
         {
-            case DeclaredScriptField::kBool:
-            {
-                bool value = field.number != 0.0;
-                transfer.Transfer(value, field.name.c_str());
-                transfer.Align();
-                break;
-            }
-            case DeclaredScriptField::kInt:
-            {
-                int32_t value = static_cast<int32_t>(field.number);
-                transfer.Transfer(value, field.name.c_str());
-                break;
-            }
-            case DeclaredScriptField::kFloat:
-            {
-                float value = static_cast<float>(field.number);
-                transfer.Transfer(value, field.name.c_str());
-                break;
-            }
-            case DeclaredScriptField::kString:
-            {
-                core::string value = field.text;
-                transfer.Transfer(value, field.name.c_str());
-                break;
-            }
+        case DeclaredScriptField::kBool:
+        {
+            bool value = field.number != 0.0;
+            transfer.Transfer(value, field.name.c_str());
+            transfer.Align();
+            break;
+        }
+        case DeclaredScriptField::kInt:
+        {
+            int32_t value = static_cast<int32_t>(field.number);
+            transfer.Transfer(value, field.name.c_str());
+            break;
+        }
+        case DeclaredScriptField::kFloat:
+        {
+            float value = static_cast<float>(field.number);
+            transfer.Transfer(value, field.name.c_str());
+            break;
+        }
+        case DeclaredScriptField::kString:
+        {
+            core::string value = field.text;
+            transfer.Transfer(value, field.name.c_str());
+            break;
+        }
         }
     }
 }

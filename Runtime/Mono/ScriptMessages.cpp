@@ -130,7 +130,8 @@ const ScriptingMethod* FindMethodCached(ScriptingClass* klass, const char* name)
     auto found = LookupCache().find(key);
     if (found != LookupCache().end())
         return found->second;
-    const ScriptingMethod* method = ScriptingClassFindMethod(klass, name, -1, Korlex::kMethodSearchInstanceOnly);
+    const ScriptingMethod* method =
+        ScriptingClassFindMethod(klass, name, -1, Korlex::kMethodSearchInstanceOnly);
     LookupCache().emplace(std::move(key), method);
     return method;
 }
@@ -145,8 +146,8 @@ size_t GetScriptMethodLookupCacheSize()
     return LookupCache().size();
 }
 
-Korlex::Object* CallMethodWithArgument(MonoBehaviour& behaviour, const ScriptingMethod* method, Korlex::Object* argument,
-                                       Korlex::Exception** exception)
+Korlex::Object* CallMethodWithArgument(MonoBehaviour& behaviour, const ScriptingMethod* method,
+                                       Korlex::Object* argument, Korlex::Exception** exception)
 {
     *exception = nullptr;
     const int count = method->ParameterCount();
@@ -156,7 +157,8 @@ Korlex::Object* CallMethodWithArgument(MonoBehaviour& behaviour, const Scripting
     if (count > 0 && argument == nullptr)
     {
         FailedCall(behaviour, method,
-                   FormatString("Calling function %s with no parameters but the function requires %d.", method->name, count)
+                   FormatString("Calling function %s with no parameters but the function requires %d.",
+                                method->name, count)
                        .c_str(),
                    793);
         return nullptr;
@@ -164,7 +166,8 @@ Korlex::Object* CallMethodWithArgument(MonoBehaviour& behaviour, const Scripting
     if (count > 1)
     {
         FailedCall(behaviour, method,
-                   FormatString("Calling function %s with 1 parameter but the function requires %d.", method->name, count)
+                   FormatString("Calling function %s with 1 parameter but the function requires %d.",
+                                method->name, count)
                        .c_str(),
                    799);
         return nullptr;
@@ -182,7 +185,8 @@ Korlex::Object* CallMethodWithArgument(MonoBehaviour& behaviour, const Scripting
             {
                 FailedCall(behaviour, method,
                            FormatString("The argument of class %s cannot be passed as %s.",
-                                        ScriptingClassGetName(argument->GetClass()), ScriptingClassGetName(parameter))
+                                        ScriptingClassGetName(argument->GetClass()),
+                                        ScriptingClassGetName(parameter))
                                .c_str(),
                            0);
                 return nullptr;
@@ -202,7 +206,8 @@ Korlex::Object* CallMethodWithArgument(MonoBehaviour& behaviour, const Scripting
     return call.Invoke(exception);
 }
 
-Korlex::Object* CallMethodOrCoroutine(MonoBehaviour& behaviour, const ScriptingMethod* method, Korlex::Object* argument)
+Korlex::Object* CallMethodOrCoroutine(MonoBehaviour& behaviour, const ScriptingMethod* method,
+                                      Korlex::Object* argument)
 {
     Korlex::Exception* exception = nullptr;
     Korlex::Object* result = CallMethodWithArgument(behaviour, method, argument, &exception);
@@ -299,8 +304,9 @@ void MonoBehaviourCancelAllInvokes(MonoBehaviour& behaviour)
 bool MonoBehaviourIsInvoking(MonoBehaviour& behaviour, const char* name)
 {
     DelayedCallManager* manager = GetDelayedCallManagerPtr();
-    return manager != nullptr && manager->HasDelayedCall(behaviour.GetInstanceID(), &InvokeDelayedCallback, &SameName,
-                                                         const_cast<char*>(name != nullptr ? name : ""));
+    return manager != nullptr &&
+           manager->HasDelayedCall(behaviour.GetInstanceID(), &InvokeDelayedCallback, &SameName,
+                                   const_cast<char*>(name != nullptr ? name : ""));
 }
 
 bool MonoBehaviourIsInvokingAny(MonoBehaviour& behaviour)

@@ -23,10 +23,11 @@ uint32_t ScriptMethodNameHash(const char* name);
 // Single and Double, passing strings, objects and values by their classes, and falling back to the
 // managed reflection call for other pairs. A method that needs more arguments than given is not called
 // (logged). The exception comes back in *exception (not logged).
-Korlex::Object* CallMethodWithArgument(MonoBehaviour& behaviour, const ScriptingMethod* method, Korlex::Object* argument,
-                                       Korlex::Exception** exception);
+Korlex::Object* CallMethodWithArgument(MonoBehaviour& behaviour, const ScriptingMethod* method,
+                                       Korlex::Object* argument, Korlex::Exception** exception);
 // The same with the exception logged under the behaviour's instance id.
-Korlex::Object* CallMethodOrCoroutine(MonoBehaviour& behaviour, const ScriptingMethod* method, Korlex::Object* argument);
+Korlex::Object* CallMethodOrCoroutine(MonoBehaviour& behaviour, const ScriptingMethod* method,
+                                      Korlex::Object* argument);
 
 // Calls the method of the name on every script component of an active game object, in component order,
 // stopping when a call destroyed the game object; true when some script had the method.

@@ -115,8 +115,8 @@ ScriptingClass* ScriptingClassGetArrayClass(ScriptingClass* klass, int rank)
     return Korlex::ArrayClassOf(klass, static_cast<uint32_t>(rank));
 }
 
-const ScriptingMethod* ScriptingClassFindMethod(const ScriptingClass* klass, const char* name, int parameterCount,
-                                                uint32_t searchFlags)
+const ScriptingMethod* ScriptingClassFindMethod(const ScriptingClass* klass, const char* name,
+                                                int parameterCount, uint32_t searchFlags)
 {
     return klass != nullptr ? Korlex::FindMethod(klass, name, parameterCount, searchFlags) : nullptr;
 }
@@ -207,7 +207,8 @@ ScriptingArray* ScriptingArrayNew(ScriptingClass* elementClass, int64_t length)
     return Korlex::NewArray(elementClass, length);
 }
 
-ScriptingArray* ScriptingArrayNewFromObjects(Korlex::Object* const* objects, int count, ScriptingClass* elementClass)
+ScriptingArray* ScriptingArrayNewFromObjects(Korlex::Object* const* objects, int count,
+                                             ScriptingClass* elementClass)
 {
     ScriptingArray* array = Korlex::NewArray(elementClass, count);
     for (int i = 0; i < count; ++i)
@@ -253,19 +254,21 @@ ScriptingClass* ScriptingClassLookupOrLog(const char* assembly, const char* name
     return klass;
 }
 
-const ScriptingMethod* ScriptingMethodLookup(const char* assembly, const char* nameSpace, const char* className,
-                                             const char* methodName)
+const ScriptingMethod* ScriptingMethodLookup(const char* assembly, const char* nameSpace,
+                                             const char* className, const char* methodName)
 {
     ScriptingClass* klass = ScriptingClassLookup(assembly, nameSpace, className);
     return klass != nullptr ? Korlex::FindMethod(klass, methodName, -1, 0) : nullptr;
 }
 
-const ScriptingMethod* ScriptingMethodLookupOrLog(const char* assembly, const char* nameSpace, const char* className,
-                                                  const char* methodName)
+const ScriptingMethod* ScriptingMethodLookupOrLog(const char* assembly, const char* nameSpace,
+                                                  const char* className, const char* methodName)
 {
     const ScriptingMethod* method = ScriptingMethodLookup(assembly, nameSpace, className, methodName);
     if (method == nullptr)
-        ErrorString(FormatString("Unable to find method %s in [%s]%s.%s", methodName, assembly, nameSpace, className).c_str());
+        ErrorString(
+            FormatString("Unable to find method %s in [%s]%s.%s", methodName, assembly, nameSpace, className)
+                .c_str());
     return method;
 }
 
@@ -277,12 +280,14 @@ ScriptingClass* ScriptingCorlibClassOrLog(const char* nameSpace, const char* nam
     return klass;
 }
 
-const ScriptingMethod* ScriptingCorlibMethodOrLog(const char* nameSpace, const char* className, const char* methodName)
+const ScriptingMethod* ScriptingCorlibMethodOrLog(const char* nameSpace, const char* className,
+                                                  const char* methodName)
 {
     ScriptingClass* klass = Korlex::FindClass(Korlex::GetCorlibImage(), nameSpace, className);
     const ScriptingMethod* method = klass != nullptr ? Korlex::FindMethod(klass, methodName, -1, 0) : nullptr;
     if (method == nullptr)
-        ErrorString(FormatString("Unable to find method %s in corlib %s.%s", methodName, nameSpace, className).c_str());
+        ErrorString(FormatString("Unable to find method %s in corlib %s.%s", methodName, nameSpace, className)
+                        .c_str());
     return method;
 }
 

@@ -52,8 +52,8 @@ ScriptingClass* ScriptingClassFromSystemType(Korlex::Object* systemType);
 ScriptingClass* ScriptingClassGetArrayClass(ScriptingClass* klass, int rank);
 
 // Methods. Search flags as Korlex::MethodSearchFlags; a parameter count of -1 accepts any.
-const ScriptingMethod* ScriptingClassFindMethod(const ScriptingClass* klass, const char* name, int parameterCount,
-                                                uint32_t searchFlags);
+const ScriptingMethod* ScriptingClassFindMethod(const ScriptingClass* klass, const char* name,
+                                                int parameterCount, uint32_t searchFlags);
 const char* ScriptingMethodGetName(const ScriptingMethod* method);
 int ScriptingMethodGetParameterCount(const ScriptingMethod* method);
 bool ScriptingMethodIsInstance(const ScriptingMethod* method);
@@ -80,7 +80,8 @@ inline core::string ScriptingStringToUTF8(const ScriptingString* string)
 // Arrays.
 ScriptingArray* ScriptingArrayNew(ScriptingClass* elementClass, int64_t length);
 // A new array of the element class holding the references in order.
-ScriptingArray* ScriptingArrayNewFromObjects(Korlex::Object* const* objects, int count, ScriptingClass* elementClass);
+ScriptingArray* ScriptingArrayNewFromObjects(Korlex::Object* const* objects, int count,
+                                             ScriptingClass* elementClass);
 int ScriptingArrayLength(const ScriptingArray* array);
 void* ScriptingArrayElementAddress(ScriptingArray* array, int index, int elementSize);
 void ScriptingArraySetObject(ScriptingArray* array, int index, Korlex::Object* value);
@@ -98,12 +99,13 @@ inline ScriptingString* ScriptingArrayGetString(ScriptingArray* array, int index
 // log "Unable to find ..." on failure and still give null.
 ScriptingClass* ScriptingClassLookup(const char* assembly, const char* nameSpace, const char* name);
 ScriptingClass* ScriptingClassLookupOrLog(const char* assembly, const char* nameSpace, const char* name);
-const ScriptingMethod* ScriptingMethodLookup(const char* assembly, const char* nameSpace, const char* className,
-                                             const char* methodName);
-const ScriptingMethod* ScriptingMethodLookupOrLog(const char* assembly, const char* nameSpace, const char* className,
-                                                  const char* methodName);
+const ScriptingMethod* ScriptingMethodLookup(const char* assembly, const char* nameSpace,
+                                             const char* className, const char* methodName);
+const ScriptingMethod* ScriptingMethodLookupOrLog(const char* assembly, const char* nameSpace,
+                                                  const char* className, const char* methodName);
 ScriptingClass* ScriptingCorlibClassOrLog(const char* nameSpace, const char* name);
-const ScriptingMethod* ScriptingCorlibMethodOrLog(const char* nameSpace, const char* className, const char* methodName);
+const ScriptingMethod* ScriptingCorlibMethodOrLog(const char* nameSpace, const char* className,
+                                                  const char* methodName);
 
 // The module class caches' builders and cleanups: each function once, in registration order.
 typedef void (*ModuleClassCacheFunction)();

@@ -32,7 +32,8 @@ struct Matcher
         if (!isInterface)
             return script != nullptr && script->GetInstance() != nullptr &&
                    ScriptingClassHasParent(script->GetInstance()->GetClass(), klass);
-        ScriptingClass* own = script != nullptr ? script->GetScriptClass() : GetScriptingClassForType(component.GetType());
+        ScriptingClass* own =
+            script != nullptr ? script->GetScriptClass() : GetScriptingClassForType(component.GetType());
         return own != nullptr && ScriptingClassIsSubclassOf(own, klass);
     }
 };

@@ -30,7 +30,8 @@ struct ComponentQuery
 };
 
 // Appends the matches in search order (only the first with `single`); returns the first match or null.
-Velmo::Component* ScriptingFindComponents(const ComponentQuery& query, dynamic_array<Velmo::Component*>* results);
+Velmo::Component* ScriptingFindComponents(const ComponentQuery& query,
+                                          dynamic_array<Velmo::Component*>* results);
 // Whether the component matches the class (decided as above).
 bool ComponentMatchesScriptingClass(Velmo::Component& component, ScriptingClass* klass);
 // The query as managed code sees it: the first match's wrapper with `single`, otherwise a new array of

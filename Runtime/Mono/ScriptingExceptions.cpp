@@ -30,9 +30,9 @@ Korlex::Class* CorlibClass(const char* nameSpace, const char* name)
 }
 } // namespace
 
-#define VELMO_RAISE_OF_CLASS(klass)                                                                           \
-    va_list arguments;                                                                                        \
-    va_start(arguments, format);                                                                              \
+#define VELMO_RAISE_OF_CLASS(klass)                                                                          \
+    va_list arguments;                                                                                       \
+    va_start(arguments, format);                                                                             \
     RaiseOfClassV(klass, format, arguments)
 
 Korlex::Exception* CreateScriptingException(const char* nameSpace, const char* className, const char* format,

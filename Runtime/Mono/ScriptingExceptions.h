@@ -21,15 +21,17 @@ struct ScriptingExceptionInfo
 Korlex::Exception* CreateScriptingException(const char* nameSpace, const char* className, const char* format,
                                             va_list arguments) __attribute__((format(printf, 3, 0)));
 [[noreturn]] void ScriptingRaiseException(Korlex::Exception* exception);
-[[noreturn]] void RaiseScriptingException(const char* nameSpace, const char* className, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+[[noreturn]] void RaiseScriptingException(const char* nameSpace, const char* className, const char* format,
+                                          ...) __attribute__((format(printf, 3, 4)));
 [[noreturn]] void RaiseSystemException(const char* className, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
 [[noreturn]] void RaiseArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseNullReferenceException(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void RaiseInvalidOperationException(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void RaiseIndexOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseInvalidOperationException(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseIndexOutOfRangeException(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseArgumentNullException(const char* paramName);
 // System.NullReferenceException without a message of its own.
 [[noreturn]] void RaiseNullReferenceForObject();

@@ -104,7 +104,8 @@ void Drain(ScriptingLivenessState& state)
 
 ScriptingLivenessState* ScriptingLivenessBegin(Korlex::Class* filterClass, int maxObjectCount,
                                                ScriptingLivenessCallback callback, void* userData,
-                                               ScriptingWorldFunction stopWorld, ScriptingWorldFunction startWorld)
+                                               ScriptingWorldFunction stopWorld,
+                                               ScriptingWorldFunction startWorld)
 {
     if (stopWorld != nullptr)
         stopWorld();
@@ -119,19 +120,21 @@ ScriptingLivenessState* ScriptingLivenessBegin(Korlex::Class* filterClass, int m
 
 void ScriptingLivenessFromStatics(ScriptingLivenessState* state)
 {
-    Korlex::ForEachClass([state](Korlex::Class* klass) {
-        if (!Korlex::IsClassInitialized(klass))
-            return;
-        for (const Korlex::FieldInfo& field : klass->fields)
+    Korlex::ForEachClass(
+        [state](Korlex::Class* klass)
         {
-            if (!field.IsStatic() || field.staticAddress == nullptr)
-                continue;
-            if (IsReferenceType(field.type))
-                Reach(*state, *static_cast<Korlex::Object* const*>(field.staticAddress));
-            else if (field.type != nullptr && field.type->isValueType && field.type->containsReferences)
-                ScanValue(*state, field.type, static_cast<const char*>(field.staticAddress));
-        }
-    });
+            if (!Korlex::IsClassInitialized(klass))
+                return;
+            for (const Korlex::FieldInfo& field : klass->fields)
+            {
+                if (!field.IsStatic() || field.staticAddress == nullptr)
+                    continue;
+                if (IsReferenceType(field.type))
+                    Reach(*state, *static_cast<Korlex::Object* const*>(field.staticAddress));
+                else if (field.type != nullptr && field.type->isValueType && field.type->containsReferences)
+                    ScanValue(*state, field.type, static_cast<const char*>(field.staticAddress));
+            }
+        });
     Drain(*state);
 }
 

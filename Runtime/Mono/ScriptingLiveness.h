@@ -15,7 +15,8 @@ typedef void (*ScriptingWorldFunction)();
 // world-stop function runs now and the world-start function at the end (either may be null).
 ScriptingLivenessState* ScriptingLivenessBegin(Korlex::Class* filterClass, int maxObjectCount,
                                                ScriptingLivenessCallback callback, void* userData,
-                                               ScriptingWorldFunction stopWorld, ScriptingWorldFunction startWorld);
+                                               ScriptingWorldFunction stopWorld,
+                                               ScriptingWorldFunction startWorld);
 // Walks every static field of every initialised class.
 void ScriptingLivenessFromStatics(ScriptingLivenessState* state);
 // Walks everything reachable from the root (which counts as found itself when it passes the filter).

@@ -140,7 +140,8 @@ bool ScriptingMethodHasAttribute(const ScriptingMethod* method, const ScriptingC
     return HasAttributeOf(method->attributes, attributeClass);
 }
 
-const ScriptingMethod* ScriptingObjectGetVirtualMethod(const Korlex::Object* object, const ScriptingMethod* method)
+const ScriptingMethod* ScriptingObjectGetVirtualMethod(const Korlex::Object* object,
+                                                       const ScriptingMethod* method)
 {
     if (object == nullptr || (method->flags & Korlex::kMethodVirtual) == 0)
         return method;
@@ -160,8 +161,9 @@ const ScriptingMethod* ScriptingObjectGetVirtualMethod(const Korlex::Object* obj
     if (method->declaringClass != nullptr && method->declaringClass->IsInterface() &&
         Korlex::IsInstanceOf(object, method->declaringClass))
     {
-        if (const ScriptingMethod* implementation = Korlex::FindMethod(
-                object->GetClass(), method->name, method->ParameterCount(), Korlex::kMethodSearchInstanceOnly))
+        if (const ScriptingMethod* implementation =
+                Korlex::FindMethod(object->GetClass(), method->name, method->ParameterCount(),
+                                   Korlex::kMethodSearchInstanceOnly))
             return ScriptingObjectGetVirtualMethod(object, implementation);
     }
     return method;
@@ -176,29 +178,33 @@ const ScriptingMethod* ScriptingClassFindMethodInHierarchy(const ScriptingClass*
 const ScriptingMethod* ScriptingClassFindMethodUpTo(const char* name, const ScriptingClass* klass,
                                                     const ScriptingClass* stopClass)
 {
-    for (const ScriptingClass* current = klass; current != nullptr && current != stopClass; current = current->parent)
+    for (const ScriptingClass* current = klass; current != nullptr && current != stopClass;
+         current = current->parent)
     {
-        if (const ScriptingMethod* method = Korlex::FindMethod(current, name, -1, Korlex::kMethodSearchDeclaredOnly))
+        if (const ScriptingMethod* method =
+                Korlex::FindMethod(current, name, -1, Korlex::kMethodSearchDeclaredOnly))
             return method;
     }
     return nullptr;
 }
 
-const ScriptingClass* ScriptingClassFirstNonGenericClass(const ScriptingClass* klass, const ScriptingClass* stopClass)
+const ScriptingClass* ScriptingClassFirstNonGenericClass(const ScriptingClass* klass,
+                                                         const ScriptingClass* stopClass)
 {
     while (klass != nullptr && klass != stopClass && klass->isGenericDefinition)
         klass = klass->parent;
     return klass;
 }
 
-Korlex::Object* ScriptingMethodInvoke(const ScriptingMethod* method, Korlex::Object* target, void* const* args,
-                                      Korlex::Exception** exception)
+Korlex::Object* ScriptingMethodInvoke(const ScriptingMethod* method, Korlex::Object* target,
+                                      void* const* args, Korlex::Exception** exception)
 {
     return Korlex::InvokeMethod(method, target, args, exception);
 }
 
 Korlex::Object* ScriptingMethodInvokeConverting(const ScriptingMethod* method, Korlex::Object* target,
-                                                void* const* args, int argumentCount, Korlex::Exception** exception)
+                                                void* const* args, int argumentCount,
+                                                Korlex::Exception** exception)
 {
     *exception = nullptr;
     const int count = method->ParameterCount();
@@ -221,8 +227,8 @@ Korlex::Object* ScriptingMethodInvokeConverting(const ScriptingMethod* method, K
     {
         const Korlex::ParameterInfo& parameter = method->parameters[static_cast<size_t>(i)];
         auto* argument = static_cast<Korlex::Object*>(args[i]);
-        const bool byValue = parameter.type != nullptr && parameter.type->isValueType && !parameter.byRef &&
-                             !parameter.out;
+        const bool byValue =
+            parameter.type != nullptr && parameter.type->isValueType && !parameter.byRef && !parameter.out;
         if (!byValue)
         {
             converted[i] = argument;
@@ -232,7 +238,8 @@ Korlex::Object* ScriptingMethodInvokeConverting(const ScriptingMethod* method, K
         {
             if (parameter.type->instanceSize - Korlex::kObjectHeaderSize > sizeof(uint64_t))
             {
-                *exception = Korlex::CreateException(&Korlex::gArgumentExceptionClass, "A value argument is null.");
+                *exception =
+                    Korlex::CreateException(&Korlex::gArgumentExceptionClass, "A value argument is null.");
                 return nullptr;
             }
             converted[i] = &zeros[i];
@@ -242,7 +249,8 @@ Korlex::Object* ScriptingMethodInvokeConverting(const ScriptingMethod* method, K
         {
             *exception = Korlex::CreateExceptionFormatted(
                 &Korlex::gArgumentExceptionClass, "Object of type '%s' cannot be converted to type '%s'.",
-                Korlex::GetFullClassName(argument->GetClass()).c_str(), Korlex::GetFullClassName(parameter.type).c_str());
+                Korlex::GetFullClassName(argument->GetClass()).c_str(),
+                Korlex::GetFullClassName(parameter.type).c_str());
             return nullptr;
         }
         converted[i] = Korlex::UnboxAddress(argument);
@@ -302,11 +310,12 @@ const ScriptingField* ScriptingGenericListItemsField(const ScriptingClass* klass
 
 core::string FormatUnsupportedEnumTypeMessage(const ScriptingField* field)
 {
-    const ScriptingType* underlying = field->type != nullptr ? ScriptingClassGetEnumBaseType(field->type) : nullptr;
+    const ScriptingType* underlying =
+        field->type != nullptr ? ScriptingClassGetEnumBaseType(field->type) : nullptr;
     char* typeName = ScriptingTypeGetName(underlying != nullptr ? underlying : field->type);
-    core::string message =
-        FormatString("Unsupported enum type '%s' used for field '%s' in class '%s'", typeName != nullptr ? typeName : "",
-                     field->name, field->declaringClass != nullptr ? field->declaringClass->name : "");
+    core::string message = FormatString("Unsupported enum type '%s' used for field '%s' in class '%s'",
+                                        typeName != nullptr ? typeName : "", field->name,
+                                        field->declaringClass != nullptr ? field->declaringClass->name : "");
     ScriptingFree(typeName);
     return message;
 }

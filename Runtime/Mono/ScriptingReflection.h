@@ -42,22 +42,25 @@ const ScriptingType* ScriptingMethodGetParameterType(const ScriptingMethod* meth
 const ScriptingType* ScriptingMethodGetReturnType(const ScriptingMethod* method);
 bool ScriptingMethodHasAttribute(const ScriptingMethod* method, const ScriptingClass* attributeClass);
 // The override of a virtual method for the object's class; other methods come back unchanged.
-const ScriptingMethod* ScriptingObjectGetVirtualMethod(const Korlex::Object* object, const ScriptingMethod* method);
+const ScriptingMethod* ScriptingObjectGetVirtualMethod(const Korlex::Object* object,
+                                                       const ScriptingMethod* method);
 // The method search, repeated on each base class (the declared-only flag stops after the first).
 const ScriptingMethod* ScriptingClassFindMethodInHierarchy(const ScriptingClass* klass, const char* name,
                                                            uint32_t searchFlags);
 // The class and its bases, each alone, stopping before stopClass.
 const ScriptingMethod* ScriptingClassFindMethodUpTo(const char* name, const ScriptingClass* klass,
                                                     const ScriptingClass* stopClass);
-const ScriptingClass* ScriptingClassFirstNonGenericClass(const ScriptingClass* klass, const ScriptingClass* stopClass);
+const ScriptingClass* ScriptingClassFirstNonGenericClass(const ScriptingClass* klass,
+                                                         const ScriptingClass* stopClass);
 // The raw invocation; the exception comes back in the slot.
-Korlex::Object* ScriptingMethodInvoke(const ScriptingMethod* method, Korlex::Object* target, void* const* args,
-                                      Korlex::Exception** exception);
+Korlex::Object* ScriptingMethodInvoke(const ScriptingMethod* method, Korlex::Object* target,
+                                      void* const* args, Korlex::Exception** exception);
 // The converting invocation: value parameters arrive boxed (a null box is the value's zero), and the
 // argument count must be the method's (System.Reflection.TargetParameterCountException otherwise,
 // returned in the slot, as is System.ArgumentException for a box of another class).
 Korlex::Object* ScriptingMethodInvokeConverting(const ScriptingMethod* method, Korlex::Object* target,
-                                                void* const* args, int argumentCount, Korlex::Exception** exception);
+                                                void* const* args, int argumentCount,
+                                                Korlex::Exception** exception);
 
 const char* ScriptingFieldGetName(const ScriptingField* field);
 uint16_t ScriptingFieldGetFlags(const ScriptingField* field);

@@ -31,7 +31,8 @@ ScriptingClassPtr ScriptComponentBaseClass()
 // The interfaces ask for strict derivation: a class is not its own subclass.
 bool IsStrictSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base)
 {
-    return klass != nullptr && base != nullptr && klass != base && ScriptingClassIsSubclassOf(AsClass(klass), AsClass(base));
+    return klass != nullptr && base != nullptr && klass != base &&
+           ScriptingClassIsSubclassOf(AsClass(klass), AsClass(base));
 }
 
 const char* ClassName(ScriptingClassPtr klass)

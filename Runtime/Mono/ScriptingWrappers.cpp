@@ -51,7 +51,8 @@ void SetNativePointer(ScriptingObjectPtr managed, Object* native)
     ScriptingObjectSetNativePtr(static_cast<Korlex::Object*>(managed), native);
 }
 
-const ManagedObjectBridge kKorlexBridge = {&AcquireHandle, &ReleaseHandle, &GetHandleTarget, &SetNativePointer};
+const ManagedObjectBridge kKorlexBridge = {&AcquireHandle, &ReleaseHandle, &GetHandleTarget,
+                                           &SetNativePointer};
 
 struct ObjectIDMapLock
 {
@@ -86,14 +87,16 @@ void SetScriptingClassForType(const RuntimeTypeRecord* type, Korlex::Class* klas
 
 Korlex::Class* FindModuleClass(const char* typeName, const char* moduleName)
 {
-    static const char* const kNamespaces[] = {
-        "VelmoEngine",         "VelmoEngine.Audio", "VelmoEngine.Playables", "VelmoEngine.Playables.Audio",
-        "VelmoEngine.V2D",     "VelmoEngine.AI",    "VelmoEngine.Profiling", "VelmoEngine.XR",
-        "VelmoEngine.Rendering", "VelmoEngine.Tilemaps", "VelmoEngine.Video"};
+    static const char* const kNamespaces[] = {"VelmoEngine",           "VelmoEngine.Audio",
+                                              "VelmoEngine.Playables", "VelmoEngine.Playables.Audio",
+                                              "VelmoEngine.V2D",       "VelmoEngine.AI",
+                                              "VelmoEngine.Profiling", "VelmoEngine.XR",
+                                              "VelmoEngine.Rendering", "VelmoEngine.Tilemaps",
+                                              "VelmoEngine.Video"};
     if (typeName == nullptr)
         return nullptr;
-    const core::string assembly =
-        FormatString("VelmoEngine.%sModule.dll", moduleName != nullptr && moduleName[0] != '\0' ? moduleName : "Core");
+    const core::string assembly = FormatString(
+        "VelmoEngine.%sModule.dll", moduleName != nullptr && moduleName[0] != '\0' ? moduleName : "Core");
     for (const char* nameSpace : kNamespaces)
         if (Korlex::Class* klass = ScriptingClassLookup(assembly.c_str(), nameSpace, typeName))
             return klass;
@@ -175,7 +178,8 @@ Korlex::Object* ScriptingObjectNewAndConnect(Korlex::Class* klass, Object* objec
     return wrapper != nullptr ? ConnectScriptingWrapper(wrapper, object) : nullptr;
 }
 
-Korlex::Object* ScriptingObjectNewConnectAndInit(Korlex::Class* klass, Object* object, Korlex::Exception** exception)
+Korlex::Object* ScriptingObjectNewConnectAndInit(Korlex::Class* klass, Object* object,
+                                                 Korlex::Exception** exception)
 {
     *exception = nullptr;
     Korlex::Object* wrapper = ScriptingObjectNewAndConnect(klass, object);

@@ -54,7 +54,8 @@ Korlex::Object* ScriptingWrapperForInstanceID(int32_t instanceID);
 // earlier one wins: the new one is left unbound).
 Korlex::Object* ConnectScriptingWrapper(Korlex::Object* wrapper, Object* object);
 Korlex::Object* ScriptingObjectNewAndConnect(Korlex::Class* klass, Object* object);
-Korlex::Object* ScriptingObjectNewConnectAndInit(Korlex::Class* klass, Object* object, Korlex::Exception** exception);
+Korlex::Object* ScriptingObjectNewConnectAndInit(Korlex::Class* klass, Object* object,
+                                                 Korlex::Exception** exception);
 
 // For native records that are no engine objects and own a managed object (asynchronous operations,
 // coroutines): the holder's live target; otherwise a stale handle is released, a new object of the class

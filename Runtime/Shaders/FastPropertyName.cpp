@@ -64,9 +64,16 @@ const char* BuiltinName(const char* (*lookup)(int), uint32_t index)
     return name != nullptr ? name : kFastPropertyNoninitName;
 }
 
-void StaticInitializeCallback(void*) { FastPropertyName::StaticInitialize(); }
-void StaticCleanupCallback(void*) { FastPropertyName::StaticCleanup(); }
-RegisterRuntimeInitializeAndCleanup sPropertyNameRegistration(StaticInitializeCallback, StaticCleanupCallback, 1);
+void StaticInitializeCallback(void*)
+{
+    FastPropertyName::StaticInitialize();
+}
+void StaticCleanupCallback(void*)
+{
+    FastPropertyName::StaticCleanup();
+}
+RegisterRuntimeInitializeAndCleanup sPropertyNameRegistration(StaticInitializeCallback, StaticCleanupCallback,
+                                                              1);
 } // namespace
 
 const BuiltinPropertyNameTables* SetBuiltinPropertyNameTables(const BuiltinPropertyNameTables* tables)

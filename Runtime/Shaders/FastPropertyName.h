@@ -43,11 +43,17 @@ struct FastPropertyName
 
     bool IsValid() const { return index != -1; }
     // Built-in ids have either of the two top bits set (and are not -1).
-    bool IsBuiltin() const { return index != -1 && (static_cast<uint32_t>(index) & kFastPropertyBuiltinMask) != 0; }
+    bool IsBuiltin() const
+    {
+        return index != -1 && (static_cast<uint32_t>(index) & kFastPropertyBuiltinMask) != 0;
+    }
     bool IsBuiltinVector() const { return IsBuiltinKind(kFastPropertyBuiltinVectorBit); }
     bool IsBuiltinMatrix() const { return IsBuiltinKind(kFastPropertyBuiltinMatrixBit); }
     bool IsBuiltinTexture() const { return IsBuiltinKind(kFastPropertyBuiltinTextureBits); }
-    int32_t BuiltinIndex() const { return static_cast<int32_t>(static_cast<uint32_t>(index) & kFastPropertyIndexMask); }
+    int32_t BuiltinIndex() const
+    {
+        return static_cast<int32_t>(static_cast<uint32_t>(index) & kFastPropertyIndexMask);
+    }
 
     friend bool operator==(FastPropertyName a, FastPropertyName b) { return a.index == b.index; }
     friend bool operator!=(FastPropertyName a, FastPropertyName b) { return a.index != b.index; }

@@ -9,7 +9,8 @@ namespace
 // Enough zero bytes for one element of any value kind.
 const uint8_t kZeroElement[64] = {};
 
-bool FindInSheet(const ShaderPropertySheet* sheet, FastPropertyName name, ShaderPropertyKind kind, int& position)
+bool FindInSheet(const ShaderPropertySheet* sheet, FastPropertyName name, ShaderPropertyKind kind,
+                 int& position)
 {
     position = sheet != nullptr ? sheet->FindProperty(name, kind) : -1;
     return position >= 0;
@@ -24,9 +25,10 @@ const ShaderTextureValue* BuiltinTexture(const BuiltinShaderParamValues* builtin
 }
 } // namespace
 
-ShaderPropertyValueLookup LookupShaderPropertyValue(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
-                                                    const BuiltinShaderParamValues* builtins, FastPropertyName name,
-                                                    ShaderPropertyKind kind)
+ShaderPropertyValueLookup LookupShaderPropertyValue(const ShaderPropertySheet* local,
+                                                    const ShaderPropertySheet* global,
+                                                    const BuiltinShaderParamValues* builtins,
+                                                    FastPropertyName name, ShaderPropertyKind kind)
 {
     int position;
     if (FindInSheet(local, name, kind, position))
@@ -39,8 +41,8 @@ ShaderPropertyValueLookup LookupShaderPropertyValue(const ShaderPropertySheet* l
     {
         const int index = name.BuiltinIndex();
         if (kind == kShaderPropVector && name.IsBuiltinVector() && index < builtins->vectorCount)
-            return {reinterpret_cast<const uint8_t*>(builtins->vectors + 4 * index), index, builtins->vectorCount - index,
-                    kShaderPropSourceBuiltin};
+            return {reinterpret_cast<const uint8_t*>(builtins->vectors + 4 * index), index,
+                    builtins->vectorCount - index, kShaderPropSourceBuiltin};
         if (kind == kShaderPropMatrix && name.IsBuiltinMatrix() && index < builtins->matrixCount)
             return {reinterpret_cast<const uint8_t*>(builtins->matrices + 16 * index), index,
                     builtins->matrixCount - index, kShaderPropSourceBuiltin};
@@ -48,9 +50,10 @@ ShaderPropertyValueLookup LookupShaderPropertyValue(const ShaderPropertySheet* l
     return {kZeroElement, -1, 0, kShaderPropSourceDefault};
 }
 
-ShaderPropertyTextureLookup LookupShaderPropertyTexture(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
-                                                        const BuiltinShaderParamValues* builtins, FastPropertyName name,
-                                                        int dimension)
+ShaderPropertyTextureLookup LookupShaderPropertyTexture(const ShaderPropertySheet* local,
+                                                        const ShaderPropertySheet* global,
+                                                        const BuiltinShaderParamValues* builtins,
+                                                        FastPropertyName name, int dimension)
 {
     ShaderPropertyTextureLookup result{};
     if (const ShaderTextureValue* builtin = BuiltinTexture(builtins, name))
@@ -68,7 +71,9 @@ ShaderPropertyTextureLookup LookupShaderPropertyTexture(const ShaderPropertyShee
         if (!FindInSheet(sheets[s], name, kShaderPropTexture, position))
             continue;
         std::memcpy(&result.texture, sheets[s]->GetValueData(position), sizeof(result.texture));
-        result.sourceIndex = s == 0 ? -1 : static_cast<int32_t>(ShaderPropertySheet::DescriptorOffset(sheets[s]->GetDescriptor(position)));
+        result.sourceIndex = s == 0 ? -1
+                                    : static_cast<int32_t>(ShaderPropertySheet::DescriptorOffset(
+                                          sheets[s]->GetDescriptor(position)));
         result.source = s == 0 ? kShaderPropSourceLocal : kShaderPropSourceGlobal;
         // A property may name a built-in texture (a default texture name) instead of holding one.
         FastPropertyName defaultName;
@@ -91,7 +96,8 @@ ShaderPropertyTextureLookup LookupShaderPropertyTexture(const ShaderPropertyShee
     return result;
 }
 
-ShaderPropertyBufferLookup LookupShaderPropertyBuffer(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
+ShaderPropertyBufferLookup LookupShaderPropertyBuffer(const ShaderPropertySheet* local,
+                                                      const ShaderPropertySheet* global,
                                                       FastPropertyName name)
 {
     const ShaderPropertySheet* sheets[2] = {local, global};
@@ -102,21 +108,24 @@ ShaderPropertyBufferLookup LookupShaderPropertyBuffer(const ShaderPropertySheet*
             continue;
         int32_t value;
         std::memcpy(&value, sheets[s]->GetValueData(position), sizeof(value));
-        const int32_t offset = static_cast<int32_t>(ShaderPropertySheet::DescriptorOffset(sheets[s]->GetDescriptor(position)));
+        const int32_t offset =
+            static_cast<int32_t>(ShaderPropertySheet::DescriptorOffset(sheets[s]->GetDescriptor(position)));
         return {value, s == 0 ? -1 : offset, s == 0 ? kShaderPropSourceLocal : kShaderPropSourceGlobal};
     }
     return {0, -1, kShaderPropSourceDefault};
 }
 
-GfxTextureBinding MakeTextureBinding(const ShaderTextureValue& texture, int unit, int samplerIndex, bool samplerMultiSampled)
+GfxTextureBinding MakeTextureBinding(const ShaderTextureValue& texture, int unit, int samplerIndex,
+                                     bool samplerMultiSampled)
 {
     const bool textureMultiSampled = texture.multiSampled != 0;
     if (textureMultiSampled != samplerMultiSampled)
-        ErrorString(samplerMultiSampled
-                        ? "A non-multisampled texture being bound to a multisampled sampler. Disabling in order to avoid "
-                          "undefined behavior. Please enable the bindMS flag on the texture."
-                        : "A multisampled texture being bound to a non-multisampled sampler. Disabling in order to avoid "
-                          "undefined behavior. Please use Texture2DMS in the shader.");
+        ErrorString(samplerMultiSampled ? "A non-multisampled texture being bound to a multisampled sampler. "
+                                          "Disabling in order to avoid "
+                                          "undefined behavior. Please enable the bindMS flag on the texture."
+                                        : "A multisampled texture being bound to a non-multisampled sampler. "
+                                          "Disabling in order to avoid "
+                                          "undefined behavior. Please use Texture2DMS in the shader.");
     GfxTextureBinding binding;
     binding.textureUnit = unit;
     binding.samplerIndex = samplerIndex;

@@ -11,7 +11,8 @@
 
 namespace
 {
-const char* const kDimensionNames[kTexDimCount] = {"NONE", "any", "2D", "3D", "cubemap", "texarray", "cubearray"};
+const char* const kDimensionNames[kTexDimCount] = {"NONE",    "any",      "2D",       "3D",
+                                                   "cubemap", "texarray", "cubearray"};
 // Largest value array the 20 offset bits of a descriptor can address.
 constexpr uint32_t kMaxValueBytes = kShaderPropOffsetMask + 1;
 
@@ -20,8 +21,8 @@ struct GlobalShaderPropertySheet : ShaderPropertySheet
 {
     GlobalShaderPropertySheet() : ShaderPropertySheet(kMemShader) {}
 };
-RuntimeStatic<GlobalShaderPropertySheet> gGlobalProperties(kMemShader, 16, "Shaders", "GlobalShaderProperties",
-                                                     kRuntimeStaticCreateOnFirstUse);
+RuntimeStatic<GlobalShaderPropertySheet>
+    gGlobalProperties(kMemShader, 16, "Shaders", "GlobalShaderProperties", kRuntimeStaticCreateOnFirstUse);
 } // namespace
 
 const char* GetTextureDimensionName(int dimension)
@@ -107,15 +108,19 @@ bool ShaderPropertySheet::HasProperty(FastPropertyName name) const
     return false;
 }
 
-int ShaderPropertySheet::AddNewPropertyUninitialized(FastPropertyName name, ShaderPropertyKind kind, int elements)
+int ShaderPropertySheet::AddNewPropertyUninitialized(FastPropertyName name, ShaderPropertyKind kind,
+                                                     int elements)
 {
     const uint32_t offset = static_cast<uint32_t>(m_Values.size());
     const uint32_t bytes = static_cast<uint32_t>(elements) * kShaderPropElementSize[kind];
     if (elements < 1 || elements > kShaderPropMaxArraySize || offset + bytes > kMaxValueBytes)
     {
         // A descriptor can only address 1 MiB of values; a larger sheet would point into the wrong bytes.
-        ErrorString(FormatString("Property (%s) does not fit into the property sheet (%u value bytes in use, %u more asked).",
-                           name.GetName(), offset, bytes).c_str());
+        ErrorString(
+            FormatString(
+                "Property (%s) does not fit into the property sheet (%u value bytes in use, %u more asked).",
+                name.GetName(), offset, bytes)
+                .c_str());
         return -1;
     }
     const int position = m_KindStart[kind + 1];
@@ -134,7 +139,8 @@ int ShaderPropertySheet::AddNewPropertyUninitialized(FastPropertyName name, Shad
     return position;
 }
 
-int ShaderPropertySheet::GetOrAddProperty(FastPropertyName name, ShaderPropertyKind kind, int elements, uint32_t flags)
+int ShaderPropertySheet::GetOrAddProperty(FastPropertyName name, ShaderPropertyKind kind, int elements,
+                                          uint32_t flags)
 {
     int position = (flags & kShaderPropFlagAddNew) != 0 ? -1 : FindProperty(name, kind);
     if (position < 0)
@@ -180,14 +186,16 @@ void ShaderPropertySheet::SetBuffer(FastPropertyName name, int32_t bufferId, uin
         std::memcpy(GetValueData(position), &bufferId, sizeof(bufferId));
 }
 
-int ShaderPropertySheet::SetArrayProperty(FastPropertyName name, ShaderPropertyKind kind, const void* source, int count)
+int ShaderPropertySheet::SetArrayProperty(FastPropertyName name, ShaderPropertyKind kind, const void* source,
+                                          int count)
 {
     if (count <= 0 || kind > kShaderPropMatrix)
         return -1;
     if (count > kShaderPropMaxArraySize)
     {
-        WarningString(FormatString("Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).", name.GetName(),
-                             count, kShaderPropMaxArraySize).c_str());
+        WarningString(FormatString("Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).",
+                                   name.GetName(), count, kShaderPropMaxArraySize)
+                          .c_str());
         count = kShaderPropMaxArraySize;
     }
     const int position = GetOrAddProperty(name, kind, count, 0);
@@ -196,8 +204,10 @@ int ShaderPropertySheet::SetArrayProperty(FastPropertyName name, ShaderPropertyK
     const int existing = GetElementCount(position);
     if (existing < count)
     {
-        WarningString(FormatString("Property (%s) exceeds previous array size (%d vs %d). Cap to previous size.",
-                             name.GetName(), count, existing).c_str());
+        WarningString(
+            FormatString("Property (%s) exceeds previous array size (%d vs %d). Cap to previous size.",
+                         name.GetName(), count, existing)
+                .c_str());
         count = existing;
     }
     const size_t bytes = static_cast<size_t>(count) * kShaderPropElementSize[kind];
@@ -208,7 +218,8 @@ int ShaderPropertySheet::SetArrayProperty(FastPropertyName name, ShaderPropertyK
     return position;
 }
 
-void ShaderPropertySheet::SetTextureWithDimension(FastPropertyName name, int32_t textureId, int32_t dimension, int32_t extra)
+void ShaderPropertySheet::SetTextureWithDimension(FastPropertyName name, int32_t textureId, int32_t dimension,
+                                                  int32_t extra)
 {
     int position = FindProperty(name, kShaderPropTexture);
     if (position < 0)
@@ -222,8 +233,8 @@ void ShaderPropertySheet::SetTextureWithDimension(FastPropertyName name, int32_t
     StoreTexture(position, name, textureId, dimension, extra, 0);
 }
 
-void ShaderPropertySheet::StoreTexture(int position, FastPropertyName name, int32_t textureId, int32_t dimension,
-                                       int32_t extra, int32_t multiSampled)
+void ShaderPropertySheet::StoreTexture(int position, FastPropertyName name, int32_t textureId,
+                                       int32_t dimension, int32_t extra, int32_t multiSampled)
 {
     ShaderTextureValue value;
     std::memcpy(&value, GetValueData(position), sizeof(value));
@@ -232,10 +243,13 @@ void ShaderPropertySheet::StoreTexture(int position, FastPropertyName name, int3
     value.extra = extra;
     value.multiSampled = multiSampled;
     std::memcpy(GetValueData(position), &value, sizeof(value));
-    if ((textureId != 0 || dimension != 0) && value.declaredDimension != kTexDimAny && value.declaredDimension != dimension)
-        ErrorString(FormatString("Error assigning %s texture to %s texture property '%s': Dimensions must match",
-                                 GetTextureDimensionName(dimension), GetTextureDimensionName(value.declaredDimension),
-                                 name.GetName()).c_str());
+    if ((textureId != 0 || dimension != 0) && value.declaredDimension != kTexDimAny &&
+        value.declaredDimension != dimension)
+        ErrorString(
+            FormatString("Error assigning %s texture to %s texture property '%s': Dimensions must match",
+                         GetTextureDimensionName(dimension), GetTextureDimensionName(value.declaredDimension),
+                         name.GetName())
+                .c_str());
 }
 
 void ShaderPropertySheet::SetTextureValue(FastPropertyName name, const ShaderTextureValue& value)
@@ -266,7 +280,9 @@ void ShaderPropertySheet::GetVector(FastPropertyName name, float out[4]) const
 void ShaderPropertySheet::GetMatrix(FastPropertyName name, float out[16]) const
 {
     const int position = FindProperty(name, kShaderPropMatrix);
-    std::memcpy(out, position >= 0 ? static_cast<const void*>(GetValueData(position)) : kShaderPropIdentityMatrix, 64);
+    std::memcpy(out,
+                position >= 0 ? static_cast<const void*>(GetValueData(position)) : kShaderPropIdentityMatrix,
+                64);
 }
 
 const ShaderTextureValue* ShaderPropertySheet::GetTextureValue(FastPropertyName name) const
@@ -304,8 +320,8 @@ void ShaderPropertySheet::ClearTextureReferences(int32_t textureId)
 }
 
 // The flat form and the stored form share one check of the arrays they bring.
-bool ShaderPropertySheet::IsValidLayout(const int32_t kindStart[kShaderPropKindCount + 1], const uint32_t* descriptors,
-                          uint32_t valueBytes)
+bool ShaderPropertySheet::IsValidLayout(const int32_t kindStart[kShaderPropKindCount + 1],
+                                        const uint32_t* descriptors, uint32_t valueBytes)
 {
     if (kindStart[0] != 0 || valueBytes > kMaxValueBytes)
         return false;
@@ -316,7 +332,8 @@ bool ShaderPropertySheet::IsValidLayout(const int32_t kindStart[kShaderPropKindC
         for (int i = kindStart[k]; i < kindStart[k + 1]; ++i)
         {
             const uint32_t offset = ShaderPropertySheet::DescriptorOffset(descriptors[i]);
-            const uint32_t count = static_cast<uint32_t>(ShaderPropertySheet::DescriptorCount(descriptors[i]));
+            const uint32_t count =
+                static_cast<uint32_t>(ShaderPropertySheet::DescriptorCount(descriptors[i]));
             if (count == 0 || offset + count * kShaderPropElementSize[k] > valueBytes)
                 return false;
         }
@@ -363,8 +380,10 @@ bool ShaderPropertySheet::ReadFlat(uint8_t* block, uint32_t size)
     {
         if (!IsValidLayout(kindStart, reinterpret_cast<const uint32_t*>(descriptors), valueBytes))
             return false;
-        m_Names.assign_external(reinterpret_cast<FastPropertyName*>(names), reinterpret_cast<FastPropertyName*>(descriptors));
-        m_Descriptors.assign_external(reinterpret_cast<uint32_t*>(descriptors), reinterpret_cast<uint32_t*>(values));
+        m_Names.assign_external(reinterpret_cast<FastPropertyName*>(names),
+                                reinterpret_cast<FastPropertyName*>(descriptors));
+        m_Descriptors.assign_external(reinterpret_cast<uint32_t*>(descriptors),
+                                      reinterpret_cast<uint32_t*>(values));
         m_Values.assign_external(values, values + valueBytes);
     }
     else
@@ -404,10 +423,13 @@ template <class TransferFunction> void ShaderPropertySheet::Transfer(TransferFun
     if constexpr (TransferFunction::IsReading())
     {
         const bool sized = kindStart.size() == kShaderPropKindCount + 1 && kindStart.back() >= 0 &&
-                           names.size() == static_cast<size_t>(kindStart.back()) && m_Descriptors.size() == names.size();
-        if (!sized || !IsValidLayout(kindStart.data(), m_Descriptors.data(), static_cast<uint32_t>(m_Values.size())))
+                           names.size() == static_cast<size_t>(kindStart.back()) &&
+                           m_Descriptors.size() == names.size();
+        if (!sized ||
+            !IsValidLayout(kindStart.data(), m_Descriptors.data(), static_cast<uint32_t>(m_Values.size())))
         {
-            ErrorString("The stored shader property sheet is malformed (sizes or value offsets out of range); it is read as empty.");
+            ErrorString("The stored shader property sheet is malformed (sizes or value offsets out of "
+                        "range); it is read as empty.");
             Clear(false);
             return;
         }

@@ -42,8 +42,8 @@ inline constexpr float kShaderPropIdentityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 
 // Flags of the setters.
 enum ShaderPropertyFlags : uint32_t
 {
-    kShaderPropFlagColor = 1,   // the value is a colour (converted to linear in linear colour space)
-    kShaderPropFlagAddNew = 2,  // GetOrAddProperty: always add
+    kShaderPropFlagColor = 1,  // the value is a colour (converted to linear in linear colour space)
+    kShaderPropFlagAddNew = 2, // GetOrAddProperty: always add
 };
 
 // Texture dimensions as properties record them.
@@ -68,7 +68,7 @@ struct ShaderTextureValue
     int32_t declaredDimension = kTexDimAny; // kTexDimAny: no check
     int32_t extra = 0;
     int32_t multiSampled = 0;
-    int32_t defaultName = -1; // FastPropertyName id of the default texture name
+    int32_t defaultName = -1;      // FastPropertyName id of the default texture name
     int32_t scaleOffsetIndex = -1; // positions of the auxiliary vectors, counted from the first vector
     int32_t texelSizeIndex = -1;
     int32_t hdrIndex = -1;
@@ -88,7 +88,7 @@ static_assert(sizeof(GfxTextureBinding) == 16);
 // The device's current built-in parameter values, for lookups of built-in names (null: none).
 struct BuiltinShaderParamValues
 {
-    const float* vectors = nullptr;  // 4 floats each
+    const float* vectors = nullptr; // 4 floats each
     int vectorCount = 0;
     const float* matrices = nullptr; // 16 floats each
     int matrixCount = 0;
@@ -166,10 +166,19 @@ class ShaderPropertySheet : public ThreadSharedObject<ShaderPropertySheet>
     FastPropertyName GetName(int position) const { return m_Names[position]; }
     uint32_t GetDescriptor(int position) const { return m_Descriptors[position]; }
     static uint32_t DescriptorOffset(uint32_t d) { return d & kShaderPropOffsetMask; }
-    static int DescriptorCount(uint32_t d) { return static_cast<int>((d >> kShaderPropCountShift) & kShaderPropCountMask); }
+    static int DescriptorCount(uint32_t d)
+    {
+        return static_cast<int>((d >> kShaderPropCountShift) & kShaderPropCountMask);
+    }
     int GetElementCount(int position) const { return DescriptorCount(m_Descriptors[position]); }
-    const uint8_t* GetValueData(int position) const { return m_Values.data() + DescriptorOffset(m_Descriptors[position]); }
-    uint8_t* GetValueData(int position) { return m_Values.data() + DescriptorOffset(m_Descriptors[position]); }
+    const uint8_t* GetValueData(int position) const
+    {
+        return m_Values.data() + DescriptorOffset(m_Descriptors[position]);
+    }
+    uint8_t* GetValueData(int position)
+    {
+        return m_Values.data() + DescriptorOffset(m_Descriptors[position]);
+    }
     const dynamic_array<uint8_t>& GetValues() const { return m_Values; }
 
     // The position of the property within its kind's block, or -1.
@@ -186,7 +195,8 @@ class ShaderPropertySheet : public ThreadSharedObject<ShaderPropertySheet>
     // count elements of a float, vector or matrix property (source null: zeros); at most 1023. Returns
     // the property's position, -1 for a count of 0.
     int SetArrayProperty(FastPropertyName name, ShaderPropertyKind kind, const void* source, int count);
-    void SetTextureWithDimension(FastPropertyName name, int32_t textureId, int32_t dimension, int32_t extra = 0);
+    void SetTextureWithDimension(FastPropertyName name, int32_t textureId, int32_t dimension,
+                                 int32_t extra = 0);
     void SetTextureValue(FastPropertyName name, const ShaderTextureValue& value);
 
     // Texture properties with their auxiliary vectors. A property these add starts as no texture with
@@ -199,8 +209,8 @@ class ShaderPropertySheet : public ThreadSharedObject<ShaderPropertySheet>
     // Copies the source's texture value (its first six words) and its auxiliary vectors.
     void CopyTextureProperty(TexturePropertyName& name, const ShaderPropertySheet& source);
     // One component of a vector; a missing vector takes the others from defaultVector.
-    void SetVectorComponent(FastPropertyName name, int component, const float defaultVector[4], uint32_t flags,
-                            float value);
+    void SetVectorComponent(FastPropertyName name, int component, const float defaultVector[4],
+                            uint32_t flags, float value);
     // Floats and vectors of first blended with those of second (missing ones are 0) by t, colours in
     // gamma space.
     void Lerp(const ShaderPropertySheet& first, const ShaderPropertySheet& second, float t);
@@ -244,10 +254,11 @@ class ShaderPropertySheet : public ThreadSharedObject<ShaderPropertySheet>
   private:
     int FindOrAddTextureWithAuxiliaries(TexturePropertyName& name);
     // Writes an auxiliary vector of the texture property, adding it (with its position) when needed.
-    void SetAuxiliaryVector(TexturePropertyName& name, int slot, const float value[4], uint32_t extraFlags = 0);
+    void SetAuxiliaryVector(TexturePropertyName& name, int slot, const float value[4],
+                            uint32_t extraFlags = 0);
     // Stores id and dimension, then reports a dimension the property does not declare.
-    void StoreTexture(int position, FastPropertyName name, int32_t textureId, int32_t dimension, int32_t extra,
-                      int32_t multiSampled);
+    void StoreTexture(int position, FastPropertyName name, int32_t textureId, int32_t dimension,
+                      int32_t extra, int32_t multiSampled);
 
     // Boundaries rise from 0, every descriptor's value lies inside valueBytes.
     static bool IsValidLayout(const int32_t kindStart[kShaderPropKindCount + 1], const uint32_t* descriptors,
@@ -267,14 +278,18 @@ ShaderPropertySheet& GetGlobalShaderProperties();
 
 // Lookups for program values: the local sheet, then the global sheet, then the built-in device values
 // (for built-in names), else a default. Either sheet and the built-ins may be null.
-ShaderPropertyValueLookup LookupShaderPropertyValue(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
-                                                    const BuiltinShaderParamValues* builtins, FastPropertyName name,
-                                                    ShaderPropertyKind kind);
-ShaderPropertyTextureLookup LookupShaderPropertyTexture(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
-                                                        const BuiltinShaderParamValues* builtins, FastPropertyName name,
-                                                        int dimension);
-ShaderPropertyBufferLookup LookupShaderPropertyBuffer(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
+ShaderPropertyValueLookup LookupShaderPropertyValue(const ShaderPropertySheet* local,
+                                                    const ShaderPropertySheet* global,
+                                                    const BuiltinShaderParamValues* builtins,
+                                                    FastPropertyName name, ShaderPropertyKind kind);
+ShaderPropertyTextureLookup LookupShaderPropertyTexture(const ShaderPropertySheet* local,
+                                                        const ShaderPropertySheet* global,
+                                                        const BuiltinShaderParamValues* builtins,
+                                                        FastPropertyName name, int dimension);
+ShaderPropertyBufferLookup LookupShaderPropertyBuffer(const ShaderPropertySheet* local,
+                                                      const ShaderPropertySheet* global,
                                                       FastPropertyName name);
 // The binding of a texture value on a unit; a multisampling mismatch between texture and sampler logs
 // and binds without multisampling.
-GfxTextureBinding MakeTextureBinding(const ShaderTextureValue& texture, int unit, int samplerIndex, bool samplerMultiSampled);
+GfxTextureBinding MakeTextureBinding(const ShaderTextureValue& texture, int unit, int samplerIndex,
+                                     bool samplerMultiSampled);

@@ -19,7 +19,10 @@ int32_t& AuxiliaryIndex(ShaderTextureValue& value, int slot)
 }
 
 // The value snapped to exactly target when within 0.000001 of it.
-bool Near(float a, float b) { return std::fabs(a - b) <= 0.000001f; }
+bool Near(float a, float b)
+{
+    return std::fabs(a - b) <= 0.000001f;
+}
 } // namespace
 
 FastPropertyName TexturePropertyName::Auxiliary(int slot)
@@ -50,7 +53,8 @@ int ShaderPropertySheet::FindOrAddTextureWithAuxiliaries(TexturePropertyName& na
     return FindProperty(name.name, kShaderPropTexture); // the vectors moved it
 }
 
-void ShaderPropertySheet::SetAuxiliaryVector(TexturePropertyName& name, int slot, const float value[4], uint32_t extraFlags)
+void ShaderPropertySheet::SetAuxiliaryVector(TexturePropertyName& name, int slot, const float value[4],
+                                             uint32_t extraFlags)
 {
     int texture = FindProperty(name.name, kShaderPropTexture);
     if (texture < 0)
@@ -73,7 +77,8 @@ void ShaderPropertySheet::SetAuxiliaryVector(TexturePropertyName& name, int slot
     std::memcpy(GetValueData(m_KindStart[kShaderPropVector] + index), value, 16);
 }
 
-void ShaderPropertySheet::SetTextureById(TexturePropertyName& name, int32_t textureId, const float texelSize[4])
+void ShaderPropertySheet::SetTextureById(TexturePropertyName& name, int32_t textureId,
+                                         const float texelSize[4])
 {
     const int position = FindOrAddTextureWithAuxiliaries(name);
     if (position < 0)
@@ -83,7 +88,8 @@ void ShaderPropertySheet::SetTextureById(TexturePropertyName& name, int32_t text
     SetAuxiliaryVector(name, 2, kNoHDR);
 }
 
-void ShaderPropertySheet::SetTextureScaleOffset(TexturePropertyName& name, const float scale[2], const float offset[2])
+void ShaderPropertySheet::SetTextureScaleOffset(TexturePropertyName& name, const float scale[2],
+                                                const float offset[2])
 {
     if (FindOrAddTextureWithAuxiliaries(name) < 0)
         return;
@@ -95,7 +101,8 @@ void ShaderPropertySheet::SetTextureScaleOffset(TexturePropertyName& name, const
     SetAuxiliaryVector(name, 0, value);
 }
 
-void ShaderPropertySheet::SetTextureScaleOffsetComponent(TexturePropertyName& name, int component, float value)
+void ShaderPropertySheet::SetTextureScaleOffsetComponent(TexturePropertyName& name, int component,
+                                                         float value)
 {
     float current[4] = {1, 1, 0, 0};
     const int position = FindProperty(name.Auxiliary(0), kShaderPropVector);
@@ -128,11 +135,12 @@ void ShaderPropertySheet::CopyTextureProperty(TexturePropertyName& name, const S
     }
 }
 
-void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int component, const float defaultVector[4],
-                                             uint32_t flags, float value)
+void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int component,
+                                             const float defaultVector[4], uint32_t flags, float value)
 {
     const int found = FindProperty(name, kShaderPropVector);
-    const int position = found >= 0 ? found : GetOrAddProperty(name, kShaderPropVector, 1, flags & kShaderPropFlagColor);
+    const int position =
+        found >= 0 ? found : GetOrAddProperty(name, kShaderPropVector, 1, flags & kShaderPropFlagColor);
     if (position < 0)
         return;
     if ((flags & kShaderPropFlagColor) != 0)
@@ -150,7 +158,9 @@ float ShaderPropertySheet::GetFloatAsGiven(int position) const
 {
     float value;
     std::memcpy(&value, GetValueData(position), 4);
-    return (m_Descriptors[position] & kShaderPropColorFlag) != 0 && IsActiveColorSpaceLinear() ? LinearToGammaSpace(value) : value;
+    return (m_Descriptors[position] & kShaderPropColorFlag) != 0 && IsActiveColorSpaceLinear()
+               ? LinearToGammaSpace(value)
+               : value;
 }
 
 void ShaderPropertySheet::GetVectorAsGiven(int position, float out[4]) const

@@ -33,7 +33,8 @@ core::string Describe(Korlex::Object* self, Korlex::String* label)
 
 void VelmoDemo::Spinner::Awake()
 {
-    LogString(FormatString("%s: Awake (speed %g degrees per second)", Describe(this, label).c_str(), speed).c_str());
+    LogString(FormatString("%s: Awake (speed %g degrees per second)", Describe(this, label).c_str(), speed)
+                  .c_str());
 }
 
 void VelmoDemo::Spinner::Start()
@@ -51,14 +52,14 @@ void VelmoDemo::Spinner::Update()
     if (::Transform* transform = component->GetGameObject().QueryComponent<::Transform>())
         transform->SetLocalEulerAngles(Vector3f(0.0f, angle, 0.0f), kOrderZXY);
     if (frames == 1 || frames % 100 == 0)
-        LogString(FormatString("%s: Update, frame %d, turned %.1f degrees", Describe(this, label).c_str(), frames,
-                               angle)
+        LogString(FormatString("%s: Update, frame %d, turned %.1f degrees", Describe(this, label).c_str(),
+                               frames, angle)
                       .c_str());
 }
 
 void VelmoDemo::Spinner::OnDestroy()
 {
-    LogString(FormatString("%s: OnDestroy after %d frames, turned %.1f degrees", Describe(this, label).c_str(), frames,
-                           angle)
+    LogString(FormatString("%s: OnDestroy after %d frames, turned %.1f degrees",
+                           Describe(this, label).c_str(), frames, angle)
                   .c_str());
 }

@@ -5,7 +5,8 @@
 namespace Nav
 {
 
-BuildMarkupTable::BuildMarkupTable(const NavMeshSourceScene& scene, int32_t defaultArea, const NavMeshBuildMarkup* markups, int count)
+BuildMarkupTable::BuildMarkupTable(const NavMeshSourceScene& scene, int32_t defaultArea,
+                                   const NavMeshBuildMarkup* markups, int count)
     : m_scene(scene), m_defaultArea(defaultArea)
 {
     for (int i = 0; i < count; ++i)
@@ -22,7 +23,8 @@ namespace
 // Walks from transformID up through its parents until one is in the map; caches the answer for every
 // transform visited before the hit.
 template <typename Value>
-Value LookUpHierarchy(const NavMeshSourceScene& scene, std::map<int32_t, Value>& map, int32_t transformID, Value fallback)
+Value LookUpHierarchy(const NavMeshSourceScene& scene, std::map<int32_t, Value>& map, int32_t transformID,
+                      Value fallback)
 {
     std::vector<int32_t> visited;
     Value answer = fallback;
@@ -36,7 +38,7 @@ Value LookUpHierarchy(const NavMeshSourceScene& scene, std::map<int32_t, Value>&
         }
         visited.push_back(t);
         if (visited.size() > 100000)
-            break;  // a cycle in a broken hierarchy
+            break; // a cycle in a broken hierarchy
     }
     for (int32_t t : visited)
         map[t] = answer;
@@ -68,9 +70,9 @@ int32_t BuildMarkupTable::GetArea(int32_t transformID)
     return LookUpHierarchy<int32_t>(m_scene, m_areas, transformID, m_defaultArea);
 }
 
-bool CollectSources(NavMeshSourceScene& scene, uint32_t layerMask, const AABB& bounds, int32_t rootTransformID, bool useBounds,
-                    int32_t geometry, int32_t defaultArea, const NavMeshBuildMarkup* markups, int markupCount,
-                    std::vector<NavMeshBuildSource>& out)
+bool CollectSources(NavMeshSourceScene& scene, uint32_t layerMask, const AABB& bounds,
+                    int32_t rootTransformID, bool useBounds, int32_t geometry, int32_t defaultArea,
+                    const NavMeshBuildMarkup* markups, int markupCount, std::vector<NavMeshBuildSource>& out)
 {
     const bool colliders = geometry == kCollectPhysicsColliders;
     if (colliders && !scene.HasPhysics())
@@ -84,7 +86,8 @@ bool CollectSources(NavMeshSourceScene& scene, uint32_t layerMask, const AABB& b
         scene.CollectMeshRenderers(rootTransformID, renderers);
         for (const NavMeshSourceScene::MeshRendererInfo& r : renderers)
         {
-            if (!r.enabled || r.meshID == 0 || !LayerPasses(r.layer, layerMask) || table.IsIgnored(r.transformID))
+            if (!r.enabled || r.meshID == 0 || !LayerPasses(r.layer, layerMask) ||
+                table.IsIgnored(r.transformID))
                 continue;
             if (useBounds && !Overlaps(r.worldBounds, bounds))
                 continue;
@@ -99,7 +102,8 @@ bool CollectSources(NavMeshSourceScene& scene, uint32_t layerMask, const AABB& b
     }
     else
     {
-        const AABB box = rootTransformID != 0 || useBounds ? bounds : AABB(Vector3f::zero, Vector3f(1e10f, 1e10f, 1e10f));
+        const AABB box =
+            rootTransformID != 0 || useBounds ? bounds : AABB(Vector3f::zero, Vector3f(1e10f, 1e10f, 1e10f));
         std::vector<NavMeshSourceScene::ColliderInfo> found;
         scene.CollectColliders(rootTransformID, box, layerMask, found);
         for (const NavMeshSourceScene::ColliderInfo& c : found)
@@ -118,7 +122,9 @@ bool CollectSources(NavMeshSourceScene& scene, uint32_t layerMask, const AABB& b
             }
             else
             {
-                source.shape = c.kind == 2 ? kBuildSourceSphere : c.kind == 3 ? kBuildSourceCapsule : kBuildSourceBox;
+                source.shape = c.kind == 2   ? kBuildSourceSphere
+                               : c.kind == 3 ? kBuildSourceCapsule
+                                             : kBuildSourceBox;
                 source.transform.SetTR(c.position, c.rotation);
                 source.size = c.sizeOrScale;
             }
@@ -134,8 +140,8 @@ bool CollectSources(NavMeshSourceScene& scene, uint32_t layerMask, const AABB& b
         {
             if (t.terrainDataID == 0)
                 continue;
-            if (colliders && (t.colliderID == 0 ||
-                              std::find(terrainColliders.begin(), terrainColliders.end(), t.colliderID) == terrainColliders.end()))
+            if (colliders && (t.colliderID == 0 || std::find(terrainColliders.begin(), terrainColliders.end(),
+                                                             t.colliderID) == terrainColliders.end()))
                 continue;
             if (!LayerPasses(t.layer, layerMask))
                 continue;

@@ -26,8 +26,8 @@ void rcDeleteCompactField(rcCompactField* chf)
     rcFreeBlock(chf);
 }
 
-bool rcBuildCompactHeightfield(rcContext* ctx, int walkableHeight, int walkableClimb, const rcSolidHeightfield& hf,
-                               rcCompactField& chf)
+bool rcBuildCompactHeightfield(rcContext* ctx, int walkableHeight, int walkableClimb,
+                               const rcSolidHeightfield& hf, rcCompactField& chf)
 {
     ctx->startTimer(RC_TIMER_BUILD_COMPACTHEIGHTFIELD);
     const int w = hf.width;
@@ -45,8 +45,9 @@ bool rcBuildCompactHeightfield(rcContext* ctx, int walkableHeight, int walkableC
                     ++columnCount;
             if (columnCount > RC_MAX_CELL_SPANS)
             {
-                ctx->log(RC_LOG_ERROR, "rcBuildCompactHeightfield: Column (%d, %d) has %d walkable spans (max: %d).",
-                         x, z, columnCount, RC_MAX_CELL_SPANS);
+                ctx->log(RC_LOG_ERROR,
+                         "rcBuildCompactHeightfield: Column (%d, %d) has %d walkable spans (max: %d).", x, z,
+                         columnCount, RC_MAX_CELL_SPANS);
                 return false;
             }
             spanCount += columnCount;
@@ -142,7 +143,8 @@ bool rcBuildCompactHeightfield(rcContext* ctx, int walkableHeight, int walkableC
                         const rcCompactFieldSpan& ns = chf.spans[nc.index + static_cast<uint32_t>(k)];
                         const int bot = std::max<int>(s.y, ns.y);
                         const int top = std::min<int>(s.y + s.h, ns.y + ns.h);
-                        if (top - bot >= walkableHeight && std::abs(static_cast<int>(ns.y) - static_cast<int>(s.y)) <= walkableClimb)
+                        if (top - bot >= walkableHeight &&
+                            std::abs(static_cast<int>(ns.y) - static_cast<int>(s.y)) <= walkableClimb)
                         {
                             if (k > RC_MAX_LAYERS)
                             {
@@ -165,8 +167,8 @@ bool rcBuildCompactHeightfield(rcContext* ctx, int walkableHeight, int walkableC
     return true;
 }
 
-void rcMarkVolumeArea(rcContext* ctx, const float* bmin, const float* bmax, const float* planes, int planeCount,
-                      uint8_t areaId, rcCompactField& chf)
+void rcMarkVolumeArea(rcContext* ctx, const float* bmin, const float* bmax, const float* planes,
+                      int planeCount, uint8_t areaId, rcCompactField& chf)
 {
     ctx->startTimer(RC_TIMER_MARK_CONVEXPOLY_AREA);
     int minx = static_cast<int>((bmin[0] - chf.bmin[0]) / chf.cs);
@@ -247,7 +249,8 @@ bool erodeWalkableArea(rcContext* ctx, int radius, rcCompactField& chf)
                 const rcCompactFieldSpan& s = chf.spans[i];
                 int connected = 0;
                 for (int dir = 0; dir < 4; ++dir)
-                    if (rcGetCon(s, dir) != RC_NOT_CONNECTED && chf.areas[rcLinkedSpan(chf, x, z, s, dir)] != RC_NULL_AREA)
+                    if (rcGetCon(s, dir) != RC_NOT_CONNECTED &&
+                        chf.areas[rcLinkedSpan(chf, x, z, s, dir)] != RC_NULL_AREA)
                         ++connected;
                 if (connected != 4)
                     dist[i] = 0;
@@ -255,10 +258,10 @@ bool erodeWalkableArea(rcContext* ctx, int radius, rcCompactField& chf)
         }
     }
 
-    auto step = [dist](int i, int from, int cost) {
-        dist[i] = static_cast<uint8_t>(std::min<int>(dist[i], std::min(dist[from] + cost, 255)));
-    };
-    auto pass = [&](int x, int z, int i, int dirA, int dirB) {
+    auto step = [dist](int i, int from, int cost)
+    { dist[i] = static_cast<uint8_t>(std::min<int>(dist[i], std::min(dist[from] + cost, 255))); };
+    auto pass = [&](int x, int z, int i, int dirA, int dirB)
+    {
         const rcCompactFieldSpan& s = chf.spans[i];
         if (rcGetCon(s, dirA) == RC_NOT_CONNECTED)
             return;

@@ -27,17 +27,17 @@ inline bool rcIsOrdinaryRegion(int id)
 
 struct rcCompactFieldCell
 {
-    uint32_t index : 24;  // first span of the cell
-    uint32_t count : 8;   // spans in the cell
+    uint32_t index : 24; // first span of the cell
+    uint32_t count : 8;  // spans in the cell
 };
 static_assert(sizeof(rcCompactFieldCell) == 4);
 
 struct rcCompactFieldSpan
 {
-    uint16_t y;         // floor height in cell heights
-    uint16_t reg;       // region id
-    uint32_t con : 24;  // four 6-bit neighbour links
-    uint32_t h : 8;     // free height above the floor
+    uint16_t y;        // floor height in cell heights
+    uint16_t reg;      // region id
+    uint32_t con : 24; // four 6-bit neighbour links
+    uint32_t h : 8;    // free height above the floor
 };
 static_assert(sizeof(rcCompactFieldSpan) == 8);
 
@@ -97,13 +97,13 @@ void rcDeleteCompactField(rcCompactField* chf);
 
 // False when an array cannot be allocated, or when a column holds more walkable spans than a cell can count
 // or the field more than a cell index can address (the error names the limit).
-bool rcBuildCompactHeightfield(rcContext* ctx, int walkableHeight, int walkableClimb, const rcSolidHeightfield& hf,
-                               rcCompactField& chf);
+bool rcBuildCompactHeightfield(rcContext* ctx, int walkableHeight, int walkableClimb,
+                               const rcSolidHeightfield& hf, rcCompactField& chf);
 
 // Paints areaId into the walkable spans of lower code inside the box that lie behind every plane (four floats
 // a, b, c, d each; inside when a·x + b·y + c·z + d <= 0).
-void rcMarkVolumeArea(rcContext* ctx, const float* bmin, const float* bmax, const float* planes, int planeCount,
-                      uint8_t areaId, rcCompactField& chf);
+void rcMarkVolumeArea(rcContext* ctx, const float* bmin, const float* bmax, const float* planes,
+                      int planeCount, uint8_t areaId, rcCompactField& chf);
 
 // Clears the walkable spans closer than radius cells to unwalkable space. The doubled radius saturates at
 // 255 (the distance field's largest value).

@@ -29,7 +29,8 @@ int CornerHeight(int x, int z, int i, int dir, const rcCompactField& chf, bool& 
         {
             const int ai2 = rcLinkedSpan(chf, ax, az, as, dirp);
             height = std::max<int>(height, chf.spans[ai2].y);
-            regs[2] = static_cast<uint32_t>(chf.spans[ai2].reg) | (static_cast<uint32_t>(chf.areas[ai2]) << 16);
+            regs[2] =
+                static_cast<uint32_t>(chf.spans[ai2].reg) | (static_cast<uint32_t>(chf.areas[ai2]) << 16);
         }
     }
     if (rcGetCon(s, dirp) != RC_NOT_CONNECTED)
@@ -44,7 +45,8 @@ int CornerHeight(int x, int z, int i, int dir, const rcCompactField& chf, bool& 
         {
             const int ai2 = rcLinkedSpan(chf, ax, az, as, dir);
             height = std::max<int>(height, chf.spans[ai2].y);
-            regs[2] = static_cast<uint32_t>(chf.spans[ai2].reg) | (static_cast<uint32_t>(chf.areas[ai2]) << 16);
+            regs[2] =
+                static_cast<uint32_t>(chf.spans[ai2].reg) | (static_cast<uint32_t>(chf.areas[ai2]) << 16);
         }
     }
 
@@ -115,10 +117,18 @@ bool TraceContour(int x, int z, int i, const rcCompactField& chf, uint8_t* flags
             int pz = z;
             switch (dir)
             {
-            case 0: pz++; break;
-            case 1: px++; pz++; break;
-            case 2: px++; break;
-            default: break;
+            case 0:
+                pz++;
+                break;
+            case 1:
+                px++;
+                pz++;
+                break;
+            case 2:
+                px++;
+                break;
+            default:
+                break;
             }
             int r = 0;
             if (rcGetCon(s, dir) != RC_NOT_CONNECTED)
@@ -169,7 +179,8 @@ float DistancePtSeg(int x, int z, int px, int pz, int qx, int qz)
     return dx * dx + dz * dz;
 }
 
-bool SimplifyContour(const rcIntBuffer& points, rcIntBuffer& simplified, float maxError, int maxEdgeLen, int buildFlags)
+bool SimplifyContour(const rcIntBuffer& points, rcIntBuffer& simplified, float maxError, int maxEdgeLen,
+                     int buildFlags)
 {
     const int pn = points.size() / 4;
     bool hasConnections = false;
@@ -181,9 +192,12 @@ bool SimplifyContour(const rcIntBuffer& points, rcIntBuffer& simplified, float m
         for (int i = 0; i < pn; ++i)
         {
             const int ii = (i + 1) % pn;
-            const bool differentRegs = (points[i * 4 + 3] & RC_CONTOUR_REG_MASK) != (points[ii * 4 + 3] & RC_CONTOUR_REG_MASK);
-            const bool areaBorders = (points[i * 4 + 3] & RC_AREA_BORDER) != (points[ii * 4 + 3] & RC_AREA_BORDER);
-            if ((differentRegs || areaBorders) && !PushVertex(simplified, points[i * 4], points[i * 4 + 1], points[i * 4 + 2], i))
+            const bool differentRegs =
+                (points[i * 4 + 3] & RC_CONTOUR_REG_MASK) != (points[ii * 4 + 3] & RC_CONTOUR_REG_MASK);
+            const bool areaBorders =
+                (points[i * 4 + 3] & RC_AREA_BORDER) != (points[ii * 4 + 3] & RC_AREA_BORDER);
+            if ((differentRegs || areaBorders) &&
+                !PushVertex(simplified, points[i * 4], points[i * 4 + 1], points[i * 4 + 2], i))
                 return false;
         }
     }
@@ -244,7 +258,8 @@ bool SimplifyContour(const rcIntBuffer& points, rcIntBuffer& simplified, float m
         }
         if (maxi != -1 && maxd > maxErrorSq)
         {
-            if (!InsertVertex(simplified, i + 1, points[maxi * 4], points[maxi * 4 + 1], points[maxi * 4 + 2], maxi))
+            if (!InsertVertex(simplified, i + 1, points[maxi * 4], points[maxi * 4 + 1], points[maxi * 4 + 2],
+                              maxi))
                 return false;
         }
         else
@@ -272,7 +287,8 @@ bool SimplifyContour(const rcIntBuffer& points, rcIntBuffer& simplified, float m
             {
                 const int dx = bx - ax;
                 const int dz = bz - az;
-                if (static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dz) * dz > static_cast<int64_t>(maxEdgeLen) * maxEdgeLen)
+                if (static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dz) * dz >
+                    static_cast<int64_t>(maxEdgeLen) * maxEdgeLen)
                 {
                     const int k = bi < ai ? (bi + pn - ai) : (bi - ai);
                     if (k > 1)
@@ -286,7 +302,8 @@ bool SimplifyContour(const rcIntBuffer& points, rcIntBuffer& simplified, float m
             }
             if (maxi != -1)
             {
-                if (!InsertVertex(simplified, i + 1, points[maxi * 4], points[maxi * 4 + 1], points[maxi * 4 + 2], maxi))
+                if (!InsertVertex(simplified, i + 1, points[maxi * 4], points[maxi * 4 + 1],
+                                  points[maxi * 4 + 2], maxi))
                     return false;
             }
             else
@@ -300,7 +317,8 @@ bool SimplifyContour(const rcIntBuffer& points, rcIntBuffer& simplified, float m
     {
         const int ai = (simplified[i * 4 + 3] + 1) % pn;
         const int bi = simplified[i * 4 + 3];
-        simplified[i * 4 + 3] = (points[ai * 4 + 3] & (RC_CONTOUR_REG_MASK | RC_AREA_BORDER)) | (points[bi * 4 + 3] & RC_BORDER_VERTEX);
+        simplified[i * 4 + 3] = (points[ai * 4 + 3] & (RC_CONTOUR_REG_MASK | RC_AREA_BORDER)) |
+                                (points[bi * 4 + 3] & RC_BORDER_VERTEX);
     }
     return true;
 }
@@ -430,14 +448,15 @@ void MergeRegionHoles(rcContext* ctx, rcContourRegion& region)
             }
         }
     }
-    std::sort(region.holes, region.holes + region.nholes, [](const rcContourHole& a, const rcContourHole& b) {
-        return a.minx != b.minx ? a.minx < b.minx : a.minz < b.minz;
-    });
+    std::sort(region.holes, region.holes + region.nholes,
+              [](const rcContourHole& a, const rcContourHole& b)
+              { return a.minx != b.minx ? a.minx < b.minx : a.minz < b.minz; });
 
     int maxVerts = region.outline->nverts;
     for (int i = 0; i < region.nholes; ++i)
         maxVerts += region.holes[i].contour->nverts;
-    rcPotentialDiagonal* diags = rcAllocArray<rcPotentialDiagonal>(static_cast<size_t>(maxVerts), RC_ALLOC_TEMP);
+    rcPotentialDiagonal* diags =
+        rcAllocArray<rcPotentialDiagonal>(static_cast<size_t>(maxVerts), RC_ALLOC_TEMP);
     if (!diags)
     {
         ctx->log(RC_LOG_WARNING, "mergeRegionHoles: Failed to allocated diags %d.", maxVerts);
@@ -470,15 +489,18 @@ void MergeRegionHoles(rcContext* ctx, rcContourRegion& region)
                 }
             }
             std::sort(diags, diags + ndiags,
-                      [](const rcPotentialDiagonal& a, const rcPotentialDiagonal& b) { return a.dist < b.dist; });
+                      [](const rcPotentialDiagonal& a, const rcPotentialDiagonal& b)
+                      { return a.dist < b.dist; });
 
             index = -1;
             for (int j = 0; j < ndiags; ++j)
             {
                 const int* pt = &outline->verts[diags[j].vert * 4];
-                bool intersect = IntersectSegContour(pt, corner, diags[j].vert, outline->nverts, outline->verts);
+                bool intersect =
+                    IntersectSegContour(pt, corner, diags[j].vert, outline->nverts, outline->verts);
                 for (int k = i; k < region.nholes && !intersect; ++k)
-                    intersect = IntersectSegContour(pt, corner, -1, region.holes[k].contour->nverts, region.holes[k].contour->verts);
+                    intersect = IntersectSegContour(pt, corner, -1, region.holes[k].contour->nverts,
+                                                    region.holes[k].contour->verts);
                 if (!intersect)
                 {
                     index = diags[j].vert;
@@ -498,8 +520,8 @@ void MergeRegionHoles(rcContext* ctx, rcContourRegion& region)
         }
         if (!MergeContours(*outline, *hole, index, bestVertex))
         {
-            ctx->log(RC_LOG_WARNING, "mergeHoles: Failed to merge contours %p and %p.", static_cast<void*>(outline),
-                     static_cast<void*>(hole));
+            ctx->log(RC_LOG_WARNING, "mergeHoles: Failed to merge contours %p and %p.",
+                     static_cast<void*>(outline), static_cast<void*>(hole));
             continue;
         }
     }
@@ -591,7 +613,9 @@ bool MergeHoles(rcContext* ctx, const rcCompactField& chf, rcRegionContours& cse
             MergeRegionHoles(ctx, reg);
         else
             ctx->log(RC_LOG_ERROR,
-                     "rcBuildContours: Bad outline for region %d, contour simplification is likely too aggressive.", i);
+                     "rcBuildContours: Bad outline for region %d, contour simplification is likely too "
+                     "aggressive.",
+                     i);
     }
     rcFreeBlock(holes);
     rcFreeBlock(regions);
@@ -621,8 +645,8 @@ void rcDeleteRegionContours(rcRegionContours* cset)
     rcFreeBlock(cset);
 }
 
-bool rcBuildContours(rcContext* ctx, const rcCompactField& chf, float maxError, int maxEdgeLen, rcRegionContours& cset,
-                     int buildFlags)
+bool rcBuildContours(rcContext* ctx, const rcCompactField& chf, float maxError, int maxEdgeLen,
+                     rcRegionContours& cset, int buildFlags)
 {
     const int w = chf.width;
     const int h = chf.height;
@@ -695,7 +719,8 @@ bool rcBuildContours(rcContext* ctx, const rcCompactField& chf, float maxError, 
         for (int x = 0; x < w && ok; ++x)
         {
             const rcCompactFieldCell& c = chf.cells[x + z * w];
-            for (int i = static_cast<int>(c.index), ni = static_cast<int>(c.index + c.count); i < ni && ok; ++i)
+            for (int i = static_cast<int>(c.index), ni = static_cast<int>(c.index + c.count); i < ni && ok;
+                 ++i)
             {
                 if (flags[i] == 0 || flags[i] == 0xF)
                 {
@@ -712,7 +737,8 @@ bool rcBuildContours(rcContext* ctx, const rcCompactField& chf, float maxError, 
                 ctx->startTimer(RC_TIMER_BUILD_CONTOURS_TRACE);
                 if (!TraceContour(x, z, i, chf, flags, points))
                 {
-                    ctx->log(RC_LOG_ERROR, "rcBuildContours: Out of memory 'verts' (%d).", points.size() / 4 + 1);
+                    ctx->log(RC_LOG_ERROR, "rcBuildContours: Out of memory 'verts' (%d).",
+                             points.size() / 4 + 1);
                     ok = false;
                     break;
                 }
@@ -720,7 +746,8 @@ bool rcBuildContours(rcContext* ctx, const rcCompactField& chf, float maxError, 
                 ctx->startTimer(RC_TIMER_BUILD_CONTOURS_SIMPLIFY);
                 if (!SimplifyContour(points, simplified, maxError, maxEdgeLen, buildFlags))
                 {
-                    ctx->log(RC_LOG_ERROR, "rcBuildContours: Out of memory 'verts' (%d).", simplified.size() / 4 + 1);
+                    ctx->log(RC_LOG_ERROR, "rcBuildContours: Out of memory 'verts' (%d).",
+                             simplified.size() / 4 + 1);
                     ok = false;
                     break;
                 }
@@ -733,25 +760,29 @@ bool rcBuildContours(rcContext* ctx, const rcCompactField& chf, float maxError, 
                 {
                     const int oldMax = maxContours;
                     const int newMax = maxContours * 2;
-                    rcRegionContour* grown = rcAllocArray<rcRegionContour>(static_cast<size_t>(newMax), RC_ALLOC_PERM);
+                    rcRegionContour* grown =
+                        rcAllocArray<rcRegionContour>(static_cast<size_t>(newMax), RC_ALLOC_PERM);
                     if (!grown)
                     {
                         ctx->log(RC_LOG_ERROR, "rcBuildContours: Out of memory 'conts' (%d).", newMax);
                         ok = false;
                         break;
                     }
-                    std::memcpy(grown, cset.conts, sizeof(rcRegionContour) * static_cast<size_t>(cset.nconts));
+                    std::memcpy(grown, cset.conts,
+                                sizeof(rcRegionContour) * static_cast<size_t>(cset.nconts));
                     rcFreeBlock(cset.conts);
                     cset.conts = grown;
                     maxContours = newMax;
-                    ctx->log(RC_LOG_WARNING, "rcBuildContours: Expanding max contours from %d to %d.", oldMax, newMax);
+                    ctx->log(RC_LOG_WARNING, "rcBuildContours: Expanding max contours from %d to %d.", oldMax,
+                             newMax);
                 }
                 rcRegionContour& cont = cset.conts[cset.nconts];
                 std::memset(&cont, 0, sizeof(cont));
                 cont.verts = CopyVertices(simplified, borderSize);
                 if (!cont.verts)
                 {
-                    ctx->log(RC_LOG_ERROR, "rcBuildContours: Out of memory 'verts' (%d).", simplified.size() / 4);
+                    ctx->log(RC_LOG_ERROR, "rcBuildContours: Out of memory 'verts' (%d).",
+                             simplified.size() / 4);
                     ok = false;
                     break;
                 }
@@ -760,7 +791,8 @@ bool rcBuildContours(rcContext* ctx, const rcCompactField& chf, float maxError, 
                 cont.rverts = CopyVertices(points, borderSize);
                 if (!cont.rverts)
                 {
-                    ctx->log(RC_LOG_ERROR, "rcBuildContours: Out of memory 'rverts' (%d).", points.size() / 4);
+                    ctx->log(RC_LOG_ERROR, "rcBuildContours: Out of memory 'rverts' (%d).",
+                             points.size() / 4);
                     ok = false;
                     break;
                 }

@@ -19,9 +19,9 @@ constexpr int RC_CONTOUR_TESS_AREA_EDGES = 0x02;
 
 struct rcRegionContour
 {
-    int* verts;   // simplified vertices: x, y, z, edge data
+    int* verts; // simplified vertices: x, y, z, edge data
     int nverts;
-    int* rverts;  // raw vertices, same layout
+    int* rverts; // raw vertices, same layout
     int nrverts;
     uint16_t reg;
     uint8_t area;
@@ -44,7 +44,7 @@ rcRegionContours* rcNewRegionContours();
 void rcDeleteRegionContours(rcRegionContours* cset);
 
 // False when memory runs out; contours stored before stay in the set.
-bool rcBuildContours(rcContext* ctx, const rcCompactField& chf, float maxError, int maxEdgeLen, rcRegionContours& cset,
-                     int buildFlags);
+bool rcBuildContours(rcContext* ctx, const rcCompactField& chf, float maxError, int maxEdgeLen,
+                     rcRegionContours& cset, int buildFlags);
 
 } // namespace Nav

@@ -95,7 +95,8 @@ float DistToPoly(int nvert, const float* verts, const float* p)
     {
         const float* vi = &verts[i * 3];
         const float* vj = &verts[j * 3];
-        if (((vi[2] > p[2]) != (vj[2] > p[2])) && (p[0] < (vj[0] - vi[0]) * (p[2] - vi[2]) / (vj[2] - vi[2]) + vi[0]))
+        if (((vi[2] > p[2]) != (vj[2] > p[2])) &&
+            (p[0] < (vj[0] - vi[0]) * (p[2] - vi[2]) / (vj[2] - vi[2]) + vi[0]))
             inside = !inside;
         dmin = std::min(dmin, DistancePtSeg2D(p, vj, vi));
     }
@@ -145,7 +146,8 @@ float PolyMinExtent(const float* verts, int nverts)
         {
             if (j == i || j == ni)
                 continue;
-            maxEdgeDist = std::max(maxEdgeDist, DistancePtSeg2D(&verts[j * 3], &verts[i * 3], &verts[ni * 3]));
+            maxEdgeDist =
+                std::max(maxEdgeDist, DistancePtSeg2D(&verts[j * 3], &verts[i * 3], &verts[ni * 3]));
         }
         minDist = std::min(minDist, maxEdgeDist);
     }
@@ -172,8 +174,9 @@ struct DetailScratch
 };
 
 // Detail points and triangles of one polygon (in: nin local vertices). False only when memory ran out.
-bool BuildPolyDetail(rcContext* ctx, const float* in, int nin, float sampleDist, float sampleMaxError, const rcCompactField& chf,
-                     const rcDetailHeightPatch& hp, float* verts, int& nverts, DetailScratch& scratch)
+bool BuildPolyDetail(rcContext* ctx, const float* in, int nin, float sampleDist, float sampleMaxError,
+                     const rcCompactField& chf, const rcDetailHeightPatch& hp, float* verts, int& nverts,
+                     DetailScratch& scratch)
 {
     float edge[(RC_DETAIL_MAX_VERTS_PER_EDGE + 1) * 3];
     int hull[RC_DETAIL_MAX_VERTS];
@@ -273,7 +276,8 @@ bool BuildPolyDetail(rcContext* ctx, const float* in, int nin, float sampleDist,
         }
     }
 
-    auto outOfMemory = [ctx]() {
+    auto outOfMemory = [ctx]()
+    {
         ctx->log(RC_LOG_ERROR, "rcBuildPolyMeshDetail: Out of memory 'tris'.");
         return false;
     };
@@ -374,15 +378,15 @@ bool QueuePush(rcIntBuffer& queue, int a, int b, int c)
 }
 
 // Seeds the patch from the spans nearest to the polygon's vertices, walking to the one nearest its centre.
-bool SeedFromPolyCenter(const rcCompactField& chf, const uint16_t* poly, int npoly, const uint16_t* verts, int bs,
-                        rcDetailHeightPatch& hp, rcIntBuffer& queue)
+bool SeedFromPolyCenter(const rcCompactField& chf, const uint16_t* poly, int npoly, const uint16_t* verts,
+                        int bs, rcDetailHeightPatch& hp, rcIntBuffer& queue)
 {
     static constexpr int kOffsets[9 * 2] = {0, 0, -1, -1, 0, -1, 1, -1, 1, 0, 1, 1, 0, 1, -1, 1, -1, 0};
-    std::memset(hp.data, 0, sizeof(uint16_t) * static_cast<size_t>(hp.width) * static_cast<size_t>(hp.height));
+    std::memset(hp.data, 0,
+                sizeof(uint16_t) * static_cast<size_t>(hp.width) * static_cast<size_t>(hp.height));
     queue.clear();
-    auto insidePatch = [&hp](int x, int z) {
-        return x >= hp.xmin && x < hp.xmin + hp.width && z >= hp.ymin && z < hp.ymin + hp.height;
-    };
+    auto insidePatch = [&hp](int x, int z)
+    { return x >= hp.xmin && x < hp.xmin + hp.width && z >= hp.ymin && z < hp.ymin + hp.height; };
     for (int j = 0; j < npoly; ++j)
     {
         int cx = 0, cz = 0, ci = -1;
@@ -447,14 +451,16 @@ bool SeedFromPolyCenter(const rcCompactField& chf, const uint16_t* poly, int npo
             uint16_t& mark = hp.data[(ax - hp.xmin) + (az - hp.ymin) * hp.width];
             if (mark != 0)
                 continue;
-            const int ai = static_cast<int>(chf.cells[(ax + bs) + (az + bs) * chf.width].index) + rcGetCon(cs, dir);
+            const int ai =
+                static_cast<int>(chf.cells[(ax + bs) + (az + bs) * chf.width].index) + rcGetCon(cs, dir);
             mark = 1;
             if (!QueuePush(queue, ax, az, ai))
                 return false;
         }
     }
 
-    std::memset(hp.data, 0xFF, sizeof(uint16_t) * static_cast<size_t>(hp.width) * static_cast<size_t>(hp.height));
+    std::memset(hp.data, 0xFF,
+                sizeof(uint16_t) * static_cast<size_t>(hp.width) * static_cast<size_t>(hp.height));
     for (int i = 0; i < queue.size(); i += 3)
     {
         const int cx = queue[i], cz = queue[i + 1], ci = queue[i + 2];
@@ -468,7 +474,8 @@ bool SeedFromPolyCenter(const rcCompactField& chf, const uint16_t* poly, int npo
 bool GatherHeights(const rcCompactField& chf, const uint16_t* poly, int npoly, const uint16_t* verts, int bs,
                    rcDetailHeightPatch& hp, rcIntBuffer& queue, int region)
 {
-    std::memset(hp.data, 0xFF, sizeof(uint16_t) * static_cast<size_t>(hp.width) * static_cast<size_t>(hp.height));
+    std::memset(hp.data, 0xFF,
+                sizeof(uint16_t) * static_cast<size_t>(hp.width) * static_cast<size_t>(hp.height));
     queue.clear();
     bool empty = true;
     for (int hz = 0; hz < hp.height; ++hz)
@@ -487,7 +494,8 @@ bool GatherHeights(const rcCompactField& chf, const uint16_t* poly, int npoly, c
                 empty = false;
                 bool border = false;
                 for (int dir = 0; dir < 4 && !border; ++dir)
-                    if (rcGetCon(s, dir) != RC_NOT_CONNECTED && chf.spans[rcLinkedSpan(chf, x, z, s, dir)].reg != region)
+                    if (rcGetCon(s, dir) != RC_NOT_CONNECTED &&
+                        chf.spans[rcLinkedSpan(chf, x, z, s, dir)].reg != region)
                         border = true;
                 if (border && !QueuePush(queue, x, z, i))
                     return false;
@@ -511,7 +519,8 @@ bool GatherHeights(const rcCompactField& chf, const uint16_t* poly, int npoly, c
             head = 0;
             const int rest = queue.size() - kRetract * 3;
             if (rest > 0)
-                std::memmove(queue.data(), queue.data() + kRetract * 3, sizeof(int) * static_cast<size_t>(rest));
+                std::memmove(queue.data(), queue.data() + kRetract * 3,
+                             sizeof(int) * static_cast<size_t>(rest));
             queue.resize(std::max(rest, 0));
         }
         const rcCompactFieldSpan& cs = chf.spans[ci];
@@ -561,14 +570,16 @@ int EdgeFlag(const float* va, const float* vb, const float* poly, int npoly)
 {
     const float thrSqr = 1.0000001e-6f;
     for (int i = 0, j = npoly - 1; i < npoly; j = i++)
-        if (DistancePtSeg2D(va, &poly[j * 3], &poly[i * 3]) < thrSqr && DistancePtSeg2D(vb, &poly[j * 3], &poly[i * 3]) < thrSqr)
+        if (DistancePtSeg2D(va, &poly[j * 3], &poly[i * 3]) < thrSqr &&
+            DistancePtSeg2D(vb, &poly[j * 3], &poly[i * 3]) < thrSqr)
             return 1;
     return 0;
 }
 
 int TriangleFlags(const float* va, const float* vb, const float* vc, const float* poly, int npoly)
 {
-    return EdgeFlag(va, vb, poly, npoly) | (EdgeFlag(vb, vc, poly, npoly) << 2) | (EdgeFlag(vc, va, poly, npoly) << 4);
+    return EdgeFlag(va, vb, poly, npoly) | (EdgeFlag(vb, vc, poly, npoly) << 2) |
+           (EdgeFlag(vc, va, poly, npoly) << 4);
 }
 } // namespace
 
@@ -590,8 +601,8 @@ void rcDeleteTileDetailMesh(rcTileDetailMesh* dmesh)
     rcFreeBlock(dmesh);
 }
 
-bool rcBuildPolyMeshDetail(rcContext* ctx, const rcTilePolyMesh& mesh, const rcCompactField& chf, float sampleDist,
-                           float sampleMaxError, rcTileDetailMesh& dmesh)
+bool rcBuildPolyMeshDetail(rcContext* ctx, const rcTilePolyMesh& mesh, const rcCompactField& chf,
+                           float sampleDist, float sampleMaxError, rcTileDetailMesh& dmesh)
 {
     if (mesh.nverts == 0 || mesh.npolys == 0)
         return true;
@@ -672,7 +683,8 @@ bool rcBuildPolyMeshDetail(rcContext* ctx, const rcTilePolyMesh& mesh, const rcC
         maxhh = std::max(maxhh, zmax - zmin);
     }
 
-    blocks.data = rcAllocArray<uint16_t>(static_cast<size_t>(maxhw) * static_cast<size_t>(maxhh), RC_ALLOC_TEMP);
+    blocks.data =
+        rcAllocArray<uint16_t>(static_cast<size_t>(maxhw) * static_cast<size_t>(maxhh), RC_ALLOC_TEMP);
     if (!blocks.data)
     {
         ctx->log(RC_LOG_ERROR, "rcBuildPolyMeshDetail: Out of memory 'hp.data' (%d).", maxhw * maxhh);
@@ -686,7 +698,8 @@ bool rcBuildPolyMeshDetail(rcContext* ctx, const rcTilePolyMesh& mesh, const rcC
     dmesh.meshes = rcAllocArray<uint32_t>(static_cast<size_t>(dmesh.nmeshes) * 4, RC_ALLOC_PERM);
     if (!dmesh.meshes)
     {
-        ctx->log(RC_LOG_ERROR, "rcBuildPolyMeshDetail: Out of memory 'dmesh.meshes' (%d).", dmesh.nmeshes * 4);
+        ctx->log(RC_LOG_ERROR, "rcBuildPolyMeshDetail: Out of memory 'dmesh.meshes' (%d).",
+                 dmesh.nmeshes * 4);
         return false;
     }
     int vcap = nPolyVerts + nPolyVerts / 2;
@@ -731,7 +744,8 @@ bool rcBuildPolyMeshDetail(rcContext* ctx, const rcTilePolyMesh& mesh, const rcC
                 ctx->log(RC_LOG_ERROR, "rcBuildPolyMeshDetail: Out of memory 'queue'.");
                 return false;
             }
-            if (!BuildPolyDetail(ctx, poly, npoly, sampleDist, sampleMaxError, chf, hp, verts, nverts, scratch))
+            if (!BuildPolyDetail(ctx, poly, npoly, sampleDist, sampleMaxError, chf, hp, verts, nverts,
+                                 scratch))
                 return false;
         }
         else
@@ -775,7 +789,8 @@ bool rcBuildPolyMeshDetail(rcContext* ctx, const rcTilePolyMesh& mesh, const rcC
             dst[0] = static_cast<uint16_t>(t[0] & 0xFF);
             dst[1] = static_cast<uint16_t>(t[1] & 0xFF);
             dst[2] = static_cast<uint16_t>(t[2] & 0xFF);
-            dst[3] = static_cast<uint16_t>(TriangleFlags(&verts[t[0] * 3], &verts[t[1] * 3], &verts[t[2] * 3], poly, npoly));
+            dst[3] = static_cast<uint16_t>(
+                TriangleFlags(&verts[t[0] * 3], &verts[t[1] * 3], &verts[t[2] * 3], poly, npoly));
             dmesh.ntris++;
         }
     }

@@ -17,9 +17,9 @@ constexpr int RC_DETAIL_MAX_VERTS_PER_EDGE = 32;
 
 struct rcTileDetailMesh
 {
-    uint32_t* meshes;  // per polygon: first vertex, vertex count, first triangle, triangle count
-    float* verts;      // world-space vertices
-    uint16_t* tris;    // per triangle: three sub-mesh vertex numbers and the edge flags
+    uint32_t* meshes; // per polygon: first vertex, vertex count, first triangle, triangle count
+    float* verts;     // world-space vertices
+    uint16_t* tris;   // per triangle: three sub-mesh vertex numbers and the edge flags
     int nmeshes;
     int nverts;
     int ntris;
@@ -30,7 +30,7 @@ void rcDeleteTileDetailMesh(rcTileDetailMesh* dmesh);
 
 // sampleDist and sampleMaxError are in world units. False when memory runs out; what was stored stays for
 // rcDeleteTileDetailMesh.
-bool rcBuildPolyMeshDetail(rcContext* ctx, const rcTilePolyMesh& mesh, const rcCompactField& chf, float sampleDist,
-                           float sampleMaxError, rcTileDetailMesh& dmesh);
+bool rcBuildPolyMeshDetail(rcContext* ctx, const rcTilePolyMesh& mesh, const rcCompactField& chf,
+                           float sampleDist, float sampleMaxError, rcTileDetailMesh& dmesh);
 
 } // namespace Nav

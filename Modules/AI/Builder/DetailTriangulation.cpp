@@ -19,7 +19,6 @@ float Dist2D(const float* a, const float* b)
     return std::sqrt(dx * dx + dz * dz);
 }
 
-
 float Cross2(const float* p1, const float* p2, const float* p3)
 {
     const float u1 = p2[0] - p1[0];
@@ -52,7 +51,6 @@ bool CircumCircle(const float* p1, const float* p2, const float* p3, float* c, f
     r = 0;
     return false;
 }
-
 
 int FindEdge(const int* edges, int nedges, int s, int t)
 {
@@ -118,7 +116,8 @@ bool OverlapEdges(const float* pts, const int* edges, int nedges, int s1, int t1
     return false;
 }
 
-void CompleteFacet(rcContext* ctx, const float* pts, int npts, int* edges, int& nedges, int maxEdges, int& nfaces, int e)
+void CompleteFacet(rcContext* ctx, const float* pts, int npts, int* edges, int& nedges, int maxEdges,
+                   int& nfaces, int e)
 {
     int* edge = &edges[e * 4];
     int s, t;
@@ -186,7 +185,8 @@ void CompleteFacet(rcContext* ctx, const float* pts, int npts, int* edges, int& 
     }
 }
 
-bool DelaunayHullImpl(rcContext* ctx, int npts, const float* pts, int nhull, const int* hull, rcIntBuffer& tris, rcIntBuffer& edges)
+bool DelaunayHullImpl(rcContext* ctx, int npts, const float* pts, int nhull, const int* hull,
+                      rcIntBuffer& tris, rcIntBuffer& edges)
 {
     int nfaces = 0;
     int nedges = 0;
@@ -242,7 +242,8 @@ bool DelaunayHullImpl(rcContext* ctx, int npts, const float* pts, int nhull, con
         int* t = &tris[i * 4];
         if (t[0] == -1 || t[1] == -1 || t[2] == -1)
         {
-            ctx->log(RC_LOG_WARNING, "delaunayHull: Removing dangling face %d [%d,%d,%d].", i, t[0], t[1], t[2]);
+            ctx->log(RC_LOG_WARNING, "delaunayHull: Removing dangling face %d [%d,%d,%d].", i, t[0], t[1],
+                     t[2]);
             const int last = tris.size() / 4 - 1;
             std::memcpy(t, &tris[last * 4], sizeof(int) * 4);
             tris.resize(tris.size() - 4);
@@ -314,8 +315,8 @@ bool rcTriangulateDetailHull(const float* verts, int nhull, const int* hull, rcI
     return TriangulateHullImpl(verts, nhull, hull, tris);
 }
 
-bool rcDelaunayDetailHull(rcContext* ctx, int npts, const float* pts, int nhull, const int* hull, rcIntBuffer& tris,
-                          rcIntBuffer& edges)
+bool rcDelaunayDetailHull(rcContext* ctx, int npts, const float* pts, int nhull, const int* hull,
+                          rcIntBuffer& tris, rcIntBuffer& edges)
 {
     return DelaunayHullImpl(ctx, npts, pts, nhull, hull, tris, edges);
 }

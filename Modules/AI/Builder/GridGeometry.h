@@ -8,7 +8,8 @@ namespace Nav
 
 inline int64_t rcArea2(const int* a, const int* b, const int* c)
 {
-    return static_cast<int64_t>(b[0] - a[0]) * (c[2] - a[2]) - static_cast<int64_t>(c[0] - a[0]) * (b[2] - a[2]);
+    return static_cast<int64_t>(b[0] - a[0]) * (c[2] - a[2]) -
+           static_cast<int64_t>(c[0] - a[0]) * (b[2] - a[2]);
 }
 
 inline bool rcLeft(const int* a, const int* b, const int* c)

@@ -204,8 +204,8 @@ void AxisRange(const float* poly, int n, int axis, float& lo, float& hi)
     }
 }
 
-bool RasterizeTriangle(const float* v0, const float* v1, const float* v2, uint8_t area, rcSolidHeightfield& hf,
-                       float ics, float ich, int mergeThreshold)
+bool RasterizeTriangle(const float* v0, const float* v1, const float* v2, uint8_t area,
+                       rcSolidHeightfield& hf, float ics, float ich, int mergeThreshold)
 {
     const int w = hf.width;
     const int h = hf.height;
@@ -289,8 +289,8 @@ bool RasterizeTriangle(const float* v0, const float* v1, const float* v2, uint8_
             smax = std::min(smax, by);
 
             const int bottom = std::clamp(static_cast<int>(std::floor(smin * ich)), 0, RC_SPAN_MAX_HEIGHT);
-            const int top = std::min(std::max(static_cast<int>(std::ceil(smax * ich)), bottom + 1),
-                                     RC_SPAN_MAX_HEIGHT);
+            const int top =
+                std::min(std::max(static_cast<int>(std::ceil(smax * ich)), bottom + 1), RC_SPAN_MAX_HEIGHT);
             if (!rcAddSolidSpan(hf, x, z, static_cast<uint16_t>(bottom), static_cast<uint16_t>(top), area,
                                 mergeThreshold))
                 return false;

@@ -16,10 +16,12 @@ constexpr size_t kBuilderTempAllocatorSize = 0x40000;
 constexpr int kBuilderThreadPriority = 1;
 } // namespace
 
-NavMeshBuildOperation::NavMeshBuildOperation(MemLabelId label, NavMeshBuildTarget* target, const NavMeshBuildSettings& settings,
-                                             const NavMeshBuildSource* sources, int count, const MinMaxAABB& localBounds,
-                                             NavMeshSourceGeometry* geometry)
-    : AsyncOperation(label), m_target(target), m_settings(settings), m_builder(new RuntimeNavMeshBuilder()), m_bounds(localBounds)
+NavMeshBuildOperation::NavMeshBuildOperation(MemLabelId label, NavMeshBuildTarget* target,
+                                             const NavMeshBuildSettings& settings,
+                                             const NavMeshBuildSource* sources, int count,
+                                             const MinMaxAABB& localBounds, NavMeshSourceGeometry* geometry)
+    : AsyncOperation(label), m_target(target), m_settings(settings), m_builder(new RuntimeNavMeshBuilder()),
+      m_bounds(localBounds)
 {
     m_builder->Initialize(sources, count, target ? target->GetPosition() : Vector3f::zero,
                           target ? target->GetRotation() : Quaternionf::identity(), geometry, localBounds);
@@ -34,7 +36,7 @@ NavMeshBuildOperation::~NavMeshBuildOperation()
 
 void NavMeshBuildOperation::DestroyBuilder()
 {
-    delete m_builder;  // waits for its tile jobs
+    delete m_builder; // waits for its tile jobs
     m_builder = nullptr;
 }
 
@@ -75,7 +77,8 @@ NavMeshBuildManager::~NavMeshBuildManager()
 void NavMeshBuildManager::ExecuteAsync(NavMeshBuildOperation* operation)
 {
     if (!m_queue)
-        m_queue = new JobQueue(1, kBuilderTempAllocatorSize, "NavMesh Builder", "NavMesh Builder", kBuilderThreadPriority);
+        m_queue = new JobQueue(1, kBuilderTempAllocatorSize, "NavMesh Builder", "NavMesh Builder",
+                               kBuilderThreadPriority);
     for (NavMeshBuildOperation* op : m_pending)
         if (op->m_target && op->m_target == operation->m_target)
             CancelOperation(*op);
@@ -144,11 +147,12 @@ void NavMeshBuildManager::Update()
 }
 
 NavMeshBuildOperation* UpdateNavMeshDataAsync(NavMeshBuildManager& manager, NavMeshBuildTarget& target,
-                                              const NavMeshBuildSettings& settings, const NavMeshBuildSource* sources,
-                                              int count, const MinMaxAABB& localBounds, NavMeshSourceGeometry* geometry)
+                                              const NavMeshBuildSettings& settings,
+                                              const NavMeshBuildSource* sources, int count,
+                                              const MinMaxAABB& localBounds, NavMeshSourceGeometry* geometry)
 {
-    NavMeshBuildOperation* op =
-        VELMO_NEW(NavMeshBuildOperation, kMemAI)(kMemAI, &target, settings, sources, count, localBounds, geometry);
+    NavMeshBuildOperation* op = VELMO_NEW(NavMeshBuildOperation, kMemAI)(kMemAI, &target, settings, sources,
+                                                                         count, localBounds, geometry);
     manager.ExecuteAsync(op);
     return op;
 }

@@ -15,7 +15,7 @@ namespace Nav
 
 class NavMeshBuildOperation : public AsyncOperation
 {
-public:
+  public:
     // Initialises its builder at once with the sources and the target's placement (calling thread).
     NavMeshBuildOperation(MemLabelId label, NavMeshBuildTarget* target, const NavMeshBuildSettings& settings,
                           const NavMeshBuildSource* sources, int count, const MinMaxAABB& localBounds,
@@ -25,7 +25,7 @@ public:
     bool IsDone() const override { return m_done; }
     float GetProgress() const override;
 
-private:
+  private:
     friend class NavMeshBuildManager;
     static void Execute(void* userData);
     void DestroyBuilder();
@@ -42,7 +42,7 @@ private:
 
 class NavMeshBuildManager
 {
-public:
+  public:
     NavMeshBuildManager() = default;
     ~NavMeshBuildManager();
     NavMeshBuildManager(const NavMeshBuildManager&) = delete;
@@ -60,7 +60,7 @@ public:
     void Sync();
     size_t PendingCount() const { return m_pending.size(); }
 
-private:
+  private:
     void CancelOperation(NavMeshBuildOperation& operation);
 
     JobQueue* m_queue = nullptr;
@@ -69,7 +69,8 @@ private:
 
 // Allocates an operation and hands it to the manager; the caller holds the returned reference.
 NavMeshBuildOperation* UpdateNavMeshDataAsync(NavMeshBuildManager& manager, NavMeshBuildTarget& target,
-                                              const NavMeshBuildSettings& settings, const NavMeshBuildSource* sources,
-                                              int count, const MinMaxAABB& localBounds, NavMeshSourceGeometry* geometry);
+                                              const NavMeshBuildSettings& settings,
+                                              const NavMeshBuildSource* sources, int count,
+                                              const MinMaxAABB& localBounds, NavMeshSourceGeometry* geometry);
 
 } // namespace Nav

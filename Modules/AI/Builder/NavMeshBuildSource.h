@@ -39,7 +39,7 @@ static_assert(sizeof(NavMeshBuildSource) == 92);
 // Jobs read it while the mesh itself may change or go away.
 class NavMeshSourceMeshData
 {
-public:
+  public:
     std::vector<Vector3f> positions;
     std::vector<uint8_t> indexBytes;
     std::vector<uint32_t> triangles;
@@ -52,7 +52,7 @@ public:
             delete this;
     }
 
-private:
+  private:
     std::atomic<int> m_refCount{1};
 };
 
@@ -60,13 +60,14 @@ private:
 // without them every lookup answers null.
 class NavMeshSourceGeometry
 {
-public:
+  public:
     virtual ~NavMeshSourceGeometry() = default;
     // A new reference on the mesh's snapshot, or null when the id names no mesh. readable false (with the
     // mesh's name) when the mesh does not allow read access.
     virtual NavMeshSourceMeshData* AcquireMesh(int32_t instanceID, bool& readable, std::string& name) = 0;
     // New references on the heightmap patches of the terrain data that lie in worldBounds.
-    virtual void AcquireTerrainPatches(int32_t terrainDataID, const Vector3f& terrainPosition, const MinMaxAABB& worldBounds,
+    virtual void AcquireTerrainPatches(int32_t terrainDataID, const Vector3f& terrainPosition,
+                                       const MinMaxAABB& worldBounds,
                                        std::vector<NavMeshSourceMeshData*>& patches) = 0;
 };
 

@@ -25,7 +25,7 @@ namespace
 // Pipeline messages are formatted and dropped; the job reports only which stage failed.
 class TileBuildContext : public rcContext
 {
-public:
+  public:
     TileBuildContext() : rcContext(true) {}
 };
 
@@ -42,13 +42,15 @@ void PushPoint(std::vector<float>& verts, const Matrix4x4f& m, const Vector3f& p
 }
 
 // Rings of 20 segments: ring radius and height per ring, then the band triangles.
-void PushRings(std::vector<float>& verts, std::vector<int>& tris, const Matrix4x4f& m, const float* ringRadius, const float* ringY)
+void PushRings(std::vector<float>& verts, std::vector<int>& tris, const Matrix4x4f& m,
+               const float* ringRadius, const float* ringY)
 {
     for (int i = 0; i < 10; ++i)
         for (int j = 0; j < 20; ++j)
         {
             const float phi = static_cast<float>(j - 1) / 20.0f * 2.0f * kPi;
-            PushPoint(verts, m, Vector3f(ringRadius[i] * std::cos(phi), ringY[i], ringRadius[i] * std::sin(phi)));
+            PushPoint(verts, m,
+                      Vector3f(ringRadius[i] * std::cos(phi), ringY[i], ringRadius[i] * std::sin(phi)));
         }
     for (int i = 0; i < 9; ++i)
         for (int j = 0; j < 20; ++j)
@@ -61,7 +63,8 @@ void PushRings(std::vector<float>& verts, std::vector<int>& tris, const Matrix4x
 
 bool OverlapsXZ(const RuntimeBuildSource& s, const float* bmin, const float* bmax)
 {
-    return s.boundsMin.x <= bmax[0] && s.boundsMax.x >= bmin[0] && s.boundsMin.z <= bmax[2] && s.boundsMax.z >= bmin[2];
+    return s.boundsMin.x <= bmax[0] && s.boundsMax.x >= bmin[0] && s.boundsMin.z <= bmax[2] &&
+           s.boundsMax.z >= bmin[2];
 }
 
 struct TileRecords
@@ -111,8 +114,9 @@ void MarkModifierBox(rcContext& ctx, const RuntimeBuildSource& s, rcCompactField
 }
 
 // Runs the pipeline; returns the failed stage's name, or null when the tile was written.
-const char* BuildTileContent(std::vector<uint8_t>& out, int32_t tileX, int32_t tileZ, const TileBuildConfig& tc,
-                             const NavMeshBuildSettings& settings, const std::vector<RuntimeBuildSource>& sources, bool& empty)
+const char* BuildTileContent(std::vector<uint8_t>& out, int32_t tileX, int32_t tileZ,
+                             const TileBuildConfig& tc, const NavMeshBuildSettings& settings,
+                             const std::vector<RuntimeBuildSource>& sources, bool& empty)
 {
     TileRecords r;
     if (!r.mesh || !r.dmesh || !r.hf || !r.cset)
@@ -137,14 +141,14 @@ const char* BuildTileContent(std::vector<uint8_t>& out, int32_t tileX, int32_t t
         areas.assign(static_cast<size_t>(triCount), s.area == 1 ? RC_RESERVED_AREA : RC_NULL_AREA);
         if (s.area != 1)
         {
-            rcMarkWalkableSlopes(&ctx, verts.data(), static_cast<int>(verts.size() / 3), tris.data(), triCount, areas.data(),
-                                 tc.walkableSlopeAngle);
+            rcMarkWalkableSlopes(&ctx, verts.data(), static_cast<int>(verts.size() / 3), tris.data(),
+                                 triCount, areas.data(), tc.walkableSlopeAngle);
             for (uint8_t& a : areas)
                 if (a == RC_WALKABLE_AREA)
                     a = static_cast<uint8_t>(RC_WALKABLE_AREA + s.area);
         }
-        if (!rcRasterizeTriangleList(&ctx, verts.data(), static_cast<int>(verts.size() / 3), tris.data(), areas.data(), triCount,
-                                     *r.hf, tc.walkableClimb))
+        if (!rcRasterizeTriangleList(&ctx, verts.data(), static_cast<int>(verts.size() / 3), tris.data(),
+                                     areas.data(), triCount, *r.hf, tc.walkableClimb))
             return "rasterisation";
     }
     rcClearReservedArea(&ctx, *r.hf);
@@ -201,7 +205,8 @@ const char* BuildTileContent(std::vector<uint8_t>& out, int32_t tileX, int32_t t
 void WriteHeaderOnlyTile(std::vector<uint8_t>& out, int32_t tileX, int32_t tileZ, int32_t agentTypeID)
 {
     out.assign(kHeaderOnlyTileSize, 0);
-    const int32_t fields[5] = {static_cast<int32_t>(kNavMeshMagic), kNavMeshVersion, tileX, tileZ, agentTypeID};
+    const int32_t fields[5] = {static_cast<int32_t>(kNavMeshMagic), kNavMeshVersion, tileX, tileZ,
+                               agentTypeID};
     std::memcpy(out.data(), fields, sizeof(fields));
 }
 
@@ -225,7 +230,8 @@ void MakeSourceTriangles(const RuntimeBuildSource& s, std::vector<float>& verts,
     }
     else if (s.shape == kBuildSourceBox)
     {
-        const float hx = std::fabs(s.size.x) * 0.5f, hy = std::fabs(s.size.y) * 0.5f, hz = std::fabs(s.size.z) * 0.5f;
+        const float hx = std::fabs(s.size.x) * 0.5f, hy = std::fabs(s.size.y) * 0.5f,
+                    hz = std::fabs(s.size.z) * 0.5f;
         for (int k = 0; k < 8; ++k)
             PushPoint(verts, m, Vector3f(k & 1 ? -hx : hx, k & 2 ? -hy : hy, k & 4 ? -hz : hz));
         tris.assign(kBoxTris, kBoxTris + 36);
@@ -277,7 +283,8 @@ void BuildNavMeshTile(std::vector<uint8_t>& out, int32_t tileX, int32_t tileZ, c
     if (!empty)
     {
         char text[160];
-        std::snprintf(text, sizeof(text), "RuntimeNavMeshBuilder: Tile (%d, %d) failed at its %s stage and was left empty.",
+        std::snprintf(text, sizeof(text),
+                      "RuntimeNavMeshBuilder: Tile (%d, %d) failed at its %s stage and was left empty.",
                       tileX, tileZ, failure);
         WarningString(text);
     }

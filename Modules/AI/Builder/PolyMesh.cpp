@@ -113,7 +113,8 @@ int triangulate(int n, const int* verts, int* indices, int* tris)
             const int i1 = NextIndex(i, n);
             if (static_cast<uint32_t>(indices[i1]) & kEarFlag)
             {
-                const int64_t len = DistXZSq(EarVertex(verts, indices, i), EarVertex(verts, indices, NextIndex(i1, n)));
+                const int64_t len =
+                    DistXZSq(EarVertex(verts, indices, i), EarVertex(verts, indices, NextIndex(i1, n)));
                 if (minLen < 0 || len < minLen)
                 {
                     minLen = len;
@@ -130,7 +131,8 @@ int triangulate(int n, const int* verts, int* indices, int* tris)
                 const int i2 = NextIndex(i1, n);
                 if (DiagonalLoose(i, i2, n, verts, indices))
                 {
-                    const int64_t len = DistXZSq(EarVertex(verts, indices, i), EarVertex(verts, indices, NextIndex(i2, n)));
+                    const int64_t len =
+                        DistXZSq(EarVertex(verts, indices, i), EarVertex(verts, indices, NextIndex(i2, n)));
                     if (minLen < 0 || len < minLen)
                     {
                         minLen = len;
@@ -235,7 +237,8 @@ void MergePolys(uint16_t* pa, const uint16_t* pb, int ea, int eb, uint16_t* tmp,
 
 // Greedy merging of npolys polygons (nvp slots each, tmp is one more slot). regs/areas, when given, follow
 // the polygon that moves into a removed one's place. Returns the polygon count left.
-int MergePolygons(uint16_t* polys, int npolys, const uint16_t* verts, int nvp, uint16_t* tmp, uint16_t* regs, uint8_t* areas)
+int MergePolygons(uint16_t* polys, int npolys, const uint16_t* verts, int nvp, uint16_t* tmp, uint16_t* regs,
+                  uint8_t* areas)
 {
     for (;;)
     {
@@ -366,8 +369,7 @@ struct RemovalScratch
 {
     void* blocks[12] = {};
     int count = 0;
-    template <typename T>
-    T* Alloc(size_t n)
+    template <typename T> T* Alloc(size_t n)
     {
         T* p = rcAllocArray<T>(n, RC_ALLOC_TEMP);
         if (p)
@@ -623,7 +625,8 @@ struct rcMeshEdge
 bool BuildMeshAdjacency(uint16_t* polys, int npolys, int nverts, int nvp)
 {
     const int maxEdgeCount = npolys * nvp;
-    uint16_t* firstEdge = rcAllocArray<uint16_t>(static_cast<size_t>(nverts) + static_cast<size_t>(maxEdgeCount), RC_ALLOC_TEMP);
+    uint16_t* firstEdge = rcAllocArray<uint16_t>(
+        static_cast<size_t>(nverts) + static_cast<size_t>(maxEdgeCount), RC_ALLOC_TEMP);
     if (!firstEdge)
         return false;
     uint16_t* nextEdge = firstEdge + nverts;
@@ -742,7 +745,8 @@ bool rcBuildPolyMesh(rcContext* ctx, const rcRegionContours& cset, int nvp, rcTi
     }
     if (maxVertices >= 0xFFFE)
     {
-        ctx->log(RC_LOG_ERROR, "rcBuildPolyMesh: Too many vertices %d.", static_cast<int>(std::min<int64_t>(maxVertices, INT32_MAX)));
+        ctx->log(RC_LOG_ERROR, "rcBuildPolyMesh: Too many vertices %d.",
+                 static_cast<int>(std::min<int64_t>(maxVertices, INT32_MAX)));
         return false;
     }
     if (nvp < 3)
@@ -752,7 +756,8 @@ bool rcBuildPolyMesh(rcContext* ctx, const rcRegionContours& cset, int nvp, rcTi
     uint8_t* vflags = scratch.Alloc<uint8_t>(static_cast<size_t>(maxVertices) + 1);
     if (!vflags)
     {
-        ctx->log(RC_LOG_ERROR, "rcBuildPolyMesh: Out of memory 'vflags' (%d).", static_cast<int>(maxVertices));
+        ctx->log(RC_LOG_ERROR, "rcBuildPolyMesh: Out of memory 'vflags' (%d).",
+                 static_cast<int>(maxVertices));
         return false;
     }
     std::memset(vflags, 0, static_cast<size_t>(maxVertices) + 1);
@@ -761,13 +766,15 @@ bool rcBuildPolyMesh(rcContext* ctx, const rcRegionContours& cset, int nvp, rcTi
     mesh.verts = rcAllocArray<uint16_t>(static_cast<size_t>(maxVertices) * 3, RC_ALLOC_PERM);
     if (!mesh.verts)
     {
-        ctx->log(RC_LOG_ERROR, "rcBuildPolyMesh: Out of memory 'mesh.verts' (%d).", static_cast<int>(maxVertices));
+        ctx->log(RC_LOG_ERROR, "rcBuildPolyMesh: Out of memory 'mesh.verts' (%d).",
+                 static_cast<int>(maxVertices));
         return false;
     }
     mesh.polys = rcAllocArray<uint16_t>(polyWords, RC_ALLOC_PERM);
     if (!mesh.polys)
     {
-        ctx->log(RC_LOG_ERROR, "rcBuildPolyMesh: Out of memory 'mesh.polys' (%d).", static_cast<int>(polyWords));
+        ctx->log(RC_LOG_ERROR, "rcBuildPolyMesh: Out of memory 'mesh.polys' (%d).",
+                 static_cast<int>(polyWords));
         return false;
     }
     mesh.regs = rcAllocArray<uint16_t>(static_cast<size_t>(maxTris), RC_ALLOC_PERM);
@@ -779,7 +786,8 @@ bool rcBuildPolyMesh(rcContext* ctx, const rcRegionContours& cset, int nvp, rcTi
     mesh.areas = rcAllocArray<uint8_t>(static_cast<size_t>(maxTris), RC_ALLOC_PERM);
     if (!mesh.areas)
     {
-        ctx->log(RC_LOG_ERROR, "rcBuildPolyMesh: Out of memory 'mesh.areas' (%d).", static_cast<int>(maxTris));
+        ctx->log(RC_LOG_ERROR, "rcBuildPolyMesh: Out of memory 'mesh.areas' (%d).",
+                 static_cast<int>(maxTris));
         return false;
     }
     mesh.nverts = 0;
@@ -794,7 +802,8 @@ bool rcBuildPolyMesh(rcContext* ctx, const rcRegionContours& cset, int nvp, rcTi
     int* nextVert = scratch.Alloc<int>(static_cast<size_t>(maxVertices) + 1);
     if (!nextVert)
     {
-        ctx->log(RC_LOG_ERROR, "rcBuildPolyMesh: Out of memory 'nextVert' (%d).", static_cast<int>(maxVertices));
+        ctx->log(RC_LOG_ERROR, "rcBuildPolyMesh: Out of memory 'nextVert' (%d).",
+                 static_cast<int>(maxVertices));
         return false;
     }
     std::memset(nextVert, 0, sizeof(int) * (static_cast<size_t>(maxVertices) + 1));
@@ -818,7 +827,8 @@ bool rcBuildPolyMesh(rcContext* ctx, const rcRegionContours& cset, int nvp, rcTi
         ctx->log(RC_LOG_ERROR, "rcBuildPolyMesh: Out of memory 'tris' (%d).", maxVertsPerCont * 3);
         return false;
     }
-    uint16_t* polys = scratch.Alloc<uint16_t>(static_cast<size_t>(maxVertsPerCont + 1) * static_cast<size_t>(nvp));
+    uint16_t* polys =
+        scratch.Alloc<uint16_t>(static_cast<size_t>(maxVertsPerCont + 1) * static_cast<size_t>(nvp));
     if (!polys)
     {
         ctx->log(RC_LOG_ERROR, "rcBuildPolyMesh: Out of memory 'polys' (%d).", maxVertsPerCont * nvp);
@@ -842,14 +852,15 @@ bool rcBuildPolyMesh(rcContext* ctx, const rcRegionContours& cset, int nvp, rcTi
         for (int j = 0; j < cont.nverts; ++j)
         {
             const int* v = &cont.verts[j * 4];
-            indices[j] = AddVertex(static_cast<uint16_t>(v[0]), static_cast<uint16_t>(v[1]), static_cast<uint16_t>(v[2]),
-                                   mesh.verts, firstVert, nextVert, mesh.nverts);
+            indices[j] = AddVertex(static_cast<uint16_t>(v[0]), static_cast<uint16_t>(v[1]),
+                                   static_cast<uint16_t>(v[2]), mesh.verts, firstVert, nextVert, mesh.nverts);
             if (v[3] & RC_BORDER_VERTEX)
                 vflags[indices[j]] = 1;
         }
 
         int npolys = 0;
-        std::memset(polys, 0xFF, sizeof(uint16_t) * static_cast<size_t>(maxVertsPerCont) * static_cast<size_t>(nvp));
+        std::memset(polys, 0xFF,
+                    sizeof(uint16_t) * static_cast<size_t>(maxVertsPerCont) * static_cast<size_t>(nvp));
         for (int j = 0; j < ntris; ++j)
         {
             const int* t = &tris[j * 3];
@@ -893,7 +904,8 @@ bool rcBuildPolyMesh(rcContext* ctx, const rcRegionContours& cset, int nvp, rcTi
 
     if (mesh.npolys > RC_MAX_MESH_POLYS)
     {
-        ctx->log(RC_LOG_ERROR, "rcBuildPolyMesh: Too many polygons %d (max: %d).", mesh.npolys, RC_MAX_MESH_POLYS);
+        ctx->log(RC_LOG_ERROR, "rcBuildPolyMesh: Too many polygons %d (max: %d).", mesh.npolys,
+                 RC_MAX_MESH_POLYS);
         return false;
     }
     if (!BuildMeshAdjacency(mesh.polys, mesh.npolys, mesh.nverts, nvp))

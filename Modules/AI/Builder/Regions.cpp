@@ -11,10 +11,10 @@ namespace
 {
 struct rcMonotoneSweep
 {
-    uint16_t rid;  // the run's provisional id in the row
-    uint16_t id;   // final id chosen for the run
-    uint16_t ns;   // spans of the run whose -z neighbour belongs to nei
-    uint16_t nei;  // the run's single neighbour region below; 0 none yet, 0xFFFF more than one
+    uint16_t rid; // the run's provisional id in the row
+    uint16_t id;  // final id chosen for the run
+    uint16_t ns;  // spans of the run whose -z neighbour belongs to nei
+    uint16_t nei; // the run's single neighbour region below; 0 none yet, 0xFFFF more than one
 };
 
 struct rcRegionInfo
@@ -32,7 +32,8 @@ struct rcRegionInfo
     rcIntBuffer floors;
 };
 
-void PaintRect(int minx, int maxx, int minz, int maxz, uint16_t regId, const rcCompactField& chf, uint16_t* srcReg)
+void PaintRect(int minx, int maxx, int minz, int maxz, uint16_t regId, const rcCompactField& chf,
+               uint16_t* srcReg)
 {
     for (int z = minz; z < maxz; ++z)
     {
@@ -79,7 +80,8 @@ bool AddUnique(rcIntBuffer& list, int value)
 
 // Walks the outline of the region of span i, starting with direction dir, collecting the ring of regions
 // across it. False only when memory ran out.
-bool WalkContour(int x, int z, int i, int dir, const rcCompactField& chf, const uint16_t* srcReg, rcIntBuffer& cont)
+bool WalkContour(int x, int z, int i, int dir, const rcCompactField& chf, const uint16_t* srcReg,
+                 rcIntBuffer& cont)
 {
     const int startDir = dir;
     const int starti = i;
@@ -104,7 +106,7 @@ bool WalkContour(int x, int z, int i, int dir, const rcCompactField& chf, const 
         else
         {
             if (rcGetCon(s, dir) == RC_NOT_CONNECTED)
-                return true;  // abandoned with what was collected
+                return true; // abandoned with what was collected
             const int ni = rcLinkedSpan(chf, x, z, s, dir);
             x += rcGetDirOffsetX(dir);
             z += rcGetDirOffsetZ(dir);
@@ -231,7 +233,8 @@ bool mergeAndFilterRegions(rcContext* ctx, int minRegionArea, int mergeRegionSiz
             rcFreeBlock(regions);
         }
     } cleanup{regions, nreg};
-    auto outOfMemory = [ctx]() {
+    auto outOfMemory = [ctx]()
+    {
         ctx->log(RC_LOG_ERROR, "mergeAndFilterRegions: Out of memory 'connections'.");
         return false;
     };
@@ -347,7 +350,8 @@ bool mergeAndFilterRegions(rcContext* ctx, int minRegionArea, int mergeRegionSiz
                 rcRegionInfo& mreg = regions[con];
                 if (!rcIsOrdinaryRegion(mreg.id) || mreg.overlap)
                     continue;
-                if (mreg.spanCount < smallest && CanMergeWithRegion(reg, mreg) && CanMergeWithRegion(mreg, reg))
+                if (mreg.spanCount < smallest && CanMergeWithRegion(reg, mreg) &&
+                    CanMergeWithRegion(mreg, reg))
                 {
                     smallest = mreg.spanCount;
                     mergeId = mreg.id;
@@ -445,7 +449,8 @@ bool rcBuildRegionsMonotone(rcContext* ctx, rcCompactField& chf, int borderSize,
         rcFreeBlock(srcReg);
         return false;
     }
-    auto fail = [&]() {
+    auto fail = [&]()
+    {
         rcFreeBlock(sweeps);
         rcFreeBlock(srcReg);
         return false;
@@ -494,7 +499,8 @@ bool rcBuildRegionsMonotone(rcContext* ctx, rcCompactField& chf, int borderSize,
                 {
                     if (runCount > RC_MAX_REGION_ID)
                     {
-                        ctx->log(RC_LOG_ERROR, "rcBuildRegionsMonotone: Too many regions (max: %d).", RC_MAX_REGION_ID);
+                        ctx->log(RC_LOG_ERROR, "rcBuildRegionsMonotone: Too many regions (max: %d).",
+                                 RC_MAX_REGION_ID);
                         return fail();
                     }
                     r = runCount++;
@@ -535,7 +541,8 @@ bool rcBuildRegionsMonotone(rcContext* ctx, rcCompactField& chf, int borderSize,
             {
                 if (nextId > RC_MAX_REGION_ID)
                 {
-                    ctx->log(RC_LOG_ERROR, "rcBuildRegionsMonotone: Too many regions (max: %d).", RC_MAX_REGION_ID);
+                    ctx->log(RC_LOG_ERROR, "rcBuildRegionsMonotone: Too many regions (max: %d).",
+                             RC_MAX_REGION_ID);
                     return fail();
                 }
                 sweeps[r].id = static_cast<uint16_t>(nextId++);

@@ -38,7 +38,8 @@ void LogBuildError(const char* format, long long value)
 
 bool Overlaps(const Vector3f& amin, const Vector3f& amax, const Vector3f& bmin, const Vector3f& bmax)
 {
-    return amin.x <= bmax.x && amax.x >= bmin.x && amin.y <= bmax.y && amax.y >= bmin.y && amin.z <= bmax.z && amax.z >= bmin.z;
+    return amin.x <= bmax.x && amax.x >= bmin.x && amin.y <= bmax.y && amax.y >= bmin.y && amin.z <= bmax.z &&
+           amax.z >= bmin.z;
 }
 } // namespace
 
@@ -108,7 +109,8 @@ bool ComputeTileGrid(std::vector<std::pair<int32_t, int32_t>>& tiles, const Tile
     const double fx0 = std::floor(config.bmin[0] / tw), fx1 = std::floor(config.bmax[0] / tw);
     const double fz0 = std::floor(config.bmin[2] / tw), fz1 = std::floor(config.bmax[2] / tw);
     const double limit = 2147483647.0;
-    if (!(std::fabs(fx0) < limit && std::fabs(fx1) < limit && std::fabs(fz0) < limit && std::fabs(fz1) < limit))
+    if (!(std::fabs(fx0) < limit && std::fabs(fx1) < limit && std::fabs(fz0) < limit &&
+          std::fabs(fz1) < limit))
     {
         LogBuildError("RuntimeNavMeshBuilder: Build grid is too large (max %lld tiles).", kMaxBuildTiles);
         return false;
@@ -180,7 +182,8 @@ void RuntimeNavMeshBuilder::BuildTileJob(void* userData, unsigned index)
     NavMeshTileBuildFunction build = gTileBuildFunction.load();
     if (!build)
         build = BuildNavMeshTile;
-    build(tile.data, self.m_tiles[index].first, self.m_tiles[index].second, self.m_config, self.m_settings, self.m_sources);
+    build(tile.data, self.m_tiles[index].first, self.m_tiles[index].second, self.m_config, self.m_settings,
+          self.m_sources);
     tile.hash = self.m_hashes[index];
     self.m_finished.fetch_add(1);
 }
@@ -198,8 +201,9 @@ void RuntimeNavMeshBuilder::Apply(NavMeshBuildTarget& target, const MinMaxAABB& 
     target.ApplyBuild(m_removed, m_built, localBounds, m_settings);
 }
 
-bool UpdateNavMeshData(NavMeshBuildTarget& target, const NavMeshBuildSettings& settings, const NavMeshBuildSource* sources,
-                       int count, const MinMaxAABB& localBounds, NavMeshSourceGeometry* geometry)
+bool UpdateNavMeshData(NavMeshBuildTarget& target, const NavMeshBuildSettings& settings,
+                       const NavMeshBuildSource* sources, int count, const MinMaxAABB& localBounds,
+                       NavMeshSourceGeometry* geometry)
 {
     NavMeshBuildSettings validated;
     ValidateBuildSettings(validated, nullptr, settings, AABB(localBounds));
@@ -221,7 +225,8 @@ void RuntimeNavMeshBuilder::ReleaseSources()
 }
 
 void RuntimeNavMeshBuilder::Initialize(const NavMeshBuildSource* sources, int count, const Vector3f& position,
-                                       const Quaternionf& rotation, NavMeshSourceGeometry* geometry, const MinMaxAABB& localBounds)
+                                       const Quaternionf& rotation, NavMeshSourceGeometry* geometry,
+                                       const MinMaxAABB& localBounds)
 {
     // Installed once: records of builds in flight keep the hooks they were allocated with.
     static std::once_flag hooksInstalled;
@@ -241,7 +246,8 @@ void RuntimeNavMeshBuilder::Initialize(const NavMeshBuildSource* sources, int co
         {
             bool readable = true;
             std::string name;
-            NavMeshSourceMeshData* mesh = geometry ? geometry->AcquireMesh(src.instanceID, readable, name) : nullptr;
+            NavMeshSourceMeshData* mesh =
+                geometry ? geometry->AcquireMesh(src.instanceID, readable, name) : nullptr;
             if (!mesh)
             {
                 LogBuildError("RuntimeNavMeshBuilder. Source Mesh missing at index: %lld", i);
@@ -250,8 +256,10 @@ void RuntimeNavMeshBuilder::Initialize(const NavMeshBuildSource* sources, int co
             if (!readable)
             {
                 char text[512];
-                std::snprintf(text, sizeof(text), "RuntimeNavMeshBuilder: Source mesh %s is skipped because it does not allow read access",
-                              name.c_str());
+                std::snprintf(
+                    text, sizeof(text),
+                    "RuntimeNavMeshBuilder: Source mesh %s is skipped because it does not allow read access",
+                    name.c_str());
                 ErrorString(text);
                 mesh->Release();
                 continue;
@@ -274,7 +282,8 @@ void RuntimeNavMeshBuilder::Initialize(const NavMeshBuildSource* sources, int co
             {
                 RuntimeBuildSource piece = record;
                 piece.shape = kBuildSourceMesh;
-                piece.meshBounds = AABB(patch->localBounds.GetCenter() - terrainPosition, patch->localBounds.GetExtent());
+                piece.meshBounds =
+                    AABB(patch->localBounds.GetCenter() - terrainPosition, patch->localBounds.GetExtent());
                 piece.mesh = patch;
                 m_sources.push_back(piece);
             }
@@ -305,8 +314,9 @@ bool RuntimeNavMeshBuilder::Prepare(const NavMeshBuildSettings& settings, const 
             MinMaxAABB box;
             const Vector3f c = s.meshBounds.GetCenter(), e = s.meshBounds.GetExtent();
             for (int k = 0; k < 8; ++k)
-                box.Encapsulate(s.transform.MultiplyPoint3(
-                    Vector3f(c.x + ((k & 1) ? e.x : -e.x), c.y + ((k & 2) ? e.y : -e.y), c.z + ((k & 4) ? e.z : -e.z))));
+                box.Encapsulate(s.transform.MultiplyPoint3(Vector3f(c.x + ((k & 1) ? e.x : -e.x),
+                                                                    c.y + ((k & 2) ? e.y : -e.y),
+                                                                    c.z + ((k & 4) ? e.z : -e.z))));
             s.boundsMin = box.GetMin();
             s.boundsMax = box.GetMax();
         }
@@ -377,7 +387,8 @@ bool RuntimeNavMeshBuilder::Prepare(const NavMeshBuildSettings& settings, const 
     {
         if (!m_hashes[i].IsValid())
             continue;
-        if (std::find(existingTileHashes.begin(), existingTileHashes.end(), m_hashes[i]) != existingTileHashes.end())
+        if (std::find(existingTileHashes.begin(), existingTileHashes.end(), m_hashes[i]) !=
+            existingTileHashes.end())
             continue;
         m_tiles[kept] = m_tiles[i];
         m_hashes[kept] = m_hashes[i];
@@ -403,7 +414,8 @@ void RuntimeNavMeshBuilder::HashTile(size_t index)
     if (!CalcTileConfig(tile, m_tiles[index].first, m_tiles[index].second, m_config))
         return;
     uint64_t h1 = 0, h2 = 0;
-    auto piece = [&h1, &h2](const void* bytes, size_t length) { SpookyHash::Hash128(bytes, length, &h1, &h2); };
+    auto piece = [&h1, &h2](const void* bytes, size_t length)
+    { SpookyHash::Hash128(bytes, length, &h1, &h2); };
     uint8_t settingsBytes[56];
     std::memcpy(settingsBytes, &m_settings, sizeof(settingsBytes));
     std::memset(settingsBytes + 53, 0, 3);

@@ -19,7 +19,8 @@ namespace Nav
 constexpr int64_t kMaxBuildTiles = 1 << 20;
 
 // Algorithm of the build configuration from validated settings and the build bounds.
-void ComputeTileBuildConfig(TileBuildConfig& config, const NavMeshBuildSettings& settings, const MinMaxAABB& bounds);
+void ComputeTileBuildConfig(TileBuildConfig& config, const NavMeshBuildSettings& settings,
+                            const MinMaxAABB& bounds);
 // The configuration of tile (tx, tz) with its border; false when the tile holds no voxel of the build.
 bool CalcTileConfig(TileBuildConfig& out, int32_t tx, int32_t tz, const TileBuildConfig& config);
 // The tile pairs over the build bounds, rows of z, x inner; false (with an error) when the grid is too large.
@@ -35,7 +36,7 @@ struct NavMeshBuiltTile
 // What a build needs of the NavMeshData it updates and of the live surfaces that show it. Main thread.
 class NavMeshBuildTarget
 {
-public:
+  public:
     virtual ~NavMeshBuildTarget() = default;
     virtual void GetTileHashes(std::vector<Hash128>& out) const = 0;
     virtual Vector3f GetPosition() const = 0;
@@ -48,21 +49,23 @@ public:
 
 // Builds one tile's blob from the sources. Null selects the tile build job (BuildNavMeshTile); tests
 // install their own to watch the scheduling.
-using NavMeshTileBuildFunction = void (*)(std::vector<uint8_t>& out, int32_t tileX, int32_t tileZ, const TileBuildConfig& config,
-                                          const NavMeshBuildSettings& settings, const std::vector<RuntimeBuildSource>& sources);
+using NavMeshTileBuildFunction = void (*)(std::vector<uint8_t>& out, int32_t tileX, int32_t tileZ,
+                                          const TileBuildConfig& config, const NavMeshBuildSettings& settings,
+                                          const std::vector<RuntimeBuildSource>& sources);
 void SetNavMeshTileBuildFunction(NavMeshTileBuildFunction function);
 
 class RuntimeNavMeshBuilder
 {
-public:
+  public:
     RuntimeNavMeshBuilder() = default;
     ~RuntimeNavMeshBuilder();
     RuntimeNavMeshBuilder(const RuntimeNavMeshBuilder&) = delete;
     RuntimeNavMeshBuilder& operator=(const RuntimeNavMeshBuilder&) = delete;
 
     // Converts the public sources; geometry may be null (no mesh or terrain system).
-    void Initialize(const NavMeshBuildSource* sources, int count, const Vector3f& position, const Quaternionf& rotation,
-                    NavMeshSourceGeometry* geometry, const MinMaxAABB& localBounds);
+    void Initialize(const NavMeshBuildSource* sources, int count, const Vector3f& position,
+                    const Quaternionf& rotation, NavMeshSourceGeometry* geometry,
+                    const MinMaxAABB& localBounds);
     // Prepares the build against the hashes of the data's existing tiles: afterwards TilesToBuild() holds
     // the tiles whose input changed and RemovedTiles() the existing tiles that go away (ascending).
     // False when the tile grid is refused (nothing is built or removed).
@@ -87,7 +90,7 @@ public:
     const std::vector<int32_t>& RemovedTiles() const { return m_removed; }
     float ProgressStep() const { return m_progressStep; }
 
-private:
+  private:
     static void HashTileJob(void* userData, unsigned index);
     static void BuildTileJob(void* userData, unsigned index);
     static void ReleaseSourcesJob(void* userData);
@@ -109,7 +112,8 @@ private:
 };
 
 // The synchronous build: validates the settings, builds every changed tile and applies the result.
-bool UpdateNavMeshData(NavMeshBuildTarget& target, const NavMeshBuildSettings& settings, const NavMeshBuildSource* sources,
-                       int count, const MinMaxAABB& localBounds, NavMeshSourceGeometry* geometry);
+bool UpdateNavMeshData(NavMeshBuildTarget& target, const NavMeshBuildSettings& settings,
+                       const NavMeshBuildSource* sources, int count, const MinMaxAABB& localBounds,
+                       NavMeshSourceGeometry* geometry);
 
 } // namespace Nav

@@ -8,7 +8,8 @@ namespace Nav
 
 // Points params at mesh (and dmesh when given) and copies the grid placement; the agent values, tile
 // coordinates and bv-tree choice stay as the caller set them. The records must outlive the write.
-inline void FillTileCreateParams(const rcTilePolyMesh& mesh, const rcTileDetailMesh* dmesh, NavMeshTileCreateParams& params)
+inline void FillTileCreateParams(const rcTilePolyMesh& mesh, const rcTileDetailMesh* dmesh,
+                                 NavMeshTileCreateParams& params)
 {
     params.verts = mesh.verts;
     params.vertCount = mesh.nverts;

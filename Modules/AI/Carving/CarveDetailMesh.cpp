@@ -67,12 +67,14 @@ void BuildSubtree(std::vector<TreeItem>& items, size_t first, size_t end, std::v
     }
     if (extent.z > axisExtent)
         axis = 2;
-    auto centre = [axis](const TreeItem& item) {
+    auto centre = [axis](const TreeItem& item)
+    {
         const float lo = axis == 0 ? item.bmin.x : axis == 1 ? item.bmin.y : item.bmin.z;
         const float hi = axis == 0 ? item.bmax.x : axis == 1 ? item.bmax.y : item.bmax.z;
         return (lo + hi) * 0.5f;
     };
-    std::sort(items.begin() + static_cast<std::ptrdiff_t>(first), items.begin() + static_cast<std::ptrdiff_t>(end),
+    std::sort(items.begin() + static_cast<std::ptrdiff_t>(first),
+              items.begin() + static_cast<std::ptrdiff_t>(end),
               [&centre](const TreeItem& a, const TreeItem& b) { return centre(a) < centre(b); });
     const size_t mid = first + (end - first) / 2;
     BuildSubtree(items, first, mid, nodes);
@@ -82,7 +84,8 @@ void BuildSubtree(std::vector<TreeItem>& items, size_t first, size_t end, std::v
 
 const Vector3f& TriVertex(const DetailMesh& mesh, const DetailMeshPoly& poly, int tri, int corner)
 {
-    return mesh.verts[static_cast<size_t>(poly.vertStart + mesh.tris[static_cast<size_t>(tri) * 4 + static_cast<size_t>(corner)])];
+    return mesh.verts[static_cast<size_t>(
+        poly.vertStart + mesh.tris[static_cast<size_t>(tri) * 4 + static_cast<size_t>(corner)])];
 }
 } // namespace
 
@@ -131,12 +134,13 @@ void BuildCarveDetailMesh(DetailMesh& mesh, const CarveTileView& tile, const Vec
     }
 }
 
-void QueryDetailBVTree(const DetailMesh& mesh, const DetailMeshPoly& poly, const Vector3f& bmin, const Vector3f& bmax,
-                       QueryDetailBVTreeCallback& callback)
+void QueryDetailBVTree(const DetailMesh& mesh, const DetailMeshPoly& poly, const Vector3f& bmin,
+                       const Vector3f& bmax, QueryDetailBVTreeCallback& callback)
 {
     int batch[kDetailQueryBatch];
     int count = 0;
-    auto deliver = [&](int tri) {
+    auto deliver = [&](int tri)
+    {
         if (count == kDetailQueryBatch)
         {
             callback.Process(mesh, poly, batch, count);
@@ -155,7 +159,8 @@ void QueryDetailBVTree(const DetailMesh& mesh, const DetailMeshPoly& poly, const
         while (i < poly.nodeCount)
         {
             const DetailBVNode& node = mesh.nodes[static_cast<size_t>(poly.nodeStart + i)];
-            const bool overlap = !(bmin.x > node.bmax.x || bmax.x < node.bmin.x || bmin.z > node.bmax.z || bmax.z < node.bmin.z);
+            const bool overlap = !(bmin.x > node.bmax.x || bmax.x < node.bmin.x || bmin.z > node.bmax.z ||
+                                   bmax.z < node.bmin.z);
             const bool leaf = node.i >= 0;
             if (leaf && overlap)
                 deliver(poly.triStart + node.i);
@@ -173,7 +178,7 @@ namespace
 {
 class PickHeightCallback : public QueryDetailBVTreeCallback
 {
-public:
+  public:
     explicit PickHeightCallback(const Vector3f& pos) : m_pos(pos), m_height(pos.y) {}
     float Height() const { return m_height; }
 
@@ -214,7 +219,7 @@ public:
         }
     }
 
-private:
+  private:
     Vector3f m_pos;
     float m_height;
     float m_best = FLT_MAX;
@@ -226,7 +231,8 @@ float PickDetailPolyHeight(const DetailMesh& mesh, int poly, const Vector3f& pos
     if (poly < 0 || static_cast<size_t>(poly) >= mesh.polys.size())
         return pos.y;
     PickHeightCallback callback(pos);
-    QueryDetailBVTree(mesh, mesh.polys[static_cast<size_t>(poly)], Vector3f(pos.x - 0.1f, pos.y, pos.z - 0.1f),
+    QueryDetailBVTree(mesh, mesh.polys[static_cast<size_t>(poly)],
+                      Vector3f(pos.x - 0.1f, pos.y, pos.z - 0.1f),
                       Vector3f(pos.x + 0.1f, pos.y, pos.z + 0.1f), callback);
     return callback.Height();
 }
@@ -235,7 +241,7 @@ namespace
 {
 class HullClipCallback : public QueryDetailBVTreeCallback
 {
-public:
+  public:
     HullClipCallback(const std::vector<CarvePlane>& planes, dynamic_array<Vector2f>& points, float eps)
         : m_planes(planes), m_points(points), m_eps(eps)
     {
@@ -246,7 +252,8 @@ public:
     {
         for (int k = 0; k < count; ++k)
         {
-            m_poly.assign({TriVertex(mesh, poly, tris[k], 0), TriVertex(mesh, poly, tris[k], 1), TriVertex(mesh, poly, tris[k], 2)});
+            m_poly.assign({TriVertex(mesh, poly, tris[k], 0), TriVertex(mesh, poly, tris[k], 1),
+                           TriVertex(mesh, poly, tris[k], 2)});
             ClipPolygonByPlanes(m_poly, m_planes, m_scratch, m_eps);
             if (m_poly.empty())
                 continue;
@@ -256,7 +263,7 @@ public:
         }
     }
 
-private:
+  private:
     const std::vector<CarvePlane>& m_planes;
     dynamic_array<Vector2f>& m_points;
     std::vector<Vector3f> m_poly;
@@ -321,7 +328,8 @@ void BuildDetailHulls(std::vector<DynamicMesh::DetailHull>& out, const std::vect
         for (size_t k = 0; k < island.polys.size();)
         {
             HullClipCallback callback(planes, points, eps);
-            QueryDetailBVTree(mesh, mesh.polys[static_cast<size_t>(island.polys[k])], bounds.GetMin(), bounds.GetMax(), callback);
+            QueryDetailBVTree(mesh, mesh.polys[static_cast<size_t>(island.polys[k])], bounds.GetMin(),
+                              bounds.GetMax(), callback);
             if (callback.hit)
             {
                 ++k;
@@ -342,7 +350,8 @@ void BuildDetailHulls(std::vector<DynamicMesh::DetailHull>& out, const std::vect
                 maxZ = std::max(maxZ, p.y);
             }
             auto near = [](float a, float b) { return (a - b) * (a - b) < 1e-4f; };
-            if (!near(minX, tileMinX) && !near(maxX, tileMaxX) && !near(minZ, tileMinZ) && !near(maxZ, tileMaxZ))
+            if (!near(minX, tileMinX) && !near(maxX, tileMaxX) && !near(minZ, tileMinZ) &&
+                !near(maxZ, tileMaxZ))
                 SimplifyPolygon2D(outline, eps);
             if (outline.size() > 2)
             {
@@ -353,7 +362,8 @@ void BuildDetailHulls(std::vector<DynamicMesh::DetailHull>& out, const std::vect
                     const float len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
                     if (len <= 1e-5f)
                         continue;
-                    island.planes.push_back(VerticalEdgePlane(Vector3f(a.x, 0.0f, a.y), Vector3f(b.x, 0.0f, b.y)));
+                    island.planes.push_back(
+                        VerticalEdgePlane(Vector3f(a.x, 0.0f, a.y), Vector3f(b.x, 0.0f, b.y)));
                 }
             }
             else
@@ -373,8 +383,9 @@ namespace
 {
 class DetailClipCallback : public QueryDetailBVTreeCallback
 {
-public:
-    DetailClipCallback(ClippedDetailMesh& target, const std::vector<CarvePlane>& planes, VertexWeldHash& hash, float eps)
+  public:
+    DetailClipCallback(ClippedDetailMesh& target, const std::vector<CarvePlane>& planes, VertexWeldHash& hash,
+                       float eps)
         : m_target(target), m_planes(planes), m_hash(hash), m_eps(eps)
     {
     }
@@ -383,7 +394,8 @@ public:
     {
         for (int k = 0; k < count; ++k)
         {
-            m_poly.assign({TriVertex(mesh, poly, tris[k], 0), TriVertex(mesh, poly, tris[k], 1), TriVertex(mesh, poly, tris[k], 2)});
+            m_poly.assign({TriVertex(mesh, poly, tris[k], 0), TriVertex(mesh, poly, tris[k], 1),
+                           TriVertex(mesh, poly, tris[k], 2)});
             ClipPolygonByPlanes(m_poly, m_planes, m_scratch, m_eps);
             if (m_poly.size() < 3)
                 continue;
@@ -403,7 +415,7 @@ public:
         }
     }
 
-private:
+  private:
     ClippedDetailMesh& m_target;
     const std::vector<CarvePlane>& m_planes;
     VertexWeldHash& m_hash;
@@ -443,7 +455,8 @@ void ClipDetailMeshes(std::vector<std::unique_ptr<ClippedDetailMesh>>& out, cons
         clipped->poly = static_cast<int>(j);
         hash.Clear();
         DetailClipCallback callback(*clipped, planes, hash, eps);
-        QueryDetailBVTree(mesh, mesh.polys[static_cast<size_t>(source)], box.GetMin() - widen, box.GetMax() + widen, callback);
+        QueryDetailBVTree(mesh, mesh.polys[static_cast<size_t>(source)], box.GetMin() - widen,
+                          box.GetMax() + widen, callback);
         for (Vector3f& v : clipped->verts)
             v = v + center;
         if (clipped->verts.size() >= 3 && !clipped->tris.empty())

@@ -40,7 +40,7 @@ struct DetailBVNode
 {
     Vector3f bmin;
     Vector3f bmax;
-    int i;  // >= 0: polygon-local triangle; < 0: internal node with -i nodes below it
+    int i; // >= 0: polygon-local triangle; < 0: internal node with -i nodes below it
 };
 
 struct DetailMesh
@@ -59,15 +59,15 @@ void BuildCarveDetailMesh(DetailMesh& mesh, const CarveTileView& tile, const Vec
 
 class QueryDetailBVTreeCallback
 {
-public:
+  public:
     virtual ~QueryDetailBVTreeCallback() = default;
     // tris: triangle numbers in the mesh's triangle array (triStart included).
     virtual void Process(const DetailMesh& mesh, const DetailMeshPoly& poly, const int* tris, int count) = 0;
 };
 
 // Delivers the triangles of poly whose boxes meet [bmin, bmax] in x and z, in batches of at most 32.
-void QueryDetailBVTree(const DetailMesh& mesh, const DetailMeshPoly& poly, const Vector3f& bmin, const Vector3f& bmax,
-                       QueryDetailBVTreeCallback& callback);
+void QueryDetailBVTree(const DetailMesh& mesh, const DetailMeshPoly& poly, const Vector3f& bmin,
+                       const Vector3f& bmax, QueryDetailBVTreeCallback& callback);
 
 // The surface height of polygon poly at pos (pos.y when no triangle is near).
 float PickDetailPolyHeight(const DetailMesh& mesh, int poly, const Vector3f& pos);
@@ -80,8 +80,8 @@ void BuildDetailHulls(std::vector<DynamicMesh::DetailHull>& out, const std::vect
 struct ClippedDetailMesh
 {
     int poly = -1;
-    std::vector<Vector3f> verts;   // surface space
-    std::vector<uint16_t> tris;    // three vertex indices per triangle
+    std::vector<Vector3f> verts; // surface space
+    std::vector<uint16_t> tris;  // three vertex indices per triangle
 };
 
 // One slot per polygon of dynMesh: the detail mesh of each clipped polygon, or null.

@@ -31,7 +31,8 @@ Vector2f Perp(const Vector2f& d)
 
 } // namespace
 
-void CollectCarveShapePoints(std::vector<Vector3f>& points, const NavMeshObstacleCarveShape& shape, const Vector3f& tileCenter)
+void CollectCarveShapePoints(std::vector<Vector3f>& points, const NavMeshObstacleCarveShape& shape,
+                             const Vector3f& tileCenter)
 {
     points.clear();
     const Vector3f c = shape.center - tileCenter;
@@ -43,7 +44,8 @@ void CollectCarveShapePoints(std::vector<Vector3f>& points, const NavMeshObstacl
             const float sx = (i & 1) ? 1.0f : -1.0f;
             const float sy = (i & 2) ? 1.0f : -1.0f;
             const float sz = (i & 4) ? 1.0f : -1.0f;
-            points.push_back(c + shape.xAxis * (sx * e.x) + shape.yAxis * (sy * e.y) + shape.zAxis * (sz * e.z));
+            points.push_back(c + shape.xAxis * (sx * e.x) + shape.yAxis * (sy * e.y) +
+                             shape.zAxis * (sz * e.z));
         }
     }
     else if (shape.shape == kObstacleShapeCapsule)
@@ -67,8 +69,9 @@ void CollectCarveShapePoints(std::vector<Vector3f>& points, const NavMeshObstacl
     }
 }
 
-bool BuildCarveHull(std::vector<CarvePlane>& planes, MinMaxAABB& bounds, const NavMeshObstacleCarveShape& shape,
-                    const Vector3f& tileCenter, const Vector3f* points, int pointCount, float agentHeight, float agentRadius)
+bool BuildCarveHull(std::vector<CarvePlane>& planes, MinMaxAABB& bounds,
+                    const NavMeshObstacleCarveShape& shape, const Vector3f& tileCenter,
+                    const Vector3f* points, int pointCount, float agentHeight, float agentRadius)
 {
     planes.clear();
     dynamic_array<Vector2f> flat(kMemAI), outline(kMemAI);
@@ -114,14 +117,15 @@ bool BuildCarveHull(std::vector<CarvePlane>& planes, MinMaxAABB& bounds, const N
         bmax.z = std::max(bmax.z, p.y);
     }
     for (size_t i = 0; i < offset.size(); ++i)
-        {
+    {
         const Vector2f& a = offset[i];
         const Vector2f& b = offset[(i + 1) % offset.size()];
         planes.push_back(VerticalEdgePlane(Vector3f(a.x, 0.0f, a.y), Vector3f(b.x, 0.0f, b.y)));
     }
 
     const Vector3f& e = shape.extents;
-    Vector3f up = shape.xAxis * (shape.xAxis.y * std::max(e.y, e.z)) + shape.yAxis * (shape.yAxis.y * std::max(e.x, e.z)) +
+    Vector3f up = shape.xAxis * (shape.xAxis.y * std::max(e.y, e.z)) +
+                  shape.yAxis * (shape.yAxis.y * std::max(e.x, e.z)) +
                   shape.zAxis * (shape.zAxis.y * std::max(e.x, e.y));
     const float upLen = Magnitude(up);
     up = upLen > 1e-5f ? up / upLen : Vector3f::zero;
@@ -190,8 +194,9 @@ uint16_t PortalValue(const Vector3f& a, const Vector3f& b, const NavMeshDataHead
 } // namespace
 
 CarveStatus CarveNavMeshTile(uint8_t*& outData, int32_t& outSize, const uint8_t* baked, size_t bakedSize,
-                             const NavMeshObstacleCarveShape* shapes, int32_t shapeCount, const Vector3f& surfacePosition,
-                             const Quaternionf& surfaceRotation, float agentHeight, float agentRadius, float eps)
+                             const NavMeshObstacleCarveShape* shapes, int32_t shapeCount,
+                             const Vector3f& surfacePosition, const Quaternionf& surfaceRotation,
+                             float agentHeight, float agentRadius, float eps)
 {
     outData = nullptr;
     outSize = 0;
@@ -218,14 +223,16 @@ CarveStatus CarveNavMeshTile(uint8_t*& outData, int32_t& outSize, const uint8_t*
         local.xAxis = toSurface.MultiplyVector3(shapes[s].xAxis);
         local.yAxis = toSurface.MultiplyVector3(shapes[s].yAxis);
         local.zAxis = toSurface.MultiplyVector3(shapes[s].zAxis);
-        const MinMaxAABB surfaceBounds = TransformMinMaxAABB(MinMaxAABB(shapes[s].boundsMin, shapes[s].boundsMax), toSurface);
+        const MinMaxAABB surfaceBounds =
+            TransformMinMaxAABB(MinMaxAABB(shapes[s].boundsMin, shapes[s].boundsMax), toSurface);
         local.boundsMin = surfaceBounds.GetMin();
         local.boundsMax = surfaceBounds.GetMax();
         CollectCarveShapePoints(points, local, c);
         if (points.empty())
             continue;
         MinMaxAABB bounds;
-        if (!BuildCarveHull(planes, bounds, local, c, points.data(), static_cast<int>(points.size()), agentHeight, agentRadius))
+        if (!BuildCarveHull(planes, bounds, local, c, points.data(), static_cast<int>(points.size()),
+                            agentHeight, agentRadius))
             continue;
         bounds.Expand(eps);
         BuildDetailHulls(hulls, planes, bounds, detail, tile, c, eps);
@@ -313,7 +320,8 @@ CarveStatus CarveNavMeshTile(uint8_t*& outData, int32_t& outSize, const uint8_t*
         verts[v * 3 + 2] = w.z;
     }
     auto written = [verts](uint16_t index) { return Vector3f(&verts[index * 3]); };
-    auto DistanceSqXZ = [](const Vector3f& p, const Vector3f& a, const Vector3f& b) {
+    auto DistanceSqXZ = [](const Vector3f& p, const Vector3f& a, const Vector3f& b)
+    {
         float t = 0.0f;
         return PointSegmentDistSqXZ(t, p, a, b);
     };
@@ -342,8 +350,10 @@ CarveStatus CarveNavMeshTile(uint8_t*& outData, int32_t& outSize, const uint8_t*
             d.vertCount = bakedDetail.vertCount;
             d.triBase = triBase;
             d.triCount = bakedDetail.triCount;
-            std::memcpy(&detailVerts[vertBase * 3], &tile.detailVerts[bakedDetail.vertBase * 3], sizeof(float) * 3 * bakedDetail.vertCount);
-            std::memcpy(&detailTris[triBase * 4], &tile.detailTris[bakedDetail.triBase * 4], sizeof(uint16_t) * 4 * bakedDetail.triCount);
+            std::memcpy(&detailVerts[vertBase * 3], &tile.detailVerts[bakedDetail.vertBase * 3],
+                        sizeof(float) * 3 * bakedDetail.vertCount);
+            std::memcpy(&detailTris[triBase * 4], &tile.detailTris[bakedDetail.triBase * 4],
+                        sizeof(uint16_t) * 4 * bakedDetail.triCount);
         }
         else if (const ClippedDetailMesh* cdm = clippedDetail[static_cast<size_t>(p)].get())
         {
@@ -369,7 +379,8 @@ CarveStatus CarveNavMeshTile(uint8_t*& outData, int32_t& outSize, const uint8_t*
                 out[0] = static_cast<uint16_t>(i0 + n);
                 out[1] = static_cast<uint16_t>(i1 + n);
                 out[2] = static_cast<uint16_t>(i2 + n);
-                out[3] = static_cast<uint16_t>(((masks[i0] & masks[i1]) ? 1 : 0) + ((masks[i1] & masks[i2]) ? 4 : 0) +
+                out[3] = static_cast<uint16_t>(((masks[i0] & masks[i1]) ? 1 : 0) +
+                                               ((masks[i1] & masks[i2]) ? 4 : 0) +
                                                ((masks[i2] & masks[i0]) ? 16 : 0));
             }
         }

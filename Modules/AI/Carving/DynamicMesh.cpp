@@ -105,9 +105,10 @@ bool SamePoint(const Vector3f& a, const Vector3f& b)
 }
 
 // The pieces of polygon o outside its inside part (with edge tags).
-std::vector<std::vector<Vector3f>> RemainderPieces(const std::vector<Vector3f>& o, const std::vector<Vector3f>& in,
-                                                   const std::vector<int>& tags, const std::vector<CarvePlane>& planes,
-                                                   float eps)
+std::vector<std::vector<Vector3f>> RemainderPieces(const std::vector<Vector3f>& o,
+                                                   const std::vector<Vector3f>& in,
+                                                   const std::vector<int>& tags,
+                                                   const std::vector<CarvePlane>& planes, float eps)
 {
     std::vector<std::vector<Vector3f>> pieces;
     const int m = static_cast<int>(o.size());
@@ -116,7 +117,8 @@ std::vector<std::vector<Vector3f>> RemainderPieces(const std::vector<Vector3f>& 
     for (int tag : tags)
         if ((tag & kClipTagOnPlane) == 0 && tag < m)
             covered[static_cast<size_t>(tag)] = 1;
-    auto emit = [&pieces](const Vector3f& a, const Vector3f& b, const Vector3f& c) {
+    auto emit = [&pieces](const Vector3f& a, const Vector3f& b, const Vector3f& c)
+    {
         if (DegenerateTriangle(a, b, c))
             return false;
         pieces.push_back({a, b, c});
@@ -338,7 +340,8 @@ bool DynamicMesh::ClipPolys(const std::vector<DetailHull>& hulls)
             inside = outline;
             for (size_t p = 0; p < hull.planes.size() && !inside.empty(); ++p)
             {
-                const int r = ClipPolygonByPlane(scratch, inside, hull.planes[p], &tags, static_cast<int>(p), m_eps);
+                const int r =
+                    ClipPolygonByPlane(scratch, inside, hull.planes[p], &tags, static_cast<int>(p), m_eps);
                 if (r == 0)
                     inside.swap(scratch);
                 else if (r == 1)
@@ -347,7 +350,8 @@ bool DynamicMesh::ClipPolys(const std::vector<DetailHull>& hulls)
             if (inside.empty())
                 continue;
 
-            std::vector<std::vector<Vector3f>> pieces = RemainderPieces(outline, inside, tags, hull.planes, m_eps);
+            std::vector<std::vector<Vector3f>> pieces =
+                RemainderPieces(outline, inside, tags, hull.planes, m_eps);
             MergeCarvePieces(pieces);
             m_polys[k] = m_polys[removed];
             m_sourcePolys[k] = m_sourcePolys[removed];
@@ -357,7 +361,8 @@ bool DynamicMesh::ClipPolys(const std::vector<DetailHull>& hulls)
             changed = true;
         }
         m_polys.erase(m_polys.begin(), m_polys.begin() + static_cast<std::ptrdiff_t>(removed));
-        m_sourcePolys.erase(m_sourcePolys.begin(), m_sourcePolys.begin() + static_cast<std::ptrdiff_t>(removed));
+        m_sourcePolys.erase(m_sourcePolys.begin(),
+                            m_sourcePolys.begin() + static_cast<std::ptrdiff_t>(removed));
     }
     return changed;
 }
@@ -383,7 +388,8 @@ void DynamicMesh::CollapsePoly(size_t index)
     {
         const int a = poly.verts[k];
         const int b = poly.verts[(k + 1) % poly.vertCount];
-        edges.push_back({a, b, SqrMagnitude(m_verts[static_cast<size_t>(a)] - m_verts[static_cast<size_t>(b)])});
+        edges.push_back(
+            {a, b, SqrMagnitude(m_verts[static_cast<size_t>(a)] - m_verts[static_cast<size_t>(b)])});
     }
     int remaining = poly.vertCount;
     const float epsSq = m_eps * m_eps;

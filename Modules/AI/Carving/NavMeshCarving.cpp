@@ -52,7 +52,8 @@ void NavMeshCarving::AddObstacle(NavMeshCarveObstacle* obstacle, int32_t& handle
 
 void NavMeshCarving::RemoveObstacle(int32_t& handle)
 {
-    if (handle < 0 || static_cast<size_t>(handle) >= m_records.size() || !m_records[static_cast<size_t>(handle)].obstacle)
+    if (handle < 0 || static_cast<size_t>(handle) >= m_records.size() ||
+        !m_records[static_cast<size_t>(handle)].obstacle)
     {
         handle = -1;
         return;
@@ -72,7 +73,8 @@ void NavMeshCarving::AddDirtySurface(int32_t surfaceHandle)
         m_dirtySurfaces.insert(it, surfaceHandle);
 }
 
-void NavMeshCarving::CollectShapes(const MinMaxAABB& worldBounds, std::vector<NavMeshObstacleCarveShape>& shapes) const
+void NavMeshCarving::CollectShapes(const MinMaxAABB& worldBounds,
+                                   std::vector<NavMeshObstacleCarveShape>& shapes) const
 {
     for (const CarveObstacleRecord& record : m_records)
         if (record.obstacle && MinMaxAABB::Intersects(record.carvedBounds, worldBounds))
@@ -131,7 +133,8 @@ void NavMeshCarving::PrepareCarving()
             rotation = Quaternionf::identity();
             m_host.GetSurfaceTransform(tile.surfaceHandle, position, rotation);
             toWorld.SetTR(position, rotation);
-            dirtySurface = std::binary_search(m_dirtySurfaces.begin(), m_dirtySurfaces.end(), tile.surfaceHandle);
+            dirtySurface =
+                std::binary_search(m_dirtySurfaces.begin(), m_dirtySurfaces.end(), tile.surfaceHandle);
         }
         const MinMaxAABB world = TransformMinMaxAABB(MinMaxAABB(bmin, bmax), toWorld);
 
@@ -185,10 +188,10 @@ void NavMeshCarving::CarveTileJob(void* userData, unsigned index)
     if (!request.baked)
         return;
     SortCarveShapes(request.shapes);
-    result.status = CarveNavMeshTile(result.data, result.size, request.baked, request.bakedSize, request.shapes.data(),
-                                     static_cast<int32_t>(request.shapes.size()), request.position, request.rotation,
-                                     request.settings.agentHeight, request.settings.agentRadius,
-                                     request.settings.cellSize * 0.015625f);
+    result.status = CarveNavMeshTile(result.data, result.size, request.baked, request.bakedSize,
+                                     request.shapes.data(), static_cast<int32_t>(request.shapes.size()),
+                                     request.position, request.rotation, request.settings.agentHeight,
+                                     request.settings.agentRadius, request.settings.cellSize * 0.015625f);
 }
 
 void NavMeshCarving::ScheduleCarving()

@@ -16,10 +16,10 @@ namespace Nav
 // What the carving needs of the navigation manager and its mesh. Calls come from the main thread only.
 class NavMeshCarvingHost
 {
-public:
+  public:
     struct TileBounds
     {
-        MinMaxAABB bounds;  // the baked header bounds, surface space
+        MinMaxAABB bounds; // the baked header bounds, surface space
         int32_t surfaceHandle;
         int32_t tileIndex;
     };
@@ -33,7 +33,8 @@ public:
     virtual ~NavMeshCarvingHost() = default;
     virtual void CollectTileBounds(std::vector<TileBounds>& out) = 0;
     // The baked blob of a loaded tile; it stays alive and unchanged until the results are applied.
-    virtual bool GetTileData(int32_t surfaceHandle, int32_t tileIndex, const uint8_t*& data, size_t& size) = 0;
+    virtual bool GetTileData(int32_t surfaceHandle, int32_t tileIndex, const uint8_t*& data,
+                             size_t& size) = 0;
     virtual bool GetSurfaceSettings(int32_t surfaceHandle, SurfaceSettings& settings) = 0;
     virtual bool GetSurfaceTransform(int32_t surfaceHandle, Vector3f& position, Quaternionf& rotation) = 0;
     virtual void RemoveTile(int32_t surfaceHandle, int32_t tileIndex) = 0;
@@ -45,7 +46,7 @@ public:
 
 class NavMeshCarving
 {
-public:
+  public:
     explicit NavMeshCarving(NavMeshCarvingHost& host);
     ~NavMeshCarving();
     NavMeshCarving(const NavMeshCarving&) = delete;
@@ -62,7 +63,7 @@ public:
     size_t PendingRequestCount() const { return m_requests.size(); }
     size_t DirtySurfaceCount() const { return m_dirtySurfaces.size(); }
 
-private:
+  private:
     struct CarveObstacleRecord
     {
         NavMeshObstacleCarveShape shape;

@@ -16,9 +16,13 @@ constexpr float kMinSize = 1e-5f;
 constexpr int32_t kMaxAvoidanceType = 4;
 } // namespace
 
-NavMeshAgent::NavMeshAgent(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+NavMeshAgent::NavMeshAgent(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
+{
+}
 
-NavMeshAgent::~NavMeshAgent() {}
+NavMeshAgent::~NavMeshAgent()
+{
+}
 
 void NavMeshAgent::Reset()
 {
@@ -88,7 +92,8 @@ bool NavMeshAgent::RequireCrowd(const char* operation) const
         return true;
     char message[160];
     std::snprintf(message, sizeof(message),
-                  "\"%s\" can only be called on an active agent that has been placed on a NavMesh.", operation);
+                  "\"%s\" can only be called on an active agent that has been placed on a NavMesh.",
+                  operation);
     ErrorStringObject(message, GetInstanceID());
     return false;
 }

@@ -60,7 +60,10 @@ class NavMeshAgent : public Behaviour
     bool UpdateTransformFromSimulation(float deltaTime);
     void SetPositionFromSimulation();
     void SetUpdatePosition(bool value);
-    void SetUpdateRotation(bool value) { m_UpdateFlags = value ? (uint8_t)(m_UpdateFlags | 2) : (uint8_t)(m_UpdateFlags & ~2); }
+    void SetUpdateRotation(bool value)
+    {
+        m_UpdateFlags = value ? (uint8_t)(m_UpdateFlags | 2) : (uint8_t)(m_UpdateFlags & ~2);
+    }
     bool GetUpdatePosition() const { return (m_UpdateFlags & 1) != 0; }
     Vector3f GetNextPosition();
     Vector3f GetSteeringTarget() const;
@@ -93,20 +96,68 @@ class NavMeshAgent : public Behaviour
     bool IsPathPending() const;
     int32_t GetPathStatus() const;
 
-    void SetRadius(float v) { m_Radius = v; UpdateActiveAgentParameters(); }
-    void SetHeight(float v) { m_Height = v; UpdateActiveAgentParameters(); }
-    void SetSpeed(float v) { m_Speed = v; UpdateActiveAgentParameters(); }
-    void SetAngularSpeed(float v) { m_AngularSpeed = v; UpdateActiveAgentParameters(); }
-    void SetAcceleration(float v) { m_Acceleration = v; UpdateActiveAgentParameters(); }
-    void SetStoppingDistance(float v) { m_StoppingDistance = v; UpdateActiveAgentParameters(); }
-    void SetAvoidancePriority(int32_t v) { m_AvoidancePriority = v; UpdateActiveAgentParameters(); }
-    void SetWalkableMask(uint32_t v) { m_WalkableMask = v; UpdateActiveAgentParameters(); }
-    void SetObstacleAvoidanceType(int32_t v) { m_ObstacleAvoidanceType = v; UpdateActiveAgentParameters(); }
+    void SetRadius(float v)
+    {
+        m_Radius = v;
+        UpdateActiveAgentParameters();
+    }
+    void SetHeight(float v)
+    {
+        m_Height = v;
+        UpdateActiveAgentParameters();
+    }
+    void SetSpeed(float v)
+    {
+        m_Speed = v;
+        UpdateActiveAgentParameters();
+    }
+    void SetAngularSpeed(float v)
+    {
+        m_AngularSpeed = v;
+        UpdateActiveAgentParameters();
+    }
+    void SetAcceleration(float v)
+    {
+        m_Acceleration = v;
+        UpdateActiveAgentParameters();
+    }
+    void SetStoppingDistance(float v)
+    {
+        m_StoppingDistance = v;
+        UpdateActiveAgentParameters();
+    }
+    void SetAvoidancePriority(int32_t v)
+    {
+        m_AvoidancePriority = v;
+        UpdateActiveAgentParameters();
+    }
+    void SetWalkableMask(uint32_t v)
+    {
+        m_WalkableMask = v;
+        UpdateActiveAgentParameters();
+    }
+    void SetObstacleAvoidanceType(int32_t v)
+    {
+        m_ObstacleAvoidanceType = v;
+        UpdateActiveAgentParameters();
+    }
     void SetAgentTypeID(int32_t id);
     void SetBaseOffset(float v);
-    void SetAutoBraking(bool v) { m_AutoBraking = v; UpdateActiveAgentParameters(); }
-    void SetAutoRepath(bool v) { m_AutoRepath = v; UpdateActiveAgentParameters(); }
-    void SetAutoTraverseOffMeshLink(bool v) { m_AutoTraverseOffMeshLink = v; UpdateActiveAgentParameters(); }
+    void SetAutoBraking(bool v)
+    {
+        m_AutoBraking = v;
+        UpdateActiveAgentParameters();
+    }
+    void SetAutoRepath(bool v)
+    {
+        m_AutoRepath = v;
+        UpdateActiveAgentParameters();
+    }
+    void SetAutoTraverseOffMeshLink(bool v)
+    {
+        m_AutoTraverseOffMeshLink = v;
+        UpdateActiveAgentParameters();
+    }
     int32_t GetAgentTypeID() const { return m_AgentTypeID; }
     float GetRadius() const { return m_Radius; }
     float GetHeight() const { return m_Height; }

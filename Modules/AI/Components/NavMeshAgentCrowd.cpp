@@ -26,9 +26,10 @@ constexpr float kPi = 3.14159265358979323846f;
 
 void NavMeshAgent::InitializeClass()
 {
-    gMoveInterest = GetTransformChangeDispatch().RegisterSystem("NavMeshAgent::s_MoveInterest",
-                                                                kTransformChangePosition | kTransformChangeRotation);
-    gScaleInterest = GetTransformChangeDispatch().RegisterSystem("NavMeshAgent::s_ScaleInterest", kTransformChangeScale);
+    gMoveInterest = GetTransformChangeDispatch().RegisterSystem(
+        "NavMeshAgent::s_MoveInterest", kTransformChangePosition | kTransformChangeRotation);
+    gScaleInterest =
+        GetTransformChangeDispatch().RegisterSystem("NavMeshAgent::s_ScaleInterest", kTransformChangeScale);
 }
 
 void NavMeshAgent::CleanupClass()
@@ -84,8 +85,10 @@ CrowdMemberParams NavMeshAgent::MakeCrowdParams() const
     p.maxSpeed = m_Speed;
     p.stoppingDistance = m_StoppingDistance;
     p.priority = (uint8_t)(99 - m_AvoidancePriority);
-    p.updateFlags = (uint8_t)((m_ObstacleAvoidanceType != 0 ? kCrowdAvoidance : 0) | (m_AutoTraverseOffMeshLink ? kCrowdAutoTraverseLinks : 0) |
-                              (m_AutoBraking ? kCrowdAutoBraking : 0) | (m_AutoRepath ? kCrowdAutoRepath : 0));
+    p.updateFlags =
+        (uint8_t)((m_ObstacleAvoidanceType != 0 ? kCrowdAvoidance : 0) |
+                  (m_AutoTraverseOffMeshLink ? kCrowdAutoTraverseLinks : 0) |
+                  (m_AutoBraking ? kCrowdAutoBraking : 0) | (m_AutoRepath ? kCrowdAutoRepath : 0));
     p.avoidanceType = (uint8_t)m_ObstacleAvoidanceType;
     return p;
 }
@@ -135,7 +138,8 @@ void NavMeshAgent::AddToCrowdSystem()
     m_CrowdHandle = crowd->AddAgent(start, m_WalkableMask, m_AgentTypeID, MakeCrowdParams());
     if (!m_CrowdHandle)
     {
-        WarningStringObject("Failed to create agent because it is not close enough to the NavMesh", GetInstanceID());
+        WarningStringObject("Failed to create agent because it is not close enough to the NavMesh",
+                            GetInstanceID());
         return;
     }
     if (const NavMeshProjectSettings* settings = GetNavMeshProjectSettingsIfExists())
@@ -262,7 +266,9 @@ bool NavMeshAgent::UpdateTransformFromSimulation(float deltaTime)
         if (lx * lx + lz * lz > 0.001f)
         {
             const float a = std::atan2(lx, lz);
-            const float allowed = std::min(m_AngularSpeed / 360.0f * 2.0f * kPi, std::fabs(a) * (std::sqrt(lx * lx + lz * lz) + 1.0f)) * deltaTime;
+            const float allowed = std::min(m_AngularSpeed / 360.0f * 2.0f * kPi,
+                                           std::fabs(a) * (std::sqrt(lx * lx + lz * lz) + 1.0f)) *
+                                  deltaTime;
             const float turn = std::copysign(std::min(allowed, std::fabs(a)), a);
             const Quaternionf spin(0.0f, std::sin(turn * 0.5f), 0.0f, std::cos(turn * 0.5f));
             t->SetRotation(NormalizeSafe(rotation * spin));
@@ -393,8 +399,8 @@ int32_t NavMeshAgent::CalculatePolygonPath(const Vector3f& target, NavMeshPath& 
     if (!IsFinite(target))
         return 0;
     AgentCrowd* crowd = Crowd();
-    return GetNavMeshManager()->CalculatePolygonPath(path, crowd->GetAgent(m_CrowdHandle)->corridor.position, target,
-                                                     *crowd->GetAgentFilter(m_CrowdHandle));
+    return GetNavMeshManager()->CalculatePolygonPath(path, crowd->GetAgent(m_CrowdHandle)->corridor.position,
+                                                     target, *crowd->GetAgentFilter(m_CrowdHandle));
 }
 
 Vector3f NavMeshAgent::GetDestination() const

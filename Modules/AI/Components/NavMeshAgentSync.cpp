@@ -72,12 +72,14 @@ void NavMeshManager::ApplyMovedAgentTransforms()
         dispatch.GetChangedTransforms(uint64_t(1) << NavMeshAgent::MoveInterest(), changed);
         dynamic_array<NavMeshAgent*> moved(kMemTempAlloc);
         for (const TransformAccess& access : changed)
-            if (NavMeshAgent* agent = AgentOf(access); agent && agent->GetCrowdHandle() && agent->GetUpdatePosition())
+            if (NavMeshAgent* agent = AgentOf(access);
+                agent && agent->GetCrowdHandle() && agent->GetUpdatePosition())
                 moved.push_back(agent);
         if (!moved.empty())
         {
             // Each job moves its own members with its own search object of the crowd.
-            MoveJobData data{&moved, (int)moved.size(), std::min((int)moved.size() / 10 + 1, kCrowdJobSearchObjects)};
+            MoveJobData data{&moved, (int)moved.size(),
+                             std::min((int)moved.size() / 10 + 1, kCrowdJobSearchObjects)};
             JobFence fence;
             ScheduleJobForEach(fence, MoveAgentsJob, &data, (unsigned)data.jobs);
             SyncFence(fence);
@@ -100,7 +102,8 @@ void NavMeshManager::WriteAgentTransforms(float deltaTime)
     if (NavMeshAgent::MoveInterest() >= 0)
     {
         dynamic_array<TransformAccess> written(kMemTempAlloc);
-        GetTransformChangeDispatch().GetChangedTransforms(uint64_t(1) << NavMeshAgent::MoveInterest(), written);
+        GetTransformChangeDispatch().GetChangedTransforms(uint64_t(1) << NavMeshAgent::MoveInterest(),
+                                                          written);
     }
 }
 

@@ -60,7 +60,8 @@ class NavMeshData : public NamedObject
 
     // Applies a finished build: drops the removed tiles and every tile without bytes, keeps the others in
     // order (their buffers unmoved) and appends the new tiles, listing their indices in addedTiles.
-    void UpdateTiles(const dynamic_array<int32_t>& removedTiles, TileList& newTiles, dynamic_array<int32_t>& addedTiles);
+    void UpdateTiles(const dynamic_array<int32_t>& removedTiles, TileList& newTiles,
+                     dynamic_array<int32_t>& addedTiles);
 
     NavMeshBuildSettings m_NavMeshBuildSettings;
     TileList m_NavMeshTiles;

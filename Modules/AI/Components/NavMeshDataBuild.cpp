@@ -23,8 +23,9 @@ Quaternionf NavMeshDataBuildTarget::GetRotation() const
     return m_Data.m_Rotation;
 }
 
-void NavMeshDataBuildTarget::ApplyBuild(const std::vector<int32_t>& removed, std::vector<NavMeshBuiltTile>& added,
-                                        const MinMaxAABB& sourceBounds, const NavMeshBuildSettings& settings)
+void NavMeshDataBuildTarget::ApplyBuild(const std::vector<int32_t>& removed,
+                                        std::vector<NavMeshBuiltTile>& added, const MinMaxAABB& sourceBounds,
+                                        const NavMeshBuildSettings& settings)
 {
     dynamic_array<int32_t> removedTiles(kMemTempAlloc);
     removedTiles.assign(removed.begin(), removed.end());
@@ -51,8 +52,9 @@ void NavMeshDataBuildTarget::ApplyBuild(const std::vector<int32_t>& removed, std
         manager->UpdateSurfaceTiles(handle, settings, addedTiles);
 }
 
-bool UpdateNavMeshData(NavMeshData& data, const NavMeshBuildSettings& settings, const NavMeshBuildSource* sources, int count,
-                       const MinMaxAABB& localBounds, NavMeshSourceGeometry* geometry)
+bool UpdateNavMeshData(NavMeshData& data, const NavMeshBuildSettings& settings,
+                       const NavMeshBuildSource* sources, int count, const MinMaxAABB& localBounds,
+                       NavMeshSourceGeometry* geometry)
 {
     NavMeshDataBuildTarget target(data);
     return UpdateNavMeshData(target, settings, sources, count, localBounds, geometry);

@@ -12,21 +12,22 @@ class NavMeshData;
 // Writes a finished build into a NavMeshData and re-matches the tiles of every loaded surface of it.
 class NavMeshDataBuildTarget : public NavMeshBuildTarget
 {
-public:
+  public:
     explicit NavMeshDataBuildTarget(NavMeshData& data) : m_Data(data) {}
     void GetTileHashes(std::vector<Hash128>& out) const override;
     Vector3f GetPosition() const override;
     Quaternionf GetRotation() const override;
-    void ApplyBuild(const std::vector<int32_t>& removed, std::vector<NavMeshBuiltTile>& added, const MinMaxAABB& sourceBounds,
-                    const NavMeshBuildSettings& settings) override;
+    void ApplyBuild(const std::vector<int32_t>& removed, std::vector<NavMeshBuiltTile>& added,
+                    const MinMaxAABB& sourceBounds, const NavMeshBuildSettings& settings) override;
     NavMeshData& Data() const { return m_Data; }
 
-private:
+  private:
     NavMeshData& m_Data;
 };
 
 // Builds the changed tiles of data from the sources (local space of data) at once.
-bool UpdateNavMeshData(NavMeshData& data, const NavMeshBuildSettings& settings, const NavMeshBuildSource* sources, int count,
-                       const MinMaxAABB& localBounds, NavMeshSourceGeometry* geometry);
+bool UpdateNavMeshData(NavMeshData& data, const NavMeshBuildSettings& settings,
+                       const NavMeshBuildSource* sources, int count, const MinMaxAABB& localBounds,
+                       NavMeshSourceGeometry* geometry);
 
 } // namespace Nav

@@ -42,7 +42,10 @@ void PurgeFromManager(NavMeshData& data)
         gManager->PurgeData(&data);
 }
 
-bool HandleLess(const SurfaceInstance& s, int32_t handle) { return s.handle < handle; }
+bool HandleLess(const SurfaceInstance& s, int32_t handle)
+{
+    return s.handle < handle;
+}
 
 // Registered components keep their index: removal moves the last one into the gap and tells it so.
 template <class T> bool SwapRemoveComponent(dynamic_array<T*>& components, int32_t& index)
@@ -62,9 +65,10 @@ template <class Other> void WarnWhenBothRegistered(Velmo::Component& component)
     GameObject* gameObject = component.GetGameObjectPtr();
     Other* other = gameObject ? gameObject->QueryComponent<Other>() : nullptr;
     if (other && other->ManagerHandle() != -1)
-        WarningStringObject("NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead "
-                            "to errorneous behavior.",
-                            gameObject->GetInstanceID());
+        WarningStringObject(
+            "NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead "
+            "to errorneous behavior.",
+            gameObject->GetInstanceID());
 }
 } // namespace
 
@@ -87,11 +91,17 @@ void CleanupNavMeshManager()
     gManager = nullptr;
 }
 
-NavMeshManager* GetNavMeshManager() { return gManager; }
+NavMeshManager* GetNavMeshManager()
+{
+    return gManager;
+}
 
 NavMeshManager::NavMeshManager() = default;
 
-NavMeshManager::~NavMeshManager() { DestroyNavMesh(); }
+NavMeshManager::~NavMeshManager()
+{
+    DestroyNavMesh();
+}
 
 // ---- mesh ----
 
@@ -171,7 +181,8 @@ int32_t NavMeshManager::AddNavMeshData(NavMeshData* data)
     return AddNavMeshData(data, data->m_Position, data->m_Rotation);
 }
 
-int32_t NavMeshManager::AddNavMeshData(NavMeshData* data, const Vector3f& position, const Quaternionf& rotation)
+int32_t NavMeshManager::AddNavMeshData(NavMeshData* data, const Vector3f& position,
+                                       const Quaternionf& rotation)
 {
     if (!data)
         return 0;
@@ -274,7 +285,8 @@ int32_t NavMeshManager::LoadSurface(NavMeshData& data, const Vector3f& position,
     const NavMeshBuildSettings& settings = data.m_NavMeshBuildSettings;
     m_QueryExtents = Vector3f(settings.agentRadius, settings.agentHeight, settings.agentRadius);
     m_LinkQueryExtents = Vector3f(settings.agentRadius, settings.agentClimb, settings.agentRadius);
-    const int32_t handle = m_NavMesh->AddSurface((int)data.m_NavMeshTiles.size(), settings, position, rotation);
+    const int32_t handle =
+        m_NavMesh->AddSurface((int)data.m_NavMeshTiles.size(), settings, position, rotation);
     if (handle == 0)
     {
         ErrorString("Loading NavMesh failed - the cell size and tile size do not give a usable tile size.");
@@ -300,7 +312,8 @@ int32_t NavMeshManager::LoadSurface(NavMeshData& data, const Vector3f& position,
             else
             {
                 char message[96];
-                std::snprintf(message, sizeof(message), "Loading NavMesh tile #%d failed. Error code: %x", (int)i, status);
+                std::snprintf(message, sizeof(message), "Loading NavMesh tile #%d failed. Error code: %x",
+                              (int)i, status);
                 ErrorString(message);
             }
             // Nothing of the asset may stay behind: its bytes can be freed as soon as the load failed.
@@ -311,7 +324,8 @@ int32_t NavMeshManager::LoadSurface(NavMeshData& data, const Vector3f& position,
         }
         surface.tileRefs[i] = ref;
     }
-    m_HeightQuery->SetHeightData(handle, &data.m_HeightMeshes, &data.m_Heightmaps, settings.cellSize, settings.agentClimb);
+    m_HeightQuery->SetHeightData(handle, &data.m_HeightMeshes, &data.m_Heightmaps, settings.cellSize,
+                                 settings.agentClimb);
     for (size_t k = 0; k < data.m_OffMeshLinks.size(); ++k)
     {
         const AutoOffMeshLinkData& link = data.m_OffMeshLinks[k];
@@ -323,7 +337,8 @@ int32_t NavMeshManager::LoadSurface(NavMeshData& data, const Vector3f& position,
         params.area = link.m_Area;
         params.linkType = link.m_LinkType;
         params.agentTypeID = data.m_AgentTypeID;
-        const NavMeshPolyRef ref = m_NavMesh->AddOffMeshConnection(params, settings.agentRadius, settings.agentClimb);
+        const NavMeshPolyRef ref =
+            m_NavMesh->AddOffMeshConnection(params, settings.agentRadius, settings.agentClimb);
         if (ref == 0)
         {
             char message[128];

@@ -93,7 +93,7 @@ constexpr int kMaxNavMeshLinks = 65535;
 
 class NavMeshManager
 {
-public:
+  public:
     NavMeshManager();
     ~NavMeshManager();
 
@@ -133,7 +133,8 @@ public:
     void RestoreTile(int32_t handle, int32_t tileIndex);
     void AddCarvedTile(int32_t handle, int32_t tileIndex, uint8_t* bytes, int32_t size);
     void RemoveTiles(int32_t handle, const dynamic_array<int32_t>& tileIndices);
-    void UpdateSurfaceTiles(int32_t handle, const NavMeshBuildSettings& settings, const dynamic_array<int32_t>& addedTiles);
+    void UpdateSurfaceTiles(int32_t handle, const NavMeshBuildSettings& settings,
+                            const dynamic_array<int32_t>& addedTiles);
 
     // Component registration: the index is the component's stored index (-1 when not registered).
     void RegisterOffMeshLink(OffMeshLink* link, int32_t& outIndex);
@@ -165,8 +166,8 @@ public:
     bool SetLinkOwner(int32_t handle, int32_t owner);
 
     // Off-mesh link component services.
-    NavMeshPolyRef AddOffMeshLink(const Vector3f& start, const Vector3f& end, int32_t userID, int32_t bidirectional,
-                                  int32_t area, int32_t agentTypeID);
+    NavMeshPolyRef AddOffMeshLink(const Vector3f& start, const Vector3f& end, int32_t userID,
+                                  int32_t bidirectional, int32_t area, int32_t agentTypeID);
     void RemoveOffMeshLink(NavMeshPolyRef ref);
     bool GetOffMeshLinkEndPoints(NavMeshPolyRef ref, Vector3f& start, Vector3f& end) const;
     void SetOffMeshLinkCostModifier(NavMeshPolyRef ref, float cost);
@@ -178,9 +179,11 @@ public:
     Vector3f GetLinkQueryExtents(int32_t agentTypeID) const;
 
     // Scripted queries.
-    bool Raycast(NavMeshHit& hit, const Vector3f& source, const Vector3f& target, const QueryFilter& filter) const;
+    bool Raycast(NavMeshHit& hit, const Vector3f& source, const Vector3f& target,
+                 const QueryFilter& filter) const;
     bool FindClosestEdge(NavMeshHit& hit, const Vector3f& source, const QueryFilter& filter) const;
-    bool SamplePosition(NavMeshHit& hit, const Vector3f& source, const QueryFilter& filter, float maxDistance) const;
+    bool SamplePosition(NavMeshHit& hit, const Vector3f& source, const QueryFilter& filter,
+                        float maxDistance) const;
     int32_t CalculatePolygonPath(NavMeshPath& path, const Vector3f& source, const Vector3f& target,
                                  const QueryFilter& filter) const;
     int32_t CalculatePathCorners(Vector3f* corners, int32_t maxCorners, const NavMeshPath& path) const;
@@ -196,7 +199,7 @@ public:
     // Waits for the carving work in flight and puts its results into the mesh.
     void ApplyCarveResults();
 
-private:
+  private:
     struct LinkSlot
     {
         int32_t version;
@@ -217,8 +220,8 @@ private:
     void WriteAgentTransforms(float deltaTime);
     void RemoveObstacleCarving(NavMeshObstacle& obstacle);
     void EnsureCarving();
-    bool NearestStart(const Vector3f& source, const Vector3f& extents, const QueryFilter& filter, NavMeshPolyRef& ref,
-                      Vector3f& point) const;
+    bool NearestStart(const Vector3f& source, const Vector3f& extents, const QueryFilter& filter,
+                      NavMeshPolyRef& ref, Vector3f& point) const;
 
     float m_AvoidancePredictionTime = 2.0f;
     int32_t m_PathfindingIterationsPerFrame = 100;

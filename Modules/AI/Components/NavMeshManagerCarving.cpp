@@ -13,7 +13,7 @@ namespace
 {
 class ManagerCarvingHost final : public NavMeshCarvingHost
 {
-public:
+  public:
     explicit ManagerCarvingHost(NavMeshManager& manager) : m_Manager(manager) {}
 
     void CollectTileBounds(std::vector<NavMeshCarvingHost::TileBounds>& out) override
@@ -23,7 +23,8 @@ public:
         out.clear();
         out.reserve(tiles.size());
         for (const Nav::TileBounds& t : tiles)
-            out.push_back({MinMaxAABB(Vector3f(t.bmin[0], t.bmin[1], t.bmin[2]), Vector3f(t.bmax[0], t.bmax[1], t.bmax[2])),
+            out.push_back({MinMaxAABB(Vector3f(t.bmin[0], t.bmin[1], t.bmin[2]),
+                                      Vector3f(t.bmax[0], t.bmax[1], t.bmax[2])),
                            t.surfaceHandle, t.tileIndex});
     }
     bool GetTileData(int32_t surfaceHandle, int32_t tileIndex, const uint8_t*& data, size_t& size) override
@@ -48,14 +49,20 @@ public:
         const NavMesh* mesh = m_Manager.GetInternalNavMesh();
         return mesh && !NavMeshStatusFailed(mesh->GetSurfaceTransform(surfaceHandle, position, rotation));
     }
-    void RemoveTile(int32_t surfaceHandle, int32_t tileIndex) override { m_Manager.RemoveTile(surfaceHandle, tileIndex); }
-    void RestoreTile(int32_t surfaceHandle, int32_t tileIndex) override { m_Manager.RestoreTile(surfaceHandle, tileIndex); }
+    void RemoveTile(int32_t surfaceHandle, int32_t tileIndex) override
+    {
+        m_Manager.RemoveTile(surfaceHandle, tileIndex);
+    }
+    void RestoreTile(int32_t surfaceHandle, int32_t tileIndex) override
+    {
+        m_Manager.RestoreTile(surfaceHandle, tileIndex);
+    }
     void AddCarvedTile(int32_t surfaceHandle, int32_t tileIndex, uint8_t* data, int32_t size) override
     {
         m_Manager.AddCarvedTile(surfaceHandle, tileIndex, data, size);
     }
 
-private:
+  private:
     NavMeshManager& m_Manager;
 };
 } // namespace

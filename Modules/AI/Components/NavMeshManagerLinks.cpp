@@ -12,17 +12,24 @@ namespace
 {
 AgentSettingsLookup gLookup = nullptr;
 
-bool IsFiniteVector(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFiniteVector(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 void LogMissingAgentType(int32_t agentTypeID)
 {
     char message[96];
-    std::snprintf(message, sizeof(message), "NavMeshBuildSettings for agent type ID: %d wasn't found", agentTypeID);
+    std::snprintf(message, sizeof(message), "NavMeshBuildSettings for agent type ID: %d wasn't found",
+                  agentTypeID);
     ErrorString(message);
 }
 } // namespace
 
-void SetAgentSettingsLookup(AgentSettingsLookup lookup) { gLookup = lookup; }
+void SetAgentSettingsLookup(AgentSettingsLookup lookup)
+{
+    gLookup = lookup;
+}
 
 NavMeshHit NavMeshHit::Failed()
 {
@@ -40,7 +47,8 @@ void NavMeshPath::ReservePolygons(int32_t count)
 
 // ---- links ----
 
-int32_t NavMeshManager::AddLink(const NavMeshLinkData& data, const Vector3f& position, const Quaternionf& rotation)
+int32_t NavMeshManager::AddLink(const NavMeshLinkData& data, const Vector3f& position,
+                                const Quaternionf& rotation)
 {
     if (!m_NavMesh && !CreateNavMesh())
         return 0;
@@ -49,7 +57,8 @@ int32_t NavMeshManager::AddLink(const NavMeshLinkData& data, const Vector3f& pos
     if (data.area < 0 || data.area > 31)
     {
         char message[96];
-        std::snprintf(message, sizeof(message), "NavMeshLink area %d is outside the range 0 to 31.", (int)data.area);
+        std::snprintf(message, sizeof(message), "NavMeshLink area %d is outside the range 0 to 31.",
+                      (int)data.area);
         ErrorString(message);
         return 0;
     }
@@ -59,8 +68,8 @@ int32_t NavMeshManager::AddLink(const NavMeshLinkData& data, const Vector3f& pos
         if (oldCap >= (size_t)kMaxNavMeshLinks + 1)
         {
             char message[96];
-            std::snprintf(message, sizeof(message), "Failed to allocate NavMeshLink. Exceeding maximum count of %d.",
-                          kMaxNavMeshLinks);
+            std::snprintf(message, sizeof(message),
+                          "Failed to allocate NavMeshLink. Exceeding maximum count of %d.", kMaxNavMeshLinks);
             ErrorString(message);
             return 0;
         }
@@ -74,8 +83,8 @@ int32_t NavMeshManager::AddLink(const NavMeshLinkData& data, const Vector3f& pos
     if (index >= kMaxNavMeshLinks)
     {
         char message[96];
-        std::snprintf(message, sizeof(message), "Failed to allocate NavMeshLink. Exceeding maximum count of %d.",
-                      kMaxNavMeshLinks);
+        std::snprintf(message, sizeof(message),
+                      "Failed to allocate NavMeshLink. Exceeding maximum count of %d.", kMaxNavMeshLinks);
         ErrorString(message);
         return 0; // the slot stays on the free list
     }
@@ -144,7 +153,8 @@ NavMeshPolyRef NavMeshManager::AddOffMeshLink(const Vector3f& start, const Vecto
     if (area < 0 || area > 31)
     {
         char message[96];
-        std::snprintf(message, sizeof(message), "OffMeshLink area %d is outside the range 0 to 31.", (int)area);
+        std::snprintf(message, sizeof(message), "OffMeshLink area %d is outside the range 0 to 31.",
+                      (int)area);
         ErrorString(message);
         return 0;
     }
@@ -282,8 +292,8 @@ bool NavMeshManager::FindClosestEdge(NavMeshHit& hit, const Vector3f& source, co
         return false;
     }
     uint32_t flags = 0;
-    if (NavMeshStatusFailed(
-            m_Query->FindNearestWall(start, point, filter, &hit.distance, &hit.position, &hit.normal, &flags)))
+    if (NavMeshStatusFailed(m_Query->FindNearestWall(start, point, filter, &hit.distance, &hit.position,
+                                                     &hit.normal, &flags)))
     {
         hit = NavMeshHit::Failed();
         return false;
@@ -318,15 +328,16 @@ bool NavMeshManager::SamplePosition(NavMeshHit& hit, const Vector3f& source, con
     return true;
 }
 
-int32_t NavMeshManager::CalculatePolygonPath(NavMeshPath& path, const Vector3f& source, const Vector3f& target,
-                                             const QueryFilter& filter) const
+int32_t NavMeshManager::CalculatePolygonPath(NavMeshPath& path, const Vector3f& source,
+                                             const Vector3f& target, const QueryFilter& filter) const
 {
     if (!m_Query || !IsFiniteVector(source) || !IsFiniteVector(target))
         return 0;
     const Vector3f ext = GetQueryExtents(filter.GetTypeID());
     NavMeshPolyRef endRef, startRef;
     Vector3f endPos, startPos;
-    if (!NearestStart(target, ext, filter, endRef, endPos) || !NearestStart(source, ext, filter, startRef, startPos))
+    if (!NearestStart(target, ext, filter, endRef, endPos) ||
+        !NearestStart(source, ext, filter, startRef, startPos))
         return 0;
     NavMeshStatus status = m_Query->BeginPathSearch(startRef, endRef, startPos, endPos, &filter);
     int count = 0;
@@ -357,7 +368,8 @@ int32_t NavMeshManager::CalculatePolygonPath(NavMeshPath& path, const Vector3f& 
         return count;
     }
     Vector3f closest;
-    const NavMeshStatus nearest = m_Query->NearestPointOnPoly(path.polygons[(size_t)count - 1], endPos, &closest);
+    const NavMeshStatus nearest =
+        m_Query->NearestPointOnPoly(path.polygons[(size_t)count - 1], endPos, &closest);
     if (NavMeshStatusFailed(nearest))
     {
         path.status = 2;
@@ -370,7 +382,8 @@ int32_t NavMeshManager::CalculatePolygonPath(NavMeshPath& path, const Vector3f& 
     return count;
 }
 
-int32_t NavMeshManager::CalculatePathCorners(Vector3f* corners, int32_t maxCorners, const NavMeshPath& path) const
+int32_t NavMeshManager::CalculatePathCorners(Vector3f* corners, int32_t maxCorners,
+                                             const NavMeshPath& path) const
 {
     if (maxCorners < 2 || !corners || !m_Query || path.polygons.empty())
         return 0;
@@ -379,9 +392,9 @@ int32_t NavMeshManager::CalculatePathCorners(Vector3f* corners, int32_t maxCorne
     refs.resize_uninitialized((size_t)maxCorners);
     flags.resize_uninitialized((size_t)maxCorners);
     int count = 0;
-    const NavMeshStatus status =
-        m_Query->FindCornerPath(path.sourcePosition, path.targetPosition, path.polygons.data(),
-                                (int)path.polygons.size(), corners, flags.data(), refs.data(), &count, maxCorners);
+    const NavMeshStatus status = m_Query->FindCornerPath(
+        path.sourcePosition, path.targetPosition, path.polygons.data(), (int)path.polygons.size(), corners,
+        flags.data(), refs.data(), &count, maxCorners);
     return NavMeshStatusFailed(status) ? 0 : count;
 }
 

@@ -22,7 +22,8 @@ int32_t gTRSInterest = -1;
 void NavMeshObstacle::InitializeClass()
 {
     gTRSInterest = GetTransformChangeDispatch().RegisterSystem(
-        "s_NavMeshObstacleTRSInterest", kTransformChangePosition | kTransformChangeRotation | kTransformChangeScale);
+        "s_NavMeshObstacleTRSInterest",
+        kTransformChangePosition | kTransformChangeRotation | kTransformChangeScale);
 }
 
 void NavMeshObstacle::CleanupClass()
@@ -53,12 +54,17 @@ void NavMeshObstacle::SetTransformInterest(bool interested)
     if (gTRSInterest < 0 || !transform)
         return;
     const TransformAccess access = transform->GetTransformAccess();
-    GetTransformChangeDispatch().SetSystemInterested(*access.hierarchy, access.index, gTRSInterest, interested);
+    GetTransformChangeDispatch().SetSystemInterested(*access.hierarchy, access.index, gTRSInterest,
+                                                     interested);
 }
 
-NavMeshObstacle::NavMeshObstacle(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+NavMeshObstacle::NavMeshObstacle(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
+{
+}
 
-NavMeshObstacle::~NavMeshObstacle() {}
+NavMeshObstacle::~NavMeshObstacle()
+{
+}
 
 void NavMeshObstacle::Reset()
 {
@@ -224,7 +230,8 @@ bool NavMeshObstacle::HasMoved(float d) const
         if (a * a * SqrMagnitude(m_CarvedScale) * m_CarvedSize > d2)
             return true;
     }
-    if ((m_ChangeFlags & kObstacleChangedScale) && SqrMagnitude(m_CarvedScale - t->GetLossyScale()) * m_CarvedSize > d2)
+    if ((m_ChangeFlags & kObstacleChangedScale) &&
+        SqrMagnitude(m_CarvedScale - t->GetLossyScale()) * m_CarvedSize > d2)
         return true;
     return false;
 }

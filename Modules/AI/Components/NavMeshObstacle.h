@@ -72,7 +72,10 @@ class NavMeshObstacle : public Behaviour, public NavMeshCarveObstacle
     void FitToRenderer();
 
     // Marks the transform as changed (MarkMovedObstacles does it for the obstacles whose transform moved).
-    void MarkTransformChanged() { m_ChangeFlags |= kObstacleChangedPosition | kObstacleChangedRotation | kObstacleChangedScale; }
+    void MarkTransformChanged()
+    {
+        m_ChangeFlags |= kObstacleChangedPosition | kObstacleChangedRotation | kObstacleChangedScale;
+    }
     void UpdateState(float deltaTime);
     bool HasMoved(float distance) const;
     bool IsMoving() const { return m_Moving != 0; }

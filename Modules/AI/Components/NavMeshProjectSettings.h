@@ -32,7 +32,10 @@ class NavMeshProjectSettings : public GlobalGameManager
     void SetAreaCost(uint32_t area, float cost);
     float GetAreaCost(uint32_t area) const;
     int GetAreaFromName(const core::string& name) const;
-    const core::string& GetAreaName(uint32_t area) const { return m_Areas[area < kNavMeshAreaCount ? area : 0].name; }
+    const core::string& GetAreaName(uint32_t area) const
+    {
+        return m_Areas[area < kNavMeshAreaCount ? area : 0].name;
+    }
 
     int32_t GetSettingsCount() const { return (int32_t)m_Settings.size(); }
     const NavMeshBuildSettings* GetSettingsByIndex(int32_t index) const;

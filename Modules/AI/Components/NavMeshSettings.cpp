@@ -13,7 +13,10 @@ namespace Nav
 namespace
 {
 // The additive scene load modes: the scene brings its own settings object.
-bool IsAdditiveLoad(int loadMode) { return loadMode == 1 || loadMode == 5; }
+bool IsAdditiveLoad(int loadMode)
+{
+    return loadMode == 1 || loadMode == 5;
+}
 } // namespace
 
 void NavMeshSettings::InitializeClass()
@@ -47,13 +50,16 @@ void NavMeshSettings::OnSceneLoaded(int sceneHandle, DeferredAwakeList* objects,
     if (IsAdditiveLoad(loadMode))
     {
         if (objects)
-            objects->ForEach([&settings](Object& object) {
-                if (!settings)
-                    settings = ObjectDynamicCast<NavMeshSettings>(&object);
-            });
+            objects->ForEach(
+                [&settings](Object& object)
+                {
+                    if (!settings)
+                        settings = ObjectDynamicCast<NavMeshSettings>(&object);
+                });
     }
     else
-        settings = ObjectDynamicCast<NavMeshSettings>(GameManagerTable::GetManagerIfExists(kManagerSlotNavMeshSettings));
+        settings = ObjectDynamicCast<NavMeshSettings>(
+            GameManagerTable::GetManagerIfExists(kManagerSlotNavMeshSettings));
     if (!settings)
         return;
     NavMeshData* data = settings->m_NavMeshData;

@@ -11,9 +11,13 @@
 namespace Nav
 {
 
-OffMeshLink::OffMeshLink(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+OffMeshLink::OffMeshLink(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
+{
+}
 
-OffMeshLink::~OffMeshLink() {}
+OffMeshLink::~OffMeshLink()
+{
+}
 
 void OffMeshLink::AwakeFromLoad(AwakeFromLoadMode mode)
 {
@@ -56,8 +60,9 @@ void OffMeshLink::AddLink()
         return;
     const Vector3f startPos = start->GetPosition();
     const Vector3f endPos = end->GetPosition();
-    m_LinkHandle = manager->AddOffMeshLink(startPos, endPos, GetInstanceID(), m_BiDirectional ? 1 : 0,
-                                           (int32_t)std::min<uint32_t>(m_AreaIndex, 0x7FFFFFFF), m_AgentTypeID);
+    m_LinkHandle =
+        manager->AddOffMeshLink(startPos, endPos, GetInstanceID(), m_BiDirectional ? 1 : 0,
+                                (int32_t)std::min<uint32_t>(m_AreaIndex, 0x7FFFFFFF), m_AgentTypeID);
     if (m_LinkHandle == 0)
     {
         m_LastStartPosition = startPos;

@@ -180,7 +180,8 @@ void AgentCrowd::AdjustHeight(Vector3f& position) const
 
 // ---- members ----
 
-CrowdHandle AgentCrowd::AddAgent(const Vector3f& position, uint32_t areaMask, int32_t agentType, const CrowdMemberParams& params)
+CrowdHandle AgentCrowd::AddAgent(const Vector3f& position, uint32_t areaMask, int32_t agentType,
+                                 const CrowdMemberParams& params)
 {
     if (!m_MainQuery || !m_Mesh)
         return 0;
@@ -471,7 +472,8 @@ void AgentCrowd::RemoveObstacle(CrowdHandle handle)
     m_ObstacleFreeHead = (int)(o - m_Obstacles.data());
 }
 
-void AgentCrowd::SetObstaclePositionVelocity(CrowdHandle handle, const Vector3f& position, const Vector3f& velocity)
+void AgentCrowd::SetObstaclePositionVelocity(CrowdHandle handle, const Vector3f& position,
+                                             const Vector3f& velocity)
 {
     if (CrowdObstacle* o = ResolveObstacle(handle))
     {
@@ -480,8 +482,8 @@ void AgentCrowd::SetObstaclePositionVelocity(CrowdHandle handle, const Vector3f&
     }
 }
 
-void AgentCrowd::SetObstacleShape(CrowdHandle handle, int32_t shape, const Vector3f& size, const Vector3f& axisX,
-                                  const Vector3f& axisY, const Vector3f& axisZ)
+void AgentCrowd::SetObstacleShape(CrowdHandle handle, int32_t shape, const Vector3f& size,
+                                  const Vector3f& axisX, const Vector3f& axisY, const Vector3f& axisZ)
 {
     CrowdObstacle* o = ResolveObstacle(handle);
     if (!o)
@@ -491,17 +493,18 @@ void AgentCrowd::SetObstacleShape(CrowdHandle handle, int32_t shape, const Vecto
     o->axisX = axisX;
     o->axisY = axisY;
     o->axisZ = axisZ;
-    o->worldExtents = shape == kCrowdObstacleBox ? CalcBoxWorldExtents(size, axisX, axisY, axisZ) : CalcCapsuleWorldExtents(size, axisY);
+    o->worldExtents = shape == kCrowdObstacleBox ? CalcBoxWorldExtents(size, axisX, axisY, axisZ)
+                                                 : CalcCapsuleWorldExtents(size, axisY);
 }
 
-void AgentCrowd::SetObstacleCapsule(CrowdHandle handle, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY,
-                                    const Vector3f& axisZ)
+void AgentCrowd::SetObstacleCapsule(CrowdHandle handle, const Vector3f& size, const Vector3f& axisX,
+                                    const Vector3f& axisY, const Vector3f& axisZ)
 {
     SetObstacleShape(handle, kCrowdObstacleCapsule, size, axisX, axisY, axisZ);
 }
 
-void AgentCrowd::SetObstacleBox(CrowdHandle handle, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY,
-                                const Vector3f& axisZ)
+void AgentCrowd::SetObstacleBox(CrowdHandle handle, const Vector3f& size, const Vector3f& axisX,
+                                const Vector3f& axisY, const Vector3f& axisZ)
 {
     SetObstacleShape(handle, kCrowdObstacleBox, size, axisX, axisY, axisZ);
 }
@@ -527,7 +530,8 @@ void AgentCrowd::ComputeRanges()
 {
     const int n = (int)m_ActiveMembers.size();
     const int workers = GetJobQueueThreadCount();
-    const int jobs = workers <= 0 ? 1 : std::min({4 * (workers + 1), kCrowdJobSearchObjects, (n - 1) / 10 + 1});
+    const int jobs =
+        workers <= 0 ? 1 : std::min({4 * (workers + 1), kCrowdJobSearchObjects, (n - 1) / 10 + 1});
     m_Ranges.clear();
     m_RangeStarts.clear();
     int begin = 0;
@@ -547,7 +551,8 @@ void AgentCrowd::TakeSnapshot()
     for (int index : m_ActiveMembers)
     {
         const CrowdMember& m = m_Members[(size_t)index];
-        m_Snapshot[(size_t)index] = MemberSnapshot{m.position, m.velocity, m.params.radius, m.params.height, m.params.priority};
+        m_Snapshot[(size_t)index] =
+            MemberSnapshot{m.position, m.velocity, m.params.radius, m.params.height, m.params.priority};
     }
 }
 

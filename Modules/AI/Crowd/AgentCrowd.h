@@ -25,7 +25,7 @@ constexpr int kCrowdJobSearchObjects = 16;
 
 class AgentCrowd
 {
-public:
+  public:
     AgentCrowd();
     ~AgentCrowd();
     AgentCrowd(const AgentCrowd&) = delete;
@@ -44,7 +44,8 @@ public:
     void Update(float timeStep);
 
     // Members.
-    CrowdHandle AddAgent(const Vector3f& position, uint32_t areaMask, int32_t agentType, const CrowdMemberParams& params);
+    CrowdHandle AddAgent(const Vector3f& position, uint32_t areaMask, int32_t agentType,
+                         const CrowdMemberParams& params);
     void RemoveAgent(CrowdHandle handle);
     void SetAgentParams(CrowdHandle handle, const CrowdMemberParams& params);
     void UpdateAgentFilter(CrowdHandle handle, uint32_t areaMask, int32_t agentType);
@@ -69,8 +70,8 @@ public:
 
     // Path planning.
     bool SetDestination(CrowdHandle handle, const Vector3f& point);
-    NavMeshStatus SetPath(CrowdHandle handle, const Vector3f& source, const Vector3f& target, const NavMeshPolyRef* polygons,
-                          int count, bool partial);
+    NavMeshStatus SetPath(CrowdHandle handle, const Vector3f& source, const Vector3f& target,
+                          const NavMeshPolyRef* polygons, int count, bool partial);
     void ResetPath(CrowdHandle handle);
     float GetRemainingDistance(CrowdHandle handle);
 
@@ -78,15 +79,15 @@ public:
     CrowdHandle AddObstacle();
     void RemoveObstacle(CrowdHandle handle);
     void SetObstaclePositionVelocity(CrowdHandle handle, const Vector3f& position, const Vector3f& velocity);
-    void SetObstacleCapsule(CrowdHandle handle, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY,
-                            const Vector3f& axisZ);
-    void SetObstacleBox(CrowdHandle handle, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY,
-                        const Vector3f& axisZ);
+    void SetObstacleCapsule(CrowdHandle handle, const Vector3f& size, const Vector3f& axisX,
+                            const Vector3f& axisY, const Vector3f& axisZ);
+    void SetObstacleBox(CrowdHandle handle, const Vector3f& size, const Vector3f& axisX,
+                        const Vector3f& axisY, const Vector3f& axisZ);
 
     // The job ranges of the last update (first member index of each range in the active list, plus the end).
     const std::vector<int>& JobRangeStarts() const { return m_RangeStarts; }
 
-private:
+  private:
     struct Range
     {
         int begin;
@@ -108,9 +109,12 @@ private:
     const CrowdMember* Resolve(CrowdHandle handle) const;
     CrowdObstacle* ResolveObstacle(CrowdHandle handle);
     int IndexOf(const CrowdMember& member) const { return (int)(&member - m_Members.data()); }
-    CrowdHandle HandleOf(int index) const { return MakeCrowdHandle(kCrowdKindMember, (uint32_t)index, m_Members[(size_t)index].version); }
-    void SetObstacleShape(CrowdHandle handle, int32_t shape, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY,
-                          const Vector3f& axisZ);
+    CrowdHandle HandleOf(int index) const
+    {
+        return MakeCrowdHandle(kCrowdKindMember, (uint32_t)index, m_Members[(size_t)index].version);
+    }
+    void SetObstacleShape(CrowdHandle handle, int32_t shape, const Vector3f& size, const Vector3f& axisX,
+                          const Vector3f& axisY, const Vector3f& axisZ);
     bool GrowMembers(int capacity);
     bool GrowObstacles(int capacity);
     void RecreateGrid();

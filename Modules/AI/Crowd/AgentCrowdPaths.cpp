@@ -22,8 +22,8 @@ bool PassesMask(const NavMesh* mesh, const QueryFilter& filter, NavMeshPolyRef r
 
 void AgentCrowd::FindCorners(CrowdMember& m, const NavMeshQuery& query, NavMeshStatus* status)
 {
-    const NavMeshStatus s = m.corridor.ExtractCorners(query, m.cornerPolys, m.cornerPoints, m.cornerFlags, &m.cornerCount,
-                                                      kCrowdMaxCorners);
+    const NavMeshStatus s = m.corridor.ExtractCorners(query, m.cornerPolys, m.cornerPoints, m.cornerFlags,
+                                                      &m.cornerCount, kCrowdMaxCorners);
     if (status)
         *status = s;
 }
@@ -80,8 +80,8 @@ void AgentCrowd::InvalidatePathForFilterChange(CrowdMember& m)
 {
     if (m.cornerCount > 0 || m.corridor.path.size() > 1 || m.corridor.IsPartial())
         m.corridor.meshVersion = 0;
-    if (!m_RequestQueue.empty() && m_RequestQueue.front() == IndexOf(m) && m.targetState == kTargetWaitingForPath &&
-        NavMeshStatusInProgress(m_PathQueue.Status()))
+    if (!m_RequestQueue.empty() && m_RequestQueue.front() == IndexOf(m) &&
+        m.targetState == kTargetWaitingForPath && NavMeshStatusInProgress(m_PathQueue.Status()))
         m_PathQueue.MarkStale();
 }
 
@@ -191,15 +191,17 @@ void AgentCrowd::UpdatePathRequests()
                 int count = 0;
                 Vector3f end;
                 int32_t version = 0;
-                const NavMeshStatus result = m_PathQueue.GetPathResult(m_CurrentRequestID, m_PathScratch.data(), &count, &end,
-                                                                       &version, (int)m_PathScratch.size());
+                const NavMeshStatus result =
+                    m_PathQueue.GetPathResult(m_CurrentRequestID, m_PathScratch.data(), &count, &end,
+                                              &version, (int)m_PathScratch.size());
                 m.corridor.meshVersion = version;
                 if (count > 0 && m.corridor.Last() == m_PathScratch[0])
                 {
                     const int c = (int)m.corridor.path.size();
                     if (c >= 2)
                     {
-                        std::vector<NavMeshPolyRef> joined(m.corridor.path.begin(), m.corridor.path.end() - 1);
+                        std::vector<NavMeshPolyRef> joined(m.corridor.path.begin(),
+                                                           m.corridor.path.end() - 1);
                         joined.insert(joined.end(), m_PathScratch.begin(), m_PathScratch.begin() + count);
                         if (joined.size() > m_PathScratch.size())
                             joined.resize(m_PathScratch.size());
@@ -212,8 +214,10 @@ void AgentCrowd::UpdatePathRequests()
                     else
                     {
                         Vector3f closest;
-                        if (!NavMeshStatusFailed(m_MainQuery->NearestPointOnPoly(m_PathScratch[(size_t)count - 1], end, &closest)))
-                            m.corridor.AssignPath(*m_MainQuery, closest, m_PathScratch.data(), count, partial);
+                        if (!NavMeshStatusFailed(m_MainQuery->NearestPointOnPoly(
+                                m_PathScratch[(size_t)count - 1], end, &closest)))
+                            m.corridor.AssignPath(*m_MainQuery, closest, m_PathScratch.data(), count,
+                                                  partial);
                     }
                     m.corridor.meshVersion = version;
                 }
@@ -233,8 +237,8 @@ void AgentCrowd::UpdatePathRequests()
 
 // ---- ready-made paths ----
 
-NavMeshStatus AgentCrowd::SetPath(CrowdHandle handle, const Vector3f& source, const Vector3f& target, const NavMeshPolyRef* polygons,
-                                  int count, bool partial)
+NavMeshStatus AgentCrowd::SetPath(CrowdHandle handle, const Vector3f& source, const Vector3f& target,
+                                  const NavMeshPolyRef* polygons, int count, bool partial)
 {
     CrowdMember* m = Resolve(handle);
     if (!m || !m_MainQuery)
@@ -254,14 +258,16 @@ NavMeshStatus AgentCrowd::SetPath(CrowdHandle handle, const Vector3f& source, co
     }
     m->cornerCount = 0;
     const NavMeshPolyRef first = m->corridor.First();
-    auto resetHere = [&]() {
+    auto resetHere = [&]()
+    {
         m->corridor.Reset(first, m->position);
         m->corridor.flags &= (uint8_t)~kCorridorValid;
         m->moveState = kMoveIdle;
         m->remainingDistance = -1.0f;
         return first ? kNavMeshSuccess : kNavMeshFailure;
     };
-    auto accept = [&]() {
+    auto accept = [&]()
+    {
         NavMeshStatus s = kNavMeshSuccess;
         FindCorners(*m, *m_MainQuery, &s);
         m->moveState = kMoveWalking;
@@ -305,7 +311,7 @@ void AgentCrowd::ResetPath(CrowdHandle handle)
         return;
     LeaveLink(*m, IndexOf(*m));
     m->cornerCount = 0;
-    m->flags &= (uint8_t)~(kMemberPathPending | kMemberStopped | kMemberHasDestination | kMemberRepath);
+    m->flags &= (uint8_t) ~(kMemberPathPending | kMemberStopped | kMemberHasDestination | kMemberRepath);
     m->corridor.Reset(m->corridor.First(), m->position);
     m->moveState = kMoveIdle;
     m->remainingDistance = -1.0f;
@@ -404,7 +410,8 @@ void AgentCrowd::CheckPathValidity(CrowdMember& m, NavMeshQuery& query)
     if (!NavMeshStatusFailed(s))
         s = query.EndPathSearch(&length);
     NavMeshStatus g = NavMeshStatusFailed(s) ? s : query.GetPath(found, &count, kMaxRepair);
-    if (NavMeshStatusFailed(s) || NavMeshStatusFailed(g) || (s & kNavMeshPartialResult) || (g & kNavMeshPartialResult) || count == 0)
+    if (NavMeshStatusFailed(s) || NavMeshStatusFailed(g) || (s & kNavMeshPartialResult) ||
+        (g & kNavMeshPartialResult) || count == 0)
     {
         FailPath(m, start, m.position);
         return;
@@ -414,7 +421,8 @@ void AgentCrowd::CheckPathValidity(CrowdMember& m, NavMeshQuery& query)
     const NavMeshPolyRef oldLast = m.corridor.Last();
     if (repaired.size() <= 7 && (m.params.updateFlags & kCrowdAutoRepath) && repaired.back() != oldLast)
         m.flags |= kMemberRepath;
-    m.corridor.AssignPath(query, m.corridor.target, repaired.data(), (int)repaired.size(), m.corridor.IsPartial());
+    m.corridor.AssignPath(query, m.corridor.target, repaired.data(), (int)repaired.size(),
+                          m.corridor.IsPartial());
 }
 
 void AgentCrowd::CheckPathValidityStep(int job, const Range& range)
@@ -434,7 +442,8 @@ void AgentCrowd::CheckPathValidityStep(int job, const Range& range)
             continue;
         bool repath = !m.corridor.IsValid();
         if (!repath && m.corridor.IsPartial() && !m.corridor.IsFresh() && m.cornerCount > 0 &&
-            (m.cornerFlags[0] & kStraightPathEnd) && DistanceSqrXZ(m.position, m.cornerPoints[0]) < m.params.radius * m.params.radius)
+            (m.cornerFlags[0] & kStraightPathEnd) &&
+            DistanceSqrXZ(m.position, m.cornerPoints[0]) < m.params.radius * m.params.radius)
             repath = true;
         if (repath)
             m.flags |= kMemberRepath;
@@ -459,13 +468,16 @@ void AgentCrowd::ExtractCornersAndShortcut(CrowdMember& m, NavMeshQuery& query)
         NavMeshRaycastHit hit;
         NavMeshPolyRef visited[32];
         int n = 0;
-        query.Raycast(m.corridor.First(), m.corridor.position, m.cornerPoints[1], filter, &hit, visited, &n, 32);
+        query.Raycast(m.corridor.First(), m.corridor.position, m.cornerPoints[1], filter, &hit, visited, &n,
+                      32);
         const float l1 = hit.pathCost;
         if (l1 >= 1.0f)
         {
             NavMeshRaycastHit h2, h3;
-            query.Raycast(m.corridor.First(), m.corridor.position, m.cornerPoints[0], filter, &h2, visited, &n, 32);
-            query.Raycast(m.cornerPolys[0], m.cornerPoints[0], m.cornerPoints[1], filter, &h3, visited, &n, 32);
+            query.Raycast(m.corridor.First(), m.corridor.position, m.cornerPoints[0], filter, &h2, visited,
+                          &n, 32);
+            query.Raycast(m.cornerPolys[0], m.cornerPoints[0], m.cornerPoints[1], filter, &h3, visited, &n,
+                          32);
             if (l1 < h2.pathCost + h3.pathCost)
                 m.corridor.OptimizeVisibility(query, filter, m.cornerPoints[1]);
         }
@@ -481,11 +493,13 @@ void AgentCrowd::OptimizeTopology(CrowdMember& m)
     constexpr int kMaxRes = 8;
     NavMeshPolyRef res[kMaxRes];
     int done = 0, length = 0, count = 0;
-    query.BeginPathSearch(m.corridor.First(), m.corridor.Last(), m.corridor.position, m.corridor.target, &filter);
+    query.BeginPathSearch(m.corridor.First(), m.corridor.Last(), m.corridor.position, m.corridor.target,
+                          &filter);
     const NavMeshStatus s = query.ContinuePathSearch(8, &done);
     if (!NavMeshStatusSucceed(s) || NavMeshStatusInProgress(s))
         return;
-    const NavMeshStatus e = query.EndPathSearchPartial(&length, m.corridor.path.data(), (int)m.corridor.path.size());
+    const NavMeshStatus e =
+        query.EndPathSearchPartial(&length, m.corridor.path.data(), (int)m.corridor.path.size());
     if (NavMeshStatusFailed(e))
         return;
     if (NavMeshStatusSucceed(query.GetPath(res, &count, kMaxRes)) && count > 0)

@@ -65,9 +65,11 @@ void AgentCrowd::RebuildNeighbourGrid()
     const float k = (float)(m_ActiveMembers.size() + m_ActiveObstacles.size());
     m_Grid.Clear();
     m_Grid.SetInverseCellSize(1.0f / std::max(1.0f, sx / k), 1.0f / std::max(1.0f, sz / k));
-    auto add = [&](CrowdHandle id, const Vector3f& p, const Vector3f& v, float ex, float ez) {
+    auto add = [&](CrowdHandle id, const Vector3f& p, const Vector3f& v, float ex, float ez)
+    {
         const Vector3f q = p + v * T;
-        m_Grid.AddItem(id, std::min(p.x, q.x) - ex, std::min(p.z, q.z) - ez, std::max(p.x, q.x) + ex, std::max(p.z, q.z) + ez);
+        m_Grid.AddItem(id, std::min(p.x, q.x) - ex, std::min(p.z, q.z) - ez, std::max(p.x, q.x) + ex,
+                       std::max(p.z, q.z) + ez);
     };
     for (int index : m_ActiveMembers)
     {
@@ -77,7 +79,8 @@ void AgentCrowd::RebuildNeighbourGrid()
     for (int index : m_ActiveObstacles)
     {
         const CrowdObstacle& o = m_Obstacles[(size_t)index];
-        add(MakeCrowdHandle(kCrowdKindObstacle, (uint32_t)index, o.version), o.position, o.velocity, o.worldExtents.x, o.worldExtents.z);
+        add(MakeCrowdHandle(kCrowdKindObstacle, (uint32_t)index, o.version), o.position, o.velocity,
+            o.worldExtents.x, o.worldExtents.z);
     }
 }
 
@@ -122,7 +125,8 @@ void AgentCrowd::CollectNeighbours(CrowdMember& m, int index)
         else
         {
             char text[96];
-            std::snprintf(text, sizeof(text), "CollectNeighbourObstacles. Unknown neighbour type %i", (int)kind);
+            std::snprintf(text, sizeof(text), "CollectNeighbourObstacles. Unknown neighbour type %i",
+                          (int)kind);
             ErrorString(text);
             continue;
         }
@@ -134,7 +138,8 @@ void AgentCrowd::CollectNeighbours(CrowdMember& m, int index)
         found[count++] = CrowdNeighbour{ids[i], t};
     }
     const int keep = std::min(count, kCrowdMaxNeighbours);
-    std::partial_sort(found, found + keep, found + count, [](const CrowdNeighbour& a, const CrowdNeighbour& b) { return a.time < b.time; });
+    std::partial_sort(found, found + keep, found + count,
+                      [](const CrowdNeighbour& a, const CrowdNeighbour& b) { return a.time < b.time; });
     std::copy(found, found + keep, m.neighbours);
     m.neighbourCount = keep;
 }
@@ -186,7 +191,8 @@ void AgentCrowd::UpdateWallBoundary(CrowdMember& m, NavMeshQuery& query)
         {
             if (refs[k] && filter.PassFilter(m_Mesh->GetPolyFlags(refs[k])))
                 continue;
-            Vector3f a(segs[6 * k], segs[6 * k + 1], segs[6 * k + 2]), b(segs[6 * k + 3], segs[6 * k + 4], segs[6 * k + 5]);
+            Vector3f a(segs[6 * k], segs[6 * k + 1], segs[6 * k + 2]),
+                b(segs[6 * k + 3], segs[6 * k + 4], segs[6 * k + 5]);
             if (tile)
             {
                 a = tile->TileToWorld(a);
@@ -288,7 +294,8 @@ void AgentCrowd::Steer(CrowdMember& m)
         if (d2 < 0.00001f || d2 > S * S)
             continue;
         const float d = std::sqrt(d2);
-        const float f = other.priority > m.params.priority ? 2.0f : (other.priority == m.params.priority ? 1.0f : 0.0f);
+        const float f =
+            other.priority > m.params.priority ? 2.0f : (other.priority == m.params.priority ? 1.0f : 0.0f);
         const float weight = (1.0f - (d / S) * (d / S)) * 0.7f * f / d;
         sum = sum + diff * weight;
         count += 1.0f;
@@ -349,7 +356,8 @@ void AgentCrowd::SampleAvoidance(CrowdMember& m, int index, AvoidanceSampler& sa
             listsMe |= other.neighbours[j].id == self;
         float weight = 1.0f;
         if (listsMe)
-            weight = os.priority == m.params.priority ? 0.5f : (os.priority > m.params.priority ? 1.0f : 0.0f);
+            weight =
+                os.priority == m.params.priority ? 0.5f : (os.priority > m.params.priority ? 1.0f : 0.0f);
         const Quaternionf otherRotation = TileRotation(other.corridor.First());
         const Vector3f otherUp = otherRotation * Vector3f(0, 1, 0);
         if (SameSurfaceRotation(otherRotation, rotation))
@@ -361,15 +369,15 @@ void AgentCrowd::SampleAvoidance(CrowdMember& m, int index, AvoidanceSampler& sa
         else
         {
             const Vector3f centre = os.position + otherUp * (os.height * 0.5f);
-            sampler.AddCapsuleObstacle(centre, Vector3f(os.radius, os.height * 0.5f, os.radius), Vector3f(1, 0, 0), otherUp,
-                                       Vector3f(0, 0, 1), os.velocity);
+            sampler.AddCapsuleObstacle(centre, Vector3f(os.radius, os.height * 0.5f, os.radius),
+                                       Vector3f(1, 0, 0), otherUp, Vector3f(0, 0, 1), os.velocity);
         }
     }
     for (int i = 0; i < m.boundary.count; ++i)
         sampler.AddSegment(m.boundary.segments[i].start, m.boundary.segments[i].end);
     const int type = std::clamp((int)m.params.avoidanceType, 0, kCrowdAvoidanceTypes - 1);
-    sampler.SampleVelocityRings(m.avoidanceVelocity, m.velocity, m.desiredVelocity, m_AvoidanceParams[type], m.desiredSpeed,
-                                m_PredictionTime);
+    sampler.SampleVelocityRings(m.avoidanceVelocity, m.velocity, m.desiredVelocity, m_AvoidanceParams[type],
+                                m.desiredSpeed, m_PredictionTime);
 }
 
 void AgentCrowd::AvoidanceStep(int, const Range& range)
@@ -439,12 +447,14 @@ void AgentCrowd::ResolveCollisions()
                     if (o.shape == kCrowdObstacleBox)
                     {
                         Vector3f corners[8];
-                        CalcBoxCorners(corners, rel, o.size, toSurface * o.axisX, toSurface * o.axisY, toSurface * o.axisZ);
-                        hit = CalcBoxPenetration(depth, corners, Vector2f::zero, m.params.radius, 0.0f, m.params.height);
+                        CalcBoxCorners(corners, rel, o.size, toSurface * o.axisX, toSurface * o.axisY,
+                                       toSurface * o.axisZ);
+                        hit = CalcBoxPenetration(depth, corners, Vector2f::zero, m.params.radius, 0.0f,
+                                                 m.params.height);
                     }
                     else if (o.shape == kCrowdObstacleCapsule)
-                        hit = CalcCapsulePenetration(depth, rel, o.size, toSurface * o.axisY, Vector2f::zero, m.params.radius, 0.0f,
-                                                     m.params.height);
+                        hit = CalcCapsulePenetration(depth, rel, o.size, toSurface * o.axisY, Vector2f::zero,
+                                                     m.params.radius, 0.0f, m.params.height);
                     if (!hit || depth <= 0.0f)
                         continue;
                     const float len = Magnitude(rel);
@@ -465,11 +475,14 @@ void AgentCrowd::ResolveCollisions()
                 if (d < 0.0001f)
                 {
                     const float dx = m.desiredVelocity.x, dz = m.desiredVelocity.z;
-                    push = (int)slot < index ? Vector3f(-dz, 0.0f, dx) * 0.01f : Vector3f(dz, 0.0f, -dx) * 0.01f;
+                    push =
+                        (int)slot < index ? Vector3f(-dz, 0.0f, dx) * 0.01f : Vector3f(dz, 0.0f, -dx) * 0.01f;
                 }
                 else
                 {
-                    const float w = other.params.priority > m.params.priority ? 1.0f : (other.params.priority == m.params.priority ? 0.5f : 0.0f);
+                    const float w = other.params.priority > m.params.priority
+                                        ? 1.0f
+                                        : (other.params.priority == m.params.priority ? 0.5f : 0.0f);
                     push = diff * ((R - d) * w * 0.7f / d);
                 }
                 m.displacement = m.displacement + push;

@@ -115,7 +115,8 @@ void NeighbourGrid::AppendCell(int x, int y, CrowdHandle* out, int& n, int maxCo
     }
 }
 
-int NeighbourGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, CrowdHandle* out, int maxCount) const
+int NeighbourGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, CrowdHandle* out,
+                              int maxCount) const
 {
     if (m_Buckets.empty() || maxCount <= 0)
         return 0;
@@ -154,7 +155,8 @@ int NeighbourGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, Cr
 
 // ---- sampler ----
 
-void AvoidanceSampler::Reset(const Quaternionf& frameRotation, const Vector3f& framePosition, float radius, float height)
+void AvoidanceSampler::Reset(const Quaternionf& frameRotation, const Vector3f& framePosition, float radius,
+                             float height)
 {
     m_Rotation = frameRotation;
     m_Position = framePosition;
@@ -185,14 +187,16 @@ Vector2f AvoidanceSampler::LocalVector(const Vector3f& v) const
     return Vector2f(l.x, l.z);
 }
 
-void AvoidanceSampler::AddLocalCircle(const Vector2f& position, const Vector2f& velocity, float radius, float weight)
+void AvoidanceSampler::AddLocalCircle(const Vector2f& position, const Vector2f& velocity, float radius,
+                                      float weight)
 {
     if (m_CircleCount >= kSamplerMaxEntries)
         return;
     m_Circles[m_CircleCount++] = Circle{position, velocity, radius, weight};
 }
 
-void AvoidanceSampler::AddHull(const Vector2f& a, const Vector2f& b, const Vector2f& velocity, float radius, float weight)
+void AvoidanceSampler::AddHull(const Vector2f& a, const Vector2f& b, const Vector2f& velocity, float radius,
+                               float weight)
 {
     if (m_HullCount >= kSamplerMaxEntries)
         return;
@@ -205,7 +209,8 @@ void AvoidanceSampler::AddHull(const Vector2f& a, const Vector2f& b, const Vecto
     h.weight = weight;
 }
 
-void AvoidanceSampler::AddCircle(const Vector3f& position, const Vector3f& velocity, float radius, float weight)
+void AvoidanceSampler::AddCircle(const Vector3f& position, const Vector3f& velocity, float radius,
+                                 float weight)
 {
     AddLocalCircle(LocalPoint(position), LocalVector(velocity), radius + m_Radius, weight);
 }
@@ -231,12 +236,13 @@ void AvoidanceSampler::AddSegment(const Vector3f& start, const Vector3f& end)
     m_Segments[m_SegmentCount++] = Segment{a, b, 0.5f};
 }
 
-void AvoidanceSampler::AddCapsuleObstacle(const Vector3f& centre, const Vector3f& size, const Vector3f&, const Vector3f& axisY,
-                                          const Vector3f&, const Vector3f& velocity)
+void AvoidanceSampler::AddCapsuleObstacle(const Vector3f& centre, const Vector3f& size, const Vector3f&,
+                                          const Vector3f& axisY, const Vector3f&, const Vector3f& velocity)
 {
     Vector2f centres[2];
     float radius = 0.0f;
-    const int n = CalcCapsuleSlice(centres, radius, LocalPoint3(centre), size, LocalVector3(axisY), 0.0f, m_Height);
+    const int n =
+        CalcCapsuleSlice(centres, radius, LocalPoint3(centre), size, LocalVector3(axisY), 0.0f, m_Height);
     if (n <= 0)
         return;
     const Vector2f v = LocalVector(velocity);
@@ -246,11 +252,12 @@ void AvoidanceSampler::AddCapsuleObstacle(const Vector3f& centre, const Vector3f
         AddHull(centres[0], centres[1], v, radius + m_Radius, 1.0f);
 }
 
-void AvoidanceSampler::AddBoxObstacle(const Vector3f& centre, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY,
-                                      const Vector3f& axisZ, const Vector3f& velocity)
+void AvoidanceSampler::AddBoxObstacle(const Vector3f& centre, const Vector3f& size, const Vector3f& axisX,
+                                      const Vector3f& axisY, const Vector3f& axisZ, const Vector3f& velocity)
 {
     Vector3f corners[8];
-    CalcBoxCorners(corners, LocalPoint3(centre), size, LocalVector3(axisX), LocalVector3(axisY), LocalVector3(axisZ));
+    CalcBoxCorners(corners, LocalPoint3(centre), size, LocalVector3(axisX), LocalVector3(axisY),
+                   LocalVector3(axisZ));
     float segments[8 * 4];
     Vector2f vertices[8];
     const int n = CalcBoxSliceOutline(segments, vertices, corners, 0.0f, m_Height, m_Radius);
@@ -262,7 +269,8 @@ void AvoidanceSampler::AddBoxObstacle(const Vector3f& centre, const Vector3f& si
         const Vector2f& a = vertices[i];
         const Vector2f& b = vertices[(i + 1) % n];
         const Vector2f ma(segments[4 * i], segments[4 * i + 1]), mb(segments[4 * i + 2], segments[4 * i + 3]);
-        facing[i] = Cross2(Vector2f::zero - a, b - a) <= 0.0f || SegmentDistanceSqr(Vector2f::zero, ma, mb) < 0.0025f;
+        facing[i] =
+            Cross2(Vector2f::zero - a, b - a) <= 0.0f || SegmentDistanceSqr(Vector2f::zero, ma, mb) < 0.0025f;
     }
     const Vector2f v = LocalVector(velocity);
     for (int j = 0; j < n; ++j)
@@ -275,8 +283,8 @@ void AvoidanceSampler::AddBoxObstacle(const Vector3f& centre, const Vector3f& si
     }
 }
 
-float AvoidanceSampler::Score(const Vector2f& vc, const Vector2f& v, const Vector2f& dv, const AvoidanceParams& params,
-                              float vmax, float horizon) const
+float AvoidanceSampler::Score(const Vector2f& vc, const Vector2f& v, const Vector2f& dv,
+                              const AvoidanceParams& params, float vmax, float horizon) const
 {
     float tmin = horizon;
     for (int i = 0; i < m_CircleCount; ++i)
@@ -345,12 +353,14 @@ float AvoidanceSampler::Score(const Vector2f& vc, const Vector2f& v, const Vecto
         tmin = std::min(tmin, t / s.weight);
     }
     const float invVmax = 1.0f / vmax;
-    return params.weightDesiredVelocity * Magnitude(vc - dv) * invVmax + params.weightCurrentVelocity * Magnitude(vc - v) * invVmax +
+    return params.weightDesiredVelocity * Magnitude(vc - dv) * invVmax +
+           params.weightCurrentVelocity * Magnitude(vc - v) * invVmax +
            params.weightTimeOfImpact / (tmin / horizon + 0.1f);
 }
 
-int AvoidanceSampler::SampleVelocityRings(Vector3f& result, const Vector3f& velocity, const Vector3f& desiredVelocity,
-                                          const AvoidanceParams& params, float vmax, float horizon)
+int AvoidanceSampler::SampleVelocityRings(Vector3f& result, const Vector3f& velocity,
+                                          const Vector3f& desiredVelocity, const AvoidanceParams& params,
+                                          float vmax, float horizon)
 {
     if (horizon < 1e-5f || (m_CircleCount == 0 && m_SegmentCount == 0))
     {

@@ -13,7 +13,7 @@ namespace Nav
 
 class NeighbourGrid
 {
-public:
+  public:
     // A pool of poolSize items and max(4, P / 2) buckets, P the smallest power of two not below poolSize.
     void Create(int poolSize);
     void Clear();
@@ -28,7 +28,7 @@ public:
     int ItemCount() const { return m_Count; }
     int BucketCount() const { return (int)m_Buckets.size(); }
 
-private:
+  private:
     struct Item
     {
         CrowdHandle id;
@@ -52,14 +52,14 @@ constexpr int kSamplerMaxEntries = 104;
 // One member's velocity sampling, in the member's local frame (only x and z are used).
 class AvoidanceSampler
 {
-public:
+  public:
     void Reset(const Quaternionf& frameRotation, const Vector3f& framePosition, float radius, float height);
     void AddCircle(const Vector3f& position, const Vector3f& velocity, float radius, float weight);
     void AddSegment(const Vector3f& start, const Vector3f& end);
-    void AddCapsuleObstacle(const Vector3f& centre, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY,
-                            const Vector3f& axisZ, const Vector3f& velocity);
-    void AddBoxObstacle(const Vector3f& centre, const Vector3f& size, const Vector3f& axisX, const Vector3f& axisY,
-                        const Vector3f& axisZ, const Vector3f& velocity);
+    void AddCapsuleObstacle(const Vector3f& centre, const Vector3f& size, const Vector3f& axisX,
+                            const Vector3f& axisY, const Vector3f& axisZ, const Vector3f& velocity);
+    void AddBoxObstacle(const Vector3f& centre, const Vector3f& size, const Vector3f& axisX,
+                        const Vector3f& axisY, const Vector3f& axisZ, const Vector3f& velocity);
     // The chosen velocity (world) and the number of scored candidates.
     int SampleVelocityRings(Vector3f& result, const Vector3f& velocity, const Vector3f& desiredVelocity,
                             const AvoidanceParams& params, float maxSpeed, float horizon);
@@ -68,7 +68,7 @@ public:
     int SegmentCount() const { return m_SegmentCount; }
     int HullCount() const { return m_HullCount; }
 
-private:
+  private:
     struct Circle
     {
         Vector2f position, velocity;
@@ -90,8 +90,8 @@ private:
     Vector3f LocalVector3(const Vector3f& v) const;
     void AddHull(const Vector2f& a, const Vector2f& b, const Vector2f& velocity, float radius, float weight);
     void AddLocalCircle(const Vector2f& position, const Vector2f& velocity, float radius, float weight);
-    float Score(const Vector2f& vc, const Vector2f& v, const Vector2f& dv, const AvoidanceParams& params, float vmax,
-                float horizon) const;
+    float Score(const Vector2f& vc, const Vector2f& v, const Vector2f& dv, const AvoidanceParams& params,
+                float vmax, float horizon) const;
 
     Circle m_Circles[kSamplerMaxEntries];
     Segment m_Segments[kSamplerMaxEntries];

@@ -42,8 +42,8 @@ void MemberCorridor::ResetInvalid()
     meshVersion = CurrentVersion(mesh);
 }
 
-void MemberCorridor::AssignPath(const NavMeshQuery& query, const Vector3f& goal, const NavMeshPolyRef* polygons, int count,
-                                bool partial)
+void MemberCorridor::AssignPath(const NavMeshQuery& query, const Vector3f& goal,
+                                const NavMeshPolyRef* polygons, int count, bool partial)
 {
     path.assign(polygons, polygons + std::max(count, 0));
     flags = static_cast<uint8_t>(kCorridorValid | (partial ? kCorridorPartial : 0));
@@ -63,7 +63,8 @@ bool MemberCorridor::MovePosition(NavMeshQuery& query, const QueryFilter& filter
     NavMeshPolyRef visited[kMaxVisited];
     int visitedCount = 0;
     Vector3f reached;
-    const NavMeshStatus status = query.SlideAlongMesh(path[0], position, point, filter, &reached, visited, &visitedCount, kMaxVisited);
+    const NavMeshStatus status =
+        query.SlideAlongMesh(path[0], position, point, filter, &reached, visited, &visitedCount, kMaxVisited);
     if (NavMeshStatusFailed(status))
         return false;
     SpliceMoved(visited, visitedCount);
@@ -81,8 +82,9 @@ void MemberCorridor::TruncateToTarget()
     path.assign(1, last);
 }
 
-NavMeshStatus MemberCorridor::ExtractCorners(const NavMeshQuery& query, NavMeshPolyRef* polys, Vector3f* points,
-                                             uint8_t* cornerFlags, int32_t* count, int maxCorners) const
+NavMeshStatus MemberCorridor::ExtractCorners(const NavMeshQuery& query, NavMeshPolyRef* polys,
+                                             Vector3f* points, uint8_t* cornerFlags, int32_t* count,
+                                             int maxCorners) const
 {
     *count = 0;
     if (path.empty() || !path[0])
@@ -94,11 +96,13 @@ NavMeshStatus MemberCorridor::ExtractCorners(const NavMeshQuery& query, NavMeshP
     NavMeshPolyRef r[kMaxPoints];
     int n = 0;
     const int want = std::min(maxCorners + 1, kMaxPoints);
-    const NavMeshStatus status = query.FindCornerPath(position, target, path.data(), (int)path.size(), p, f, r, &n, want);
+    const NavMeshStatus status =
+        query.FindCornerPath(position, target, path.data(), (int)path.size(), p, f, r, &n, want);
     if (NavMeshStatusFailed(status))
         return kNavMeshSuccess;
     int first = 0;
-    while (first < n && !(f[first] & kStraightPathOffMeshConnection) && DistanceSqrXZ(p[first], position) <= 0.0001f)
+    while (first < n && !(f[first] & kStraightPathOffMeshConnection) &&
+           DistanceSqrXZ(p[first], position) <= 0.0001f)
         ++first;
     int out = 0;
     for (int i = first; i < n && out < maxCorners; ++i)
@@ -114,7 +118,8 @@ NavMeshStatus MemberCorridor::ExtractCorners(const NavMeshQuery& query, NavMeshP
     return kNavMeshSuccess | (status & kNavMeshPartialResult);
 }
 
-void MemberCorridor::OptimizeVisibility(const NavMeshQuery& query, const QueryFilter& filter, const Vector3f& next)
+void MemberCorridor::OptimizeVisibility(const NavMeshQuery& query, const QueryFilter& filter,
+                                        const Vector3f& next)
 {
     if (path.empty() || !path[0])
         return;
@@ -129,7 +134,8 @@ void MemberCorridor::OptimizeVisibility(const NavMeshQuery& query, const QueryFi
         SpliceShortcut(res, nres);
 }
 
-bool MemberCorridor::TraverseOffMeshConnection(NavMeshPolyRef link, const Vector3f& memberPosition, Vector3f& start, Vector3f& end)
+bool MemberCorridor::TraverseOffMeshConnection(NavMeshPolyRef link, const Vector3f& memberPosition,
+                                               Vector3f& start, Vector3f& end)
 {
     if (!mesh)
         return false;

@@ -29,7 +29,7 @@ enum CorridorFlags : uint8_t
 
 class MemberCorridor
 {
-public:
+  public:
     Vector3f position;
     Vector3f target;
     std::vector<NavMeshPolyRef> path;
@@ -46,17 +46,19 @@ public:
     // Polygon 0 resets it to invalid.
     void Reset(NavMeshPolyRef polygon, const Vector3f& point);
     void ResetInvalid();
-    void AssignPath(const NavMeshQuery& query, const Vector3f& target, const NavMeshPolyRef* polygons, int count, bool partial);
+    void AssignPath(const NavMeshQuery& query, const Vector3f& target, const NavMeshPolyRef* polygons,
+                    int count, bool partial);
     // Slides the position along the surface toward point; false when the slide failed.
     bool MovePosition(NavMeshQuery& query, const QueryFilter& filter, const Vector3f& point);
     void TruncateToTarget();
     // Corners ahead (without the position itself): success, with the partial bit when the straight path
     // was partial; the list ends after the first off-mesh connection start.
-    NavMeshStatus ExtractCorners(const NavMeshQuery& query, NavMeshPolyRef* polys, Vector3f* points, uint8_t* cornerFlags,
-                                 int32_t* count, int maxCorners) const;
+    NavMeshStatus ExtractCorners(const NavMeshQuery& query, NavMeshPolyRef* polys, Vector3f* points,
+                                 uint8_t* cornerFlags, int32_t* count, int maxCorners) const;
     void OptimizeVisibility(const NavMeshQuery& query, const QueryFilter& filter, const Vector3f& next);
     // Steps over the off-mesh connection link; start and end in the direction of travel.
-    bool TraverseOffMeshConnection(NavMeshPolyRef link, const Vector3f& memberPosition, Vector3f& start, Vector3f& end);
+    bool TraverseOffMeshConnection(NavMeshPolyRef link, const Vector3f& memberPosition, Vector3f& start,
+                                   Vector3f& end);
     void SpliceMoved(const NavMeshPolyRef* visited, int count);
     void SpliceShortcut(const NavMeshPolyRef* found, int count);
 };

@@ -17,8 +17,8 @@ bool PathRequestQueue::Init(int pathChunk, int nodeCount, const NavMesh* mesh)
     return true;
 }
 
-uint32_t PathRequestQueue::Request(NavMeshPolyRef startRef, NavMeshPolyRef endRef, const Vector3f& start, const Vector3f& end,
-                                   const QueryFilter& filter)
+uint32_t PathRequestQueue::Request(NavMeshPolyRef startRef, NavMeshPolyRef endRef, const Vector3f& start,
+                                   const Vector3f& end, const QueryFilter& filter)
 {
     if (m_RequestID != 0)
         return 0;

@@ -14,15 +14,15 @@ class NavMesh;
 
 class PathRequestQueue
 {
-public:
+  public:
     bool Init(int pathChunk, int nodeCount, const NavMesh* mesh);
     // 0 when a request is already held.
-    uint32_t Request(NavMeshPolyRef startRef, NavMeshPolyRef endRef, const Vector3f& start, const Vector3f& end,
-                     const QueryFilter& filter);
+    uint32_t Request(NavMeshPolyRef startRef, NavMeshPolyRef endRef, const Vector3f& start,
+                     const Vector3f& end, const QueryFilter& filter);
     // Iterations used.
     int Update(int budget);
-    NavMeshStatus GetPathResult(uint32_t id, NavMeshPolyRef* path, int* count, Vector3f* endPos, int32_t* meshVersion,
-                                int capacity);
+    NavMeshStatus GetPathResult(uint32_t id, NavMeshPolyRef* path, int* count, Vector3f* endPos,
+                                int32_t* meshVersion, int capacity);
     // Drops the search object (the mesh is going away) and any request.
     void Release()
     {
@@ -42,7 +42,7 @@ public:
     void MarkStale() { m_MeshVersion = 0; }
     NavMeshQuery* Query() const { return m_Query.get(); }
 
-private:
+  private:
     uint32_t m_RequestID = 0;
     Vector3f m_Start;
     Vector3f m_End;

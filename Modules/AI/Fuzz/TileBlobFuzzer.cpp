@@ -21,7 +21,8 @@ void Exercise(Nav::NavMesh& mesh, Nav::NavMeshPolyRef tileRef)
     const NavMeshTile* tile = mesh.GetTileByRef(tileRef);
     FuzzCheck(tile != nullptr, kEntry, "an added tile has no slot");
     const NavMeshDataHeader& h = *tile->header;
-    Vector3f center((h.bmin[0] + h.bmax[0]) * 0.5f, (h.bmin[1] + h.bmax[1]) * 0.5f, (h.bmin[2] + h.bmax[2]) * 0.5f);
+    Vector3f center((h.bmin[0] + h.bmax[0]) * 0.5f, (h.bmin[1] + h.bmax[1]) * 0.5f,
+                    (h.bmin[2] + h.bmax[2]) * 0.5f);
     if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z))
         center = Vector3f::zero;
     const Vector3f extents(4.0f, 4.0f, 4.0f);
@@ -39,7 +40,8 @@ void Exercise(Nav::NavMesh& mesh, Nav::NavMeshPolyRef tileRef)
     NavMeshPolyRef path[32];
     int count = 0;
     query.Raycast(start, center, target, filter, &hit, path, &count, 32);
-    NavMeshStatus s = query.BeginPathSearch(start, tileRef | (uint32_t)(h.polyCount - 1), center, target, &filter);
+    NavMeshStatus s =
+        query.BeginPathSearch(start, tileRef | (uint32_t)(h.polyCount - 1), center, target, &filter);
     for (int i = 0; i < 8 && NavMeshStatusInProgress(s); ++i)
         s = query.ContinuePathSearch(16, nullptr);
     int length = 0;
@@ -79,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NavMeshStatus status = ValidateNavMeshTileData(blob, size);
     if (status == (kNavMeshFailure | kNavMeshWrongMagic))
     {
-        // Perhaps the other byte order: header first, then data; a refused data swap leaves the header swapped.
+        // Perhaps the other byte order: header first, then data; a refused data swap leaves the header
+        // swapped.
         if (NavMeshHeaderSwapEndian(blob, size) && NavMeshDataSwapEndian(blob, size))
             status = ValidateNavMeshTileData(blob, size);
     }
@@ -91,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (NavMeshStatusFailed(added))
         return 0;
     Exercise(mesh, ref);
-    FuzzCheck(!NavMeshStatusFailed(mesh.RemoveTile(ref, 1, nullptr, nullptr)), kEntry, "an added tile cannot be removed");
+    FuzzCheck(!NavMeshStatusFailed(mesh.RemoveTile(ref, 1, nullptr, nullptr)), kEntry,
+              "an added tile cannot be removed");
     return 0;
 }

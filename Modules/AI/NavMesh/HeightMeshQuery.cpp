@@ -32,7 +32,8 @@ int ClipPlane(const Vector3f* in, int n, Vector3f* out, int axis, float limit, f
 }
 
 // Highest point of the triangle inside the column, false when it misses the column.
-bool TriangleTop(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p, float e, float& top)
+bool TriangleTop(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p, float e,
+                 float& top)
 {
     Vector3f bufA[8] = {a, b, c}, bufB[8];
     int n = 3;
@@ -55,7 +56,10 @@ bool TriangleTop(const Vector3f& a, const Vector3f& b, const Vector3f& c, const 
 }
 } // namespace
 
-void SetTerrainHeightFunction(TerrainHeightFunction function) { gTerrainHeight = function; }
+void SetTerrainHeightFunction(TerrainHeightFunction function)
+{
+    gTerrainHeight = function;
+}
 
 bool IsHeightMeshSound(const HeightMeshData& mesh)
 {
@@ -75,14 +79,15 @@ bool IsHeightMeshSound(const HeightMeshData& mesh)
             if (node.n < 0 || (int64_t)node.i + node.n > triCount)
                 return false;
         }
-        else if ((int64_t)-(int64_t)node.i > nodeCount - k)
+        else if ((int64_t) - (int64_t)node.i > nodeCount - k)
             return false;
     }
     return true;
 }
 
 void HeightMeshQuery::SetHeightData(int32_t surfaceID, const HeightMeshes* heightMeshes,
-                                    const dynamic_array<HeightmapData>* heightmaps, float cellSize, float agentClimb)
+                                    const dynamic_array<HeightmapData>* heightmaps, float cellSize,
+                                    float agentClimb)
 {
     const bool noMeshes = heightMeshes == nullptr || heightMeshes->empty();
     const bool noMaps = heightmaps == nullptr || heightmaps->empty();
@@ -99,7 +104,10 @@ void HeightMeshQuery::SetHeightData(int32_t surfaceID, const HeightMeshes* heigh
     m_Entries[surfaceID] = entry;
 }
 
-void HeightMeshQuery::RemoveHeightData(int32_t surfaceID) { m_Entries.erase(surfaceID); }
+void HeightMeshQuery::RemoveHeightData(int32_t surfaceID)
+{
+    m_Entries.erase(surfaceID);
+}
 
 bool HeightMeshQuery::HeightMeshHeight(const Vector3f& p, float& height) const
 {
@@ -113,13 +121,14 @@ bool HeightMeshQuery::HeightMeshHeight(const Vector3f& p, float& height) const
             const Vector3f bmin = mesh->m_Bounds.GetMin(), bmax = mesh->m_Bounds.GetMax();
             if (!BoxOverlapsColumn(bmin, bmax, cmin, cmax))
                 continue;
-            auto testTriangles = [&](int32_t first, int32_t count) {
+            auto testTriangles = [&](int32_t first, int32_t count)
+            {
                 for (int32_t t = first; t < first + count; ++t)
                 {
                     const int32_t* idx = &mesh->m_Indices[(size_t)t * 3];
                     float top;
-                    if (TriangleTop(mesh->m_Vertices[idx[0]], mesh->m_Vertices[idx[1]], mesh->m_Vertices[idx[2]], p, e,
-                                    top) &&
+                    if (TriangleTop(mesh->m_Vertices[idx[0]], mesh->m_Vertices[idx[1]],
+                                    mesh->m_Vertices[idx[2]], p, e, top) &&
                         top < p.y + c && top > best)
                         best = top;
                 }
@@ -160,7 +169,8 @@ bool HeightMeshQuery::TerrainHeight(const Vector3f& p, float& height) const
         for (const HeightmapData& map : *entry.heightmaps)
         {
             float h;
-            if (gTerrainHeight(map.terrainData.GetInstanceID(), map.position, Vector3f(p.x, p.y + entry.climb, p.z), h) &&
+            if (gTerrainHeight(map.terrainData.GetInstanceID(), map.position,
+                               Vector3f(p.x, p.y + entry.climb, p.z), h) &&
                 h < p.y && h > best)
                 best = h;
         }

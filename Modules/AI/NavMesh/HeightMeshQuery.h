@@ -13,25 +13,25 @@ namespace Nav
 
 // Height of a terrain at a sample point with the terrain's origin; false outside it. Terrain heights come
 // from the terrain module through this seam; without one, terrains contribute no height.
-typedef bool (*TerrainHeightFunction)(int terrainDataInstanceID, const Vector3f& origin, const Vector3f& sample,
-                                      float& height);
+typedef bool (*TerrainHeightFunction)(int terrainDataInstanceID, const Vector3f& origin,
+                                      const Vector3f& sample, float& height);
 void SetTerrainHeightFunction(TerrainHeightFunction function);
 
 class HeightMeshQuery
 {
-public:
+  public:
     typedef std::vector<HeightMeshData, stl_allocator<HeightMeshData, kMemAIId>> HeightMeshes;
     virtual ~HeightMeshQuery() = default;
 
     // Height meshes that fail IsHeightMeshSound are left out of the entry.
-    void SetHeightData(int32_t surfaceID, const HeightMeshes* heightMeshes, const dynamic_array<HeightmapData>* heightmaps,
-                       float cellSize, float agentClimb);
+    void SetHeightData(int32_t surfaceID, const HeightMeshes* heightMeshes,
+                       const dynamic_array<HeightmapData>* heightmaps, float cellSize, float agentClimb);
     void RemoveHeightData(int32_t surfaceID);
     bool HasHeightData(int32_t surfaceID) const { return m_Entries.count(surfaceID) != 0; }
     // True with position.y replaced when a height was found.
     bool GetHeight(Vector3f& position) const;
 
-private:
+  private:
     struct Entry
     {
         std::vector<const HeightMeshData*> meshes;

@@ -62,7 +62,8 @@ NavMesh::~NavMesh()
 NavMeshSurface* NavMesh::FindSurface(int32_t surfaceID)
 {
     auto it = std::lower_bound(m_Surfaces.begin(), m_Surfaces.end(), surfaceID,
-                               [](const std::pair<int32_t, NavMeshSurface>& s, int32_t id) { return s.first < id; });
+                               [](const std::pair<int32_t, NavMeshSurface>& s, int32_t id)
+                               { return s.first < id; });
     return (it != m_Surfaces.end() && it->first == surfaceID) ? &it->second : nullptr;
 }
 
@@ -74,7 +75,8 @@ const NavMeshSurface* NavMesh::GetSurface(int32_t surfaceID) const
 NavMeshSurface& NavMesh::FindOrCreateSurface(int32_t surfaceID)
 {
     auto it = std::lower_bound(m_Surfaces.begin(), m_Surfaces.end(), surfaceID,
-                               [](const std::pair<int32_t, NavMeshSurface>& s, int32_t id) { return s.first < id; });
+                               [](const std::pair<int32_t, NavMeshSurface>& s, int32_t id)
+                               { return s.first < id; });
     if (it != m_Surfaces.end() && it->first == surfaceID)
         return it->second;
     return m_Surfaces.insert(it, std::make_pair(surfaceID, NavMeshSurface()))->second;
@@ -192,7 +194,8 @@ NavMeshPolyRef NavMesh::GetTileRef(const NavMeshTile* tile) const
     return EncodeTileRef(tile->salt, (uint32_t)(tile - m_Tiles.data()));
 }
 
-NavMeshStatus NavMesh::ResolvePolyRef(NavMeshPolyRef ref, const NavMeshTile** tile, const NavMeshPoly** poly) const
+NavMeshStatus NavMesh::ResolvePolyRef(NavMeshPolyRef ref, const NavMeshTile** tile,
+                                      const NavMeshPoly** poly) const
 {
     if (ref == 0)
         return kNavMeshFailure;
@@ -280,7 +283,8 @@ const NavMeshPolyLink* NavMesh::GetFirstLink(NavMeshPolyRef ref) const
     return head ? GetLink(*head) : nullptr;
 }
 
-int NavMesh::GetPolyGeometry(NavMeshPolyRef ref, Vector3f* verts, NavMeshPolyRef* neighbours, int perEdge) const
+int NavMesh::GetPolyGeometry(NavMeshPolyRef ref, Vector3f* verts, NavMeshPolyRef* neighbours,
+                             int perEdge) const
 {
     const NavMeshTile* tile;
     const NavMeshPoly* poly;
@@ -326,8 +330,8 @@ NavMeshStatus NavMesh::AddTile(uint8_t* data, int32_t dataSize, uint32_t flags, 
 
     const NavMeshDataHeader* header = reinterpret_cast<const NavMeshDataHeader*>(data);
     NavMeshSurface& surface = FindOrCreateSurface(surfaceID);
-    auto it = std::lower_bound(surface.tiles.begin(), surface.tiles.end(), std::make_pair(header->x, header->y),
-                               TileMapLess);
+    auto it = std::lower_bound(surface.tiles.begin(), surface.tiles.end(),
+                               std::make_pair(header->x, header->y), TileMapLess);
     if (it != surface.tiles.end() && it->x == header->x && it->y == header->y)
         it->tileIndex = index;
     else
@@ -347,7 +351,8 @@ NavMeshStatus NavMesh::AddTile(uint8_t* data, int32_t dataSize, uint32_t flags, 
     tile.detailMeshes = reinterpret_cast<const NavMeshPolyDetail*>(data + layout.detailMeshes);
     tile.detailVerts = reinterpret_cast<const Vector3f*>(data + layout.detailVerts);
     tile.detailTris = reinterpret_cast<const uint16_t*>(data + layout.detailTris);
-    tile.bvTree = header->bvNodeCount ? reinterpret_cast<const NavMeshBVNode*>(data + layout.bvNodes) : nullptr;
+    tile.bvTree =
+        header->bvNodeCount ? reinterpret_cast<const NavMeshBVNode*>(data + layout.bvNodes) : nullptr;
     tile.data = data;
     tile.dataSize = dataSize;
     tile.flags = flags;
@@ -387,8 +392,8 @@ NavMeshStatus NavMesh::AddTile(uint8_t* data, int32_t dataSize, uint32_t flags, 
     }
 
     const NavMeshTile& added = m_Tiles[index];
-    const MinMaxAABB tileWorld = added.transformed ? TransformBounds(localBounds, added.rotation, added.position)
-                                                   : localBounds;
+    const MinMaxAABB tileWorld =
+        added.transformed ? TransformBounds(localBounds, added.rotation, added.position) : localBounds;
     for (int32_t c = m_FirstOffMesh; c >= 0; c = m_OffMesh[c].next)
     {
         const OffMeshConnection& con = m_OffMesh[c];
@@ -439,9 +444,10 @@ NavMeshStatus NavMesh::RemoveTile(NavMeshPolyRef ref, int32_t surfaceID, uint8_t
     {
         const NavMeshTile& tile = m_Tiles[index];
         NavMeshSurface& surface = FindOrCreateSurface(surfaceID);
-        auto it = std::lower_bound(surface.tiles.begin(), surface.tiles.end(), std::make_pair(tile.gridX, tile.gridY),
-                                   TileMapLess);
-        if (it != surface.tiles.end() && it->x == tile.gridX && it->y == tile.gridY && it->tileIndex == (int32_t)index)
+        auto it = std::lower_bound(surface.tiles.begin(), surface.tiles.end(),
+                                   std::make_pair(tile.gridX, tile.gridY), TileMapLess);
+        if (it != surface.tiles.end() && it->x == tile.gridX && it->y == tile.gridY &&
+            it->tileIndex == (int32_t)index)
             surface.tiles.erase(it);
     }
 

@@ -41,7 +41,10 @@ struct NavMeshTile
     // Copies kept for removal, which must not read the data.
     int32_t gridX = 0, gridY = 0;
 
-    Vector3f WorldToTile(const Vector3f& p) const { return transformed ? Conjugate(rotation) * (p - position) : p; }
+    Vector3f WorldToTile(const Vector3f& p) const
+    {
+        return transformed ? Conjugate(rotation) * (p - position) : p;
+    }
     Vector3f TileToWorld(const Vector3f& p) const { return transformed ? rotation * p + position : p; }
     Vector3f WorldToTileDir(const Vector3f& d) const { return transformed ? Conjugate(rotation) * d : d; }
     Vector3f TileToWorldDir(const Vector3f& d) const { return transformed ? rotation * d : d; }
@@ -49,7 +52,8 @@ struct NavMeshTile
     const Vector3f& DetailVertex(int poly, uint16_t v) const
     {
         const NavMeshPoly& p = polys[poly];
-        return v < p.vertCount ? verts[p.verts[v]] : detailVerts[detailMeshes[poly].vertBase + v - p.vertCount];
+        return v < p.vertCount ? verts[p.verts[v]]
+                               : detailVerts[detailMeshes[poly].vertBase + v - p.vertCount];
     }
 };
 
@@ -113,14 +117,15 @@ struct OffMeshConnectionParams
 // Receives the polygons a box query reaches, at most 32 at a time.
 class NavMeshProcessCallback
 {
-public:
+  public:
     virtual ~NavMeshProcessCallback() = default;
-    virtual void Process(const NavMeshTile* tile, const NavMeshPoly** polys, const NavMeshPolyRef* refs, int count) = 0;
+    virtual void Process(const NavMeshTile* tile, const NavMeshPoly** polys, const NavMeshPolyRef* refs,
+                         int count) = 0;
 };
 
 class NavMesh
 {
-public:
+  public:
     NavMesh();
     ~NavMesh();
     NavMesh(const NavMesh&) = delete;
@@ -137,13 +142,15 @@ public:
 
     // Tiles. data must stay alive and unchanged while the tile is held (unless kTileFreeData hands it over:
     // it is then freed with the AI label).
-    NavMeshStatus AddTile(uint8_t* data, int32_t dataSize, uint32_t flags, int32_t surfaceID, NavMeshPolyRef* result);
+    NavMeshStatus AddTile(uint8_t* data, int32_t dataSize, uint32_t flags, int32_t surfaceID,
+                          NavMeshPolyRef* result);
     NavMeshStatus RemoveTile(NavMeshPolyRef ref, int32_t surfaceID, uint8_t** data, int32_t* dataSize);
     const NavMeshTile* GetTileByRef(NavMeshPolyRef ref) const;
     const NavMeshTile* GetTileAt(int32_t surfaceID, int32_t x, int32_t y) const;
     NavMeshPolyRef GetTileRef(const NavMeshTile* tile) const;
     NavMeshPolyRef GetPolyRefBase(const NavMeshTile* tile) const { return GetTileRef(tile); }
-    NavMeshStatus ResolvePolyRef(NavMeshPolyRef ref, const NavMeshTile** tile, const NavMeshPoly** poly) const;
+    NavMeshStatus ResolvePolyRef(NavMeshPolyRef ref, const NavMeshTile** tile,
+                                 const NavMeshPoly** poly) const;
     bool IsLivePolyRef(NavMeshPolyRef ref) const;
     int GetTileCapacity() const { return (int)m_Tiles.size(); }
     const NavMeshTile* GetTile(int index) const { return &m_Tiles[index]; }
@@ -154,27 +161,31 @@ public:
     void GetPolyFlagsAndArea(NavMeshPolyRef ref, uint32_t* flags, uint32_t* area) const;
     const NavMeshPolyLink* GetFirstLink(NavMeshPolyRef ref) const;
     const NavMeshPolyLink* GetLink(int32_t index) const { return index < 0 ? nullptr : &m_Links[index]; }
-    int GetPolyGeometry(NavMeshPolyRef ref, Vector3f* verts, NavMeshPolyRef* neighbours, int neighboursPerEdge) const;
+    int GetPolyGeometry(NavMeshPolyRef ref, Vector3f* verts, NavMeshPolyRef* neighbours,
+                        int neighboursPerEdge) const;
 
     // Spatial queries (world space).
     void CollectPolygonsInBox(int32_t agentTypeID, const Vector3f& center, const Vector3f& extents,
                               NavMeshProcessCallback& callback) const;
     NavMeshPolyRef FindNearestPoly(int32_t agentTypeID, const Vector3f& center, const Vector3f& extents,
                                    Vector3f* nearest) const;
-    void FindPolygonsOverlappingSegment(int32_t agentTypeID, const Vector3f& start, const Vector3f& end, float height,
-                                        NavMeshPolyRef* refs, float* ranges, int* count, int maxCount) const;
+    void FindPolygonsOverlappingSegment(int32_t agentTypeID, const Vector3f& start, const Vector3f& end,
+                                        float height, NavMeshPolyRef* refs, float* ranges, int* count,
+                                        int maxCount) const;
     // Polygons of one tile whose bounds overlap a tile-space box.
     void QueryTilePolygons(const NavMeshTile& tile, const Vector3f& qmin, const Vector3f& qmax,
                            NavMeshProcessCallback& callback) const;
 
     // Off-mesh connections.
-    NavMeshPolyRef AddOffMeshConnection(const OffMeshConnectionParams& params, float agentRadius, float agentClimb);
+    NavMeshPolyRef AddOffMeshConnection(const OffMeshConnectionParams& params, float agentRadius,
+                                        float agentClimb);
     NavMeshStatus RemoveOffMeshConnection(NavMeshPolyRef ref);
     const OffMeshConnection* GetOffMeshConnectionByRef(NavMeshPolyRef ref) const;
-    NavMeshStatus GetOffMeshConnectionEndPoints(NavMeshPolyRef prevRef, NavMeshPolyRef conRef, Vector3f& start,
-                                                Vector3f& end) const;
-    NavMeshStatus GetOffMeshConnectionEndPointsAt(NavMeshPolyRef prevRef, NavMeshPolyRef conRef, NavMeshPolyRef nextRef,
-                                                  const Vector3f& agentPos, Vector3f& start, Vector3f& end) const;
+    NavMeshStatus GetOffMeshConnectionEndPoints(NavMeshPolyRef prevRef, NavMeshPolyRef conRef,
+                                                Vector3f& start, Vector3f& end) const;
+    NavMeshStatus GetOffMeshConnectionEndPointsAt(NavMeshPolyRef prevRef, NavMeshPolyRef conRef,
+                                                  NavMeshPolyRef nextRef, const Vector3f& agentPos,
+                                                  Vector3f& start, Vector3f& end) const;
     NavMeshStatus SetOffMeshConnectionCostModifier(NavMeshPolyRef ref, float cost);
     NavMeshStatus SetOffMeshConnectionFlags(NavMeshPolyRef ref, uint32_t flags);
     NavMeshStatus GetOffMeshConnectionUserId(NavMeshPolyRef ref, int32_t& userID) const;
@@ -187,7 +198,7 @@ public:
     NavMeshPolyRef GetOffMeshConnectionRef(const OffMeshConnection* con) const;
     int32_t GetOffMeshChangeCount() const { return m_OffMeshChangeCount; }
 
-private:
+  private:
     NavMeshSurface& FindOrCreateSurface(int32_t surfaceID);
     NavMeshSurface* FindSurface(int32_t surfaceID);
     int32_t AllocTile();
@@ -198,8 +209,9 @@ private:
 
     void ConnectIntLinks(NavMeshTile& tile, int32_t tileIndex);
     void ConnectExtLinks(int32_t tileIndex, int32_t targetIndex, int side);
-    int FindConnectingPolys(const Vector3f* profile, int profileCount, const NavMeshTile& target, int targetIndex,
-                            int side, NavMeshPolyRef* refs, float* ranges, int maxCount) const;
+    int FindConnectingPolys(const Vector3f* profile, int profileCount, const NavMeshTile& target,
+                            int targetIndex, int side, NavMeshPolyRef* refs, float* ranges,
+                            int maxCount) const;
     int GetEdgeProfile(const NavMeshTile& tile, int poly, int edge, Vector3f* points, int maxPoints) const;
     void RemoveBackLink(NavMeshPolyRef from, NavMeshPolyRef to, bool clearAnchor);
     void UnlinkFromList(int32_t& head, NavMeshPolyRef target);

@@ -26,8 +26,8 @@ void Report(std::vector<core::string>* report, const char* format, ...)
 }
 } // namespace
 
-void ValidateBuildSettings(NavMeshBuildSettings& out, std::vector<core::string>* report, const NavMeshBuildSettings& in,
-                           const AABB& buildBounds)
+void ValidateBuildSettings(NavMeshBuildSettings& out, std::vector<core::string>* report,
+                           const NavMeshBuildSettings& in, const AABB& buildBounds)
 {
     out = in;
     bool finalGroup = true;
@@ -42,9 +42,11 @@ void ValidateBuildSettings(NavMeshBuildSettings& out, std::vector<core::string>*
     else if (out.agentRadius < 0.05f)
     {
         out.agentRadius = 0.05f;
-        Report(report, "The agent radius you've set is really small, this can slow down the build.\nIf you intended to "
-                       "allow the agent to move close to the borders and walls, please adjust voxel size in to ensure "
-                       "correct bake.");
+        Report(
+            report,
+            "The agent radius you've set is really small, this can slow down the build.\nIf you intended to "
+            "allow the agent to move close to the borders and walls, please adjust voxel size in to ensure "
+            "correct bake.");
         finalGroup = false;
     }
     if (out.agentHeight < 0.001f)
@@ -58,13 +60,18 @@ void ValidateBuildSettings(NavMeshBuildSettings& out, std::vector<core::string>*
         Report(report, "The agent max slope must be larger than zero.");
     }
     if (out.agentSlope > 60.0f)
-        Report(report, "The maximum slope should be set to less than %.1f degrees to prevent NavMesh build artifacts on "
-                       "slopes.", 60.0);
+        Report(
+            report,
+            "The maximum slope should be set to less than %.1f degrees to prevent NavMesh build artifacts on "
+            "slopes.",
+            60.0);
     if (out.agentClimb >= out.agentHeight)
     {
         out.agentClimb = out.agentHeight - 1.1920929e-7f;
-        Report(report, "Step height should be less than agent height.\nClamping step height to %.1f internally when "
-                       "baking.", (double)out.agentHeight);
+        Report(report,
+               "Step height should be less than agent height.\nClamping step height to %.1f internally when "
+               "baking.",
+               (double)out.agentHeight);
     }
     if (out.manualCellSize)
     {
@@ -75,16 +82,19 @@ void ValidateBuildSettings(NavMeshBuildSettings& out, std::vector<core::string>*
         }
         const float voxelsPerRadius = out.cellSize > 0.0f ? out.agentRadius / out.cellSize : 0.0f;
         if (std::floor(out.agentHeight / (out.cellSize * 0.5f)) > 250.0f)
-            Report(report, "The number of voxels per agent height is too high. This will reduce the accuracy of the "
-                           "navmesh. Consider using voxel size of at least %.4f.",
+            Report(report,
+                   "The number of voxels per agent height is too high. This will reduce the accuracy of the "
+                   "navmesh. Consider using voxel size of at least %.4f.",
                    (double)(out.agentHeight / 250.0f * 2.0f));
         if (voxelsPerRadius < 1.0f)
-            Report(report, "The number of voxels per agent radius is too small. The agent may not avoid walls and "
-                           "ledges properly. Consider using a voxel size less than %.4f (2 voxels per agent radius).",
+            Report(report,
+                   "The number of voxels per agent radius is too small. The agent may not avoid walls and "
+                   "ledges properly. Consider using a voxel size less than %.4f (2 voxels per agent radius).",
                    (double)(out.agentRadius * 0.5f));
         else if (voxelsPerRadius > 8.0f)
-            Report(report, "The number of voxels per agent radius is too high. It can cause excessive build times. "
-                           "Consider using voxel size closer to %.4f (8 voxels per radius).",
+            Report(report,
+                   "The number of voxels per agent radius is too high. It can cause excessive build times. "
+                   "Consider using voxel size closer to %.4f (8 voxels per radius).",
                    (double)(out.agentRadius * 0.125f));
     }
     else
@@ -106,18 +116,23 @@ void ValidateBuildSettings(NavMeshBuildSettings& out, std::vector<core::string>*
     const float climbVoxels = std::ceil(out.agentClimb / h);
     const float slopeVoxels = std::ceil(out.cellSize * std::tan(out.agentSlope * kPi / 180.0f) * 2.0f / h);
     if (climbVoxels < slopeVoxels)
-        Report(report, "Step Height conflicts with Max Slope. This makes some slopes unwalkable.\nConsider decreasing "
-                       "Max Slope to < %.3f degrees.\nOr, increase Step Height to > %.3f.",
-               (double)(std::atan(h * climbVoxels / (out.cellSize * 2.0f)) * 180.0f / kPi),
-               (double)(h * (slopeVoxels - 1.0f)));
+        Report(
+            report,
+            "Step Height conflicts with Max Slope. This makes some slopes unwalkable.\nConsider decreasing "
+            "Max Slope to < %.3f degrees.\nOr, increase Step Height to > %.3f.",
+            (double)(std::atan(h * climbVoxels / (out.cellSize * 2.0f)) * 180.0f / kPi),
+            (double)(h * (slopeVoxels - 1.0f)));
     if (std::ceil((out.agentHeight + out.agentClimb) / h) >= 256.0f)
-        Report(report, "The NavMesh may not be generated properly as the ratio between Agent size and voxel size is "
-                       "large. Try setting voxel size to larger than %.3f.",
+        Report(report,
+               "The NavMesh may not be generated properly as the ratio between Agent size and voxel size is "
+               "large. Try setting voxel size to larger than %.3f.",
                (double)((in.agentHeight + in.agentClimb) / 255.0f * 2.0f));
     if (std::ceil(2.0f * buildBounds.m_Extent.y / h) >= 65535.0f)
-        Report(report, "The NavMesh may not be generated properly as the vertical dimension of your Scene is too large. "
-                       "Try limiting the vertical size to less than %.1f.",
-               (double)std::floor(h * 65535.0f));
+        Report(
+            report,
+            "The NavMesh may not be generated properly as the vertical dimension of your Scene is too large. "
+            "Try limiting the vertical size to less than %.1f.",
+            (double)std::floor(h * 65535.0f));
 }
 
 } // namespace Nav

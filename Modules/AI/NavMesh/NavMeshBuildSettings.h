@@ -40,8 +40,8 @@ struct NavMeshBuildSettings
 static_assert(sizeof(NavMeshBuildSettings) == 56, "53 bytes of data in a 56-byte record");
 
 // Copies in to out and clamps out; with a report, appends a message per problem found. Never refuses.
-void ValidateBuildSettings(NavMeshBuildSettings& out, std::vector<core::string>* report, const NavMeshBuildSettings& in,
-                           const AABB& buildBounds);
+void ValidateBuildSettings(NavMeshBuildSettings& out, std::vector<core::string>* report,
+                           const NavMeshBuildSettings& in, const AABB& buildBounds);
 
 template <class TransferFunction> void NavMeshBuildDebugSettings::Transfer(TransferFunction& transfer)
 {

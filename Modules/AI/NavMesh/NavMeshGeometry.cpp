@@ -32,7 +32,8 @@ float PointSegmentDistSq(float& t, const Vector3f& p, const Vector3f& a, const V
     return SqrMagnitude(a + d * t - p);
 }
 
-bool TriangleHeightAtPoint(float& h, const Vector3f& p, const Vector3f& a, const Vector3f& b, const Vector3f& c)
+bool TriangleHeightAtPoint(float& h, const Vector3f& p, const Vector3f& a, const Vector3f& b,
+                           const Vector3f& c)
 {
     const float e0x = c.x - a.x, e0z = c.z - a.z;
     const float e1x = b.x - a.x, e1z = b.z - a.z;

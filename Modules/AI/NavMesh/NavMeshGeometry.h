@@ -9,7 +9,8 @@ namespace Nav
 float PointSegmentDistSqXZ(float& t, const Vector3f& p, const Vector3f& a, const Vector3f& b);
 float PointSegmentDistSq(float& t, const Vector3f& p, const Vector3f& a, const Vector3f& b);
 // Height of triangle a, b, c under p when p lies over it on the xz plane (barycentric tolerance 1e-4).
-bool TriangleHeightAtPoint(float& h, const Vector3f& p, const Vector3f& a, const Vector3f& b, const Vector3f& c);
+bool TriangleHeightAtPoint(float& h, const Vector3f& p, const Vector3f& a, const Vector3f& b,
+                           const Vector3f& c);
 // Parametric clip of p0-p1 against a convex polygon on the xz plane; segMin/segMax are the entry and exit
 // edges (the edge from verts[j] to verts[j + 1], -1 when the segment starts or ends inside).
 bool ClipSegmentByPolygonXZ(float& tmin, float& tmax, int& segMin, int& segMax, const Vector3f& p0,

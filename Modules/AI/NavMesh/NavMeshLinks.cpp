@@ -57,7 +57,8 @@ bool ProfilesConnect(const ProfilePoint* a, int na, const ProfilePoint* b, int n
 }
 } // namespace
 
-int NavMesh::GetEdgeProfile(const NavMeshTile& tile, int poly, int edge, Vector3f* points, int maxPoints) const
+int NavMesh::GetEdgeProfile(const NavMeshTile& tile, int poly, int edge, Vector3f* points,
+                            int maxPoints) const
 {
     const NavMeshPoly& p = tile.polys[poly];
     const Vector3f& v0 = tile.verts[p.verts[edge]];
@@ -112,7 +113,8 @@ int NavMesh::GetEdgeProfile(const NavMeshTile& tile, int poly, int edge, Vector3
 }
 
 int NavMesh::FindConnectingPolys(const Vector3f* profile, int profileCount, const NavMeshTile& target,
-                                 int targetIndex, int side, NavMeshPolyRef* refs, float* ranges, int maxCount) const
+                                 int targetIndex, int side, NavMeshPolyRef* refs, float* ranges,
+                                 int maxCount) const
 {
     if (profileCount < 2 || target.header == nullptr)
         return 0;
@@ -120,7 +122,8 @@ int NavMesh::FindConnectingPolys(const Vector3f* profile, int profileCount, cons
     const int na = ProjectProfile(profile, profileCount, side, a);
     const bool alongX = (side == 2 || side == 6);
     const float border = alongX ? profile[0].z : profile[0].x;
-    const float tolerance = GetSurface(target.surfaceID) ? GetSurface(target.surfaceID)->settings.cellSize : 0.0f;
+    const float tolerance =
+        GetSurface(target.surfaceID) ? GetSurface(target.surfaceID)->settings.cellSize : 0.0f;
     const NavMeshPolyRef base = EncodeTileRef(target.salt, (uint32_t)targetIndex);
     const uint16_t portal = (uint16_t)(kNavMeshExtLink | side);
 
@@ -175,8 +178,8 @@ void NavMesh::ConnectExtLinks(int32_t tileIndex, int32_t targetIndex, int side)
             const int np = GetEdgeProfile(tile, i, j, profile, kMaxProfilePoints);
             NavMeshPolyRef refs[kMaxConnectingPolys];
             float ranges[kMaxConnectingPolys * 2];
-            const int found = FindConnectingPolys(profile, np, m_Tiles[targetIndex], targetIndex, (edgeSide + 4) & 7,
-                                                  refs, ranges, kMaxConnectingPolys);
+            const int found = FindConnectingPolys(profile, np, m_Tiles[targetIndex], targetIndex,
+                                                  (edgeSide + 4) & 7, refs, ranges, kMaxConnectingPolys);
             const Vector3f v0 = tile.verts[poly.verts[j]];
             const Vector3f v1 = tile.verts[poly.verts[(j + 1) % poly.vertCount]];
             const bool alongZ = (edgeSide == 0 || edgeSide == 4);

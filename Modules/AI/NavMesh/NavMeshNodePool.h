@@ -22,22 +22,31 @@ struct NavMeshNode
     NavMeshPolyRef id;
 
     uint32_t ParentIndex() const { return flags & kNodeParentMask; } // index + 1, 0 = none
-    void SetParentIndex(uint32_t indexPlusOne) { flags = (flags & ~kNodeParentMask) | (indexPlusOne & kNodeParentMask); }
+    void SetParentIndex(uint32_t indexPlusOne)
+    {
+        flags = (flags & ~kNodeParentMask) | (indexPlusOne & kNodeParentMask);
+    }
 };
 
 class NavMeshNodePool
 {
-public:
+  public:
     NavMeshNodePool(int maxNodes, int hashSize);
     void Clear();
     NavMeshNode* FindNode(NavMeshPolyRef id);
     NavMeshNode* GetNode(NavMeshPolyRef id);
-    uint32_t GetNodeIndex(const NavMeshNode* node) const { return node ? (uint32_t)(node - m_Nodes.data()) + 1 : 0; }
-    NavMeshNode* GetNodeAtIdx(uint32_t indexPlusOne) { return indexPlusOne ? &m_Nodes[indexPlusOne - 1] : nullptr; }
+    uint32_t GetNodeIndex(const NavMeshNode* node) const
+    {
+        return node ? (uint32_t)(node - m_Nodes.data()) + 1 : 0;
+    }
+    NavMeshNode* GetNodeAtIdx(uint32_t indexPlusOne)
+    {
+        return indexPlusOne ? &m_Nodes[indexPlusOne - 1] : nullptr;
+    }
     int GetMaxNodes() const { return m_MaxNodes; }
     int GetNodeCount() const { return m_NodeCount; }
 
-private:
+  private:
     NavArray<NavMeshNode> m_Nodes;
     NavArray<uint16_t> m_First;
     NavArray<uint16_t> m_Next;
@@ -48,7 +57,7 @@ private:
 
 class NavMeshNodeQueue
 {
-public:
+  public:
     explicit NavMeshNodeQueue(int capacity) : m_Heap((size_t)capacity + 1) {}
     void Clear() { m_Size = 0; }
     bool Empty() const { return m_Size == 0; }
@@ -56,7 +65,7 @@ public:
     void Push(NavMeshNode* node);
     void Modify(NavMeshNode* node);
 
-private:
+  private:
     void BubbleUp(int i, NavMeshNode* node);
     void TrickleDown(int i, NavMeshNode* node);
     NavArray<NavMeshNode*> m_Heap;

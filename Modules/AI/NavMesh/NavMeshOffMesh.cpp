@@ -60,7 +60,10 @@ NavMeshPolyRef NavMesh::GetOffMeshConnectionRef(const OffMeshConnection* con) co
     return EncodeOffMeshRef(con->salt, (uint32_t)(con - m_OffMesh.data()));
 }
 
-const OffMeshConnection* NavMesh::GetFirstOffMeshConnection() const { return GetOffMeshConnection(m_FirstOffMesh); }
+const OffMeshConnection* NavMesh::GetFirstOffMeshConnection() const
+{
+    return GetOffMeshConnection(m_FirstOffMesh);
+}
 
 NavMeshPolyRef NavMesh::AddOffMeshConnection(const OffMeshConnectionParams& params, float agentRadius,
                                              float agentClimb)
@@ -68,7 +71,8 @@ NavMeshPolyRef NavMesh::AddOffMeshConnection(const OffMeshConnectionParams& para
     if (params.area > 31)
     {
         char message[96];
-        std::snprintf(message, sizeof(message), "OffMeshLink area %d is outside the range 0 to 31.", (int)params.area);
+        std::snprintf(message, sizeof(message), "OffMeshLink area %d is outside the range 0 to 31.",
+                      (int)params.area);
         ErrorString(message);
         return 0;
     }
@@ -76,7 +80,8 @@ NavMeshPolyRef NavMesh::AddOffMeshConnection(const OffMeshConnectionParams& para
     if (index < 0)
     {
         char message[128];
-        std::snprintf(message, sizeof(message), "Failed to allocate OffMeshLink. Exceeding maximum count of %d.",
+        std::snprintf(message, sizeof(message),
+                      "Failed to allocate OffMeshLink. Exceeding maximum count of %d.",
                       kMaxOffMeshConnections);
         ErrorString(message);
         return 0;
@@ -147,17 +152,20 @@ void NavMesh::ConnectOffMesh(int32_t index, float agentRadius, float agentClimb)
         NavMeshPolyRef refs[kMaxSegmentPolys];
         float ranges[kMaxSegmentPolys * 2];
         int count = 0;
-        FindPolygonsOverlappingSegment(con.agentTypeID, s0, s1, agentClimb, refs, ranges, &count, kMaxSegmentPolys);
+        FindPolygonsOverlappingSegment(con.agentTypeID, s0, s1, agentClimb, refs, ranges, &count,
+                                       kMaxSegmentPolys);
         for (int k = 0; k < count; ++k)
         {
             if (NavMeshStatusFailed(ResolvePolyRef(refs[k], nullptr, nullptr)))
                 continue;
             m_OffMesh[index].ends[end].anchor = refs[k];
-            const uint8_t bmin = (uint8_t)(ranges[k * 2] * 255.0f), bmax = (uint8_t)(ranges[k * 2 + 1] * 255.0f);
+            const uint8_t bmin = (uint8_t)(ranges[k * 2] * 255.0f),
+                          bmax = (uint8_t)(ranges[k * 2 + 1] * 255.0f);
             if (bmin >= bmax)
                 continue;
             const int32_t l = AllocLink();
-            m_Links[l] = NavMeshPolyLink{refs[k], m_OffMesh[index].firstLink, (uint8_t)end, kLinkSideInternal, bmin, bmax};
+            m_Links[l] = NavMeshPolyLink{
+                refs[k], m_OffMesh[index].firstLink, (uint8_t)end, kLinkSideInternal, bmin, bmax};
             m_OffMesh[index].firstLink = l;
             if (end == 0 || m_OffMesh[index].IsBidirectional())
             {
@@ -194,8 +202,12 @@ void NavMesh::ConnectPointEnd(int32_t index, int end, float agentRadius, float a
     {
         int32_t* head = LinkHeadOf(ref);
         const int32_t b = AllocLink();
-        m_Links[b] = NavMeshPolyLink{EncodeOffMeshRef(m_OffMesh[index].salt, (uint32_t)index), *head, (uint8_t)end,
-                                     kLinkSideInternal, 0, 0};
+        m_Links[b] = NavMeshPolyLink{EncodeOffMeshRef(m_OffMesh[index].salt, (uint32_t)index),
+                                     *head,
+                                     (uint8_t)end,
+                                     kLinkSideInternal,
+                                     0,
+                                     0};
         *head = b;
     }
 }
@@ -237,8 +249,8 @@ NavMeshStatus NavMesh::RemoveOffMeshConnection(NavMeshPolyRef ref)
     return kNavMeshSuccess;
 }
 
-NavMeshStatus NavMesh::GetOffMeshConnectionEndPoints(NavMeshPolyRef prevRef, NavMeshPolyRef conRef, Vector3f& start,
-                                                     Vector3f& end) const
+NavMeshStatus NavMesh::GetOffMeshConnectionEndPoints(NavMeshPolyRef prevRef, NavMeshPolyRef conRef,
+                                                     Vector3f& start, Vector3f& end) const
 {
     const OffMeshConnection* con = GetOffMeshConnectionByRef(conRef);
     if (!con)
@@ -283,9 +295,10 @@ NavMeshStatus NavMesh::GetOffMeshConnectionEndPointsAt(NavMeshPolyRef prevRef, N
     const OffMeshConnectionEnd& out = con->ends[1 - e];
     float t;
     PointSegmentDistSqXZ(t, agentPos, in.seg[0], in.seg[1]);
-    const float tin = std::clamp(t, entry->bmin / 255.0f, std::max(entry->bmin / 255.0f, std::min(entry->bmax / 255.0f, 1.0f)));
-    const float tout =
-        std::clamp(1.0f - t, exit->bmin / 255.0f, std::max(exit->bmin / 255.0f, std::min(exit->bmax / 255.0f, 1.0f)));
+    const float tin = std::clamp(t, entry->bmin / 255.0f,
+                                 std::max(entry->bmin / 255.0f, std::min(entry->bmax / 255.0f, 1.0f)));
+    const float tout = std::clamp(1.0f - t, exit->bmin / 255.0f,
+                                  std::max(exit->bmin / 255.0f, std::min(exit->bmax / 255.0f, 1.0f)));
     start = in.seg[0] + (in.seg[1] - in.seg[0]) * tin;
     end = out.seg[0] + (out.seg[1] - out.seg[0]) * tout;
     return kNavMeshSuccess;

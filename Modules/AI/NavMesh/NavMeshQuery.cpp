@@ -35,12 +35,13 @@ void ClipToLinkRange(const NavMeshPolyLink& link, Vector3f& a, Vector3f& b)
 
 class QueryNearest : public NavMeshProcessCallback
 {
-public:
+  public:
     QueryNearest(const NavMeshQuery& query, const QueryFilter& filter, const Vector3f& center)
         : m_Query(query), m_Filter(filter), m_Center(center)
     {
     }
-    void Process(const NavMeshTile* tile, const NavMeshPoly** polys, const NavMeshPolyRef* refs, int count) override
+    void Process(const NavMeshTile* tile, const NavMeshPoly** polys, const NavMeshPolyRef* refs,
+                 int count) override
     {
         const Vector3f c = tile->WorldToTile(m_Center);
         for (int i = 0; i < count; ++i)
@@ -184,7 +185,8 @@ float NavMeshQuery::TilePolyHeight(const NavMeshTile& tile, const NavMeshPoly& p
     for (int t = 0; t < d.triCount; ++t)
     {
         const uint16_t* tri = tile.detailTris + 4 * ((size_t)d.triBase + t);
-        const Vector3f v[3] = {tile.DetailVertex(pi, tri[0]), tile.DetailVertex(pi, tri[1]), tile.DetailVertex(pi, tri[2])};
+        const Vector3f v[3] = {tile.DetailVertex(pi, tri[0]), tile.DetailVertex(pi, tri[1]),
+                               tile.DetailVertex(pi, tri[2])};
         const int order[3][2] = {{2, 0}, {0, 1}, {1, 2}};
         for (const auto& e : order)
         {
@@ -223,8 +225,9 @@ NavMeshStatus NavMeshQuery::GetPolyHeight(NavMeshPolyRef ref, const Vector3f& po
     return kNavMeshSuccess;
 }
 
-NavMeshStatus NavMeshQuery::FindNearestPoly(const Vector3f& center, const Vector3f& extents, const QueryFilter& filter,
-                                            NavMeshPolyRef* ref, Vector3f* nearest) const
+NavMeshStatus NavMeshQuery::FindNearestPoly(const Vector3f& center, const Vector3f& extents,
+                                            const QueryFilter& filter, NavMeshPolyRef* ref,
+                                            Vector3f* nearest) const
 {
     QueryNearest query(*this, filter, center);
     m_Mesh->CollectPolygonsInBox(filter.GetTypeID(), center, extents, query);
@@ -271,8 +274,8 @@ NavMeshStatus NavMeshQuery::ClosestOnOutline(NavMeshPolyRef ref, const Vector3f&
     return kNavMeshSuccess;
 }
 
-Vector3f NavMeshQuery::ClosestOnTileOutline(const NavMeshTile& tile, const NavMeshPoly& poly, const Vector3f& pos,
-                                            bool withHeight) const
+Vector3f NavMeshQuery::ClosestOnTileOutline(const NavMeshTile& tile, const NavMeshPoly& poly,
+                                            const Vector3f& pos, bool withHeight) const
 {
     Vector3f verts[kNavMeshMaxPolyVerts];
     const int nv = poly.vertCount;
@@ -291,12 +294,14 @@ Vector3f NavMeshQuery::ClosestOnTileOutline(const NavMeshTile& tile, const NavMe
     return tile.TileToWorld(p);
 }
 
-NavMeshStatus NavMeshQuery::NearestPointOnPoly(NavMeshPolyRef ref, const Vector3f& pos, Vector3f* closest) const
+NavMeshStatus NavMeshQuery::NearestPointOnPoly(NavMeshPolyRef ref, const Vector3f& pos,
+                                               Vector3f* closest) const
 {
     return ClosestOnOutline(ref, pos, closest, true);
 }
 
-NavMeshStatus NavMeshQuery::NearestPointOnPolyOutline(NavMeshPolyRef ref, const Vector3f& pos, Vector3f* closest) const
+NavMeshStatus NavMeshQuery::NearestPointOnPolyOutline(NavMeshPolyRef ref, const Vector3f& pos,
+                                                      Vector3f* closest) const
 {
     return ClosestOnOutline(ref, pos, closest, false);
 }
@@ -349,7 +354,8 @@ NavMeshStatus NavMeshQuery::GetPortalSegment(NavMeshPolyRef from, NavMeshPolyRef
     while (link && link->ref != to)
         link = m_Mesh->GetLink(link->next);
     if (!link)
-        return (IsOffMeshRef(from) || IsOffMeshRef(to)) ? kNavMeshFailure : (kNavMeshFailure | kNavMeshInvalidParam);
+        return (IsOffMeshRef(from) || IsOffMeshRef(to)) ? kNavMeshFailure
+                                                        : (kNavMeshFailure | kNavMeshInvalidParam);
     const NavMeshTile* tile = nullptr;
     const NavMeshPoly* poly = nullptr;
     if (!IsOffMeshRef(from))
@@ -357,13 +363,15 @@ NavMeshStatus NavMeshQuery::GetPortalSegment(NavMeshPolyRef from, NavMeshPolyRef
     return PortalOfLink(from, tile, poly, *link, left, right);
 }
 
-NavMeshStatus NavMeshQuery::PortalOfLink(NavMeshPolyRef from, const NavMeshTile* tile, const NavMeshPoly* poly,
-                                         const NavMeshPolyLink& link, Vector3f* left, Vector3f* right) const
+NavMeshStatus NavMeshQuery::PortalOfLink(NavMeshPolyRef from, const NavMeshTile* tile,
+                                         const NavMeshPoly* poly, const NavMeshPolyLink& link, Vector3f* left,
+                                         Vector3f* right) const
 {
     const bool partial = link.bmin != 0 || link.bmax != 255;
     if (IsOffMeshRef(from) || IsOffMeshRef(link.ref))
     {
-        const OffMeshConnection* con = m_Mesh->GetOffMeshConnectionByRef(IsOffMeshRef(from) ? from : link.ref);
+        const OffMeshConnection* con =
+            m_Mesh->GetOffMeshConnectionByRef(IsOffMeshRef(from) ? from : link.ref);
         if (!con)
             return kNavMeshFailure;
         const OffMeshConnectionEnd& end = con->ends[link.edge ? 1 : 0];

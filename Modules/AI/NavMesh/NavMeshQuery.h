@@ -27,7 +27,7 @@ struct NavMeshRaycastHit
 
 class NavMeshQuery
 {
-public:
+  public:
     NavMeshQuery(const NavMesh* mesh, int maxNodes);
     NavMeshQuery(const NavMeshQuery&) = delete;
     NavMeshQuery& operator=(const NavMeshQuery&) = delete;
@@ -41,7 +41,8 @@ public:
     NavMeshStatus ProjectToPoly(Vector3f* projected, NavMeshPolyRef ref, const Vector3f& pos) const;
     NavMeshStatus GetPolyHeight(NavMeshPolyRef ref, const Vector3f& tilePos, float* height) const;
     NavMeshStatus GetUpAxis(NavMeshPolyRef ref, Vector3f* up) const;
-    NavMeshStatus GetPortalSegment(NavMeshPolyRef from, NavMeshPolyRef to, Vector3f* left, Vector3f* right) const;
+    NavMeshStatus GetPortalSegment(NavMeshPolyRef from, NavMeshPolyRef to, Vector3f* left,
+                                   Vector3f* right) const;
 
     // Sliced path search.
     NavMeshStatus BeginPathSearch(NavMeshPolyRef startRef, NavMeshPolyRef endRef, const Vector3f& startPos,
@@ -53,19 +54,19 @@ public:
 
     // Path following.
     NavMeshStatus FindCornerPath(const Vector3f& startPos, const Vector3f& endPos, const NavMeshPolyRef* path,
-                                 int pathLength, Vector3f* points, uint8_t* flags, NavMeshPolyRef* refs, int* count,
-                                 int maxPoints) const;
+                                 int pathLength, Vector3f* points, uint8_t* flags, NavMeshPolyRef* refs,
+                                 int* count, int maxPoints) const;
     NavMeshStatus SlideAlongMesh(NavMeshPolyRef startRef, const Vector3f& startPos, const Vector3f& endPos,
                                  const QueryFilter& filter, Vector3f* result, NavMeshPolyRef* visited,
                                  int* visitedCount, int maxVisited);
     NavMeshStatus Raycast(NavMeshPolyRef startRef, const Vector3f& startPos, const Vector3f& endPos,
-                          const QueryFilter& filter, NavMeshRaycastHit* hit, NavMeshPolyRef* path, int* pathCount,
-                          int maxPath) const;
+                          const QueryFilter& filter, NavMeshRaycastHit* hit, NavMeshPolyRef* path,
+                          int* pathCount, int maxPath) const;
 
     // Local queries.
     NavMeshStatus CollectLocalPolygons(NavMeshPolyRef startRef, const Vector3f& center, float radius,
-                                       const QueryFilter& filter, NavMeshPolyRef* refs, NavMeshPolyRef* parents,
-                                       int* count, int maxCount);
+                                       const QueryFilter& filter, NavMeshPolyRef* refs,
+                                       NavMeshPolyRef* parents, int* count, int maxCount);
     // Segments are six floats each (two points, tile space).
     NavMeshStatus GetPolyEdgeSegments(NavMeshPolyRef ref, const QueryFilter& filter, float* segments,
                                       NavMeshPolyRef* segmentRefs, int* count, int maxSegments) const;
@@ -77,7 +78,7 @@ public:
     // The breadth-first walks of the local queries keep at most this many polygons queued.
     static constexpr int kMaxWalkQueue = 48;
 
-private:
+  private:
     struct SearchState
     {
         NavMeshStatus status = 0;
@@ -89,9 +90,11 @@ private:
         const QueryFilter* filter = nullptr;
     };
     // Outline of a polygon in its tile's space; 0 for connections and dead references.
-    int GetPolyOutline(NavMeshPolyRef ref, const NavMeshTile** tile, const NavMeshPoly** poly, Vector3f* verts) const;
+    int GetPolyOutline(NavMeshPolyRef ref, const NavMeshTile** tile, const NavMeshPoly** poly,
+                       Vector3f* verts) const;
     float TilePolyHeight(const NavMeshTile& tile, const NavMeshPoly& poly, const Vector3f& p) const;
-    NavMeshStatus ClosestOnOutline(NavMeshPolyRef ref, const Vector3f& pos, Vector3f* closest, bool withHeight) const;
+    NavMeshStatus ClosestOnOutline(NavMeshPolyRef ref, const Vector3f& pos, Vector3f* closest,
+                                   bool withHeight) const;
     Vector3f ClosestOnTileOutline(const NavMeshTile& tile, const NavMeshPoly& poly, const Vector3f& pos,
                                   bool withHeight) const;
     void ReverseChain(NavMeshNode* last, int* length);
@@ -100,8 +103,9 @@ private:
                                const NavMeshPolyLink& link, Vector3f* left, Vector3f* right) const;
     // Clears the tiny pool and returns the start node of a breadth-first walk, closed, without parent.
     NavMeshNode* StartTinySearch(NavMeshPolyRef startRef);
-    int AppendCrossings(int start, int end, const Vector3f& target, const NavMeshPolyRef* path, Vector3f* points,
-                        uint8_t* flags, NavMeshPolyRef* refs, int count, int maxPoints) const;
+    int AppendCrossings(int start, int end, const Vector3f& target, const NavMeshPolyRef* path,
+                        Vector3f* points, uint8_t* flags, NavMeshPolyRef* refs, int count,
+                        int maxPoints) const;
 
     const NavMesh* m_Mesh;
     SearchState m_Query;

@@ -62,9 +62,10 @@ void InsertInterval(SegInterval* ints, int& n, int maxInts, int16_t tmin, int16_
 }
 } // namespace
 
-NavMeshStatus NavMeshQuery::CollectLocalPolygons(NavMeshPolyRef startRef, const Vector3f& center, float radius,
-                                                 const QueryFilter& filter, NavMeshPolyRef* refs,
-                                                 NavMeshPolyRef* parents, int* count, int maxCount)
+NavMeshStatus NavMeshQuery::CollectLocalPolygons(NavMeshPolyRef startRef, const Vector3f& center,
+                                                 float radius, const QueryFilter& filter,
+                                                 NavMeshPolyRef* refs, NavMeshPolyRef* parents, int* count,
+                                                 int maxCount)
 {
     *count = 0;
     if (!startRef || !m_Mesh->IsLivePolyRef(startRef))
@@ -89,7 +90,8 @@ NavMeshStatus NavMeshQuery::CollectLocalPolygons(NavMeshPolyRef startRef, const 
     {
         NavMeshNode* cur = stack[head++];
         const NavMeshPolyRef curRef = cur->id;
-        for (const NavMeshPolyLink* link = m_Mesh->GetFirstLink(curRef); link; link = m_Mesh->GetLink(link->next))
+        for (const NavMeshPolyLink* link = m_Mesh->GetFirstLink(curRef); link;
+             link = m_Mesh->GetLink(link->next))
         {
             const NavMeshPolyRef nref = link->ref;
             if (!nref || IsOffMeshRef(nref))
@@ -154,8 +156,9 @@ NavMeshStatus NavMeshQuery::CollectLocalPolygons(NavMeshPolyRef startRef, const 
     return status;
 }
 
-NavMeshStatus NavMeshQuery::GetPolyEdgeSegments(NavMeshPolyRef ref, const QueryFilter& filter, float* segments,
-                                                NavMeshPolyRef* segmentRefs, int* count, int maxSegments) const
+NavMeshStatus NavMeshQuery::GetPolyEdgeSegments(NavMeshPolyRef ref, const QueryFilter& filter,
+                                                float* segments, NavMeshPolyRef* segmentRefs, int* count,
+                                                int maxSegments) const
 {
     *count = 0;
     const NavMeshTile* tile;
@@ -165,7 +168,8 @@ NavMeshStatus NavMeshQuery::GetPolyEdgeSegments(NavMeshPolyRef ref, const QueryF
     NavMeshStatus status = kNavMeshSuccess;
     int n = 0;
     const bool storePortals = segmentRefs != nullptr;
-    auto write = [&](const Vector3f& a, const Vector3f& b, NavMeshPolyRef r) {
+    auto write = [&](const Vector3f& a, const Vector3f& b, NavMeshPolyRef r)
+    {
         if (n >= maxSegments)
         {
             status |= kNavMeshBufferTooSmall;
@@ -188,7 +192,8 @@ NavMeshStatus NavMeshQuery::GetPolyEdgeSegments(NavMeshPolyRef ref, const QueryF
             constexpr int kMaxIntervals = 16;
             SegInterval ints[kMaxIntervals + 2];
             int nints = 0;
-            for (const NavMeshPolyLink* link = m_Mesh->GetFirstLink(ref); link; link = m_Mesh->GetLink(link->next))
+            for (const NavMeshPolyLink* link = m_Mesh->GetFirstLink(ref); link;
+                 link = m_Mesh->GetLink(link->next))
             {
                 if (link->edge != j || IsOffMeshRef(link->ref))
                     continue;

@@ -10,7 +10,10 @@ namespace Nav
 {
 namespace
 {
-inline float Cross2(const Vector3f& a, const Vector3f& b) { return a.z * b.x - a.x * b.z; }
+inline float Cross2(const Vector3f& a, const Vector3f& b)
+{
+    return a.z * b.x - a.x * b.z;
+}
 
 inline Vector3f SnapSmall(Vector3f v)
 {
@@ -35,7 +38,8 @@ float ClosestParamOnPortal(const Vector3f& p0, const Vector3f& p1, const Vector3
 } // namespace
 
 int NavMeshQuery::AppendCrossings(int start, int end, const Vector3f& target, const NavMeshPolyRef* path,
-                                  Vector3f* points, uint8_t* flags, NavMeshPolyRef* refs, int count, int maxPoints) const
+                                  Vector3f* points, uint8_t* flags, NavMeshPolyRef* refs, int count,
+                                  int maxPoints) const
 {
     for (int j = start; j <= end - 2 && count < maxPoints; ++j)
     {
@@ -61,9 +65,10 @@ int NavMeshQuery::AppendCrossings(int start, int end, const Vector3f& target, co
     return count;
 }
 
-NavMeshStatus NavMeshQuery::FindCornerPath(const Vector3f& startPos, const Vector3f& endPos, const NavMeshPolyRef* path,
-                                           int pathLength, Vector3f* points, uint8_t* flags, NavMeshPolyRef* refs,
-                                           int* count, int maxPoints) const
+NavMeshStatus NavMeshQuery::FindCornerPath(const Vector3f& startPos, const Vector3f& endPos,
+                                           const NavMeshPolyRef* path, int pathLength, Vector3f* points,
+                                           uint8_t* flags, NavMeshPolyRef* refs, int* count,
+                                           int maxPoints) const
 {
     *count = 0;
     if (pathLength <= 0 || path[0] == 0 || !m_Mesh->IsLivePolyRef(path[0]) || maxPoints < 2)
@@ -72,9 +77,8 @@ NavMeshStatus NavMeshQuery::FindCornerPath(const Vector3f& startPos, const Vecto
     flags[0] = kStraightPathStart;
     refs[0] = path[0];
     int n = 1;
-    auto tileOf = [&](NavMeshPolyRef ref) -> const NavMeshTile* {
-        return IsOffMeshRef(ref) ? nullptr : m_Mesh->GetTileByRef(ref);
-    };
+    auto tileOf = [&](NavMeshPolyRef ref) -> const NavMeshTile*
+    { return IsOffMeshRef(ref) ? nullptr : m_Mesh->GetTileByRef(ref); };
     auto toSpace = [](const NavMeshTile* tile, const Vector3f& p) { return tile ? tile->WorldToTile(p) : p; };
 
     int apexIndex = 0;
@@ -153,9 +157,10 @@ NavMeshStatus NavMeshQuery::FindCornerPath(const Vector3f& startPos, const Vecto
     return kNavMeshSuccess;
 }
 
-NavMeshStatus NavMeshQuery::SlideAlongMesh(NavMeshPolyRef startRef, const Vector3f& startPos, const Vector3f& endPos,
-                                           const QueryFilter& filter, Vector3f* result, NavMeshPolyRef* visited,
-                                           int* visitedCount, int maxVisited)
+NavMeshStatus NavMeshQuery::SlideAlongMesh(NavMeshPolyRef startRef, const Vector3f& startPos,
+                                           const Vector3f& endPos, const QueryFilter& filter,
+                                           Vector3f* result, NavMeshPolyRef* visited, int* visitedCount,
+                                           int maxVisited)
 {
     *visitedCount = 0;
     const NavMeshTile* startTile = IsOffMeshRef(startRef) ? nullptr : m_Mesh->GetTileByRef(startRef);
@@ -234,7 +239,8 @@ NavMeshStatus NavMeshQuery::SlideAlongMesh(NavMeshPolyRef startRef, const Vector
         // The chain runs from the best node back to the start: reverse it into the output.
         NavMeshNode* chain[64];
         int len = 0;
-        for (NavMeshNode* node = bestNode; node && len < 64; node = m_TinyNodePool.GetNodeAtIdx(node->ParentIndex()))
+        for (NavMeshNode* node = bestNode; node && len < 64;
+             node = m_TinyNodePool.GetNodeAtIdx(node->ParentIndex()))
             chain[len++] = node;
         int n = 0;
         for (int i = len - 1; i >= 0; --i)
@@ -312,7 +318,8 @@ NavMeshStatus NavMeshQuery::Raycast(NavMeshPolyRef startRef, const Vector3f& sta
         hit->t = tmax;
         hit->lastPoly = cur;
         NavMeshPolyRef next = 0, refused = 0;
-        for (const NavMeshPolyLink* link = m_Mesh->GetFirstLink(cur); link; link = m_Mesh->GetLink(link->next))
+        for (const NavMeshPolyLink* link = m_Mesh->GetFirstLink(cur); link;
+             link = m_Mesh->GetLink(link->next))
         {
             if (link->edge != segMax || IsOffMeshRef(link->ref))
                 continue;

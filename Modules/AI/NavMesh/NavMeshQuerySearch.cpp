@@ -13,8 +13,9 @@ constexpr float kHeuristicScale = 0.999f;
 constexpr NavMeshStatus kDetailMask = 0x00FFFFFFu;
 } // namespace
 
-NavMeshStatus NavMeshQuery::BeginPathSearch(NavMeshPolyRef startRef, NavMeshPolyRef endRef, const Vector3f& startPos,
-                                            const Vector3f& endPos, const QueryFilter* filter)
+NavMeshStatus NavMeshQuery::BeginPathSearch(NavMeshPolyRef startRef, NavMeshPolyRef endRef,
+                                            const Vector3f& startPos, const Vector3f& endPos,
+                                            const QueryFilter* filter)
 {
     m_Query = SearchState();
     m_Query.status = kNavMeshFailure;
@@ -75,8 +76,10 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
         const NavMeshPolyRef parentRef = parentNode ? parentNode->id : 0;
         const NavMeshTile* bestTile = nullptr;
         const NavMeshPoly* bestPoly = nullptr;
-        const bool bestLive = IsOffMeshRef(bestRef) ? m_Mesh->IsLivePolyRef(bestRef)
-                                                    : !NavMeshStatusFailed(m_Mesh->ResolvePolyRef(bestRef, &bestTile, &bestPoly));
+        const bool bestLive =
+            IsOffMeshRef(bestRef)
+                ? m_Mesh->IsLivePolyRef(bestRef)
+                : !NavMeshStatusFailed(m_Mesh->ResolvePolyRef(bestRef, &bestTile, &bestPoly));
         if (!bestLive || (parentRef && !m_Mesh->IsLivePolyRef(parentRef)))
         {
             m_Query.status = kNavMeshFailure;
@@ -84,8 +87,10 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
                 *doneIterations = iter;
             return m_Query.status;
         }
-        const float bestCost = bestPoly ? filter.GetAreaCost(bestPoly->area) : filter.GetCost(*m_Mesh, bestRef);
-        for (const NavMeshPolyLink* link = m_Mesh->GetFirstLink(bestRef); link; link = m_Mesh->GetLink(link->next))
+        const float bestCost =
+            bestPoly ? filter.GetAreaCost(bestPoly->area) : filter.GetCost(*m_Mesh, bestRef);
+        for (const NavMeshPolyLink* link = m_Mesh->GetFirstLink(bestRef); link;
+             link = m_Mesh->GetLink(link->next))
         {
             const NavMeshPolyRef neighbourRef = link->ref;
             if (!neighbourRef || neighbourRef == parentRef)
@@ -94,7 +99,8 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
             const NavMeshPoly* neighbourPoly = nullptr;
             if (!IsOffMeshRef(neighbourRef))
                 m_Mesh->ResolvePolyRef(neighbourRef, &neighbourTile, &neighbourPoly);
-            const uint32_t neighbourFlags = neighbourPoly ? neighbourPoly->flags : m_Mesh->GetPolyFlags(neighbourRef);
+            const uint32_t neighbourFlags =
+                neighbourPoly ? neighbourPoly->flags : m_Mesh->GetPolyFlags(neighbourRef);
             if (!filter.PassFilter(neighbourFlags))
                 continue;
             NavMeshNode* neighbour = m_NodePool->GetNode(neighbourRef);
@@ -135,7 +141,8 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
                     Vector3f closest;
                     if (neighbourPoly)
                         closest = ClosestOnTileOutline(*neighbourTile, *neighbourPoly, m_Query.endPos, false);
-                    else if (NavMeshStatusFailed(NearestPointOnPolyOutline(neighbourRef, m_Query.endPos, &closest)))
+                    else if (NavMeshStatusFailed(
+                                 NearestPointOnPolyOutline(neighbourRef, m_Query.endPos, &closest)))
                         continue;
                     cached = Distance(m_Query.endPos, closest) * kHeuristicScale;
                 }
@@ -213,7 +220,8 @@ NavMeshStatus NavMeshQuery::EndPathSearch(int* pathLength)
     return kNavMeshSuccess | (m_Query.status & kDetailMask);
 }
 
-NavMeshStatus NavMeshQuery::EndPathSearchPartial(int* pathLength, const NavMeshPolyRef* existing, int existingCount)
+NavMeshStatus NavMeshQuery::EndPathSearchPartial(int* pathLength, const NavMeshPolyRef* existing,
+                                                 int existingCount)
 {
     *pathLength = 0;
     if (existingCount <= 0)

@@ -25,9 +25,10 @@ int32_t FloorToTile(float v, float tileWorldSize)
 
 class NearestQuery : public NavMeshProcessCallback
 {
-public:
+  public:
     explicit NearestQuery(const Vector3f& center) : m_Center(center) {}
-    void Process(const NavMeshTile* tile, const NavMeshPoly** polys, const NavMeshPolyRef* refs, int count) override
+    void Process(const NavMeshTile* tile, const NavMeshPoly** polys, const NavMeshPolyRef* refs,
+                 int count) override
     {
         const Vector3f c = tile->WorldToTile(m_Center);
         for (int i = 0; i < count; ++i)
@@ -37,8 +38,9 @@ public:
             for (int t = 0; t < d.triCount; ++t)
             {
                 const uint16_t* tri = tile->detailTris + 4 * ((size_t)d.triBase + t);
-                const Vector3f p = ClosestPointOnTriangle(c, tile->DetailVertex(pi, tri[0]),
-                                                          tile->DetailVertex(pi, tri[1]), tile->DetailVertex(pi, tri[2]));
+                const Vector3f p =
+                    ClosestPointOnTriangle(c, tile->DetailVertex(pi, tri[0]), tile->DetailVertex(pi, tri[1]),
+                                           tile->DetailVertex(pi, tri[2]));
                 const float dist = SqrMagnitude(p - c);
                 if (dist < m_Distance)
                 {
@@ -57,12 +59,14 @@ public:
 
 class OverlapQuery : public NavMeshProcessCallback
 {
-public:
-    OverlapQuery(const Vector3f& start, const Vector3f& end, NavMeshPolyRef* refs, float* ranges, int maxCount)
+  public:
+    OverlapQuery(const Vector3f& start, const Vector3f& end, NavMeshPolyRef* refs, float* ranges,
+                 int maxCount)
         : m_Start(start), m_End(end), m_Refs(refs), m_Ranges(ranges), m_Max(maxCount)
     {
     }
-    void Process(const NavMeshTile* tile, const NavMeshPoly** polys, const NavMeshPolyRef* refs, int count) override
+    void Process(const NavMeshTile* tile, const NavMeshPoly** polys, const NavMeshPolyRef* refs,
+                 int count) override
     {
         const Vector3f s = tile->WorldToTile(m_Start), e = tile->WorldToTile(m_End);
         for (int i = 0; i < count && m_Count < m_Max; ++i)
@@ -101,7 +105,8 @@ void NavMesh::QueryTilePolygons(const NavMeshTile& tile, const Vector3f& qmin, c
     NavMeshPolyRef refs[kBatch];
     int n = 0;
     const NavMeshPolyRef base = GetTileRef(&tile);
-    auto add = [&](int i) {
+    auto add = [&](int i)
+    {
         batch[n] = &tile.polys[i];
         refs[n] = base | (uint32_t)i;
         if (++n == kBatch)
@@ -118,7 +123,8 @@ void NavMesh::QueryTilePolygons(const NavMeshTile& tile, const Vector3f& qmin, c
         {
             const float lo = std::clamp(qmin[k], h.bmin[k], h.bmax[k]) - h.bmin[k];
             const float hi = std::clamp(qmax[k], h.bmin[k], h.bmax[k]) - h.bmin[k];
-            const float qlo = std::clamp(lo * f, 0.0f, 65535.0f), qhi = std::clamp(hi * f + 1.0f, 0.0f, 65535.0f);
+            const float qlo = std::clamp(lo * f, 0.0f, 65535.0f),
+                        qhi = std::clamp(hi * f + 1.0f, 0.0f, 65535.0f);
             bmin[k] = (uint16_t)((uint32_t)qlo & 0xFFFE);
             bmax[k] = (uint16_t)((uint32_t)qhi | 1);
         }
@@ -126,8 +132,9 @@ void NavMesh::QueryTilePolygons(const NavMeshTile& tile, const Vector3f& qmin, c
         for (int i = 0; i < end;)
         {
             const NavMeshBVNode& node = tile.bvTree[i];
-            const bool overlap = bmin[0] <= node.bmax[0] && bmax[0] >= node.bmin[0] && bmin[1] <= node.bmax[1] &&
-                                 bmax[1] >= node.bmin[1] && bmin[2] <= node.bmax[2] && bmax[2] >= node.bmin[2];
+            const bool overlap = bmin[0] <= node.bmax[0] && bmax[0] >= node.bmin[0] &&
+                                 bmin[1] <= node.bmax[1] && bmax[1] >= node.bmin[1] &&
+                                 bmin[2] <= node.bmax[2] && bmax[2] >= node.bmin[2];
             const bool leaf = node.i >= 0;
             if (leaf && overlap)
                 add(node.i);
@@ -148,7 +155,8 @@ void NavMesh::QueryTilePolygons(const NavMeshTile& tile, const Vector3f& qmin, c
                 lo = Min(lo, tile.verts[p.verts[k]]);
                 hi = Max(hi, tile.verts[p.verts[k]]);
             }
-            if (qmin.x <= hi.x && qmax.x >= lo.x && qmin.y <= hi.y && qmax.y >= lo.y && qmin.z <= hi.z && qmax.z >= lo.z)
+            if (qmin.x <= hi.x && qmax.x >= lo.x && qmin.y <= hi.y && qmax.y >= lo.y && qmin.z <= hi.z &&
+                qmax.z >= lo.z)
                 add(i);
         }
     }
@@ -172,7 +180,8 @@ void NavMesh::CollectPolygonsInBox(int32_t agentTypeID, const Vector3f& center, 
         const Quaternionf inv = Conjugate(s.rotation);
         for (int k = 0; k < 8; ++k)
         {
-            const Vector3f corner((k & 1) ? clipped.m_Max.x : clipped.m_Min.x, (k & 2) ? clipped.m_Max.y : clipped.m_Min.y,
+            const Vector3f corner((k & 1) ? clipped.m_Max.x : clipped.m_Min.x,
+                                  (k & 2) ? clipped.m_Max.y : clipped.m_Min.y,
                                   (k & 4) ? clipped.m_Max.z : clipped.m_Min.z);
             local.Encapsulate(inv * (corner - s.position));
         }

@@ -77,8 +77,8 @@ bool ComputeNavMeshTileLayout(const NavMeshDataHeader& header, NavMeshTileLayout
 
 // Checks a blob before anything keeps a pointer into it: magic (0x80000001), version (0x80000002), then
 // size, counts, positions (finite) and every index (vertices, areas, neighbour and portal values, detail
-// ranges and triangle vertices, tree leaves and escapes): 0x80000000. 0x40000000 when the blob is sound. data must be 4-byte
-// aligned.
+// ranges and triangle vertices, tree leaves and escapes): 0x80000000. 0x40000000 when the blob is sound. data
+// must be 4-byte aligned.
 NavMeshStatus ValidateNavMeshTileData(const void* data, size_t size);
 
 // Byte order: header swap accepts a native or a swapped header and reverses its 18 words; data swap needs a

@@ -23,11 +23,16 @@ inline uint16_t PortalFromBorderDirection(uint16_t value)
 {
     switch (value & 0xF)
     {
-    case 0: return kNavMeshExtLink | 4;
-    case 1: return kNavMeshExtLink | 2;
-    case 2: return kNavMeshExtLink | 0;
-    case 3: return kNavMeshExtLink | 6;
-    default: return 0;
+    case 0:
+        return kNavMeshExtLink | 4;
+    case 1:
+        return kNavMeshExtLink | 2;
+    case 2:
+        return kNavMeshExtLink | 0;
+    case 3:
+        return kNavMeshExtLink | 6;
+    default:
+        return 0;
     }
 }
 
@@ -41,9 +46,10 @@ inline uint16_t ClampQuant(float v)
 // Every index of the input lies inside the arrays it names.
 bool ValidateParams(const NavMeshTileCreateParams& p)
 {
-    if (p.maxVertsPerPoly < 3 || p.maxVertsPerPoly > kMaxVertsPerPoly || p.vertCount <= 0 || p.vertCount >= 0xFFFF ||
-        p.verts == nullptr || p.polys == nullptr || p.polyCount <= 0 || p.polyCount > kNavMeshMaxTilePolys ||
-        p.polyFlags == nullptr || p.polyAreas == nullptr || !(p.cs > 0.0f))
+    if (p.maxVertsPerPoly < 3 || p.maxVertsPerPoly > kMaxVertsPerPoly || p.vertCount <= 0 ||
+        p.vertCount >= 0xFFFF || p.verts == nullptr || p.polys == nullptr || p.polyCount <= 0 ||
+        p.polyCount > kNavMeshMaxTilePolys || p.polyFlags == nullptr || p.polyAreas == nullptr ||
+        !(p.cs > 0.0f))
         return false;
     const int nvp = p.maxVertsPerPoly;
     for (int i = 0; i < p.polyCount; ++i)
@@ -66,7 +72,8 @@ bool ValidateParams(const NavMeshTileCreateParams& p)
         {
             const uint32_t* m = p.detailMeshes + (size_t)i * 4;
             if (m[1] < (uint32_t)nv || m[1] - nv > 0xFFFF || m[3] > 0xFFFF ||
-                (uint64_t)m[0] + m[1] > (uint64_t)p.detailVertCount || (uint64_t)m[2] + m[3] > (uint64_t)p.detailTriCount)
+                (uint64_t)m[0] + m[1] > (uint64_t)p.detailVertCount ||
+                (uint64_t)m[2] + m[3] > (uint64_t)p.detailTriCount)
                 return false;
             for (uint32_t t = 0; t < m[3]; ++t)
             {
@@ -76,8 +83,8 @@ bool ValidateParams(const NavMeshTileCreateParams& p)
             }
         }
     }
-    return p.detailMeshes == nullptr ||
-           (p.detailVerts != nullptr && p.detailTris != nullptr && p.detailVertCount >= 0 && p.detailTriCount >= 0);
+    return p.detailMeshes == nullptr || (p.detailVerts != nullptr && p.detailTris != nullptr &&
+                                         p.detailVertCount >= 0 && p.detailTriCount >= 0);
 }
 
 void SubdivideBVTree(NavMeshBVNode* items, int first, int end, int& counter, NavMeshBVNode* nodes)
@@ -98,7 +105,8 @@ void SubdivideBVTree(NavMeshBVNode* items, int first, int end, int& counter, Nav
             node.bmin[k] = std::min(node.bmin[k], items[i].bmin[k]);
             node.bmax[k] = std::max(node.bmax[k], items[i].bmax[k]);
         }
-    const int ex = node.bmax[0] - node.bmin[0], ey = node.bmax[1] - node.bmin[1], ez = node.bmax[2] - node.bmin[2];
+    const int ex = node.bmax[0] - node.bmin[0], ey = node.bmax[1] - node.bmin[1],
+              ez = node.bmax[2] - node.bmin[2];
     const int axis = (ez > ex && ez > ey) ? 2 : (ey > ex ? 1 : 0);
     std::sort(items + first, items + end,
               [axis](const NavMeshBVNode& a, const NavMeshBVNode& b) { return a.bmin[axis] < b.bmin[axis]; });
@@ -189,7 +197,8 @@ bool CreateNavMeshTileData(const NavMeshTileCreateParams& p, std::vector<uint8_t
             meshes[i].vertCount = (uint16_t)extra;
             meshes[i].triBase = m[2];
             meshes[i].triCount = (uint16_t)m[3];
-            std::memcpy(dverts + (size_t)vbase * 3, p.detailVerts + ((size_t)m[0] + nv) * 3, (size_t)extra * 12);
+            std::memcpy(dverts + (size_t)vbase * 3, p.detailVerts + ((size_t)m[0] + nv) * 3,
+                        (size_t)extra * 12);
             vbase += extra;
         }
         std::memcpy(tris, p.detailTris, (size_t)p.detailTriCount * 8);

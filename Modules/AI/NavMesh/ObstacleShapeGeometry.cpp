@@ -7,7 +7,10 @@ namespace Nav
 {
 namespace
 {
-inline Vector2f XZ(const Vector3f& v) { return Vector2f(v.x, v.z); }
+inline Vector2f XZ(const Vector3f& v)
+{
+    return Vector2f(v.x, v.z);
+}
 
 // Distance from p to the segment a-b (to a when the segment has no length), and the closest point.
 float DistanceToSegment2D(const Vector2f& p, const Vector2f& a, const Vector2f& b)
@@ -63,8 +66,8 @@ void SimplifyPolygon2D(dynamic_array<Vector2f>& polygon, float tolerance)
     }
 }
 
-void CalcBoxCorners(Vector3f corners[8], const Vector3f& centre, const Vector3f& extents, const Vector3f& axisX,
-                    const Vector3f& axisY, const Vector3f& axisZ)
+void CalcBoxCorners(Vector3f corners[8], const Vector3f& centre, const Vector3f& extents,
+                    const Vector3f& axisX, const Vector3f& axisY, const Vector3f& axisZ)
 {
     for (int i = 0; i < 8; ++i)
     {
@@ -108,8 +111,8 @@ void CollectBoxSlicePoints(dynamic_array<Vector2f>& out, const Vector3f corners[
     }
 }
 
-int CalcBoxSliceOutline(float* segments, Vector2f* vertices, const Vector3f corners[8], float yMin, float yMax,
-                        float radius)
+int CalcBoxSliceOutline(float* segments, Vector2f* vertices, const Vector3f corners[8], float yMin,
+                        float yMax, float radius)
 {
     dynamic_array<Vector2f> points(kMemTempAlloc), outline(kMemTempAlloc);
     CollectBoxSlicePoints(points, corners, yMin, yMax);
@@ -134,7 +137,8 @@ int CalcBoxSliceOutline(float* segments, Vector2f* vertices, const Vector3f corn
     return n;
 }
 
-bool CalcPolygonPenetration(float& depth, const dynamic_array<Vector2f>& outline, const Vector2f& point, float radius)
+bool CalcPolygonPenetration(float& depth, const dynamic_array<Vector2f>& outline, const Vector2f& point,
+                            float radius)
 {
     depth = 0.0f;
     const size_t n = outline.size();
@@ -164,8 +168,8 @@ bool CalcPolygonPenetration(float& depth, const dynamic_array<Vector2f>& outline
     return false;
 }
 
-bool CalcBoxPenetration(float& depth, const Vector3f corners[8], const Vector2f& point, float radius, float yMin,
-                        float yMax)
+bool CalcBoxPenetration(float& depth, const Vector3f corners[8], const Vector2f& point, float radius,
+                        float yMin, float yMax)
 {
     dynamic_array<Vector2f> points(kMemTempAlloc), outline(kMemTempAlloc);
     CollectBoxSlicePoints(points, corners, yMin, yMax);
@@ -218,8 +222,8 @@ int CalcCapsuleSlice(Vector2f centres[2], float& radius, const Vector3f& centre,
     return 2;
 }
 
-bool CalcCapsulePenetration(float& depth, const Vector3f& centre, const Vector3f& extents, const Vector3f& axis,
-                            const Vector2f& point, float radius, float yMin, float yMax)
+bool CalcCapsulePenetration(float& depth, const Vector3f& centre, const Vector3f& extents,
+                            const Vector3f& axis, const Vector2f& point, float radius, float yMin, float yMax)
 {
     depth = 0.0f;
     Vector2f centres[2];

@@ -26,7 +26,10 @@ NavMeshDataPtr MakeRoom(int size)
     data->m_NavMeshBuildSettings.cellSize = 0.5f;
     data->m_NavMeshBuildSettings.tileSize = 64;
     NavMeshTileData tile;
-    const std::vector<uint8_t> bytes = WriteTestTile(MakeGridMesh(std::vector<std::string>((size_t)size, std::string((size_t)size, '.')), 2, 0.5f)).bytes;
+    const std::vector<uint8_t> bytes =
+        WriteTestTile(
+            MakeGridMesh(std::vector<std::string>((size_t)size, std::string((size_t)size, '.')), 2, 0.5f))
+            .bytes;
     tile.m_MeshData.assign(bytes.begin(), bytes.end());
     data->m_NavMeshTiles.push_back(std::move(tile));
     return data;
@@ -81,8 +84,10 @@ TEST(NavAgentCrowd, AgentsAreMovedApartAndReachTheirGoals)
     NavMeshDataPtr data = MakeRoom(10);
     const int32_t handle = manager->AddNavMeshData(data.get());
     ASSERT_NE(0, handle);
-    const Vector3f starts[5] = {{1.5f, 0, 1.5f}, {8.5f, 0, 8.5f}, {1.5f, 0, 8.5f}, {8.5f, 0, 1.5f}, {5.0f, 0, 1.0f}};
-    const Vector3f goals[5] = {{8.5f, 0, 8.5f}, {1.5f, 0, 1.5f}, {8.5f, 0, 1.5f}, {1.5f, 0, 8.5f}, {5.0f, 0, 9.0f}};
+    const Vector3f starts[5] = {
+        {1.5f, 0, 1.5f}, {8.5f, 0, 8.5f}, {1.5f, 0, 8.5f}, {8.5f, 0, 1.5f}, {5.0f, 0, 1.0f}};
+    const Vector3f goals[5] = {
+        {8.5f, 0, 8.5f}, {1.5f, 0, 1.5f}, {8.5f, 0, 1.5f}, {1.5f, 0, 8.5f}, {5.0f, 0, 9.0f}};
     GameObject* holders[5];
     NavMeshAgent* agents[5];
     for (int i = 0; i < 5; ++i)
@@ -99,7 +104,8 @@ TEST(NavAgentCrowd, AgentsAreMovedApartAndReachTheirGoals)
         manager->UpdateAgents(0.05f);
     for (int i = 0; i < 5; ++i)
     {
-        EXPECT_LE(Distance(holders[i]->QueryComponent<Transform>()->GetPosition(), goals[i]), 0.25f + 1e-3f) << "agent " << i;
+        EXPECT_LE(Distance(holders[i]->QueryComponent<Transform>()->GetPosition(), goals[i]), 0.25f + 1e-3f)
+            << "agent " << i;
         DestroyGameObjectHierarchy(*holders[i]);
     }
     manager->RemoveNavMeshData(handle);

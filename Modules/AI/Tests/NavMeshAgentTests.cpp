@@ -18,7 +18,7 @@ namespace
 {
 class AgentFixture : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         holder = CreateGameObjectWithComponents("agent", "Transform", "NavMeshAgent", nullptr);
@@ -38,16 +38,26 @@ TEST_F(AgentFixture, SettingsAreClampedByTheConsistencyRules)
         std::function<void(NavMeshAgent&)> set;
         std::function<bool(const NavMeshAgent&)> holds;
     } cases[] = {
-        {"priority 150", [](NavMeshAgent& a) { a.SetAvoidancePriority(150); }, [](const NavMeshAgent& a) { return a.GetAvoidancePriority() == 99; }},
-        {"priority -3", [](NavMeshAgent& a) { a.SetAvoidancePriority(-3); }, [](const NavMeshAgent& a) { return a.GetAvoidancePriority() == 0; }},
-        {"speed -1", [](NavMeshAgent& a) { a.SetSpeed(-1.0f); }, [](const NavMeshAgent& a) { return a.GetSpeed() == 0.0f; }},
-        {"speed 1e20", [](NavMeshAgent& a) { a.SetSpeed(1e20f); }, [](const NavMeshAgent& a) { return a.GetSpeed() == 1e15f; }},
-        {"acceleration NaN", [](NavMeshAgent& a) { a.SetAcceleration(NAN); }, [](const NavMeshAgent& a) { return a.GetAcceleration() == 0.0f; }},
-        {"radius 0", [](NavMeshAgent& a) { a.SetRadius(0.0f); }, [](const NavMeshAgent& a) { return a.GetRadius() == 1e-5f; }},
-        {"height -2", [](NavMeshAgent& a) { a.SetHeight(-2.0f); }, [](const NavMeshAgent& a) { return a.GetHeight() == 1e-5f; }},
-        {"avoidance type 9", [](NavMeshAgent& a) { a.SetObstacleAvoidanceType(9); }, [](const NavMeshAgent& a) { return a.GetObstacleAvoidanceType() == 4; }},
-        {"avoidance type -1", [](NavMeshAgent& a) { a.SetObstacleAvoidanceType(-1); }, [](const NavMeshAgent& a) { return a.GetObstacleAvoidanceType() == 4; }},
-        {"avoidance type 0", [](NavMeshAgent& a) { a.SetObstacleAvoidanceType(0); }, [](const NavMeshAgent& a) { return a.GetObstacleAvoidanceType() == 0; }},
+        {"priority 150", [](NavMeshAgent& a) { a.SetAvoidancePriority(150); },
+         [](const NavMeshAgent& a) { return a.GetAvoidancePriority() == 99; }},
+        {"priority -3", [](NavMeshAgent& a) { a.SetAvoidancePriority(-3); },
+         [](const NavMeshAgent& a) { return a.GetAvoidancePriority() == 0; }},
+        {"speed -1", [](NavMeshAgent& a) { a.SetSpeed(-1.0f); },
+         [](const NavMeshAgent& a) { return a.GetSpeed() == 0.0f; }},
+        {"speed 1e20", [](NavMeshAgent& a) { a.SetSpeed(1e20f); },
+         [](const NavMeshAgent& a) { return a.GetSpeed() == 1e15f; }},
+        {"acceleration NaN", [](NavMeshAgent& a) { a.SetAcceleration(NAN); },
+         [](const NavMeshAgent& a) { return a.GetAcceleration() == 0.0f; }},
+        {"radius 0", [](NavMeshAgent& a) { a.SetRadius(0.0f); },
+         [](const NavMeshAgent& a) { return a.GetRadius() == 1e-5f; }},
+        {"height -2", [](NavMeshAgent& a) { a.SetHeight(-2.0f); },
+         [](const NavMeshAgent& a) { return a.GetHeight() == 1e-5f; }},
+        {"avoidance type 9", [](NavMeshAgent& a) { a.SetObstacleAvoidanceType(9); },
+         [](const NavMeshAgent& a) { return a.GetObstacleAvoidanceType() == 4; }},
+        {"avoidance type -1", [](NavMeshAgent& a) { a.SetObstacleAvoidanceType(-1); },
+         [](const NavMeshAgent& a) { return a.GetObstacleAvoidanceType() == 4; }},
+        {"avoidance type 0", [](NavMeshAgent& a) { a.SetObstacleAvoidanceType(0); },
+         [](const NavMeshAgent& a) { return a.GetObstacleAvoidanceType() == 0; }},
     };
     for (const Case& c : cases)
     {
@@ -66,7 +76,10 @@ TEST_F(AgentFixture, OperationsOffTheMeshRefuseWithTheirName)
     EXPECT_TRUE(std::isinf(agent->GetRemainingDistance()));
     EXPECT_FALSE(agent->Stop());
     EXPECT_EQ(0.0f, agent->GetAreaCost(3));
-    EXPECT_EQ(1, capture.Count("\"SetDestination\" can only be called on an active agent that has been placed on a NavMesh."));
+    EXPECT_EQ(
+        1,
+        capture.Count(
+            "\"SetDestination\" can only be called on an active agent that has been placed on a NavMesh."));
     EXPECT_EQ(1, capture.Count("\"GetRemainingDistance\" can only be called"));
     EXPECT_EQ(1, capture.Count("\"Stop\" can only be called"));
     EXPECT_EQ(1, capture.Count("\"GetAreaCost\" can only be called"));

@@ -20,49 +20,90 @@ struct ValidationCase
 
 bool SameSettings(const NavMeshBuildSettings& a, const NavMeshBuildSettings& b)
 {
-    return a.agentTypeID == b.agentTypeID && a.agentRadius == b.agentRadius && a.agentHeight == b.agentHeight &&
-           a.agentSlope == b.agentSlope && a.agentClimb == b.agentClimb && a.ledgeDropHeight == b.ledgeDropHeight &&
-           a.maxJumpAcrossDistance == b.maxJumpAcrossDistance && a.minRegionArea == b.minRegionArea &&
-           a.manualCellSize == b.manualCellSize && a.cellSize == b.cellSize && a.manualTileSize == b.manualTileSize &&
-           a.tileSize == b.tileSize && a.accuratePlacement == b.accuratePlacement && a.debug.m_Flags == b.debug.m_Flags;
+    return a.agentTypeID == b.agentTypeID && a.agentRadius == b.agentRadius &&
+           a.agentHeight == b.agentHeight && a.agentSlope == b.agentSlope && a.agentClimb == b.agentClimb &&
+           a.ledgeDropHeight == b.ledgeDropHeight && a.maxJumpAcrossDistance == b.maxJumpAcrossDistance &&
+           a.minRegionArea == b.minRegionArea && a.manualCellSize == b.manualCellSize &&
+           a.cellSize == b.cellSize && a.manualTileSize == b.manualTileSize && a.tileSize == b.tileSize &&
+           a.accuratePlacement == b.accuratePlacement && a.debug.m_Flags == b.debug.m_Flags;
 }
 
 TEST(NavMeshBuildSettings, ValidationClampsAndReports)
 {
     const ValidationCase cases[] = {
-        {"defaults", [](NavMeshBuildSettings&) {}, {},
-         [](const NavMeshBuildSettings& s) {
+        {"defaults",
+         [](NavMeshBuildSettings&) {},
+         {},
+         [](const NavMeshBuildSettings& s)
+         {
              EXPECT_FLOAT_EQ(0.5f * 2.0f / 6.0f, s.cellSize);
              EXPECT_EQ(256, s.tileSize);
          }},
-        {"tiny radius", [](NavMeshBuildSettings& s) { s.agentRadius = 0.01f; s.agentHeight = 900.0f; },
+        {"tiny radius",
+         [](NavMeshBuildSettings& s)
+         {
+             s.agentRadius = 0.01f;
+             s.agentHeight = 900.0f;
+         },
          {"The agent radius you've set is really small"},
          [](const NavMeshBuildSettings& s) { EXPECT_FLOAT_EQ(0.05f, s.agentRadius); }},
         {"negative radius, manual cells",
-         [](NavMeshBuildSettings& s) { s.manualCellSize = 1; s.agentRadius = -1.0f; s.cellSize = 0.1f; },
+         [](NavMeshBuildSettings& s)
+         {
+             s.manualCellSize = 1;
+             s.agentRadius = -1.0f;
+             s.cellSize = 0.1f;
+         },
          {"The agent radius must be larger than 0.",
-          "The number of voxels per agent radius is too small. The agent may not avoid walls and ledges properly. "
+          "The number of voxels per agent radius is too small. The agent may not avoid walls and ledges "
+          "properly. "
           "Consider using a voxel size less than 0.0000 (2 voxels per agent radius)."},
          [](const NavMeshBuildSettings& s) { EXPECT_EQ(0.0f, s.agentRadius); }},
-        {"climb above height", [](NavMeshBuildSettings& s) { s.agentClimb = 3.0f; },
-         {"Step height should be less than agent height.\nClamping step height to 2.0 internally when baking."},
+        {"climb above height",
+         [](NavMeshBuildSettings& s) { s.agentClimb = 3.0f; },
+         {"Step height should be less than agent height.\nClamping step height to 2.0 internally when "
+          "baking."},
          [](const NavMeshBuildSettings& s) { EXPECT_EQ(2.0f - 1.1920929e-7f, s.agentClimb); }},
-        {"steep slope", [](NavMeshBuildSettings& s) { s.agentSlope = 70.0f; s.agentClimb = 1.9f; },
-         {"The maximum slope should be set to less than 60.0 degrees to prevent NavMesh build artifacts on slopes."},
+        {"steep slope",
+         [](NavMeshBuildSettings& s)
+         {
+             s.agentSlope = 70.0f;
+             s.agentClimb = 1.9f;
+         },
+         {"The maximum slope should be set to less than 60.0 degrees to prevent NavMesh build artifacts on "
+          "slopes."},
          [](const NavMeshBuildSettings& s) { EXPECT_EQ(70.0f, s.agentSlope); }},
-        {"manual tile 8", [](NavMeshBuildSettings& s) { s.manualTileSize = 1; s.tileSize = 8; },
+        {"manual tile 8",
+         [](NavMeshBuildSettings& s)
+         {
+             s.manualTileSize = 1;
+             s.tileSize = 8;
+         },
          {"Tile size must be in range 16 - 1024."},
          [](const NavMeshBuildSettings& s) { EXPECT_EQ(16, s.tileSize); }},
-        {"manual tile 5000", [](NavMeshBuildSettings& s) { s.manualTileSize = 1; s.tileSize = 5000; },
+        {"manual tile 5000",
+         [](NavMeshBuildSettings& s)
+         {
+             s.manualTileSize = 1;
+             s.tileSize = 5000;
+         },
          {"Tile size must be in range 16 - 1024."},
          [](const NavMeshBuildSettings& s) { EXPECT_EQ(1024, s.tileSize); }},
-        {"manual cell 0.001", [](NavMeshBuildSettings& s) { s.manualCellSize = 1; s.cellSize = 0.001f; },
+        {"manual cell 0.001",
+         [](NavMeshBuildSettings& s)
+         {
+             s.manualCellSize = 1;
+             s.cellSize = 0.001f;
+         },
          {"The voxel size must be larger than 0.0100.",
-          "The number of voxels per agent height is too high. This will reduce the accuracy of the navmesh. Consider "
+          "The number of voxels per agent height is too high. This will reduce the accuracy of the navmesh. "
+          "Consider "
           "using voxel size of at least 0.0160.",
-          "The number of voxels per agent radius is too high. It can cause excessive build times. Consider using voxel "
+          "The number of voxels per agent radius is too high. It can cause excessive build times. Consider "
+          "using voxel "
           "size closer to 0.0625 (8 voxels per radius).",
-          "The NavMesh may not be generated properly as the ratio between Agent size and voxel size is large."},
+          "The NavMesh may not be generated properly as the ratio between Agent size and voxel size is "
+          "large."},
          [](const NavMeshBuildSettings& s) { EXPECT_EQ(0.01f, s.cellSize); }},
     };
     AABB bounds;
@@ -76,7 +117,8 @@ TEST(NavMeshBuildSettings, ValidationClampsAndReports)
         ValidateBuildSettings(withReport, &report, in, bounds);
         ValidateBuildSettings(withoutReport, nullptr, in, bounds);
         EXPECT_TRUE(SameSettings(withReport, withoutReport)) << c.name;
-        ASSERT_EQ(c.messages.size(), report.size()) << c.name << ": " << (report.empty() ? "" : report[0].c_str());
+        ASSERT_EQ(c.messages.size(), report.size())
+            << c.name << ": " << (report.empty() ? "" : report[0].c_str());
         for (size_t i = 0; i < report.size(); ++i)
             EXPECT_EQ(0u, report[i].find(c.messages[i])) << c.name << ": " << report[i].c_str();
         c.check(withReport);
@@ -158,10 +200,8 @@ TEST(HeightMeshQuery, HeightsFromMeshesAndTerrains)
 TEST(HeightMeshQuery, UnsoundHeightMeshesAreLeftOut)
 {
     const std::function<void(HeightMeshData&)> damages[] = {
-        [](HeightMeshData& m) { m.m_Indices[4] = 9; },
-        [](HeightMeshData& m) { m.m_Indices[0] = -1; },
-        [](HeightMeshData& m) { m.m_Indices.pop_back(); },
-        [](HeightMeshData& m) { m.m_Nodes[2].n = 5; },
+        [](HeightMeshData& m) { m.m_Indices[4] = 9; },     [](HeightMeshData& m) { m.m_Indices[0] = -1; },
+        [](HeightMeshData& m) { m.m_Indices.pop_back(); }, [](HeightMeshData& m) { m.m_Nodes[2].n = 5; },
         [](HeightMeshData& m) { m.m_Nodes[0].i = -9; },
     };
     for (const auto& damage : damages)

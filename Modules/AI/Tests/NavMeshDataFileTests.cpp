@@ -21,7 +21,7 @@ namespace
 {
 class NavMeshDataFileTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         char folder[] = "/tmp/velmo-navdata-XXXXXX";
@@ -48,8 +48,9 @@ protected:
         writer.AddObject(source, 1);
         EXPECT_TRUE(writer.WriteToFile(path.c_str()));
         Object* object = Object::IDToPointer(m_Manager.InstanceIDForFileObject(path.c_str(), 1));
-        return object != nullptr && object->IsDerivedFrom(TypeOf<NavMeshData>()) ? static_cast<NavMeshData*>(object)
-                                                                                 : nullptr;
+        return object != nullptr && object->IsDerivedFrom(TypeOf<NavMeshData>())
+                   ? static_cast<NavMeshData*>(object)
+                   : nullptr;
     }
 
     PathNamePersistentManager m_Manager;
@@ -72,7 +73,8 @@ Answers Ask(NavMeshData& data)
     EXPECT_NE(0, manager.AddNavMeshData(&data));
     QueryFilter filter;
     NavMeshPath path;
-    answers.pathPolygons = manager.CalculatePolygonPath(path, Vector3f(1.5f, 0, 1.5f), Vector3f(13.5f, 0, 13.5f), filter);
+    answers.pathPolygons =
+        manager.CalculatePolygonPath(path, Vector3f(1.5f, 0, 1.5f), Vector3f(13.5f, 0, 13.5f), filter);
     answers.cornerCount = manager.CalculatePathCorners(answers.corners, 16, path);
     manager.Raycast(answers.ray, Vector3f(1.5f, 0, 1.5f), Vector3f(1.5f, 0, 13.5f), filter);
     return answers;
@@ -99,7 +101,9 @@ TEST_F(NavMeshDataFileTest, EveryByteOrderAndFormGivesTheSameMesh)
     {
         const char* name;
         bool bigEndian, typeTrees;
-    } variants[] = {{"little-tree", false, true}, {"little-plain", false, false}, {"big-tree", true, true},
+    } variants[] = {{"little-tree", false, true},
+                    {"little-plain", false, false},
+                    {"big-tree", true, true},
                     {"big-plain", true, false}};
     for (const Variant& v : variants)
     {
@@ -130,14 +134,17 @@ TEST_F(NavMeshDataFileTest, VersionOneParamsUpgradeTheBuildSettings)
     source->m_NavMeshBuildSettings.agentClimb = 0.4f;
     source->m_NavMeshBuildSettings.cellSize = 0.2f;
     source->m_NavMeshBuildSettings.agentSlope = 30.0f;
-    NavMeshData* read = WriteAndRead("v1", *source, false, true, [](Object&, TypeTreeDocument& document) {
-        ASSERT_TRUE(document.SetVersion("", 1));
-        ASSERT_TRUE(document.RenameField("m_NavMeshBuildSettings", "m_NavMeshParams"));
-        ASSERT_TRUE(document.SetTypeString("m_NavMeshParams", "NavMeshParams"));
-        ASSERT_TRUE(document.RenameField("m_NavMeshParams/agentHeight", "walkableHeight"));
-        ASSERT_TRUE(document.RenameField("m_NavMeshParams/agentRadius", "walkableRadius"));
-        ASSERT_TRUE(document.RenameField("m_NavMeshParams/agentClimb", "walkableClimb"));
-    });
+    NavMeshData* read =
+        WriteAndRead("v1", *source, false, true,
+                     [](Object&, TypeTreeDocument& document)
+                     {
+                         ASSERT_TRUE(document.SetVersion("", 1));
+                         ASSERT_TRUE(document.RenameField("m_NavMeshBuildSettings", "m_NavMeshParams"));
+                         ASSERT_TRUE(document.SetTypeString("m_NavMeshParams", "NavMeshParams"));
+                         ASSERT_TRUE(document.RenameField("m_NavMeshParams/agentHeight", "walkableHeight"));
+                         ASSERT_TRUE(document.RenameField("m_NavMeshParams/agentRadius", "walkableRadius"));
+                         ASSERT_TRUE(document.RenameField("m_NavMeshParams/agentClimb", "walkableClimb"));
+                     });
     ASSERT_NE(nullptr, read);
     const NavMeshBuildSettings& s = read->m_NavMeshBuildSettings;
     EXPECT_EQ(2.0f, s.agentHeight);

@@ -27,8 +27,8 @@ TEST(NavMeshGeometry, TriangleHeightTolerance)
     float h = 0.0f;
     EXPECT_TRUE(TriangleHeightAtPoint(h, Vector3f(0.25f, 9, 0.25f), a, b, c));
     EXPECT_FLOAT_EQ(0.75f, h);
-    EXPECT_TRUE(TriangleHeightAtPoint(h, Vector3f(-0.00005f, 0, 0.5f), a, b, c));  // within 1e-4 outside
-    EXPECT_FALSE(TriangleHeightAtPoint(h, Vector3f(-0.001f, 0, 0.5f), a, b, c)); // farther out
+    EXPECT_TRUE(TriangleHeightAtPoint(h, Vector3f(-0.00005f, 0, 0.5f), a, b, c)); // within 1e-4 outside
+    EXPECT_FALSE(TriangleHeightAtPoint(h, Vector3f(-0.001f, 0, 0.5f), a, b, c));  // farther out
 }
 
 TEST(NavMeshGeometry, SegmentClippingAgainstASquare)
@@ -40,10 +40,11 @@ TEST(NavMeshGeometry, SegmentClippingAgainstASquare)
         float tmin, tmax;
         int segMin, segMax;
     } cases[] = {
-        {Vector3f(-1, 0, 0.5f), Vector3f(2, 0, 0.5f), true, 1.0f / 3.0f, 2.0f / 3.0f, 0, 2}, // enters by edge 0 (-x), leaves by 2 (+x)
-        {Vector3f(0.5f, 0, 0.5f), Vector3f(2, 0, 0.5f), true, 0.0f, 1.0f / 3.0f, -1, 2},     // starts inside
-        {Vector3f(-1, 0, 2), Vector3f(2, 0, 2), false, 0, 0, 0, 0},                        // parallel, outside
-        {Vector3f(0.2f, 0, 0.2f), Vector3f(0.8f, 0, 0.8f), true, 0.0f, 1.0f, -1, -1},      // inside throughout
+        {Vector3f(-1, 0, 0.5f), Vector3f(2, 0, 0.5f), true, 1.0f / 3.0f, 2.0f / 3.0f, 0,
+         2}, // enters by edge 0 (-x), leaves by 2 (+x)
+        {Vector3f(0.5f, 0, 0.5f), Vector3f(2, 0, 0.5f), true, 0.0f, 1.0f / 3.0f, -1, 2}, // starts inside
+        {Vector3f(-1, 0, 2), Vector3f(2, 0, 2), false, 0, 0, 0, 0},                      // parallel, outside
+        {Vector3f(0.2f, 0, 0.2f), Vector3f(0.8f, 0, 0.8f), true, 0.0f, 1.0f, -1, -1},    // inside throughout
     };
     for (const Case& c : cases)
     {

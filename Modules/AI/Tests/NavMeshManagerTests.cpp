@@ -209,7 +209,8 @@ TEST(NavMeshManager, ScriptedQueries)
     EXPECT_NEAR(0.3f, hit.distance, 1e-5f);
 
     NavMeshPath path;
-    EXPECT_EQ(4, manager.CalculatePolygonPath(path, Vector3f(0.5f, 0, 0.5f), Vector3f(3.5f, 0, 0.5f), filter));
+    EXPECT_EQ(4,
+              manager.CalculatePolygonPath(path, Vector3f(0.5f, 0, 0.5f), Vector3f(3.5f, 0, 0.5f), filter));
     EXPECT_EQ(0, path.status);
     Vector3f corners[4];
     EXPECT_EQ(2, manager.CalculatePathCorners(corners, 4, path));

@@ -11,7 +11,7 @@ namespace
 // Two islands of one row, a gap of one empty polygon between them: x 0..2 and 3..5 (quads 1 unit wide).
 class OffMeshFixture : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         blob = WriteTestTile(MakeGridMesh({"..#.."}, 2, 0.5f));
@@ -45,7 +45,8 @@ protected:
 TEST_F(OffMeshFixture, PointLinkAnchorsBothEndsAndOneWayLinksOnlyItsStart)
 {
     const NavMeshPolyRef start = tileRef | 1, end = tileRef | 2; // polygons at x 1..2 and 3..4
-    const NavMeshPolyRef two = mesh.AddOffMeshConnection(Point({1.8f, 0.1f, 0.5f}, {3.2f, 0.1f, 0.5f}), 0.5f, 0.4f);
+    const NavMeshPolyRef two =
+        mesh.AddOffMeshConnection(Point({1.8f, 0.1f, 0.5f}, {3.2f, 0.1f, 0.5f}), 0.5f, 0.4f);
     ASSERT_NE(0u, two);
     EXPECT_TRUE(IsOffMeshRef(two));
     const OffMeshConnection* con = mesh.GetOffMeshConnectionByRef(two);
@@ -55,7 +56,8 @@ TEST_F(OffMeshFixture, PointLinkAnchorsBothEndsAndOneWayLinksOnlyItsStart)
     EXPECT_EQ(1, CountLinksTo(end, two));
     EXPECT_FLOAT_EQ(0.0f, con->ends[0].seg[0].y); // snapped onto the polygon
 
-    const NavMeshPolyRef one = mesh.AddOffMeshConnection(Point({1.8f, 0.1f, 0.5f}, {3.2f, 0.1f, 0.5f}, false), 0.5f, 0.4f);
+    const NavMeshPolyRef one =
+        mesh.AddOffMeshConnection(Point({1.8f, 0.1f, 0.5f}, {3.2f, 0.1f, 0.5f}, false), 0.5f, 0.4f);
     EXPECT_EQ(1, CountLinksTo(start, one));
     EXPECT_EQ(0, CountLinksTo(end, one));
 
@@ -76,12 +78,14 @@ TEST_F(OffMeshFixture, PointLinkAnchorsBothEndsAndOneWayLinksOnlyItsStart)
 TEST_F(OffMeshFixture, FarEndStaysUnconnectedUntilATileArrives)
 {
     // The end lies beyond the tile (x 7.5), more than the radius away from any polygon.
-    const NavMeshPolyRef ref = mesh.AddOffMeshConnection(Point({4.5f, 0.0f, 0.5f}, {7.5f, 0.0f, 0.5f}), 0.5f, 0.4f);
+    const NavMeshPolyRef ref =
+        mesh.AddOffMeshConnection(Point({4.5f, 0.0f, 0.5f}, {7.5f, 0.0f, 0.5f}), 0.5f, 0.4f);
     ASSERT_NE(0u, ref);
     EXPECT_NE(0u, mesh.GetOffMeshConnectionByRef(ref)->ends[0].anchor);
     EXPECT_EQ(0u, mesh.GetOffMeshConnectionByRef(ref)->ends[1].anchor);
     // Too high above a polygon: refused by the climb.
-    const NavMeshPolyRef high = mesh.AddOffMeshConnection(Point({0.5f, 1.0f, 0.5f}, {1.5f, 0.0f, 0.5f}), 0.5f, 0.4f);
+    const NavMeshPolyRef high =
+        mesh.AddOffMeshConnection(Point({0.5f, 1.0f, 0.5f}, {1.5f, 0.0f, 0.5f}), 0.5f, 0.4f);
     EXPECT_EQ(0u, mesh.GetOffMeshConnectionByRef(high)->ends[0].anchor);
 
     TestPolyMesh next = MakeGridMesh({"....."}, 2, 0.5f, 1, 0);
@@ -98,7 +102,8 @@ TEST_F(OffMeshFixture, FarEndStaysUnconnectedUntilATileArrives)
 
 TEST_F(OffMeshFixture, WideLinkAttachesEveryCrossedPolygon)
 {
-    TestTileBlob wideBlob = WriteTestTile(MakeGridMesh({".....", ".....", ".....", ".....", "....."}, 2, 0.5f, 0, 1));
+    TestTileBlob wideBlob =
+        WriteTestTile(MakeGridMesh({".....", ".....", ".....", ".....", "....."}, 2, 0.5f, 0, 1));
     NavMeshPolyRef wideTile;
     ASSERT_EQ(kNavMeshSuccess, mesh.AddTile(wideBlob.data(), wideBlob.size(), 0, surface, &wideTile));
     // From the second row of the second tile (z 6..7; polygons 5 to 9 along x) to the first island.
@@ -120,8 +125,8 @@ TEST_F(OffMeshFixture, WideLinkAttachesEveryCrossedPolygon)
     EXPECT_LE(DecodePolyIndex(con->ends[1].anchor), 1u);
     // The exit point follows the agent's place along the entry segment.
     Vector3f a, b;
-    ASSERT_EQ(kNavMeshSuccess,
-              mesh.GetOffMeshConnectionEndPointsAt(wideTile | 5, ref, con->ends[1].anchor, {0.6f, 0, 6.5f}, a, b));
+    ASSERT_EQ(kNavMeshSuccess, mesh.GetOffMeshConnectionEndPointsAt(wideTile | 5, ref, con->ends[1].anchor,
+                                                                    {0.6f, 0, 6.5f}, a, b));
     EXPECT_NEAR(0.6f, a.x, 1e-4f);
     EXPECT_NEAR(6.5f, a.z, 1e-4f);
     EXPECT_NEAR(0.5f, b.z, 1e-4f);

@@ -40,7 +40,7 @@ int DropCollinearCorners(float* points, unsigned char* flags, dtPolyRef* refs, i
 // A 7 x 7 room maze of 1-unit squares (15 x 15 polygons' map) held by our mesh and by Detour.
 class MazeQueryFixture : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         grid = MakeGridMesh(MakeMazeRows(7, 7, 12345), 2, 0.5f);
@@ -75,8 +75,8 @@ protected:
         dtQuery->findNearestPoly(p.GetPtr(), ext, &dtFilter, &ref, nearest);
         return ref;
     }
-    int FindPath(NavMeshPolyRef a, NavMeshPolyRef b, const Vector3f& pa, const Vector3f& pb, NavMeshPolyRef* path,
-                 NavMeshStatus* status = nullptr)
+    int FindPath(NavMeshPolyRef a, NavMeshPolyRef b, const Vector3f& pa, const Vector3f& pb,
+                 NavMeshPolyRef* path, NavMeshStatus* status = nullptr)
     {
         NavMeshStatus s = query->BeginPathSearch(a, b, pa, pb, &filter);
         while (NavMeshStatusInProgress(s))
@@ -104,7 +104,8 @@ protected:
 TEST_F(MazeQueryFixture, CorridorsAndCornersMatchDetour)
 {
     uint32_t state = 99;
-    auto rnd = [&](int n) {
+    auto rnd = [&](int n)
+    {
         state = state * 1664525u + 1013904223u;
         return (int)((state >> 8) % (uint32_t)n);
     };
@@ -126,7 +127,8 @@ TEST_F(MazeQueryFixture, CorridorsAndCornersMatchDetour)
         dtQuery->findPath(da, db, a.GetPtr(), b.GetPtr(), &dtFilter, dtPath, &dtCount, kMaxPath);
         ASSERT_EQ(dtCount, n) << "trial " << trial;
         for (int i = 0; i < n; ++i)
-            ASSERT_EQ(nav->decodePolyIdPoly(dtPath[i]), DecodePolyIndex(path[i])) << "trial " << trial << " at " << i;
+            ASSERT_EQ(nav->decodePolyIdPoly(dtPath[i]), DecodePolyIndex(path[i]))
+                << "trial " << trial << " at " << i;
 
         Vector3f corners[64];
         uint8_t flags[64];
@@ -137,7 +139,8 @@ TEST_F(MazeQueryFixture, CorridorsAndCornersMatchDetour)
         unsigned char dtFlags[64];
         dtPolyRef dtRefs[64];
         int dtCornerCount = 0;
-        dtQuery->findStraightPath(a.GetPtr(), b.GetPtr(), dtPath, dtCount, dtCorners, dtFlags, dtRefs, &dtCornerCount, 64);
+        dtQuery->findStraightPath(a.GetPtr(), b.GetPtr(), dtPath, dtCount, dtCorners, dtFlags, dtRefs,
+                                  &dtCornerCount, 64);
         // Detour also keeps corners that lie on the line between their neighbours (where the funnel closes
         // exactly); ours tightens the funnel there instead. Compare with those dropped.
         dtCornerCount = DropCollinearCorners(dtCorners, dtFlags, dtRefs, dtCornerCount);
@@ -159,7 +162,8 @@ TEST_F(MazeQueryFixture, CorridorsAndCornersMatchDetour)
 TEST_F(MazeQueryFixture, RaycastsMatchDetour)
 {
     uint32_t state = 7;
-    auto rnd = [&]() {
+    auto rnd = [&]()
+    {
         state = state * 1664525u + 1013904223u;
         return (float)((state >> 8) & 0xFFFF) / 65535.0f;
     };
@@ -174,7 +178,8 @@ TEST_F(MazeQueryFixture, RaycastsMatchDetour)
         float t, normal[3];
         dtPolyRef dtPath[kMaxPath];
         int dtCount = 0;
-        dtQuery->raycast(DtNearest(a), a.GetPtr(), b.GetPtr(), &dtFilter, &t, normal, dtPath, &dtCount, kMaxPath);
+        dtQuery->raycast(DtNearest(a), a.GetPtr(), b.GetPtr(), &dtFilter, &t, normal, dtPath, &dtCount,
+                         kMaxPath);
         EXPECT_NEAR(t == FLT_MAX ? 1.0f : t, hit.t, 1e-5f) << trial;
         EXPECT_NEAR(normal[0], hit.normal.x, 1e-5f);
         EXPECT_NEAR(normal[2], hit.normal.z, 1e-5f);
@@ -278,28 +283,29 @@ TEST(NavMeshQuery, SlideWallsAndSegmentsOnSmallMeshes)
     Vector3f result;
     NavMeshPolyRef visited[8];
     int nv = 0;
-    ASSERT_EQ(kNavMeshSuccess,
-              query.SlideAlongMesh(tile | 1, {1.5f, 0, 0.5f}, {0.5f, 0, 1.5f}, filter, &result, visited, &nv, 8));
+    ASSERT_EQ(kNavMeshSuccess, query.SlideAlongMesh(tile | 1, {1.5f, 0, 0.5f}, {0.5f, 0, 1.5f}, filter,
+                                                    &result, visited, &nv, 8));
     EXPECT_EQ(Vector3f(0.5f, 0, 1.5f), result);
     ASSERT_EQ(3, nv);
     EXPECT_EQ((tile | 1), visited[0]);
     EXPECT_EQ((tile | 0), visited[1]);
     EXPECT_EQ((tile | 3), visited[2]);
     // Beyond a wall: the nearest point of the wall edge.
-    ASSERT_EQ(kNavMeshSuccess,
-              query.SlideAlongMesh(tile | 1, {1.5f, 0, 0.5f}, {1.5f, 0, 1.2f}, filter, &result, visited, &nv, 8));
+    ASSERT_EQ(kNavMeshSuccess, query.SlideAlongMesh(tile | 1, {1.5f, 0, 0.5f}, {1.5f, 0, 1.2f}, filter,
+                                                    &result, visited, &nv, 8));
     EXPECT_NEAR(1.5f, result.x, 1e-6f);
     EXPECT_NEAR(1.0f, result.z, 1e-6f);
     EXPECT_EQ(1, nv);
     // Full visited output.
-    EXPECT_EQ(kNavMeshSuccess | kNavMeshBufferTooSmall,
-              query.SlideAlongMesh(tile | 1, {1.5f, 0, 0.5f}, {0.5f, 0, 1.5f}, filter, &result, visited, &nv, 2));
+    EXPECT_EQ(
+        kNavMeshSuccess | kNavMeshBufferTooSmall,
+        query.SlideAlongMesh(tile | 1, {1.5f, 0, 0.5f}, {0.5f, 0, 1.5f}, filter, &result, visited, &nv, 2));
 
     // The lone square: every edge solid.
     float distance = 0;
     Vector3f hitPos, hitNormal;
-    ASSERT_EQ(kNavMeshSuccess,
-              query.FindNearestWall(tile | 2, {3.5f, 0, 0.5f}, filter, &distance, &hitPos, &hitNormal, nullptr));
+    ASSERT_EQ(kNavMeshSuccess, query.FindNearestWall(tile | 2, {3.5f, 0, 0.5f}, filter, &distance, &hitPos,
+                                                     &hitNormal, nullptr));
     EXPECT_FLOAT_EQ(0.5f, distance);
     float segments[6 * 8];
     NavMeshPolyRef segRefs[8];
@@ -320,7 +326,8 @@ TEST(NavMeshQuery, SlideWallsAndSegmentsOnSmallMeshes)
     EXPECT_EQ(kNavMeshSuccess | kNavMeshBufferTooSmall,
               query.CollectLocalPolygons(tile | 0, {0.5f, 0, 0.5f}, 2.0f, filter, local, nullptr, &nl, 0));
     EXPECT_EQ(0, nl);
-    ASSERT_EQ(kNavMeshSuccess, query.CollectLocalPolygons(tile | 0, {0.5f, 0, 0.5f}, 2.0f, filter, local, nullptr, &nl, 4));
+    ASSERT_EQ(kNavMeshSuccess,
+              query.CollectLocalPolygons(tile | 0, {0.5f, 0, 0.5f}, 2.0f, filter, local, nullptr, &nl, 4));
     EXPECT_EQ(3, nl);
 }
 
@@ -404,8 +411,8 @@ TEST(NavMeshQuery, CornersThroughAnOffMeshConnection)
     uint8_t flags[8];
     NavMeshPolyRef refs[8];
     int count = 0;
-    ASSERT_EQ(kNavMeshSuccess,
-              query.FindCornerPath({0.5f, 0, 0.5f}, {4.5f, 0, 0.5f}, path, n, corners, flags, refs, &count, 8));
+    ASSERT_EQ(kNavMeshSuccess, query.FindCornerPath({0.5f, 0, 0.5f}, {4.5f, 0, 0.5f}, path, n, corners, flags,
+                                                    refs, &count, 8));
     ASSERT_EQ(4, count);
     EXPECT_EQ(kStraightPathStart, flags[0]);
     EXPECT_EQ(kStraightPathOffMeshConnection, flags[1]);
@@ -414,8 +421,8 @@ TEST(NavMeshQuery, CornersThroughAnOffMeshConnection)
     EXPECT_NEAR(3.2f, corners[2].x, 1e-5f);
     EXPECT_EQ(kStraightPathEnd, flags[3]);
     // A one-polygon path is its start and end.
-    ASSERT_EQ(kNavMeshSuccess,
-              query.FindCornerPath({0.2f, 0, 0.5f}, {0.8f, 0, 0.5f}, path, 1, corners, flags, refs, &count, 8));
+    ASSERT_EQ(kNavMeshSuccess, query.FindCornerPath({0.2f, 0, 0.5f}, {0.8f, 0, 0.5f}, path, 1, corners, flags,
+                                                    refs, &count, 8));
     EXPECT_EQ(2, count);
     EXPECT_EQ(kStraightPathStart, flags[0]);
     EXPECT_EQ(kStraightPathEnd, flags[1]);

@@ -22,8 +22,8 @@ template <class T> struct ObjectDeleter
 };
 template <class T> std::unique_ptr<T, ObjectDeleter<T>> NewObject()
 {
-    return std::unique_ptr<T, ObjectDeleter<T>>(
-        static_cast<T*>(Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    return std::unique_ptr<T, ObjectDeleter<T>>(static_cast<T*>(
+        Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault)));
 }
 
 TEST(NavMeshProjectSettings, AreasAndAgentTypes)
@@ -58,7 +58,8 @@ TEST(NavMeshProjectSettings, AreasAndAgentTypes)
     }
     EXPECT_EQ(0.75f, settings->GetSettingsByID(0)->agentClimb);
     settings->RemoveSettings(ids[1]);
-    EXPECT_STREQ("New Agent 1", settings->GetSettingsNameFromID(settings->CreateSettings().agentTypeID)->c_str());
+    EXPECT_STREQ("New Agent 1",
+                 settings->GetSettingsNameFromID(settings->CreateSettings().agentTypeID)->c_str());
     LogCapture capture;
     settings->RemoveSettings(0);
     EXPECT_EQ(1, capture.Count("Default Agent type cannot be removed"));

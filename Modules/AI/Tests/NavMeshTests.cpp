@@ -15,7 +15,7 @@ namespace
 {
 class CountingCallback : public NavMeshProcessCallback
 {
-public:
+  public:
     void Process(const NavMeshTile* tile, const NavMeshPoly**, const NavMeshPolyRef* refs, int count) override
     {
         ++batches;
@@ -109,9 +109,9 @@ TEST(NavMesh, SurfacesNeedAUsableTileSize)
 {
     NavMesh mesh;
     const float inf = std::numeric_limits<float>::infinity();
-    const NavMeshBuildSettings bad[] = {SettingsFor(0.0f, 256), SettingsFor(0.5f, 0), SettingsFor(-0.5f, 256),
-                                        SettingsFor(inf, 256), SettingsFor(std::nanf(""), 256),
-                                        SettingsFor(3e38f, 1 << 30)};
+    const NavMeshBuildSettings bad[] = {SettingsFor(0.0f, 256),          SettingsFor(0.5f, 0),
+                                        SettingsFor(-0.5f, 256),         SettingsFor(inf, 256),
+                                        SettingsFor(std::nanf(""), 256), SettingsFor(3e38f, 1 << 30)};
     for (const NavMeshBuildSettings& s : bad)
     {
         EXPECT_EQ(0, mesh.AddSurface(1, s, Vector3f::zero, Quaternionf::identity()));
@@ -184,7 +184,8 @@ LinkSet OurLinks(const NavMesh& mesh, const NavMeshTile* tile)
         for (const NavMeshPolyLink* l = mesh.GetFirstLink(base | (uint32_t)i); l; l = mesh.GetLink(l->next))
         {
             const NavMeshTile* target = mesh.GetTileByRef(l->ref);
-            out.insert({i, l->edge, l->side, l->bmin, l->bmax, target->header->x, (int)DecodePolyIndex(l->ref)});
+            out.insert(
+                {i, l->edge, l->side, l->bmin, l->bmax, target->header->x, (int)DecodePolyIndex(l->ref)});
         }
     return out;
 }
@@ -271,7 +272,8 @@ TEST(NavMesh, RotatedSurfaceMovesQueriesIntoTileSpace)
     const int32_t s = mesh.AddSurface(1, SettingsFor(0.5f, 4), Vector3f(10, 0, 0), Quaternionf(0, h, 0, h));
     ASSERT_EQ(kNavMeshSuccess, mesh.AddTile(blob.data(), blob.size(), 0, s, nullptr));
     Vector3f nearest;
-    const NavMeshPolyRef ref = mesh.FindNearestPoly(0, Vector3f(10.5f, 0.2f, -1.5f), Vector3f(0.1f, 1, 0.1f), &nearest);
+    const NavMeshPolyRef ref =
+        mesh.FindNearestPoly(0, Vector3f(10.5f, 0.2f, -1.5f), Vector3f(0.1f, 1, 0.1f), &nearest);
     ASSERT_NE(0u, ref);
     EXPECT_EQ(1u, DecodePolyIndex(ref)); // local x 1.5 lies in the second polygon
     EXPECT_NEAR(10.5f, nearest.x, 1e-5f);

@@ -44,7 +44,8 @@ TEST(NavMeshTileData, ValidationRefusesDamagedBlobs)
 {
     const RefusalCase cases[] = {
         {"sound blob", kNavMeshSuccess, [](Blob&) {}},
-        {"swapped magic", kNavMeshFailure | kNavMeshWrongMagic, [](Blob& b) { b.Header().magic = kNavMeshSwappedMagic; }},
+        {"swapped magic", kNavMeshFailure | kNavMeshWrongMagic,
+         [](Blob& b) { b.Header().magic = kNavMeshSwappedMagic; }},
         {"version 15", kNavMeshFailure | kNavMeshWrongVersion, [](Blob& b) { b.Header().version = 15; }},
         {"one byte longer", kNavMeshFailure, [](Blob& b) { b.bytes.push_back(0); }},
         {"one byte shorter", kNavMeshFailure, [](Blob& b) { b.bytes.pop_back(); }},
@@ -53,8 +54,10 @@ TEST(NavMeshTileData, ValidationRefusesDamagedBlobs)
         {"vertex index past the vertices", kNavMeshFailure,
          [](Blob& b) { b.At<NavMeshPoly>(b.Layout().polys)[1].verts[2] = (uint16_t)b.Header().vertCount; }},
         {"area 32", kNavMeshFailure, [](Blob& b) { b.At<NavMeshPoly>(b.Layout().polys)[0].area = 32; }},
-        {"two vertices", kNavMeshFailure, [](Blob& b) { b.At<NavMeshPoly>(b.Layout().polys)[0].vertCount = 2; }},
-        {"seven vertices", kNavMeshFailure, [](Blob& b) { b.At<NavMeshPoly>(b.Layout().polys)[0].vertCount = 7; }},
+        {"two vertices", kNavMeshFailure,
+         [](Blob& b) { b.At<NavMeshPoly>(b.Layout().polys)[0].vertCount = 2; }},
+        {"seven vertices", kNavMeshFailure,
+         [](Blob& b) { b.At<NavMeshPoly>(b.Layout().polys)[0].vertCount = 7; }},
         {"neighbour past the polygons", kNavMeshFailure,
          [](Blob& b) { b.At<NavMeshPoly>(b.Layout().polys)[0].neis[1] = 5; }},
         {"portal with stray bits", kNavMeshFailure,
@@ -64,14 +67,16 @@ TEST(NavMeshTileData, ValidationRefusesDamagedBlobs)
         {"detail triangle vertex past the sub-mesh", kNavMeshFailure,
          [](Blob& b) { b.At<uint16_t>(b.Layout().detailTris)[2] = 4; }},
         {"fewer detail sub-meshes than polygons", kNavMeshFailure,
-         [](Blob& b) {
+         [](Blob& b)
+         {
              // Move the bytes so the size stays consistent with the smaller count.
              NavMeshTileLayout l = b.Layout();
              b.bytes.erase(b.bytes.begin() + l.detailMeshes, b.bytes.begin() + l.detailMeshes + 12);
              b.Header().detailMeshCount -= 1;
          }},
         {"tree leaf past the polygons", kNavMeshFailure,
-         [](Blob& b) {
+         [](Blob& b)
+         {
              NavMeshBVNode* nodes = b.At<NavMeshBVNode>(b.Layout().bvNodes);
              for (int i = 0; i < b.Header().bvNodeCount - 1; ++i)
                  if (nodes[i].i >= 0)
@@ -131,7 +136,8 @@ TEST(NavMeshTileData, WriterFillsFanTreeAndPortalsAsDetour)
             EXPECT_EQ(dt->polys[i].verts[k], polys[i].verts[k]);
             EXPECT_EQ(dt->polys[i].neis[k], polys[i].neis[k]) << "poly " << i << " edge " << k;
         }
-        EXPECT_EQ(dt->detailMeshes[i].triBase, reinterpret_cast<const NavMeshPolyDetail*>(ours.data() + l.detailMeshes)[i].triBase);
+        EXPECT_EQ(dt->detailMeshes[i].triBase,
+                  reinterpret_cast<const NavMeshPolyDetail*>(ours.data() + l.detailMeshes)[i].triBase);
     }
     for (int i = 0; i < h.detailTriCount * 4; ++i)
         EXPECT_EQ(dt->detailTris[i], tris[i]) << i;
@@ -233,7 +239,8 @@ TEST(NavMeshTileData, SwapsRoundTripAndRefuseWrongOrder)
     EXPECT_FALSE(NavMeshHeaderSwapEndian(wrong.bytes.data(), wrong.bytes.size()));
     wrong.bytes.push_back(0);
     wrong.Header().version = kNavMeshVersion;
-    EXPECT_FALSE(NavMeshDataSwapEndian(wrong.bytes.data(), wrong.bytes.size())); // size differs from the total
+    EXPECT_FALSE(
+        NavMeshDataSwapEndian(wrong.bytes.data(), wrong.bytes.size())); // size differs from the total
 }
 
 } // namespace

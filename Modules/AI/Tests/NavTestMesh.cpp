@@ -47,8 +47,8 @@ NavMeshTileCreateParams TestPolyMesh::Params() const
     return p;
 }
 
-TestPolyMesh MakeGridMesh(const std::vector<std::string>& rows, int cellsPerQuad, float cs, int tileX, int tileY,
-                          float height)
+TestPolyMesh MakeGridMesh(const std::vector<std::string>& rows, int cellsPerQuad, float cs, int tileX,
+                          int tileY, float height)
 {
     TestPolyMesh m;
     const int nz = (int)rows.size();
@@ -64,7 +64,8 @@ TestPolyMesh MakeGridMesh(const std::vector<std::string>& rows, int cellsPerQuad
     m.bmax[1] = height + 1.0f;
     m.bmax[2] = m.bmin[2] + nz * cellsPerQuad * cs;
     std::map<std::pair<int, int>, uint16_t> vertIndex;
-    auto vert = [&](int x, int z) {
+    auto vert = [&](int x, int z)
+    {
         auto key = std::make_pair(x, z);
         auto it = vertIndex.find(key);
         if (it != vertIndex.end())
@@ -117,7 +118,8 @@ std::vector<std::string> MakeMazeRows(int cellsX, int cellsZ, uint32_t seed)
     seen[0] = true;
     rows[1][1] = '.';
     uint32_t state = seed ? seed : 1;
-    auto next = [&]() {
+    auto next = [&]()
+    {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
@@ -149,7 +151,10 @@ std::vector<std::string> MakeMazeRows(int cellsX, int cellsZ, uint32_t seed)
     return rows;
 }
 
-void NavMeshDataDeleter::operator()(NavMeshData* data) const { Object::DeleteObject(data); }
+void NavMeshDataDeleter::operator()(NavMeshData* data) const
+{
+    Object::DeleteObject(data);
+}
 
 NavMeshDataPtr NewTestNavMeshData()
 {

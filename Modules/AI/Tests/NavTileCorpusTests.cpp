@@ -1,5 +1,5 @@
-// The committed corpora of the tile blob and NavMeshData fuzz entry points are writer-made: this test writes the same blobs
-// and compares them with the committed files (VELMO_UPDATE_CORPUS=1 rewrites them).
+// The committed corpora of the tile blob and NavMeshData fuzz entry points are writer-made: this test writes
+// the same blobs and compares them with the committed files (VELMO_UPDATE_CORPUS=1 rewrites them).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -79,7 +79,8 @@ std::vector<CorpusEntry> MakeDataCorpus()
     {
         const char* name;
         bool bigEndian, typeTrees;
-    } forms[] = {{"little-tree.asset", false, true}, {"big-tree.asset", true, true}, {"big-plain.asset", true, false}};
+    } forms[] = {
+        {"little-tree.asset", false, true}, {"big-tree.asset", true, true}, {"big-plain.asset", true, false}};
     for (const auto& form : forms)
     {
         SerializedFileWriteOptions options;
@@ -97,14 +98,16 @@ std::vector<CorpusEntry> MakeDataCorpus()
 
 template <class T> T* NewLooseObject()
 {
-    return static_cast<T*>(Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    return static_cast<T*>(
+        Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
 
 // The settings and the two stored components, each in a file of its own (big-endian, with type trees).
 std::vector<CorpusEntry> MakeSettingsCorpus()
 {
     std::vector<CorpusEntry> corpus;
-    auto write = [&corpus](const char* name, Object& object) {
+    auto write = [&corpus](const char* name, Object& object)
+    {
         SerializedFileWriteOptions options;
         options.bigEndian = true;
         SerializedWriteSession session;
@@ -145,7 +148,8 @@ void CheckCorpus(const std::string& dir, const std::vector<CorpusEntry>& corpus)
         }
         std::ifstream in(path, std::ios::binary);
         ASSERT_TRUE(in) << path;
-        const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
         EXPECT_EQ(entry.bytes, stored) << entry.name;
     }
 }

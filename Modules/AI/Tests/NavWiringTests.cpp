@@ -138,7 +138,8 @@ TEST(NavWiring, ACarvingObstacleCutsTheSurfaceAndMovingItAwayRestoresIt)
     data->m_NavMeshBuildSettings.cellSize = 0.5f;
     data->m_NavMeshBuildSettings.agentRadius = 0.25f;
     NavMeshTileData tile;
-    const std::vector<uint8_t> bytes = WriteTestTile(MakeGridMesh(std::vector<std::string>(8, "........"), 2, 0.5f)).bytes;
+    const std::vector<uint8_t> bytes =
+        WriteTestTile(MakeGridMesh(std::vector<std::string>(8, "........"), 2, 0.5f)).bytes;
     tile.m_MeshData.assign(bytes.begin(), bytes.end());
     data->m_NavMeshTiles.push_back(std::move(tile));
     const int32_t handle = manager->AddNavMeshData(data.get());

@@ -13,7 +13,8 @@ const Vector3f kX(1, 0, 0), kY(0, 1, 0), kZ(0, 0, 1);
 TEST(ObstacleShapeGeometry, HullAndSimplification)
 {
     dynamic_array<Vector2f> points(kMemTempAlloc), hull(kMemTempAlloc);
-    for (const Vector2f& p : {Vector2f(1, 1), Vector2f(0, 0), Vector2f(0.5f, 0.5f), Vector2f(1, 0), Vector2f(0, 1)})
+    for (const Vector2f& p :
+         {Vector2f(1, 1), Vector2f(0, 0), Vector2f(0.5f, 0.5f), Vector2f(1, 0), Vector2f(0, 1)})
         points.push_back(p);
     ConvexHull2D(hull, points);
     ASSERT_EQ(4u, hull.size());
@@ -27,7 +28,8 @@ TEST(ObstacleShapeGeometry, HullAndSimplification)
     EXPECT_TRUE(hull.empty());
 
     dynamic_array<Vector2f> square(kMemTempAlloc);
-    for (const Vector2f& p : {Vector2f(0, 0), Vector2f(0.5f, 0.001f), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)})
+    for (const Vector2f& p :
+         {Vector2f(0, 0), Vector2f(0.5f, 0.001f), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)})
         square.push_back(p);
     SimplifyPolygon2D(square, 0.01f);
     EXPECT_EQ(4u, square.size());
@@ -90,9 +92,11 @@ TEST(ObstacleShapeGeometry, CapsuleSlices)
     EXPECT_EQ(2, CalcCapsuleSlice(centres, radius, Vector3f(0, 0, 0), extents, kY, -0.5f, 0.5f));
     EXPECT_EQ(0.5f, radius);
     float depth = 0.0f;
-    EXPECT_TRUE(CalcCapsulePenetration(depth, Vector3f::zero, extents, kY, Vector2f(0.55f, 0.0f), 0.1f, -0.5f, 0.5f));
+    EXPECT_TRUE(
+        CalcCapsulePenetration(depth, Vector3f::zero, extents, kY, Vector2f(0.55f, 0.0f), 0.1f, -0.5f, 0.5f));
     EXPECT_NEAR(0.05f, depth, 1e-6f);
-    EXPECT_FALSE(CalcCapsulePenetration(depth, Vector3f::zero, extents, kY, Vector2f(0.7f, 0.0f), 0.1f, -0.5f, 0.5f));
+    EXPECT_FALSE(
+        CalcCapsulePenetration(depth, Vector3f::zero, extents, kY, Vector2f(0.7f, 0.0f), 0.1f, -0.5f, 0.5f));
     EXPECT_EQ(0.0f, depth);
     const Vector3f we = CalcCapsuleWorldExtents(extents, kY);
     EXPECT_EQ(Vector3f(0.5f, 1.5f, 0.5f), we);

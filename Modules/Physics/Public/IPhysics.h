@@ -70,8 +70,9 @@ class IPhysics
     };
 
     virtual ~IPhysics() = default;
-    virtual void OverlapBoxCollect(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation,
-                                   int layerMask, QueryTriggerInteraction triggers, IUserCollect& collector) = 0;
+    virtual void OverlapBoxCollect(const Vector3f& center, const Vector3f& halfExtents,
+                                   const Quaternionf& rotation, int layerMask,
+                                   QueryTriggerInteraction triggers, IUserCollect& collector) = 0;
     virtual bool DescribeCollider(Object* collider, ColliderDescription& out) = 0;
     virtual void GetCollidersInChildren(GameObject& gameObject, bool includeInactive, bool includeDisabled,
                                         std::vector<Collider*>& out) = 0;
@@ -87,11 +88,12 @@ class IPhysics
     // Cooks the mesh into the kit: its hull (options bit 1 inflates it by the skin width) or its triangles,
     // positions transformed by the matrix's 3 x 3 part when the transform type is not 0 (bit 4: an odd
     // number of negative axes, the winding is turned). An empty object when cooking fails (logged).
-    virtual KitObject CreateKitMesh(Mesh& mesh, bool convex, int options, const Matrix4x4f& scaleMatrix, int transformType,
-                                    float skinWidth) = 0;
+    virtual KitObject CreateKitMesh(Mesh& mesh, bool convex, int options, const Matrix4x4f& scaleMatrix,
+                                    int transformType, float skinWidth) = 0;
     // The mesh's hull or triangles as baked bytes (emptied, false, when cooking fails); the platform
     // choice does not change the bytes.
-    virtual bool BakeMeshToBytes(Mesh& mesh, bool convex, bool inflate, bool platformChoice, std::vector<uint8_t>& out) = 0;
+    virtual bool BakeMeshToBytes(Mesh& mesh, bool convex, bool inflate, bool platformChoice,
+                                 std::vector<uint8_t>& out) = 0;
     virtual void ReleaseKitObject(KitObject object) = 0;
     virtual KitObject CreateHeightField(const HeightFieldDescription& description) = 0;
     // A kit mesh read from baked bytes (checked; an empty object for bytes the reader refuses).

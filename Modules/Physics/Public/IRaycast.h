@@ -66,8 +66,8 @@ class IRaycast
   public:
     virtual ~IRaycast() = default;
     // The nearest hit within the distance; false when nothing is hit.
-    virtual bool Raycast(const PhysicsRay& ray, int layerMask, QueryTriggerInteraction triggers, RaycastHit& hit,
-                         float distance) = 0;
+    virtual bool Raycast(const PhysicsRay& ray, int layerMask, QueryTriggerInteraction triggers,
+                         RaycastHit& hit, float distance) = 0;
     // Every hit, appended to the caller's list.
     virtual void RaycastAll(const PhysicsRay& ray, int layerMask, QueryTriggerInteraction triggers,
                             std::vector<RaycastHit>& hits, float distance) = 0;
@@ -75,8 +75,10 @@ class IRaycast
     virtual GameObject* GetHitGameObject(const RaycastHit& hit) = 0;
     // The first collision of each particle's segment (a slightly smaller sphere swept along it) with the
     // scene's colliders under the parameters, and the forces the particles push bodies with (appended).
-    virtual void CollideParticleSegments(float timeStep, const ParticleSegmentGroup* groups, size_t groupCount, int particleCount,
-                                         const ParticleCollisionParameters& parameters, std::vector<ParticleCollision>& collisions,
+    virtual void CollideParticleSegments(float timeStep, const ParticleSegmentGroup* groups,
+                                         size_t groupCount, int particleCount,
+                                         const ParticleCollisionParameters& parameters,
+                                         std::vector<ParticleCollision>& collisions,
                                          std::vector<ParticleColliderForce>& forces) = 0;
     virtual void ApplyCollisionForces(const std::vector<ParticleColliderForce>& forces) = 0;
     // Whether each lane's sphere, swept along its segment, meets one of the colliders (active, with a shape).

@@ -20,7 +20,8 @@
 
 namespace
 {
-GameObject& Make(const char* name, const Vector3f& position, const Vector3f& scale, std::initializer_list<const char*> components)
+GameObject& Make(const char* name, const Vector3f& position, const Vector3f& scale,
+                 std::initializer_list<const char*> components)
 {
     GameObject* gameObject = CreateGameObjectWithComponents(name, "Transform", nullptr);
     TransformOf(*gameObject).SetPosition(position);
@@ -53,9 +54,10 @@ TEST_F(BodyAndColliderTest, PrimitiveSizesFollowTheLossyScale)
         Vector3f size, expected;
     };
     const float tiny = 1.1920929e-7f;
-    const BoxRow boxes[] = {{Vector3f(1, 2, 3), Vector3f(1, 1, 1.5f)},
-                            {Vector3f(0, 1, 1), Vector3f(tiny, 0.5f, 0.5f)},
-                            {Vector3f(std::numeric_limits<float>::quiet_NaN(), 1, 1), Vector3f(tiny, 0.5f, 0.5f)}};
+    const BoxRow boxes[] = {
+        {Vector3f(1, 2, 3), Vector3f(1, 1, 1.5f)},
+        {Vector3f(0, 1, 1), Vector3f(tiny, 0.5f, 0.5f)},
+        {Vector3f(std::numeric_limits<float>::quiet_NaN(), 1, 1), Vector3f(tiny, 0.5f, 0.5f)}};
     for (const BoxRow& row : boxes)
     {
         box.SetSize(row.size);
@@ -94,7 +96,8 @@ TEST_F(BodyAndColliderTest, PrimitiveSizesFollowTheLossyScale)
         EXPECT_EQ(capsule.GetShape()->GetGeometry().axis, row.direction);
     }
     // Directions outside 0..2 are kept inside.
-    CapsuleCollider& capsule = *Make("Odd", Vector3f(0, 5, 0), kOne, {"CapsuleCollider"}).QueryComponent<CapsuleCollider>();
+    CapsuleCollider& capsule =
+        *Make("Odd", Vector3f(0, 5, 0), kOne, {"CapsuleCollider"}).QueryComponent<CapsuleCollider>();
     capsule.SetDirection(7);
     EXPECT_EQ(capsule.GetDirection(), 2);
     capsule.SetDirection(-3);
@@ -104,11 +107,14 @@ TEST_F(BodyAndColliderTest, PrimitiveSizesFollowTheLossyScale)
 TEST_F(BodyAndColliderTest, FilterWordsCarryLayerKindAndReportBits)
 {
     GameObject& wall = Make("Wall", Vector3f(0, 0, 0), kOne, {"BoxCollider"});
-    GameObject& ball = Make("Ball", Vector3f(0, 5, 0), kOne, {"Rigidbody", "SphereCollider", "PhysicsMessageRecorder"});
-    const PhysicsKit::FilterData& wallWords = wall.QueryComponent<BoxCollider>()->GetShape()->GetSimulationFilterData();
+    GameObject& ball =
+        Make("Ball", Vector3f(0, 5, 0), kOne, {"Rigidbody", "SphereCollider", "PhysicsMessageRecorder"});
+    const PhysicsKit::FilterData& wallWords =
+        wall.QueryComponent<BoxCollider>()->GetShape()->GetSimulationFilterData();
     EXPECT_EQ(wallWords.word2, kFilterKindStatic);
     EXPECT_EQ(wallWords.word0, 0u);
-    EXPECT_EQ(Collider::ColliderFromFilterWords(wallWords.word1, wallWords.word3), wall.QueryComponent<BoxCollider>());
+    EXPECT_EQ(Collider::ColliderFromFilterWords(wallWords.word1, wallWords.word3),
+              wall.QueryComponent<BoxCollider>());
     const PhysicsKit::Shape* ballShape = ball.QueryComponent<SphereCollider>()->GetShape();
     EXPECT_EQ(ballShape->GetSimulationFilterData().word2, kFilterKindDynamic);
     // The recorder handles "OnCollisionStay": all four report bits.
@@ -118,7 +124,8 @@ TEST_F(BodyAndColliderTest, FilterWordsCarryLayerKindAndReportBits)
     EXPECT_EQ(ballShape->GetQueryFilterData().word0 & 0xFF, 9u);
     Rigidbody& body = *ball.QueryComponent<Rigidbody>();
     body.SetCollisionDetectionMode(2);
-    EXPECT_EQ(ballShape->GetSimulationFilterData().word2, kFilterKindDynamic | kFilterKindContinuous | kFilterKindContinuousDynamic);
+    EXPECT_EQ(ballShape->GetSimulationFilterData().word2,
+              kFilterKindDynamic | kFilterKindContinuous | kFilterKindContinuousDynamic);
     body.SetDetectCollisions(false);
     EXPECT_NE(ballShape->GetSimulationFilterData().word2 & kFilterKindContactsOff, 0u);
     // Ignoring: both sides, never itself, never twice.
@@ -240,7 +247,8 @@ TEST_F(BodyAndColliderTest, StoredFormsReadOldVersions)
     const Row rows[] = {
         {"box version 1 stores half extents",
          [this] { return Make("B", Vector3f(0, 0, 0), kOne, {"BoxCollider"}).QueryComponent<BoxCollider>(); },
-         [](TypeTreeDocument& d) {
+         [](TypeTreeDocument& d)
+         {
              d.GetRoot().version = 1;
              EXPECT_TRUE(d.RenameField("m_Size", "m_Extents"));
              float extents[3] = {0.5f, 1.0f, 2.0f};
@@ -248,7 +256,8 @@ TEST_F(BodyAndColliderTest, StoredFormsReadOldVersions)
              std::memcpy(d.FindValue("m_Extents/y")->bytes.data(), &extents[1], 4);
              std::memcpy(d.FindValue("m_Extents/z")->bytes.data(), &extents[2], 4);
          },
-         [](Object& o) {
+         [](Object& o)
+         {
              Vector3f size = static_cast<BoxCollider&>(o).GetSize();
              EXPECT_EQ(size.x, 1.0f);
              EXPECT_EQ(size.y, 2.0f);
@@ -256,15 +265,20 @@ TEST_F(BodyAndColliderTest, StoredFormsReadOldVersions)
          }},
         {"body version 1 freezes rotation",
          [this] { return Make("R", Vector3f(0, 0, 0), kOne, {"Rigidbody"}).QueryComponent<Rigidbody>(); },
-         [](TypeTreeDocument& d) {
+         [](TypeTreeDocument& d)
+         {
              d.GetRoot().version = 1;
              EXPECT_TRUE(d.RemoveField("m_Constraints"));
-             EXPECT_TRUE(d.AddPrimitiveField("", d.GetRoot().children.size() - 1, "m_FreezeRotation", "bool", 1));
+             EXPECT_TRUE(
+                 d.AddPrimitiveField("", d.GetRoot().children.size() - 1, "m_FreezeRotation", "bool", 1));
          },
          [](Object& o) { EXPECT_EQ(static_cast<Rigidbody&>(o).GetConstraints(), kFreezeRotation); }},
         {"capsule direction out of range",
-         [this] { return Make("C", Vector3f(0, 0, 0), kOne, {"CapsuleCollider"}).QueryComponent<CapsuleCollider>(); },
-         [](TypeTreeDocument& d) {
+         [this] {
+             return Make("C", Vector3f(0, 0, 0), kOne, {"CapsuleCollider"}).QueryComponent<CapsuleCollider>();
+         },
+         [](TypeTreeDocument& d)
+         {
              int32_t direction = 9;
              std::memcpy(d.FindValue("m_Direction")->bytes.data(), &direction, 4);
          },
@@ -281,7 +295,8 @@ TEST_F(BodyAndColliderTest, StoredFormsReadOldVersions)
 
 TEST_F(BodyAndColliderTest, ConstantForcePushesEveryFixedStep)
 {
-    GameObject& object = Make("Rocket", Vector3f(0, 0, 0), kOne, {"Rigidbody", "SphereCollider", "ConstantForce"});
+    GameObject& object =
+        Make("Rocket", Vector3f(0, 0, 0), kOne, {"Rigidbody", "SphereCollider", "ConstantForce"});
     Rigidbody& body = *object.QueryComponent<Rigidbody>();
     body.SetUseGravity(false);
     body.SetMass(2.0f);
@@ -312,7 +327,8 @@ TEST_F(BodyAndColliderTest, InterpolationAndExtrapolationBetweenSteps)
         double elapsed;
         float expectedX; // a body at x = 0 moving at 1 m/s, after one step of 0.5 s (at x = 0.5)
     };
-    const Row rows[] = {{1, 0.0, 0.0f}, {1, 0.25, 0.25f}, {1, 0.5, 0.5f}, {1, 2.0, 0.5f}, {2, 0.25, 0.75f}, {0, 0.25, 0.5f}};
+    const Row rows[] = {{1, 0.0, 0.0f}, {1, 0.25, 0.25f}, {1, 0.5, 0.5f},
+                        {1, 2.0, 0.5f}, {2, 0.25, 0.75f}, {0, 0.25, 0.5f}};
     float y = 0.0f;
     for (const Row& row : rows)
     {
@@ -325,7 +341,8 @@ TEST_F(BodyAndColliderTest, InterpolationAndExtrapolationBetweenSteps)
         body.SetVelocity(Vector3f(1, 0, 0));
         manager->Simulate(0.5f);
         InterpolateBodies(row.elapsed, 0.5f);
-        EXPECT_NEAR(TransformOf(object).GetPosition().x, row.expectedX, 1e-4) << row.mode << " " << row.elapsed;
+        EXPECT_NEAR(TransformOf(object).GetPosition().x, row.expectedX, 1e-4)
+            << row.mode << " " << row.elapsed;
     }
     // A body the script placed keeps that pose until the next step.
     GameObject& placed = Make("Placed", Vector3f(0, -20, 0), kOne, {"Rigidbody", "SphereCollider"});
@@ -345,7 +362,8 @@ TEST_F(BodyAndColliderTest, IgnoredCollidersPassThroughEachOther)
     GameObject& floor = Make("Floor", Vector3f(0, 0, 0), kOne, {"BoxCollider"});
     floor.QueryComponent<BoxCollider>()->SetSize(Vector3f(10, 1, 10));
     GameObject& ball = Make("Ball", Vector3f(0, 2, 0), kOne, {"Rigidbody", "SphereCollider"});
-    manager->IgnoreCollision(*floor.QueryComponent<BoxCollider>(), *ball.QueryComponent<SphereCollider>(), true);
+    manager->IgnoreCollision(*floor.QueryComponent<BoxCollider>(), *ball.QueryComponent<SphereCollider>(),
+                             true);
     EXPECT_TRUE(ball.QueryComponent<SphereCollider>()->IsIgnoring(*floor.QueryComponent<BoxCollider>()));
     for (int step = 0; step < 60; ++step)
         manager->Simulate(0.02f);
@@ -399,7 +417,8 @@ TEST_F(BodyAndColliderTest, ColliderBoundsClosestPointAndOwnRaycast)
 TEST_F(BodyAndColliderTest, ContactOffsetsReachTheShapes)
 {
     GameObject& ground = Make("Ground", Vector3f(0, 0, 0), Vector3f(20, 1, 20), {"BoxCollider"});
-    GameObject& ball = Make("Ball", Vector3f(0, 0.5f + 0.3f + 0.5f, 0), kOne, {"SphereCollider", "Rigidbody"});
+    GameObject& ball =
+        Make("Ball", Vector3f(0, 0.5f + 0.3f + 0.5f, 0), kOne, {"SphereCollider", "Rigidbody"});
     manager->SetGravity(Vector3f(0, 0, 0));
     Collider& groundCollider = *ground.QueryComponent<BoxCollider>();
     Collider& ballCollider = *ball.QueryComponent<SphereCollider>();

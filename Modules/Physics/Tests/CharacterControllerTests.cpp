@@ -42,7 +42,8 @@ TEST_F(CharacterControllerTest, MovesOnTheFloorAndReportsWhatItTouches)
     EXPECT_NEAR(TransformOf(controller.GetGameObject()).GetPosition().y, 0.5f + 0.08f + 1.0f, 0.02f);
     controller.Move(Vector3f(1, -0.1f, 0));
     EXPECT_NEAR(TransformOf(controller.GetGameObject()).GetPosition().x, 1.0f, 1e-4);
-    const std::vector<std::string>& journal = controller.GetGameObject().QueryComponent<PhysicsMessageRecorder>()->journal;
+    const std::vector<std::string>& journal =
+        controller.GetGameObject().QueryComponent<PhysicsMessageRecorder>()->journal;
     ASSERT_EQ(journal.size(), 2u);
     EXPECT_EQ(journal[0], "OnControllerColliderHit:Floor");
 }
@@ -69,14 +70,18 @@ TEST_F(CharacterControllerTest, SizesFollowTheScaleAndOldSlopesAreLimited)
     EXPECT_FLOAT_EQ(radius, 0.6f);
     EXPECT_FLOAT_EQ(height, 2.0f - 1.2f);
     controller.SetSlopeLimit(80.0f);
-    CharacterController* loaded = RoundTripAs(&controller, [](TypeTreeDocument& d) { d.GetRoot().version = 1; });
+    CharacterController* loaded =
+        RoundTripAs(&controller, [](TypeTreeDocument& d) { d.GetRoot().version = 1; });
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetSlopeLimit(), 45.0f);
 }
 
 namespace
 {
-float PositionX(const CharacterController& controller) { return TransformOf(controller.GetGameObject()).GetPosition().x; }
+float PositionX(const CharacterController& controller)
+{
+    return TransformOf(controller.GetGameObject()).GetPosition().x;
+}
 } // namespace
 
 TEST_F(CharacterControllerTest, ControllersBlockEachOtherUnlessTheirLayersOrPairAreIgnored)
@@ -90,7 +95,8 @@ TEST_F(CharacterControllerTest, ControllersBlockEachOtherUnlessTheirLayersOrPair
     // Stopped a skin before the other capsule: 2 - 2 x 0.3 - 0.08.
     mover.Move(Vector3f(3, 0, 0));
     EXPECT_NEAR(PositionX(mover), 2.0f - 0.6f - 0.08f, 0.02f);
-    const std::vector<std::string>& journal = mover.GetGameObject().QueryComponent<PhysicsMessageRecorder>()->journal;
+    const std::vector<std::string>& journal =
+        mover.GetGameObject().QueryComponent<PhysicsMessageRecorder>()->journal;
     ASSERT_FALSE(journal.empty());
     EXPECT_EQ(journal[0], "OnControllerColliderHit:Other");
     // Layer 9 ignored by the mover's layer: it walks through.
@@ -119,7 +125,8 @@ TEST_F(CharacterControllerTest, AHandlerThatDisablesTheControllerEndsTheMove)
 {
     CharacterController& mover = Walker(Vector3f(0, 3, 0));
     PhysicsMessageRecorder& recorder = *mover.GetGameObject().QueryComponent<PhysicsMessageRecorder>();
-    recorder.onNextMessage = [](PhysicsMessageRecorder& self) { self.GetGameObject().QueryComponent<CharacterController>()->SetEnabled(false); };
+    recorder.onNextMessage = [](PhysicsMessageRecorder& self)
+    { self.GetGameObject().QueryComponent<CharacterController>()->SetEnabled(false); };
     const int flags = mover.Move(Vector3f(0, -5, 0));
     EXPECT_EQ(flags, 4);
     // The move's flags and position were never written.

@@ -17,13 +17,15 @@ class ConfigurableJointTest : public PhysicsTest
         manager = &InstallManager();
     }
     // A body at the position with a configurable joint to the world, every axis locked but those given.
-    Velmo::ConfigurableJoint& Jointed(const Vector3f& position, const Quaternionf& rotation, std::initializer_list<int> free)
+    Velmo::ConfigurableJoint& Jointed(const Vector3f& position, const Quaternionf& rotation,
+                                      std::initializer_list<int> free)
     {
-        GameObject* gameObject = CreateGameObjectWithComponents("Jointed", "Transform", "BoxCollider", "Rigidbody", nullptr);
+        GameObject* gameObject =
+            CreateGameObjectWithComponents("Jointed", "Transform", "BoxCollider", "Rigidbody", nullptr);
         TransformOf(*gameObject).SetPosition(position);
         TransformOf(*gameObject).SetRotation(rotation);
-        Velmo::ConfigurableJoint& joint =
-            *static_cast<Velmo::ConfigurableJoint*>(AddComponentByName(*gameObject, "ConfigurableJoint", nullptr));
+        Velmo::ConfigurableJoint& joint = *static_cast<Velmo::ConfigurableJoint*>(
+            AddComponentByName(*gameObject, "ConfigurableJoint", nullptr));
         for (int axis = 0; axis < 6; ++axis)
             joint.SetMotion(axis, 0);
         for (int axis : free)
@@ -47,7 +49,8 @@ TEST_F(ConfigurableJointTest, AxesInWorldSpaceIgnoreTheBodysRotation)
     Velmo::ConfigurableJoint& world = Jointed(Vector3f(10, 5, 0), quarter, {0});
     world.SetConfiguredInWorldSpace(true);
     Run(30);
-    EXPECT_NEAR(TransformOf(local.GetGameObject()).GetPosition().y, 5.0f - 9.81f * 0.0004f * 30 * 31 / 2, 1e-2f);
+    EXPECT_NEAR(TransformOf(local.GetGameObject()).GetPosition().y, 5.0f - 9.81f * 0.0004f * 30 * 31 / 2,
+                1e-2f);
     EXPECT_NEAR(TransformOf(world.GetGameObject()).GetPosition().y, 5.0f, 1e-2f);
 }
 
@@ -79,7 +82,8 @@ TEST_F(ConfigurableJointTest, TheRotationDriveModeChoosesSlerpOrTwistAndSwing)
     float angles[2];
     for (int mode = 0; mode < 2; ++mode)
     {
-        Velmo::ConfigurableJoint& joint = Jointed(Vector3f(40.0f + 10.0f * mode, 5, 0), Quaternionf::identity(), {3, 4, 5});
+        Velmo::ConfigurableJoint& joint =
+            Jointed(Vector3f(40.0f + 10.0f * mode, 5, 0), Quaternionf::identity(), {3, 4, 5});
         joint.GetGameObject().QueryComponent<Rigidbody>()->SetUseGravity(false);
         joint.SetSlerpDrive(Velmo::JointDrive{200.0f, 20.0f, 3.4028235e38f});
         joint.SetRotationDriveMode(mode);

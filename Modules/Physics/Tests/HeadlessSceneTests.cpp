@@ -43,9 +43,11 @@ TEST_F(HeadlessSceneTest, WrittenSceneStepsLikePlainBulletAndReportsItsMessages)
 {
     PhysicsManager& manager = InstallManager();
     PhysicsSceneOptions options;
-    options.addComponents = [](GameObject& gameObject, std::vector<Component*>& added) {
-        auto* recorder = static_cast<PhysicsMessageRecorder*>(Object::CreateObjectOfType(
-            TypeOf<PhysicsMessageRecorder>(), TypeOf<PhysicsMessageRecorder>(), 0, kMemBaseObject, kCreateObjectDefault));
+    options.addComponents = [](GameObject& gameObject, std::vector<Component*>& added)
+    {
+        auto* recorder = static_cast<PhysicsMessageRecorder*>(
+            Object::CreateObjectOfType(TypeOf<PhysicsMessageRecorder>(), TypeOf<PhysicsMessageRecorder>(), 0,
+                                       kMemBaseObject, kCreateObjectDefault));
         added.push_back(recorder);
         (void)gameObject;
     };
@@ -77,20 +79,23 @@ TEST_F(HeadlessSceneTest, WrittenSceneStepsLikePlainBulletAndReportsItsMessages)
     const PhysicsSceneLayout& layout = options.layout;
 
     PlainBulletWorld plain(0.05f);
-    plain.Add(new btBoxShape(btVector3(layout.floorHalfExtents.x, layout.floorHalfExtents.y, layout.floorHalfExtents.z)), 0,
-              btVector3(0, 0, 0), 1.0f);
+    plain.Add(new btBoxShape(
+                  btVector3(layout.floorHalfExtents.x, layout.floorHalfExtents.y, layout.floorHalfExtents.z)),
+              0, btVector3(0, 0, 0), 1.0f);
     std::vector<std::pair<GameObject*, btRigidBody*>> pairs;
     for (size_t i = 0; i < layout.boxes.size(); ++i)
     {
         const Vector3f& p = layout.boxes[i];
-        pairs.emplace_back(Find(roots, ("Box" + std::to_string(i)).c_str()),
-                           plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(p.x, p.y, p.z), 0.6f));
+        pairs.emplace_back(
+            Find(roots, ("Box" + std::to_string(i)).c_str()),
+            plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(p.x, p.y, p.z), 0.6f));
     }
     for (size_t i = 0; i < layout.spheres.size(); ++i)
     {
         const Vector3f& p = layout.spheres[i];
         pairs.emplace_back(Find(roots, ("Sphere" + std::to_string(i)).c_str()),
-                           plain.Add(new btSphereShape(layout.sphereRadius), layout.sphereMass, btVector3(p.x, p.y, p.z), 0.6f));
+                           plain.Add(new btSphereShape(layout.sphereRadius), layout.sphereMass,
+                                     btVector3(p.x, p.y, p.z), 0.6f));
     }
     for (auto& [gameObject, body] : pairs)
         ASSERT_NE(gameObject, nullptr);
@@ -109,18 +114,21 @@ TEST_F(HeadlessSceneTest, WrittenSceneStepsLikePlainBulletAndReportsItsMessages)
         }
     }
 
-    const std::vector<std::string>& sphere = Find(roots, "Sphere0")->QueryComponent<PhysicsMessageRecorder>()->journal;
+    const std::vector<std::string>& sphere =
+        Find(roots, "Sphere0")->QueryComponent<PhysicsMessageRecorder>()->journal;
     ASSERT_GE(sphere.size(), 4u);
     EXPECT_EQ(sphere[0], "OnTriggerEnter:Trigger");
     EXPECT_NE(std::find(sphere.begin(), sphere.end(), "OnCollisionEnter:Floor"), sphere.end());
-    const std::vector<std::string>& trigger = Find(roots, "Trigger")->QueryComponent<PhysicsMessageRecorder>()->journal;
+    const std::vector<std::string>& trigger =
+        Find(roots, "Trigger")->QueryComponent<PhysicsMessageRecorder>()->journal;
     ASSERT_FALSE(trigger.empty());
     EXPECT_EQ(trigger[0], "OnTriggerEnter:Sphere0");
     // The joints hold: the fixed body stays, the chain hangs from its top, the spring stays near its anchor.
     EXPECT_NEAR(TransformOf(*Find(roots, "Fixed")).GetPosition().y, layout.fixedBody.y, 1e-2);
     EXPECT_LT(Distance(TransformOf(*Find(roots, "Link2")).GetPosition(), layout.chainTop), 1.2f * 3 + 0.1f);
     // Spring 10, mass 1, range 0.5: the swing stays below range + twice the static stretch (0.5 + 2 x 0.981).
-    float springDistance = Distance(TransformOf(*Find(roots, "Spring")).GetPosition(), layout.springBody + Vector3f(0, 2, 0));
+    float springDistance =
+        Distance(TransformOf(*Find(roots, "Spring")).GetPosition(), layout.springBody + Vector3f(0, 2, 0));
     EXPECT_GT(springDistance, 0.5f);
     EXPECT_LT(springDistance, 2.5f);
 }
@@ -131,7 +139,8 @@ TEST_F(HeadlessSceneTest, OldLayoutsTheWriterMakesReadBack)
     std::vector<std::string> paths;
     ASSERT_TRUE(WriteOldPhysicsLayouts(m_Folder, paths));
     ASSERT_EQ(paths.size(), 8u);
-    auto load = [&](size_t index) { return Object::IDToPointer(m_Persistent.InstanceIDForFileObject(paths[index].c_str(), 1)); };
+    auto load = [&](size_t index)
+    { return Object::IDToPointer(m_Persistent.InstanceIDForFileObject(paths[index].c_str(), 1)); };
     auto* v1 = dynamic_cast<PhysicsManager*>(load(0));
     ASSERT_NE(v1, nullptr);
     EXPECT_TRUE(v1->GetQueriesHitTriggers());

@@ -70,11 +70,16 @@ TEST_F(JointStoredFormTest, FirstFormLimitsGiveTheLargerSpringsAndNoContactDista
     Velmo::CharacterJoint& joint = Joint<Velmo::CharacterJoint>("CharacterJoint");
     joint.m_LowTwistLimit = {-15.0f, 0.1f, 1.0f};
     joint.m_HighTwistLimit = {25.0f, 0.2f, 2.0f};
-    Velmo::CharacterJoint* loaded = RoundTripAs(&joint, [](TypeTreeDocument& d) {
-        ASSERT_TRUE(MakeFirstFormJointLimits(d, {"m_TwistLimitSpring", "m_SwingLimitSpring"},
-                                             {{"m_LowTwistLimit", 10.0f, 3.0f}, {"m_HighTwistLimit", 20.0f, 1.0f},
-                                              {"m_Swing1Limit", 5.0f, 5.0f}, {"m_Swing2Limit", 5.0f, 4.0f}}));
-    });
+    Velmo::CharacterJoint* loaded =
+        RoundTripAs(&joint,
+                    [](TypeTreeDocument& d)
+                    {
+                        ASSERT_TRUE(MakeFirstFormJointLimits(d, {"m_TwistLimitSpring", "m_SwingLimitSpring"},
+                                                             {{"m_LowTwistLimit", 10.0f, 3.0f},
+                                                              {"m_HighTwistLimit", 20.0f, 1.0f},
+                                                              {"m_Swing1Limit", 5.0f, 5.0f},
+                                                              {"m_Swing2Limit", 5.0f, 4.0f}}));
+                    });
     ASSERT_NE(loaded, nullptr);
     EXPECT_FLOAT_EQ(loaded->m_TwistLimitSpring.spring, 20.0f);
     EXPECT_FLOAT_EQ(loaded->m_TwistLimitSpring.damper, 3.0f);
@@ -88,14 +93,20 @@ TEST_F(JointStoredFormTest, FirstFormLimitsGiveTheLargerSpringsAndNoContactDista
     configurable.m_AngularZLimit = {40.0f, 0.0f, 1.0f};
     configurable.m_XDrive = {1.0f, 2.0f, 50.0f};
     configurable.m_YDrive = {1.0f, 2.0f, 50.0f};
-    Velmo::ConfigurableJoint* loadedConfigurable = RoundTripAs(&configurable, [](TypeTreeDocument& d) {
-        ASSERT_TRUE(MakeFirstFormJointLimits(d, {"m_LinearLimitSpring", "m_AngularXLimitSpring", "m_AngularYZLimitSpring"},
-                                             {{"m_LinearLimit", 7.0f, 2.0f}, {"m_LowAngularXLimit", 1.0f, 1.0f},
-                                              {"m_HighAngularXLimit", 2.0f, 0.5f}, {"m_AngularYLimit", 3.0f, 0.0f},
-                                              {"m_AngularZLimit", 4.0f, 6.0f}}));
-        // A drive of the first form: its force limit is not kept.
-        ASSERT_TRUE(d.SetVersion("m_XDrive", 1));
-    });
+    Velmo::ConfigurableJoint* loadedConfigurable =
+        RoundTripAs(&configurable,
+                    [](TypeTreeDocument& d)
+                    {
+                        ASSERT_TRUE(MakeFirstFormJointLimits(
+                            d, {"m_LinearLimitSpring", "m_AngularXLimitSpring", "m_AngularYZLimitSpring"},
+                            {{"m_LinearLimit", 7.0f, 2.0f},
+                             {"m_LowAngularXLimit", 1.0f, 1.0f},
+                             {"m_HighAngularXLimit", 2.0f, 0.5f},
+                             {"m_AngularYLimit", 3.0f, 0.0f},
+                             {"m_AngularZLimit", 4.0f, 6.0f}}));
+                        // A drive of the first form: its force limit is not kept.
+                        ASSERT_TRUE(d.SetVersion("m_XDrive", 1));
+                    });
     ASSERT_NE(loadedConfigurable, nullptr);
     EXPECT_FLOAT_EQ(loadedConfigurable->m_LinearLimitSpring.spring, 7.0f);
     EXPECT_FLOAT_EQ(loadedConfigurable->m_LinearLimitSpring.damper, 2.0f);
@@ -117,17 +128,19 @@ TEST_F(JointStoredFormTest, HingeLimitsOfTheBounceFormTakeTheLargerBounce)
     limits.max = 45.0f;
     limits.bounciness = 0.9f;
     hinge.SetLimits(limits);
-    Velmo::HingeJoint* loaded = RoundTripAs(&hinge, [](TypeTreeDocument& d) {
-        ASSERT_TRUE(d.RenameField("m_Limits/bounciness", "minBounce"));
-        ASSERT_TRUE(d.AddPrimitiveField("m_Limits", 3, "maxBounce", "float", 0.6));
-    });
+    Velmo::HingeJoint* loaded =
+        RoundTripAs(&hinge,
+                    [](TypeTreeDocument& d)
+                    {
+                        ASSERT_TRUE(d.RenameField("m_Limits/bounciness", "minBounce"));
+                        ASSERT_TRUE(d.AddPrimitiveField("m_Limits", 3, "maxBounce", "float", 0.6));
+                    });
     ASSERT_NE(loaded, nullptr);
     EXPECT_FLOAT_EQ(loaded->m_Limits.min, -30.0f);
     EXPECT_FLOAT_EQ(loaded->m_Limits.max, 45.0f);
     EXPECT_FLOAT_EQ(loaded->m_Limits.bounciness, 0.9f);
-    Velmo::HingeJoint* onlyMax = RoundTripAs(loaded, [](TypeTreeDocument& d) {
-        ASSERT_TRUE(d.RenameField("m_Limits/bounciness", "maxBounce"));
-    });
+    Velmo::HingeJoint* onlyMax = RoundTripAs(
+        loaded, [](TypeTreeDocument& d) { ASSERT_TRUE(d.RenameField("m_Limits/bounciness", "maxBounce")); });
     ASSERT_NE(onlyMax, nullptr);
     EXPECT_FLOAT_EQ(onlyMax->m_Limits.bounciness, 0.9f);
 }

@@ -153,7 +153,8 @@ TEST_F(JointTest, ConfigurableJointLocksLimitsAndFreesItsAxes)
         float tolerance;
     };
     // Locked: stays; limited to 0.3: stops there; free: falls as the integrator steps (g dt^2 n (n + 1) / 2).
-    const Row rows[] = {{0, 0.0f, 0.0f, 0.01f}, {1, 0.3f, 0.3f, 0.05f}, {2, 0.0f, 9.81f * 0.0004f * 30 * 31 / 2, 1e-3f}};
+    const Row rows[] = {
+        {0, 0.0f, 0.0f, 0.01f}, {1, 0.3f, 0.3f, 0.05f}, {2, 0.0f, 9.81f * 0.0004f * 30 * 31 / 2, 1e-3f}};
     float x = 0.0f;
     for (const Row& row : rows)
     {
@@ -167,7 +168,8 @@ TEST_F(JointTest, ConfigurableJointLocksLimitsAndFreesItsAxes)
         joint.SetLinearLimit(Velmo::SoftJointLimit{row.limit, 0.0f, 0.0f});
         for (int step = 0; step < 30; ++step)
             manager->Simulate(0.02f);
-        EXPECT_NEAR(5.0f - TransformOf(slider).GetPosition().y, row.expectedDrop, row.tolerance) << row.yMotion;
+        EXPECT_NEAR(5.0f - TransformOf(slider).GetPosition().y, row.expectedDrop, row.tolerance)
+            << row.yMotion;
         EXPECT_NEAR(TransformOf(slider).GetPosition().x, x, 1e-3);
     }
 }

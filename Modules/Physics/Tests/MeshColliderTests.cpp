@@ -23,8 +23,10 @@ bool FakeSnapshot(const Mesh& mesh, PhysicsMeshSnapshot& out)
     if (name == "cube" || name == "broken")
     {
         for (int i = 0; i < 8; ++i)
-            out.vertices.push_back(Vector3f(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
-        out.indices = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+            out.vertices.push_back(
+                Vector3f(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
+        out.indices = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                       2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
         if (name == "broken")
             out.indices[4] = 99;
         return true;
@@ -62,7 +64,8 @@ class MeshColliderTest : public PhysicsTest
         TransformOf(*gameObject).SetPosition(position);
         if (body)
             AddComponentByName(*gameObject, "Rigidbody", nullptr);
-        MeshCollider& collider = *static_cast<MeshCollider*>(AddComponentByName(*gameObject, "MeshCollider", nullptr));
+        MeshCollider& collider =
+            *static_cast<MeshCollider*>(AddComponentByName(*gameObject, "MeshCollider", nullptr));
         collider.SetConvex(convex);
         collider.SetSharedMesh(mesh);
         return collider;
@@ -106,11 +109,14 @@ TEST_F(MeshColliderTest, RefusedMeshDataMakesNoShape)
 TEST_F(MeshColliderTest, OldInflateFlagBecomesACookingOption)
 {
     MeshCollider& collider = Place("Old", Vector3f(0, 0, 0), nullptr, true, false);
-    MeshCollider* loaded = RoundTripAs(&collider, [](TypeTreeDocument& d) {
-        d.GetRoot().version = 2;
-        EXPECT_TRUE(d.RemoveField("m_CookingOptions"));
-        EXPECT_TRUE(d.AddPrimitiveField("", d.GetRoot().children.size() - 2, "m_InflateMesh", "bool", 1));
-    });
+    MeshCollider* loaded = RoundTripAs(
+        &collider,
+        [](TypeTreeDocument& d)
+        {
+            d.GetRoot().version = 2;
+            EXPECT_TRUE(d.RemoveField("m_CookingOptions"));
+            EXPECT_TRUE(d.AddPrimitiveField("", d.GetRoot().children.size() - 2, "m_InflateMesh", "bool", 1));
+        });
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetCookingOptions(), 15);
 }

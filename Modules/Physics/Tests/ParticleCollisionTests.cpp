@@ -65,10 +65,11 @@ TEST_F(ParticleCollisionTest, ParticlesMeetTheFloorARadiusAboveItsTop)
 {
     BoxCollider& floor = Box("Floor", Vector3f(0, 0, 0), Vector3f(20, 1, 20), false);
     Box("Zone", Vector3f(5, 1.5f, 0), Vector3f(2, 2, 2), false).SetIsTrigger(true);
-    ParticleSegmentGroupWithResult group = Group({{Vector3f(0, 2, 0), Vector3f(0, 0, 0)},      // hits the floor
-                                                  {Vector3f(5, 3, 0), Vector3f(5, 2.0f, 0)},   // only through the trigger
-                                                  {Vector3f(-3, 2, 0), Vector3f(-3, 0, 0)}},  // beyond the particle count
-                                                 0.1f);
+    ParticleSegmentGroupWithResult group =
+        Group({{Vector3f(0, 2, 0), Vector3f(0, 0, 0)},    // hits the floor
+               {Vector3f(5, 3, 0), Vector3f(5, 2.0f, 0)}, // only through the trigger
+               {Vector3f(-3, 2, 0), Vector3f(-3, 0, 0)}}, // beyond the particle count
+              0.1f);
     group.index[2] = 7;
     ParticleCollisionParameters parameters;
     parameters.maxCandidates = 16;

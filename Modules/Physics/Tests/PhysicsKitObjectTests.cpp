@@ -28,7 +28,8 @@ bool CubeSnapshot(const Mesh& mesh, PhysicsMeshSnapshot& out)
         return true;
     for (int i = 0; i < 8; ++i)
         out.vertices.push_back(Vector3f(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
-    out.indices = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    out.indices = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                   2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
     out.readable = name == "cube";
     return true;
 }
@@ -45,7 +46,12 @@ struct Decoded
 Decoded Decode(const std::vector<uint8_t>& bytes)
 {
     Decoded d;
-    auto u32 = [&](size_t at) { uint32_t v; std::memcpy(&v, &bytes[at], 4); return v; };
+    auto u32 = [&](size_t at)
+    {
+        uint32_t v;
+        std::memcpy(&v, &bytes[at], 4);
+        return v;
+    };
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "VPKM");
     d.kind = u32(8);
     std::memcpy(&d.margin, &bytes[12], 4);
@@ -117,7 +123,8 @@ TEST_F(PhysicsKitObjectTest, CookedHullsTakeTheMatrixOnlyWithATransformTypeAndTh
     } rows[] = {{14, 2, 1.0f, 1.5f, 0.0f}, {14, 0, 0.5f, 0.5f, 0.0f}, {14 | 1, 2, 1.0f, 1.5f, 0.1f}};
     for (const Row& row : rows)
     {
-        IPhysics::KitObject hull = physics->CreateKitMesh(cube, true, row.options, scale, row.transformType, 0.1f);
+        IPhysics::KitObject hull =
+            physics->CreateKitMesh(cube, true, row.options, scale, row.transformType, 0.1f);
         ASSERT_EQ(hull.kind, IPhysics::KitObject::kConvexMesh);
         Decoded d = DecodeKitObject(hull);
         EXPECT_EQ(d.kind, 1u);
@@ -163,13 +170,16 @@ TEST_F(PhysicsKitObjectTest, BakedBytesComeBackAsKitMeshesAndDamageIsRefused)
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(physics->BakeMeshToBytes(cube, convex, false, true, bytes));
         IPhysics::KitObject object = physics->CreateMeshFromBytes(convex, bytes.data(), bytes.size());
-        EXPECT_EQ(object.kind, convex ? IPhysics::KitObject::kConvexMesh : IPhysics::KitObject::kTriangleMesh);
+        EXPECT_EQ(object.kind,
+                  convex ? IPhysics::KitObject::kConvexMesh : IPhysics::KitObject::kTriangleMesh);
         EXPECT_EQ(DecodeKitObject(object).vertices, Decode(bytes).vertices);
         physics->ReleaseKitObject(object);
         // Read as the other kind, cut short, or no bytes at all.
         LogCapture log;
-        EXPECT_EQ(physics->CreateMeshFromBytes(!convex, bytes.data(), bytes.size()).kind, IPhysics::KitObject::kNone);
-        EXPECT_EQ(physics->CreateMeshFromBytes(convex, bytes.data(), bytes.size() - 1).kind, IPhysics::KitObject::kNone);
+        EXPECT_EQ(physics->CreateMeshFromBytes(!convex, bytes.data(), bytes.size()).kind,
+                  IPhysics::KitObject::kNone);
+        EXPECT_EQ(physics->CreateMeshFromBytes(convex, bytes.data(), bytes.size() - 1).kind,
+                  IPhysics::KitObject::kNone);
         EXPECT_EQ(physics->CreateMeshFromBytes(convex, nullptr, 0).object, nullptr);
     }
     // Baking inflates by the cooking's default skin width.
@@ -185,9 +195,12 @@ TEST_F(PhysicsKitObjectTest, UnreadableOrEmptyMeshesCookNothing)
     std::vector<uint8_t> bytes = {1, 2, 3};
     EXPECT_FALSE(physics->BakeMeshToBytes(hidden, true, false, false, bytes));
     EXPECT_TRUE(bytes.empty());
-    EXPECT_TRUE(log.Has("CollisionMeshData couldn't be created because the mesh has been marked as non-accessible. Mesh name \"hidden\""));
-    EXPECT_EQ(physics->CreateKitMesh(hidden, false, 14, Diagonal(1, 1, 1), 0, 0.0f).kind, IPhysics::KitObject::kNone);
-    EXPECT_EQ(physics->CreateKitMesh(NewMesh("empty"), true, 14, Diagonal(1, 1, 1), 0, 0.0f).kind, IPhysics::KitObject::kNone);
+    EXPECT_TRUE(log.Has("CollisionMeshData couldn't be created because the mesh has been marked as "
+                        "non-accessible. Mesh name \"hidden\""));
+    EXPECT_EQ(physics->CreateKitMesh(hidden, false, 14, Diagonal(1, 1, 1), 0, 0.0f).kind,
+              IPhysics::KitObject::kNone);
+    EXPECT_EQ(physics->CreateKitMesh(NewMesh("empty"), true, 14, Diagonal(1, 1, 1), 0, 0.0f).kind,
+              IPhysics::KitObject::kNone);
     physics->ReleaseKitObject(IPhysics::KitObject{});
 }
 
@@ -196,18 +209,22 @@ TEST_F(PhysicsKitObjectTest, HeightFieldsAndTheMeshOfAMeshCollider)
     const int16_t samples[] = {0, 5, 10, 15, 20, 25};
     IPhysics::KitObject field = physics->CreateHeightField(IPhysics::HeightFieldDescription{2, 3, samples});
     ASSERT_EQ(field.kind, IPhysics::KitObject::kHeightField);
-    EXPECT_EQ(PhysicsKit::GetHeightFieldSample(*static_cast<PhysicsKit::HeightField*>(field.object), 1, 2), 25);
+    EXPECT_EQ(PhysicsKit::GetHeightFieldSample(*static_cast<PhysicsKit::HeightField*>(field.object), 1, 2),
+              25);
     physics->ReleaseKitObject(field);
     {
         LogCapture log;
-        EXPECT_EQ(physics->CreateHeightField(IPhysics::HeightFieldDescription{1, 6, samples}).kind, IPhysics::KitObject::kNone);
+        EXPECT_EQ(physics->CreateHeightField(IPhysics::HeightFieldDescription{1, 6, samples}).kind,
+                  IPhysics::KitObject::kNone);
     }
 
     Mesh& cube = NewMesh("cube");
     GameObject* gameObject = CreateGameObjectWithComponents("Mesh", "Transform", nullptr);
-    MeshCollider& meshCollider = *static_cast<MeshCollider*>(AddComponentByName(*gameObject, "MeshCollider", nullptr));
+    MeshCollider& meshCollider =
+        *static_cast<MeshCollider*>(AddComponentByName(*gameObject, "MeshCollider", nullptr));
     meshCollider.SetSharedMesh(&cube);
-    Collider& box = *static_cast<Collider*>(AddComponentByName(*CreateGameObjectWithComponents("Box", "Transform", nullptr), "BoxCollider", nullptr));
+    Collider& box = *static_cast<Collider*>(AddComponentByName(
+        *CreateGameObjectWithComponents("Box", "Transform", nullptr), "BoxCollider", nullptr));
     EXPECT_EQ(physics->GetMeshColliderMesh(meshCollider), &cube);
     EXPECT_EQ(physics->GetMeshColliderMesh(box), nullptr);
 }

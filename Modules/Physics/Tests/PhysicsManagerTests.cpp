@@ -79,9 +79,9 @@ TEST_F(PhysicsManagerTest, PairFilterDecidesFromTheFilterWords)
     const uint32_t ccd = PhysicsKit::kPairSolveContact | PhysicsKit::kPairDetectCcdContact;
     const Row rows[] = {
         {{0, 0, 2, 0}, {0, 0, 1, 0}, false, false, true, contact},
-        {{4, 0, 2, 0}, {5, 0, 1, 0}, false, false, false, 0},       // ignored layers
+        {{4, 0, 2, 0}, {5, 0, 1, 0}, false, false, false, 0}, // ignored layers
         {{4, 0, 2, 0}, {4, 0, 1, 0}, false, false, true, contact},
-        {{0, 0, 2 | 0x10, 0}, {0, 0, 1, 0}, false, false, false, 0}, // contacts off
+        {{0, 0, 2 | 0x10, 0}, {0, 0, 1, 0}, false, false, false, 0},        // contacts off
         {{0, 0, 1 | 0x20, 0}, {0, 0, 2 | 0x20, 0}, false, false, false, 0}, // mesh against mesh
         {{0x21C00, 0, 2, 0}, {0, 0, 1, 0}, false, false, true, contact | 0x21C},
         {{0x21400, 0, 2, 0}, {0x400, 0, 1, 0}, false, false, true, contact | 0x214},
@@ -141,13 +141,27 @@ TEST_F(PhysicsManagerTest, StoredFormKeepsItsOrderAndValues)
     std::vector<std::string> names;
     for (const TypeTreeDocument::Node& node : document.GetRoot().children)
         names.push_back(node.name);
-    const std::vector<std::string> expected = {
-        "m_Gravity", "m_DefaultMaterial", "m_BounceThreshold", "m_SleepThreshold", "m_DefaultContactOffset",
-        "m_DefaultSolverIterations", "m_DefaultSolverVelocityIterations", "m_QueriesHitBackfaces",
-        "m_QueriesHitTriggers", "m_EnableAdaptiveForce", "m_ClothInterCollisionDistance",
-        "m_ClothInterCollisionStiffness", "m_ContactsGeneration", "m_LayerCollisionMatrix", "m_AutoSimulation",
-        "m_AutoSyncTransforms", "m_ClothInterCollisionSettingsToggle", "m_ContactPairsMode", "m_BroadphaseType",
-        "m_WorldBounds", "m_WorldSubdivisions"};
+    const std::vector<std::string> expected = {"m_Gravity",
+                                               "m_DefaultMaterial",
+                                               "m_BounceThreshold",
+                                               "m_SleepThreshold",
+                                               "m_DefaultContactOffset",
+                                               "m_DefaultSolverIterations",
+                                               "m_DefaultSolverVelocityIterations",
+                                               "m_QueriesHitBackfaces",
+                                               "m_QueriesHitTriggers",
+                                               "m_EnableAdaptiveForce",
+                                               "m_ClothInterCollisionDistance",
+                                               "m_ClothInterCollisionStiffness",
+                                               "m_ContactsGeneration",
+                                               "m_LayerCollisionMatrix",
+                                               "m_AutoSimulation",
+                                               "m_AutoSyncTransforms",
+                                               "m_ClothInterCollisionSettingsToggle",
+                                               "m_ContactPairsMode",
+                                               "m_BroadphaseType",
+                                               "m_WorldBounds",
+                                               "m_WorldSubdivisions"};
     ASSERT_GE(names.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(names.end() - expected.size(), names.end()), expected);
     EXPECT_EQ(document.GetRoot().version, 7);
@@ -176,27 +190,31 @@ TEST_F(PhysicsManagerTest, OldVersionsAndDamagedValuesReadSoundly)
         std::function<void(TypeTreeDocument&)> alter;
         std::function<void(const PhysicsManager&)> check;
     };
-    auto setInt = [](TypeTreeDocument& document, const char* path, int32_t value) {
+    auto setInt = [](TypeTreeDocument& document, const char* path, int32_t value)
+    {
         TypeTreeDocument::Value* stored = document.FindValue(path);
         ASSERT_NE(stored, nullptr) << path;
         std::memcpy(stored->bytes.data(), &value, sizeof(value));
     };
     const Row rows[] = {
         {"version 1 reads m_RaycastsHitTriggers",
-         [](TypeTreeDocument& d) {
+         [](TypeTreeDocument& d)
+         {
              d.GetRoot().version = 1;
              EXPECT_TRUE(d.RenameField("m_QueriesHitTriggers", "m_RaycastsHitTriggers"));
              d.FindValue("m_RaycastsHitTriggers")->bytes[0] = 0;
          },
          [](const PhysicsManager& m) { EXPECT_FALSE(m.GetQueriesHitTriggers()); }},
         {"version 3 without m_EnablePCM has legacy contacts",
-         [](TypeTreeDocument& d) {
+         [](TypeTreeDocument& d)
+         {
              d.GetRoot().version = 3;
              EXPECT_TRUE(d.RemoveField("m_ContactsGeneration"));
          },
          [](const PhysicsManager& m) { EXPECT_EQ(m.GetContactsGeneration(), 0); }},
         {"version 3 with m_EnablePCM",
-         [](TypeTreeDocument& d) {
+         [](TypeTreeDocument& d)
+         {
              d.GetRoot().version = 3;
              EXPECT_TRUE(d.RemoveField("m_ContactsGeneration"));
              EXPECT_TRUE(d.AddPrimitiveField("", 12, "m_EnablePCM", "bool", 1));
@@ -205,24 +223,24 @@ TEST_F(PhysicsManagerTest, OldVersionsAndDamagedValuesReadSoundly)
         {"old name m_BounceTreshold",
          [](TypeTreeDocument& d) { EXPECT_TRUE(d.RenameField("m_BounceThreshold", "m_BounceTreshold")); },
          [](const PhysicsManager& m) { EXPECT_EQ(m.GetBounceThreshold(), 3.0f); }},
-        {"subdivisions above 16",
-         [&](TypeTreeDocument& d) { setInt(d, "m_WorldSubdivisions", 40); },
+        {"subdivisions above 16", [&](TypeTreeDocument& d) { setInt(d, "m_WorldSubdivisions", 40); },
          [](const PhysicsManager& m) { EXPECT_EQ(m.GetWorldSubdivisions(), 16); }},
-        {"subdivisions below 1",
-         [&](TypeTreeDocument& d) { setInt(d, "m_WorldSubdivisions", -3); },
+        {"subdivisions below 1", [&](TypeTreeDocument& d) { setInt(d, "m_WorldSubdivisions", -3); },
          [](const PhysicsManager& m) { EXPECT_EQ(m.GetWorldSubdivisions(), 1); }},
         {"iterations out of range",
          [&](TypeTreeDocument& d) { setInt(d, "m_DefaultSolverIterations", 1000); },
          [](const PhysicsManager& m) { EXPECT_EQ(m.GetDefaultSolverIterations(), 255); }},
         {"layer matrix of three rows",
-         [](TypeTreeDocument& d) {
+         [](TypeTreeDocument& d)
+         {
              TypeTreeDocument::Value* matrix = d.FindValue("m_LayerCollisionMatrix");
              ASSERT_NE(matrix, nullptr);
              TypeTreeDocument::Value& elements = matrix->children.size() == 1 ? matrix->children[0] : *matrix;
              elements.children.resize(3);
          },
-         [](const PhysicsManager& m) {
-             EXPECT_TRUE(m.GetIgnoreLayerCollision(1, 2)); // row 1 was read
+         [](const PhysicsManager& m)
+         {
+             EXPECT_TRUE(m.GetIgnoreLayerCollision(1, 2));   // row 1 was read
              EXPECT_FALSE(m.GetIgnoreLayerCollision(20, 2)); // completed rows collide
              EXPECT_EQ(m.GetLayerCollisionMask(31), 0xFFFFFFFFu);
          }},

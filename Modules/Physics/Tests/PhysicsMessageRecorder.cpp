@@ -11,8 +11,9 @@ VELMO_DEFINE_OBJECT_RECORD(PhysicsMessageRecorder);
 
 namespace
 {
-const MessageDescriptor* const kRecorded[] = {&kOnCollisionEnter, &kOnCollisionStay, &kOnCollisionExit, &kOnTriggerEnter,
-                                              &kOnTriggerStay,    &kOnTriggerExit,   &kOnJointBreak,   &kOnControllerColliderHit};
+const MessageDescriptor* const kRecorded[] = {&kOnCollisionEnter, &kOnCollisionStay,        &kOnCollisionExit,
+                                              &kOnTriggerEnter,   &kOnTriggerStay,          &kOnTriggerExit,
+                                              &kOnJointBreak,     &kOnControllerColliderHit};
 
 void Record(Component* receiver, int messageIndex, MessageData& data)
 {
@@ -55,12 +56,14 @@ uint32_t PhysicsMessageRecorder::GetHandledMessagesMask() const
 
 void RegisterPhysicsTestClasses(TypeRegistry& registry)
 {
-    registry.RegisterRuntimeType(MakeObjectTypeDescriptor<PhysicsMessageRecorder>(
-        TypeOf<Velmo::Component>(), "PhysicsMessageRecorder", "", kClassIDPhysicsMessageRecorder, false, false));
+    registry.RegisterRuntimeType(
+        MakeObjectTypeDescriptor<PhysicsMessageRecorder>(TypeOf<Velmo::Component>(), "PhysicsMessageRecorder",
+                                                         "", kClassIDPhysicsMessageRecorder, false, false));
 }
 
 void RegisterPhysicsTestMessages()
 {
     for (const MessageDescriptor* message : kRecorded)
-        GetMessageHandler().RegisterCallback(TypeOf<PhysicsMessageRecorder>(), *message, &Record, message->parameterType);
+        GetMessageHandler().RegisterCallback(TypeOf<PhysicsMessageRecorder>(), *message, &Record,
+                                             message->parameterType);
 }

@@ -46,9 +46,9 @@ class PhysicsQueryTest : public PhysicsTest
 
 TEST_F(PhysicsQueryTest, RaysFindTheNearestShapeAndSkipTheOneTheyStartIn)
 {
-    Place<SphereCollider>("Near", Vector3f(0, 0, 5));  // radius 0.5: surface at 4.5
-    Place<BoxCollider>("Far", Vector3f(0, 0, 10));     // size 1: face at 9.5
-    Place<BoxCollider>("Around", Vector3f(0, 0, 0));   // the ray starts inside
+    Place<SphereCollider>("Near", Vector3f(0, 0, 5)); // radius 0.5: surface at 4.5
+    Place<BoxCollider>("Far", Vector3f(0, 0, 10));    // size 1: face at 9.5
+    Place<BoxCollider>("Around", Vector3f(0, 0, 0));  // the ray starts inside
     RaycastHit hit;
     ASSERT_TRUE(query->Raycast(Vector3f(0, 0, 0), kForward, std::numeric_limits<float>::infinity(), kAll,
                                QueryTriggerInteraction::kUseGlobal, hit));
@@ -57,16 +57,25 @@ TEST_F(PhysicsQueryTest, RaysFindTheNearestShapeAndSkipTheOneTheyStartIn)
     EXPECT_NEAR(hit.point.z, 4.5f, 1e-3);
     EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3);
     EXPECT_EQ(hit.faceIndex, -1);
-    EXPECT_EQ(query->RaycastAll(Vector3f(0, 0, 0), kForward, 100.0f, kAll, QueryTriggerInteraction::kUseGlobal).size(), 2u);
-    EXPECT_FALSE(query->RaycastTest(Vector3f(0, 0, 0), kForward, 4.0f, kAll, QueryTriggerInteraction::kUseGlobal));
+    EXPECT_EQ(
+        query->RaycastAll(Vector3f(0, 0, 0), kForward, 100.0f, kAll, QueryTriggerInteraction::kUseGlobal)
+            .size(),
+        2u);
+    EXPECT_FALSE(
+        query->RaycastTest(Vector3f(0, 0, 0), kForward, 4.0f, kAll, QueryTriggerInteraction::kUseGlobal));
 
     RaycastHit buffer[4];
-    EXPECT_EQ(query->RaycastNonAlloc(Vector3f(0, 0, 0), kForward, buffer, 1, 100.0f, kAll, QueryTriggerInteraction::kUseGlobal), 1);
-    EXPECT_EQ(query->RaycastNonAlloc(Vector3f(0, 0, 0), kForward, buffer, 0, 100.0f, kAll, QueryTriggerInteraction::kUseGlobal), 0);
+    EXPECT_EQ(query->RaycastNonAlloc(Vector3f(0, 0, 0), kForward, buffer, 1, 100.0f, kAll,
+                                     QueryTriggerInteraction::kUseGlobal),
+              1);
+    EXPECT_EQ(query->RaycastNonAlloc(Vector3f(0, 0, 0), kForward, buffer, 0, 100.0f, kAll,
+                                     QueryTriggerInteraction::kUseGlobal),
+              0);
 
     // Sweeps that start inside report the shape at distance 0 with a zero point; nearest forms skip it.
-    const std::vector<RaycastHit>& swept = query->CapsuleCastAll(Vector3f(0, -0.2f, 0), Vector3f(0, 0.2f, 0), 0.1f, kForward, 100.0f,
-                                                                 kAll, QueryTriggerInteraction::kUseGlobal);
+    const std::vector<RaycastHit>& swept =
+        query->CapsuleCastAll(Vector3f(0, -0.2f, 0), Vector3f(0, 0.2f, 0), 0.1f, kForward, 100.0f, kAll,
+                              QueryTriggerInteraction::kUseGlobal);
     ASSERT_EQ(swept.size(), 3u);
     int starts = 0;
     for (const RaycastHit& h : swept)
@@ -77,8 +86,8 @@ TEST_F(PhysicsQueryTest, RaysFindTheNearestShapeAndSkipTheOneTheyStartIn)
             EXPECT_EQ(h.point.x + h.point.y + h.point.z, 0.0f);
         }
     EXPECT_EQ(starts, 1);
-    ASSERT_TRUE(query->BoxCast(Vector3f(0, 0, 0), Vector3f(0.25f, 0.25f, 0.25f), Quaternionf::identity(), kForward, 100.0f, kAll,
-                               QueryTriggerInteraction::kUseGlobal, hit));
+    ASSERT_TRUE(query->BoxCast(Vector3f(0, 0, 0), Vector3f(0.25f, 0.25f, 0.25f), Quaternionf::identity(),
+                               kForward, 100.0f, kAll, QueryTriggerInteraction::kUseGlobal, hit));
     EXPECT_NEAR(hit.distance, 4.25f, 2e-2);
 }
 
@@ -88,7 +97,8 @@ TEST_F(PhysicsQueryTest, TriggersLayersAndBodiesWithoutCollisionsFollowTheRules)
     trigger.SetIsTrigger(true);
     Place<SphereCollider>("Layer9", Vector3f(0, 0, 6), 9);
     SphereCollider& quiet = Place<SphereCollider>("Quiet", Vector3f(0, 0, 9));
-    Rigidbody* body = static_cast<Rigidbody*>(AddComponent(quiet.GetGameObject(), TypeOf<Rigidbody>(), nullptr, nullptr));
+    Rigidbody* body =
+        static_cast<Rigidbody*>(AddComponent(quiet.GetGameObject(), TypeOf<Rigidbody>(), nullptr, nullptr));
     body->SetUseGravity(false);
     body->SetDetectCollisions(false);
 
@@ -111,7 +121,8 @@ TEST_F(PhysicsQueryTest, TriggersLayersAndBodiesWithoutCollisionsFollowTheRules)
     {
         manager->SetQueriesHitTriggers(row.globalHitsTriggers);
         std::vector<std::string> names;
-        for (const RaycastHit& hit : query->RaycastAll(Vector3f(0, 0, 0), kForward, 100.0f, row.mask, row.triggers))
+        for (const RaycastHit& hit :
+             query->RaycastAll(Vector3f(0, 0, 0), kForward, 100.0f, row.mask, row.triggers))
             names.push_back(hit.collider->GetName());
         std::sort(names.begin(), names.end());
         std::vector<std::string> expected = row.expected;
@@ -120,25 +131,34 @@ TEST_F(PhysicsQueryTest, TriggersLayersAndBodiesWithoutCollisionsFollowTheRules)
     }
     manager->SetQueriesHitTriggers(true);
     EXPECT_TRUE(query->CheckSphere(Vector3f(0, 0, 6), 0.1f, kAll, QueryTriggerInteraction::kUseGlobal));
-    EXPECT_FALSE(query->CheckSphere(Vector3f(0, 0, 9), 0.1f, kAll, QueryTriggerInteraction::kUseGlobal)); // body without collisions
-    EXPECT_FALSE(query->CheckBox(Vector3f(5, 5, 5), Vector3f(1, 1, 1), Quaternionf::identity(), kAll, QueryTriggerInteraction::kUseGlobal));
+    EXPECT_FALSE(query->CheckSphere(Vector3f(0, 0, 9), 0.1f, kAll,
+                                    QueryTriggerInteraction::kUseGlobal)); // body without collisions
+    EXPECT_FALSE(query->CheckBox(Vector3f(5, 5, 5), Vector3f(1, 1, 1), Quaternionf::identity(), kAll,
+                                 QueryTriggerInteraction::kUseGlobal));
     // An endless radius finds everything that may be hit.
-    EXPECT_EQ(query->OverlapSphere(Vector3f(0, 0, 0), std::numeric_limits<float>::infinity(), kAll, QueryTriggerInteraction::kCollide).size(),
+    EXPECT_EQ(query
+                  ->OverlapSphere(Vector3f(0, 0, 0), std::numeric_limits<float>::infinity(), kAll,
+                                  QueryTriggerInteraction::kCollide)
+                  .size(),
               2u);
     Collider* results[1];
-    EXPECT_EQ(query->OverlapSphereNonAlloc(Vector3f(0, 0, 4.5f), 2.0f, results, 1, kAll, QueryTriggerInteraction::kCollide), 1);
+    EXPECT_EQ(query->OverlapSphereNonAlloc(Vector3f(0, 0, 4.5f), 2.0f, results, 1, kAll,
+                                           QueryTriggerInteraction::kCollide),
+              1);
 }
 
 TEST_F(PhysicsQueryTest, BodySweepNeverHitsItsOwnShapes)
 {
     BoxCollider& own = Place<BoxCollider>("Mover", Vector3f(0, 0, 0));
-    Rigidbody* body = static_cast<Rigidbody*>(AddComponent(own.GetGameObject(), TypeOf<Rigidbody>(), nullptr, nullptr));
+    Rigidbody* body =
+        static_cast<Rigidbody*>(AddComponent(own.GetGameObject(), TypeOf<Rigidbody>(), nullptr, nullptr));
     Place<BoxCollider>("Wall", Vector3f(0, 0, 5));
     RaycastHit hit;
     ASSERT_TRUE(query->SweepTest(*body, kForward, 100.0f, kAll, QueryTriggerInteraction::kUseGlobal, hit));
     EXPECT_EQ(std::string(hit.collider->GetName()), "Wall");
     EXPECT_NEAR(hit.distance, 4.0f, 2e-2);
-    EXPECT_EQ(query->SweepTestAll(*body, kForward, 100.0f, kAll, QueryTriggerInteraction::kUseGlobal).size(), 1u);
+    EXPECT_EQ(query->SweepTestAll(*body, kForward, 100.0f, kAll, QueryTriggerInteraction::kUseGlobal).size(),
+              1u);
 }
 
 TEST_F(PhysicsQueryTest, InterfacesForOtherModules)
@@ -149,7 +169,8 @@ TEST_F(PhysicsQueryTest, InterfacesForOtherModules)
     TransformOf(box.GetGameObject()).SetParent(&TransformOf(*parent));
     box.RigidbodyChanged();
     RaycastHit hit;
-    ASSERT_TRUE(GetIRaycast()->Raycast(PhysicsRay{Vector3f(0, 0, 0), kForward}, kAll, QueryTriggerInteraction::kUseGlobal, hit, 100.0f));
+    ASSERT_TRUE(GetIRaycast()->Raycast(PhysicsRay{Vector3f(0, 0, 0), kForward}, kAll,
+                                       QueryTriggerInteraction::kUseGlobal, hit, 100.0f));
     EXPECT_EQ(GetIRaycast()->GetHitGameObject(hit), parent);
     EXPECT_EQ(GetIRaycast()->GetHitGameObject(RaycastHit{}), nullptr);
 
@@ -207,7 +228,8 @@ TEST_F(PhysicsQueryTest, OverlapBoxCollectAppliesItsMaskAndTriggerRule)
     for (const Row& row : rows)
     {
         Collector collector;
-        GetIPhysics()->OverlapBoxCollect(Vector3f(0, 0, 0), Vector3f(2, 2, 2), Quaternionf::identity(), row.mask, row.triggers, collector);
+        GetIPhysics()->OverlapBoxCollect(Vector3f(0, 0, 0), Vector3f(2, 2, 2), Quaternionf::identity(),
+                                         row.mask, row.triggers, collector);
         EXPECT_EQ(collector.names.size(), row.expected) << row.mask << " " << int(row.triggers);
     }
 }
@@ -220,12 +242,12 @@ TEST_F(PhysicsQueryTest, PenetrationAndClosestPointOfPlacedColliders)
     Vector3f direction;
     float distance = 0.0f;
     // The sphere (radius 0.5) at y = 0.2 against the box centred 1 up (bottom face at 0.5): 0.2 deep.
-    ASSERT_TRUE(query->ComputePenetration(a, Vector3f(0, 0.2f, 0), Quaternionf::identity(), b, Vector3f(0, 0, 0),
-                                          Quaternionf::identity(), direction, distance));
+    ASSERT_TRUE(query->ComputePenetration(a, Vector3f(0, 0.2f, 0), Quaternionf::identity(), b,
+                                          Vector3f(0, 0, 0), Quaternionf::identity(), direction, distance));
     EXPECT_NEAR(distance, 0.2f, 2e-3);
     EXPECT_NEAR(direction.y, -1.0f, 1e-3);
-    EXPECT_FALSE(query->ComputePenetration(a, Vector3f(0, -1, 0), Quaternionf::identity(), b, Vector3f(0, 0, 0),
-                                           Quaternionf::identity(), direction, distance));
+    EXPECT_FALSE(query->ComputePenetration(a, Vector3f(0, -1, 0), Quaternionf::identity(), b,
+                                           Vector3f(0, 0, 0), Quaternionf::identity(), direction, distance));
     Vector3f closest = query->ClosestPoint(Vector3f(0, 5, 0), b, Vector3f(0, 0, 0), Quaternionf::identity());
     EXPECT_NEAR(closest.y, 1.5f, 1e-3);
     closest = query->ClosestPoint(Vector3f(0, 1.1f, 0), b, Vector3f(0, 0, 0), Quaternionf::identity());

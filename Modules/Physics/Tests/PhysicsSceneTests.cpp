@@ -27,7 +27,8 @@
 
 namespace
 {
-GameObject& MakeObject(const char* name, const Vector3f& position, std::initializer_list<const char*> components)
+GameObject& MakeObject(const char* name, const Vector3f& position,
+                       std::initializer_list<const char*> components)
 {
     GameObject* gameObject = CreateGameObjectWithComponents(name, "Transform", nullptr);
     TransformOf(*gameObject).SetPosition(position);
@@ -60,7 +61,8 @@ class PhysicsSceneTest : public PhysicsTest
 TEST_F(PhysicsSceneTest, BodiesFallOntoTheFloorAsPlainBulletDoes)
 {
     Floor();
-    GameObject& box = MakeObject("Box", Vector3f(0.1f, 3, 0), {"Rigidbody", "BoxCollider", "PhysicsMessageRecorder"});
+    GameObject& box =
+        MakeObject("Box", Vector3f(0.1f, 3, 0), {"Rigidbody", "BoxCollider", "PhysicsMessageRecorder"});
     GameObject& ball = MakeObject("Ball", Vector3f(1.5f, 5, 0.2f), {"Rigidbody", "SphereCollider"});
     ball.QueryComponent<Rigidbody>()->SetMass(3.0f);
     ball.QueryComponent<SphereCollider>()->SetRadius(0.4f);
@@ -68,7 +70,8 @@ TEST_F(PhysicsSceneTest, BodiesFallOntoTheFloorAsPlainBulletDoes)
     // Kit friction is the average of both materials (0.6); Bullet multiplies, so 1 x 0.6.
     PlainBulletWorld plain(0.05f);
     plain.Add(new btBoxShape(btVector3(10, 0.5f, 10)), 0, btVector3(0, 0, 0), 1.0f);
-    btRigidBody* plainBox = plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(0.1f, 3, 0), 0.6f);
+    btRigidBody* plainBox =
+        plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(0.1f, 3, 0), 0.6f);
     btRigidBody* plainBall = plain.Add(new btSphereShape(0.4f), 3, btVector3(1.5f, 5, 0.2f), 0.6f);
 
     for (int step = 0; step < 120; ++step)
@@ -113,7 +116,8 @@ TEST_F(PhysicsSceneTest, TriggerZoneReportsEnterAndExitToBothSides)
     GameObject& zone = MakeObject("Zone", Vector3f(0, 0, 0), {"BoxCollider", "PhysicsMessageRecorder"});
     zone.QueryComponent<BoxCollider>()->SetSize(Vector3f(4, 1, 4));
     zone.QueryComponent<BoxCollider>()->SetIsTrigger(true);
-    GameObject& ball = MakeObject("Ball", Vector3f(0, 2, 0), {"Rigidbody", "SphereCollider", "PhysicsMessageRecorder"});
+    GameObject& ball =
+        MakeObject("Ball", Vector3f(0, 2, 0), {"Rigidbody", "SphereCollider", "PhysicsMessageRecorder"});
     ball.QueryComponent<SphereCollider>()->SetRadius(0.25f);
     for (int step = 0; step < 60; ++step)
         manager->Simulate(0.02f);
@@ -141,20 +145,20 @@ TEST_F(PhysicsSceneTest, DisablingATriggerDuringItsStaySendsNoExit)
     PhysicsMessageRecorder* recorder = zone.QueryComponent<PhysicsMessageRecorder>();
     // The entering step delivers the first stay too.
     ASSERT_EQ(recorder->journal.size(), 3u);
-    recorder->onNextMessage = [](PhysicsMessageRecorder& self) {
-        self.GetGameObject().QueryComponent<SphereCollider>()->SetEnabled(false);
-    };
+    recorder->onNextMessage = [](PhysicsMessageRecorder& self)
+    { self.GetGameObject().QueryComponent<SphereCollider>()->SetEnabled(false); };
     manager->Simulate(0.02f);
     manager->Simulate(0.02f);
     manager->Simulate(0.02f);
-    EXPECT_EQ(recorder->journal, (std::vector<std::string>{"OnTriggerEnter:Ball", "OnTriggerStay:Ball", "OnTriggerStay:Ball",
-                                                           "OnTriggerStay:Ball"}));
+    EXPECT_EQ(recorder->journal, (std::vector<std::string>{"OnTriggerEnter:Ball", "OnTriggerStay:Ball",
+                                                           "OnTriggerStay:Ball", "OnTriggerStay:Ball"}));
 }
 
 TEST_F(PhysicsSceneTest, SimulateFromACallbackIsRefusedAndTheOuterStepFinishes)
 {
     Floor();
-    GameObject& box = MakeObject("Box", Vector3f(0, 1.0f, 0), {"Rigidbody", "BoxCollider", "PhysicsMessageRecorder"});
+    GameObject& box =
+        MakeObject("Box", Vector3f(0, 1.0f, 0), {"Rigidbody", "BoxCollider", "PhysicsMessageRecorder"});
     PhysicsMessageRecorder* recorder = box.QueryComponent<PhysicsMessageRecorder>();
     recorder->onNextMessage = [](PhysicsMessageRecorder&) { GetPhysicsManagerIfExists()->Simulate(0.02f); };
     LogCapture log;
@@ -192,18 +196,20 @@ TEST_F(PhysicsSceneTest, PlayerLoopStepsTheSceneOnTheVirtualClock)
 {
     VirtualClock clock;
     ScopedClock scopedClock(clock);
-    TimeManager* time = static_cast<TimeManager*>(
-        Object::CreateObjectOfType(TypeOf<TimeManager>(), TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    TimeManager* time = static_cast<TimeManager*>(Object::CreateObjectOfType(
+        TypeOf<TimeManager>(), TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     time->Reset();
     time->AwakeFromLoad(kDefaultAwakeFromLoad);
     GameManagerTable::SetManager(kManagerSlotTimeManager, time);
     SetPlayerLoopEnabled(true);
 
     Floor();
-    GameObject& box = MakeObject("Box", Vector3f(0.1f, 3, 0), {"Rigidbody", "BoxCollider", "PhysicsMessageRecorder"});
+    GameObject& box =
+        MakeObject("Box", Vector3f(0.1f, 3, 0), {"Rigidbody", "BoxCollider", "PhysicsMessageRecorder"});
     PlainBulletWorld plain(0.05f);
     plain.Add(new btBoxShape(btVector3(10, 0.5f, 10)), 0, btVector3(0, 0, 0), 1.0f);
-    btRigidBody* plainBox = plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(0.1f, 3, 0), 0.6f);
+    btRigidBody* plainBox =
+        plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(0.1f, 3, 0), 0.6f);
 
     int steps = 0;
     for (int frame = 0; frame < 80; ++frame)
@@ -236,15 +242,18 @@ TEST_F(PhysicsSceneTest, StepOnTheJobSystemMatchesPlainBullet)
     if (started)
         InitializeJobSystemWithWorkers(2);
     Floor();
-    GameObject& box = MakeObject("Box", Vector3f(0.1f, 3, 0), {"Rigidbody", "BoxCollider", "PhysicsMessageRecorder"});
+    GameObject& box =
+        MakeObject("Box", Vector3f(0.1f, 3, 0), {"Rigidbody", "BoxCollider", "PhysicsMessageRecorder"});
     PlainBulletWorld plain(0.05f);
     plain.Add(new btBoxShape(btVector3(10, 0.5f, 10)), 0, btVector3(0, 0, 0), 1.0f);
-    btRigidBody* plainBox = plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(0.1f, 3, 0), 0.6f);
+    btRigidBody* plainBox =
+        plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(0.1f, 3, 0), 0.6f);
     for (int step = 0; step < 100; ++step)
     {
         manager->Simulate(0.02f);
         plain.world.stepSimulation(0.02f, 0, 0.02f);
-        ASSERT_NEAR(TransformOf(box).GetPosition().y, plainBox->getWorldTransform().getOrigin().y(), 1e-5) << step;
+        ASSERT_NEAR(TransformOf(box).GetPosition().y, plainBox->getWorldTransform().getOrigin().y(), 1e-5)
+            << step;
     }
     EXPECT_EQ(box.QueryComponent<PhysicsMessageRecorder>()->journal.front(), "OnCollisionEnter:Floor");
     if (started)

@@ -10,7 +10,10 @@ namespace
 class PhysicsTestEnvironment : public ::testing::Environment
 {
   public:
-    void SetUp() override { InitializeDataWriterEngine(&RegisterPhysicsTestClasses, &RegisterPhysicsTestMessages); }
+    void SetUp() override
+    {
+        InitializeDataWriterEngine(&RegisterPhysicsTestClasses, &RegisterPhysicsTestMessages);
+    }
     void TearDown() override { ShutdownDataWriterEngine(); }
 };
 

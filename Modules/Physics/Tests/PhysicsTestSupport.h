@@ -14,7 +14,10 @@
 
 class PhysicsManager;
 
-inline Transform& TransformOf(GameObject& gameObject) { return *static_cast<Transform*>(gameObject.GetTransformComponent()); }
+inline Transform& TransformOf(GameObject& gameObject)
+{
+    return *static_cast<Transform*>(gameObject.GetTransformComponent());
+}
 
 class PhysicsTest : public ::testing::Test
 {
@@ -24,7 +27,8 @@ class PhysicsTest : public ::testing::Test
 
     template <class T> static T* NewObject()
     {
-        return static_cast<T*>(Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+        return static_cast<T*>(
+            Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
     }
 
     // A reset physics manager, installed in slot 9 for the test.
@@ -33,7 +37,8 @@ class PhysicsTest : public ::testing::Test
     // Writes the object into a new file (letting alter edit its stored tree and data), destroys it and
     // loads it back. Null when the load failed.
     Object* RoundTrip(Object* object, const std::function<void(TypeTreeDocument&)>& alter = nullptr);
-    template <class T> T* RoundTripAs(T* object, const std::function<void(TypeTreeDocument&)>& alter = nullptr)
+    template <class T>
+    T* RoundTripAs(T* object, const std::function<void(TypeTreeDocument&)>& alter = nullptr)
     {
         return ObjectDynamicCast<T>(RoundTrip(object, alter));
     }

@@ -73,8 +73,8 @@ TEST_F(RigidbodyMotionTest, RelativePointVelocityAddsTheOffsetInWorldAxes)
 
 TEST_F(RigidbodyMotionTest, RootMotionPlacesKinematicBodiesAndDrivesDynamicOnes)
 {
-    TimeManager* time = static_cast<TimeManager*>(
-        Object::CreateObjectOfType(TypeOf<TimeManager>(), TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    TimeManager* time = static_cast<TimeManager*>(Object::CreateObjectOfType(
+        TypeOf<TimeManager>(), TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     time->Reset();
     time->AwakeFromLoad(kDefaultAwakeFromLoad);
     GameManagerTable::SetManager(kManagerSlotTimeManager, time);
@@ -135,7 +135,9 @@ TEST_F(RigidbodyMotionTest, SolverSettingsLiveOnTheActorWithinTheirRanges)
     }
     EXPECT_FLOAT_EQ(body.GetMaxDepenetrationVelocity(), 0.5f);
     GameObject* bare = CreateGameObjectWithComponents("Bare", "Transform", nullptr);
-    EXPECT_EQ(static_cast<Rigidbody*>(AddComponentByName(*bare, "Rigidbody", nullptr))->GetSolverIterations() > 0, true);
+    EXPECT_EQ(
+        static_cast<Rigidbody*>(AddComponentByName(*bare, "Rigidbody", nullptr))->GetSolverIterations() > 0,
+        true);
 }
 
 TEST_F(RigidbodyMotionTest, CapsuleOverlapsFillTheCallersArrayUpToItsCapacity)
@@ -149,12 +151,17 @@ TEST_F(RigidbodyMotionTest, CapsuleOverlapsFillTheCallersArrayUpToItsCapacity)
     {
         Vector3f a, b;
         int capacity, expected;
-    } rows[] = {{Vector3f(0, 0, 0), Vector3f(4, 0, 0), 4, 3}, {Vector3f(0, 0, 0), Vector3f(4, 0, 0), 2, 2},
-                {Vector3f(0, 0, 0), Vector3f(4, 0, 0), 0, 0}, {Vector3f(0, 3, 0), Vector3f(4, 3, 0), 4, 0}};
+    } rows[] = {{Vector3f(0, 0, 0), Vector3f(4, 0, 0), 4, 3},
+                {Vector3f(0, 0, 0), Vector3f(4, 0, 0), 2, 2},
+                {Vector3f(0, 0, 0), Vector3f(4, 0, 0), 0, 0},
+                {Vector3f(0, 3, 0), Vector3f(4, 3, 0), 4, 0}};
     for (const auto& row : rows)
-        EXPECT_EQ(query.OverlapCapsuleNonAlloc(row.a, row.b, 0.25f, results, row.capacity, all, QueryTriggerInteraction::kCollide),
+        EXPECT_EQ(query.OverlapCapsuleNonAlloc(row.a, row.b, 0.25f, results, row.capacity, all,
+                                               QueryTriggerInteraction::kCollide),
                   row.expected);
-    EXPECT_EQ(query.OverlapCapsuleNonAlloc(Vector3f(0, 0, 0), Vector3f(4, 0, 0), 0.25f, nullptr, 4, all, QueryTriggerInteraction::kCollide), 0);
+    EXPECT_EQ(query.OverlapCapsuleNonAlloc(Vector3f(0, 0, 0), Vector3f(4, 0, 0), 0.25f, nullptr, 4, all,
+                                           QueryTriggerInteraction::kCollide),
+              0);
 }
 
 TEST_F(RigidbodyMotionTest, RayHitsOnMeshesGiveTheirTextureCoordinates)
@@ -168,7 +175,8 @@ TEST_F(RigidbodyMotionTest, RayHitsOnMeshesGiveTheirTextureCoordinates)
         mesh->SetName(names[i]);
         GameObject* gameObject = CreateGameObjectWithComponents(names[i], "Transform", nullptr);
         TransformOf(*gameObject).SetPosition(Vector3f(0, static_cast<float>(-5 * i), 0));
-        MeshCollider* collider = static_cast<MeshCollider*>(AddComponentByName(*gameObject, "MeshCollider", nullptr));
+        MeshCollider* collider =
+            static_cast<MeshCollider*>(AddComponentByName(*gameObject, "MeshCollider", nullptr));
         collider->SetSharedMesh(mesh);
         colliders[i] = collider;
     }
@@ -176,20 +184,24 @@ TEST_F(RigidbodyMotionTest, RayHitsOnMeshesGiveTheirTextureCoordinates)
     for (const Vector3f& p : points)
     {
         RaycastHit hit;
-        ASSERT_TRUE(GetPhysicsQuery().Raycast(p + Vector3f(0, 1, 0), Vector3f(0, -1, 0), 10.0f, ~0, QueryTriggerInteraction::kUseGlobal, hit));
+        ASSERT_TRUE(GetPhysicsQuery().Raycast(p + Vector3f(0, 1, 0), Vector3f(0, -1, 0), 10.0f, ~0,
+                                              QueryTriggerInteraction::kUseGlobal, hit));
         ASSERT_EQ(hit.collider, colliders[0]);
         ASSERT_GE(hit.faceIndex, 0) << hit.barycentricCoordinate.x;
         for (int channel : {0, 1, 7})
         {
             const float scale = channel == 1 ? 2.0f : 1.0f;
-            Vector2f uv = CalculateRaycastTexCoord(hit.collider, hit.barycentricCoordinate, hit.point, hit.faceIndex, channel);
+            Vector2f uv = CalculateRaycastTexCoord(hit.collider, hit.barycentricCoordinate, hit.point,
+                                                   hit.faceIndex, channel);
             EXPECT_NEAR(uv.x, scale * (p.x + 10) / 20, 1e-4f) << channel;
             EXPECT_NEAR(uv.y, scale * (p.z + 10) / 20, 1e-4f) << channel;
         }
-        Vector2f none = CalculateRaycastTexCoord(colliders[1], hit.barycentricCoordinate, hit.point, hit.faceIndex, 0);
+        Vector2f none =
+            CalculateRaycastTexCoord(colliders[1], hit.barycentricCoordinate, hit.point, hit.faceIndex, 0);
         EXPECT_EQ(none.x, 0.0f);
         EXPECT_EQ(CalculateRaycastTexCoord(colliders[0], hit.barycentricCoordinate, hit.point, 2, 0).x, 0.0f);
-        EXPECT_EQ(CalculateRaycastTexCoord(nullptr, hit.barycentricCoordinate, hit.point, hit.faceIndex, 0).x, 0.0f);
+        EXPECT_EQ(CalculateRaycastTexCoord(nullptr, hit.barycentricCoordinate, hit.point, hit.faceIndex, 0).x,
+                  0.0f);
     }
     SetPhysicsMeshSnapshotProvider(nullptr);
     CollisionMeshCache::Clear();

@@ -12,7 +12,8 @@ class CapsuleEdgeContact2D final : public b2Contact
     // Idempotent; before the first contact of any world.
     static void Install();
 
-    static b2Contact* Create(b2Fixture* fixtureA, int32 indexA, b2Fixture* fixtureB, int32 indexB, b2BlockAllocator* allocator);
+    static b2Contact* Create(b2Fixture* fixtureA, int32 indexA, b2Fixture* fixtureB, int32 indexB,
+                             b2BlockAllocator* allocator);
     static void Destroy(b2Contact* contact, b2BlockAllocator* allocator);
     void Evaluate(b2Manifold* manifold, const b2Transform& xfA, const b2Transform& xfB) override;
 

@@ -24,7 +24,8 @@ class CapsuleShape2D final : public b2PolygonShape
     // r² rather than (2r)²: content is tuned to it.
     void ComputeMass(b2MassData* massData, float density) const override;
 };
-static_assert(sizeof(CapsuleShape2D) == sizeof(b2PolygonShape), "fixtures free shapes by the size of their type");
+static_assert(sizeof(CapsuleShape2D) == sizeof(b2PolygonShape),
+              "fixtures free shapes by the size of their type");
 
 // A capsule shape is recognised by its polygon vertex count of 2 (the library's own polygons have 3 to 8).
 inline bool IsCapsuleShape(const b2Shape& shape)

@@ -15,8 +15,8 @@ ClipperLib::cInt ToClipperCoordinate2D(float value)
     return static_cast<ClipperLib::cInt>(scaled);
 }
 
-void ToClipperPaths2D(const std::vector<std::vector<Vector2f>>& paths, ClipperLib::Paths& out, const Matrix4x4f& pose,
-                      const Vector2f& offset)
+void ToClipperPaths2D(const std::vector<std::vector<Vector2f>>& paths, ClipperLib::Paths& out,
+                      const Matrix4x4f& pose, const Vector2f& offset)
 {
     for (const std::vector<Vector2f>& path : paths)
     {
@@ -33,7 +33,8 @@ void ToClipperPaths2D(const std::vector<std::vector<Vector2f>>& paths, ClipperLi
     }
 }
 
-bool UnionClipperPaths2D(const ClipperLib::Paths& in, ClipperLib::Paths& out, ClipperLib::PolyFillType fill, bool clean)
+bool UnionClipperPaths2D(const ClipperLib::Paths& in, ClipperLib::Paths& out, ClipperLib::PolyFillType fill,
+                         bool clean)
 {
     out.clear();
     try

@@ -13,10 +13,11 @@ inline constexpr double kClipperScale2D = 10000000.0;
 ClipperLib::cInt ToClipperCoordinate2D(float value);
 
 // Every point p of every path as pose·(p + offset) in integer coordinates; one path per path.
-void ToClipperPaths2D(const std::vector<std::vector<Vector2f>>& paths, ClipperLib::Paths& out, const Matrix4x4f& pose,
-                      const Vector2f& offset);
+void ToClipperPaths2D(const std::vector<std::vector<Vector2f>>& paths, ClipperLib::Paths& out,
+                      const Matrix4x4f& pose, const Vector2f& offset);
 // The union of closed paths under the fill rule, then cleaned with distance 1.415 when asked. False (and
 // an empty result) when Clipper failed.
-bool UnionClipperPaths2D(const ClipperLib::Paths& in, ClipperLib::Paths& out, ClipperLib::PolyFillType fill, bool clean);
+bool UnionClipperPaths2D(const ClipperLib::Paths& in, ClipperLib::Paths& out, ClipperLib::PolyFillType fill,
+                         bool clean);
 // Integer paths back to floats, each coordinate × scale.
 void FromClipperPaths2D(const ClipperLib::Paths& in, std::vector<std::vector<Vector2f>>& out, float scale);

@@ -96,7 +96,8 @@ void CompositeCollider2D::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     if (mode == 0 || (mode & 16) != 0)
         m_Regenerate = true;
-    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy() && (mode == 0 || (mode & 4) != 0))
+    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy() &&
+        (mode == 0 || (mode & 4) != 0))
     {
         m_Released = false;
         CollectMembers();
@@ -123,8 +124,9 @@ void CompositeCollider2D::CollectMembers()
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         {
             Collider2D* collider = ObjectDynamicCast<Collider2D>(gameObject.GetComponentAtIndex(i));
-            if (collider == nullptr || collider == this || collider->Is<CompositeCollider2D>() || !collider->GetEnabled() ||
-                collider->GetCompositeUsage() == 0 || !collider->GetUsedByComposite())
+            if (collider == nullptr || collider == this || collider->Is<CompositeCollider2D>() ||
+                !collider->GetEnabled() || collider->GetCompositeUsage() == 0 ||
+                !collider->GetUsedByComposite())
                 continue;
             collider->SetComposite(this);
             collider->Recreate(nullptr);
@@ -148,7 +150,8 @@ void CompositeCollider2D::ReleaseMembers()
             continue;
         member->SetComposite(nullptr);
         // It gets its own fixtures back (unless it is going away with the composite).
-        if (member->GetGameObjectPtr() != nullptr && member->GetGameObject().IsActiveInHierarchy() && member->GetEnabled())
+        if (member->GetGameObjectPtr() != nullptr && member->GetGameObject().IsActiveInHierarchy() &&
+            member->GetEnabled())
         {
             member->DestroyFixtures(kColliderRebuild2D, false);
             member->CreateFixtures(nullptr);
@@ -178,7 +181,8 @@ SubCollider2D& CompositeCollider2D::EntryOf(Collider2D& member)
 bool CompositeCollider2D::HasMember(const Collider2D& member) const
 {
     return std::any_of(m_ColliderPaths.begin(), m_ColliderPaths.end(),
-                       [&](const SubCollider2D& entry) { return entry.m_Collider.GetInstanceID() == member.GetInstanceID(); });
+                       [&](const SubCollider2D& entry)
+                       { return entry.m_Collider.GetInstanceID() == member.GetInstanceID(); });
 }
 
 void CompositeCollider2D::MemberChanged()
@@ -199,7 +203,8 @@ void CompositeCollider2D::RegisterShapes(Collider2D& member, const ColliderShape
         const b2PolygonShape* polygon = static_cast<const b2PolygonShape*>(shapes[i]);
         ClipperLib::Path path;
         for (int v = 0; v < polygon->m_count; ++v)
-            path.push_back(ClipperLib::IntPoint(ToClipperCoordinate2D(polygon->m_vertices[v].x), ToClipperCoordinate2D(polygon->m_vertices[v].y)));
+            path.push_back(ClipperLib::IntPoint(ToClipperCoordinate2D(polygon->m_vertices[v].x),
+                                                ToClipperCoordinate2D(polygon->m_vertices[v].y)));
         subjects.push_back(std::move(path));
     }
     ClipperLib::Paths merged;
@@ -226,7 +231,8 @@ void CompositeCollider2D::RegisterPaths(Collider2D& member, const std::vector<st
 void CompositeCollider2D::RemoveMember(Collider2D& member)
 {
     auto found = std::find_if(m_ColliderPaths.begin(), m_ColliderPaths.end(),
-                              [&](const SubCollider2D& entry) { return entry.m_Collider.GetInstanceID() == member.GetInstanceID(); });
+                              [&](const SubCollider2D& entry)
+                              { return entry.m_Collider.GetInstanceID() == member.GetInstanceID(); });
     if (found == m_ColliderPaths.end())
         return;
     m_ColliderPaths.erase(found);
@@ -298,8 +304,8 @@ bool CompositeCollider2D::CreateShapes(ColliderShapes2D& shapes, const Matrix4x4
     if (m_GeometryType == kCompositePolygons2D)
     {
         int error = 0;
-        return CreatePolygonShapes2D(shapes, m_CompositePaths.m_Paths, Matrix4x4f::identity, Vector2f(), PolygonSkinRadius(0.0f), error,
-                                     std::max(m_VertexDistance, 0.005f));
+        return CreatePolygonShapes2D(shapes, m_CompositePaths.m_Paths, Matrix4x4f::identity, Vector2f(),
+                                     PolygonSkinRadius(0.0f), error, std::max(m_VertexDistance, 0.005f));
     }
     const float limit = std::max(m_VertexDistance * m_VertexDistance, 2.5e-5f);
     for (const std::vector<Vector2f>& path : m_CompositePaths.m_Paths)

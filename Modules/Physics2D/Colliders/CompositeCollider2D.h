@@ -65,7 +65,10 @@ class CompositeCollider2D final : public Collider2D
     void GenerateGeometry();
 
     void SetGeometryType(int32_t type);
-    void SetGenerationType(int32_t type) { m_GenerationType = type == kCompositeManual2D ? type : kCompositeSynchronous2D; }
+    void SetGenerationType(int32_t type)
+    {
+        m_GenerationType = type == kCompositeManual2D ? type : kCompositeSynchronous2D;
+    }
     void SetVertexDistance(float distance);
     const Polygon2D& GetCompositePaths() const { return m_CompositePaths; }
     const std::vector<SubCollider2D>& GetMembers() const { return m_ColliderPaths; }

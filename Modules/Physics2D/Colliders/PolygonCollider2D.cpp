@@ -50,7 +50,8 @@ void Polygon2D::GenerateRegularPolygon(int sides, const Vector2f& scale, const V
     const float step = 2.0f * 3.1415927f / static_cast<float>(sides);
     float theta = 0.0f;
     for (int i = 0; i < sides; ++i, theta += step)
-        m_Paths[0].push_back(Vector2f(offset.x - scale.x * std::sin(theta), offset.y + scale.y * std::cos(theta)));
+        m_Paths[0].push_back(
+            Vector2f(offset.x - scale.x * std::sin(theta), offset.y + scale.y * std::cos(theta)));
 }
 
 PolygonCollider2D::PolygonCollider2D(MemLabelId label, ObjectCreationMode mode) : Collider2D(label, mode)
@@ -65,7 +66,8 @@ void PolygonCollider2D::InitializeClass()
     RegisterFieldNameConversion("PolygonCollider2D", "m_Poly", "m_Points");
     GetMessageHandler().RegisterCallback(
         TypeOf<PolygonCollider2D>(), kOnSetPolygon2D,
-        [](Component* receiver, int, MessageData& data) {
+        [](Component* receiver, int, MessageData& data)
+        {
             if (const Polygon2D* polygon = data.GetPointer<Polygon2D>())
                 static_cast<PolygonCollider2D*>(receiver)->SetPolygon(*polygon);
         },
@@ -117,7 +119,8 @@ bool PolygonCollider2D::CreateShapes(ColliderShapes2D& shapes, const Matrix4x4f&
         SetShapeInvalid();
         return false;
     }
-    if (!CreatePolygonShapes2D(shapes, m_Points.m_Paths, relativePose, m_Offset, PolygonSkinRadius(0.0f), m_ShapeError, kVertexDistance))
+    if (!CreatePolygonShapes2D(shapes, m_Points.m_Paths, relativePose, m_Offset, PolygonSkinRadius(0.0f),
+                               m_ShapeError, kVertexDistance))
     {
         if (m_ShapeError == kPolygonShapesOK2D)
             m_ShapeError = kPolygonNoShapes2D;
@@ -148,7 +151,8 @@ template <class TransferFunction> void PolygonCollider2D::Transfer(TransferFunct
     transfer.SetVersion(1);
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
-    transfer.Transfer(m_SpriteTilingProperty, "m_SpriteTilingProperty", kObjectReferenceFlag | kHideInEditorMask | 0x10);
+    transfer.Transfer(m_SpriteTilingProperty, "m_SpriteTilingProperty",
+                      kObjectReferenceFlag | kHideInEditorMask | 0x10);
     transfer.Transfer(m_AutoTiling, "m_AutoTiling", kObjectReferenceFlag);
     transfer.Align();
     transfer.Transfer(m_Points, "m_Points");

@@ -32,17 +32,22 @@ void GLAPIENTRY OnVertex(void* vertex, void* data)
     tessellation.current.push_back(b2Vec2(static_cast<float>(point[0]), static_cast<float>(point[1])));
     if (tessellation.current.size() == 3)
     {
-        tessellation.triangleVertices.insert(tessellation.triangleVertices.end(), tessellation.current.begin(), tessellation.current.end());
+        tessellation.triangleVertices.insert(tessellation.triangleVertices.end(),
+                                             tessellation.current.begin(), tessellation.current.end());
         tessellation.current.clear();
     }
 }
 
-void GLAPIENTRY OnEnd(void*) {}
+void GLAPIENTRY OnEnd(void*)
+{
+}
 
 // With an edge-flag callback the tessellator hands out separate triangles only.
-void GLAPIENTRY OnEdgeFlag(GLboolean, void*) {}
+void GLAPIENTRY OnEdgeFlag(GLboolean, void*)
+{
+}
 
-void GLAPIENTRY OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data)
+void GLAPIENTRY OnCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data)
 {
     Tessellation& tessellation = *static_cast<Tessellation*>(data);
     tessellation.made.push_back({coords[0], coords[1], coords[2]});
@@ -102,17 +107,19 @@ bool TryMerge(const std::vector<b2Vec2>& a, const std::vector<b2Vec2>& b, std::v
 }
 } // namespace
 
-std::vector<b2Vec2> TransformPath2D(const std::vector<Vector2f>& path, const Matrix4x4f& matrix, const Vector2f& offset,
-                                    float minDistanceSquared)
+std::vector<b2Vec2> TransformPath2D(const std::vector<Vector2f>& path, const Matrix4x4f& matrix,
+                                    const Vector2f& offset, float minDistanceSquared)
 {
     std::vector<b2Vec2> points;
     points.reserve(path.size());
     for (const Vector2f& p : path)
     {
         const Vector3f q = matrix.MultiplyPoint3(Vector3f(p.x + offset.x, p.y + offset.y, 0.0f));
-        if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || q.x * q.x + q.y * q.y + q.z * q.z > 1e12f)
+        if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) ||
+            q.x * q.x + q.y * q.y + q.z * q.z > 1e12f)
             return {};
-        b2Vec2 point(std::fabs(q.x) < 1.1920929e-6f ? 0.0f : q.x, std::fabs(q.y) < 1.1920929e-6f ? 0.0f : q.y);
+        b2Vec2 point(std::fabs(q.x) < 1.1920929e-6f ? 0.0f : q.x,
+                     std::fabs(q.y) < 1.1920929e-6f ? 0.0f : q.y);
         if (points.empty() || b2DistanceSquared(point, points.back()) > minDistanceSquared)
             points.push_back(point);
     }
@@ -159,7 +166,8 @@ std::vector<std::vector<b2Vec2>> DecomposePaths2D(const std::vector<std::vector<
         return pieces;
     for (size_t i = 0; i + 2 < tessellation.triangleVertices.size(); i += 3)
     {
-        std::vector<b2Vec2> triangle(tessellation.triangleVertices.begin() + i, tessellation.triangleVertices.begin() + i + 3);
+        std::vector<b2Vec2> triangle(tessellation.triangleVertices.begin() + i,
+                                     tessellation.triangleVertices.begin() + i + 3);
         if (Cross(triangle[0], triangle[1], triangle[2]) < 0.0f)
             std::swap(triangle[1], triangle[2]);
         pieces.push_back(std::move(triangle));
@@ -184,8 +192,9 @@ std::vector<std::vector<b2Vec2>> DecomposePaths2D(const std::vector<std::vector<
     return pieces;
 }
 
-bool CreatePolygonShapes2D(ColliderShapes2D& shapes, const std::vector<std::vector<Vector2f>>& paths, const Matrix4x4f& matrix,
-                           const Vector2f& offset, float radius, int& errorState, float minDistance)
+bool CreatePolygonShapes2D(ColliderShapes2D& shapes, const std::vector<std::vector<Vector2f>>& paths,
+                           const Matrix4x4f& matrix, const Vector2f& offset, float radius, int& errorState,
+                           float minDistance)
 {
     const float d2 = minDistance * minDistance;
     std::vector<std::vector<b2Vec2>> contours;

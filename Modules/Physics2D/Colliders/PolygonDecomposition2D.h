@@ -20,13 +20,14 @@ enum PolygonShapeError2D : int
 // The points of a path mapped by matrix·(p + offset), with near-zero coordinates snapped to 0 and points
 // within minDistanceSquared of the previous one dropped. Empty when any point is not finite or farther
 // than 1e6 from the origin (the whole path is rejected).
-std::vector<b2Vec2> TransformPath2D(const std::vector<Vector2f>& path, const Matrix4x4f& matrix, const Vector2f& offset,
-                                    float minDistanceSquared);
+std::vector<b2Vec2> TransformPath2D(const std::vector<Vector2f>& path, const Matrix4x4f& matrix,
+                                    const Vector2f& offset, float minDistanceSquared);
 
 // The convex pieces (each counter-clockwise, 3 to 8 vertices) of the paths under the odd winding rule.
 std::vector<std::vector<b2Vec2>> DecomposePaths2D(const std::vector<std::vector<b2Vec2>>& paths);
 
 // Decomposes the paths into polygon shapes with the given skin; false when none was made. errorState
 // becomes 2 when a piece was rejected.
-bool CreatePolygonShapes2D(ColliderShapes2D& shapes, const std::vector<std::vector<Vector2f>>& paths, const Matrix4x4f& matrix,
-                           const Vector2f& offset, float radius, int& errorState, float minDistance);
+bool CreatePolygonShapes2D(ColliderShapes2D& shapes, const std::vector<std::vector<Vector2f>>& paths,
+                           const Matrix4x4f& matrix, const Vector2f& offset, float radius, int& errorState,
+                           float minDistance);

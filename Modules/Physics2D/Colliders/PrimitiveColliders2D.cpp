@@ -42,7 +42,6 @@ b2Vec2 Map(const Matrix4x4f& pose, float x, float y)
     return b2Vec2(point.x, point.y);
 }
 
-
 } // namespace
 
 bool IsValidConvexPolygon(const b2Vec2* points, int count, float weldDistanceSquared)
@@ -67,7 +66,8 @@ bool IsValidConvexPolygon(const b2Vec2* points, int count, float weldDistanceSqu
     int rightmost = 0;
     for (int i = 1; i < n; ++i)
     {
-        if (welded[i].x > welded[rightmost].x || (welded[i].x == welded[rightmost].x && welded[i].y < welded[rightmost].y))
+        if (welded[i].x > welded[rightmost].x ||
+            (welded[i].x == welded[rightmost].x && welded[i].y < welded[rightmost].y))
             rightmost = i;
     }
     int hull[b2_maxPolygonVertices];
@@ -125,8 +125,8 @@ template <class TransferFunction> void SpriteTilingProperty::Transfer(TransferFu
 bool SpriteTilingProperty::operator==(const SpriteTilingProperty& other) const
 {
     return border.x == other.border.x && border.y == other.border.y && border.z == other.border.z &&
-           border.w == other.border.w && pivot == other.pivot && oldSize == other.oldSize && newSize == other.newSize &&
-           drawMode == other.drawMode && adaptiveTiling == other.adaptiveTiling &&
+           border.w == other.border.w && pivot == other.pivot && oldSize == other.oldSize &&
+           newSize == other.newSize && drawMode == other.drawMode && adaptiveTiling == other.adaptiveTiling &&
            adaptiveTilingThreshold == other.adaptiveTilingThreshold;
 }
 
@@ -162,8 +162,10 @@ bool BoxCollider2D::CreateShapes(ColliderShapes2D& shapes, const Matrix4x4f& rel
         return false;
     const float hw = 0.5f * m_Size.x;
     const float hh = 0.5f * m_Size.y;
-    const b2Vec2 corners[4] = {Map(relativePose, m_Offset.x - hw, m_Offset.y - hh), Map(relativePose, m_Offset.x + hw, m_Offset.y - hh),
-                               Map(relativePose, m_Offset.x + hw, m_Offset.y + hh), Map(relativePose, m_Offset.x - hw, m_Offset.y + hh)};
+    const b2Vec2 corners[4] = {Map(relativePose, m_Offset.x - hw, m_Offset.y - hh),
+                               Map(relativePose, m_Offset.x + hw, m_Offset.y - hh),
+                               Map(relativePose, m_Offset.x + hw, m_Offset.y + hh),
+                               Map(relativePose, m_Offset.x - hw, m_Offset.y + hh)};
     if (!IsValidConvexPolygon(corners, 4, kWeldDistanceSquared))
     {
         SetShapeInvalid();
@@ -222,7 +224,8 @@ template <class TransferFunction> void BoxCollider2D::Transfer(TransferFunction&
     transfer.SetVersion(2);
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
-    transfer.Transfer(m_SpriteTilingProperty, "m_SpriteTilingProperty", kObjectReferenceFlag | kHideInEditorMask | 0x10);
+    transfer.Transfer(m_SpriteTilingProperty, "m_SpriteTilingProperty",
+                      kObjectReferenceFlag | kHideInEditorMask | 0x10);
     transfer.Transfer(m_AutoTiling, "m_AutoTiling", kObjectReferenceFlag);
     transfer.Align();
     transfer.Transfer(m_Size, "m_Size", kTransferUsingFlowMappingStyle);
@@ -257,7 +260,8 @@ bool CircleCollider2D::CreateShapes(ColliderShapes2D& shapes, const Matrix4x4f& 
     if (!IsGameObjectActive())
         return false;
     const Vector3f scale = static_cast<Transform*>(GetGameObject().GetTransformComponent())->GetLossyScale();
-    const float radius = ClampFloat(m_Radius * std::max(std::fabs(scale.x), std::fabs(scale.y)), 0.0001f, 1000000.0f);
+    const float radius =
+        ClampFloat(m_Radius * std::max(std::fabs(scale.x), std::fabs(scale.y)), 0.0001f, 1000000.0f);
     b2CircleShape* circle = new b2CircleShape;
     circle->m_p = Map(relativePose, m_Offset.x, m_Offset.y);
     circle->m_radius = radius;

@@ -129,7 +129,8 @@ void Effector2D::RefreshColliders()
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
         Collider2D* collider = ObjectDynamicCast<Collider2D>(gameObject.GetComponentAtIndex(i));
-        if (collider == nullptr || !collider->GetUsedByEffector() || !collider->GetEnabled() || collider->GetFixtures().empty())
+        if (collider == nullptr || !collider->GetUsedByEffector() || !collider->GetEnabled() ||
+            collider->GetFixtures().empty())
             continue;
         collider->RefreshFixtures();
         any = true;
@@ -161,9 +162,11 @@ void Effector2D::ApplyDrag(b2Body* body, float drag, float angularDrag, float st
 
 void Effector2D::SortContactsByBody()
 {
-    std::sort(m_Contacts.begin(), m_Contacts.end(), [](const EffectorContact2D& a, const EffectorContact2D& b) {
-        return a.otherBody != b.otherBody ? a.otherBody < b.otherBody : a.otherFixture < b.otherFixture;
-    });
+    std::sort(m_Contacts.begin(), m_Contacts.end(),
+              [](const EffectorContact2D& a, const EffectorContact2D& b) {
+                  return a.otherBody != b.otherBody ? a.otherBody < b.otherBody
+                                                    : a.otherFixture < b.otherFixture;
+              });
 }
 
 void Effector2D::BeginContactHooks(b2Contact* contact)

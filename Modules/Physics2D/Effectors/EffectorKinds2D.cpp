@@ -30,7 +30,8 @@ namespace
 constexpr float kTiny = 1.1920929e-7f;
 
 // Calls function(first, end) for each run of contacts with the same other body (the list sorted by body).
-template <class Function> void ForEachBodyRun(const std::vector<EffectorContact2D>& contacts, const Function& function)
+template <class Function>
+void ForEachBodyRun(const std::vector<EffectorContact2D>& contacts, const Function& function)
 {
     for (size_t first = 0; first < contacts.size();)
     {
@@ -126,22 +127,25 @@ void AreaEffector2D::UpdateEffector(float step)
         angle += ZAngleOfRotation(TransformOf(*this).GetRotation());
     const b2Vec2 force(magnitude * std::cos(angle), magnitude * std::sin(angle));
     SortContactsByBody();
-    ForEachBodyRun(m_Contacts, [&](size_t first, size_t end) {
-        b2Body* body = m_Contacts[first].otherBody;
-        if (body->GetType() == b2_dynamicBody)
+    ForEachBodyRun(
+        m_Contacts,
+        [&](size_t first, size_t end)
         {
-            b2Vec2 point = body->GetWorldCenter();
-            if (m_ForceTarget == 1)
+            b2Body* body = m_Contacts[first].otherBody;
+            if (body->GetType() == b2_dynamicBody)
             {
-                b2AABB box = ChildBox(m_Contacts[first].otherFixture, m_Contacts[first].otherChild);
-                for (size_t i = first + 1; i < end; ++i)
-                    box.Combine(ChildBox(m_Contacts[i].otherFixture, m_Contacts[i].otherChild));
-                point = box.GetCenter();
+                b2Vec2 point = body->GetWorldCenter();
+                if (m_ForceTarget == 1)
+                {
+                    b2AABB box = ChildBox(m_Contacts[first].otherFixture, m_Contacts[first].otherChild);
+                    for (size_t i = first + 1; i < end; ++i)
+                        box.Combine(ChildBox(m_Contacts[i].otherFixture, m_Contacts[i].otherChild));
+                    point = box.GetCenter();
+                }
+                body->ApplyForce(force, point, true);
+                ApplyDrag(body, m_Drag, m_AngularDrag, step);
             }
-            body->ApplyForce(force, point, true);
-            ApplyDrag(body, m_Drag, m_AngularDrag, step);
-        }
-    });
+        });
 }
 
 template <class TransferFunction> void AreaEffector2D::Transfer(TransferFunction& transfer)
@@ -236,33 +240,43 @@ void PointEffector2D::UpdateEffector(float step)
             source.Set(position.x, position.y);
         }
     }
-    ForEachBodyRun(m_Contacts, [&](size_t first, size_t end) {
-        b2Body* body = m_Contacts[first].otherBody;
-        if (body->GetType() == b2_dynamicBody)
-        {
-            b2Vec2 forceSum(0.0f, 0.0f);
-            b2Vec2 targetSum(0.0f, 0.0f);
-            for (size_t i = first; i < end; ++i)
-            {
-                const EffectorContact2D& entry = m_Contacts[i];
-                const b2Vec2 from = m_ForceSource == 1 ? ChildBox(entry.effectorFixture, entry.effectorChild).GetCenter() : source;
-                const b2Vec2 target = m_ForceTarget == 1 ? ChildBox(entry.otherFixture, entry.otherChild).GetCenter() : body->GetWorldCenter();
-                b2Vec2 direction = target - from;
-                float distance = direction.Length();
-                if (distance >= kTiny)
-                    direction *= 1.0f / distance;
-                else
-                    distance = 0.0f;
-                const float scaled = std::max(distance * m_DistanceScale, 1.0f);
-                const float strength = m_ForceMode == 0 ? magnitude : m_ForceMode == 1 ? magnitude / scaled : magnitude / (scaled * scaled);
-                forceSum += strength * direction;
-                targetSum += target;
-            }
-            const float count = static_cast<float>(end - first);
-            body->ApplyForce((1.0f / count) * forceSum, (1.0f / count) * targetSum, true);
-            ApplyDrag(body, m_Drag, m_AngularDrag, step);
-        }
-    });
+    ForEachBodyRun(m_Contacts,
+                   [&](size_t first, size_t end)
+                   {
+                       b2Body* body = m_Contacts[first].otherBody;
+                       if (body->GetType() == b2_dynamicBody)
+                       {
+                           b2Vec2 forceSum(0.0f, 0.0f);
+                           b2Vec2 targetSum(0.0f, 0.0f);
+                           for (size_t i = first; i < end; ++i)
+                           {
+                               const EffectorContact2D& entry = m_Contacts[i];
+                               const b2Vec2 from =
+                                   m_ForceSource == 1
+                                       ? ChildBox(entry.effectorFixture, entry.effectorChild).GetCenter()
+                                       : source;
+                               const b2Vec2 target =
+                                   m_ForceTarget == 1
+                                       ? ChildBox(entry.otherFixture, entry.otherChild).GetCenter()
+                                       : body->GetWorldCenter();
+                               b2Vec2 direction = target - from;
+                               float distance = direction.Length();
+                               if (distance >= kTiny)
+                                   direction *= 1.0f / distance;
+                               else
+                                   distance = 0.0f;
+                               const float scaled = std::max(distance * m_DistanceScale, 1.0f);
+                               const float strength = m_ForceMode == 0   ? magnitude
+                                                      : m_ForceMode == 1 ? magnitude / scaled
+                                                                         : magnitude / (scaled * scaled);
+                               forceSum += strength * direction;
+                               targetSum += target;
+                           }
+                           const float count = static_cast<float>(end - first);
+                           body->ApplyForce((1.0f / count) * forceSum, (1.0f / count) * targetSum, true);
+                           ApplyDrag(body, m_Drag, m_AngularDrag, step);
+                       }
+                   });
 }
 
 template <class TransferFunction> void PointEffector2D::Transfer(TransferFunction& transfer)
@@ -313,8 +327,10 @@ void PlatformEffector2D::Reset()
 void PlatformEffector2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_RotationalOffset = std::isfinite(m_RotationalOffset) ? ClampFloat(m_RotationalOffset, -kMaxAngle, kMaxAngle) : 0.0f;
-    m_SurfaceArc = std::isfinite(m_SurfaceArc) && m_SurfaceArc >= 0.0f ? std::min(m_SurfaceArc, 360.0f) : 0.0f;
+    m_RotationalOffset =
+        std::isfinite(m_RotationalOffset) ? ClampFloat(m_RotationalOffset, -kMaxAngle, kMaxAngle) : 0.0f;
+    m_SurfaceArc =
+        std::isfinite(m_SurfaceArc) && m_SurfaceArc >= 0.0f ? std::min(m_SurfaceArc, 360.0f) : 0.0f;
     m_SideArc = std::isfinite(m_SideArc) && m_SideArc >= 0.0f ? std::min(m_SideArc, 180.0f) : 0.0f;
 }
 
@@ -358,7 +374,8 @@ void PlatformEffector2D::OnContactBegin(EffectorContact2D& entry)
         return;
     if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
         return;
-    auto passThrough = [contact] {
+    auto passThrough = [contact]
+    {
         contact->SetEnabled(false);
         SetContactKeepDisabled(contact, true);
     };
@@ -371,7 +388,8 @@ void PlatformEffector2D::OnContactBegin(EffectorContact2D& entry)
             for (b2Fixture* fixture : {edge->contact->GetFixtureA(), edge->contact->GetFixtureB()})
             {
                 const Collider2D* collider = Physics2D::ColliderOf(fixture);
-                if (collider != nullptr && collider->GetUsedByEffector() && collider->GetGameObject().QueryComponent<Effector2D>() == this)
+                if (collider != nullptr && collider->GetUsedByEffector() &&
+                    collider->GetGameObject().QueryComponent<Effector2D>() == this)
                 {
                     passThrough();
                     return;
@@ -387,7 +405,8 @@ void PlatformEffector2D::OnContactBegin(EffectorContact2D& entry)
         return;
     }
     const float offset = m_RotationalOffset * kDegreesToRadians;
-    const Vector3f upWorld = TransformOf(*entry.effectorCollider).TransformVector(Vector3f(-std::sin(offset), std::cos(offset), 0.0f));
+    const Vector3f upWorld = TransformOf(*entry.effectorCollider)
+                                 .TransformVector(Vector3f(-std::sin(offset), std::cos(offset), 0.0f));
     b2Vec2 up(upWorld.x, upWorld.y);
     if (up.Length() < kTiny)
         return;
@@ -414,8 +433,10 @@ void PlatformEffector2D::OnContactBegin(EffectorContact2D& entry)
             contact->SetRestitution(0.0f);
         return;
     }
-    contact->SetFriction(b2MixFriction(contact->GetFixtureA()->GetFriction(), contact->GetFixtureB()->GetFriction()));
-    contact->SetRestitution(b2MixRestitution(contact->GetFixtureA()->GetRestitution(), contact->GetFixtureB()->GetRestitution()));
+    contact->SetFriction(
+        b2MixFriction(contact->GetFixtureA()->GetFriction(), contact->GetFixtureB()->GetFriction()));
+    contact->SetRestitution(
+        b2MixRestitution(contact->GetFixtureA()->GetRestitution(), contact->GetFixtureB()->GetRestitution()));
 }
 
 template <class TransferFunction> void PlatformEffector2D::Transfer(TransferFunction& transfer)
@@ -517,8 +538,8 @@ VELMO_IMPLEMENT_OBJECT_SERIALIZE(SurfaceEffector2D)
 
 // Buoyancy.
 
-float ComputeSubmergedArea2D(const b2Transform& xf, int count, const b2Vec2* vertices, float fullArea, const b2Vec2& fullCenterLocal,
-                             float surface, b2Vec2& center)
+float ComputeSubmergedArea2D(const b2Transform& xf, int count, const b2Vec2* vertices, float fullArea,
+                             const b2Vec2& fullCenterLocal, float surface, b2Vec2& center)
 {
     const b2Vec2 normal = b2MulT(xf.q, b2Vec2(0.0f, 1.0f));
     const float offset = surface - xf.p.y;
@@ -641,7 +662,8 @@ void BuoyancyEffector2D::UpdateEffector(float step)
     const Physics2DSettings* settings = GetPhysics2DSettings();
     const Vector2f gravity = settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, -9.81f);
     const float linearTolerance = settings != nullptr ? settings->GetLinearSleepTolerance() : 0.01f;
-    const float angularTolerance = (settings != nullptr ? settings->GetAngularSleepTolerance() : 2.0f) * kDegreesToRadians;
+    const float angularTolerance =
+        (settings != nullptr ? settings->GetAngularSleepTolerance() : 2.0f) * kDegreesToRadians;
     for (const EffectorContact2D& entry : m_Contacts)
     {
         b2Body* body = entry.otherBody;
@@ -693,14 +715,15 @@ void BuoyancyEffector2D::UpdateEffector(float step)
                 d *= 1.0f / length;
             const b2Vec2 e = R * d;
             const b2Vec2 n = R * b2Vec2(-d.y, d.x);
-            const b2Vec2 corners[4] = {capsule->GetVertex1() - e + n, capsule->GetVertex1() - e - n, capsule->GetVertex2() + e - n,
-                                       capsule->GetVertex2() + e + n};
+            const b2Vec2 corners[4] = {capsule->GetVertex1() - e + n, capsule->GetVertex1() - e - n,
+                                       capsule->GetVertex2() + e - n, capsule->GetVertex2() + e + n};
             area = ComputeSubmergedArea2D(xf, 4, corners, record.area, record.center, surface, centroid);
         }
         else if (shape->GetType() == b2Shape::e_polygon)
         {
             const b2PolygonShape* polygon = static_cast<const b2PolygonShape*>(shape);
-            area = ComputeSubmergedArea2D(xf, polygon->m_count, polygon->m_vertices, record.area, record.center, surface, centroid);
+            area = ComputeSubmergedArea2D(xf, polygon->m_count, polygon->m_vertices, record.area,
+                                          record.center, surface, centroid);
         }
         if (area < kTiny)
             continue;
@@ -708,10 +731,12 @@ void BuoyancyEffector2D::UpdateEffector(float step)
         const b2Vec2 relative = VelocityAt(body, centroid) - VelocityAt(entry.effectorBody, centroid);
         const float k = std::min(area * m_LinearDrag, body->GetMass() / step);
         const float gravityScale = rigidbody != nullptr ? rigidbody->GetGravityScale() : 1.0f;
-        const b2Vec2 force = area * flow - (mass * gravityScale) * b2Vec2(gravity.x, gravity.y) - k * relative;
+        const b2Vec2 force =
+            area * flow - (mass * gravityScale) * b2Vec2(gravity.x, gravity.y) - k * relative;
         if (force.LengthSquared() > linearTolerance * linearTolerance)
             body->ApplyForce(force, centroid, true);
-        const float torque = body->GetAngularVelocity() * std::min(area * m_AngularDrag, body->GetInertia() / step);
+        const float torque =
+            body->GetAngularVelocity() * std::min(area * m_AngularDrag, body->GetInertia() / step);
         if (torque * torque > angularTolerance * angularTolerance)
             body->ApplyTorque(-torque, true);
     }
@@ -735,7 +760,10 @@ VELMO_IMPLEMENT_OBJECT_SERIALIZE(BuoyancyEffector2D)
 
 // Constant force.
 
-PhysicsUpdateBehaviour2D::PhysicsUpdateBehaviour2D(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+PhysicsUpdateBehaviour2D::PhysicsUpdateBehaviour2D(MemLabelId label, ObjectCreationMode mode)
+    : Behaviour(label, mode)
+{
+}
 
 PhysicsUpdateBehaviour2D::~PhysicsUpdateBehaviour2D() = default;
 
@@ -749,7 +777,8 @@ void PhysicsUpdateBehaviour2D::RemoveFromManager()
     GetFixedBehaviourManager().RemoveBehaviour(m_FixedUpdateNode);
 }
 
-ConstantForce2D::ConstantForce2D(MemLabelId label, ObjectCreationMode mode) : PhysicsUpdateBehaviour2D(label, mode)
+ConstantForce2D::ConstantForce2D(MemLabelId label, ObjectCreationMode mode)
+    : PhysicsUpdateBehaviour2D(label, mode)
 {
     ConstantForce2D::Reset();
 }

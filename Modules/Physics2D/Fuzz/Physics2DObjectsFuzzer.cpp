@@ -20,22 +20,26 @@ const size_t kMaxObjectsRead = 256;
 bool IsPhysics2DClass(const RuntimeTypeRecord& type)
 {
     const int32_t id = type.persistentTypeID;
-    return id == 19 || id == 50 || id == 62 || type.IsDerivedFrom(TypeOf<Collider2D>()) || (id >= 229 && id <= 257);
+    return id == 19 || id == 50 || id == 62 || type.IsDerivedFrom(TypeOf<Collider2D>()) ||
+           (id >= 229 && id <= 257);
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SerializedObjectFuzzing::InitializeOnce(Physics2DModuleInitialize);
-    SerializedObjectFuzzing::ReadObjects(data, size, kMaxObjectsRead, IsPhysics2DClass, [](Object* object) {
-        if (const PolygonCollider2D* polygon = ObjectDynamicCast<PolygonCollider2D>(object))
+    SerializedObjectFuzzing::ReadObjects(
+        data, size, kMaxObjectsRead, IsPhysics2DClass,
+        [](Object* object)
         {
-            ColliderShapes2D shapes;
-            int error = 0;
-            CreatePolygonShapes2D(shapes, polygon->GetPoints().m_Paths, Matrix4x4f::identity, Vector2f(), 0.01f, error,
-                                  0.0025f);
-        }
-        Object::DeleteObject(object);
-    });
+            if (const PolygonCollider2D* polygon = ObjectDynamicCast<PolygonCollider2D>(object))
+            {
+                ColliderShapes2D shapes;
+                int error = 0;
+                CreatePolygonShapes2D(shapes, polygon->GetPoints().m_Paths, Matrix4x4f::identity, Vector2f(),
+                                      0.01f, error, 0.0025f);
+            }
+            Object::DeleteObject(object);
+        });
     return 0;
 }

@@ -16,16 +16,18 @@
 
 using Physics2D::TransformOf;
 
-const char* const kJoint2DClassNames[11] = {"Joint2D",        "AnchoredJoint2D", "DistanceJoint2D", "FixedJoint2D",
-                                            "FrictionJoint2D", "HingeJoint2D",   "RelativeJoint2D", "SliderJoint2D",
-                                            "SpringJoint2D",  "TargetJoint2D",   "WheelJoint2D"};
+const char* const kJoint2DClassNames[11] = {"Joint2D",         "AnchoredJoint2D", "DistanceJoint2D",
+                                            "FixedJoint2D",    "FrictionJoint2D", "HingeJoint2D",
+                                            "RelativeJoint2D", "SliderJoint2D",   "SpringJoint2D",
+                                            "TargetJoint2D",   "WheelJoint2D"};
 
 namespace
 {
 
 bool IsUsable(const Rigidbody2D* rigidbody)
 {
-    return rigidbody != nullptr && rigidbody->GetGameObjectPtr() != nullptr && rigidbody->GetGameObject().IsActiveInHierarchy();
+    return rigidbody != nullptr && rigidbody->GetGameObjectPtr() != nullptr &&
+           rigidbody->GetGameObject().IsActiveInHierarchy();
 }
 } // namespace
 
@@ -191,13 +193,16 @@ b2Body* Joint2D::GetConnectedBody() const
 bool Joint2D::CanCreate()
 {
     b2World* world = GetWorld2D();
-    if (world == nullptr || world->IsLocked() || GetGameObjectPtr() == nullptr || !GetGameObject().IsActiveInHierarchy())
+    if (world == nullptr || world->IsLocked() || GetGameObjectPtr() == nullptr ||
+        !GetGameObject().IsActiveInHierarchy())
         return false;
     if (GetGameObject().QueryComponent<Rigidbody2D>() == nullptr)
     {
         // A joint holds its own game object's rigid body to something: without one there is nothing to hold.
         if (!m_WarnedNoRigidbody)
-            WarningStringObject(FormatString("Cannot create 2D joint on '%s' as it has no Rigidbody2D.", GetGameObject().GetName()).c_str(),
+            WarningStringObject(FormatString("Cannot create 2D joint on '%s' as it has no Rigidbody2D.",
+                                             GetGameObject().GetName())
+                                    .c_str(),
                                 GetInstanceID());
         m_WarnedNoRigidbody = true;
         return false;
@@ -218,7 +223,9 @@ bool Joint2D::CreateBox2DJoint(b2JointDef& definition)
         return false;
     if (own == other)
     {
-        WarningStringObject(FormatString("Cannot create 2D joint on '%s' as it connects to itself.\n", GetGameObject().GetName()).c_str(),
+        WarningStringObject(FormatString("Cannot create 2D joint on '%s' as it connects to itself.\n",
+                                         GetGameObject().GetName())
+                                .c_str(),
                             GetInstanceID());
         return false;
     }
@@ -334,7 +341,8 @@ void AnchoredJoint2D::ConfigureAnchors(b2Vec2& localAnchorA, b2Vec2& localAnchor
     if (GetConnectedRigidbody() != nullptr && GetConnectedRigidbody()->GetBody() != nullptr)
     {
         localAnchorB = b2MulT(GetConnectedBody()->GetTransform(), world);
-        m_ConnectedAnchor = Vector2f(t.x != 0.0f ? localAnchorB.x / t.x : 0.0f, t.y != 0.0f ? localAnchorB.y / t.y : 0.0f);
+        m_ConnectedAnchor =
+            Vector2f(t.x != 0.0f ? localAnchorB.x / t.x : 0.0f, t.y != 0.0f ? localAnchorB.y / t.y : 0.0f);
     }
     else
     {

@@ -26,7 +26,6 @@ using namespace Joint2DHelpers;
 
 using Physics2D::kLimit;
 
-
 float ReferenceAngleJoint2D::ReferenceAngle(const b2Body& bodyA, const b2Body& bodyB) const
 {
     return m_HasStoredReferenceAngle ? m_StoredReferenceAngle : bodyB.GetAngle() - bodyA.GetAngle();
@@ -82,7 +81,8 @@ void DistanceJoint2D::CreateJoint()
     b2DistanceJointDef definition;
     ConfigureAnchors(definition.localAnchorA, definition.localAnchorB);
     if (m_AutoConfigureDistance)
-        m_Distance = Physics2D::ClampFloat(GetAnchorDistance(definition.localAnchorA, definition.localAnchorB), kMinDistance, kLimit);
+        m_Distance = Physics2D::ClampFloat(
+            GetAnchorDistance(definition.localAnchorA, definition.localAnchorB), kMinDistance, kLimit);
     definition.length = m_Distance;
     definition.maxLength = m_Distance;
     definition.minLength = m_MaxDistanceOnly ? 0.0f : m_Distance;
@@ -181,7 +181,8 @@ void FixedJoint2D::OnBodyMassChanged()
     {
         float stiffness = 0.0f, damping = 0.0f;
         if (m_Frequency > 0.0f)
-            b2AngularStiffness(stiffness, damping, m_Frequency, m_DampingRatio, joint->GetBodyA(), joint->GetBodyB());
+            b2AngularStiffness(stiffness, damping, m_Frequency, m_DampingRatio, joint->GetBodyA(),
+                               joint->GetBodyB());
         joint->SetStiffness(stiffness);
         joint->SetDamping(damping);
     }
@@ -316,8 +317,10 @@ void HingeJoint2D::CreateJoint()
     ConfigureAnchors(definition.localAnchorA, definition.localAnchorB);
     definition.referenceAngle = ReferenceAngle(*GetOwnBody(), *GetConnectedBody());
     definition.enableLimit = m_UseLimits;
-    definition.lowerAngle = std::min(m_AngleLimits.m_LowerAngle, m_AngleLimits.m_UpperAngle) * kDegreesToRadians;
-    definition.upperAngle = std::max(m_AngleLimits.m_LowerAngle, m_AngleLimits.m_UpperAngle) * kDegreesToRadians;
+    definition.lowerAngle =
+        std::min(m_AngleLimits.m_LowerAngle, m_AngleLimits.m_UpperAngle) * kDegreesToRadians;
+    definition.upperAngle =
+        std::max(m_AngleLimits.m_LowerAngle, m_AngleLimits.m_UpperAngle) * kDegreesToRadians;
     definition.enableMotor = m_UseMotor;
     definition.motorSpeed = m_Motor.m_MotorSpeed * kDegreesToRadians;
     definition.maxMotorTorque = m_Motor.m_MaximumMotorForce;
@@ -352,7 +355,8 @@ void HingeJoint2D::SetLimits(const JointAngleLimits2D& limits)
     {
         joint->EnableLimit(true);
         joint->SetLimits(std::min(m_AngleLimits.m_LowerAngle, m_AngleLimits.m_UpperAngle) * kDegreesToRadians,
-                         std::max(m_AngleLimits.m_LowerAngle, m_AngleLimits.m_UpperAngle) * kDegreesToRadians);
+                         std::max(m_AngleLimits.m_LowerAngle, m_AngleLimits.m_UpperAngle) *
+                             kDegreesToRadians);
     }
 }
 
@@ -435,7 +439,8 @@ void RelativeJoint2D::CreateJoint()
     {
         const b2Vec2 d = other->GetPosition() - own->GetPosition();
         const float a = own->GetAngle();
-        m_LinearOffset = Vector2f(d.x * std::cos(a) + d.y * std::sin(a), d.y * std::cos(a) - d.x * std::sin(a));
+        m_LinearOffset =
+            Vector2f(d.x * std::cos(a) + d.y * std::sin(a), d.y * std::cos(a) - d.x * std::sin(a));
         m_AngularOffset = (other->GetAngle() - a) * kRadiansToDegrees;
     }
     b2MotorJointDef definition;
@@ -499,4 +504,3 @@ template <class TransferFunction> void RelativeJoint2D::Transfer(TransferFunctio
 }
 
 VELMO_IMPLEMENT_OBJECT_SERIALIZE(RelativeJoint2D)
-

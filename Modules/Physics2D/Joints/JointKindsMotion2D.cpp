@@ -48,9 +48,11 @@ void SliderJoint2D::CheckConsistency()
     m_Angle = Physics2D::ClampFloat(m_Angle, -kLimit, kLimit);
     m_Motor.m_MotorSpeed = Physics2D::ClampFloat(m_Motor.m_MotorSpeed, -kLimit, kLimit);
     m_Motor.m_MaximumMotorForce = Physics2D::ClampFloat(m_Motor.m_MaximumMotorForce, 0.0f, kLimit);
-    m_TranslationLimits.m_LowerTranslation = Physics2D::ClampFloat(m_TranslationLimits.m_LowerTranslation, -kLimit, kLimit);
+    m_TranslationLimits.m_LowerTranslation =
+        Physics2D::ClampFloat(m_TranslationLimits.m_LowerTranslation, -kLimit, kLimit);
     m_TranslationLimits.m_UpperTranslation =
-        std::max(Physics2D::ClampFloat(m_TranslationLimits.m_UpperTranslation, -kLimit, kLimit), m_TranslationLimits.m_LowerTranslation);
+        std::max(Physics2D::ClampFloat(m_TranslationLimits.m_UpperTranslation, -kLimit, kLimit),
+                 m_TranslationLimits.m_LowerTranslation);
 }
 
 void SliderJoint2D::CreateJoint()
@@ -65,14 +67,17 @@ void SliderJoint2D::CreateJoint()
     {
         const b2Vec2 a = b2Mul(own->GetTransform(), definition.localAnchorA);
         const b2Vec2 b = b2Mul(other->GetTransform(), definition.localAnchorB);
-        m_Angle = Physics2D::ClampFloat(std::atan2(b.y - a.y, b.x - a.x) * kRadiansToDegrees, -kLimit, kLimit);
+        m_Angle =
+            Physics2D::ClampFloat(std::atan2(b.y - a.y, b.x - a.x) * kRadiansToDegrees, -kLimit, kLimit);
     }
     const float angle = m_Angle * kDegreesToRadians;
     definition.localAxisA.Set(std::cos(angle), std::sin(angle));
     definition.referenceAngle = ReferenceAngle(*own, *other);
     definition.enableLimit = m_UseLimits;
-    definition.lowerTranslation = std::min(m_TranslationLimits.m_LowerTranslation, m_TranslationLimits.m_UpperTranslation);
-    definition.upperTranslation = std::max(m_TranslationLimits.m_LowerTranslation, m_TranslationLimits.m_UpperTranslation);
+    definition.lowerTranslation =
+        std::min(m_TranslationLimits.m_LowerTranslation, m_TranslationLimits.m_UpperTranslation);
+    definition.upperTranslation =
+        std::max(m_TranslationLimits.m_LowerTranslation, m_TranslationLimits.m_UpperTranslation);
     definition.enableMotor = m_UseMotor;
     definition.maxMotorForce = m_Motor.m_MaximumMotorForce;
     definition.motorSpeed = m_Motor.m_MotorSpeed;
@@ -106,9 +111,11 @@ void SliderJoint2D::SetMotor(const JointMotor2D& motor)
 
 void SliderJoint2D::SetLimits(const JointTranslationLimits2D& limits)
 {
-    m_TranslationLimits.m_LowerTranslation = Physics2D::ClampFloat(limits.m_LowerTranslation, -kLimit, kLimit);
+    m_TranslationLimits.m_LowerTranslation =
+        Physics2D::ClampFloat(limits.m_LowerTranslation, -kLimit, kLimit);
     m_TranslationLimits.m_UpperTranslation =
-        std::max(Physics2D::ClampFloat(limits.m_UpperTranslation, -kLimit, kLimit), m_TranslationLimits.m_LowerTranslation);
+        std::max(Physics2D::ClampFloat(limits.m_UpperTranslation, -kLimit, kLimit),
+                 m_TranslationLimits.m_LowerTranslation);
     m_UseLimits = true;
     if (b2PrismaticJoint* joint = As<b2PrismaticJoint>(GetBox2DJoint(), e_prismaticJoint))
     {
@@ -195,12 +202,14 @@ void SpringJoint2D::CreateJoint()
     b2DistanceJointDef definition;
     ConfigureAnchors(definition.localAnchorA, definition.localAnchorB);
     if (m_AutoConfigureDistance)
-        m_Distance = Physics2D::ClampFloat(GetAnchorDistance(definition.localAnchorA, definition.localAnchorB), kMinDistance, kLimit);
+        m_Distance = Physics2D::ClampFloat(
+            GetAnchorDistance(definition.localAnchorA, definition.localAnchorB), kMinDistance, kLimit);
     definition.length = m_Distance;
     // A spring needs room on both sides of its rest length; without a frequency it is a rod.
     definition.minLength = m_Frequency > 0.0f ? 0.0f : m_Distance;
     definition.maxLength = m_Frequency > 0.0f ? FLT_MAX : m_Distance;
-    LinearSpring(m_Frequency, m_DampingRatio, GetOwnBody(), GetConnectedBody(), definition.stiffness, definition.damping);
+    LinearSpring(m_Frequency, m_DampingRatio, GetOwnBody(), GetConnectedBody(), definition.stiffness,
+                 definition.damping);
     CreateBox2DJoint(definition);
 }
 
@@ -317,7 +326,8 @@ void TargetJoint2D::CreateJoint()
     b2MouseJointDef definition;
     definition.target = b2Mul(own->GetTransform(), localAnchor);
     definition.maxForce = m_MaxForce;
-    LinearSpring(m_Frequency, m_DampingRatio, GetConnectedBody(), own, definition.stiffness, definition.damping);
+    LinearSpring(m_Frequency, m_DampingRatio, GetConnectedBody(), own, definition.stiffness,
+                 definition.damping);
     if (!CreateBox2DJoint(definition))
         return;
     if (b2MouseJoint* joint = As<b2MouseJoint>(GetBox2DJoint(), e_mouseJoint))
@@ -431,8 +441,8 @@ void WheelJoint2D::CreateJoint()
     definition.enableMotor = m_UseMotor;
     definition.maxMotorTorque = m_Motor.m_MaximumMotorForce;
     definition.motorSpeed = m_Motor.m_MotorSpeed * kDegreesToRadians;
-    LinearSpring(m_Suspension.m_Frequency, m_Suspension.m_DampingRatio, GetOwnBody(), GetConnectedBody(), definition.stiffness,
-                 definition.damping);
+    LinearSpring(m_Suspension.m_Frequency, m_Suspension.m_DampingRatio, GetOwnBody(), GetConnectedBody(),
+                 definition.stiffness, definition.damping);
     CreateBox2DJoint(definition);
 }
 
@@ -441,7 +451,8 @@ void WheelJoint2D::OnBodyMassChanged()
     if (b2WheelJoint* joint = As<b2WheelJoint>(GetBox2DJoint(), e_wheelJoint))
     {
         float stiffness, damping;
-        LinearSpring(m_Suspension.m_Frequency, m_Suspension.m_DampingRatio, joint->GetBodyA(), joint->GetBodyB(), stiffness, damping);
+        LinearSpring(m_Suspension.m_Frequency, m_Suspension.m_DampingRatio, joint->GetBodyA(),
+                     joint->GetBodyB(), stiffness, damping);
         joint->SetStiffness(stiffness);
         joint->SetDamping(damping);
     }

@@ -40,10 +40,12 @@ ContactPoint2D* FindEntry(Collision2D& record, const b2Contact* contact)
 // Whether any of the pair's recipients handles the message (natively or through a script).
 bool AnyRecipientHandles(const Collision2D& record, const MessageDescriptor& message)
 {
-    const Component* recipients[4] = {record.colliderA, record.rigidbodyA, record.colliderB, record.rigidbodyB};
+    const Component* recipients[4] = {record.colliderA, record.rigidbodyA, record.colliderB,
+                                      record.rigidbodyB};
     for (const Component* recipient : recipients)
     {
-        if (recipient != nullptr && recipient->GetGameObjectPtr() != nullptr && recipient->GetGameObject().WillHandleMessage(message))
+        if (recipient != nullptr && recipient->GetGameObjectPtr() != nullptr &&
+            recipient->GetGameObject().WillHandleMessage(message))
             return true;
     }
     return false;
@@ -97,7 +99,8 @@ bool WorldContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixture
     b2Body* bodyB = fixtureB->GetBody();
     if (bodyA->GetType() != b2_dynamicBody && bodyB->GetType() != b2_dynamicBody)
     {
-        auto fullKinematic = [](b2Body* body) {
+        auto fullKinematic = [](b2Body* body)
+        {
             if (body->GetType() != b2_kinematicBody)
                 return false;
             const Rigidbody2D* rigidbody = reinterpret_cast<const Rigidbody2D*>(body->GetUserData().pointer);
@@ -113,7 +116,8 @@ bool WorldContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixture
     }
     else if (const Physics2DSettings* settings = GetPhysics2DSettings())
     {
-        if (!settings->GetLayerCollision(colliderA->GetGameObject().GetLayer(), colliderB->GetGameObject().GetLayer()))
+        if (!settings->GetLayerCollision(colliderA->GetGameObject().GetLayer(),
+                                         colliderB->GetGameObject().GetLayer()))
             return false;
     }
     return !m_Manager.IsColliderPairIgnored(colliderA, colliderB);
@@ -190,21 +194,25 @@ void WorldContactListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
         normal = -normal;
     entry->normal = Vector2f(normal.x, normal.y);
     entry->pointCount = contact->GetManifold()->pointCount;
-    const b2Body* bodyA = record.colliderA == colliderA ? contact->GetFixtureA()->GetBody() : contact->GetFixtureB()->GetBody();
-    const b2Body* bodyB = record.colliderA == colliderA ? contact->GetFixtureB()->GetBody() : contact->GetFixtureA()->GetBody();
+    const b2Body* bodyA =
+        record.colliderA == colliderA ? contact->GetFixtureA()->GetBody() : contact->GetFixtureB()->GetBody();
+    const b2Body* bodyB =
+        record.colliderA == colliderA ? contact->GetFixtureB()->GetBody() : contact->GetFixtureA()->GetBody();
     for (int i = 0; i < entry->pointCount; ++i)
     {
         const b2Vec2 point = manifold.points[i];
         entry->points[i] = Vector2f(point.x, point.y);
         entry->separations[i] = manifold.separations[i];
-        const b2Vec2 velocity = bodyB->GetLinearVelocityFromWorldPoint(point) - bodyA->GetLinearVelocityFromWorldPoint(point);
+        const b2Vec2 velocity =
+            bodyB->GetLinearVelocityFromWorldPoint(point) - bodyA->GetLinearVelocityFromWorldPoint(point);
         entry->relativeVelocities[i] = Vector2f(velocity.x, velocity.y);
     }
 }
 
 void WorldContactListener2D::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse)
 {
-    const ColliderPair2D pair = MakeColliderPair2D(ColliderOf(contact->GetFixtureA()), ColliderOf(contact->GetFixtureB()));
+    const ColliderPair2D pair =
+        MakeColliderPair2D(ColliderOf(contact->GetFixtureA()), ColliderOf(contact->GetFixtureB()));
     auto found = m_Manager.GetContactMap().find(pair);
     if (found == m_Manager.GetContactMap().end())
         return;
@@ -223,7 +231,8 @@ void WorldContactListener2D::EndContact(b2Contact* contact)
     Effector2D::EndContactHooks(contact);
     contact->SetEnabled(true);
     SetContactKeepDisabled(contact, false);
-    const ColliderPair2D pair = MakeColliderPair2D(ColliderOf(contact->GetFixtureA()), ColliderOf(contact->GetFixtureB()));
+    const ColliderPair2D pair =
+        MakeColliderPair2D(ColliderOf(contact->GetFixtureA()), ColliderOf(contact->GetFixtureB()));
     auto found = m_Manager.GetContactMap().find(pair);
     if (found == m_Manager.GetContactMap().end())
         return;
@@ -329,16 +338,19 @@ void PhysicsManager2D::SendContactMessages(std::vector<Collision2D>& messages)
             continue;
         const MessageDescriptor* descriptor;
         if (message.trigger)
-            descriptor = message.state == kCollision2DEnter ? &kOnTriggerEnter2D
-                         : message.state == kCollision2DExit ? &kOnTriggerExit2D : &kOnTriggerStay2D;
+            descriptor = message.state == kCollision2DEnter  ? &kOnTriggerEnter2D
+                         : message.state == kCollision2DExit ? &kOnTriggerExit2D
+                                                             : &kOnTriggerStay2D;
         else
-            descriptor = message.state == kCollision2DEnter ? &kOnCollisionEnter2D
-                         : message.state == kCollision2DExit ? &kOnCollisionExit2D : &kOnCollisionStay2D;
+            descriptor = message.state == kCollision2DEnter  ? &kOnCollisionEnter2D
+                         : message.state == kCollision2DExit ? &kOnCollisionExit2D
+                                                             : &kOnCollisionStay2D;
         // A change made by a handler (a collider disabled, destroyed or rebuilt) stops the remaining
         // recipients when the settings ask for it: the pair no longer has fixtures to report.
         const uint32_t generationA = message.colliderA->GetFixtureGeneration();
         const uint32_t generationB = message.colliderB->GetFixtureGeneration();
-        auto stopped = [&]() {
+        auto stopped = [&]()
+        {
             return changeStops && (generationA != message.colliderA->GetFixtureGeneration() ||
                                    generationB != message.colliderB->GetFixtureGeneration() ||
                                    !message.colliderA->GetEnabled() || !message.colliderB->GetEnabled());

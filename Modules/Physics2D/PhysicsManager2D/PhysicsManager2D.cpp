@@ -46,20 +46,25 @@ void ModuleInitializeCallback(EngineLifecycleCallbacks&)
 {
     Physics2DModuleInitialize();
 }
-void ModuleSecondaryCallback(EngineLifecycleCallbacks&) {}
+void ModuleSecondaryCallback(EngineLifecycleCallbacks&)
+{
+}
 void ModuleCleanupCallback(EngineLifecycleCallbacks&)
 {
     Physics2DModuleCleanup();
 }
 
 // The module's static registration: the three life-cycle callbacks.
-const bool gModuleRegistered = [] {
-    AddStaticModuleRegistration([] {
-        EngineLifecycleCallbacks& callbacks = GetEngineLifecycleCallbacks();
-        callbacks.initCallbacks.Register(&ModuleInitializeCallback);
-        callbacks.secondaryCallbacks.Register(&ModuleSecondaryCallback);
-        callbacks.shutdownCallbacks.Register(&ModuleCleanupCallback);
-    });
+const bool gModuleRegistered = []
+{
+    AddStaticModuleRegistration(
+        []
+        {
+            EngineLifecycleCallbacks& callbacks = GetEngineLifecycleCallbacks();
+            callbacks.initCallbacks.Register(&ModuleInitializeCallback);
+            callbacks.secondaryCallbacks.Register(&ModuleSecondaryCallback);
+            callbacks.shutdownCallbacks.Register(&ModuleCleanupCallback);
+        });
     return true;
 }();
 } // namespace
@@ -225,12 +230,14 @@ bool PhysicsManager2D::Simulate(float step)
         return true;
     if (!(step >= 0.0f) || !std::isfinite(step))
     {
-        WarningString("Physics2D.Simulate(...) was called with a negative time.  This is not supported therefore the simulation was not run.");
+        WarningString("Physics2D.Simulate(...) was called with a negative time.  This is not supported "
+                      "therefore the simulation was not run.");
         return false;
     }
     if (m_Simulating)
     {
-        WarningString("Physics2D.Simulate(...) was called from a physics callback.  This is not supported as it can cause many side effects therefore the simulation was not run.");
+        WarningString("Physics2D.Simulate(...) was called from a physics callback.  This is not supported as "
+                      "it can cause many side effects therefore the simulation was not run.");
         return false;
     }
     m_Simulating = true;
@@ -380,8 +387,9 @@ void PhysicsManager2D::BreakJoints(float step)
             torque = box2DJoint->GetReactionTorque(inverseStep);
         }
         // The torque is compared signed: a reaction in the negative sense never breaks a joint.
-        const bool breaks = (!std::isinf(joint->GetBreakForce()) && force.Length() > joint->GetBreakForce()) ||
-                            (!std::isinf(joint->GetBreakTorque()) && torque > joint->GetBreakTorque());
+        const bool breaks =
+            (!std::isinf(joint->GetBreakForce()) && force.Length() > joint->GetBreakForce()) ||
+            (!std::isinf(joint->GetBreakTorque()) && torque > joint->GetBreakTorque());
         if (!breaks || joint->GetGameObjectPtr() == nullptr)
             continue;
         {

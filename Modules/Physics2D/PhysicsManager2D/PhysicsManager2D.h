@@ -30,19 +30,22 @@ class PhysicsManager2D final : public IPhysics2D
     // IPhysics2D
     void FixedUpdate() override;
     void DynamicUpdate() override;
-    bool GetRayIntersection(const Vector3f& origin, const Vector3f& direction, float distance, int32_t layerMask,
-                            RaycastHit2D& hit) override
+    bool GetRayIntersection(const Vector3f& origin, const Vector3f& direction, float distance,
+                            int32_t layerMask, RaycastHit2D& hit) override
     {
         return m_Query.GetRayIntersection(origin, direction, distance, layerMask, hit);
     }
     GameObject* GetHitGameObject(Collider2D* collider) override;
-    void FindParticleCollisions(float stepTime, const ParticleBlock2D* blocks, int blockCount, int particleCount,
-                                const ParticleCollisionParameters2D& parameters, std::vector<ParticleCollision2D>& collisions,
+    void FindParticleCollisions(float stepTime, const ParticleBlock2D* blocks, int blockCount,
+                                int particleCount, const ParticleCollisionParameters2D& parameters,
+                                std::vector<ParticleCollision2D>& collisions,
                                 std::vector<ParticleForce2D>& forces) override
     {
-        m_Query.FindParticleCollisions(stepTime, blocks, blockCount, particleCount, parameters, collisions, forces);
+        m_Query.FindParticleCollisions(stepTime, blocks, blockCount, particleCount, parameters, collisions,
+                                       forces);
     }
-    void FindParticleTriggerHits(ParticleTriggerBlock2D* blocks, int blockCount, const std::vector<Collider2D*>& colliders) override
+    void FindParticleTriggerHits(ParticleTriggerBlock2D* blocks, int blockCount,
+                                 const std::vector<Collider2D*>& colliders) override
     {
         m_Query.FindParticleTriggerHits(blocks, blockCount, colliders);
     }

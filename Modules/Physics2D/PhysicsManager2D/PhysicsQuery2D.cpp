@@ -88,12 +88,14 @@ bool AcceptNormal(const b2Vec2& normal, const ContactFilter2D& filter)
 class Raycast2DQuery final : public b2RayCastCallback
 {
   public:
-    Raycast2DQuery(const ContactFilter2D& filter, const b2Vec2& origin, Collider2D* ignored, std::vector<RaycastHit2D>& hits)
+    Raycast2DQuery(const ContactFilter2D& filter, const b2Vec2& origin, Collider2D* ignored,
+                   std::vector<RaycastHit2D>& hits)
         : m_Filter(filter), m_Origin(origin), m_Ignored(ignored), m_Hits(hits)
     {
     }
 
-    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
+                        float fraction) override
     {
         if (!AcceptFixture(fixture, m_Filter, nullptr) || !AcceptNormal(normal, m_Filter))
             return -1.0f;
@@ -129,7 +131,8 @@ class Raycast2DQuery final : public b2RayCastCallback
 class OverlapPointQuery2D final : public b2QueryCallback
 {
   public:
-    OverlapPointQuery2D(const ContactFilter2D& filter, const b2Vec2& point, Collider2D* ignored, std::vector<Collider2D*>& results)
+    OverlapPointQuery2D(const ContactFilter2D& filter, const b2Vec2& point, Collider2D* ignored,
+                        std::vector<Collider2D*>& results)
         : m_Filter(filter), m_Point(point), m_Ignored(ignored), m_Results(results)
     {
     }
@@ -154,8 +157,9 @@ class OverlapPointQuery2D final : public b2QueryCallback
 };
 
 // The 2D ray cast into a list (steps 3 to 5 of Raycast).
-void CastInto(b2World& world, const ContactFilter2D& filter, const b2Vec2& origin, const b2Vec2& end, Collider2D* ignored,
-              bool startInColliders, std::vector<RaycastHit2D>& hits, PhysicsQuery2D& query)
+void CastInto(b2World& world, const ContactFilter2D& filter, const b2Vec2& origin, const b2Vec2& end,
+              Collider2D* ignored, bool startInColliders, std::vector<RaycastHit2D>& hits,
+              PhysicsQuery2D& query)
 {
     const b2Vec2 ray = end - origin;
     const float lengthSquared = ray.LengthSquared();
@@ -181,14 +185,17 @@ void CastInto(b2World& world, const ContactFilter2D& filter, const b2Vec2& origi
     {
         Raycast2DQuery callback(filter, origin, ignored, hits);
         world.RayCast(&callback, origin, end);
-        std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.fraction < b.fraction; });
+        std::stable_sort(hits.begin(), hits.end(),
+                         [](const RaycastHit2D& a, const RaycastHit2D& b)
+                         { return a.fraction < b.fraction; });
     }
 }
 
 // The manifold of a circle (the particle) against one child of a shape; the world normal points from
 // the shape towards the circle.
-bool CollideCircleWithChild(const b2Shape& shape, int child, const b2Transform& shapeXf, const b2CircleShape& circle,
-                            const b2Transform& circleXf, b2WorldManifold& world, int& pointCount)
+bool CollideCircleWithChild(const b2Shape& shape, int child, const b2Transform& shapeXf,
+                            const b2CircleShape& circle, const b2Transform& circleXf, b2WorldManifold& world,
+                            int& pointCount)
 {
     b2Manifold manifold;
     manifold.pointCount = 0;
@@ -198,10 +205,12 @@ bool CollideCircleWithChild(const b2Shape& shape, int child, const b2Transform& 
         b2CollideCircles(&manifold, static_cast<const b2CircleShape*>(&shape), shapeXf, &circle, circleXf);
         break;
     case b2Shape::e_polygon:
-        b2CollidePolygonAndCircle(&manifold, static_cast<const b2PolygonShape*>(&shape), shapeXf, &circle, circleXf);
+        b2CollidePolygonAndCircle(&manifold, static_cast<const b2PolygonShape*>(&shape), shapeXf, &circle,
+                                  circleXf);
         break;
     case b2Shape::e_edge:
-        b2CollideEdgeAndCircle(&manifold, static_cast<const b2EdgeShape*>(&shape), shapeXf, &circle, circleXf);
+        b2CollideEdgeAndCircle(&manifold, static_cast<const b2EdgeShape*>(&shape), shapeXf, &circle,
+                               circleXf);
         break;
     case b2Shape::e_chain:
     {
@@ -230,7 +239,8 @@ struct Candidate
 class ParticleCandidateQuery final : public b2QueryCallback
 {
   public:
-    ParticleCandidateQuery(const ParticleCollisionParameters2D& parameters, const b2AABB& bounds, std::vector<Candidate>& candidates)
+    ParticleCandidateQuery(const ParticleCollisionParameters2D& parameters, const b2AABB& bounds,
+                           std::vector<Candidate>& candidates)
         : m_Parameters(parameters), m_Bounds(bounds), m_Candidates(candidates)
     {
     }
@@ -242,7 +252,8 @@ class ParticleCandidateQuery final : public b2QueryCallback
         if (fixture->IsSensor())
             return true;
         Collider2D* collider = ColliderOf(fixture);
-        if (collider == nullptr || (m_Parameters.layerMask & (1 << collider->GetGameObject().GetLayer())) == 0)
+        if (collider == nullptr ||
+            (m_Parameters.layerMask & (1 << collider->GetGameObject().GetLayer())) == 0)
             return true;
         // Each child's own box (the world keeps them as broad-phase proxies).
         for (int child = 0; child < fixture->GetShape()->GetChildCount(); ++child)
@@ -266,8 +277,8 @@ class ParticleCandidateQuery final : public b2QueryCallback
 bool LaneUsed(const ParticleBlock2D& block, int lane, int particleCount)
 {
     return block.index[lane] >= 0 && block.index[lane] < particleCount && std::isfinite(block.oldX[lane]) &&
-           std::isfinite(block.oldY[lane]) && std::isfinite(block.newX[lane]) && std::isfinite(block.newY[lane]) &&
-           std::isfinite(block.radius[lane]);
+           std::isfinite(block.oldY[lane]) && std::isfinite(block.newX[lane]) &&
+           std::isfinite(block.newY[lane]) && std::isfinite(block.radius[lane]);
 }
 } // namespace
 
@@ -301,13 +312,15 @@ ContactFilter2D ContactFilter2D::NoFilter()
     return filter;
 }
 
-int PhysicsQuery2D::Raycast(const Vector2f& origin, const Vector2f& direction, float distance, const ContactFilter2D& filter,
-                            Collider2D* ignored, bool forceStartInColliders, RaycastHit2D* results, int capacity)
+int PhysicsQuery2D::Raycast(const Vector2f& origin, const Vector2f& direction, float distance,
+                            const ContactFilter2D& filter, Collider2D* ignored, bool forceStartInColliders,
+                            RaycastHit2D* results, int capacity)
 {
     b2World* world = UsableWorld();
     if (capacity <= 0 || results == nullptr || world == nullptr)
         return 0;
-    if (!Finite(origin) || !Finite(direction) || std::isnan(distance) || distance == -std::numeric_limits<float>::infinity())
+    if (!Finite(origin) || !Finite(direction) || std::isnan(distance) ||
+        distance == -std::numeric_limits<float>::infinity())
         return 0;
     GetPhysicsManager2D().AutoSyncTransforms();
     b2Vec2 d(direction.x, direction.y);
@@ -322,7 +335,8 @@ int PhysicsQuery2D::Raycast(const Vector2f& origin, const Vector2f& direction, f
     ContactFilter2D normalized = filter;
     normalized.Normalize();
     const Physics2DSettings* settings = GetPhysics2DSettings();
-    const bool startInColliders = forceStartInColliders || settings == nullptr || settings->GetQueriesStartInColliders();
+    const bool startInColliders =
+        forceStartInColliders || settings == nullptr || settings->GetQueriesStartInColliders();
     std::vector<RaycastHit2D> hits;
     CastInto(*world, normalized, start, end, ignored, startInColliders, hits, *this);
     const int count = std::min(capacity, static_cast<int>(hits.size()));
@@ -335,14 +349,15 @@ int PhysicsQuery2D::Raycast(const Vector2f& origin, const Vector2f& direction, f
     return count;
 }
 
-int PhysicsQuery2D::GetRayIntersectionAll(const Vector3f& origin, const Vector3f& direction, float distance, int32_t layerMask,
-                                          std::vector<RaycastHit2D>& results)
+int PhysicsQuery2D::GetRayIntersectionAll(const Vector3f& origin, const Vector3f& direction, float distance,
+                                          int32_t layerMask, std::vector<RaycastHit2D>& results)
 {
     results.clear();
     b2World* world = UsableWorld();
     if (world == nullptr || !Finite(origin) || !Finite(direction) || std::isnan(distance) || distance < 0.0f)
         return 0;
-    const float magnitude = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    const float magnitude =
+        std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     if (!(magnitude > 0.0f))
         return 0;
     const Vector3f d(direction.x / magnitude, direction.y / magnitude, direction.z / magnitude);
@@ -366,9 +381,12 @@ int PhysicsQuery2D::GetRayIntersectionAll(const Vector3f& origin, const Vector3f
     const b2Vec2 end(origin.x + d.x * length, origin.y + d.y * length);
     CastInto(*world, filter, start, end, nullptr, true, hits, *this);
     const bool forward = z1 > z0;
-    std::stable_sort(hits.begin(), hits.end(), [forward](const RaycastHit2D& a, const RaycastHit2D& b) {
-        return forward ? DepthOf(*a.collider) < DepthOf(*b.collider) : DepthOf(*a.collider) > DepthOf(*b.collider);
-    });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [forward](const RaycastHit2D& a, const RaycastHit2D& b)
+                     {
+                         return forward ? DepthOf(*a.collider) < DepthOf(*b.collider)
+                                        : DepthOf(*a.collider) > DepthOf(*b.collider);
+                     });
     for (const RaycastHit2D& hit : hits)
     {
         // Where the 3D ray meets the collider's plane.
@@ -387,8 +405,8 @@ int PhysicsQuery2D::GetRayIntersectionAll(const Vector3f& origin, const Vector3f
     return static_cast<int>(results.size());
 }
 
-bool PhysicsQuery2D::GetRayIntersection(const Vector3f& origin, const Vector3f& direction, float distance, int32_t layerMask,
-                                        RaycastHit2D& hit)
+bool PhysicsQuery2D::GetRayIntersection(const Vector3f& origin, const Vector3f& direction, float distance,
+                                        int32_t layerMask, RaycastHit2D& hit)
 {
     std::vector<RaycastHit2D> hits;
     if (GetRayIntersectionAll(origin, direction, distance, layerMask, hits) == 0)
@@ -418,9 +436,11 @@ int PhysicsQuery2D::OverlapPoint(const Vector2f& point, const ContactFilter2D& f
     return static_cast<int>(results.size() - start);
 }
 
-void PhysicsQuery2D::FindParticleCollisions(float stepTime, const ParticleBlock2D* blocks, int blockCount, int particleCount,
+void PhysicsQuery2D::FindParticleCollisions(float stepTime, const ParticleBlock2D* blocks, int blockCount,
+                                            int particleCount,
                                             const ParticleCollisionParameters2D& parameters,
-                                            std::vector<ParticleCollision2D>& collisions, std::vector<ParticleForce2D>& forces)
+                                            std::vector<ParticleCollision2D>& collisions,
+                                            std::vector<ParticleForce2D>& forces)
 {
     b2World* world = UsableWorld();
     if (parameters.maxCandidates <= 0 || world == nullptr || blocks == nullptr || blockCount <= 0)
@@ -438,7 +458,8 @@ void PhysicsQuery2D::FindParticleCollisions(float stepTime, const ParticleBlock2
             if (!LaneUsed(blocks[b], lane, particleCount))
                 continue;
             any = true;
-            for (const b2Vec2 p : {b2Vec2(blocks[b].oldX[lane], blocks[b].oldY[lane]), b2Vec2(blocks[b].newX[lane], blocks[b].newY[lane])})
+            for (const b2Vec2 p : {b2Vec2(blocks[b].oldX[lane], blocks[b].oldY[lane]),
+                                   b2Vec2(blocks[b].newX[lane], blocks[b].newY[lane])})
             {
                 bounds.lowerBound = b2Min(bounds.lowerBound, p);
                 bounds.upperBound = b2Max(bounds.upperBound, p);
@@ -458,7 +479,8 @@ void PhysicsQuery2D::FindParticleCollisions(float stepTime, const ParticleBlock2
         return;
     const Physics2DSettings* settings = GetPhysics2DSettings();
     const float baumgarte = settings != nullptr ? settings->GetBaumgarteScale() : b2_baumgarte;
-    const float maxCorrection = settings != nullptr ? settings->GetMaxLinearCorrection() : b2_maxLinearCorrection;
+    const float maxCorrection =
+        settings != nullptr ? settings->GetMaxLinearCorrection() : b2_maxLinearCorrection;
     for (int b = 0; b < blockCount; ++b)
     {
         const ParticleBlock2D& block = blocks[b];
@@ -469,8 +491,10 @@ void PhysicsQuery2D::FindParticleCollisions(float stepTime, const ParticleBlock2
             const b2Vec2 oldPosition(block.oldX[lane], block.oldY[lane]);
             const b2Vec2 newPosition(block.newX[lane], block.newY[lane]);
             b2AABB swept;
-            swept.lowerBound = b2Min(oldPosition, newPosition) - b2Vec2(block.radius[lane], block.radius[lane]);
-            swept.upperBound = b2Max(oldPosition, newPosition) + b2Vec2(block.radius[lane], block.radius[lane]);
+            swept.lowerBound =
+                b2Min(oldPosition, newPosition) - b2Vec2(block.radius[lane], block.radius[lane]);
+            swept.upperBound =
+                b2Max(oldPosition, newPosition) + b2Vec2(block.radius[lane], block.radius[lane]);
             b2CircleShape circle;
             circle.m_radius = block.radius[lane];
             const Candidate* best = nullptr;
@@ -495,7 +519,8 @@ void PhysicsQuery2D::FindParticleCollisions(float stepTime, const ParticleBlock2
                 input.tMax = 1.0f;
                 b2TOIOutput output;
                 b2TimeOfImpact(&output, &input);
-                if ((output.state == b2TOIOutput::e_overlapped || output.state == b2TOIOutput::e_touching) && output.t < bestTime)
+                if ((output.state == b2TOIOutput::e_overlapped || output.state == b2TOIOutput::e_touching) &&
+                    output.t < bestTime)
                 {
                     bestTime = output.t;
                     best = &candidate;
@@ -508,7 +533,8 @@ void PhysicsQuery2D::FindParticleCollisions(float stepTime, const ParticleBlock2
             b2Vec2 normal(0.0f, 0.0f);
             b2WorldManifold manifold;
             int points = 0;
-            if (CollideCircleWithChild(*best->fixture->GetShape(), best->child, best->fixture->GetBody()->GetTransform(), circle,
+            if (CollideCircleWithChild(*best->fixture->GetShape(), best->child,
+                                       best->fixture->GetBody()->GetTransform(), circle,
                                        b2Transform(impact, b2Rot(0.0f)), manifold, points))
             {
                 normal = manifold.normal;
@@ -528,10 +554,11 @@ void PhysicsQuery2D::FindParticleCollisions(float stepTime, const ParticleBlock2
             collision.normal = Vector3f(normal.x, normal.y, 0.0f);
             collision.position = Vector3f(position.x, position.y, block.oldZ[lane]);
             collision.colliderInstanceID = collider->GetInstanceID();
-            collision.rigidbodyInstanceID = rigidbody != nullptr ? rigidbody->GetInstanceID() : collider->GetInstanceID();
+            collision.rigidbodyInstanceID =
+                rigidbody != nullptr ? rigidbody->GetInstanceID() : collider->GetInstanceID();
             collisions.push_back(collision);
-            if (rigidbody != nullptr && rigidbody->GetBodyType() == kRigidbodyDynamic2D && parameters.colliderForce > 0.0f &&
-                stepTime > 0.0f)
+            if (rigidbody != nullptr && rigidbody->GetBodyType() == kRigidbodyDynamic2D &&
+                parameters.colliderForce > 0.0f && stepTime > 0.0f)
             {
                 const b2Vec2 velocity = (1.0f / stepTime) * motion;
                 const float speed = velocity.Length();
@@ -543,14 +570,16 @@ void PhysicsQuery2D::FindParticleCollisions(float stepTime, const ParticleBlock2
                 if (parameters.multiplyBySize)
                     strength *= b2_pi * block.radius[lane] * block.radius[lane];
                 const b2Vec2 point = impact - block.radius[lane] * normal;
-                forces.push_back(ParticleForce2D{Vector3f(direction.x * strength, direction.y * strength, 0.0f),
-                                                 Vector3f(point.x, point.y, 0.0f), rigidbody});
+                forces.push_back(
+                    ParticleForce2D{Vector3f(direction.x * strength, direction.y * strength, 0.0f),
+                                    Vector3f(point.x, point.y, 0.0f), rigidbody});
             }
         }
     }
 }
 
-void PhysicsQuery2D::FindParticleTriggerHits(ParticleTriggerBlock2D* blocks, int blockCount, const std::vector<Collider2D*>& colliders)
+void PhysicsQuery2D::FindParticleTriggerHits(ParticleTriggerBlock2D* blocks, int blockCount,
+                                             const std::vector<Collider2D*>& colliders)
 {
     if (blocks == nullptr || UsableWorld() == nullptr)
         return;
@@ -563,7 +592,8 @@ void PhysicsQuery2D::FindParticleTriggerHits(ParticleTriggerBlock2D* blocks, int
                 continue;
             const b2Vec2 previous(block.previousX[lane], block.previousY[lane]);
             const b2Vec2 next(block.newX[lane], block.newY[lane]);
-            if (!std::isfinite(previous.x) || !std::isfinite(previous.y) || !std::isfinite(next.x) || !std::isfinite(next.y))
+            if (!std::isfinite(previous.x) || !std::isfinite(previous.y) || !std::isfinite(next.x) ||
+                !std::isfinite(next.y))
                 continue;
             for (Collider2D* collider : colliders)
             {
@@ -574,7 +604,8 @@ void PhysicsQuery2D::FindParticleTriggerHits(ParticleTriggerBlock2D* blocks, int
                 {
                     b2RayCastOutput output;
                     b2RayCastInput input{previous, next, 1.0f};
-                    if (fixture->TestPoint(previous) || ((next - previous).LengthSquared() > 0.0f && fixture->RayCast(&output, input, 0)))
+                    if (fixture->TestPoint(previous) ||
+                        ((next - previous).LengthSquared() > 0.0f && fixture->RayCast(&output, input, 0)))
                     {
                         inside = true;
                         break;

@@ -95,16 +95,19 @@ class PhysicsQuery2D
   public:
     virtual ~PhysicsQuery2D() {}
 
-    int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, const ContactFilter2D& filter,
-                Collider2D* ignored, bool forceStartInColliders, RaycastHit2D* results, int capacity);
-    int GetRayIntersectionAll(const Vector3f& origin, const Vector3f& direction, float distance, int32_t layerMask,
-                              std::vector<RaycastHit2D>& results);
-    bool GetRayIntersection(const Vector3f& origin, const Vector3f& direction, float distance, int32_t layerMask,
-                            RaycastHit2D& hit);
+    int Raycast(const Vector2f& origin, const Vector2f& direction, float distance,
+                const ContactFilter2D& filter, Collider2D* ignored, bool forceStartInColliders,
+                RaycastHit2D* results, int capacity);
+    int GetRayIntersectionAll(const Vector3f& origin, const Vector3f& direction, float distance,
+                              int32_t layerMask, std::vector<RaycastHit2D>& results);
+    bool GetRayIntersection(const Vector3f& origin, const Vector3f& direction, float distance,
+                            int32_t layerMask, RaycastHit2D& hit);
     int OverlapPoint(const Vector2f& point, const ContactFilter2D& filter, Collider2D* ignored,
                      std::vector<Collider2D*>& results);
-    void FindParticleCollisions(float stepTime, const ParticleBlock2D* blocks, int blockCount, int particleCount,
-                                const ParticleCollisionParameters2D& parameters,
-                                std::vector<ParticleCollision2D>& collisions, std::vector<ParticleForce2D>& forces);
-    void FindParticleTriggerHits(ParticleTriggerBlock2D* blocks, int blockCount, const std::vector<Collider2D*>& colliders);
+    void FindParticleCollisions(float stepTime, const ParticleBlock2D* blocks, int blockCount,
+                                int particleCount, const ParticleCollisionParameters2D& parameters,
+                                std::vector<ParticleCollision2D>& collisions,
+                                std::vector<ParticleForce2D>& forces);
+    void FindParticleTriggerHits(ParticleTriggerBlock2D* blocks, int blockCount,
+                                 const std::vector<Collider2D*>& colliders);
 };

@@ -29,7 +29,6 @@ Transform* TransformAt(const TransformAccess& access)
     return access.hierarchy->m_Transforms[access.index];
 }
 
-
 template <class T> void ForEachComponent(GameObject& gameObject, const T& function)
 {
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
@@ -46,14 +45,16 @@ void RigidbodyHierarchyChanged(const TransformAccess* transforms, uint32_t count
         Transform* transform = TransformAt(transforms[i]);
         if (transform == nullptr || transform->GetGameObjectPtr() == nullptr)
             continue;
-        ForEachComponent(transform->GetGameObject(), [&](Component* component) {
-            Rigidbody2D* rigidbody = ObjectDynamicCast<Rigidbody2D>(component);
-            if (rigidbody == nullptr || rigidbody->GetBody() == nullptr)
-                return;
-            rigidbody->FindParentBody(nullptr);
-            manager->RemoveRigidbodyFromDepthList(*rigidbody);
-            manager->AddRigidbodyToDepthList(*rigidbody);
-        });
+        ForEachComponent(transform->GetGameObject(),
+                         [&](Component* component)
+                         {
+                             Rigidbody2D* rigidbody = ObjectDynamicCast<Rigidbody2D>(component);
+                             if (rigidbody == nullptr || rigidbody->GetBody() == nullptr)
+                                 return;
+                             rigidbody->FindParentBody(nullptr);
+                             manager->RemoveRigidbodyFromDepthList(*rigidbody);
+                             manager->AddRigidbodyToDepthList(*rigidbody);
+                         });
     }
 }
 
@@ -64,11 +65,13 @@ void ColliderHierarchyChanged(const TransformAccess* transforms, uint32_t count)
         Transform* transform = TransformAt(transforms[i]);
         if (transform == nullptr || transform->GetGameObjectPtr() == nullptr)
             continue;
-        ForEachComponent(transform->GetGameObject(), [&](Component* component) {
-            Collider2D* collider = ObjectDynamicCast<Collider2D>(component);
-            if (collider != nullptr && collider->GetEnabled() && collider->IsAdded())
-                collider->Reattach();
-        });
+        ForEachComponent(transform->GetGameObject(),
+                         [&](Component* component)
+                         {
+                             Collider2D* collider = ObjectDynamicCast<Collider2D>(component);
+                             if (collider != nullptr && collider->GetEnabled() && collider->IsAdded())
+                                 collider->Reattach();
+                         });
     }
 }
 
@@ -107,17 +110,24 @@ void PhysicsManager2D::RegisterTransformSystems()
 {
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
     const RuntimeTypeRecord* rigidbodyType = TypeOf<Rigidbody2D>();
-    m_RigidbodySystemT = dispatch.RegisterSystemForTypes("m_RigidbodyTransformChangeSystemHandle_T", rigidbodyType, kTransformChangePosition);
-    m_RigidbodySystemR = dispatch.RegisterSystemForTypes("m_RigidbodyTransformChangeSystemHandle_R", rigidbodyType, kTransformChangeRotation);
-    m_RigidbodySystemS = dispatch.RegisterSystemForTypes("m_RigidbodyTransformChangeSystemHandle_S", rigidbodyType, kTransformChangeScale);
-    m_RigidbodySystemAnim = dispatch.RegisterSystemForTypes("m_RigidbodyTransformChangeSystemHandle_Anim", rigidbodyType, kTransformChangeKind6);
-    m_ColliderSystemTRS = dispatch.RegisterSystemForTypes("m_ColliderTransformChangeSystemHandle_TRS", TypeOf<Collider2D>(),
-                                                          kTransformChangePosition | kTransformChangeRotation | kTransformChangeScale);
+    m_RigidbodySystemT = dispatch.RegisterSystemForTypes("m_RigidbodyTransformChangeSystemHandle_T",
+                                                         rigidbodyType, kTransformChangePosition);
+    m_RigidbodySystemR = dispatch.RegisterSystemForTypes("m_RigidbodyTransformChangeSystemHandle_R",
+                                                         rigidbodyType, kTransformChangeRotation);
+    m_RigidbodySystemS = dispatch.RegisterSystemForTypes("m_RigidbodyTransformChangeSystemHandle_S",
+                                                         rigidbodyType, kTransformChangeScale);
+    m_RigidbodySystemAnim = dispatch.RegisterSystemForTypes("m_RigidbodyTransformChangeSystemHandle_Anim",
+                                                            rigidbodyType, kTransformChangeKind6);
+    m_ColliderSystemTRS = dispatch.RegisterSystemForTypes(
+        "m_ColliderTransformChangeSystemHandle_TRS", TypeOf<Collider2D>(),
+        kTransformChangePosition | kTransformChangeRotation | kTransformChangeScale);
     TransformHierarchyChangeDispatch& hierarchy = GetTransformHierarchyChangeDispatch();
-    m_RigidbodyHierarchySystem = hierarchy.RegisterSystemForTypes("m_RigidbodyTransformChangeParentHierarchy", rigidbodyType,
-                                                                  kHierarchyChangeParent, &RigidbodyHierarchyChanged);
-    m_ColliderHierarchySystem = hierarchy.RegisterSystemForTypes("m_ColliderTransformChangeParentHierarchy", TypeOf<Collider2D>(),
-                                                                 kHierarchyChangeParent, &ColliderHierarchyChanged);
+    m_RigidbodyHierarchySystem =
+        hierarchy.RegisterSystemForTypes("m_RigidbodyTransformChangeParentHierarchy", rigidbodyType,
+                                         kHierarchyChangeParent, &RigidbodyHierarchyChanged);
+    m_ColliderHierarchySystem =
+        hierarchy.RegisterSystemForTypes("m_ColliderTransformChangeParentHierarchy", TypeOf<Collider2D>(),
+                                         kHierarchyChangeParent, &ColliderHierarchyChanged);
 }
 
 void PhysicsManager2D::UnregisterTransformSystems()
@@ -125,7 +135,8 @@ void PhysicsManager2D::UnregisterTransformSystems()
     if (HasTransformChangeDispatch())
     {
         TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
-        for (int32_t* handle : {&m_RigidbodySystemT, &m_RigidbodySystemR, &m_RigidbodySystemS, &m_RigidbodySystemAnim, &m_ColliderSystemTRS})
+        for (int32_t* handle : {&m_RigidbodySystemT, &m_RigidbodySystemR, &m_RigidbodySystemS,
+                                &m_RigidbodySystemAnim, &m_ColliderSystemTRS})
             dispatch.UnregisterSystem(*handle);
     }
     TransformHierarchyChangeDispatch& hierarchy = GetTransformHierarchyChangeDispatch();
@@ -158,8 +169,12 @@ void PhysicsManager2D::RemoveRigidbodyFromDepthList(Rigidbody2D& rigidbody)
 }
 
 // Interest follows the component types (type-driven systems); these keep the bookkeeping only.
-void PhysicsManager2D::AddRigidbodyTransformInterest(Rigidbody2D&) {}
-void PhysicsManager2D::RemoveRigidbodyTransformInterest(Rigidbody2D&) {}
+void PhysicsManager2D::AddRigidbodyTransformInterest(Rigidbody2D&)
+{
+}
+void PhysicsManager2D::RemoveRigidbodyTransformInterest(Rigidbody2D&)
+{
+}
 
 void PhysicsManager2D::AddColliderTransformInterest(Collider2D& collider)
 {
@@ -203,10 +218,10 @@ void PhysicsManager2D::SyncTransforms()
         if (positionChanged || rotationChanged)
         {
             const Pose2D pose = ReadPose(*transform);
-            const bool moved = positionChanged &&
-                               (rigidbody->GetInterpolation() != kInterpolate2D || !motion.hasPrevious ||
-                                std::fabs(pose.position.x - motion.lastTransform.position.x) > 0.0001f ||
-                                std::fabs(pose.position.y - motion.lastTransform.position.y) > 0.0001f);
+            const bool moved =
+                positionChanged && (rigidbody->GetInterpolation() != kInterpolate2D || !motion.hasPrevious ||
+                                    std::fabs(pose.position.x - motion.lastTransform.position.x) > 0.0001f ||
+                                    std::fabs(pose.position.y - motion.lastTransform.position.y) > 0.0001f);
             motion.lastTransform = pose;
             if (moved || rotationChanged)
             {
@@ -242,22 +257,27 @@ void PhysicsManager2D::SyncTransforms()
         Transform* transform = TransformAt(access);
         if (transform == nullptr || transform->GetGameObjectPtr() == nullptr)
             continue;
-        ForEachComponent(transform->GetGameObject(), [&](Component* component) {
-            Collider2D* collider = ObjectDynamicCast<Collider2D>(component);
-            if (collider == nullptr || !collider->GetEnabled())
-                return;
-            Matrix4x4f relativePose;
-            b2Body* body = collider->FindBody(relativePose, nullptr);
-            Vector3f scale(1.0f, 1.0f, 1.0f);
-            const Rigidbody2D* rigidbody = body != nullptr ? reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer) : nullptr;
-            if (rigidbody != nullptr)
-                scale = TransformOf(*rigidbody).GetLocalScale();
-            const Vector3f difference = scale - collider->GetBuiltBodyScale();
-            const float distanceSquared = difference.x * difference.x + difference.y * difference.y + difference.z * difference.z;
-            if (distanceSquared <= 1e-10f && SameMatrix(relativePose, collider->GetBuiltRelativePose()))
-                return;
-            collider->Recreate(nullptr);
-        });
+        ForEachComponent(
+            transform->GetGameObject(),
+            [&](Component* component)
+            {
+                Collider2D* collider = ObjectDynamicCast<Collider2D>(component);
+                if (collider == nullptr || !collider->GetEnabled())
+                    return;
+                Matrix4x4f relativePose;
+                b2Body* body = collider->FindBody(relativePose, nullptr);
+                Vector3f scale(1.0f, 1.0f, 1.0f);
+                const Rigidbody2D* rigidbody =
+                    body != nullptr ? reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer) : nullptr;
+                if (rigidbody != nullptr)
+                    scale = TransformOf(*rigidbody).GetLocalScale();
+                const Vector3f difference = scale - collider->GetBuiltBodyScale();
+                const float distanceSquared =
+                    difference.x * difference.x + difference.y * difference.y + difference.z * difference.z;
+                if (distanceSquared <= 1e-10f && SameMatrix(relativePose, collider->GetBuiltRelativePose()))
+                    return;
+                collider->Recreate(nullptr);
+            });
     }
 }
 
@@ -289,14 +309,17 @@ void PhysicsManager2D::WriteBackBodies()
             b2Body* body = rigidbody->GetBody();
             Rigidbody2D* parent = rigidbody->GetParentBody();
             if (rigidbody->GetSimulated() && body != nullptr &&
-                !(parent == nullptr && rigidbody->IsSleeping() && (depth == 0 || rigidbody->GetBodyType() != kRigidbodyStatic2D)))
+                !(parent == nullptr && rigidbody->IsSleeping() &&
+                  (depth == 0 || rigidbody->GetBodyType() != kRigidbodyStatic2D)))
             {
                 Transform& transform = TransformOf(*rigidbody);
                 Rigidbody2DMotionState& motion = rigidbody->GetMotionState();
-                if (parent != nullptr && rigidbody->GetBodyType() == kRigidbodyKinematic2D && !parent->IsSleeping())
+                if (parent != nullptr && rigidbody->GetBodyType() == kRigidbodyKinematic2D &&
+                    !parent->IsSleeping())
                 {
                     const Pose2D pose = ReadPose(transform);
-                    body->SetTransform(b2Vec2(pose.position.x, pose.position.y), ZAngleOfRotation(pose.rotation));
+                    body->SetTransform(b2Vec2(pose.position.x, pose.position.y),
+                                       ZAngleOfRotation(pose.rotation));
                     WakeBody2D(body);
                     motion.current = pose;
                     motion.lastTransform = pose;
@@ -304,7 +327,8 @@ void PhysicsManager2D::WriteBackBodies()
                 else
                 {
                     const b2Vec2 position = body->GetPosition();
-                    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(body->GetAngle()))
+                    if (!std::isfinite(position.x) || !std::isfinite(position.y) ||
+                        !std::isfinite(body->GetAngle()))
                         rigidbody->ResetInvalidPose();
                     // The transform's pose as last known (every outside change of it passed through
                     // SyncTransforms, every write of ours through here): z and any tilt are kept.
@@ -330,7 +354,8 @@ void PhysicsManager2D::WriteBackBodies()
 void PhysicsManager2D::ClearTransformChanges()
 {
     uint64_t systems = 0;
-    for (int32_t handle : {m_RigidbodySystemT, m_RigidbodySystemR, m_RigidbodySystemS, m_RigidbodySystemAnim, m_ColliderSystemTRS})
+    for (int32_t handle : {m_RigidbodySystemT, m_RigidbodySystemR, m_RigidbodySystemS, m_RigidbodySystemAnim,
+                           m_ColliderSystemTRS})
     {
         if (handle >= 0)
             systems |= uint64_t(1) << handle;
@@ -350,15 +375,16 @@ void PhysicsManager2D::DynamicUpdate()
     for (Rigidbody2D* rigidbody : m_InterpolationList)
     {
         Rigidbody2DMotionState& motion = rigidbody->GetMotionState();
-        if (!rigidbody->GetSimulated() || rigidbody->GetInterpolation() == kInterpolateNone2D || !motion.hasPrevious ||
-            rigidbody->IsSleeping())
+        if (!rigidbody->GetSimulated() || rigidbody->GetInterpolation() == kInterpolateNone2D ||
+            !motion.hasPrevious || rigidbody->IsSleeping())
             continue;
         Transform& transform = TransformOf(*rigidbody);
         Pose2D pose = ReadPose(transform);
         const float z = pose.position.z;
         if (rigidbody->GetInterpolation() == kInterpolate2D)
         {
-            pose.position = motion.previous.position + t * (motion.current.position - motion.previous.position);
+            pose.position =
+                motion.previous.position + t * (motion.current.position - motion.previous.position);
             pose.rotation = Slerp(motion.previous.rotation, motion.current.rotation, t);
         }
         else

@@ -75,7 +75,10 @@ class Collider2D : public Behaviour
     // False with the shape-invalid flag set for degenerate geometry.
     virtual bool CreateShapes(ColliderShapes2D& shapes, const Matrix4x4f& relativePose) = 0;
     // The outline paths in the body's frame, for a composite that takes paths (usage 2).
-    virtual bool CreatePaths(std::vector<std::vector<Vector2f>>& paths, const Matrix4x4f& relativePose) { return false; }
+    virtual bool CreatePaths(std::vector<std::vector<Vector2f>>& paths, const Matrix4x4f& relativePose)
+    {
+        return false;
+    }
 
     float GetDensity() const { return m_Density; }
     void SetDensity(float density);

@@ -32,13 +32,14 @@ class IPhysics2D
     // Interpolation and extrapolation of rigid-body transforms between steps.
     virtual void DynamicUpdate() = 0;
     // The nearest hit of the 3D ray in the 2D world.
-    virtual bool GetRayIntersection(const Vector3f& origin, const Vector3f& direction, float distance, int32_t layerMask,
-                                    RaycastHit2D& hit) = 0;
+    virtual bool GetRayIntersection(const Vector3f& origin, const Vector3f& direction, float distance,
+                                    int32_t layerMask, RaycastHit2D& hit) = 0;
     // The game object of the collider's attached rigid body, else the collider's own; null for none.
     virtual GameObject* GetHitGameObject(Collider2D* collider) = 0;
-    virtual void FindParticleCollisions(float stepTime, const ParticleBlock2D* blocks, int blockCount, int particleCount,
-                                        const ParticleCollisionParameters2D& parameters,
-                                        std::vector<ParticleCollision2D>& collisions, std::vector<ParticleForce2D>& forces) = 0;
+    virtual void FindParticleCollisions(float stepTime, const ParticleBlock2D* blocks, int blockCount,
+                                        int particleCount, const ParticleCollisionParameters2D& parameters,
+                                        std::vector<ParticleCollision2D>& collisions,
+                                        std::vector<ParticleForce2D>& forces) = 0;
     virtual void FindParticleTriggerHits(ParticleTriggerBlock2D* blocks, int blockCount,
                                          const std::vector<Collider2D*>& colliders) = 0;
     virtual void ApplyParticleForces(const ParticleForce2D* forces, int count) = 0;

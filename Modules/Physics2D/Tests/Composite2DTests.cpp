@@ -76,7 +76,8 @@ TEST_F(Composite2DTests, MembersMergeIntoOneOutlineOrIntoConvexPolygons)
     EXPECT_NEAR(1.75f, std::fabs(PathArea(composite->GetCompositePaths().m_Paths[0])), 1e-4f);
     ASSERT_EQ(1u, composite->GetFixtures().size());
     EXPECT_EQ(b2Shape::e_chain, composite->GetFixtures()[0]->GetType());
-    EXPECT_EQ(8, static_cast<const b2ChainShape*>(composite->GetFixtures()[0]->GetShape())->m_count - 1) << "a closed loop of 8 corners";
+    EXPECT_EQ(8, static_cast<const b2ChainShape*>(composite->GetFixtures()[0]->GetShape())->m_count - 1)
+        << "a closed loop of 8 corners";
 
     composite->SetGeometryType(kCompositePolygons2D);
     EXPECT_GE(composite->GetFixtures().size(), 2u);
@@ -84,7 +85,8 @@ TEST_F(Composite2DTests, MembersMergeIntoOneOutlineOrIntoConvexPolygons)
 
     // A member that changes updates the composite at once.
     childBox->SetSize(Vector2f(1.0f, 3.0f));
-    EXPECT_NEAR(1.0f + 3.0f - 0.5f, FixtureArea(), 1e-3f) << "the child box (1 × 3) overlaps the root box by 0.5";
+    EXPECT_NEAR(1.0f + 3.0f - 0.5f, FixtureArea(), 1e-3f)
+        << "the child box (1 × 3) overlaps the root box by 0.5";
 }
 
 TEST_F(Composite2DTests, ManualGenerationWaitsAndDeactivationGivesMembersTheirFixturesBack)
@@ -116,18 +118,22 @@ TEST(ClipperPaths2D, CoordinatesAreScaledClampedAndCleaned)
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     ClipperLib::Paths converted;
-    ToClipperPaths2D({{Vector2f(0, 0), Vector2f(nan, 1), Vector2f(1, 0), Vector2f(1, 1)}}, converted, Matrix4x4f::identity, Vector2f(0, 0));
+    ToClipperPaths2D({{Vector2f(0, 0), Vector2f(nan, 1), Vector2f(1, 0), Vector2f(1, 1)}}, converted,
+                     Matrix4x4f::identity, Vector2f(0, 0));
     ASSERT_EQ(1u, converted.size());
     EXPECT_EQ(3u, converted[0].size()) << "the non-finite point is skipped";
 
     // Huge coordinates stay inside Clipper's range, so the union works instead of throwing.
     ClipperLib::Paths huge;
-    ToClipperPaths2D({{Vector2f(-1e30f, -1e30f), Vector2f(1e30f, -1e30f), Vector2f(1e30f, 1e30f)}}, huge, Matrix4x4f::identity, Vector2f(0, 0));
+    ToClipperPaths2D({{Vector2f(-1e30f, -1e30f), Vector2f(1e30f, -1e30f), Vector2f(1e30f, 1e30f)}}, huge,
+                     Matrix4x4f::identity, Vector2f(0, 0));
     ClipperLib::Paths merged;
     EXPECT_TRUE(UnionClipperPaths2D(huge, merged, ClipperLib::pftNonZero, true));
     EXPECT_EQ(1u, merged.size());
     // A coordinate past the range (only reachable by hand) makes Clipper throw: caught, an empty result.
-    ClipperLib::Paths outside = {{ClipperLib::IntPoint(0, 0), ClipperLib::IntPoint(ClipperLib::hiRange + 10, 0), ClipperLib::IntPoint(0, 5)}};
+    ClipperLib::Paths outside = {{ClipperLib::IntPoint(0, 0),
+                                  ClipperLib::IntPoint(ClipperLib::hiRange + 10, 0),
+                                  ClipperLib::IntPoint(0, 5)}};
     EXPECT_FALSE(UnionClipperPaths2D(outside, merged, ClipperLib::pftNonZero, false));
     EXPECT_TRUE(merged.empty());
 }

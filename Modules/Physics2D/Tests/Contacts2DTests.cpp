@@ -55,7 +55,8 @@ class Contacts2DTests : public Physics2DSceneTest
 
     std::vector<RecordedMessage2D> Since(size_t first) const
     {
-        return std::vector<RecordedMessage2D>(RecordedMessages2D().begin() + first, RecordedMessages2D().end());
+        return std::vector<RecordedMessage2D>(RecordedMessages2D().begin() + first,
+                                              RecordedMessages2D().end());
     }
 
     GameObject* ground = nullptr;
@@ -183,7 +184,8 @@ TEST_F(Contacts2DTests, AHandlersChangeStopsTheRemainingRecipientsOnlyWhenAsked)
         settings().SetChangeStopsCallbacks(changeStops);
         RecordedMessages2D().clear();
         MakeGroundAndBox(0.6f);
-        OnRecordedMessage2D() = [this](const RecordedMessage2D& message) {
+        OnRecordedMessage2D() = [this](const RecordedMessage2D& message)
+        {
             if (message.message == "OnCollisionEnter2D" && message.receiver == "Ground")
                 boxCollider->SetEnabled(false);
         };

@@ -15,7 +15,8 @@ class Effectors2DTests : public Physics2DSceneTest
 {
   protected:
     // An effector of type T on a trigger (or solid) box used by it.
-    template <class T> T* Zone(const Vector3f& position, const Vector2f& size, bool trigger = true, float angle = 0.0f)
+    template <class T>
+    T* Zone(const Vector3f& position, const Vector2f& size, bool trigger = true, float angle = 0.0f)
     {
         GameObject* object = NewGameObject("Zone", position, angle);
         BoxCollider2D* box = Add<BoxCollider2D>(*object);
@@ -93,7 +94,8 @@ TEST_F(Effectors2DTests, DisabledEffectorsKeepTheirContactsButDoNotAct)
     area->SetEnabled(true);
     manager().Simulate(kFixedStep2D);
     manager().Simulate(kFixedStep2D);
-    EXPECT_GT(body->GetVelocity().x, before.x + 10.0f / body->GetBody()->GetMass() * kFixedStep2D * 1.5f) << "pushing again";
+    EXPECT_GT(body->GetVelocity().x, before.x + 10.0f / body->GetBody()->GetMass() * kFixedStep2D * 1.5f)
+        << "pushing again";
 }
 
 TEST_F(Effectors2DTests, PointForcesFallOffWithTheSquareOfTheDistance)
@@ -105,8 +107,10 @@ TEST_F(Effectors2DTests, PointForcesFallOffWithTheSquareOfTheDistance)
     manager().Simulate(kFixedStep2D);
     const Vector2f nearBefore = near->GetVelocity(), farBefore = far->GetVelocity();
     manager().Simulate(kFixedStep2D);
-    EXPECT_NEAR(-8.0f * kFixedStep2D, near->GetVelocity().x - nearBefore.x, 1e-4f) << "within 1 unit: the full force, towards the source";
-    EXPECT_NEAR(-8.0f / 16.0f * kFixedStep2D, far->GetVelocity().y - farBefore.y, 1e-3f) << "at 4 units: a sixteenth";
+    EXPECT_NEAR(-8.0f * kFixedStep2D, near->GetVelocity().x - nearBefore.x, 1e-4f)
+        << "within 1 unit: the full force, towards the source";
+    EXPECT_NEAR(-8.0f / 16.0f * kFixedStep2D, far->GetVelocity().y - farBefore.y, 1e-3f)
+        << "at 4 units: a sixteenth";
 
     // Out-of-range choices are corrected: mode 7 becomes 2, target 3 becomes 0.
     point->SetSourceAndTarget(0, 3);
@@ -186,7 +190,7 @@ TEST_F(Effectors2DTests, BuoyancyCancelsTheDisplacedFluidsWeight)
     struct Row
     {
         const char* name;
-        float depth;  // the box centre's height relative to the surface
+        float depth; // the box centre's height relative to the surface
         float buoyancy;
         float tolerance; // the half-submerged box sinks a little during the first step
     } const rows[] = {
@@ -209,7 +213,8 @@ TEST_F(Effectors2DTests, BuoyancyCancelsTheDisplacedFluidsWeight)
     }
 
     // Submerged areas of a unit square on its own.
-    const b2Vec2 square[4] = {b2Vec2(-0.5f, -0.5f), b2Vec2(0.5f, -0.5f), b2Vec2(0.5f, 0.5f), b2Vec2(-0.5f, 0.5f)};
+    const b2Vec2 square[4] = {b2Vec2(-0.5f, -0.5f), b2Vec2(0.5f, -0.5f), b2Vec2(0.5f, 0.5f),
+                              b2Vec2(-0.5f, 0.5f)};
     const b2Transform at(b2Vec2(0, 0), b2Rot(0));
     b2Vec2 centre;
     EXPECT_NEAR(0.5f, ComputeSubmergedArea2D(at, 4, square, 1.0f, b2Vec2(0, 0), 0.0f, centre), 1e-6f);
@@ -257,7 +262,8 @@ TEST_F(Effectors2DTests, ConstantForcesPushDynamicBodiesEveryFixedStep)
     const float mass = body->GetBody()->GetMass();
     EXPECT_NEAR(0.0f, body->GetVelocity().x, 1e-5f);
     EXPECT_NEAR(kFixedStep2D / mass, body->GetVelocity().y, 1e-5f) << "relative (1, 0) turned by 90°";
-    EXPECT_NEAR(b2_pi * kFixedStep2D / body->GetBody()->GetInertia(), body->GetAngularVelocity() * 0.017453292f, 1e-4f);
+    EXPECT_NEAR(b2_pi * kFixedStep2D / body->GetBody()->GetInertia(),
+                body->GetAngularVelocity() * 0.017453292f, 1e-4f);
 
     force->SetEnabled(false);
     EXPECT_FALSE(force->IsInFixedList());

@@ -38,7 +38,8 @@ TEST_F(Joints2DTests, JointsBreakOnForceAndOnPositiveTorqueOnly)
         float step;
         bool breaks;
     } const rows[] = {
-        {"never", std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), kFixedStep2D, false},
+        {"never", std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+         kFixedStep2D, false},
         {"force 0", 0.0f, std::numeric_limits<float>::infinity(), kFixedStep2D, true},
         {"force above the weight", 1000.0f, std::numeric_limits<float>::infinity(), kFixedStep2D, false},
         {"a step shorter than 0.0001", 0.0f, std::numeric_limits<float>::infinity(), 0.00005f, false},
@@ -159,9 +160,11 @@ TEST_F(Joints2DTests, KindsConvertTheirFieldsForBox2D)
     manager().SyncTransforms();
     hinge->SetEnabled(false);
     hinge->SetEnabled(true);
-    EXPECT_NEAR(30.0f * 0.017453292f, static_cast<const b2RevoluteJoint*>(hinge->GetBox2DJoint())->GetReferenceAngle(), 1e-5f);
+    EXPECT_NEAR(30.0f * 0.017453292f,
+                static_cast<const b2RevoluteJoint*>(hinge->GetBox2DJoint())->GetReferenceAngle(), 1e-5f);
     hinge->SetConnectedRigidbody(b->QueryComponent<Rigidbody2D>());
-    EXPECT_NEAR(60.0f * 0.017453292f, static_cast<const b2RevoluteJoint*>(hinge->GetBox2DJoint())->GetReferenceAngle(), 1e-4f);
+    EXPECT_NEAR(60.0f * 0.017453292f,
+                static_cast<const b2RevoluteJoint*>(hinge->GetBox2DJoint())->GetReferenceAngle(), 1e-4f);
 
     // The relative joint's angular offset is degrees in its field, radians in Box2D.
     RelativeJoint2D* relative = Add<RelativeJoint2D>(*a);
@@ -343,9 +346,9 @@ TEST_F(Joints2DTests, AJointedSceneStepsLikePlainBox2D)
         static_cast<b2MouseJoint*>(reference.world.CreateJoint(&definition))->SetTarget(b2Vec2(16.0f, 1.0f));
     }
 
-    const std::pair<GameObject*, b2Body*> pairs[] = {{pendulum, refPendulum}, {rod, refRod},       {rope, refRope},
-                                                     {spring, refSpring},     {carriage, refCarriage}, {tyre, refTyre},
-                                                     {puppet, refPuppet}};
+    const std::pair<GameObject*, b2Body*> pairs[] = {
+        {pendulum, refPendulum}, {rod, refRod},   {rope, refRope},    {spring, refSpring},
+        {carriage, refCarriage}, {tyre, refTyre}, {puppet, refPuppet}};
     int steps = 0;
     for (int frame = 0; frame < 120 && !HasFailure(); ++frame)
     {

@@ -32,7 +32,8 @@
 namespace
 {
 // The player's own start-up registers the recorder as a module's type.
-const bool gRecorderRegistered = [] {
+const bool gRecorderRegistered = []
+{
     AddModuleTypeRegistration([] { RegisterPhysics2DTestClasses(GetTypeRegistry()); });
     return true;
 }();
@@ -42,8 +43,9 @@ void AddSceneComponents(GameObject& gameObject, std::vector<Component*>& added)
 {
     AddPhysics2DSceneComponents(gameObject, added);
     if (std::string(gameObject.GetName()) == "Root0")
-        added.push_back(static_cast<Component*>(Object::CreateObjectOfType(TypeOf<ContactRecorder2D>(), TypeOf<ContactRecorder2D>(), 0,
-                                                                           kMemBaseObject, kCreateObjectDefault)));
+        added.push_back(static_cast<Component*>(
+            Object::CreateObjectOfType(TypeOf<ContactRecorder2D>(), TypeOf<ContactRecorder2D>(), 0,
+                                       kMemBaseObject, kCreateObjectDefault)));
 }
 
 TEST(Physics2DBoot, AWriterMadeSceneStepsThroughThePlayerLoopLikePlainBox2D)
@@ -72,7 +74,8 @@ TEST(Physics2DBoot, AWriterMadeSceneStepsThroughThePlayerLoopLikePlainBox2D)
     if (written)
     {
         InitRuntimeSupport();
-        booted = PlayerInitEngineNoGraphics(folder, folder) && InitializeGfxDevice() != nullptr && PlayerInitEngineGraphics(false);
+        booted = PlayerInitEngineNoGraphics(folder, folder) && InitializeGfxDevice() != nullptr &&
+                 PlayerInitEngineGraphics(false);
     }
     EXPECT_TRUE(written);
     EXPECT_TRUE(booted);
@@ -120,7 +123,8 @@ TEST(Physics2DBoot, AWriterMadeSceneStepsThroughThePlayerLoopLikePlainBox2D)
         circle->CreateFixture(&circleFixture);
 
         Transform* falling = nullptr;
-        for (b2Body* body = GetPhysicsManager2D().GetWorld()->GetBodyList(); body != nullptr; body = body->GetNext())
+        for (b2Body* body = GetPhysicsManager2D().GetWorld()->GetBodyList(); body != nullptr;
+             body = body->GetNext())
         {
             if (const Component* owner = reinterpret_cast<const Component*>(body->GetUserData().pointer))
                 falling = static_cast<Transform*>(owner->GetGameObject().GetTransformComponent());

@@ -21,7 +21,10 @@ namespace
 class NoReferences : public TransferReferenceContext
 {
   public:
-    void InstanceIDToFileIdentifier(int, int32_t& fileID, int64_t& pathID) override { fileID = 0, pathID = 0; }
+    void InstanceIDToFileIdentifier(int, int32_t& fileID, int64_t& pathID) override
+    {
+        fileID = 0, pathID = 0;
+    }
     int FileIdentifierToInstanceID(int32_t, int64_t) override { return 0; }
     Object* ResolveObject(int) override { return nullptr; }
 };
@@ -52,7 +55,8 @@ std::map<int32_t, Object*> ReadAll(const std::string& path)
 
 TEST(Physics2DFiles, EveryClassWritesAndReadsBackInItsCurrentAndOlderForms)
 {
-    const std::string folder = std::filesystem::temp_directory_path() / ("velmo-physics2d-" + std::to_string(getpid()));
+    const std::string folder =
+        std::filesystem::temp_directory_path() / ("velmo-physics2d-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     for (bool oldVersions : {false, true})
     {

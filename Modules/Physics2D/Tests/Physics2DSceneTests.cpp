@@ -45,7 +45,8 @@ void ExpectSamePose(GameObject& gameObject, const b2Body& body, int step)
     const float angle = ZAngleOfRotation(TransformOf(gameObject).GetRotation());
     EXPECT_NEAR(body.GetPosition().x, position.x, 1e-5f) << gameObject.GetName() << " step " << step;
     EXPECT_NEAR(body.GetPosition().y, position.y, 1e-5f) << gameObject.GetName() << " step " << step;
-    EXPECT_NEAR(std::remainder(body.GetAngle() - angle, 2.0f * b2_pi), 0.0f, 1e-5f) << gameObject.GetName() << " step " << step;
+    EXPECT_NEAR(std::remainder(body.GetAngle() - angle, 2.0f * b2_pi), 0.0f, 1e-5f)
+        << gameObject.GetName() << " step " << step;
 }
 
 using Physics2DSceneTests = Physics2DSceneTest;

@@ -56,7 +56,9 @@ class Physics2DTestEnvironment : public ::testing::Environment
 
 const char* NameOf(const Component* component)
 {
-    return component != nullptr && component->GetGameObjectPtr() != nullptr ? component->GetGameObject().GetName() : "";
+    return component != nullptr && component->GetGameObjectPtr() != nullptr
+               ? component->GetGameObject().GetName()
+               : "";
 }
 
 void Record(const char* message, Component* receiver, MessageData& data, bool collision)
@@ -67,7 +69,8 @@ void Record(const char* message, Component* receiver, MessageData& data, bool co
     if (collision)
     {
         const Collision2D* record = data.GetPointer<Collision2D>();
-        const Collider2D* other = record->receiver == record->colliderA ? record->colliderB : record->colliderA;
+        const Collider2D* other =
+            record->receiver == record->colliderA ? record->colliderB : record->colliderA;
         recorded.other = NameOf(other);
         recorded.contacts = static_cast<int>(record->contacts.size());
     }
@@ -111,15 +114,22 @@ void ContactRecorder2D::InitializeClass()
 {
     MessageHandler& handler = GetMessageHandler();
     const RuntimeTypeRecord* type = TypeOf<ContactRecorder2D>();
-    handler.RegisterCallback(type, kOnCollisionEnter2D, &RecordCallback<&kOnCollisionEnter2D, true>, kOnCollisionEnter2D.parameterType);
-    handler.RegisterCallback(type, kOnCollisionStay2D, &RecordCallback<&kOnCollisionStay2D, true>, kOnCollisionStay2D.parameterType);
-    handler.RegisterCallback(type, kOnCollisionExit2D, &RecordCallback<&kOnCollisionExit2D, true>, kOnCollisionExit2D.parameterType);
-    handler.RegisterCallback(type, kOnTriggerEnter2D, &RecordCallback<&kOnTriggerEnter2D, false>, kOnTriggerEnter2D.parameterType);
-    handler.RegisterCallback(type, kOnTriggerStay2D, &RecordCallback<&kOnTriggerStay2D, false>, kOnTriggerStay2D.parameterType);
-    handler.RegisterCallback(type, kOnTriggerExit2D, &RecordCallback<&kOnTriggerExit2D, false>, kOnTriggerExit2D.parameterType);
+    handler.RegisterCallback(type, kOnCollisionEnter2D, &RecordCallback<&kOnCollisionEnter2D, true>,
+                             kOnCollisionEnter2D.parameterType);
+    handler.RegisterCallback(type, kOnCollisionStay2D, &RecordCallback<&kOnCollisionStay2D, true>,
+                             kOnCollisionStay2D.parameterType);
+    handler.RegisterCallback(type, kOnCollisionExit2D, &RecordCallback<&kOnCollisionExit2D, true>,
+                             kOnCollisionExit2D.parameterType);
+    handler.RegisterCallback(type, kOnTriggerEnter2D, &RecordCallback<&kOnTriggerEnter2D, false>,
+                             kOnTriggerEnter2D.parameterType);
+    handler.RegisterCallback(type, kOnTriggerStay2D, &RecordCallback<&kOnTriggerStay2D, false>,
+                             kOnTriggerStay2D.parameterType);
+    handler.RegisterCallback(type, kOnTriggerExit2D, &RecordCallback<&kOnTriggerExit2D, false>,
+                             kOnTriggerExit2D.parameterType);
     handler.RegisterCallback(
         type, kOnJointBreak2D,
-        [](Component* receiver, int, MessageData& data) {
+        [](Component* receiver, int, MessageData& data)
+        {
             RecordedMessage2D recorded;
             recorded.message = kOnJointBreak2D.name;
             recorded.receiver = NameOf(receiver);
@@ -134,13 +144,15 @@ void ContactRecorder2D::InitializeClass()
 void Physics2DSceneTest::SetUp()
 {
     gMessages.clear();
-    m_Time = static_cast<TimeManager*>(Object::CreateObjectOfType(TypeOf<TimeManager>(), TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Time = static_cast<TimeManager*>(Object::CreateObjectOfType(
+        TypeOf<TimeManager>(), TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     m_Time->Reset();
     m_Time->SetFixedDeltaTime(kFixedStep2D);
     m_Time->AwakeFromLoad(kDefaultAwakeFromLoad);
     m_PreviousTime = GameManagerTable::GetManagerIfExists(kManagerSlotTimeManager);
     GameManagerTable::SetManager(kManagerSlotTimeManager, m_Time);
-    m_Settings = static_cast<Physics2DSettings*>(Object::CreateObjectOfType(TypeOf<Physics2DSettings>(), TypeOf<Physics2DSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Settings = static_cast<Physics2DSettings*>(Object::CreateObjectOfType(
+        TypeOf<Physics2DSettings>(), TypeOf<Physics2DSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
     m_Settings->Reset();
     GameManagerTable::SetManager(kManagerSlotPhysics2DSettings, m_Settings);
     m_Settings->AwakeFromLoad(kDefaultAwakeFromLoad);
@@ -170,7 +182,8 @@ GameObject* Physics2DSceneTest::NewGameObject(const char* name, const Vector3f& 
 {
     GameObject* gameObject = CreateGameObjectWithComponents(name, "Transform", nullptr);
     Transform* transform = static_cast<Transform*>(gameObject->GetTransformComponent());
-    transform->SetPositionAndRotation(position, AxisAngleToQuaternion(Vector3f(0, 0, 1), angleDegrees * 0.017453292f));
+    transform->SetPositionAndRotation(position,
+                                      AxisAngleToQuaternion(Vector3f(0, 0, 1), angleDegrees * 0.017453292f));
     m_GameObjects.push_back(gameObject);
     return gameObject;
 }

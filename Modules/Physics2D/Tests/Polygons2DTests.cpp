@@ -25,7 +25,8 @@ std::vector<b2Vec2> Rectangle(float x0, float y0, float x1, float y1)
 
 TEST(PolygonDecomposition2D, PiecesAreConvexSmallAndCoverTheOddWindingArea)
 {
-    const std::vector<b2Vec2> ell = {b2Vec2(0, 0), b2Vec2(2, 0), b2Vec2(2, 1), b2Vec2(1, 1), b2Vec2(1, 2), b2Vec2(0, 2)};
+    const std::vector<b2Vec2> ell = {b2Vec2(0, 0), b2Vec2(2, 0), b2Vec2(2, 1),
+                                     b2Vec2(1, 1), b2Vec2(1, 2), b2Vec2(0, 2)};
     std::vector<b2Vec2> star;
     for (int i = 0; i < 10; ++i)
     {
@@ -45,7 +46,10 @@ TEST(PolygonDecomposition2D, PiecesAreConvexSmallAndCoverTheOddWindingArea)
         {"square", {Rectangle(0, 0, 1, 1)}, 1.0f, 1},
         {"L shape", {ell}, 3.0f, 2},
         {"square with a hole", {Rectangle(0, 0, 4, 4), Rectangle(1, 1, 3, 3)}, 12.0f, 2},
-        {"overlapping squares: the overlap is a hole", {Rectangle(0, 0, 2, 2), Rectangle(1, 1, 3, 3)}, 6.0f, 2},
+        {"overlapping squares: the overlap is a hole",
+         {Rectangle(0, 0, 2, 2), Rectangle(1, 1, 3, 3)},
+         6.0f,
+         2},
         {"clockwise square", {{b2Vec2(0, 0), b2Vec2(0, 1), b2Vec2(1, 1), b2Vec2(1, 0)}}, 1.0f, 1},
         {"star (five reflex corners need at least four pieces)", {star}, starArea, 4},
     };
@@ -60,7 +64,10 @@ TEST(PolygonDecomposition2D, PiecesAreConvexSmallAndCoverTheOddWindingArea)
             EXPECT_GE(piece.size(), 3u);
             EXPECT_LE(piece.size(), static_cast<size_t>(b2_maxPolygonVertices));
             for (size_t i = 0; i < piece.size(); ++i)
-                EXPECT_GE(b2Cross(piece[(i + 1) % piece.size()] - piece[i], piece[(i + 2) % piece.size()] - piece[i]), -1e-6f) << "convex";
+                EXPECT_GE(b2Cross(piece[(i + 1) % piece.size()] - piece[i],
+                                  piece[(i + 2) % piece.size()] - piece[i]),
+                          -1e-6f)
+                    << "convex";
             area += Area(piece);
         }
         EXPECT_NEAR(row.area, area, 1e-4f);
@@ -70,13 +77,20 @@ TEST(PolygonDecomposition2D, PiecesAreConvexSmallAndCoverTheOddWindingArea)
 TEST(PolygonDecomposition2D, PathsAreCleanedAndFarPointsRejectThem)
 {
     const Matrix4x4f identity = Matrix4x4f::identity;
-    const std::vector<Vector2f> close = {Vector2f(0, 0), Vector2f(0.001f, 0), Vector2f(1, 0), Vector2f(1, 1e-7f), Vector2f(0, 1)};
+    const std::vector<Vector2f> close = {Vector2f(0, 0), Vector2f(0.001f, 0), Vector2f(1, 0),
+                                         Vector2f(1, 1e-7f), Vector2f(0, 1)};
     const std::vector<b2Vec2> cleaned = TransformPath2D(close, identity, Vector2f(0, 0), 6.25e-6f);
     ASSERT_EQ(3u, cleaned.size());
     EXPECT_EQ(0.0f, cleaned[1].y) << "snapped";
-    EXPECT_TRUE(TransformPath2D({Vector2f(0, 0), Vector2f(1e6f + 1.0f, 0), Vector2f(0, 1)}, identity, Vector2f(0, 0), 0.0f).empty());
-    EXPECT_TRUE(TransformPath2D({Vector2f(0, 0), Vector2f(NAN, 0), Vector2f(0, 1)}, identity, Vector2f(0, 0), 0.0f).empty());
-    EXPECT_EQ(3u, TransformPath2D({Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1)}, identity, Vector2f(5, 5), 0.0f).size());
+    EXPECT_TRUE(TransformPath2D({Vector2f(0, 0), Vector2f(1e6f + 1.0f, 0), Vector2f(0, 1)}, identity,
+                                Vector2f(0, 0), 0.0f)
+                    .empty());
+    EXPECT_TRUE(
+        TransformPath2D({Vector2f(0, 0), Vector2f(NAN, 0), Vector2f(0, 1)}, identity, Vector2f(0, 0), 0.0f)
+            .empty());
+    EXPECT_EQ(
+        3u, TransformPath2D({Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1)}, identity, Vector2f(5, 5), 0.0f)
+                .size());
 }
 
 using PolygonCollider2DTests = Physics2DSceneTest;
@@ -95,7 +109,8 @@ TEST_F(PolygonCollider2DTests, TheColliderBuildsItsPiecesAndReportsItsErrors)
     EXPECT_EQ(1u, polygon->GetFixtures().size()) << "a pentagon is one convex piece";
 
     Polygon2D ell;
-    ell.m_Paths = {{Vector2f(0, 0), Vector2f(2, 0), Vector2f(2, 1), Vector2f(1, 1), Vector2f(1, 2), Vector2f(0, 2)}};
+    ell.m_Paths = {
+        {Vector2f(0, 0), Vector2f(2, 0), Vector2f(2, 1), Vector2f(1, 1), Vector2f(1, 2), Vector2f(0, 2)}};
     polygon->SetPoints(ell);
     EXPECT_GE(polygon->GetFixtures().size(), 2u);
     EXPECT_EQ(kPolygonShapesOK2D, polygon->GetShapeError());

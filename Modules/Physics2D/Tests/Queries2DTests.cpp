@@ -23,10 +23,12 @@ class Queries2DTests : public Physics2DSceneTest
         box->SetIsTrigger(trigger);
         return box;
     }
-    std::vector<RaycastHit2D> Cast(Vector2f origin, Vector2f direction, float distance, const ContactFilter2D& filter, int capacity = 16)
+    std::vector<RaycastHit2D> Cast(Vector2f origin, Vector2f direction, float distance,
+                                   const ContactFilter2D& filter, int capacity = 16)
     {
         std::vector<RaycastHit2D> hits(capacity);
-        hits.resize(manager().GetQuery().Raycast(origin, direction, distance, filter, nullptr, false, hits.data(), capacity));
+        hits.resize(manager().GetQuery().Raycast(origin, direction, distance, filter, nullptr, false,
+                                                 hits.data(), capacity));
         return hits;
     }
     static std::vector<std::string> Names(const std::vector<RaycastHit2D>& hits)
@@ -47,7 +49,8 @@ TEST_F(Queries2DTests, RaysReportEachColliderOnceInOrderOfFraction)
     const Vector2f points[] = {Vector2f(0.0f, -2.0f), Vector2f(0.0f, 2.0f)};
     Add<EdgeCollider2D>(*wall)->SetPoints(points, 2);
 
-    const std::vector<RaycastHit2D> hits = Cast(Vector2f(0, 0), Vector2f(2, 0), 20.0f, ContactFilter2D::NoFilter());
+    const std::vector<RaycastHit2D> hits =
+        Cast(Vector2f(0, 0), Vector2f(2, 0), 20.0f, ContactFilter2D::NoFilter());
     ASSERT_EQ((std::vector<std::string>{"Near", "Far", "Wall"}), Names(hits));
     EXPECT_NEAR(2.5f, hits[0].distance, 1e-5f) << "ray casts meet the outline, not the skin";
     EXPECT_NEAR(hits[0].distance / 20.0f, hits[0].fraction, 1e-6f);
@@ -55,7 +58,8 @@ TEST_F(Queries2DTests, RaysReportEachColliderOnceInOrderOfFraction)
     EXPECT_EQ(1u, Cast(Vector2f(0, 0), Vector2f(1, 0), 20.0f, ContactFilter2D::NoFilter(), 1).size());
 
     // Infinite distance: the fraction is the distance along the ray.
-    const std::vector<RaycastHit2D> endless = Cast(Vector2f(0, 0), Vector2f(1, 0), std::numeric_limits<float>::infinity(), ContactFilter2D::NoFilter());
+    const std::vector<RaycastHit2D> endless = Cast(
+        Vector2f(0, 0), Vector2f(1, 0), std::numeric_limits<float>::infinity(), ContactFilter2D::NoFilter());
     ASSERT_EQ(3u, endless.size());
     EXPECT_NEAR(endless[2].distance, endless[2].fraction, 1e-2f);
     EXPECT_NEAR(9.0f, endless[2].distance, 1e-3f);
@@ -77,16 +81,65 @@ TEST_F(Queries2DTests, FiltersSelectTriggersLayersDepthsAndNormals)
         {"triggers wanted and allowed", true, true, [](ContactFilter2D&) {}, {"Trigger", "Layer5", "Plain"}},
         {"triggers not wanted", false, true, [](ContactFilter2D&) {}, {"Layer5", "Plain"}},
         {"triggers not allowed", true, false, [](ContactFilter2D&) {}, {"Layer5", "Plain"}},
-        {"layer 5 only", true, true, [](ContactFilter2D& f) { f.m_UseLayerMask = true; f.m_LayerMask = 1 << 5; }, {"Layer5"}},
-        {"depth 1 to 3", true, true, [](ContactFilter2D& f) { f.m_UseDepth = true; f.m_MinDepth = 3; f.m_MaxDepth = 1; }, {"Layer5"}},
-        {"outside depth 1 to 3", true, true,
-         [](ContactFilter2D& f) { f.m_UseDepth = f.m_UseOutsideDepth = true; f.m_MinDepth = 1; f.m_MaxDepth = 3; }, {"Trigger", "Plain"}},
-        {"normals facing left (180°)", true, true,
-         [](ContactFilter2D& f) { f.m_UseNormalAngle = true; f.m_MinNormalAngle = 170; f.m_MaxNormalAngle = 190; }, {"Trigger", "Layer5", "Plain"}},
-        {"normals facing up", true, true,
-         [](ContactFilter2D& f) { f.m_UseNormalAngle = true; f.m_MinNormalAngle = 80; f.m_MaxNormalAngle = 100; }, {}},
-        {"outside the left-facing normals", true, true,
-         [](ContactFilter2D& f) { f.m_UseNormalAngle = f.m_UseOutsideNormalAngle = true; f.m_MinNormalAngle = 170; f.m_MaxNormalAngle = 190; }, {}},
+        {"layer 5 only",
+         true,
+         true,
+         [](ContactFilter2D& f)
+         {
+             f.m_UseLayerMask = true;
+             f.m_LayerMask = 1 << 5;
+         },
+         {"Layer5"}},
+        {"depth 1 to 3",
+         true,
+         true,
+         [](ContactFilter2D& f)
+         {
+             f.m_UseDepth = true;
+             f.m_MinDepth = 3;
+             f.m_MaxDepth = 1;
+         },
+         {"Layer5"}},
+        {"outside depth 1 to 3",
+         true,
+         true,
+         [](ContactFilter2D& f)
+         {
+             f.m_UseDepth = f.m_UseOutsideDepth = true;
+             f.m_MinDepth = 1;
+             f.m_MaxDepth = 3;
+         },
+         {"Trigger", "Plain"}},
+        {"normals facing left (180°)",
+         true,
+         true,
+         [](ContactFilter2D& f)
+         {
+             f.m_UseNormalAngle = true;
+             f.m_MinNormalAngle = 170;
+             f.m_MaxNormalAngle = 190;
+         },
+         {"Trigger", "Layer5", "Plain"}},
+        {"normals facing up",
+         true,
+         true,
+         [](ContactFilter2D& f)
+         {
+             f.m_UseNormalAngle = true;
+             f.m_MinNormalAngle = 80;
+             f.m_MaxNormalAngle = 100;
+         },
+         {}},
+        {"outside the left-facing normals",
+         true,
+         true,
+         [](ContactFilter2D& f)
+         {
+             f.m_UseNormalAngle = f.m_UseOutsideNormalAngle = true;
+             f.m_MinNormalAngle = 170;
+             f.m_MaxNormalAngle = 190;
+         },
+         {}},
     };
     for (const Row& row : rows)
     {
@@ -116,18 +169,21 @@ TEST_F(Queries2DTests, RaysStartingInsideReportTheCollidersAroundTheOriginFirst)
     Box("Deep", Vector3f(0.0f, 0.0f, 4.0f));
     Box("Shallow", Vector3f(0.25f, 0.0f, -1.0f));
     Box("Ahead", Vector3f(5.0f, 0.0f, 0.0f));
-    const std::vector<RaycastHit2D> zero = Cast(Vector2f(0.1f, 0.0f), Vector2f(1, 0), 0.0f, ContactFilter2D::NoFilter());
+    const std::vector<RaycastHit2D> zero =
+        Cast(Vector2f(0.1f, 0.0f), Vector2f(1, 0), 0.0f, ContactFilter2D::NoFilter());
     ASSERT_EQ((std::vector<std::string>{"Shallow", "Deep"}), Names(zero)) << "depth order";
     EXPECT_EQ(0.0f, zero[0].fraction);
     EXPECT_EQ(Vector2f(0.0f, 0.0f), zero[0].normal);
     EXPECT_EQ(Vector2f(0.1f, 0.0f), zero[0].point);
 
-    const std::vector<RaycastHit2D> along = Cast(Vector2f(0.1f, 0.0f), Vector2f(1, 0), 10.0f, ContactFilter2D::NoFilter());
+    const std::vector<RaycastHit2D> along =
+        Cast(Vector2f(0.1f, 0.0f), Vector2f(1, 0), 10.0f, ContactFilter2D::NoFilter());
     EXPECT_EQ((std::vector<std::string>{"Shallow", "Deep", "Ahead"}), Names(along));
     EXPECT_EQ(Vector2f(-1.0f, 0.0f), along[0].normal);
 
     settings().SetQueriesStartInColliders(false);
-    EXPECT_EQ((std::vector<std::string>{"Ahead"}), Names(Cast(Vector2f(0.1f, 0.0f), Vector2f(1, 0), 10.0f, ContactFilter2D::NoFilter())));
+    EXPECT_EQ((std::vector<std::string>{"Ahead"}),
+              Names(Cast(Vector2f(0.1f, 0.0f), Vector2f(1, 0), 10.0f, ContactFilter2D::NoFilter())));
 }
 
 TEST_F(Queries2DTests, NonFiniteArgumentsAnswerNothing)
@@ -140,10 +196,13 @@ TEST_F(Queries2DTests, NonFiniteArgumentsAnswerNothing)
     EXPECT_TRUE(Cast(Vector2f(0, 0), Vector2f(inf, 0), 1.0f, ContactFilter2D::NoFilter()).empty());
     EXPECT_TRUE(Cast(Vector2f(0, 0), Vector2f(1, 0), nan, ContactFilter2D::NoFilter()).empty());
     std::vector<Collider2D*> colliders;
-    EXPECT_EQ(0, manager().GetQuery().OverlapPoint(Vector2f(nan, nan), ContactFilter2D::NoFilter(), nullptr, colliders));
+    EXPECT_EQ(0, manager().GetQuery().OverlapPoint(Vector2f(nan, nan), ContactFilter2D::NoFilter(), nullptr,
+                                                   colliders));
     std::vector<RaycastHit2D> hits;
-    EXPECT_EQ(0, manager().GetQuery().GetRayIntersectionAll(Vector3f(0, 0, nan), Vector3f(0, 0, 1), 100.0f, -1, hits));
-    EXPECT_EQ(0, manager().GetQuery().GetRayIntersectionAll(Vector3f(0, 0, -10), Vector3f(0, 0, 1), nan, -1, hits));
+    EXPECT_EQ(0, manager().GetQuery().GetRayIntersectionAll(Vector3f(0, 0, nan), Vector3f(0, 0, 1), 100.0f,
+                                                            -1, hits));
+    EXPECT_EQ(
+        0, manager().GetQuery().GetRayIntersectionAll(Vector3f(0, 0, -10), Vector3f(0, 0, 1), nan, -1, hits));
     EXPECT_TRUE(Cast(Vector2f(0, 0), Vector2f(1, 0), 1.0f, ContactFilter2D::NoFilter(), 0).empty());
 }
 
@@ -153,19 +212,25 @@ TEST_F(Queries2DTests, ThreeDimensionalRaysMeetCollidersInTheOrderOfTheirPlanes)
     Box("AtZ1", Vector3f(0.0f, 0.0f, 1.0f));
     Box("Beside", Vector3f(3.0f, 0.0f, 2.0f));
     std::vector<RaycastHit2D> hits;
-    ASSERT_EQ(2, manager().GetQuery().GetRayIntersectionAll(Vector3f(0.1f, 0.1f, -10.0f), Vector3f(0, 0, 1), 100.0f, -1, hits));
+    ASSERT_EQ(2, manager().GetQuery().GetRayIntersectionAll(Vector3f(0.1f, 0.1f, -10.0f), Vector3f(0, 0, 1),
+                                                            100.0f, -1, hits));
     EXPECT_EQ((std::vector<std::string>{"AtZ1", "AtZ5"}), Names(hits));
     EXPECT_NEAR(11.0f, hits[0].distance, 1e-5f);
     EXPECT_NEAR(0.11f, hits[0].fraction, 1e-6f);
     // From the far side the order turns round; a slanted ray meets only what it passes through.
-    ASSERT_EQ(2, manager().GetQuery().GetRayIntersectionAll(Vector3f(0.1f, 0.1f, 10.0f), Vector3f(0, 0, -1), 100.0f, -1, hits));
+    ASSERT_EQ(2, manager().GetQuery().GetRayIntersectionAll(Vector3f(0.1f, 0.1f, 10.0f), Vector3f(0, 0, -1),
+                                                            100.0f, -1, hits));
     EXPECT_EQ((std::vector<std::string>{"AtZ5", "AtZ1"}), Names(hits));
-    ASSERT_EQ(1, manager().GetQuery().GetRayIntersectionAll(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.5f, 0, 1), 100.0f, -1, hits));
+    ASSERT_EQ(1, manager().GetQuery().GetRayIntersectionAll(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.5f, 0, 1),
+                                                            100.0f, -1, hits));
     EXPECT_EQ((std::vector<std::string>{"Beside"}), Names(hits));
     RaycastHit2D nearest;
-    EXPECT_FALSE(manager().GetRayIntersection(Vector3f(0, 0, -10), Vector3f(1, 0, 0), 100.0f, -1, nearest)) << "parallel";
-    ASSERT_TRUE(manager().GetRayIntersection(Vector3f(0.1f, 0.1f, -10.0f), Vector3f(0, 0, 1), 100.0f, -1, nearest));
-    EXPECT_EQ(hits.empty() ? nullptr : manager().GetHitGameObject(nearest.collider), nearest.collider->GetGameObjectPtr());
+    EXPECT_FALSE(manager().GetRayIntersection(Vector3f(0, 0, -10), Vector3f(1, 0, 0), 100.0f, -1, nearest))
+        << "parallel";
+    ASSERT_TRUE(
+        manager().GetRayIntersection(Vector3f(0.1f, 0.1f, -10.0f), Vector3f(0, 0, 1), 100.0f, -1, nearest));
+    EXPECT_EQ(hits.empty() ? nullptr : manager().GetHitGameObject(nearest.collider),
+              nearest.collider->GetGameObjectPtr());
 }
 
 TEST_F(Queries2DTests, ParticlesCollideWithShapesAndPushDynamicBodies)
@@ -180,10 +245,10 @@ TEST_F(Queries2DTests, ParticlesCollideWithShapesAndPushDynamicBodies)
     ParticleBlock2D block = {};
     const float lanes[4][5] = {
         // old x, old y, new x, new y, radius
-        {0.0f, 1.0f, 0.0f, -1.0f, 0.1f}, // falls onto the floor
-        {3.0f, 2.0f, 4.8f, 2.0f, 0.1f},  // flies into the crate
+        {0.0f, 1.0f, 0.0f, -1.0f, 0.1f},  // falls onto the floor
+        {3.0f, 2.0f, 4.8f, 2.0f, 0.1f},   // flies into the crate
         {-3.0f, 3.0f, -3.0f, 2.0f, 0.1f}, // misses everything
-        {0.0f, 1.0f, 0.0f, -1.0f, 0.1f}, // an empty lane
+        {0.0f, 1.0f, 0.0f, -1.0f, 0.1f},  // an empty lane
     };
     for (int lane = 0; lane < 4; ++lane)
     {
@@ -237,7 +302,10 @@ TEST_F(Queries2DTests, ParticleTriggerHitsMarkLanesInsideOrCrossing)
     BoxCollider2D* box = Box("Zone", Vector3f(0.0f, 0.0f, 0.0f));
     BoxCollider2D* sensor = Box("Sensor", Vector3f(10.0f, 0.0f, 0.0f), true);
     ParticleTriggerBlock2D block = {};
-    const float lanes[4][4] = {{0.1f, 0.1f, 3.0f, 3.0f}, {-3.0f, 0.0f, 3.0f, 0.0f}, {-3.0f, 3.0f, 3.0f, 3.0f}, {10.0f, 0.0f, 10.0f, 0.0f}};
+    const float lanes[4][4] = {{0.1f, 0.1f, 3.0f, 3.0f},
+                               {-3.0f, 0.0f, 3.0f, 0.0f},
+                               {-3.0f, 3.0f, 3.0f, 3.0f},
+                               {10.0f, 0.0f, 10.0f, 0.0f}};
     for (int lane = 0; lane < 4; ++lane)
     {
         block.index[lane] = lane;

@@ -29,9 +29,9 @@ TEST(CapsuleShape2D, PointTestIsTheDistanceToTheSegment)
         b2Vec2 point;
         bool inside;
     } const rows[] = {
-        {b2Vec2(10.0f, 0.0f), true},   {b2Vec2(11.0f, 0.49f), true},  {b2Vec2(11.0f, 0.51f), false},
-        {b2Vec2(11.49f, 0.0f), true},  {b2Vec2(11.51f, 0.0f), false}, {b2Vec2(8.6f, 0.3f), true},
-        {b2Vec2(8.6f, 0.4f), false},   {b2Vec2(10.0f, -0.5f), true},
+        {b2Vec2(10.0f, 0.0f), true},  {b2Vec2(11.0f, 0.49f), true},  {b2Vec2(11.0f, 0.51f), false},
+        {b2Vec2(11.49f, 0.0f), true}, {b2Vec2(11.51f, 0.0f), false}, {b2Vec2(8.6f, 0.3f), true},
+        {b2Vec2(8.6f, 0.4f), false},  {b2Vec2(10.0f, -0.5f), true},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.inside, capsule.TestPoint(moved, row.point)) << row.point.x << ", " << row.point.y;
@@ -87,7 +87,9 @@ TEST(CapsuleShape2D, MassFollowsTheRectangleAndDiscFormulas)
     {
         b2Vec2 a, b;
         float r, density;
-    } const rows[] = {{b2Vec2(0, -1), b2Vec2(0, 1), 0.5f, 1.0f}, {b2Vec2(1, 1), b2Vec2(3, 2), 0.25f, 3.0f}, {b2Vec2(2, 2), b2Vec2(2, 2), 1.0f, 2.0f}};
+    } const rows[] = {{b2Vec2(0, -1), b2Vec2(0, 1), 0.5f, 1.0f},
+                      {b2Vec2(1, 1), b2Vec2(3, 2), 0.25f, 3.0f},
+                      {b2Vec2(2, 2), b2Vec2(2, 2), 1.0f, 2.0f}};
     for (const Row& row : rows)
     {
         const CapsuleShape2D capsule = MakeCapsule(row.a, row.b, row.r);
@@ -98,7 +100,8 @@ TEST(CapsuleShape2D, MassFollowsTheRectangleAndDiscFormulas)
         const double rectangle = 2 * L * r, disc = 3.14159265358979 * r * r;
         const double mass = d * (rectangle + disc);
         const double cx = 0.5 * (row.a.x + row.b.x), cy = 0.5 * (row.a.y + row.b.y);
-        const double inertia = d * rectangle * (L * L + r * r) / 12 + d * disc * (L * L / 4 + r * r / 2) + mass * (cx * cx + cy * cy);
+        const double inertia = d * rectangle * (L * L + r * r) / 12 + d * disc * (L * L / 4 + r * r / 2) +
+                               mass * (cx * cx + cy * cy);
         EXPECT_NEAR(mass, data.mass, 1e-5 * mass);
         EXPECT_NEAR(cx, data.center.x, 1e-6);
         EXPECT_NEAR(cy, data.center.y, 1e-6);
@@ -114,7 +117,8 @@ TEST(CapsuleShape2D, ParallelCapsulesTouchWhenTheirSkinsOverlap)
         const CapsuleShape2D a = MakeCapsule(b2Vec2(-1, 0), b2Vec2(1, 0), 0.5f);
         const CapsuleShape2D b = MakeCapsule(b2Vec2(-1, 0), b2Vec2(1, 0), 0.5f);
         b2Manifold manifold;
-        b2CollidePolygons(&manifold, &a, b2Transform(b2Vec2_zero, b2Rot(0)), &b, b2Transform(b2Vec2(0, distance), b2Rot(0)));
+        b2CollidePolygons(&manifold, &a, b2Transform(b2Vec2_zero, b2Rot(0)), &b,
+                          b2Transform(b2Vec2(0, distance), b2Rot(0)));
         EXPECT_EQ(touching, manifold.pointCount > 0) << distance;
     }
 }
@@ -179,7 +183,8 @@ TEST_F(ColliderShapes2DTests, ShapesFollowScaleOffsetAndBody)
     GameObject* loose = NewGameObject("Loose", Vector3f(-3.0f, 0.0f, 0.0f));
     CircleCollider2D* looseCircle = Add<CircleCollider2D>(*loose);
     EXPECT_EQ(manager().GetGroundBody(), looseCircle->GetFixtures()[0]->GetBody());
-    EXPECT_NEAR(-3.0f, static_cast<const b2CircleShape*>(looseCircle->GetFixtures()[0]->GetShape())->m_p.x, 1e-6f);
+    EXPECT_NEAR(-3.0f, static_cast<const b2CircleShape*>(looseCircle->GetFixtures()[0]->GetShape())->m_p.x,
+                1e-6f);
 }
 
 TEST_F(ColliderShapes2DTests, DegenerateGeometryBuildsNoFixtures)
@@ -250,7 +255,8 @@ TEST_F(ColliderShapes2DTests, BoxesAndEdgesTakeAPolygonSentToThem)
     BoxCollider2D* box = Add<BoxCollider2D>(*object);
     EdgeCollider2D* edge = Add<EdgeCollider2D>(*object);
     Polygon2D polygon;
-    polygon.m_Paths = {{Vector2f(1, 1), Vector2f(3, 1), Vector2f(2, 4)}, {Vector2f(-1, 0), Vector2f(0, 0), Vector2f(0, 1)}};
+    polygon.m_Paths = {{Vector2f(1, 1), Vector2f(3, 1), Vector2f(2, 4)},
+                       {Vector2f(-1, 0), Vector2f(0, 0), Vector2f(0, 1)}};
     MessageData data;
     data.SetPointer(&polygon, kOnSetPolygon2D.parameterType);
     object->SendMessageToComponents(kOnSetPolygon2D, data);

@@ -25,7 +25,8 @@ namespace
 {
 template <class T> T* NewObject()
 {
-    T* object = static_cast<T*>(Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    T* object = static_cast<T*>(
+        Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
     object->Reset();
     return object;
 }
@@ -107,7 +108,8 @@ TEST(StoredForms2D, SettingsRoundTripAndKeepTheirStoredOrder)
     EXPECT_TRUE(read->GetLayerCollision(9, 4));
 
     const std::vector<std::string> fields = TopLevelFields(*source);
-    const auto at = [&](const char* name) { return std::find(fields.begin(), fields.end(), name) - fields.begin(); };
+    const auto at = [&](const char* name)
+    { return std::find(fields.begin(), fields.end(), name) - fields.begin(); };
     EXPECT_EQ(at("m_AngularSleepTolerance") + 1, at("m_DefaultContactOffset"));
     EXPECT_EQ(at("m_DefaultContactOffset") + 1, at("m_AutoSimulation"));
     EXPECT_EQ(at("m_Gravity") + 1, at("m_DefaultMaterial"));
@@ -121,12 +123,15 @@ TEST(StoredForms2D, SettingsAndMaterialsAreCorrected)
     {
         Owned<Physics2DSettings> source = Make<Physics2DSettings>();
         Owned<Physics2DSettings> read = Make<Physics2DSettings>();
-        ASSERT_TRUE(ReadAltered(*source, *read, [offset](TypeTreeDocument& d) {
-            ASSERT_TRUE(d.RemoveField("m_DefaultContactOffset"));
-            ASSERT_TRUE(d.AddPrimitiveField("", 15, "m_DefaultContactOffset", "float", offset));
-            ASSERT_TRUE(d.RemoveField("m_VelocityIterations"));
-            ASSERT_TRUE(d.AddPrimitiveField("", 3, "m_VelocityIterations", "int", 0));
-        }));
+        ASSERT_TRUE(ReadAltered(*source, *read,
+                                [offset](TypeTreeDocument& d)
+                                {
+                                    ASSERT_TRUE(d.RemoveField("m_DefaultContactOffset"));
+                                    ASSERT_TRUE(d.AddPrimitiveField("", 15, "m_DefaultContactOffset", "float",
+                                                                    offset));
+                                    ASSERT_TRUE(d.RemoveField("m_VelocityIterations"));
+                                    ASSERT_TRUE(d.AddPrimitiveField("", 3, "m_VelocityIterations", "int", 0));
+                                }));
         read->CheckConsistency();
         EXPECT_FLOAT_EQ(expected, read->GetDefaultContactOffset()) << offset;
         EXPECT_EQ(1, read->GetVelocityIterations());
@@ -191,16 +196,20 @@ TEST(StoredForms2D, RigidbodiesRoundTripAndReadOlderVersions)
         {1, "m_FixedAngle", true, kFreezePositionX2D | kFreezeRotation2D, kRigidbodyKinematic2D},
         {3, "m_IsKinematic", true, kFreezePositionX2D, kRigidbodyKinematic2D},
         {3, "m_IsKinematic", false, kFreezePositionX2D, kRigidbodyDynamic2D},
-        {4, "m_IsKinematic", false, kFreezePositionX2D, kRigidbodyKinematic2D}, // current: the flag is not read
+        {4, "m_IsKinematic", false, kFreezePositionX2D,
+         kRigidbodyKinematic2D}, // current: the flag is not read
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.field + std::string(" v") + std::to_string(row.version));
         Owned<Rigidbody2D> old = Make<Rigidbody2D>();
-        ASSERT_TRUE(ReadAltered(*source, *old, [&](TypeTreeDocument& d) {
-            ASSERT_TRUE(d.SetVersion("", static_cast<int16_t>(row.version)));
-            ASSERT_TRUE(d.AddPrimitiveField("", 2, row.field, "bool", row.value ? 1 : 0));
-        }));
+        ASSERT_TRUE(ReadAltered(*source, *old,
+                                [&](TypeTreeDocument& d)
+                                {
+                                    ASSERT_TRUE(d.SetVersion("", static_cast<int16_t>(row.version)));
+                                    ASSERT_TRUE(
+                                        d.AddPrimitiveField("", 2, row.field, "bool", row.value ? 1 : 0));
+                                }));
         EXPECT_EQ(row.constraints, old->GetConstraints());
         EXPECT_EQ(row.bodyType, old->GetBodyType());
     }
@@ -241,17 +250,21 @@ TEST(StoredForms2D, CollidersRoundTripAndReadTheOldCentreAsTheirOffset)
         Owned<CircleCollider2D> circle = Make<CircleCollider2D>();
         circle->SetOffset(center);
         Owned<CircleCollider2D> circleRead = Make<CircleCollider2D>();
-        ASSERT_TRUE(ReadAltered(*circle, *circleRead, [](TypeTreeDocument& d) {
-            ASSERT_TRUE(d.SetVersion("", 1));
-            ASSERT_TRUE(d.RenameField("m_Offset", "m_Center"));
-        }));
+        ASSERT_TRUE(ReadAltered(*circle, *circleRead,
+                                [](TypeTreeDocument& d)
+                                {
+                                    ASSERT_TRUE(d.SetVersion("", 1));
+                                    ASSERT_TRUE(d.RenameField("m_Offset", "m_Center"));
+                                }));
         EXPECT_EQ(expected, circleRead->GetOffset());
         Owned<BoxCollider2D> oldBox = Make<BoxCollider2D>();
         box->SetOffset(center);
-        ASSERT_TRUE(ReadAltered(*box, *oldBox, [](TypeTreeDocument& d) {
-            ASSERT_TRUE(d.SetVersion("", 1));
-            ASSERT_TRUE(d.RenameField("m_Offset", "m_Center"));
-        }));
+        ASSERT_TRUE(ReadAltered(*box, *oldBox,
+                                [](TypeTreeDocument& d)
+                                {
+                                    ASSERT_TRUE(d.SetVersion("", 1));
+                                    ASSERT_TRUE(d.RenameField("m_Offset", "m_Center"));
+                                }));
         EXPECT_EQ(expected, oldBox->GetOffset());
     }
 }
@@ -261,10 +274,12 @@ TEST(StoredForms2D, CollidersAreCorrected)
     Owned<CapsuleCollider2D> capsule = Make<CapsuleCollider2D>();
     Owned<CapsuleCollider2D> badDirection = Make<CapsuleCollider2D>();
     const size_t last = TopLevelFields(*capsule).size() - 1;
-    ASSERT_TRUE(ReadAltered(*capsule, *badDirection, [last](TypeTreeDocument& d) {
-        ASSERT_TRUE(d.RemoveField("m_Direction"));
-        ASSERT_TRUE(d.AddPrimitiveField("", last, "m_Direction", "int", 7));
-    }));
+    ASSERT_TRUE(ReadAltered(*capsule, *badDirection,
+                            [last](TypeTreeDocument& d)
+                            {
+                                ASSERT_TRUE(d.RemoveField("m_Direction"));
+                                ASSERT_TRUE(d.AddPrimitiveField("", last, "m_Direction", "int", 7));
+                            }));
     badDirection->CheckConsistency();
     EXPECT_EQ(kCapsuleVertical2D, badDirection->GetDirection());
 }

@@ -19,7 +19,8 @@ EGLDisplay gDisplay = EGL_NO_DISPLAY;
 std::string EglErrorText(const char* what)
 {
     char text[128];
-    std::snprintf(text, sizeof(text), "%s failed (EGL error 0x%04X)", what, static_cast<unsigned>(eglGetError()));
+    std::snprintf(text, sizeof(text), "%s failed (EGL error 0x%04X)", what,
+                  static_cast<unsigned>(eglGetError()));
     return text;
 }
 
@@ -54,12 +55,26 @@ EGLDisplay OpenDisplay(std::string* error)
 
 EGLConfig ChooseConfig(EGLDisplay display, const HostGLContextRequest& request)
 {
-    const EGLint renderable = request.desktop ? EGL_OPENGL_BIT
+    const EGLint renderable = request.desktop      ? EGL_OPENGL_BIT
                               : request.major >= 3 ? EGL_OPENGL_ES3_BIT
                                                    : EGL_OPENGL_ES2_BIT;
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, renderable,
-                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                       EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
+                                       EGL_PBUFFER_BIT,
+                                       EGL_RENDERABLE_TYPE,
+                                       renderable,
+                                       EGL_RED_SIZE,
+                                       8,
+                                       EGL_GREEN_SIZE,
+                                       8,
+                                       EGL_BLUE_SIZE,
+                                       8,
+                                       EGL_ALPHA_SIZE,
+                                       8,
+                                       EGL_DEPTH_SIZE,
+                                       24,
+                                       EGL_STENCIL_SIZE,
+                                       8,
+                                       EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configCount = 0;
     if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount < 1)
@@ -94,8 +109,13 @@ HostGLContext* CreateHostGLContext(const HostGLContextRequest& request, std::str
         *error = EglErrorText("EGL: eglBindAPI");
         return nullptr;
     }
-    EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, request.major, EGL_CONTEXT_MINOR_VERSION,
-                                  request.minor, EGL_NONE, EGL_NONE, EGL_NONE};
+    EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                  request.major,
+                                  EGL_CONTEXT_MINOR_VERSION,
+                                  request.minor,
+                                  EGL_NONE,
+                                  EGL_NONE,
+                                  EGL_NONE};
     if (request.desktop)
     {
         contextAttributes[4] = EGL_CONTEXT_OPENGL_PROFILE_MASK;
@@ -105,8 +125,8 @@ HostGLContext* CreateHostGLContext(const HostGLContextRequest& request, std::str
     if (context == EGL_NO_CONTEXT)
     {
         char what[96];
-        std::snprintf(what, sizeof(what), "EGL: creating an OpenGL%s%d.%d context", request.desktop ? " " : " ES ",
-                      request.major, request.minor);
+        std::snprintf(what, sizeof(what), "EGL: creating an OpenGL%s%d.%d context",
+                      request.desktop ? " " : " ES ", request.major, request.minor);
         *error = EglErrorText(what);
         return nullptr;
     }
@@ -124,7 +144,8 @@ bool MakeHostGLContextCurrent(HostGLContext* context)
     if (context == nullptr)
     {
         EGLDisplay display = eglGetCurrentDisplay();
-        return display == EGL_NO_DISPLAY || eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        return display == EGL_NO_DISPLAY ||
+               eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
     return eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context) == EGL_TRUE;
 }

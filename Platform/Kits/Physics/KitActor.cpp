@@ -15,8 +15,8 @@ std::atomic<uint64_t> gNextShapeId{1};
 
 bool SamePose(const Pose& a, const Pose& b)
 {
-    return a.p.x == b.p.x && a.p.y == b.p.y && a.p.z == b.p.z && a.q.x == b.q.x && a.q.y == b.q.y && a.q.z == b.q.z &&
-           a.q.w == b.q.w;
+    return a.p.x == b.p.x && a.p.y == b.p.y && a.p.z == b.p.z && a.q.x == b.q.x && a.q.y == b.q.y &&
+           a.q.z == b.q.z && a.q.w == b.q.w;
 }
 
 // A finite pose with a rotation of (about) unit length.
@@ -136,7 +136,10 @@ Actor::~Actor()
     delete m_EmptyShape;
 }
 
-Pose Actor::GetGlobalPose() const { return FromBt(m_Body->getWorldTransform() * ToBt(m_CMassLocal).inverse()); }
+Pose Actor::GetGlobalPose() const
+{
+    return FromBt(m_Body->getWorldTransform() * ToBt(m_CMassLocal).inverse());
+}
 
 void Actor::SetGlobalPose(const Pose& pose, bool wake)
 {
@@ -156,12 +159,14 @@ Shape* Actor::CreateShape(const Geometry& geometry, Material* material, const Po
 {
     if (!geometry.IsValid() || !IsValidPose(localPose))
     {
-        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Actor::CreateShape: invalid geometry or pose");
+        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                    "Actor::CreateShape: invalid geometry or pose");
         return nullptr;
     }
     if (m_Scene->m_ShapeCount >= kMaxShapesPerScene)
     {
-        ReportError(ErrorCode::kOutOfMemory, __FILE__, __LINE__, "Actor::CreateShape: more than %u shapes", kMaxShapesPerScene);
+        ReportError(ErrorCode::kOutOfMemory, __FILE__, __LINE__, "Actor::CreateShape: more than %u shapes",
+                    kMaxShapesPerScene);
         return nullptr;
     }
     Shape* shape = new Shape;
@@ -169,7 +174,8 @@ Shape* Actor::CreateShape(const Geometry& geometry, Material* material, const Po
     if (shape->m_BulletShape == nullptr)
     {
         delete shape;
-        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Actor::CreateShape: the mesh has no data");
+        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                    "Actor::CreateShape: the mesh has no data");
         return nullptr;
     }
     shape->m_Actor = this;
@@ -225,7 +231,8 @@ void Actor::Rebuild()
         for (size_t i = 0; i < m_Shapes.size(); ++i)
         {
             m_Shapes[i]->m_ChildIndex = static_cast<int>(i);
-            m_Compound->addChildShape(massInverse * ToBt(m_Shapes[i]->m_LocalPose), m_Shapes[i]->m_BulletShape);
+            m_Compound->addChildShape(massInverse * ToBt(m_Shapes[i]->m_LocalPose),
+                                      m_Shapes[i]->m_BulletShape);
         }
         collisionShape = m_Compound;
     }
@@ -325,8 +332,9 @@ void Actor::UpdateMassAndInertia(float mass)
     {
         float partMass = mass * part.volume / totalVolume;
         btVector3 d = part.centre - centre;
-        btMatrix3x3 shift(d.dot(d) - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(), -d.y() * d.x(), d.dot(d) - d.y() * d.y(),
-                          -d.y() * d.z(), -d.z() * d.x(), -d.z() * d.y(), d.dot(d) - d.z() * d.z());
+        btMatrix3x3 shift(d.dot(d) - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(), -d.y() * d.x(),
+                          d.dot(d) - d.y() * d.y(), -d.y() * d.z(), -d.z() * d.x(), -d.z() * d.y(),
+                          d.dot(d) - d.z() * d.z());
         for (int r = 0; r < 3; ++r)
             tensor[r] += (part.inertia[r] + shift[r]) * partMass;
     }
@@ -350,7 +358,10 @@ void Actor::SetLinearVelocity(const Vec3& velocity, bool wake)
         m_Body->activate(true);
 }
 
-Vec3 Actor::GetLinearVelocity() const { return FromBt(m_Body->getLinearVelocity()); }
+Vec3 Actor::GetLinearVelocity() const
+{
+    return FromBt(m_Body->getLinearVelocity());
+}
 
 void Actor::SetAngularVelocity(const Vec3& velocity, bool wake)
 {
@@ -361,7 +372,10 @@ void Actor::SetAngularVelocity(const Vec3& velocity, bool wake)
         m_Body->activate(true);
 }
 
-Vec3 Actor::GetAngularVelocity() const { return FromBt(m_Body->getAngularVelocity()); }
+Vec3 Actor::GetAngularVelocity() const
+{
+    return FromBt(m_Body->getAngularVelocity());
+}
 
 void Actor::SetDamping(float linear, float angular)
 {
@@ -402,10 +416,18 @@ void Actor::AddForce(const Vec3& force, ForceMode mode, bool wake)
     btVector3 f = ToBt(force);
     switch (mode)
     {
-    case ForceMode::kForce: m_Body->applyCentralForce(f); break;
-    case ForceMode::kAcceleration: m_Body->applyCentralForce(f * m_Mass); break;
-    case ForceMode::kImpulse: m_Body->applyCentralImpulse(f); break;
-    case ForceMode::kVelocityChange: m_Body->applyCentralImpulse(f * m_Mass); break;
+    case ForceMode::kForce:
+        m_Body->applyCentralForce(f);
+        break;
+    case ForceMode::kAcceleration:
+        m_Body->applyCentralForce(f * m_Mass);
+        break;
+    case ForceMode::kImpulse:
+        m_Body->applyCentralImpulse(f);
+        break;
+    case ForceMode::kVelocityChange:
+        m_Body->applyCentralImpulse(f * m_Mass);
+        break;
     }
     if (wake)
         m_Body->activate(true);
@@ -420,10 +442,18 @@ void Actor::AddTorque(const Vec3& torque, ForceMode mode, bool wake)
     btVector3 t = ToBt(torque);
     switch (mode)
     {
-    case ForceMode::kForce: m_Body->applyTorque(t); break;
-    case ForceMode::kAcceleration: m_Body->applyTorque(WorldInertia(*m_Body, m_Inertia) * t); break;
-    case ForceMode::kImpulse: m_Body->applyTorqueImpulse(t); break;
-    case ForceMode::kVelocityChange: m_Body->applyTorqueImpulse(WorldInertia(*m_Body, m_Inertia) * t); break;
+    case ForceMode::kForce:
+        m_Body->applyTorque(t);
+        break;
+    case ForceMode::kAcceleration:
+        m_Body->applyTorque(WorldInertia(*m_Body, m_Inertia) * t);
+        break;
+    case ForceMode::kImpulse:
+        m_Body->applyTorqueImpulse(t);
+        break;
+    case ForceMode::kVelocityChange:
+        m_Body->applyTorqueImpulse(WorldInertia(*m_Body, m_Inertia) * t);
+        break;
     }
     if (wake)
         m_Body->activate(true);
@@ -439,10 +469,18 @@ void Actor::AddForceAtPosition(const Vec3& force, const Vec3& position, ForceMod
     btVector3 arm = ToBt(position) - m_Body->getCenterOfMassPosition();
     switch (mode)
     {
-    case ForceMode::kForce: m_Body->applyForce(f, arm); break;
-    case ForceMode::kAcceleration: m_Body->applyForce(f * m_Mass, arm); break;
-    case ForceMode::kImpulse: m_Body->applyImpulse(f, arm); break;
-    case ForceMode::kVelocityChange: m_Body->applyImpulse(f * m_Mass, arm); break;
+    case ForceMode::kForce:
+        m_Body->applyForce(f, arm);
+        break;
+    case ForceMode::kAcceleration:
+        m_Body->applyForce(f * m_Mass, arm);
+        break;
+    case ForceMode::kImpulse:
+        m_Body->applyImpulse(f, arm);
+        break;
+    case ForceMode::kVelocityChange:
+        m_Body->applyImpulse(f * m_Mass, arm);
+        break;
     }
     if (wake)
         m_Body->activate(true);
@@ -453,7 +491,10 @@ Vec3 Actor::GetVelocityAtPosition(const Vec3& position) const
     return FromBt(m_Body->getVelocityInLocalPoint(ToBt(position) - m_Body->getCenterOfMassPosition()));
 }
 
-void Actor::ClearForces() { m_Body->clearForces(); }
+void Actor::ClearForces()
+{
+    m_Body->clearForces();
+}
 
 void Actor::SetKinematic(bool kinematic)
 {
@@ -547,7 +588,10 @@ void Actor::PutToSleep()
     m_Body->setActivationState(ISLAND_SLEEPING);
 }
 
-bool Actor::IsSleeping() const { return m_Dynamic && m_Body->getActivationState() == ISLAND_SLEEPING; }
+bool Actor::IsSleeping() const
+{
+    return m_Dynamic && m_Body->getActivationState() == ISLAND_SLEEPING;
+}
 
 void Actor::SetContinuousDetection(bool enabled)
 {

@@ -9,31 +9,49 @@ namespace
 {
 constexpr int kMaxSlideIterations = 8;
 
-float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 Add(const Vec3& a, const Vec3& b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 Scale(const Vec3& a, float s) { return Vec3{a.x * s, a.y * s, a.z * s}; }
-float Length(const Vec3& a) { return std::sqrt(Dot(a, a)); }
+float Dot(const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 Add(const Vec3& a, const Vec3& b)
+{
+    return Vec3{a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 Scale(const Vec3& a, float s)
+{
+    return Vec3{a.x * s, a.y * s, a.z * s};
+}
+float Length(const Vec3& a)
+{
+    return std::sqrt(Dot(a, a));
+}
 
 bool AlreadyHit(const std::vector<ControllerHit>& hits, const Shape* shape)
 {
-    return std::any_of(hits.begin(), hits.end(), [&](const ControllerHit& hit) { return hit.shape == shape; });
+    return std::any_of(hits.begin(), hits.end(),
+                       [&](const ControllerHit& hit) { return hit.shape == shape; });
 }
 
-Pose UprightAt(const Vec3& position) { return Pose{position, Quat{}}; }
+Pose UprightAt(const Vec3& position)
+{
+    return Pose{position, Quat{}};
+}
 } // namespace
 
 bool ControllerDesc::IsValid() const
 {
-    return IsFinite(position) && std::isfinite(radius) && radius > 0.0f && std::isfinite(height) && height > 0.0f &&
-           std::isfinite(stepOffset) && stepOffset >= 0.0f && stepOffset <= 2.0f * radius + height && std::isfinite(slopeLimitCos) &&
-           slopeLimitCos >= 0.0f && slopeLimitCos <= 1.0f && std::isfinite(contactOffset) && contactOffset > 0.0f;
+    return IsFinite(position) && std::isfinite(radius) && radius > 0.0f && std::isfinite(height) &&
+           height > 0.0f && std::isfinite(stepOffset) && stepOffset >= 0.0f &&
+           stepOffset <= 2.0f * radius + height && std::isfinite(slopeLimitCos) && slopeLimitCos >= 0.0f &&
+           slopeLimitCos <= 1.0f && std::isfinite(contactOffset) && contactOffset > 0.0f;
 }
 
 Controller* Controller::Create(Scene& scene, const ControllerDesc& desc)
 {
     if (!desc.IsValid())
     {
-        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Controller::Create: invalid description");
+        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                    "Controller::Create: invalid description");
         return nullptr;
     }
     Controller* controller = new Controller;
@@ -41,7 +59,8 @@ Controller* Controller::Create(Scene& scene, const ControllerDesc& desc)
     controller->m_Desc = desc;
     controller->m_Actor = scene.CreateDynamicActor(UprightAt(desc.position));
     controller->m_Actor->SetKinematic(true);
-    controller->m_Shape = controller->m_Actor->CreateShape(controller->CapsuleGeometry(0.0f), desc.material, Pose{});
+    controller->m_Shape =
+        controller->m_Actor->CreateShape(controller->CapsuleGeometry(0.0f), desc.material, Pose{});
     if (controller->m_Shape == nullptr)
     {
         scene.ReleaseActor(controller->m_Actor);
@@ -65,7 +84,8 @@ Geometry Controller::CapsuleGeometry(float shrink) const
 void Controller::SetPosition(const Vec3& position)
 {
     if (!IsFinite(position))
-        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Controller::SetPosition: non-finite position");
+        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                           "Controller::SetPosition: non-finite position");
     m_Desc.position = position;
     m_Actor->SetGlobalPose(UprightAt(position));
 }
@@ -75,7 +95,8 @@ void Controller::SetStepOffset(float value)
     ControllerDesc desc = m_Desc;
     desc.stepOffset = value;
     if (!desc.IsValid())
-        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Controller::SetStepOffset: invalid value");
+        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                           "Controller::SetStepOffset: invalid value");
     m_Desc = desc;
 }
 
@@ -84,7 +105,8 @@ void Controller::SetSlopeLimitCos(float value)
     ControllerDesc desc = m_Desc;
     desc.slopeLimitCos = value;
     if (!desc.IsValid())
-        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Controller::SetSlopeLimitCos: invalid value");
+        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                           "Controller::SetSlopeLimitCos: invalid value");
     m_Desc = desc;
 }
 
@@ -93,7 +115,8 @@ void Controller::SetContactOffset(float value)
     ControllerDesc desc = m_Desc;
     desc.contactOffset = value;
     if (!desc.IsValid())
-        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Controller::SetContactOffset: invalid value");
+        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                           "Controller::SetContactOffset: invalid value");
     m_Desc = desc;
 }
 
@@ -103,7 +126,8 @@ void Controller::SetSize(float radius, float height)
     desc.radius = radius;
     desc.height = height;
     if (!desc.IsValid())
-        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Controller::SetSize: invalid size");
+        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                           "Controller::SetSize: invalid size");
     m_Desc = desc;
     m_Shape->SetGeometry(CapsuleGeometry(0.0f));
 }
@@ -114,20 +138,24 @@ void Controller::Recover(const QueryFilter& filter)
     std::vector<Shape*> overlapping;
     for (int attempt = 0; attempt < 4; ++attempt)
     {
-        m_Scene->Overlap(CapsuleGeometry(m_Desc.contactOffset), UprightAt(m_Desc.position),
-                         [&](const Shape& shape) { return &shape != m_Shape && !shape.IsTrigger() && (!filter || filter(shape)); },
-                         overlapping);
+        m_Scene->Overlap(
+            CapsuleGeometry(m_Desc.contactOffset), UprightAt(m_Desc.position),
+            [&](const Shape& shape)
+            { return &shape != m_Shape && !shape.IsTrigger() && (!filter || filter(shape)); },
+            overlapping);
         if (overlapping.empty())
             return;
         m_Desc.position.y += m_Desc.contactOffset;
     }
 }
 
-void Controller::Slide(const Vec3& motion, bool vertical, const QueryFilter& filter, uint32_t& flags, std::vector<ControllerHit>& hits)
+void Controller::Slide(const Vec3& motion, bool vertical, const QueryFilter& filter, uint32_t& flags,
+                       std::vector<ControllerHit>& hits)
 {
     Vec3 remaining = motion;
     std::vector<QueryHit> found;
-    auto blocks = [&](const Shape& shape) { return &shape != m_Shape && !shape.IsTrigger() && (!filter || filter(shape)); };
+    auto blocks = [&](const Shape& shape)
+    { return &shape != m_Shape && !shape.IsTrigger() && (!filter || filter(shape)); };
     for (int iteration = 0; iteration < kMaxSlideIterations; ++iteration)
     {
         float length = Length(remaining);
@@ -135,8 +163,8 @@ void Controller::Slide(const Vec3& motion, bool vertical, const QueryFilter& fil
             return;
         Vec3 direction = Scale(remaining, 1.0f / length);
         // The swept capsule is the real one; the skin keeps it apart from what it touches.
-        m_Scene->Sweep(CapsuleGeometry(0.0f), UprightAt(m_Desc.position), direction, length + m_Desc.contactOffset, false, blocks,
-                       found);
+        m_Scene->Sweep(CapsuleGeometry(0.0f), UprightAt(m_Desc.position), direction,
+                       length + m_Desc.contactOffset, false, blocks, found);
         const QueryHit* nearest = nullptr;
         for (const QueryHit& hit : found)
             if (hit.distance > 0.0f && (nearest == nullptr || hit.distance < nearest->distance))
@@ -170,7 +198,8 @@ void Controller::Slide(const Vec3& motion, bool vertical, const QueryFilter& fil
     }
 }
 
-uint32_t Controller::Move(const Vec3& displacement, float minDistance, const QueryFilter& filter, std::vector<ControllerHit>& hits)
+uint32_t Controller::Move(const Vec3& displacement, float minDistance, const QueryFilter& filter,
+                          std::vector<ControllerHit>& hits)
 {
     hits.clear();
     if (!IsFinite(displacement) || !std::isfinite(minDistance))

@@ -19,7 +19,8 @@ bool SourceIsValid(const MeshSource& source, bool needTriangles)
             return false;
     if (!needTriangles)
         return true;
-    if (source.indices == nullptr || source.indexCount == 0 || source.indexCount % 3 != 0 || source.indexCount > kBakedMeshMaxIndices)
+    if (source.indices == nullptr || source.indexCount == 0 || source.indexCount % 3 != 0 ||
+        source.indexCount > kBakedMeshMaxIndices)
         return false;
     for (uint32_t i = 0; i < source.indexCount; ++i)
         if (source.indices[i] >= source.vertexCount)
@@ -77,7 +78,8 @@ void PutF32(std::vector<uint8_t>& out, float value)
     PutU32(out, bits);
 }
 
-void Bake(uint32_t kind, float margin, const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices, std::vector<uint8_t>& out)
+void Bake(uint32_t kind, float margin, const std::vector<Vec3>& vertices,
+          const std::vector<uint32_t>& indices, std::vector<uint8_t>& out)
 {
     out.clear();
     for (char c : kBakedMeshMagic)
@@ -98,10 +100,11 @@ void Bake(uint32_t kind, float margin, const std::vector<Vec3>& vertices, const 
 }
 
 // The checked reader behind both mesh kinds.
-bool ReadBaked(const uint8_t* bytes, size_t size, uint32_t expectedKind, float& margin, std::vector<Vec3>& vertices,
-               std::vector<uint32_t>& indices)
+bool ReadBaked(const uint8_t* bytes, size_t size, uint32_t expectedKind, float& margin,
+               std::vector<Vec3>& vertices, std::vector<uint32_t>& indices)
 {
-    auto refuse = [](const char* why) {
+    auto refuse = [](const char* why)
+    {
         ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "baked mesh refused: %s", why);
         return false;
     };
@@ -124,8 +127,8 @@ bool ReadBaked(const uint8_t* bytes, size_t size, uint32_t expectedKind, float& 
         return refuse("another kind of mesh");
     if (!std::isfinite(margin) || margin < 0.0f)
         return refuse("bad margin");
-    if (vertexCount == 0 || vertexCount > kBakedMeshMaxVertices || indexCount > kBakedMeshMaxIndices || indexCount % 3 != 0 ||
-        (expectedKind == kBakedTriangleMesh && indexCount == 0))
+    if (vertexCount == 0 || vertexCount > kBakedMeshMaxVertices || indexCount > kBakedMeshMaxIndices ||
+        indexCount % 3 != 0 || (expectedKind == kBakedTriangleMesh && indexCount == 0))
         return refuse("bad counts");
     // Counts are bounded above, so the products fit in 64 bits.
     uint64_t expected = uint64_t(vertexCount) * 12u + uint64_t(indexCount) * 4u;
@@ -167,7 +170,8 @@ ConvexMesh* CookConvexMesh(const MeshSource& source, float inflation)
         return nullptr;
     }
     btConvexHullComputer hull;
-    hull.compute(&source.vertices[0].x, static_cast<int>(sizeof(Vec3)), static_cast<int>(source.vertexCount), 0, 0);
+    hull.compute(&source.vertices[0].x, static_cast<int>(sizeof(Vec3)), static_cast<int>(source.vertexCount),
+                 0, 0);
     if (hull.vertices.size() < 4 || hull.faces.size() < 4)
     {
         ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "CookConvexMesh: the hull is flat");
@@ -175,8 +179,8 @@ ConvexMesh* CookConvexMesh(const MeshSource& source, float inflation)
     }
     if (static_cast<uint32_t>(hull.vertices.size()) > kMaxHullVertices)
     {
-        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "CookConvexMesh: the hull has more than %u vertices",
-                    kMaxHullVertices);
+        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                    "CookConvexMesh: the hull has more than %u vertices", kMaxHullVertices);
         return nullptr;
     }
     std::unique_ptr<ConvexMesh> mesh(new ConvexMesh);
@@ -213,9 +217,15 @@ TriangleMesh* CookTriangleMesh(const MeshSource& source)
     return mesh;
 }
 
-void BakeConvexMesh(const ConvexMesh& mesh, std::vector<uint8_t>& out) { Bake(kBakedConvexMesh, mesh.margin, mesh.vertices, mesh.indices, out); }
+void BakeConvexMesh(const ConvexMesh& mesh, std::vector<uint8_t>& out)
+{
+    Bake(kBakedConvexMesh, mesh.margin, mesh.vertices, mesh.indices, out);
+}
 
-void BakeTriangleMesh(const TriangleMesh& mesh, std::vector<uint8_t>& out) { Bake(kBakedTriangleMesh, 0.0f, mesh.vertices, mesh.indices, out); }
+void BakeTriangleMesh(const TriangleMesh& mesh, std::vector<uint8_t>& out)
+{
+    Bake(kBakedTriangleMesh, 0.0f, mesh.vertices, mesh.indices, out);
+}
 
 ConvexMesh* ReadConvexMesh(const uint8_t* bytes, size_t size)
 {
@@ -251,8 +261,14 @@ void ReleaseTriangleMesh(TriangleMesh* mesh)
         delete mesh;
 }
 
-size_t GetConvexMeshVertexCount(const ConvexMesh& mesh) { return mesh.vertices.size(); }
-size_t GetTriangleMeshTriangleCount(const TriangleMesh& mesh) { return mesh.indices.size() / 3; }
+size_t GetConvexMeshVertexCount(const ConvexMesh& mesh)
+{
+    return mesh.vertices.size();
+}
+size_t GetTriangleMeshTriangleCount(const TriangleMesh& mesh)
+{
+    return mesh.indices.size() / 3;
+}
 
 void AddGeometryReferences(const Geometry& geometry)
 {
@@ -262,5 +278,8 @@ void AddGeometryReferences(const Geometry& geometry)
         ++geometry.triangleMesh->references;
 }
 
-void ReleaseGeometryReferences(const Geometry& geometry) { ReleaseMeshOfGeometry(geometry); }
+void ReleaseGeometryReferences(const Geometry& geometry)
+{
+    ReleaseMeshOfGeometry(geometry);
+}
 } // namespace PhysicsKit

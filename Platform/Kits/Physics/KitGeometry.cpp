@@ -7,7 +7,10 @@ namespace PhysicsKit
 {
 namespace
 {
-bool PositiveFinite(float value) { return std::isfinite(value) && value > 0.0f; }
+bool PositiveFinite(float value)
+{
+    return std::isfinite(value) && value > 0.0f;
+}
 constexpr float kPi = 3.14159265358979f;
 } // namespace
 
@@ -44,14 +47,17 @@ bool Geometry::IsValid() const
     case GeometryType::kSphere:
         return PositiveFinite(radius);
     case GeometryType::kBox:
-        return PositiveFinite(halfExtents.x) && PositiveFinite(halfExtents.y) && PositiveFinite(halfExtents.z);
+        return PositiveFinite(halfExtents.x) && PositiveFinite(halfExtents.y) &&
+               PositiveFinite(halfExtents.z);
     case GeometryType::kCapsule:
-        return PositiveFinite(radius) && std::isfinite(halfHeight) && halfHeight >= 0.0f && axis >= 0 && axis <= 2;
+        return PositiveFinite(radius) && std::isfinite(halfHeight) && halfHeight >= 0.0f && axis >= 0 &&
+               axis <= 2;
     case GeometryType::kConvexMesh:
     case GeometryType::kTriangleMesh:
     {
         bool hasMesh = type == GeometryType::kConvexMesh ? convexMesh != nullptr : triangleMesh != nullptr;
-        return hasMesh && IsFinite(meshScale) && meshScale.x != 0.0f && meshScale.y != 0.0f && meshScale.z != 0.0f;
+        return hasMesh && IsFinite(meshScale) && meshScale.x != 0.0f && meshScale.y != 0.0f &&
+               meshScale.z != 0.0f;
     }
     }
     return false;
@@ -138,7 +144,8 @@ static btVector3 PrimitiveUnitInertia(const Geometry& geometry)
         float mc = cylinder / total;
         float ms = spheres / total;
         float along = mc * r * r * 0.5f + ms * 0.4f * r * r;
-        float across = mc * (h * h / 12.0f + r * r / 4.0f) + ms * (0.4f * r * r + h * h / 4.0f + 3.0f * h * r / 8.0f);
+        float across =
+            mc * (h * h / 12.0f + r * r / 4.0f) + ms * (0.4f * r * r + h * h / 4.0f + 3.0f * h * r / 8.0f);
         btVector3 inertia(across, across, across);
         inertia[geometry.axis] = along;
         return inertia;
@@ -150,7 +157,8 @@ static btVector3 PrimitiveUnitInertia(const Geometry& geometry)
     return btVector3(0, 0, 0);
 }
 
-void GeometryMassProperties(const Geometry& geometry, float& volume, btVector3& centroid, btMatrix3x3& unitInertia)
+void GeometryMassProperties(const Geometry& geometry, float& volume, btVector3& centroid,
+                            btMatrix3x3& unitInertia)
 {
     if (geometry.type == GeometryType::kConvexMesh)
     {

@@ -28,13 +28,14 @@ HeightField* CreateHeightField(const HeightFieldSource& source)
     const uint64_t count = static_cast<uint64_t>(source.rows) * source.columns;
     if (source.samples == nullptr || source.rows < 2 || source.columns < 2 || count > kMaxHeightFieldSamples)
     {
-        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "CreateHeightField: invalid size %u x %u", source.rows,
-                    source.columns);
+        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                    "CreateHeightField: invalid size %u x %u", source.rows, source.columns);
         return nullptr;
     }
     if (std::any_of(source.samples, source.samples + count, [](int16_t h) { return h > kMaxHeightSample; }))
     {
-        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "CreateHeightField: a sample is above %d", kMaxHeightSample);
+        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                    "CreateHeightField: a sample is above %d", kMaxHeightSample);
         return nullptr;
     }
     std::unique_ptr<HeightField> field(new HeightField);
@@ -50,8 +51,14 @@ void ReleaseHeightField(HeightField* field)
         delete field;
 }
 
-uint32_t GetHeightFieldRows(const HeightField& field) { return field.rows; }
-uint32_t GetHeightFieldColumns(const HeightField& field) { return field.columns; }
+uint32_t GetHeightFieldRows(const HeightField& field)
+{
+    return field.rows;
+}
+uint32_t GetHeightFieldColumns(const HeightField& field)
+{
+    return field.columns;
+}
 
 int16_t GetHeightFieldSample(const HeightField& field, uint32_t row, uint32_t column)
 {
@@ -72,9 +79,9 @@ btCollisionShape* GetHeightFieldShape(HeightField& field)
             for (uint32_t column = 0; column < field.columns; ++column)
                 field.bulletOrder[static_cast<size_t>(column) * field.rows + row] =
                     field.samples[static_cast<size_t>(row) * field.columns + column];
-        field.shape = new btHeightfieldTerrainShape(static_cast<int>(field.rows), static_cast<int>(field.columns),
-                                                    field.bulletOrder.data(), 1.0f, static_cast<btScalar>(*lowest),
-                                                    static_cast<btScalar>(*highest), 1, PHY_SHORT, false);
+        field.shape = new btHeightfieldTerrainShape(
+            static_cast<int>(field.rows), static_cast<int>(field.columns), field.bulletOrder.data(), 1.0f,
+            static_cast<btScalar>(*lowest), static_cast<btScalar>(*highest), 1, PHY_SHORT, false);
         field.shape->setUserIndex(kKitTag);
         field.shape->setUserPointer(nullptr);
     }

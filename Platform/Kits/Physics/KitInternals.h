@@ -12,16 +12,43 @@ namespace PhysicsKit
 // The user index of every Bullet object the kit made; Bullet's process-wide callbacks act on these only.
 inline constexpr int kKitTag = 0x4B495450;
 
-inline btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
-inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline btTransform ToBt(const Pose& p) { return btTransform(ToBt(p.q), ToBt(p.p)); }
-inline Vec3 FromBt(const btVector3& v) { return Vec3{v.x(), v.y(), v.z()}; }
-inline Quat FromBt(const btQuaternion& q) { return Quat{q.x(), q.y(), q.z(), q.w()}; }
-inline Pose FromBt(const btTransform& t) { return Pose{FromBt(t.getOrigin()), FromBt(t.getRotation())}; }
+inline btVector3 ToBt(const Vec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+inline btQuaternion ToBt(const Quat& q)
+{
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline btTransform ToBt(const Pose& p)
+{
+    return btTransform(ToBt(p.q), ToBt(p.p));
+}
+inline Vec3 FromBt(const btVector3& v)
+{
+    return Vec3{v.x(), v.y(), v.z()};
+}
+inline Quat FromBt(const btQuaternion& q)
+{
+    return Quat{q.x(), q.y(), q.z(), q.w()};
+}
+inline Pose FromBt(const btTransform& t)
+{
+    return Pose{FromBt(t.getOrigin()), FromBt(t.getRotation())};
+}
 
-inline bool IsKitObject(const btCollisionObject* object) { return object != nullptr && object->getUserIndex() == kKitTag; }
-inline bool IsKitShape(const btCollisionShape* shape) { return shape != nullptr && shape->getUserIndex() == kKitTag; }
-inline Actor* ActorOf(const btCollisionObject* object) { return static_cast<Actor*>(object->getUserPointer()); }
+inline bool IsKitObject(const btCollisionObject* object)
+{
+    return object != nullptr && object->getUserIndex() == kKitTag;
+}
+inline bool IsKitShape(const btCollisionShape* shape)
+{
+    return shape != nullptr && shape->getUserIndex() == kKitTag;
+}
+inline Actor* ActorOf(const btCollisionObject* object)
+{
+    return static_cast<Actor*>(object->getUserPointer());
+}
 // The kit shape behind a Bullet shape (null for the compound of an actor and for foreign shapes).
 inline Shape* ShapeOf(const btCollisionShape* shape)
 {
@@ -35,7 +62,8 @@ void InstallGlobalCallbacks();
 btCollisionShape* CreateBulletShape(const Geometry& geometry, Shape* owner);
 // The volume of a geometry (0 for triangle meshes), its centroid in its own frame and its inertia tensor
 // per unit mass about the centroid.
-void GeometryMassProperties(const Geometry& geometry, float& volume, btVector3& centroid, btMatrix3x3& unitInertia);
+void GeometryMassProperties(const Geometry& geometry, float& volume, btVector3& centroid,
+                            btMatrix3x3& unitInertia);
 
 typedef std::pair<uint64_t, uint64_t> PairKey;
 
@@ -59,7 +87,8 @@ class KitOverlapFilter;
 class KitSolver : public btSequentialImpulseConstraintSolver
 {
   public:
-    btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info) override;
+    btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                           const btContactSolverInfo& info) override;
 };
 
 // Bullet's dispatcher with one addition: a new manifold of two kit actors takes the sum of their largest
@@ -68,7 +97,8 @@ class KitDispatcher : public btCollisionDispatcher
 {
   public:
     using btCollisionDispatcher::btCollisionDispatcher;
-    btPersistentManifold* getNewManifold(const btCollisionObject* body0, const btCollisionObject* body1) override;
+    btPersistentManifold* getNewManifold(const btCollisionObject* body0,
+                                         const btCollisionObject* body1) override;
 };
 
 // Bullet's world with one addition: the bounds of a kit actor whose shapes have a contact offset larger

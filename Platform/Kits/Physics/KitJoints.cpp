@@ -65,7 +65,8 @@ class DistanceConstraint : public btTypedConstraint
 
     float CurrentDistance() const
     {
-        return (m_rbB.getCenterOfMassTransform() * m_PivotB - m_rbA.getCenterOfMassTransform() * m_PivotA).length();
+        return (m_rbB.getCenterOfMassTransform() * m_PivotB - m_rbA.getCenterOfMassTransform() * m_PivotA)
+            .length();
     }
 
     btVector3 m_PivotA;
@@ -105,14 +106,20 @@ static btTransform BulletFrame(Actor* actor, const Pose& frame)
 }
 
 // Whether Bullet's body A is actor 0 (else actor 1, with the world as body B).
-static bool ActorsInOrder(JointType type, const Actor* actor0) { return actor0 != nullptr || type == JointType::kSixDof; }
-
-Joint* Joint::Create(Scene& scene, JointType type, Actor* actor0, const Pose& frame0, Actor* actor1, const Pose& frame1)
+static bool ActorsInOrder(JointType type, const Actor* actor0)
 {
-    if ((actor0 == nullptr && actor1 == nullptr) || actor0 == actor1 || !IsValidFrame(frame0) || !IsValidFrame(frame1) ||
-        (actor0 != nullptr && actor0->GetScene() != &scene) || (actor1 != nullptr && actor1->GetScene() != &scene))
+    return actor0 != nullptr || type == JointType::kSixDof;
+}
+
+Joint* Joint::Create(Scene& scene, JointType type, Actor* actor0, const Pose& frame0, Actor* actor1,
+                     const Pose& frame1)
+{
+    if ((actor0 == nullptr && actor1 == nullptr) || actor0 == actor1 || !IsValidFrame(frame0) ||
+        !IsValidFrame(frame1) || (actor0 != nullptr && actor0->GetScene() != &scene) ||
+        (actor1 != nullptr && actor1->GetScene() != &scene))
     {
-        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Joint::Create: invalid actors or frames");
+        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                    "Joint::Create: invalid actors or frames");
         return nullptr;
     }
     // Bullet's constraint keeps body A; a world-attached joint puts its actor first, except a six-axis
@@ -199,7 +206,8 @@ void Joint::SetCollisionEnabled(bool enabled)
 
 float Joint::GetHingeAngle() const
 {
-    return m_Type == JointType::kHinge ? static_cast<btHingeConstraint*>(m_Impl->constraint)->getHingeAngle() : 0.0f;
+    return m_Type == JointType::kHinge ? static_cast<btHingeConstraint*>(m_Impl->constraint)->getHingeAngle()
+                                       : 0.0f;
 }
 
 float Joint::GetHingeVelocity() const
@@ -207,8 +215,10 @@ float Joint::GetHingeVelocity() const
     if (m_Type != JointType::kHinge)
         return 0.0f;
     btHingeConstraint* hinge = static_cast<btHingeConstraint*>(m_Impl->constraint);
-    btVector3 axis = hinge->getRigidBodyA().getCenterOfMassTransform().getBasis() * hinge->getAFrame().getBasis().getColumn(2);
-    return (hinge->getRigidBodyB().getAngularVelocity() - hinge->getRigidBodyA().getAngularVelocity()).dot(axis);
+    btVector3 axis = hinge->getRigidBodyA().getCenterOfMassTransform().getBasis() *
+                     hinge->getAFrame().getBasis().getColumn(2);
+    return (hinge->getRigidBodyB().getAngularVelocity() - hinge->getRigidBodyA().getAngularVelocity())
+        .dot(axis);
 }
 
 void Joint::SetHingeLimit(bool enabled, float lower, float upper, float bounciness)
@@ -237,7 +247,8 @@ void Joint::SetHingeMotor(bool enabled, float targetVelocity, float maxForce)
 
 void Joint::SetHingeSpring(float stiffness, float damping, float targetAngle)
 {
-    if (!std::isfinite(stiffness) || !std::isfinite(damping) || !std::isfinite(targetAngle) || stiffness < 0.0f || damping < 0.0f)
+    if (!std::isfinite(stiffness) || !std::isfinite(damping) || !std::isfinite(targetAngle) ||
+        stiffness < 0.0f || damping < 0.0f)
         KIT_REFUSE("Joint::SetHingeSpring: invalid values");
     m_Impl->springStiffness = stiffness;
     m_Impl->springDamping = damping;
@@ -357,7 +368,8 @@ void Joint::BeforeStep()
         // A torsion spring about the hinge axis towards the target angle.
         btHingeConstraint* hinge = static_cast<btHingeConstraint*>(c);
         btVector3 axis = a.getCenterOfMassTransform().getBasis() * hinge->getAFrame().getBasis().getColumn(2);
-        float torque = m_Impl->springStiffness * (m_Impl->springTarget - GetHingeAngle()) - m_Impl->springDamping * GetHingeVelocity();
+        float torque = m_Impl->springStiffness * (m_Impl->springTarget - GetHingeAngle()) -
+                       m_Impl->springDamping * GetHingeVelocity();
         a.applyTorque(-axis * torque);
         b.applyTorque(axis * torque);
         a.activate();
@@ -374,7 +386,8 @@ void Joint::BeforeStep()
         if (length <= SIMD_EPSILON)
             return;
         btVector3 direction = delta / length;
-        float stretch = length > d->maximum ? length - d->maximum : (length < d->minimum ? length - d->minimum : 0.0f);
+        float stretch =
+            length > d->maximum ? length - d->maximum : (length < d->minimum ? length - d->minimum : 0.0f);
         float speed = (b.getVelocityInLocalPoint(worldB - b.getCenterOfMassPosition()) -
                        a.getVelocityInLocalPoint(worldA - a.getCenterOfMassPosition()))
                           .dot(direction);
@@ -417,7 +430,8 @@ void Joint::Project()
     btGeneric6DofSpring2Constraint* d6 = static_cast<btGeneric6DofSpring2Constraint*>(m_Impl->constraint);
     d6->calculateTransforms();
     // Bullet's body A is actor 0 for six-axis joints.
-    const btVector3 error = d6->getCalculatedTransformB().getOrigin() - d6->getCalculatedTransformA().getOrigin();
+    const btVector3 error =
+        d6->getCalculatedTransformB().getOrigin() - d6->getCalculatedTransformA().getOrigin();
     const btScalar length = error.length();
     if (length <= m_Impl->projectionDistance)
         return;

@@ -56,7 +56,8 @@ bool KitContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wra
     }
     const Material& m0 = MaterialOf(wrap0);
     const Material& m1 = MaterialOf(wrap1);
-    btVector3 relative = VelocityAt(object0, point.m_positionWorldOnA) - VelocityAt(object1, point.m_positionWorldOnB);
+    btVector3 relative =
+        VelocityAt(object0, point.m_positionWorldOnA) - VelocityAt(object1, point.m_positionWorldOnB);
     const btVector3& normal = point.m_normalWorldOnB;
     btVector3 tangential = relative - normal * normal.dot(relative);
     bool resting = tangential.length2() < kStaticFrictionSlipSpeed * kStaticFrictionSlipSpeed;
@@ -72,7 +73,8 @@ bool KitContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wra
 
 // Child shape pairs of compound actors: trigger and non-simulation children never pair; the others go
 // through the scene's filter shader.
-bool KitChildPair(const btCollisionShape* shape0, const btCollisionShape* shape1, btShapePairCallback previous)
+bool KitChildPair(const btCollisionShape* shape0, const btCollisionShape* shape1,
+                  btShapePairCallback previous)
 {
     const Shape* a = ShapeOf(shape0);
     const Shape* b = ShapeOf(shape1);
@@ -94,10 +96,16 @@ bool KitCompoundCompoundChildPair(const btCollisionShape* shape0, const btCollis
     return KitChildPair(shape0, shape1, gPreviousChildChildPair);
 }
 
-bool CoefficientIsValid(float value) { return std::isfinite(value) && value >= 0.0f; }
+bool CoefficientIsValid(float value)
+{
+    return std::isfinite(value) && value >= 0.0f;
+}
 } // namespace
 
-void SetErrorCallback(ErrorCallback callback) { gErrorCallback.store(callback); }
+void SetErrorCallback(ErrorCallback callback)
+{
+    gErrorCallback.store(callback);
+}
 
 void ReportError(ErrorCode code, const char* file, int line, const char* format, ...)
 {
@@ -115,14 +123,16 @@ void ReportError(ErrorCode code, const char* file, int line, const char* format,
 void InstallGlobalCallbacks()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        gPreviousContactAdded = gContactAddedCallback;
-        gContactAddedCallback = &KitContactAdded;
-        gPreviousChildPair = gCompoundChildShapePairCallback;
-        gCompoundChildShapePairCallback = &KitCompoundChildPair;
-        gPreviousChildChildPair = gCompoundCompoundChildShapePairCallback;
-        gCompoundCompoundChildShapePairCallback = &KitCompoundCompoundChildPair;
-    });
+    std::call_once(once,
+                   []
+                   {
+                       gPreviousContactAdded = gContactAddedCallback;
+                       gContactAddedCallback = &KitContactAdded;
+                       gPreviousChildPair = gCompoundChildShapePairCallback;
+                       gCompoundChildShapePairCallback = &KitCompoundChildPair;
+                       gPreviousChildChildPair = gCompoundCompoundChildShapePairCallback;
+                       gCompoundCompoundChildShapePairCallback = &KitCompoundCompoundChildPair;
+                   });
 }
 
 float CombineCoefficients(float a, CombineMode modeA, float b, CombineMode modeB)
@@ -145,42 +155,47 @@ float CombineCoefficients(float a, CombineMode modeA, float b, CombineMode modeB
 void Material::SetStaticFriction(float value)
 {
     if (!CoefficientIsValid(value))
-        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Material: invalid static friction %f", value);
+        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                           "Material: invalid static friction %f", value);
     staticFriction = value;
 }
 
 void Material::SetDynamicFriction(float value)
 {
     if (!CoefficientIsValid(value))
-        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Material: invalid dynamic friction %f", value);
+        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                           "Material: invalid dynamic friction %f", value);
     dynamicFriction = value;
 }
 
 void Material::SetRestitution(float value)
 {
     if (!CoefficientIsValid(value) || value > 1.0f)
-        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Material: invalid restitution %f", value);
+        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                           "Material: invalid restitution %f", value);
     restitution = value;
 }
 
 void Material::SetFrictionCombineMode(CombineMode mode)
 {
     if (static_cast<uint8_t>(mode) > 3)
-        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Material: invalid combine mode %d", int(mode));
+        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                           "Material: invalid combine mode %d", int(mode));
     frictionCombine = mode;
 }
 
 void Material::SetRestitutionCombineMode(CombineMode mode)
 {
     if (static_cast<uint8_t>(mode) > 3)
-        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Material: invalid combine mode %d", int(mode));
+        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                           "Material: invalid combine mode %d", int(mode));
     restitutionCombine = mode;
 }
 
 Material* CreateMaterial(float staticFriction, float dynamicFriction, float restitution)
 {
-    if (!CoefficientIsValid(staticFriction) || !CoefficientIsValid(dynamicFriction) || !CoefficientIsValid(restitution) ||
-        restitution > 1.0f)
+    if (!CoefficientIsValid(staticFriction) || !CoefficientIsValid(dynamicFriction) ||
+        !CoefficientIsValid(restitution) || restitution > 1.0f)
     {
         ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "CreateMaterial: invalid coefficients");
         return nullptr;
@@ -190,7 +205,8 @@ Material* CreateMaterial(float staticFriction, float dynamicFriction, float rest
     {
         if (count >= kMaxMaterials)
         {
-            ReportError(ErrorCode::kOutOfMemory, __FILE__, __LINE__, "CreateMaterial: more than %u materials", kMaxMaterials);
+            ReportError(ErrorCode::kOutOfMemory, __FILE__, __LINE__, "CreateMaterial: more than %u materials",
+                        kMaxMaterials);
             return nullptr;
         }
     } while (!gMaterialCount.compare_exchange_weak(count, count + 1));
@@ -215,9 +231,21 @@ void Material::RemoveRef()
         delete this;
 }
 
-uint32_t GetMaterialCount() { return gMaterialCount.load(); }
+uint32_t GetMaterialCount()
+{
+    return gMaterialCount.load();
+}
 
-bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool IsFinite(const Quat& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
-bool IsFinite(const Pose& p) { return IsFinite(p.p) && IsFinite(p.q); }
+bool IsFinite(const Vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool IsFinite(const Quat& q)
+{
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+bool IsFinite(const Pose& p)
+{
+    return IsFinite(p.p) && IsFinite(p.q);
+}
 } // namespace PhysicsKit

@@ -20,7 +20,8 @@ btCollisionShape* CreateConvexMeshShape(const ConvexMesh& mesh, const Vec3& scal
 {
     if (mesh.vertices.empty())
         return nullptr;
-    btConvexHullShape* shape = new btConvexHullShape(&mesh.vertices[0].x, static_cast<int>(mesh.vertices.size()), sizeof(Vec3));
+    btConvexHullShape* shape =
+        new btConvexHullShape(&mesh.vertices[0].x, static_cast<int>(mesh.vertices.size()), sizeof(Vec3));
     shape->setLocalScaling(ToBt(scale));
     shape->setMargin(mesh.margin > 0.0f ? mesh.margin : kDefaultHullMargin);
     return shape;

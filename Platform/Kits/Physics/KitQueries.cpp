@@ -35,8 +35,9 @@ struct NearestRayResult : btCollisionWorld::RayResultCallback
             return m_closestHitFraction;
         m_closestHitFraction = result.m_hitFraction;
         m_collisionObject = result.m_collisionObject;
-        normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                    : m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        normal = normalInWorldSpace
+                     ? result.m_hitNormalLocal
+                     : m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
         if (result.m_localShapeInfo != nullptr)
         {
             part = result.m_localShapeInfo->m_shapePart;
@@ -57,8 +58,9 @@ struct NearestConvexResult : btCollisionWorld::ConvexResultCallback
             return m_closestHitFraction;
         hit = true;
         m_closestHitFraction = result.m_hitFraction;
-        normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                    : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        normal = normalInWorldSpace
+                     ? result.m_hitNormalLocal
+                     : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
         point = result.m_hitPointLocal;
         return m_closestHitFraction;
     }
@@ -67,8 +69,8 @@ struct NearestConvexResult : btCollisionWorld::ConvexResultCallback
 struct QueryOverlapResult : btCollisionWorld::ContactResultCallback
 {
     bool overlap = false;
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*,
-                             int, int) override
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override
     {
         if (point.getDistance() <= 0)
             overlap = true;
@@ -79,7 +81,8 @@ struct QueryOverlapResult : btCollisionWorld::ContactResultCallback
 // A temporary Bullet shape of a query geometry, owned by the holder.
 struct QueryShape
 {
-    explicit QueryShape(const Geometry& geometry) : shape(geometry.IsValid() ? CreateBulletShape(geometry, nullptr) : nullptr)
+    explicit QueryShape(const Geometry& geometry)
+        : shape(geometry.IsValid() ? CreateBulletShape(geometry, nullptr) : nullptr)
     {
         if (shape != nullptr)
             shape->setUserIndex(0); // not one of the scene's shapes
@@ -88,7 +91,8 @@ struct QueryShape
     btCollisionShape* shape;
 };
 
-bool OverlapsAt(btCollisionWorld& world, btCollisionShape* a, const btTransform& poseA, btCollisionShape* b, const btTransform& poseB)
+bool OverlapsAt(btCollisionWorld& world, btCollisionShape* a, const btTransform& poseA, btCollisionShape* b,
+                const btTransform& poseB)
 {
     btCollisionObject objectA;
     objectA.setCollisionShape(a);
@@ -103,11 +107,13 @@ bool OverlapsAt(btCollisionWorld& world, btCollisionShape* a, const btTransform&
 
 bool IsUsableDirection(const Vec3& direction)
 {
-    return IsFinite(direction) && std::fabs(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z - 1.0f) < 1e-3f;
+    return IsFinite(direction) && std::fabs(direction.x * direction.x + direction.y * direction.y +
+                                            direction.z * direction.z - 1.0f) < 1e-3f;
 }
 } // namespace
 
-template <class Visit> static void ForEachCandidate(const SceneInternals& in, const btVector3& lo, const btVector3& hi, Visit visit)
+template <class Visit>
+static void ForEachCandidate(const SceneInternals& in, const btVector3& lo, const btVector3& hi, Visit visit)
 {
     QueryCandidates candidates;
     in.broadphase->aabbTest(lo, hi, candidates);
@@ -144,7 +150,8 @@ void Scene::Raycast(const Vec3& origin, const Vec3& unitDirection, float maxDist
                     const QueryFilter& filter, std::vector<QueryHit>& hits) const
 {
     hits.clear();
-    if (!IsFinite(origin) || !IsUsableDirection(unitDirection) || std::isnan(maxDistance) || maxDistance < 0.0f)
+    if (!IsFinite(origin) || !IsUsableDirection(unitDirection) || std::isnan(maxDistance) ||
+        maxDistance < 0.0f)
     {
         ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Scene::Raycast: invalid ray");
         return;
@@ -158,37 +165,41 @@ void Scene::Raycast(const Vec3& origin, const Vec3& unitDirection, float maxDist
     hi.setMax(to);
     btTransform fromPose(btQuaternion::getIdentity(), from);
     btTransform toPose(btQuaternion::getIdentity(), to);
-    ForEachCandidate(*m_Internals, lo, hi, [&](Shape& shape) {
-        if (!shape.IsQueryShape() || (filter && !filter(shape)))
-            return;
-        NearestRayResult result;
-        result.m_flags = hitBackfaces ? 0u : static_cast<unsigned>(btTriangleRaycastCallback::kF_FilterBackfaces);
-        btCollisionObject object;
-        object.setCollisionShape(shape.m_BulletShape);
-        btTransform pose = ToBt(shape.GetGlobalPose());
-        object.setWorldTransform(pose);
-        btCollisionWorld::rayTestSingle(fromPose, toPose, &object, shape.m_BulletShape, pose, result);
-        if (!result.hasHit())
-            return;
-        QueryHit hit;
-        hit.shape = &shape;
-        hit.distance = result.m_closestHitFraction * length;
-        hit.point = FromBt(from + ToBt(unitDirection) * hit.distance);
-        hit.normal = FromBt(result.normal.normalized());
-        hit.faceIndex = shape.GetGeometry().type == GeometryType::kTriangleMesh ? result.triangle : -1;
-        if (hit.faceIndex >= 0)
-            TriangleBarycentric(shape.GetGeometry(), pose, hit);
-        hits.push_back(hit);
-    });
+    ForEachCandidate(
+        *m_Internals, lo, hi,
+        [&](Shape& shape)
+        {
+            if (!shape.IsQueryShape() || (filter && !filter(shape)))
+                return;
+            NearestRayResult result;
+            result.m_flags =
+                hitBackfaces ? 0u : static_cast<unsigned>(btTriangleRaycastCallback::kF_FilterBackfaces);
+            btCollisionObject object;
+            object.setCollisionShape(shape.m_BulletShape);
+            btTransform pose = ToBt(shape.GetGlobalPose());
+            object.setWorldTransform(pose);
+            btCollisionWorld::rayTestSingle(fromPose, toPose, &object, shape.m_BulletShape, pose, result);
+            if (!result.hasHit())
+                return;
+            QueryHit hit;
+            hit.shape = &shape;
+            hit.distance = result.m_closestHitFraction * length;
+            hit.point = FromBt(from + ToBt(unitDirection) * hit.distance);
+            hit.normal = FromBt(result.normal.normalized());
+            hit.faceIndex = shape.GetGeometry().type == GeometryType::kTriangleMesh ? result.triangle : -1;
+            if (hit.faceIndex >= 0)
+                TriangleBarycentric(shape.GetGeometry(), pose, hit);
+            hits.push_back(hit);
+        });
 }
 
-void Scene::Sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float maxDistance, bool initialOverlaps,
-                  const QueryFilter& filter, std::vector<QueryHit>& hits) const
+void Scene::Sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float maxDistance,
+                  bool initialOverlaps, const QueryFilter& filter, std::vector<QueryHit>& hits) const
 {
     hits.clear();
     QueryShape cast(geometry);
-    if (cast.shape == nullptr || !cast.shape->isConvex() || !IsFinite(pose) || !IsUsableDirection(unitDirection) ||
-        std::isnan(maxDistance) || maxDistance < 0.0f)
+    if (cast.shape == nullptr || !cast.shape->isConvex() || !IsFinite(pose) ||
+        !IsUsableDirection(unitDirection) || std::isnan(maxDistance) || maxDistance < 0.0f)
     {
         ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Scene::Sweep: invalid sweep");
         return;
@@ -203,38 +214,43 @@ void Scene::Sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDi
     lo.setMin(lo2);
     hi.setMax(hi2);
     const btConvexShape* convex = static_cast<const btConvexShape*>(cast.shape);
-    ForEachCandidate(*m_Internals, lo, hi, [&](Shape& shape) {
-        if (!shape.IsQueryShape() || (filter && !filter(shape)))
-            return;
-        btTransform shapePose = ToBt(shape.GetGlobalPose());
-        if (OverlapsAt(*m_Internals->world, cast.shape, from, shape.m_BulletShape, shapePose))
+    ForEachCandidate(
+        *m_Internals, lo, hi,
+        [&](Shape& shape)
         {
-            if (initialOverlaps)
+            if (!shape.IsQueryShape() || (filter && !filter(shape)))
+                return;
+            btTransform shapePose = ToBt(shape.GetGlobalPose());
+            if (OverlapsAt(*m_Internals->world, cast.shape, from, shape.m_BulletShape, shapePose))
             {
-                QueryHit hit;
-                hit.shape = &shape;
-                hit.normal = Vec3{-unitDirection.x, -unitDirection.y, -unitDirection.z};
-                hits.push_back(hit);
+                if (initialOverlaps)
+                {
+                    QueryHit hit;
+                    hit.shape = &shape;
+                    hit.normal = Vec3{-unitDirection.x, -unitDirection.y, -unitDirection.z};
+                    hits.push_back(hit);
+                }
+                return;
             }
-            return;
-        }
-        NearestConvexResult result;
-        btCollisionObject object;
-        object.setCollisionShape(shape.m_BulletShape);
-        object.setWorldTransform(shapePose);
-        btCollisionWorld::objectQuerySingle(convex, from, to, &object, shape.m_BulletShape, shapePose, result, 0);
-        if (!result.hit)
-            return;
-        QueryHit hit;
-        hit.shape = &shape;
-        hit.distance = result.m_closestHitFraction * length;
-        hit.point = FromBt(result.point);
-        hit.normal = FromBt(result.normal.normalized());
-        hits.push_back(hit);
-    });
+            NearestConvexResult result;
+            btCollisionObject object;
+            object.setCollisionShape(shape.m_BulletShape);
+            object.setWorldTransform(shapePose);
+            btCollisionWorld::objectQuerySingle(convex, from, to, &object, shape.m_BulletShape, shapePose,
+                                                result, 0);
+            if (!result.hit)
+                return;
+            QueryHit hit;
+            hit.shape = &shape;
+            hit.distance = result.m_closestHitFraction * length;
+            hit.point = FromBt(result.point);
+            hit.normal = FromBt(result.normal.normalized());
+            hits.push_back(hit);
+        });
 }
 
-void Scene::Overlap(const Geometry& geometry, const Pose& pose, const QueryFilter& filter, std::vector<Shape*>& shapes) const
+void Scene::Overlap(const Geometry& geometry, const Pose& pose, const QueryFilter& filter,
+                    std::vector<Shape*>& shapes) const
 {
     shapes.clear();
     QueryShape query(geometry);
@@ -246,16 +262,19 @@ void Scene::Overlap(const Geometry& geometry, const Pose& pose, const QueryFilte
     btTransform transform = ToBt(pose);
     btVector3 lo, hi;
     query.shape->getAabb(transform, lo, hi);
-    ForEachCandidate(*m_Internals, lo, hi, [&](Shape& shape) {
-        if (!shape.IsQueryShape() || (filter && !filter(shape)))
-            return;
-        if (OverlapsAt(*m_Internals->world, query.shape, transform, shape.m_BulletShape, ToBt(shape.GetGlobalPose())))
-            shapes.push_back(&shape);
-    });
+    ForEachCandidate(*m_Internals, lo, hi,
+                     [&](Shape& shape)
+                     {
+                         if (!shape.IsQueryShape() || (filter && !filter(shape)))
+                             return;
+                         if (OverlapsAt(*m_Internals->world, query.shape, transform, shape.m_BulletShape,
+                                        ToBt(shape.GetGlobalPose())))
+                             shapes.push_back(&shape);
+                     });
 }
 // GJK with EPA between two convex shapes: the collector's distance is negative while they overlap.
-static bool GjkClosest(const btConvexShape* a, const btTransform& poseA, const btConvexShape* b, const btTransform& poseB,
-                       btPointCollector& result)
+static bool GjkClosest(const btConvexShape* a, const btTransform& poseA, const btConvexShape* b,
+                       const btTransform& poseB, btPointCollector& result)
 {
     btVoronoiSimplexSolver simplex;
     btGjkEpaPenetrationDepthSolver epa;
@@ -267,17 +286,18 @@ static bool GjkClosest(const btConvexShape* a, const btTransform& poseA, const b
     return result.m_hasResult;
 }
 
-bool ComputePenetration(const Geometry& a, const Pose& poseA, const Geometry& b, const Pose& poseB, Vec3& direction, float& depth)
+bool ComputePenetration(const Geometry& a, const Pose& poseA, const Geometry& b, const Pose& poseB,
+                        Vec3& direction, float& depth)
 {
     direction = Vec3{};
     depth = 0.0f;
     QueryShape shapeA(a), shapeB(b);
-    if (shapeA.shape == nullptr || shapeB.shape == nullptr || !shapeA.shape->isConvex() || !shapeB.shape->isConvex() ||
-        !IsFinite(poseA) || !IsFinite(poseB))
+    if (shapeA.shape == nullptr || shapeB.shape == nullptr || !shapeA.shape->isConvex() ||
+        !shapeB.shape->isConvex() || !IsFinite(poseA) || !IsFinite(poseB))
         return false;
     btPointCollector result;
-    if (!GjkClosest(static_cast<btConvexShape*>(shapeA.shape), ToBt(poseA), static_cast<btConvexShape*>(shapeB.shape), ToBt(poseB),
-                    result) ||
+    if (!GjkClosest(static_cast<btConvexShape*>(shapeA.shape), ToBt(poseA),
+                    static_cast<btConvexShape*>(shapeB.shape), ToBt(poseB), result) ||
         result.m_distance >= 0)
         return false;
     direction = FromBt(result.m_normalOnBInWorld.normalized());
@@ -293,8 +313,8 @@ bool ClosestPoint(const Geometry& geometry, const Pose& pose, const Vec3& point,
         return false;
     btSphereShape probe(0);
     btPointCollector result;
-    if (!GjkClosest(&probe, btTransform(btQuaternion::getIdentity(), ToBt(point)), static_cast<btConvexShape*>(shape.shape), ToBt(pose),
-                    result) ||
+    if (!GjkClosest(&probe, btTransform(btQuaternion::getIdentity(), ToBt(point)),
+                    static_cast<btConvexShape*>(shape.shape), ToBt(pose), result) ||
         result.m_distance <= 0)
         return false;
     // From the point back along the normal by the distance: B's surface.

@@ -34,8 +34,8 @@ struct AabbCandidates : btBroadphaseAabbCallback
 struct OverlapResult : btCollisionWorld::ContactResultCallback
 {
     bool overlap = false;
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*,
-                             int, int) override
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override
     {
         if (point.getDistance() <= 0)
             overlap = true;
@@ -43,7 +43,8 @@ struct OverlapResult : btCollisionWorld::ContactResultCallback
     }
 };
 
-bool ShapesOverlap(btCollisionWorld& world, const Shape& a, const Shape& b, btCollisionShape* shapeA, btCollisionShape* shapeB)
+bool ShapesOverlap(btCollisionWorld& world, const Shape& a, const Shape& b, btCollisionShape* shapeA,
+                   btCollisionShape* shapeB)
 {
     btCollisionObject objectA;
     objectA.setCollisionShape(shapeA);
@@ -76,7 +77,8 @@ void Scene::CollectContacts()
     for (int i = 0, count = dispatcher->getNumManifolds(); i < count; ++i)
     {
         btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
-        if (manifold->getNumContacts() == 0 || !IsKitObject(manifold->getBody0()) || !IsKitObject(manifold->getBody1()))
+        if (manifold->getNumContacts() == 0 || !IsKitObject(manifold->getBody0()) ||
+            !IsKitObject(manifold->getBody1()))
             continue;
         const btManifoldPoint& first = manifold->getContactPoint(0);
         Shape* a = ManifoldShape(manifold->getBody0(), first.m_index0);
@@ -92,7 +94,9 @@ void Scene::CollectContacts()
     }
     std::sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
 
-    auto emit = [&](Shape* shape0, Shape* shape1, uint32_t events, uint32_t flags, const Touch* begin, const Touch* end) {
+    auto emit = [&](Shape* shape0, Shape* shape1, uint32_t events, uint32_t flags, const Touch* begin,
+                    const Touch* end)
+    {
         ContactPair pair;
         pair.shape0 = shape0;
         pair.shape1 = shape1;
@@ -131,7 +135,8 @@ void Scene::CollectContacts()
     std::map<PairKey, ContactState> next;
     while (previous != in.contacts.end() || current < touches.size())
     {
-        bool takePrevious = current == touches.size() || (previous != in.contacts.end() && previous->first < touches[current].key);
+        bool takePrevious = current == touches.size() ||
+                            (previous != in.contacts.end() && previous->first < touches[current].key);
         if (takePrevious)
         {
             const ContactState& state = previous->second;
@@ -148,7 +153,8 @@ void Scene::CollectContacts()
         ContactState state{touch.shape0, touch.shape1, touch.pairFlags};
         uint32_t wanted = persists ? kPairNotifyTouchPersists : kPairNotifyTouchFound;
         if (state.pairFlags & wanted)
-            emit(state.shape0, state.shape1, wanted, state.pairFlags, &touches[current], touches.data() + last);
+            emit(state.shape0, state.shape1, wanted, state.pairFlags, &touches[current],
+                 touches.data() + last);
         next.emplace_hint(next.end(), touch.key, state);
         if (persists)
             ++previous;
@@ -200,7 +206,8 @@ void Scene::CollectTriggers()
 
     m_TriggerPairs = std::move(in.removedTriggerPairs);
     in.removedTriggerPairs.clear();
-    auto report = [&](uint32_t status, const TriggerState& state) {
+    auto report = [&](uint32_t status, const TriggerState& state)
+    {
         TriggerPair pair;
         pair.status = status;
         pair.triggerShape = state.trigger;

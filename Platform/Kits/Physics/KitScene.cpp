@@ -40,7 +40,8 @@ void RunStep(void* data)
 
 } // namespace
 
-btScalar KitSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info)
+btScalar KitSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                                  const btContactSolverInfo& info)
 {
     for (int i = 0; i < m_tmpSolverBodyPool.size(); ++i)
     {
@@ -64,7 +65,8 @@ static float LargestContactOffset(const Actor& actor)
     return offset;
 }
 
-btPersistentManifold* KitDispatcher::getNewManifold(const btCollisionObject* body0, const btCollisionObject* body1)
+btPersistentManifold* KitDispatcher::getNewManifold(const btCollisionObject* body0,
+                                                    const btCollisionObject* body1)
 {
     btPersistentManifold* manifold = btCollisionDispatcher::getNewManifold(body0, body1);
     if (manifold != nullptr && IsKitObject(body0) && IsKitObject(body1))
@@ -148,8 +150,8 @@ bool FilterShapes(const SceneDesc& desc, const Shape& a, const Shape& b, uint32_
     pairFlags = a.IsTrigger() || b.IsTrigger() ? kPairTriggerDefault : kPairContactDefault;
     if (desc.filterShader == nullptr)
         return true;
-    return desc.filterShader(a.GetSimulationFilterData(), a.IsTrigger(), b.GetSimulationFilterData(), b.IsTrigger(), pairFlags) ==
-           FilterResult::kKeep;
+    return desc.filterShader(a.GetSimulationFilterData(), a.IsTrigger(), b.GetSimulationFilterData(),
+                             b.IsTrigger(), pairFlags) == FilterResult::kKeep;
 }
 
 Scene* Scene::Create(const SceneDesc& desc)
@@ -200,13 +202,17 @@ Scene::~Scene()
     delete in;
 }
 
-void Scene::Release() { delete this; }
+void Scene::Release()
+{
+    delete this;
+}
 
 Actor* Scene::CreateStaticActor(const Pose& pose)
 {
     if (!IsFinite(pose))
     {
-        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Scene::CreateStaticActor: invalid pose");
+        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                    "Scene::CreateStaticActor: invalid pose");
         return nullptr;
     }
     Actor* actor = new Actor;
@@ -216,7 +222,8 @@ Actor* Scene::CreateStaticActor(const Pose& pose)
     actor->m_Body = new btRigidBody(0.0f, nullptr, actor->m_EmptyShape, btVector3(0, 0, 0));
     actor->m_Body->setUserIndex(kKitTag);
     actor->m_Body->setUserPointer(actor);
-    actor->m_Body->setCollisionFlags(actor->m_Body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    actor->m_Body->setCollisionFlags(actor->m_Body->getCollisionFlags() |
+                                     btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     actor->m_Body->setWorldTransform(ToBt(pose));
     m_Internals->staticActors.push_back(actor);
     AddToWorld(actor);
@@ -260,8 +267,14 @@ void Scene::ReleaseActor(Actor* actor)
     delete actor;
 }
 
-size_t Scene::GetStaticActorCount() const { return m_Internals->staticActors.size(); }
-size_t Scene::GetDynamicActorCount() const { return m_Internals->dynamicActors.size(); }
+size_t Scene::GetStaticActorCount() const
+{
+    return m_Internals->staticActors.size();
+}
+size_t Scene::GetDynamicActorCount() const
+{
+    return m_Internals->dynamicActors.size();
+}
 
 void Scene::GetActors(bool dynamic, std::vector<Actor*>& out) const
 {
@@ -271,7 +284,8 @@ void Scene::GetActors(bool dynamic, std::vector<Actor*>& out) const
 void Scene::SetGravity(const Vec3& gravity)
 {
     if (!IsFinite(gravity))
-        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Scene::SetGravity: non-finite gravity");
+        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                           "Scene::SetGravity: non-finite gravity");
     m_Desc.gravity = gravity;
     m_Internals->world->setGravity(ToBt(gravity));
 }
@@ -279,7 +293,8 @@ void Scene::SetGravity(const Vec3& gravity)
 void Scene::SetBounceThreshold(float velocity)
 {
     if (!std::isfinite(velocity) || velocity < 0.0f)
-        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Scene::SetBounceThreshold: invalid value %f", velocity);
+        return ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__,
+                           "Scene::SetBounceThreshold: invalid value %f", velocity);
     m_Desc.bounceThreshold = velocity;
     m_Internals->world->getSolverInfo().m_restitutionVelocityThreshold = velocity;
 }
@@ -302,7 +317,8 @@ void Scene::ShapeReleased(Shape* shape)
 {
     SceneInternals& in = *m_Internals;
     uint64_t id = shape->GetId();
-    std::erase_if(in.contacts, [id](const auto& entry) { return entry.first.first == id || entry.first.second == id; });
+    std::erase_if(in.contacts,
+                  [id](const auto& entry) { return entry.first.first == id || entry.first.second == id; });
     for (auto it = in.triggers.begin(); it != in.triggers.end();)
     {
         if (it->second.trigger != shape && it->second.other != shape)
@@ -348,7 +364,8 @@ bool Scene::Simulate(float step, const TaskRunner* runner)
 {
     if (!std::isfinite(step) || step <= 0.0f)
     {
-        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Scene::Simulate: invalid step %f", step);
+        ReportError(ErrorCode::kInvalidParameter, __FILE__, __LINE__, "Scene::Simulate: invalid step %f",
+                    step);
         return false;
     }
     m_ContactPairs.clear();

@@ -222,10 +222,10 @@ enum class GeometryType : uint8_t
 struct Geometry
 {
     GeometryType type = GeometryType::kSphere;
-    Vec3 halfExtents;    // box
-    float radius = 0.5f; // sphere, capsule
+    Vec3 halfExtents;        // box
+    float radius = 0.5f;     // sphere, capsule
     float halfHeight = 0.5f; // capsule: half the length of the segment between the caps
-    int axis = 0;        // capsule: 0 x, 1 y, 2 z
+    int axis = 0;            // capsule: 0 x, 1 y, 2 z
     ConvexMesh* convexMesh = nullptr;
     TriangleMesh* triangleMesh = nullptr;
     Vec3 meshScale{1.0f, 1.0f, 1.0f};
@@ -482,7 +482,8 @@ struct QueryHit
 // overlaps b at its pose, and the direction (unit) and depth that move a out of b. ClosestPoint: the point of
 // the geometry nearest to the point; false (closest = point) when the point is inside or on it. Both
 // answer false for triangle meshes and invalid values.
-bool ComputePenetration(const Geometry& a, const Pose& poseA, const Geometry& b, const Pose& poseB, Vec3& direction, float& depth);
+bool ComputePenetration(const Geometry& a, const Pose& poseA, const Geometry& b, const Pose& poseB,
+                        Vec3& direction, float& depth);
 bool ClosestPoint(const Geometry& geometry, const Pose& pose, const Vec3& point, Vec3& closest);
 
 // Decides per candidate shape whether it may be hit (the caller's layers, triggers and ignored pairs).
@@ -527,10 +528,11 @@ class Scene
                  const QueryFilter& filter, std::vector<QueryHit>& hits) const;
     // A convex geometry (sphere, box, capsule, convex mesh) moved from pose along the direction.
     // Shapes it overlaps at the start are reported with distance 0 when initialOverlaps is set.
-    void Sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float maxDistance, bool initialOverlaps,
-               const QueryFilter& filter, std::vector<QueryHit>& hits) const;
+    void Sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float maxDistance,
+               bool initialOverlaps, const QueryFilter& filter, std::vector<QueryHit>& hits) const;
     // The shapes that overlap the geometry at the pose.
-    void Overlap(const Geometry& geometry, const Pose& pose, const QueryFilter& filter, std::vector<Shape*>& shapes) const;
+    void Overlap(const Geometry& geometry, const Pose& pose, const QueryFilter& filter,
+                 std::vector<Shape*>& shapes) const;
 
     SceneInternals& GetInternals() const { return *m_Internals; }
 

@@ -12,9 +12,9 @@ namespace PhysicsKit
 {
 struct ControllerDesc
 {
-    Vec3 position;             // capsule centre
+    Vec3 position; // capsule centre
     float radius = 0.3f;
-    float height = 1.4f;       // the cylinder between the caps
+    float height = 1.4f; // the cylinder between the caps
     float stepOffset = 0.3f;
     float slopeLimitCos = 0.70710677f;
     float contactOffset = 0.08f; // skin
@@ -61,12 +61,14 @@ class Controller
 
     // Moves by the displacement; the flags of what was touched (ControllerFlag). The filter decides which
     // shapes block the move (the own shape never does); hits receives one entry per touched shape.
-    uint32_t Move(const Vec3& displacement, float minDistance, const QueryFilter& filter, std::vector<ControllerHit>& hits);
+    uint32_t Move(const Vec3& displacement, float minDistance, const QueryFilter& filter,
+                  std::vector<ControllerHit>& hits);
 
   private:
     Controller() = default;
     // Sweeps the capsule along the vector, sliding; answers the distance really travelled.
-    void Slide(const Vec3& motion, bool vertical, const QueryFilter& filter, uint32_t& flags, std::vector<ControllerHit>& hits);
+    void Slide(const Vec3& motion, bool vertical, const QueryFilter& filter, uint32_t& flags,
+               std::vector<ControllerHit>& hits);
     void Recover(const QueryFilter& filter);
     Geometry CapsuleGeometry(float shrink) const;
 

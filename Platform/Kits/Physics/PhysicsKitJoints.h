@@ -30,7 +30,8 @@ class Joint
   public:
     // A joint between two actors (either may be null for the world, not both) at frames local to them.
     // Null (reported) for invalid frames or actors of another scene.
-    static Joint* Create(Scene& scene, JointType type, Actor* actor0, const Pose& frame0, Actor* actor1, const Pose& frame1);
+    static Joint* Create(Scene& scene, JointType type, Actor* actor0, const Pose& frame0, Actor* actor1,
+                         const Pose& frame1);
     void Release();
 
     JointType GetType() const { return m_Type; }

@@ -25,10 +25,14 @@ bool FindInBuiltinTable(BuiltinTable table, const char* name, int* index)
 {
     switch (table)
     {
-    case kInstance: return FindBuiltinInstanceMatrix(name, index);
-    case kVector: return FindBuiltinVector(name, index);
-    case kMatrix: return FindBuiltinMatrix(name, index);
-    default: return FindBuiltinTexture(name, index);
+    case kInstance:
+        return FindBuiltinInstanceMatrix(name, index);
+    case kVector:
+        return FindBuiltinVector(name, index);
+    case kMatrix:
+        return FindBuiltinMatrix(name, index);
+    default:
+        return FindBuiltinTexture(name, index);
     }
 }
 
@@ -46,15 +50,24 @@ TEST_F(BuiltinParamsTest, NamesAliasesAndArrayNamesResolve)
         const char* name;
         int index; // -1: not built-in
     } const cases[] = {
-        {kInstance, "_Object2World", 0},          {kInstance, "velmo_MatrixVP", 5},
-        {kInstance, "velmo_MatrixPreviousM", -1}, {kMatrix, "velmo_World2Shadow2", 8},
-        {kMatrix, "velmo_WorldToShadow", 6},      {kMatrix, "_LightMatrix0", 15},
-        {kMatrix, "velmo_MatrixNonJitteredVP", 21}, {kVector, "glstate_light2_attenuation", 26},
-        {kVector, "velmo_LightColor", 0},         {kVector, "_ShadowOffsets", 48},
-        {kVector, "velmo_CameraWorldClipPlanes", 88}, {kVector, "velmo_MotionVectorsParams", 116},
-        {kVector, "_ProjectionParams", 38},       {kVector, "_projectionParams", -1},
-        {kVector, "_PROJECTIONPARAMS", -1},       {kVector, "", -1},
-        {kTexture, "greyscaleRamp", 6},           {kTexture, "velmo_ProbeVolumeSH", 22},
+        {kInstance, "_Object2World", 0},
+        {kInstance, "velmo_MatrixVP", 5},
+        {kInstance, "velmo_MatrixPreviousM", -1},
+        {kMatrix, "velmo_World2Shadow2", 8},
+        {kMatrix, "velmo_WorldToShadow", 6},
+        {kMatrix, "_LightMatrix0", 15},
+        {kMatrix, "velmo_MatrixNonJitteredVP", 21},
+        {kVector, "glstate_light2_attenuation", 26},
+        {kVector, "velmo_LightColor", 0},
+        {kVector, "_ShadowOffsets", 48},
+        {kVector, "velmo_CameraWorldClipPlanes", 88},
+        {kVector, "velmo_MotionVectorsParams", 116},
+        {kVector, "_ProjectionParams", 38},
+        {kVector, "_projectionParams", -1},
+        {kVector, "_PROJECTIONPARAMS", -1},
+        {kVector, "", -1},
+        {kTexture, "greyscaleRamp", 6},
+        {kTexture, "velmo_ProbeVolumeSH", 22},
         {kTexture, "velmo_MatrixV", -1},
     };
     for (const Case& c : cases)
@@ -70,17 +83,20 @@ TEST_F(BuiltinParamsTest, EveryTableNameFindsItsOwnIndex)
     for (int i = 0; i < kBuiltinVectorCount; ++i)
     {
         int found = -1;
-        EXPECT_TRUE(FindBuiltinVector(GetBuiltinVectorName(i), &found) && found == i) << GetBuiltinVectorName(i);
+        EXPECT_TRUE(FindBuiltinVector(GetBuiltinVectorName(i), &found) && found == i)
+            << GetBuiltinVectorName(i);
     }
     for (int i = 0; i < kBuiltinMatrixCount; ++i)
     {
         int found = -1;
-        EXPECT_TRUE(FindBuiltinMatrix(GetBuiltinMatrixName(i), &found) && found == i) << GetBuiltinMatrixName(i);
+        EXPECT_TRUE(FindBuiltinMatrix(GetBuiltinMatrixName(i), &found) && found == i)
+            << GetBuiltinMatrixName(i);
     }
     for (int i = 0; i < kBuiltinTextureCount; ++i)
     {
         int found = -1;
-        EXPECT_TRUE(FindBuiltinTexture(GetBuiltinTextureName(i), &found) && found == i) << GetBuiltinTextureName(i);
+        EXPECT_TRUE(FindBuiltinTexture(GetBuiltinTextureName(i), &found) && found == i)
+            << GetBuiltinTextureName(i);
     }
 }
 
@@ -90,9 +106,9 @@ TEST_F(BuiltinParamsTest, ArraySizesAndNamesOutsideTheTables)
     {
         bool matrix;
         int index, size;
-    } sizes[] = {{false, 0, 8}, {false, 1, 1}, {false, 8, 8}, {false, 16, 8}, {false, 24, 8}, {false, 48, 4},
-                 {false, 56, 4}, {false, 88, 6}, {false, 89, 1}, {false, 117, 0}, {true, 6, 4}, {true, 7, 1},
-                 {true, 0, 1}, {true, 22, 0}};
+    } sizes[] = {{false, 0, 8},  {false, 1, 1},  {false, 8, 8},  {false, 16, 8}, {false, 24, 8},
+                 {false, 48, 4}, {false, 56, 4}, {false, 88, 6}, {false, 89, 1}, {false, 117, 0},
+                 {true, 6, 4},   {true, 7, 1},   {true, 0, 1},   {true, 22, 0}};
     for (const auto& s : sizes)
         EXPECT_EQ(s.size, s.matrix ? GetBuiltinMatrixArraySize(s.index) : GetBuiltinVectorArraySize(s.index))
             << s.matrix << " " << s.index;
@@ -125,7 +141,10 @@ TEST_F(BuiltinParamsTest, PropertyNamesOfBuiltinsCarryTheirReservedIds)
 }
 
 int gCreationCapsReady = 0;
-void CountCreationCapsReady() { ++gCreationCapsReady; }
+void CountCreationCapsReady()
+{
+    ++gCreationCapsReady;
+}
 
 // Creating a back end finishes the capabilities and makes the built-in names known to the name registry.
 TEST(GfxDeviceCreation, FinishesTheCapabilitiesAndInstallsTheBuiltinNames)
@@ -179,8 +198,10 @@ TEST(GfxDeviceState, TransformsPublishTheBuiltinMatrices)
     projection[0] = 2.0f;
     device.SetProjectionMatrix(projection);
     device.UpdateViewProjectionMatrix();
-    EXPECT_EQ(0, std::memcmp(record.matrices[kBuiltinMatrixProjection], device.GetDeviceProjectionMatrix().GetPtr(), 64));
-    EXPECT_EQ(0, std::memcmp(record.matrices[kBuiltinMatrixViewProjection], device.GetViewProjectionMatrix().GetPtr(), 64));
+    EXPECT_EQ(0, std::memcmp(record.matrices[kBuiltinMatrixProjection],
+                             device.GetDeviceProjectionMatrix().GetPtr(), 64));
+    EXPECT_EQ(0, std::memcmp(record.matrices[kBuiltinMatrixViewProjection],
+                             device.GetViewProjectionMatrix().GetPtr(), 64));
     EXPECT_EQ(device.GetBuiltinMatrices(), record.matrices[0]);
     device.SetInvertProjectionMatrix(1);
     EXPECT_EQ(-1.0f, record.vectors[kBuiltinVectorProjectionParams][0]);
@@ -212,7 +233,8 @@ TEST(GfxDeviceState, CopyStateFromAndRestoreGiveTheSourcesState)
     copy.RestoreState(saved);
     EXPECT_EQ(0, std::memcmp(source.GetViewMatrix().GetPtr(), copy.GetViewMatrix().GetPtr(), 64));
     EXPECT_EQ(0, std::memcmp(source.GetWorldViewMatrix().GetPtr(), copy.GetWorldViewMatrix().GetPtr(), 64));
-    EXPECT_EQ(0, std::memcmp(source.GetViewProjectionMatrix().GetPtr(), copy.GetViewProjectionMatrix().GetPtr(), 64));
+    EXPECT_EQ(0, std::memcmp(source.GetViewProjectionMatrix().GetPtr(),
+                             copy.GetViewProjectionMatrix().GetPtr(), 64));
     EXPECT_EQ(2, copy.GetStereoActiveEye());
 }
 } // namespace

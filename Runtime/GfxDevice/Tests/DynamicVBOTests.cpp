@@ -29,15 +29,17 @@ TEST(DynamicVBO, CreatedOnceWhenManyThreadsAskAtOnce)
         std::vector<DynamicVBO*> seen(8, nullptr);
         std::vector<std::thread> threads;
         for (int t = 0; t < 8; ++t)
-            threads.emplace_back([&, t] {
-                while (!go.load(std::memory_order_acquire))
+            threads.emplace_back(
+                [&, t]
                 {
-                }
-                DynamicVBO& vbo = device.GetDynamicVBO();
-                // The object behind the address is complete when the address is seen.
-                seen[t] = &vbo;
-                EXPECT_EQ(device.GetDynamicVBOFrameToken(), vbo.GetFrameToken());
-            });
+                    while (!go.load(std::memory_order_acquire))
+                    {
+                    }
+                    DynamicVBO& vbo = device.GetDynamicVBO();
+                    // The object behind the address is complete when the address is seen.
+                    seen[t] = &vbo;
+                    EXPECT_EQ(device.GetDynamicVBOFrameToken(), vbo.GetFrameToken());
+                });
         go.store(true, std::memory_order_release);
         for (std::thread& thread : threads)
             thread.join();
@@ -77,7 +79,8 @@ TEST(DynamicVBO, ChunkReachesTheDeviceWithWhatWasWritten)
         {
             sawVertices = true;
             char hash[32];
-            snprintf(hash, sizeof(hash), "96:%016llx", static_cast<unsigned long long>(GfxHashBytes(bytes.data(), 96)));
+            snprintf(hash, sizeof(hash), "96:%016llx",
+                     static_cast<unsigned long long>(GfxHashBytes(bytes.data(), 96)));
             EXPECT_NE(std::string::npos, line.find(hash)) << line;
         }
     EXPECT_TRUE(sawVertices);

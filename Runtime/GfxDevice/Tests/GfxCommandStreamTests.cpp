@@ -9,8 +9,9 @@ namespace
 {
 TEST(GfxCommandTable, IdsAreUniqueAndOnlyAssignedOnes)
 {
-    const std::set<uint32_t> unassigned = {10047, 10122, 10130, 10131, 10132, 10133, 10134, 10135, 10136, 10137,
-                                           10143, 10144, 10145, 10146, 10147, 10148, 10149, 10150, 10151, 10178};
+    const std::set<uint32_t> unassigned = {10047, 10122, 10130, 10131, 10132, 10133, 10134,
+                                           10135, 10136, 10137, 10143, 10144, 10145, 10146,
+                                           10147, 10148, 10149, 10150, 10151, 10178};
     uint32_t previous = 10000;
     for (const GfxCommandInfo& row : kGfxCommandTable)
     {
@@ -39,15 +40,31 @@ TEST(GfxCommandStream, SlotRule)
         uint32_t position;
     } steps[] = {
         {"u32", [](GfxCommandWriter& w) { w.Write(uint32_t(1)); }, 4},
-        {"pointer at 4 mod 8 is padded", [](GfxCommandWriter& w) { w.Write(static_cast<const void*>(&w)); }, 16},
+        {"pointer at 4 mod 8 is padded", [](GfxCommandWriter& w) { w.Write(static_cast<const void*>(&w)); },
+         16},
         {"byte takes 4", [](GfxCommandWriter& w) { w.Write(uint8_t(7)); }, 20},
         {"u64 aligns to 8", [](GfxCommandWriter& w) { w.Write(uint64_t(3)); }, 32},
-        {"pointer at 8 mod 8 has no padding", [](GfxCommandWriter& w) { w.Write(static_cast<const void*>(nullptr)); }, 40},
-        {"record of 12 at 4", [](GfxCommandWriter& w) { w.Write(GfxCmdRecord_ImmediateVertex{1, 2, 3}); }, 52},
-        {"record of 16 at 8", [](GfxCommandWriter& w) { w.Write(GfxCmdRecord_UpdateBuffer{nullptr, 0, 0}); }, 72},
+        {"pointer at 8 mod 8 has no padding",
+         [](GfxCommandWriter& w) { w.Write(static_cast<const void*>(nullptr)); }, 40},
+        {"record of 12 at 4",
+         [](GfxCommandWriter& w) {
+             w.Write(GfxCmdRecord_ImmediateVertex{1, 2, 3});
+         },
+         52},
+        {"record of 16 at 8",
+         [](GfxCommandWriter& w) {
+             w.Write(GfxCmdRecord_UpdateBuffer{nullptr, 0, 0});
+         },
+         72},
         {"empty text is NUL in 4 bytes", [](GfxCommandWriter& w) { w.WriteText(""); }, 80},
         {"text of 4 takes 8", [](GfxCommandWriter& w) { w.WriteText("abcd"); }, 92},
-        {"array of 3 bytes rounds to 4", [](GfxCommandWriter& w) { const uint8_t b[3] = {1, 2, 3}; w.WriteArray(b, 3); }, 96},
+        {"array of 3 bytes rounds to 4",
+         [](GfxCommandWriter& w)
+         {
+             const uint8_t b[3] = {1, 2, 3};
+             w.WriteArray(b, 3);
+         },
+         96},
         {"block of 5 inline rounds to 8", [](GfxCommandWriter& w) { w.WriteBlock("12345", 5, false); }, 104},
         {"block by address is a pointer", [](GfxCommandWriter& w) { w.WriteBlock("x", 1, true); }, 112},
     };
@@ -75,7 +92,9 @@ TEST(GfxCommandStream, RecordingChannelNeverStreams)
 // A small ring driven by one thread: writes, publishes, reads back, releases.
 struct SmallRing
 {
-    explicit SmallRing(uint32_t size = 256) : ring(ThreadedStreamBuffer::kModeThreaded, size, kMemGfxDevice) {}
+    explicit SmallRing(uint32_t size = 256) : ring(ThreadedStreamBuffer::kModeThreaded, size, kMemGfxDevice)
+    {
+    }
     ThreadedStreamBuffer ring;
     GfxCommandWriter writer{&ring};
     GfxCommandReader reader{&ring};
@@ -122,9 +141,9 @@ TEST(GfxCommandStream, BlockOfHalfTheRingIsInlineOneMoreByteIsStreamed)
         uint32_t size;
         uint32_t bytesAfterId;
     } rows[] = {
-        {128, 128},           // inline: one slot
-        {129, 4 + 128 + 4},   // streamed: size slot, a full chunk, one byte in a 4-byte slot
-        {3, 4},               // inline, rounded up to 4
+        {128, 128},         // inline: one slot
+        {129, 4 + 128 + 4}, // streamed: size slot, a full chunk, one byte in a 4-byte slot
+        {3, 4},             // inline, rounded up to 4
     };
     for (const Row& row : rows)
     {
@@ -152,15 +171,17 @@ TEST(GfxCommandStream, PayloadLargerThanTheRingPassesInChunks)
     std::vector<uint8_t> payload(5000);
     for (size_t i = 0; i < payload.size(); ++i)
         payload[i] = static_cast<uint8_t>(i * 31 + (i >> 7));
-    std::thread writerThread([&] {
-        GfxCommandWriter writer(&ring);
-        for (int repeat = 0; repeat < 3; ++repeat)
+    std::thread writerThread(
+        [&]
         {
-            writer.WriteId(10155);
-            writer.WritePayload(payload.data(), payload.size());
-            writer.Publish();
-        }
-    });
+            GfxCommandWriter writer(&ring);
+            for (int repeat = 0; repeat < 3; ++repeat)
+            {
+                writer.WriteId(10155);
+                writer.WritePayload(payload.data(), payload.size());
+                writer.Publish();
+            }
+        });
     GfxCommandReader reader(&ring);
     for (int repeat = 0; repeat < 3; ++repeat)
     {

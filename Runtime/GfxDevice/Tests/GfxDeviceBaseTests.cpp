@@ -29,10 +29,13 @@ TEST(GfxDeviceBase, IdsFromConcurrentCallersAreDistinct)
     std::vector<std::vector<uint32_t>> ids(4);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 1000; ++i)
-                ids[t].push_back(t % 2 == 0 ? device.CreateTextureID() : device.CreateComputeBufferID() + 0x80000000u);
-        });
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < 1000; ++i)
+                    ids[t].push_back(t % 2 == 0 ? device.CreateTextureID()
+                                                : device.CreateComputeBufferID() + 0x80000000u);
+            });
     for (std::thread& thread : threads)
         thread.join();
     std::set<uint32_t> all;
@@ -162,7 +165,8 @@ TEST(GfxDeviceBase, DefaultVertexBuffersGrowByPowersOfTwo)
     EXPECT_EQ(1u, first->GetDesc().defaultBuffer);
     // The elements: a normal along -z and the tangent (1, 0, 0) with sign -1.
     const float expected[7] = {0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 0.0f, -1.0f};
-    EXPECT_EQ(0, memcmp(expected, static_cast<GfxRecordingBuffer*>(first)->bytes.data() + 127 * 28, sizeof(expected)));
+    EXPECT_EQ(0, memcmp(expected, static_cast<GfxRecordingBuffer*>(first)->bytes.data() + 127 * 28,
+                        sizeof(expected)));
     EXPECT_EQ(first, device.GetDefaultVertexBuffer(1, 90, &stride));
     GfxBuffer* grown = device.GetDefaultVertexBuffer(1, 200, &stride);
     EXPECT_EQ(256u * 28u, grown->GetDesc().size);

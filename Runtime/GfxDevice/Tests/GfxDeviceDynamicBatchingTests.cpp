@@ -9,7 +9,8 @@ namespace
 // The device buffer with the given stride and target that the dynamic vertex buffer uploaded into.
 const GfxRecordingBuffer* FindBuffer(GfxDeviceRecording& device, uint32_t target, uint32_t stride)
 {
-    for (GfxBuffer* buffer = device.GetBufferList().First(); buffer != nullptr; buffer = device.GetBufferList().Next(buffer))
+    for (GfxBuffer* buffer = device.GetBufferList().First(); buffer != nullptr;
+         buffer = device.GetBufferList().Next(buffer))
         if (buffer->GetDesc().target == target && buffer->GetDesc().stride == stride)
             return static_cast<const GfxRecordingBuffer*>(buffer);
     return nullptr;
@@ -19,7 +20,8 @@ TEST(GfxDynamicBatching, QuadMeshesBecomeOneTriangleDraw)
 {
     GfxDeviceRecording device;
     // Position and normal (24 bytes): a unit quad facing +z.
-    const float vertices[4][6] = {{0, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 1}, {1, 1, 0, 0, 0, 1}};
+    const float vertices[4][6] = {
+        {0, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 1}, {1, 1, 0, 0, 0, 1}};
     const uint16_t quad[4] = {0, 1, 3, 2};
     GfxVertexDataDescription mesh;
     mesh.vertices = vertices;

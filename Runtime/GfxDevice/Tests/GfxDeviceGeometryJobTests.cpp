@@ -23,9 +23,11 @@ std::string ExpectedBlock(uint32_t size, bool indices)
 {
     std::vector<uint8_t> bytes(size);
     for (uint32_t i = 0; i < size; ++i)
-        bytes[i] = indices ? static_cast<uint8_t>((i & 1) == 0 ? (i / 2) & 0xff : (i / 2) >> 8) : static_cast<uint8_t>(i * 3 + 1);
+        bytes[i] = indices ? static_cast<uint8_t>((i & 1) == 0 ? (i / 2) & 0xff : (i / 2) >> 8)
+                           : static_cast<uint8_t>(i * 3 + 1);
     char text[64];
-    snprintf(text, sizeof(text), "data=%u:%016llx", size, static_cast<unsigned long long>(GfxHashBytes(bytes.data(), size)));
+    snprintf(text, sizeof(text), "data=%u:%016llx", size,
+             static_cast<unsigned long long>(GfxHashBytes(bytes.data(), size)));
     return text;
 }
 
@@ -88,9 +90,11 @@ TEST(GfxGeometryJobs, MappedRangesAreFilledAndClosedOnceInEveryMode)
         int vertexWrites = 0, indexWrites = 0;
         for (const std::string& line : direct)
         {
-            if (line.rfind("10121 EndBufferWrite buffer=#1 offset=32 size=100 " + ExpectedBlock(100, false), 0) == 0)
+            if (line.rfind("10121 EndBufferWrite buffer=#1 offset=32 size=100 " + ExpectedBlock(100, false),
+                           0) == 0)
                 ++vertexWrites;
-            if (line.rfind("10121 EndBufferWrite buffer=#2 offset=0 size=64 " + ExpectedBlock(64, true), 0) == 0)
+            if (line.rfind("10121 EndBufferWrite buffer=#2 offset=0 size=64 " + ExpectedBlock(64, true), 0) ==
+                0)
                 ++indexWrites;
         }
         EXPECT_EQ(1, vertexWrites);

@@ -72,16 +72,18 @@ TEST(GfxRenderPass, InvalidPassesAreRefusedWithTheirMessage)
     noSubPasses.subPassCount = 0;
     rows.push_back({kBeginRenderPassNoSubpasses, noSubPasses});
     rows.push_back({kBeginRenderPassNullSurface, TwoSubPasses(big, nullptr)});
-    rows.push_back({"BeginRenderPass: Attachment resolutions must match: (256x256) vs (128x128) in attachment 1",
-                    TwoSubPasses(big, small)});
+    rows.push_back(
+        {"BeginRenderPass: Attachment resolutions must match: (256x256) vs (128x128) in attachment 1",
+         TwoSubPasses(big, small)});
     // An attachment without a size takes none: the reference comes from the next one.
-    rows.push_back({"BeginRenderPass: Attachment resolutions must match: (128x128) vs (256x256) in attachment 2",
-                    [&] {
-                        GfxRenderPassDesc pass = TwoSubPasses(empty, small);
-                        pass.attachmentCount = 3;
-                        pass.attachments[2].surface = big;
-                        return pass;
-                    }()});
+    rows.push_back(
+        {"BeginRenderPass: Attachment resolutions must match: (128x128) vs (256x256) in attachment 2", [&]
+         {
+             GfxRenderPassDesc pass = TwoSubPasses(empty, small);
+             pass.attachmentCount = 3;
+             pass.attachments[2].surface = big;
+             return pass;
+         }()});
     rows.push_back({kBeginRenderPassSampleCountsMustMatch, TwoSubPasses(big, antialiased)});
     GfxRenderPassDesc colorAsDepth = TwoSubPasses(big, big);
     colorAsDepth.depthAttachment = 1;
@@ -187,7 +189,8 @@ TEST(GfxRenderTargets, ChecksAndSurfaceDefaults)
     GraphicsCaps& caps = GetGraphicsCaps();
     const bool saved = caps.hasMemorylessRenderTextures;
     caps.hasMemorylessRenderTextures = true;
-    RenderSurfaceBase* memoryless = f.device.CreateRenderDepthSurface(22, 8, 8, 1, 1, 2, 0, kSurfaceMemoryless);
+    RenderSurfaceBase* memoryless =
+        f.device.CreateRenderDepthSurface(22, 8, 8, 1, 1, 2, 0, kSurfaceMemoryless);
     caps.hasMemorylessRenderTextures = saved;
     EXPECT_EQ(kGfxLoadDontCare, memoryless->loadAction);
     EXPECT_EQ(kGfxStoreDontCare, memoryless->storeAction);
@@ -244,8 +247,10 @@ TEST(GfxRenderTargets, SizeSupportFollowsTheLargestRenderTexture)
     } rows[] = {{2048, 2048, true}, {2049, 16, false}, {16, 2049, false}, {1, 1, true}};
     for (const Row& row : rows)
     {
-        EXPECT_EQ(row.supported, device.IsRenderTargetSizeSupported(row.width, row.height)) << row.width << "x" << row.height;
-        EXPECT_EQ(row.supported, client.IsRenderTargetSizeSupported(row.width, row.height)) << row.width << "x" << row.height;
+        EXPECT_EQ(row.supported, device.IsRenderTargetSizeSupported(row.width, row.height))
+            << row.width << "x" << row.height;
+        EXPECT_EQ(row.supported, client.IsRenderTargetSizeSupported(row.width, row.height))
+            << row.width << "x" << row.height;
     }
     EXPECT_EQ(0, client.GetDefaultRTFormat());
     EXPECT_EQ(2, client.GetDefaultHDRRTFormat());

@@ -48,7 +48,8 @@ struct FrameObjects
 
 FrameObjects& GetFrameObjects()
 {
-    static FrameObjects objects = [] {
+    static FrameObjects objects = []
+    {
         FrameObjects o;
         o.texture = GfxDeviceRecording().CreateTextureID();
         o.pixels.resize(kTextureBytes);
@@ -56,8 +57,9 @@ FrameObjects& GetFrameObjects()
             o.pixels[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
         for (int v = 0; v < 4; ++v)
         {
-            const float vertex[7] = {static_cast<float>(v & 1), static_cast<float>(v >> 1), 0.0f, 0.0f, 0.0f, 1.0f,
-                                     static_cast<float>(v)};
+            const float vertex[7] = {
+                static_cast<float>(v & 1), static_cast<float>(v >> 1), 0.0f, 0.0f, 0.0f, 1.0f,
+                static_cast<float>(v)};
             o.meshVertices.insert(o.meshVertices.end(), vertex, vertex + 7);
         }
         o.meshQuad = {0, 1, 3, 2};
@@ -120,8 +122,8 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     indexDesc.stride = 2;
     GfxBuffer* indices = device.CreateBuffer(indexDesc, indexData, 0);
 
-    device.UploadTexture2D(objects.texture, 2, objects.pixels.data(), kTextureBytes, kTextureWidth, kTextureHeight,
-                           4, 1, 0, 0);
+    device.UploadTexture2D(objects.texture, 2, objects.pixels.data(), kTextureBytes, kTextureWidth,
+                           kTextureHeight, 4, 1, 0, 0);
     GfxTextureBinding binding;
     binding.textureUnit = 0;
     binding.samplerIndex = 0;
@@ -152,7 +154,8 @@ void RunScriptedFrame(GfxDevice& device, int frame)
 
     // A render pass of two subpasses over a colour and a depth surface.
     RenderSurfaceBase* color = device.CreateRenderColorSurface(objects.texture + 1, 256, 128, 1, 1, 2, 0, 0);
-    RenderSurfaceBase* depthSurface = device.CreateRenderDepthSurface(objects.texture + 2, 256, 128, 1, 1, 2, 0, 0);
+    RenderSurfaceBase* depthSurface =
+        device.CreateRenderDepthSurface(objects.texture + 2, 256, 128, 1, 1, 2, 0, 0);
     GfxRenderPassDesc pass;
     pass.attachmentCount = 2;
     pass.attachments[0].surface = color;
@@ -203,8 +206,9 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     mesh.normalOffset = 12;
     device.BeginDynamicBatching(3, 0, 28, nullptr, 12, 12, kGfxPrimitiveQuads);
     for (int copy = 0; copy < 3; ++copy)
-        device.DynamicBatchMesh(gfx_test::Translation(static_cast<float>(copy), 0.0f, static_cast<float>(frame)), mesh, 0, 4,
-                                objects.meshQuad.data(), 4, 3, 0xffffffffu);
+        device.DynamicBatchMesh(
+            gfx_test::Translation(static_cast<float>(copy), 0.0f, static_cast<float>(frame)), mesh, 0, 4,
+            objects.meshQuad.data(), 4, 3, 0xffffffffu);
     device.EndDynamicBatching(0);
 
     // Constant buffers filled by a job: data addresses, ids and sizes reach the back end in step.
@@ -222,7 +226,8 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     device.UpdateConstantBuffers(constantFence, 3, constantData, constantIDs, constantSizes64);
     device.UpdateConstantBuffer(5, nullptr, 32);
 
-    device.IssuePluginEventAndData(&RecordPluginEvent, 7 + frame, objects.pluginData.data(), objects.pluginData.size());
+    device.IssuePluginEventAndData(&RecordPluginEvent, 7 + frame, objects.pluginData.data(),
+                                   objects.pluginData.size());
     const uint32_t fence = device.InsertCPUFence();
     device.WaitOnCPUFence(fence);
     device.SetTextureName(objects.texture, frame == 0 ? "" : "scripted texture");
@@ -552,18 +557,25 @@ TEST(GfxDeviceThreaded, ForwardedOperationsArriveInOrderWithTheirValues)
     }
     EXPECT_EQ(logs[0], logs[1]);
     // Every operation reached the back end once with its own id.
-    const char* expected[] = {"10023 SetStereoActiveEye eye=1", "10069 SetActiveRenderTextureHint value=78187493520",
-                              "10075 SetRenderSurfaceFlags surface=#2 flags=32768",
-                              "10080 UploadTextureSubData2D texture=40 size=63 mip=1 x=2 y=3 width=4 height=4 format=5",
-                              "10089 CopyTextureElement source=40 sourceElement=1 sourceMip=2 destination=42",
-                              "10176 DrawIndexedNullGeometry topology=0 indexBuffer=#1 indexCount=30",
-                              "10183 IssueVREvent eventCode=5 value=6", "10198 SetComputeStateHint value=3",
-                              "10034 SetTextureParams texture=40 settings=(dim 0 filter 2 wrap 1/0/0 aniso 4 bias 0.5 mips 0 cmp 0)",
-                              "10040 SetConstantBuffers count=2 oldIds=16:",
-                              "10033 SetSamplers stage=1 count=3 samplers=24:", "10189 CreateGpuProgram type=4 data=7:",
-                              "10037 SetShadersThreadable stage1=#", "10179 ReleaseGpuProgram program=#",
-                              "10199 CreateGPUFence native=1 stage=1", "10200 WaitOnGPUFence native=1 stage=2",
-                              "ReleaseGPUFence native=1"};
+    const char* expected[] = {
+        "10023 SetStereoActiveEye eye=1",
+        "10069 SetActiveRenderTextureHint value=78187493520",
+        "10075 SetRenderSurfaceFlags surface=#2 flags=32768",
+        "10080 UploadTextureSubData2D texture=40 size=63 mip=1 x=2 y=3 width=4 height=4 format=5",
+        "10089 CopyTextureElement source=40 sourceElement=1 sourceMip=2 destination=42",
+        "10176 DrawIndexedNullGeometry topology=0 indexBuffer=#1 indexCount=30",
+        "10183 IssueVREvent eventCode=5 value=6",
+        "10198 SetComputeStateHint value=3",
+        "10034 SetTextureParams texture=40 settings=(dim 0 filter 2 wrap 1/0/0 aniso 4 bias 0.5 mips 0 cmp "
+        "0)",
+        "10040 SetConstantBuffers count=2 oldIds=16:",
+        "10033 SetSamplers stage=1 count=3 samplers=24:",
+        "10189 CreateGpuProgram type=4 data=7:",
+        "10037 SetShadersThreadable stage1=#",
+        "10179 ReleaseGpuProgram program=#",
+        "10199 CreateGPUFence native=1 stage=1",
+        "10200 WaitOnGPUFence native=1 stage=2",
+        "ReleaseGPUFence native=1"};
     for (const char* line : expected)
     {
         int found = 0;

@@ -89,7 +89,8 @@ TEST(GfxDeviceTransform, ViewResetsWorldAndInvertProjectionFlipsOnce)
     EXPECT_FLOAT_EQ(y, device.GetDeviceProjectionMatrix()[5]);
     EXPECT_FLOAT_EQ(1.0f, device.GetProjectionParamsX());
     // The caller's projection is kept as given.
-    ExpectNear(FromGLM(glm::perspectiveRH_NO(glm::radians(45.0f), 1.0f, 1.0f, 10.0f)), device.GetProjectionMatrix());
+    ExpectNear(FromGLM(glm::perspectiveRH_NO(glm::radians(45.0f), 1.0f, 1.0f, 10.0f)),
+               device.GetProjectionMatrix());
 
     Matrix4x4f world;
     world.SetIdentity();

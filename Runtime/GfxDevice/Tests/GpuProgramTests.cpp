@@ -59,10 +59,12 @@ TEST_F(GpuProgramTest, FactoryCreatesByTypeAndRenderer)
         bool created;
         bool warned;
     } cases[] = {
-        {11, kES3Types, 1, 4, true, false},   {11, kES3Types, 1, 5, false, false}, {11, kES3Types, 1, 24, false, false},
-        {11, kES31Types, 3, 2, true, false},  {16, nullptr, 0, 4, false, false},   {16, nullptr, 0, 23, true, false},
-        {16, nullptr, 0, 24, true, false},    {16, nullptr, 0, 9, false, false},   {16, nullptr, 0, 25, false, false},
-        {16, nullptr, 0, 1, false, false},    {16, nullptr, 0, 0, false, true},    {16, nullptr, 0, 26, false, true},
+        {11, kES3Types, 1, 4, true, false},   {11, kES3Types, 1, 5, false, false},
+        {11, kES3Types, 1, 24, false, false}, {11, kES31Types, 3, 2, true, false},
+        {16, nullptr, 0, 4, false, false},    {16, nullptr, 0, 23, true, false},
+        {16, nullptr, 0, 24, true, false},    {16, nullptr, 0, 9, false, false},
+        {16, nullptr, 0, 25, false, false},   {16, nullptr, 0, 1, false, false},
+        {16, nullptr, 0, 0, false, true},     {16, nullptr, 0, 26, false, true},
         {16, nullptr, 0, 27, false, true},    {11, kES3Types, 1, -3, false, true},
     };
     for (const Case& c : cases)
@@ -115,8 +117,8 @@ TEST_F(GpuProgramTest, SkipRule)
         int type;
         int es3;
         int metal;
-    } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 1, 1}, {4, 0, 1}, {5, 1, 1}, {8, 1, 1}, {9, 1, 1}, {22, 1, 1},
-                 {23, 1, 0}, {24, 1, 0}, {25, 1, 1}, {26, 0, 0}, {-1, 0, 0}};
+    } cases[] = {{0, 0, 0},  {1, 1, 1},  {2, 1, 1},  {4, 0, 1},  {5, 1, 1},  {8, 1, 1}, {9, 1, 1},
+                 {22, 1, 1}, {23, 1, 0}, {24, 1, 0}, {25, 1, 1}, {26, 0, 0}, {-1, 0, 0}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(c.es3, IsGpuProgramTypeSkipped(es3, c.type)) << c.type;
@@ -139,8 +141,9 @@ TEST_F(GpuProgramTest, InstanceMatricesFillTheirSlots)
     EXPECT_EQ(FastPropertyName("velmo_MatrixV").index, set.values[0].name);
     EXPECT_EQ(kProgramParamMatrix | kProgramParamColumnVectors, set.values[0].flags);
     // Built-in names (velmo_MatrixV is a built-in matrix) are not used names.
-    EXPECT_EQ((std::vector<int32_t>{FastPropertyName("_Object2World").index, FastPropertyName("_MyMatrix").index}),
-              std::vector<int32_t>(used.begin(), used.end()));
+    EXPECT_EQ(
+        (std::vector<int32_t>{FastPropertyName("_Object2World").index, FastPropertyName("_MyMatrix").index}),
+        std::vector<int32_t>(used.begin(), used.end()));
 
     ProgramConstantBuffer cb;
     cb.name = FastPropertyName("PerDraw").index;
@@ -294,7 +297,7 @@ TEST_F(GpuProgramTest, FullWriterRecordsPatchesForWhatMayChange)
     ASSERT_EQ(3u, patches.patches[kShaderPropVector].size()); // global, built-in, default
     const ValuePatch& g = patches.patches[kShaderPropVector][0];
     EXPECT_EQ(FastPropertyName("_Global").index, g.name);
-    EXPECT_EQ(4, g.sourceIndex); // after the float in the global sheet
+    EXPECT_EQ(4, g.sourceIndex);               // after the float in the global sheet
     EXPECT_EQ(1000u + 20 + 4, g.bufferOffset); // after _Local (header and value) and its own header
     EXPECT_EQ(1, patches.patches[kShaderPropVector][1].sourceIndex);
     EXPECT_EQ(-1, patches.patches[kShaderPropVector][2].sourceIndex);
@@ -328,12 +331,14 @@ TEST_F(GpuProgramTest, FullWriterRecordsPatchesForWhatMayChange)
 
 TEST(GpuProgramText, ExtractStageBlock)
 {
-    const char* source = "shared\n#ifdef VERTEXCOLOR\nvc\n#endif\n#ifdef VERTEX\nv1\n#if X\nnested\n#endif\n#endif\nmid\n"
-                         "#ifdef FRAGMENT\nf\n#endif\n#ifdef VERTEX\nv2\n#endif\ntail";
+    const char* source =
+        "shared\n#ifdef VERTEXCOLOR\nvc\n#endif\n#ifdef VERTEX\nv1\n#if X\nnested\n#endif\n#endif\nmid\n"
+        "#ifdef FRAGMENT\nf\n#endif\n#ifdef VERTEX\nv2\n#endif\ntail";
     core::string remainder;
     const core::string vertex = ExtractStageBlock("VERTEX", source, &remainder);
     EXPECT_STREQ("\nv1\n#if X\nnested\n#endif\n\nv2\n", vertex.c_str());
-    EXPECT_STREQ("shared\n#ifdef VERTEXCOLOR\nvc\n#endif\nmid\n#ifdef FRAGMENT\nf\n#endif\ntail", remainder.c_str());
+    EXPECT_STREQ("shared\n#ifdef VERTEXCOLOR\nvc\n#endif\nmid\n#ifdef FRAGMENT\nf\n#endif\ntail",
+                 remainder.c_str());
     core::string rest;
     EXPECT_STREQ("\nf\n", ExtractStageBlock("FRAGMENT", remainder.c_str(), &rest).c_str());
     EXPECT_STREQ("shared\n#ifdef VERTEXCOLOR\nvc\n#endif\nmid\ntail", rest.c_str());

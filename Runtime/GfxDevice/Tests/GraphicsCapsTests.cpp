@@ -44,8 +44,10 @@ TEST(GraphicsCaps, DefaultsBeforeAnyFill)
     EXPECT_EQ(2, fresh.activeTier);
     EXPECT_EQ(4u, fresh.defaultVertexChannels);
     EXPECT_FLOAT_EQ(16.0f, fresh.videoMemoryMB);
-    EXPECT_TRUE(fresh.hasMipLevelBias && fresh.hasBlendMinMax && fresh.has32BitIndexBuffer && fresh.hasMirrorOnceWrap);
-    EXPECT_TRUE(fresh.hasMultiSampledTextures && fresh.clearsPartialTargetsNatively && fresh.hasNativeShadowMap);
+    EXPECT_TRUE(fresh.hasMipLevelBias && fresh.hasBlendMinMax && fresh.has32BitIndexBuffer &&
+                fresh.hasMirrorOnceWrap);
+    EXPECT_TRUE(fresh.hasMultiSampledTextures && fresh.clearsPartialTargetsNatively &&
+                fresh.hasNativeShadowMap);
     EXPECT_FALSE(fresh.hasDeferredLighting || fresh.hasDeferredShading || fresh.uvStartsAtBottom);
     EXPECT_FALSE(fresh.hasBlendLogicOps || fresh.hasDynamicResolution || fresh.hasSeparateMRTBlendStates);
     EXPECT_TRUE(fresh.rendererString.empty());
@@ -53,8 +55,10 @@ TEST(GraphicsCaps, DefaultsBeforeAnyFill)
         EXPECT_FALSE(fresh.supportsTextureFormat[f]);
     for (int f = 0; f < kRenderTextureFormatCount; ++f)
     {
-        EXPECT_EQ(f == kRTFormatDefault || f == kRTFormatDefaultHDR, fresh.supportsRenderTextureFormat[f]) << f;
-        EXPECT_TRUE(fresh.supportsBlendingOnRenderTextureFormat[f] && fresh.supportsRandomWriteOnRenderTextureFormat[f]);
+        EXPECT_EQ(f == kRTFormatDefault || f == kRTFormatDefaultHDR, fresh.supportsRenderTextureFormat[f])
+            << f;
+        EXPECT_TRUE(fresh.supportsBlendingOnRenderTextureFormat[f] &&
+                    fresh.supportsRandomWriteOnRenderTextureFormat[f]);
     }
     for (uint64_t mask : fresh.supportedSampleCounts)
         EXPECT_EQ(~uint64_t(0), mask);
@@ -144,11 +148,14 @@ TEST(GraphicsCapsMetal, IntelThirtyTwoBitIndicesAndMemoryless)
         int os;
         bool has32BitIndices;
     } cases[] = {
-        {"Intel Iris Pro", 101303, false}, {"Intel Iris Pro", 101304, true}, {"AMD Radeon", 101303, true},
+        {"Intel Iris Pro", 101303, false},
+        {"Intel Iris Pro", 101304, true},
+        {"AMD Radeon", 101303, true},
         {"inTEL HD", 90000, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.has32BitIndices, FilledMetalCaps(MetalDevice(c.name, true, true, true, c.os))->has32BitIndexBuffer)
+        EXPECT_EQ(c.has32BitIndices,
+                  FilledMetalCaps(MetalDevice(c.name, true, true, true, c.os))->has32BitIndexBuffer)
             << c.name << " " << c.os;
 
     // Memoryless multisampling takes the store-and-resolve flag of the previous fill.
@@ -175,8 +182,9 @@ TEST(GraphicsCaps, DeferredPathsFollowMemoryAndTargets)
         bool lighting;
         bool shading;
     } cases[] = {
-        {0x80, true, 449, 4, false, false}, {0x80, true, 450, 4, true, true}, {0x80, true, 0, 4, true, true},
-        {0x80, true, 450, 3, true, false},  {0x7F, true, 4096, 8, false, false}, {0x80, false, 4096, 8, false, false},
+        {0x80, true, 449, 4, false, false},  {0x80, true, 450, 4, true, true},
+        {0x80, true, 0, 4, true, true},      {0x80, true, 450, 3, true, false},
+        {0x7F, true, 4096, 8, false, false}, {0x80, false, 4096, 8, false, false},
     };
     for (const Case& c : cases)
     {
@@ -194,7 +202,10 @@ TEST(GraphicsCaps, DeferredPathsFollowMemoryAndTargets)
 }
 
 int gCapsReadyCalls = 0;
-void CountCapsReady() { ++gCapsReadyCalls; }
+void CountCapsReady()
+{
+    ++gCapsReadyCalls;
+}
 
 TEST(GraphicsCaps, FinishingAnnouncesTheFinalCapabilities)
 {

@@ -40,7 +40,8 @@ class InstancingTest : public shader_test::PropertyNameTest
         const char* name;
         int type, rows, columns, offset, arraySize;
     };
-    static ProgramConstantBuffer InstancingBuffer(const char* name, int size, std::initializer_list<Value> values)
+    static ProgramConstantBuffer InstancingBuffer(const char* name, int size,
+                                                  std::initializer_list<Value> values)
     {
         ProgramConstantBuffer cb;
         cb.name = FastPropertyName(name).index;
@@ -52,7 +53,8 @@ class InstancingTest : public shader_test::PropertyNameTest
                                  static_cast<uint8_t>(v.rows > 1 ? kProgramParamMatrix : 0)});
         return cb;
     }
-    static ProgramConstantBuffer StructBuffer(int arraySize, int structSize, std::initializer_list<Value> members)
+    static ProgramConstantBuffer StructBuffer(int arraySize, int structSize,
+                                              std::initializer_list<Value> members)
     {
         ProgramConstantBuffer cb;
         cb.name = FastPropertyName("VelmoInstancing_Props").index;
@@ -64,8 +66,8 @@ class InstancingTest : public shader_test::PropertyNameTest
         st.structSize = structSize;
         st.arraySize = arraySize;
         for (const Value& m : members)
-            st.members.push_back({FastPropertyName(m.name).index, m.offset, m.type, static_cast<uint8_t>(m.rows),
-                                  static_cast<uint8_t>(m.columns)});
+            st.members.push_back({FastPropertyName(m.name).index, m.offset, m.type,
+                                  static_cast<uint8_t>(m.rows), static_cast<uint8_t>(m.columns)});
         cb.structs.push_back(std::move(st));
         return cb;
     }
@@ -89,10 +91,14 @@ TEST_F(InstancingTest, DeviceLimits)
         uint32_t bufferLimit;
         uint32_t instanceLimit;
     } cases[] = {
-        {16, 65536, true, 1 | 2 | 8, 65536, 0xFFFFFFFFu}, {16, 100000, true, 1 | 2 | 8, 65536, 0xFFFFFFFFu},
-        {11, 16384, true, 1 | 2 | 4, 16384, 250},         {17, 16384, true, 1 | 2 | 4, 16384, 250},
-        {8, 16384, true, 1, 16384, 0xFFFFFFFFu},          {23, 16384, true, 1 | 2, 16384, 0xFFFFFFFFu},
-        {16, 0, true, 1, 0, 0xFFFFFFFFu},                 {16, 65536, false, 0, 0, 0xFFFFFFFFu},
+        {16, 65536, true, 1 | 2 | 8, 65536, 0xFFFFFFFFu},
+        {16, 100000, true, 1 | 2 | 8, 65536, 0xFFFFFFFFu},
+        {11, 16384, true, 1 | 2 | 4, 16384, 250},
+        {17, 16384, true, 1 | 2 | 4, 16384, 250},
+        {8, 16384, true, 1, 16384, 0xFFFFFFFFu},
+        {23, 16384, true, 1 | 2, 16384, 0xFFFFFFFFu},
+        {16, 0, true, 1, 0, 0xFFFFFFFFu},
+        {16, 65536, false, 0, 0, 0xFFFFFFFFu},
     };
     for (const Case& c : cases)
     {
@@ -118,16 +124,18 @@ TEST_F(InstancingTest, NonArrayPropertiesAreNotInstanced)
     const InstancingLayout layout = Build({&set});
     EXPECT_TRUE(layout.IsEmpty());
     EXPECT_TRUE(layout.entries.empty());
-    EXPECT_TRUE(capture.Has("Instancing: Ignore non-array property '_Color' declared in cb 'VelmoInstancing_Props'.",
-                            kLogModeWarning));
+    EXPECT_TRUE(
+        capture.Has("Instancing: Ignore non-array property '_Color' declared in cb 'VelmoInstancing_Props'.",
+                    kLogModeWarning));
 }
 
 TEST_F(InstancingTest, StagesSharingAPropertyGiveOneEntryAndKindsKeepTheInstancedOne)
 {
     ProgramParameterSet vertex, fragment;
-    vertex.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_Props", 1024,
-                                                      {{"_Color", 0, 1, 4, 0, 64}, {"_Fade", 0, 1, 1, 1024, 128}}));
-    fragment.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_Props", 1024, {{"_Color", 0, 1, 4, 0, 64}}));
+    vertex.constantBuffers.push_back(InstancingBuffer(
+        "VelmoInstancing_Props", 1024, {{"_Color", 0, 1, 4, 0, 64}, {"_Fade", 0, 1, 1, 1024, 128}}));
+    fragment.constantBuffers.push_back(
+        InstancingBuffer("VelmoInstancing_Props", 1024, {{"_Color", 0, 1, 4, 0, 64}}));
     fragment.AddVectorParam("_Color", 0, 0, 0, 4, -1, -1, nullptr); // also read as a plain value
     fragment.AddVectorParam("_Tint", 0, 0, 0, 4, -1, -1, nullptr);
     const InstancingLayout layout = Build({&vertex, nullptr, &fragment});
@@ -147,10 +155,12 @@ TEST_F(InstancingTest, StagesSharingAPropertyGiveOneEntryAndKindsKeepTheInstance
 TEST_F(InstancingTest, SpriteColourAndFlipCombineOnlyWhenAdjacent)
 {
     ProgramParameterSet adjacent, apart;
-    adjacent.constantBuffers.push_back(StructBuffer(64, 32, {{"velmo_SpriteRendererColorArray", 0, 1, 4, 0, 0},
-                                                             {"velmo_SpriteFlipArray", 0, 1, 2, 16, 0}}));
-    apart.constantBuffers.push_back(StructBuffer(64, 32, {{"velmo_SpriteRendererColorArray", 0, 1, 4, 0, 0},
-                                                          {"velmo_SpriteFlipArray", 0, 1, 2, 20, 0}}));
+    adjacent.constantBuffers.push_back(StructBuffer(
+        64, 32,
+        {{"velmo_SpriteRendererColorArray", 0, 1, 4, 0, 0}, {"velmo_SpriteFlipArray", 0, 1, 2, 16, 0}}));
+    apart.constantBuffers.push_back(StructBuffer(
+        64, 32,
+        {{"velmo_SpriteRendererColorArray", 0, 1, 4, 0, 0}, {"velmo_SpriteFlipArray", 0, 1, 2, 20, 0}}));
     const InstancingLayout merged = Build({&adjacent});
     ASSERT_EQ(3u, merged.entries.size());
     EXPECT_EQ(kInstancedColorAndFlip, merged.entries[0].Builtin());
@@ -166,8 +176,8 @@ TEST_F(InstancingTest, SpriteColourAndFlipCombineOnlyWhenAdjacent)
 TEST_F(InstancingTest, AStructPairSizesItselfAtDrawTime)
 {
     ProgramParameterSet set;
-    set.constantBuffers.push_back(StructBuffer(2, 128, {{"velmo_ObjectToWorldArray", 0, 4, 4, 0, 0},
-                                                        {"velmo_WorldToObjectArray", 0, 4, 4, 64, 0}}));
+    set.constantBuffers.push_back(StructBuffer(
+        2, 128, {{"velmo_ObjectToWorldArray", 0, 4, 4, 0, 0}, {"velmo_WorldToObjectArray", 0, 4, 4, 64, 0}}));
     const InstancingLayout layout = Build({&set});
     EXPECT_EQ(1, layout.dynamicSize);
     ASSERT_EQ(3u, layout.entries.size());
@@ -194,7 +204,8 @@ TEST_F(InstancingTest, AStructPairSizesItselfAtDrawTime)
 TEST_F(InstancingTest, SheetCompatibility)
 {
     ProgramParameterSet set;
-    set.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_Props", 1024, {{"_Color", 0, 1, 4, 0, 64}}));
+    set.constantBuffers.push_back(
+        InstancingBuffer("VelmoInstancing_Props", 1024, {{"_Color", 0, 1, 4, 0, 64}}));
     set.AddVectorParam("_Plain", 0, 0, 0, 4, -1, -1, nullptr);
     const InstancingLayout layout = Build({&set});
     const float v[4] = {1, 2, 3, 4};
@@ -205,13 +216,24 @@ TEST_F(InstancingTest, SheetCompatibility)
         bool compatible;
     } cases[] = {
         {"empty", [](ShaderPropertySheet&, const float*) {}, true},
-        {"instanced vector", [](ShaderPropertySheet& s, const float* x) { s.SetVector(FastPropertyName("_Color"), x); }, true},
-        {"unknown name", [](ShaderPropertySheet& s, const float*) { s.SetFloat(FastPropertyName("_Unused"), 1); }, true},
-        {"wrong kind", [](ShaderPropertySheet& s, const float*) { s.SetFloat(FastPropertyName("_Color"), 1); }, false},
-        {"plain value", [](ShaderPropertySheet& s, const float* x) { s.SetVector(FastPropertyName("_Plain"), x); }, false},
-        {"array", [](ShaderPropertySheet& s, const float* x) { s.SetArrayProperty(FastPropertyName("_Color"), kShaderPropFloat, x, 2); }, false},
-        {"texture", [](ShaderPropertySheet& s, const float*) { s.SetTextureWithDimension(FastPropertyName("_T"), 1, 2); }, false},
-        {"buffer", [](ShaderPropertySheet& s, const float*) { s.SetBuffer(FastPropertyName("_B"), 1); }, false},
+        {"instanced vector",
+         [](ShaderPropertySheet& s, const float* x) { s.SetVector(FastPropertyName("_Color"), x); }, true},
+        {"unknown name",
+         [](ShaderPropertySheet& s, const float*) { s.SetFloat(FastPropertyName("_Unused"), 1); }, true},
+        {"wrong kind",
+         [](ShaderPropertySheet& s, const float*) { s.SetFloat(FastPropertyName("_Color"), 1); }, false},
+        {"plain value",
+         [](ShaderPropertySheet& s, const float* x) { s.SetVector(FastPropertyName("_Plain"), x); }, false},
+        {"array",
+         [](ShaderPropertySheet& s, const float* x)
+         { s.SetArrayProperty(FastPropertyName("_Color"), kShaderPropFloat, x, 2); },
+         false},
+        {"texture",
+         [](ShaderPropertySheet& s, const float*)
+         { s.SetTextureWithDimension(FastPropertyName("_T"), 1, 2); },
+         false},
+        {"buffer", [](ShaderPropertySheet& s, const float*) { s.SetBuffer(FastPropertyName("_B"), 1); },
+         false},
     };
     for (const Case& c : cases)
     {
@@ -246,15 +268,15 @@ struct RecordingBufferDevice : InstancingBufferDevice
 TEST_F(InstancingTest, BufferSizesForAChunk)
 {
     ProgramParameterSet set;
-    set.constantBuffers.push_back(StructBuffer(2, 128, {{"velmo_ObjectToWorldArray", 0, 4, 4, 0, 0},
-                                                        {"velmo_WorldToObjectArray", 0, 4, 4, 64, 0}}));
+    set.constantBuffers.push_back(StructBuffer(
+        2, 128, {{"velmo_ObjectToWorldArray", 0, 4, 4, 0, 0}, {"velmo_WorldToObjectArray", 0, 4, 4, 64, 0}}));
     struct Case
     {
         int renderer;
-        uint32_t size;   // the buffer's size in the list after sizing 40 instances
-        uint32_t chunk;  // instances passed to the device
+        uint32_t size;  // the buffer's size in the list after sizing 40 instances
+        uint32_t chunk; // instances passed to the device
     } cases[] = {
-        {16, 40 * 128, 40},                  // exact size
+        {16, 40 * 128, 40},                               // exact size
         {11, ((64 - 1) * 128 + 128 + 2047) & ~2047u, 64}, // rounded to 32 instances, then to 2048 bytes
     };
     for (const Case& c : cases)
@@ -302,17 +324,18 @@ TEST_F(InstancingTest, SheetFillWritesMatricesArraysAndFallbacks)
 
     std::vector<uint8_t> block(4096, 0xCD);
     void* data[1] = {block.data()};
-    FillInstancesFromSheet(layout.entries.data(), static_cast<int>(layout.entries.size()), data, 0, 3, &fallback,
-                           matrices, source);
+    FillInstancesFromSheet(layout.entries.data(), static_cast<int>(layout.entries.size()), data, 0, 3,
+                           &fallback, matrices, source);
     EXPECT_EQ(0u, capture.Size()) << capture.Messages();
-    auto floatAt = [&block](size_t at) {
+    auto floatAt = [&block](size_t at)
+    {
         float f;
         std::memcpy(&f, block.data() + at, 4);
         return f;
     };
-    EXPECT_EQ(5.0f, floatAt(12 * 4));         // instance 0: translation x (row 0, column 3)
-    EXPECT_EQ(-5.0f, floatAt(512 + 12 * 4));  // its inverse
-    EXPECT_EQ(0.5f, floatAt(512 + 64 + 0));   // instance 1: inverse of a scale by 2
+    EXPECT_EQ(5.0f, floatAt(12 * 4));        // instance 0: translation x (row 0, column 3)
+    EXPECT_EQ(-5.0f, floatAt(512 + 12 * 4)); // its inverse
+    EXPECT_EQ(0.5f, floatAt(512 + 64 + 0));  // instance 1: inverse of a scale by 2
     EXPECT_EQ(0.1f, floatAt(1024));
     EXPECT_EQ(0.5f, floatAt(1024 + 16));
     EXPECT_EQ(9.0f, floatAt(1024 + 32)); // past the array: the fallback
@@ -334,8 +357,8 @@ TEST(InstancedHalf, ConversionAgainstReference)
     {
         float value;
         uint16_t half;
-    } cases[] = {{0.0f, 0x0000}, {1.0f, 0x3C00}, {-2.5f, 0xC100}, {0.5f, 0x3800}, {65504.0f, 0x7BFF},
-                 {0.1f, 0x2E66}, {3.14159f, 0x4248}, {6.1035156e-05f, 0x0400}};
+    } cases[] = {{0.0f, 0x0000},     {1.0f, 0x3C00}, {-2.5f, 0xC100},    {0.5f, 0x3800},
+                 {65504.0f, 0x7BFF}, {0.1f, 0x2E66}, {3.14159f, 0x4248}, {6.1035156e-05f, 0x0400}};
     for (const auto& c : cases)
         EXPECT_EQ(c.half, FloatToInstancedHalf(c.value)) << c.value;
     // Outside the half range: signed zero below, the largest half above.
@@ -352,7 +375,8 @@ TEST_F(InstancingTest, SheetFillRunsAsAJobHoldingItsSource)
 {
     InitializeJobSystemWithWorkers(2);
     ProgramParameterSet set;
-    set.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_Props", 1024, {{"_Fade", 0, 1, 1, 0, 64}}));
+    set.constantBuffers.push_back(
+        InstancingBuffer("VelmoInstancing_Props", 1024, {{"_Fade", 0, 1, 1, 0, 64}}));
     InstancingLayout layout = Build({&set});
     ShaderPropertySheet fallback(kMemShader);
     fallback.SetFloat(Name("_Fade"), 0.25f);
@@ -368,7 +392,8 @@ TEST_F(InstancingTest, SheetFillRunsAsAJobHoldingItsSource)
     source->Release(); // the job keeps the sheet alive
     SyncFence(fence);
     // Instances 1..3 from element 1 on: 2, then the fallback's value.
-    EXPECT_EQ((std::vector<float>{2.0f, 0.25f, 0.25f, -1.0f}), std::vector<float>(block.begin(), block.begin() + 4));
+    EXPECT_EQ((std::vector<float>{2.0f, 0.25f, 0.25f, -1.0f}),
+              std::vector<float>(block.begin(), block.begin() + 4));
 
     // The node fill copies its nodes: they may change once the job is scheduled.
     InstancedNode nodes[3];
@@ -407,8 +432,8 @@ TEST_F(InstancingTest, DefaultsFillInstanceZeroOfDynamicLayouts)
 {
     UseDevice(16, 1024);
     ProgramParameterSet set;
-    set.constantBuffers.push_back(StructBuffer(2, 80, {{"velmo_ObjectToWorldArray", 0, 4, 4, 0, 0},
-                                                       {"_Tint", 0, 1, 4, 64, 0}}));
+    set.constantBuffers.push_back(
+        StructBuffer(2, 80, {{"velmo_ObjectToWorldArray", 0, 4, 4, 0, 0}, {"_Tint", 0, 1, 4, 64, 0}}));
     const InstancingLayout layout = Build({&set});
     ASSERT_EQ(1, layout.dynamicSize);
     ASSERT_EQ(12u, layout.maxInstances); // (1024 - 64) / 80
@@ -422,7 +447,8 @@ TEST_F(InstancingTest, DefaultsFillInstanceZeroOfDynamicLayouts)
     EXPECT_EQ(zeros, std::vector<uint8_t>(device.uploads[0].begin() + 64, device.uploads[0].begin() + 80));
 
     ProgramParameterSet fixed;
-    fixed.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_Props", 1024, {{"_Fade", 0, 1, 1, 0, 64}}));
+    fixed.constantBuffers.push_back(
+        InstancingBuffer("VelmoInstancing_Props", 1024, {{"_Fade", 0, 1, 1, 0, 64}}));
     EXPECT_FALSE(FillInstancedDefaults(Build({&fixed}), device));
     EXPECT_EQ(1u, device.uploads.size());
 }
@@ -434,8 +460,9 @@ TEST_F(InstancingTest, NodeFillWritesBuiltinsAndRunsOfPropertyBlocks)
 {
     LogCapture capture(LogCapture::kCaptureConsole);
     ProgramParameterSet set;
-    set.constantBuffers.push_back(StructBuffer(64, 128, {{"velmo_ObjectToWorldArray", 0, 4, 4, 0, 0},
-                                                         {"velmo_WorldToObjectArray", 0, 4, 4, 64, 0}}));
+    set.constantBuffers.push_back(StructBuffer(
+        64, 128,
+        {{"velmo_ObjectToWorldArray", 0, 4, 4, 0, 0}, {"velmo_WorldToObjectArray", 0, 4, 4, 64, 0}}));
     set.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_More", 2048,
                                                    {{"velmo_LODFadeArray", 0, 1, 1, 0, 64},
                                                     {"_Tint", 0, 1, 4, 256, 64},
@@ -463,7 +490,8 @@ TEST_F(InstancingTest, NodeFillWritesBuiltinsAndRunsOfPropertyBlocks)
     }
     std::vector<float> matrices(64 * 32, -1.0f), more(512, -1.0f);
     void* data[2] = {matrices.data(), more.data()};
-    FillInstancesFromNodes(layout.entries.data(), static_cast<int>(layout.entries.size()), data, 0, 4, &fallback, nodes);
+    FillInstancesFromNodes(layout.entries.data(), static_cast<int>(layout.entries.size()), data, 0, 4,
+                           &fallback, nodes);
 
     // Combined matrices: world then inverse, 128 bytes a node.
     EXPECT_EQ(2.0f, matrices[32 * 1 + 0]);
@@ -471,7 +499,8 @@ TEST_F(InstancingTest, NodeFillWritesBuiltinsAndRunsOfPropertyBlocks)
     EXPECT_EQ(0.5f, matrices[32 * 1 + 16]);
     EXPECT_EQ(-0.5f, matrices[32 * 1 + 16 + 12]);
     // Fades: -f at or below 0, else floor(16 f) / 16 at most 15 / 16.
-    EXPECT_EQ((std::vector<float>{0.3f, 0.5f, 15.0f / 16, 0.0f}), std::vector<float>(more.begin(), more.begin() + 4));
+    EXPECT_EQ((std::vector<float>{0.3f, 0.5f, 15.0f / 16, 0.0f}),
+              std::vector<float>(more.begin(), more.begin() + 4));
     // Tints: the run of key 1 reads each node's own sheet; nodes without a sheet take the fallback.
     EXPECT_EQ(1.0f, more[64 + 0]);
     EXPECT_EQ(1.0f, more[64 + 4 + 1]);
@@ -490,23 +519,27 @@ TEST_F(InstancingTest, NodeFillWritesBuiltinsAndRunsOfPropertyBlocks)
         node.isSpriteRenderer = true;
         node.spriteFlipX = 1;
     }
-    FillInstancesFromNodes(layout.entries.data(), static_cast<int>(layout.entries.size()), data, 0, 2, &fallback, nodes);
-    EXPECT_EQ((std::vector<float>{-1.0f, 1.0f, -1.0f, 1.0f}), std::vector<float>(more.begin() + 320, more.begin() + 324));
+    FillInstancesFromNodes(layout.entries.data(), static_cast<int>(layout.entries.size()), data, 0, 2,
+                           &fallback, nodes);
+    EXPECT_EQ((std::vector<float>{-1.0f, 1.0f, -1.0f, 1.0f}),
+              std::vector<float>(more.begin() + 320, more.begin() + 324));
 }
 
 TEST_F(InstancingTest, NodeFillRefusesHalfMatricesAndUnknownCounts)
 {
     LogCapture capture(LogCapture::kCaptureConsole);
     ProgramParameterSet set;
-    set.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_Props", 4096,
-                                                   {{"velmo_ObjectToWorldArray", 3, 4, 4, 0, 8},
-                                                    {"_Odd", 0, 1, 5, 512, 8}}));
+    set.constantBuffers.push_back(
+        InstancingBuffer("VelmoInstancing_Props", 4096,
+                         {{"velmo_ObjectToWorldArray", 3, 4, 4, 0, 8}, {"_Odd", 0, 1, 5, 512, 8}}));
     const InstancingLayout layout = Build({&set});
     InstancedNode node;
     std::vector<uint8_t> block(4096, 0xCD);
     void* data[1] = {block.data()};
-    FillInstancesFromNodes(layout.entries.data(), static_cast<int>(layout.entries.size()), data, 0, 1, nullptr, &node);
-    EXPECT_TRUE(capture.Has("Instancing: Unhandled property 'velmo_ObjectToWorldArray'. Values are undefined."));
+    FillInstancesFromNodes(layout.entries.data(), static_cast<int>(layout.entries.size()), data, 0, 1,
+                           nullptr, &node);
+    EXPECT_TRUE(
+        capture.Has("Instancing: Unhandled property 'velmo_ObjectToWorldArray'. Values are undefined."));
     EXPECT_TRUE(capture.Has("Instancing: Ignore property '_Odd' because the data type is not supported."));
     // Neither is written, and neither keeps what the buffer held before: both read as zeros.
     EXPECT_EQ(std::vector<uint8_t>(32, 0), std::vector<uint8_t>(block.begin(), block.begin() + 32));
@@ -526,11 +559,23 @@ TEST(InstancedBatches, CutByMeshAndChunk)
         uint32_t maxInstances;
         std::vector<std::vector<uint32_t>> batches; // first, count, chunk offset, needs draw data
     } cases[] = {
-        {"one mesh over full chunks", {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}}, 2, {{0, 2, 0, 1}, {2, 2, 0, 0}, {4, 1, 0, 0}}},
-        {"a new mesh every node, one chunk", {{1, 0}, {2, 0}, {3, 0}}, 8, {{0, 1, 0, 1}, {1, 1, 1, 1}, {2, 1, 2, 1}}},
+        {"one mesh over full chunks",
+         {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}},
+         2,
+         {{0, 2, 0, 1}, {2, 2, 0, 0}, {4, 1, 0, 0}}},
+        {"a new mesh every node, one chunk",
+         {{1, 0}, {2, 0}, {3, 0}},
+         8,
+         {{0, 1, 0, 1}, {1, 1, 1, 1}, {2, 1, 2, 1}}},
         {"sub-meshes count as meshes", {{1, 0}, {1, 1}, {1, 1}}, 8, {{0, 1, 0, 1}, {1, 2, 1, 1}}},
-        {"a new mesh exactly at a full chunk", {{1, 0}, {1, 0}, {2, 0}, {2, 0}}, 2, {{0, 2, 0, 1}, {2, 2, 0, 1}}},
-        {"a chunk spans two meshes", {{1, 0}, {2, 0}, {2, 0}, {2, 0}}, 3, {{0, 1, 0, 1}, {1, 2, 1, 1}, {3, 1, 0, 0}}},
+        {"a new mesh exactly at a full chunk",
+         {{1, 0}, {1, 0}, {2, 0}, {2, 0}},
+         2,
+         {{0, 2, 0, 1}, {2, 2, 0, 1}}},
+        {"a chunk spans two meshes",
+         {{1, 0}, {2, 0}, {2, 0}, {2, 0}},
+         3,
+         {{0, 1, 0, 1}, {1, 2, 1, 1}, {3, 1, 0, 0}}},
         {"nothing", {}, 4, {}},
     };
     for (const Case& c : cases)
@@ -554,14 +599,17 @@ TEST_F(InstancingTest, EntriesStayOrderedByBufferThenOffset)
     ProgramParameterSet vertex, fragment;
     vertex.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_A", 1024, {{"_A1", 0, 1, 1, 100, 8}}));
     vertex.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_B", 1024, {{"_B0", 0, 1, 1, 0, 8}}));
-    fragment.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_A", 1024, {{"_A2", 0, 1, 1, 200, 8}}));
-    fragment.constantBuffers.push_back(InstancingBuffer("VelmoInstancing_A2", 1024, {{"_A2Again", 0, 1, 1, 200, 8}}));
+    fragment.constantBuffers.push_back(
+        InstancingBuffer("VelmoInstancing_A", 1024, {{"_A2", 0, 1, 1, 200, 8}}));
+    fragment.constantBuffers.push_back(
+        InstancingBuffer("VelmoInstancing_A2", 1024, {{"_A2Again", 0, 1, 1, 200, 8}}));
     const InstancingLayout layout = Build({&vertex, &fragment});
     std::vector<std::vector<int>> got;
     for (const InstancedPropEntry& e : layout.entries)
         got.push_back({e.constantBuffer, e.offset});
     // A later entry of buffer 0 goes before every entry of buffer 1, whatever their offsets.
     EXPECT_EQ((std::vector<std::vector<int>>{{0, 100}, {0, 200}, {1, 0}, {2, 200}}), got);
-    EXPECT_EQ((std::vector<uint32_t>{1, 2, 3}), std::vector<uint32_t>(layout.lastEntry.begin(), layout.lastEntry.end()));
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 3}),
+              std::vector<uint32_t>(layout.lastEntry.begin(), layout.lastEntry.end()));
 }
 } // namespace

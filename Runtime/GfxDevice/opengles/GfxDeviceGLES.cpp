@@ -19,11 +19,16 @@ GLenum TopologyMode(int32_t topology)
 {
     switch (topology)
     {
-    case kGfxPrimitiveTriangleStrip: return GL_TRIANGLE_STRIP;
-    case kGfxPrimitiveLines: return GL_LINES;
-    case kGfxPrimitiveLineStrip: return GL_LINE_STRIP;
-    case kGfxPrimitivePoints: return GL_POINTS;
-    default: return GL_TRIANGLES; // quads reach the device as triangles
+    case kGfxPrimitiveTriangleStrip:
+        return GL_TRIANGLE_STRIP;
+    case kGfxPrimitiveLines:
+        return GL_LINES;
+    case kGfxPrimitiveLineStrip:
+        return GL_LINE_STRIP;
+    case kGfxPrimitivePoints:
+        return GL_POINTS;
+    default:
+        return GL_TRIANGLES; // quads reach the device as triangles
     }
 }
 
@@ -33,11 +38,14 @@ GLContextLevel GetGLContextLevelForRenderer(GfxDeviceRenderer renderer, int sele
 {
     switch (renderer)
     {
-    case kGfxRendererOpenGLES20: return kGLLevelES20;
+    case kGfxRendererOpenGLES20:
+        return kGLLevelES20;
     case kGfxRendererOpenGLES3x:
         return selectedAPI == 2 ? kGLLevelES20 : selectedAPI == 3 ? kGLLevelES30 : kGLLevelES31AEP;
-    case kGfxRendererOpenGLESCompat: return kGLLevelGL45;
-    default: return kGLLevelUnknown;
+    case kGfxRendererOpenGLESCompat:
+        return kGLLevelGL45;
+    default:
+        return kGLLevelUnknown;
     }
 }
 
@@ -118,7 +126,8 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
         return false;
     }
     // The capability record follows what the context really offers; the level may come down.
-    InitGraphicsCapsGLES(GlesApiCapsSource(m_Api), GetGraphicsCaps(), m_Level, HasCommandLineArgument("force-clamped"));
+    InitGraphicsCapsGLES(GlesApiCapsSource(m_Api), GetGraphicsCaps(), m_Level,
+                         HasCommandLineArgument("force-clamped"));
     if (m_Level != level)
         m_Api.Init(m_Level, services.getProcAddress, m_Context);
     level = m_Level;
@@ -128,9 +137,11 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
     m_Tables.Build(QueryGlesFormatCaps(m_Api), level);
     m_Api.InsertDebugMarker("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
-    ConsoleOutputFormat(kLogTypeLog, "OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
-                        IsGLESLevel(level) ? " ES " : " ", gles.majorVersion, gles.minorVersion, GetGLContextLevelText(level),
-                        static_cast<int>(reinterpret_cast<uintptr_t>(m_Context)));
+    ConsoleOutputFormat(
+        kLogTypeLog,
+        "OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
+        IsGLESLevel(level) ? " ES " : " ", gles.majorVersion, gles.minorVersion, GetGLContextLevelText(level),
+        static_cast<int>(reinterpret_cast<uintptr_t>(m_Context)));
     // Core desktop contexts draw only with a vertex array object bound; ES 3 contexts use one too.
     if (level != kGLLevelES20 && m_Api.glGenVertexArrays != nullptr)
     {
@@ -167,21 +178,27 @@ bool GfxDeviceGLES::CreateBackBuffer()
     m_Api.BindFramebuffer(GL_FRAMEBUFFER, m_BackBufferFramebuffer);
     const bool packedDepth = m_Level != kGLLevelES20 || m_Api.HasExtension("GL_OES_packed_depth_stencil");
     m_Api.glBindRenderbuffer(GL_RENDERBUFFER, m_BackBufferColorBuffer);
-    m_Api.glRenderbufferStorage(GL_RENDERBUFFER, m_Level == kGLLevelES20 && !m_Api.HasExtension("GL_OES_rgb8_rgba8") ? GL_RGBA4 : GL_RGBA8,
-                                m_BackBufferWidth, m_BackBufferHeight);
-    m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_BackBufferColorBuffer);
+    m_Api.glRenderbufferStorage(
+        GL_RENDERBUFFER,
+        m_Level == kGLLevelES20 && !m_Api.HasExtension("GL_OES_rgb8_rgba8") ? GL_RGBA4 : GL_RGBA8,
+        m_BackBufferWidth, m_BackBufferHeight);
+    m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                    m_BackBufferColorBuffer);
     m_Api.glBindRenderbuffer(GL_RENDERBUFFER, m_BackBufferDepthBuffer);
     m_Api.glRenderbufferStorage(GL_RENDERBUFFER, packedDepth ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
                                 m_BackBufferWidth, m_BackBufferHeight);
-    m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_BackBufferDepthBuffer);
+    m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                    m_BackBufferDepthBuffer);
     if (packedDepth)
-        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_BackBufferDepthBuffer);
+        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                        m_BackBufferDepthBuffer);
     m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
     const GLenum status = m_Api.glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
     {
         char message[96];
-        std::snprintf(message, sizeof(message), "OPENGL: the back buffer is incomplete (status 0x%04X)", status);
+        std::snprintf(message, sizeof(message), "OPENGL: the back buffer is incomplete (status 0x%04X)",
+                      status);
         ErrorString(message);
         return false;
     }
@@ -327,19 +344,23 @@ void GfxDeviceGLES::ApplyVertexInput(const GfxVertexStream* streams, int32_t str
         // A zero stride means "tightly packed" to GL: one element for every vertex is read per instance
         // instead, which OpenGL ES 2.0 cannot do (the channel keeps its generic value there).
         const bool constant = stride == 0;
-        if (buffer == nullptr || (constant && (m_Level == kGLLevelES20 || m_Api.glVertexAttribDivisor == nullptr)))
+        if (buffer == nullptr ||
+            (constant && (m_Level == kGLLevelES20 || m_Api.glVertexAttribDivisor == nullptr)))
             continue;
         if (number >= maxAttributes)
         {
-            ConsoleOutputFormat(kLogTypeLog, "OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n",
-                                number, maxAttributes);
+            ConsoleOutputFormat(
+                kLogTypeLog,
+                "OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n", number,
+                maxAttributes);
             continue;
         }
-        const uintptr_t offset = static_cast<uintptr_t>(stride) * static_cast<uintptr_t>(std::max(baseVertex, 0)) + input.offset;
+        const uintptr_t offset =
+            static_cast<uintptr_t>(stride) * static_cast<uintptr_t>(std::max(baseVertex, 0)) + input.offset;
         m_Api.BindBuffer(GL_ARRAY_BUFFER, static_cast<GlesBuffer*>(buffer)->GetGLName());
         m_Api.glVertexAttribPointer(static_cast<GLuint>(number), input.dimension, kTypes[input.format],
-                                    input.format == kGlesVertexUNorm8 ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(stride),
-                                    reinterpret_cast<const void*>(offset));
+                                    input.format == kGlesVertexUNorm8 ? GL_TRUE : GL_FALSE,
+                                    static_cast<GLsizei>(stride), reinterpret_cast<const void*>(offset));
         m_Api.EnableVertexAttribArray(static_cast<GLuint>(number), true);
         const uint32_t bit = 1u << number;
         if (constant != ((m_DivisorAttributes & bit) != 0))
@@ -370,7 +391,8 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
     // back to another size's variant.
     if (m_Program != nullptr && m_Program->IsSupported())
         m_Program->PrepareForDraw(m_InstancingArraySize);
-    if (m_Program == nullptr || !m_Program->IsSupported() || m_Program->VariantFailed() || vertexDeclaration == nullptr)
+    if (m_Program == nullptr || !m_Program->IsSupported() || m_Program->VariantFailed() ||
+        vertexDeclaration == nullptr)
     {
         // Never draw with whatever program GL still has bound. Logged once per failed program (and once
         // for draws without a program or declaration).
@@ -390,7 +412,8 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
     for (int32_t i = 0; i < rangeCount; ++i)
         defaultVertexCount = std::max(defaultVertexCount, ranges[i].firstVertex + ranges[i].vertexCount);
     ApplyVertexInput(streams, streamCount, *static_cast<const GlesVertexDeclaration*>(vertexDeclaration),
-                     m_Program->GetChannelMask(), rangeCount > 0 ? ranges[0].baseVertex : 0, defaultVertexCount);
+                     m_Program->GetChannelMask(), rangeCount > 0 ? ranges[0].baseVertex : 0,
+                     defaultVertexCount);
     const GLenum indexType = indexFormat == 1 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     if (indexBuffer != nullptr)
         m_Api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GlesBuffer*>(indexBuffer)->GetGLName());
@@ -403,7 +426,8 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
         {
             const void* offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(range.firstIndexByte));
             if (instances > 1 && m_Api.glDrawElementsInstanced != nullptr)
-                m_Api.glDrawElementsInstanced(mode, static_cast<GLsizei>(range.indexCount), indexType, offset, instances);
+                m_Api.glDrawElementsInstanced(mode, static_cast<GLsizei>(range.indexCount), indexType, offset,
+                                              instances);
             else
                 m_Api.glDrawElements(mode, static_cast<GLsizei>(range.indexCount), indexType, offset);
             CountDraw(range.indexCount, range.topology, range.instanceCount);
@@ -414,7 +438,8 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
                 m_Api.glDrawArraysInstanced(mode, static_cast<GLint>(range.firstVertex),
                                             static_cast<GLsizei>(range.vertexCount), instances);
             else
-                m_Api.glDrawArrays(mode, static_cast<GLint>(range.firstVertex), static_cast<GLsizei>(range.vertexCount));
+                m_Api.glDrawArrays(mode, static_cast<GLint>(range.firstVertex),
+                                   static_cast<GLsizei>(range.vertexCount));
             CountDraw(range.vertexCount, range.topology, range.instanceCount);
         }
     }
@@ -424,7 +449,8 @@ bool GfxDeviceGLES::ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t
                                   int32_t destinationX, int32_t destinationY)
 {
     if (image.data == nullptr || width <= 0 || height <= 0 || destinationX < 0 || destinationY < 0 ||
-        destinationX > image.width - width || destinationY > image.height - height || image.rowBytes < image.width * 4)
+        destinationX > image.width - width || destinationY > image.height - height ||
+        image.rowBytes < image.width * 4)
         return false;
     m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     if (m_Api.glGetError != nullptr)
@@ -434,7 +460,8 @@ bool GfxDeviceGLES::ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t
     // One row at a time keeps the image's own row pitch.
     for (int32_t row = 0; row < height; ++row)
         m_Api.glReadPixels(x, y + row, width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                           image.data + static_cast<size_t>(destinationY + row) * image.rowBytes + destinationX * 4);
+                           image.data + static_cast<size_t>(destinationY + row) * image.rowBytes +
+                               destinationX * 4);
     return m_Api.glGetError == nullptr || m_Api.glGetError() == GL_NO_ERROR;
 }
 
@@ -508,20 +535,22 @@ bool GfxDeviceGLES::SetTextureSampling(TextureID texture, const GlesSamplingStat
     return true;
 }
 
-void GfxDeviceGLES::UploadTexture3D(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
-                                    uint32_t depth, uint32_t format, uint32_t mipCount, uint32_t uploadFlags)
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const void* data, uint32_t size, uint32_t width,
+                                    uint32_t height, uint32_t depth, uint32_t format, uint32_t mipCount,
+                                    uint32_t uploadFlags)
 {
     UploadLayeredTexture(GL_TEXTURE_3D, texture, data, size, width, height, depth, format, mipCount);
 }
 
-void GfxDeviceGLES::UploadTextureArray(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
-                                       uint32_t layers, uint32_t format, uint32_t mipCount)
+void GfxDeviceGLES::UploadTextureArray(TextureID texture, const void* data, uint32_t size, uint32_t width,
+                                       uint32_t height, uint32_t layers, uint32_t format, uint32_t mipCount)
 {
     UploadLayeredTexture(GL_TEXTURE_2D_ARRAY, texture, data, size, width, height, layers, format, mipCount);
 }
 
-void GfxDeviceGLES::UploadLayeredTexture(GLenum target, TextureID texture, const void* data, uint32_t size, uint32_t width,
-                                         uint32_t height, uint32_t depth, uint32_t format, uint32_t mipCount)
+void GfxDeviceGLES::UploadLayeredTexture(GLenum target, TextureID texture, const void* data, uint32_t size,
+                                         uint32_t width, uint32_t height, uint32_t depth, uint32_t format,
+                                         uint32_t mipCount)
 {
     const GlesFormatDesc& desc = m_Tables.GetFormatDesc(static_cast<int>(format));
     const int levels = mipCount < 1 ? 1 : static_cast<int>(mipCount);
@@ -537,7 +566,8 @@ void GfxDeviceGLES::UploadLayeredTexture(GLenum target, TextureID texture, const
         return;
     }
     // 3D textures halve their depth per level; array textures keep their layers.
-    const auto LevelDepth = [&](int level) { return target == GL_TEXTURE_3D ? std::max(1u, depth >> level) : depth; };
+    const auto LevelDepth = [&](int level)
+    { return target == GL_TEXTURE_3D ? std::max(1u, depth >> level) : depth; };
     uint64_t needed = 0;
     for (int level = 0; level < levels; ++level)
         needed += GetGlesTextureLevelSize(desc, std::max(1u, width >> level), std::max(1u, height >> level)) *
@@ -545,7 +575,8 @@ void GfxDeviceGLES::UploadLayeredTexture(GLenum target, TextureID texture, const
     if (data != nullptr && needed > size)
     {
         char message[160];
-        std::snprintf(message, sizeof(message), "OPENGL: 3D or array texture data of %u bytes is shorter than its %llu-byte mip chain",
+        std::snprintf(message, sizeof(message),
+                      "OPENGL: 3D or array texture data of %u bytes is shorter than its %llu-byte mip chain",
                       size, static_cast<unsigned long long>(needed));
         ErrorString(message);
         return;
@@ -568,9 +599,11 @@ void GfxDeviceGLES::UploadLayeredTexture(GLenum target, TextureID texture, const
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     for (int level = 0; level < levels; ++level)
     {
-        const uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level), d = LevelDepth(level);
+        const uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level),
+                       d = LevelDepth(level);
         m_Api.glTexImage3D(target, level, static_cast<GLint>(desc.internalFormat), static_cast<GLsizei>(w),
-                           static_cast<GLsizei>(h), static_cast<GLsizei>(d), 0, desc.externalFormat, desc.type, bytes);
+                           static_cast<GLsizei>(h), static_cast<GLsizei>(d), 0, desc.externalFormat,
+                           desc.type, bytes);
         if (bytes != nullptr)
             bytes += GetGlesTextureLevelSize(desc, static_cast<int32_t>(w), static_cast<int32_t>(h)) * d;
     }
@@ -616,9 +649,9 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const 
     const int levels = mipCount < 1 ? 1 : static_cast<int>(mipCount);
     GLint maxSize = 0;
     m_Api.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if ((dimension != 2 && dimension != 4) || width == 0 || height == 0 || width > static_cast<uint32_t>(maxSize) ||
-        height > static_cast<uint32_t>(maxSize) || levels > 32 || GetGlesTextureLevelSize(desc, 1, 1) == 0 ||
-        (data == nullptr && size != 0))
+    if ((dimension != 2 && dimension != 4) || width == 0 || height == 0 ||
+        width > static_cast<uint32_t>(maxSize) || height > static_cast<uint32_t>(maxSize) || levels > 32 ||
+        GetGlesTextureLevelSize(desc, 1, 1) == 0 || (data == nullptr && size != 0))
     {
         ErrorString("OPENGL: texture upload with an unsupported dimension, format or size");
         return;
@@ -626,20 +659,23 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const 
     // The levels' sizes come first: a chain longer than the data given is refused before any read.
     uint64_t needed = 0;
     for (int level = 0; level < levels; ++level)
-        needed += faces * GetGlesTextureLevelSize(desc, std::max(1u, width >> level), std::max(1u, height >> level));
+        needed += faces *
+                  GetGlesTextureLevelSize(desc, std::max(1u, width >> level), std::max(1u, height >> level));
     if (data != nullptr && needed > size)
     {
         char message[160];
-        std::snprintf(message, sizeof(message), "OPENGL: texture data of %u bytes is shorter than its %llu-byte mip chain",
-                      size, static_cast<unsigned long long>(needed));
+        std::snprintf(message, sizeof(message),
+                      "OPENGL: texture data of %u bytes is shorter than its %llu-byte mip chain", size,
+                      static_cast<unsigned long long>(needed));
         ErrorString(message);
         return;
     }
     GlesTextureRecord* record = const_cast<GlesTextureRecord*>(GetTextureRecord(texture));
     const GLenum target = dimension == 4 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-    const bool sameShape = record != nullptr && record->target == target && record->format == static_cast<int32_t>(format) &&
-                           record->width == static_cast<int32_t>(width) && record->height == static_cast<int32_t>(height) &&
-                           record->levels == levels;
+    const bool sameShape = record != nullptr && record->target == target &&
+                           record->format == static_cast<int32_t>(format) &&
+                           record->width == static_cast<int32_t>(width) &&
+                           record->height == static_cast<int32_t>(height) && record->levels == levels;
     if (record != nullptr && !sameShape)
         DeleteTexture(texture);
     if (!sameShape)
@@ -667,7 +703,8 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const 
             const uint64_t levelSize = GetGlesTextureLevelSize(desc, w, h);
             for (int face = 0; face < faces; ++face)
             {
-                UploadGlesTextureLevel(m_Api, desc, target, faces == 6 ? face : -1, level, w, h, levelSize, bytes);
+                UploadGlesTextureLevel(m_Api, desc, target, faces == 6 ? face : -1, level, w, h, levelSize,
+                                       bytes);
                 bytes += levelSize;
             }
         }
@@ -681,8 +718,9 @@ void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
 {
     const GlesTextureRecord* from = GetTextureRecord(source);
     const GlesTextureRecord* to = GetTextureRecord(destination);
-    if (from == nullptr || to == nullptr || from == to || from->target != to->target || from->format != to->format ||
-        from->width != to->width || from->height != to->height || from->depth != to->depth || from->levels != to->levels ||
+    if (from == nullptr || to == nullptr || from == to || from->target != to->target ||
+        from->format != to->format || from->width != to->width || from->height != to->height ||
+        from->depth != to->depth || from->levels != to->levels ||
         (m_Api.glCopyImageSubData == nullptr && from->target != GL_TEXTURE_2D))
     {
         ErrorString("OPENGL: texture copy between textures of different shapes, or unsupported here");
@@ -695,13 +733,15 @@ void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
         const GLsizei d = from->target == GL_TEXTURE_3D ? std::max(1, from->depth >> level) : faces;
         if (m_Api.glCopyImageSubData != nullptr)
         {
-            m_Api.glCopyImageSubData(from->name, from->target, level, 0, 0, 0, to->name, to->target, level, 0, 0, 0, w, h, d);
+            m_Api.glCopyImageSubData(from->name, from->target, level, 0, 0, 0, to->name, to->target, level, 0,
+                                     0, 0, w, h, d);
             continue;
         }
         GLuint framebuffer = 0;
         m_Api.glGenFramebuffers(1, &framebuffer);
         m_Api.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        m_Api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from->name, level);
+        m_Api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from->name,
+                                     level);
         m_Api.BindTexture(0, GL_TEXTURE_2D, to->name);
         if (m_Api.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
             m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, 0, 0, w, h);

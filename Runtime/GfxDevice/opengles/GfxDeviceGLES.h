@@ -62,9 +62,9 @@ class GlesVertexDeclaration : public VertexDeclaration
 // renders into or resolves to, and with several samples the multisample renderbuffer drawn into.
 struct GlesRenderSurface : RenderSurfaceBase
 {
-    GLuint texture;      // colour: the sampled texture; depth: a renderbuffer
-    GLuint multisample;  // renderbuffer with `samples` samples, 0 for single-sample surfaces
-    GLuint framebuffer;  // back-buffer records only: the back buffer's framebuffer
+    GLuint texture;     // colour: the sampled texture; depth: a renderbuffer
+    GLuint multisample; // renderbuffer with `samples` samples, 0 for single-sample surfaces
+    GLuint framebuffer; // back-buffer records only: the back buffer's framebuffer
 };
 
 class GfxDeviceGLES : public GfxThreadableDevice
@@ -91,14 +91,15 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // Runs the compute program over groups x × y × z with buffers[i] bound as shader storage buffer i;
     // the writes' barriers stay pending until a draw, dispatch or read needs them. False (logged) without
     // a program or with a buffer count above the context's storage bindings.
-    bool DispatchCompute(GlesComputeProgram& program, GfxBuffer* const* buffers, int bufferCount, uint32_t x, uint32_t y,
-                         uint32_t z);
+    bool DispatchCompute(GlesComputeProgram& program, GfxBuffer* const* buffers, int bufferCount, uint32_t x,
+                         uint32_t y, uint32_t z);
     const GlesBarrierTracker& GetBarriers() const { return m_Barriers; }
     // Transform-feedback skinning: `source` holds positions (then normals, then tangents, as `channels`
     // says) at `sourceStride`, `skin` the bone weights and indices; the destination receives the skinned
     // channels interleaved. Runs the queued jobs when `last` is set; false when nothing was queued.
     bool SkinOnGPU(GfxBuffer* source, uint32_t sourceStride, GfxBuffer* skin, const GlesSkinPoseBuffer& pose,
-                   GfxBuffer* destination, uint32_t vertexCount, int bonesPerVertex, uint32_t channels, bool last);
+                   GfxBuffer* destination, uint32_t vertexCount, int bonesPerVertex, uint32_t channels,
+                   bool last);
     GlesSkinning& GetSkinning() { return m_Skinning; }
     // Compute buffer contents; ranges outside the buffer are refused (logged, nothing copied).
     void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) override;
@@ -150,16 +151,16 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) override;
     // 2D (dimension 2) and cube (4) textures: the mip chain's levels back to back (cube: the six faces of
     // each level), every level's bytes checked against `size` before anything is read.
-    void UploadTexture2D(TextureID texture, int32_t dimension, const void* data, uint32_t size, uint32_t width,
-                         uint32_t height, uint32_t format, uint32_t mipCount, uint32_t uploadFlags,
-                         uint32_t usage) override;
+    void UploadTexture2D(TextureID texture, int32_t dimension, const void* data, uint32_t size,
+                         uint32_t width, uint32_t height, uint32_t format, uint32_t mipCount,
+                         uint32_t uploadFlags, uint32_t usage) override;
     // 3D textures of uncompressed formats (OpenGL ES 3 and desktop levels): the mip chain's levels back to
     // back, each level's depth slices in order, the chain's size checked against `size` before any read.
     void UploadTexture3D(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
                          uint32_t depth, uint32_t format, uint32_t mipCount, uint32_t uploadFlags) override;
     // 2D array textures the same way: `layers` slices per level (the layer count does not shrink with mips).
-    void UploadTextureArray(TextureID texture, const void* data, uint32_t size, uint32_t width, uint32_t height,
-                            uint32_t layers, uint32_t format, uint32_t mipCount);
+    void UploadTextureArray(TextureID texture, const void* data, uint32_t size, uint32_t width,
+                            uint32_t height, uint32_t layers, uint32_t format, uint32_t mipCount);
     void DeleteTexture(TextureID texture) override;
     // Copies every level of the source into a destination of the same target, size, format and levels
     // (logged and skipped otherwise): GL's image copy where the context has it, else through a read
@@ -179,14 +180,14 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     // vertexDeclaration is a GlesVertexDeclaration.
-    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams, int32_t streamCount,
-                     const GfxDrawRange* ranges, int32_t rangeCount, const void* vertexDeclaration,
-                     uint32_t channels) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,
+                     int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
+                     const void* vertexDeclaration, uint32_t channels) override;
 
     // Reads RGBA8 pixels of the bound target (rows bottom-up, as GL counts them) into the image at the
     // destination position; false when the rectangle does not fit the image.
-    bool ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
-                       int32_t destinationY) override;
+    bool ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height,
+                       int32_t destinationX, int32_t destinationY) override;
 
     // Render surfaces (colour surfaces of a texture id are sampled through that id), their framebuffers
     // (one per distinct set of attachments, made on first use) and multisample resolves.
@@ -198,8 +199,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     // Copies a rectangle of the bound target into the colour surface's texture (at its origin, clipped to
     // the surface); the depth surface is not copied.
-    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x, int32_t y, int32_t width,
-                               int32_t height) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override;
     size_t GetFramebufferCount() const { return m_Framebuffers.size(); }
 
     void BeginFrame() override;
@@ -210,8 +211,9 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void ReleaseThreadOwnership() override;
 
   private:
-    void UploadLayeredTexture(GLenum target, TextureID texture, const void* data, uint32_t size, uint32_t width,
-                              uint32_t height, uint32_t depth, uint32_t format, uint32_t mipCount);
+    void UploadLayeredTexture(GLenum target, TextureID texture, const void* data, uint32_t size,
+                              uint32_t width, uint32_t height, uint32_t depth, uint32_t format,
+                              uint32_t mipCount);
     // Makes the neutral states current and puts GL in the state they describe.
     void ResetStateObjects();
     void ApplyFrontFace();
@@ -221,8 +223,9 @@ class GfxDeviceGLES : public GfxThreadableDevice
     GLuint FramebufferFor(const GfxRenderTargetSetup& setup);
     // Binds the channels of the program's mask from the declaration and the streams; a channel on the stream
     // one past the last reads the default vertex buffer (when the draw has vertices).
-    void ApplyVertexInput(const GfxVertexStream* streams, int32_t streamCount, const GlesVertexDeclaration& declaration,
-                          uint32_t channelMask, int32_t baseVertex, uint32_t defaultVertexCount);
+    void ApplyVertexInput(const GfxVertexStream* streams, int32_t streamCount,
+                          const GlesVertexDeclaration& declaration, uint32_t channelMask, int32_t baseVertex,
+                          uint32_t defaultVertexCount);
 
     GlesApi m_Api;
     GlesStateObjectSets m_States;
@@ -262,6 +265,6 @@ class GfxDeviceGLES : public GfxThreadableDevice
 
 // Builds the device for a renderer kind at a level; null (logged) when it cannot start.
 GfxDevice* CreateGfxDeviceGLES(GLContextLevel level, const GlesContextServices& services);
-// The level a renderer kind asks for: 8 ES 2.0, 11 ES 3.x (then the shell's API: 2 ES 2.0, 3 ES 3.0, 4 ES 3.1,
-// 5 ES 3.1 with the extension pack, else the extension-pack level), 17 OpenGL 4.5, else unknown.
+// The level a renderer kind asks for: 8 ES 2.0, 11 ES 3.x (then the shell's API: 2 ES 2.0, 3 ES 3.0, 4
+// ES 3.1, 5 ES 3.1 with the extension pack, else the extension-pack level), 17 OpenGL 4.5, else unknown.
 GLContextLevel GetGLContextLevelForRenderer(GfxDeviceRenderer renderer, int selectedAPI);

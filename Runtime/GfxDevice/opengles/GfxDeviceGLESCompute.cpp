@@ -9,7 +9,8 @@ void GfxDeviceGLES::UpdateConstantBuffer(uint64_t bufferID, const void* data, ui
 {
     if (size == 0 || size > 0xFFFFFFFFu)
         return;
-    const int index = m_ConstantBuffers.FindOrCreate(static_cast<uint32_t>(bufferID), static_cast<uint32_t>(size));
+    const int index =
+        m_ConstantBuffers.FindOrCreate(static_cast<uint32_t>(bufferID), static_cast<uint32_t>(size));
     if (data != nullptr)
         m_ConstantBuffers.Write(index, 0, data, static_cast<uint32_t>(size));
 }
@@ -19,8 +20,8 @@ void GfxDeviceGLES::SetConstantBufferBinding(uint32_t bufferID, uint32_t size, i
     m_ConstantBuffers.SetBinding(m_ConstantBuffers.FindOrCreate(bufferID, size), binding);
 }
 
-bool GfxDeviceGLES::DispatchCompute(GlesComputeProgram& program, GfxBuffer* const* buffers, int bufferCount, uint32_t x,
-                                    uint32_t y, uint32_t z)
+bool GfxDeviceGLES::DispatchCompute(GlesComputeProgram& program, GfxBuffer* const* buffers, int bufferCount,
+                                    uint32_t x, uint32_t y, uint32_t z)
 {
     GLint bindings = 0;
     if (m_Api.glDispatchCompute != nullptr)
@@ -37,25 +38,35 @@ bool GfxDeviceGLES::DispatchCompute(GlesComputeProgram& program, GfxBuffer* cons
     m_Barriers.Flush(m_Api, kGlesDispatchBarriers);
     m_Api.glDispatchCompute(x, y, z);
     // Storage buffers may be read next as storage, vertices, indices, uniforms or mapped contents.
-    m_Barriers.AddPending(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT | GL_ELEMENT_ARRAY_BARRIER_BIT |
-                          GL_UNIFORM_BARRIER_BIT | GL_BUFFER_UPDATE_BARRIER_BIT | GL_COMMAND_BARRIER_BIT);
+    m_Barriers.AddPending(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT |
+                          GL_ELEMENT_ARRAY_BARRIER_BIT | GL_UNIFORM_BARRIER_BIT |
+                          GL_BUFFER_UPDATE_BARRIER_BIT | GL_COMMAND_BARRIER_BIT);
     return true;
 }
 
-bool GfxDeviceGLES::SkinOnGPU(GfxBuffer* source, uint32_t sourceStride, GfxBuffer* skin, const GlesSkinPoseBuffer& pose,
-                              GfxBuffer* destination, uint32_t vertexCount, int bonesPerVertex, uint32_t channels, bool last)
+bool GfxDeviceGLES::SkinOnGPU(GfxBuffer* source, uint32_t sourceStride, GfxBuffer* skin,
+                              const GlesSkinPoseBuffer& pose, GfxBuffer* destination, uint32_t vertexCount,
+                              int bonesPerVertex, uint32_t channels, bool last)
 {
     // The destination must hold every vertex's skinned channels.
-    const uint64_t outputSize = uint64_t(vertexCount) * 4 *
-                                ((channels & kGlesSkinPosition ? 3 : 0) + (channels & kGlesSkinNormal ? 3 : 0) +
-                                 (channels & kGlesSkinTangent ? 4 : 0));
-    if (source == nullptr || skin == nullptr || destination == nullptr || destination->GetDesc().size < outputSize)
+    const uint64_t outputSize =
+        uint64_t(vertexCount) * 4 *
+        ((channels & kGlesSkinPosition ? 3 : 0) + (channels & kGlesSkinNormal ? 3 : 0) +
+         (channels & kGlesSkinTangent ? 4 : 0));
+    if (source == nullptr || skin == nullptr || destination == nullptr ||
+        destination->GetDesc().size < outputSize)
     {
         ErrorString("OPENGL: GPU skinning without buffers or into a destination too small for its vertices");
         return false;
     }
-    GlesSkinning::Job job{static_cast<GlesBuffer*>(source)->GetGLName(), sourceStride, static_cast<GlesBuffer*>(skin)->GetGLName(),
-                          &pose, static_cast<GlesBuffer*>(destination)->GetGLName(), vertexCount, bonesPerVertex, channels};
+    GlesSkinning::Job job{static_cast<GlesBuffer*>(source)->GetGLName(),
+                          sourceStride,
+                          static_cast<GlesBuffer*>(skin)->GetGLName(),
+                          &pose,
+                          static_cast<GlesBuffer*>(destination)->GetGLName(),
+                          vertexCount,
+                          bonesPerVertex,
+                          channels};
     const bool queued = m_Skinning.Skin(job, last);
     if (last && m_DefaultVertexArray != 0)
         m_Api.BindVertexArray(m_DefaultVertexArray);
@@ -64,7 +75,8 @@ bool GfxDeviceGLES::SkinOnGPU(GfxBuffer* source, uint32_t sourceStride, GfxBuffe
 
 void GfxDeviceGLES::SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset)
 {
-    if (buffer == nullptr || data == nullptr || offset > buffer->GetDesc().size || size > buffer->GetDesc().size - offset)
+    if (buffer == nullptr || data == nullptr || offset > buffer->GetDesc().size ||
+        size > buffer->GetDesc().size - offset)
     {
         ErrorString("OPENGL: compute buffer write outside the buffer");
         return;
@@ -72,7 +84,8 @@ void GfxDeviceGLES::SetComputeBufferData(GfxBuffer* buffer, const void* data, ui
     GlesBuffer* gles = static_cast<GlesBuffer*>(buffer);
     m_Barriers.Flush(m_Api, GL_BUFFER_UPDATE_BARRIER_BIT);
     m_Api.BindBuffer(gles->GetGLTarget(), gles->GetGLName());
-    m_Api.glBufferSubData(gles->GetGLTarget(), static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), data);
+    m_Api.glBufferSubData(gles->GetGLTarget(), static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
+                          data);
 }
 
 void GfxDeviceGLES::GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset)

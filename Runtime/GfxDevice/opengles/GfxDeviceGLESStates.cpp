@@ -7,11 +7,15 @@
 
 namespace
 {
-GLboolean Channel(uint8_t mask, int bit) { return (mask >> bit) & 1 ? GL_TRUE : GL_FALSE; }
+GLboolean Channel(uint8_t mask, int bit)
+{
+    return (mask >> bit) & 1 ? GL_TRUE : GL_FALSE;
+}
 
 bool SameFactors(const GlesBlendTargetGL& a, const GlesBlendTargetGL& b)
 {
-    return a.srcColor == b.srcColor && a.dstColor == b.dstColor && a.srcAlpha == b.srcAlpha && a.dstAlpha == b.dstAlpha;
+    return a.srcColor == b.srcColor && a.dstColor == b.dstColor && a.srcAlpha == b.srcAlpha &&
+           a.dstAlpha == b.dstAlpha;
 }
 bool SameEquations(const GlesBlendTargetGL& a, const GlesBlendTargetGL& b)
 {
@@ -19,10 +23,22 @@ bool SameEquations(const GlesBlendTargetGL& a, const GlesBlendTargetGL& b)
 }
 } // namespace
 
-const GfxBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendDesc& desc) { return m_States.Find(desc); }
-const GfxDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthDesc& desc) { return m_States.Find(desc); }
-const GfxStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilDesc& desc) { return m_States.Find(desc); }
-const GfxRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterDesc& desc) { return m_States.Find(desc); }
+const GfxBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendDesc& desc)
+{
+    return m_States.Find(desc);
+}
+const GfxDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthDesc& desc)
+{
+    return m_States.Find(desc);
+}
+const GfxStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilDesc& desc)
+{
+    return m_States.Find(desc);
+}
+const GfxRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterDesc& desc)
+{
+    return m_States.Find(desc);
+}
 
 void GfxDeviceGLES::ResetStateObjects()
 {
@@ -101,7 +117,8 @@ void GfxDeviceGLES::SetBlendState(const GfxBlendState* state)
     // After a clear forced its write masks there is no previous object: everything is sent.
     const bool wasBlending = previous != nullptr && previous->blending;
     const bool separate = next->desc.separateTargets != 0 && m_Api.glBlendFuncSeparatei != nullptr;
-    const bool separateChanged = previous == nullptr || previous->desc.separateTargets != next->desc.separateTargets;
+    const bool separateChanged =
+        previous == nullptr || previous->desc.separateTargets != next->desc.separateTargets;
     const int count = separate ? std::max(1, GetActiveRenderTargetCount()) : 1;
     const GraphicsCaps& caps = GetGraphicsCaps();
     for (int i = 0; i < count; ++i)
@@ -114,7 +131,8 @@ void GfxDeviceGLES::SetBlendState(const GfxBlendState* state)
                 m_Api.glColorMaski(i, Channel(target.writeMask, 3), Channel(target.writeMask, 2),
                                    Channel(target.writeMask, 1), Channel(target.writeMask, 0));
             else
-                m_Api.ColorMask(target.writeMask & 8, target.writeMask & 4, target.writeMask & 2, target.writeMask & 1);
+                m_Api.ColorMask(target.writeMask & 8, target.writeMask & 4, target.writeMask & 2,
+                                target.writeMask & 1);
         }
         if (!next->blending)
             continue;
@@ -184,7 +202,8 @@ void GfxDeviceGLES::SetStencilState(const GfxStencilState* state, int32_t refere
 
 void GfxDeviceGLES::SetRasterState(const GfxRasterState* state)
 {
-    const GlesRasterState* next = state != nullptr ? static_cast<const GlesRasterState*>(state) : m_RequestedRaster;
+    const GlesRasterState* next =
+        state != nullptr ? static_cast<const GlesRasterState*>(state) : m_RequestedRaster;
     if (next == nullptr)
         return;
     m_RequestedRaster = next;
@@ -215,13 +234,15 @@ void GfxDeviceGLES::SetRasterState(const GfxRasterState* state)
             m_Api.CullFace(cull == kGfxCullFront ? GL_FRONT : GL_BACK);
         m_Api.SetCapability(GL_CULL_FACE, culling);
     }
-    if (GetGraphicsCaps().gles.hasDepthClamp && (previous == nullptr || previous->desc.depthClip != next->desc.depthClip))
+    if (GetGraphicsCaps().gles.hasDepthClamp &&
+        (previous == nullptr || previous->desc.depthClip != next->desc.depthClip))
         m_Api.SetCapability(GL_DEPTH_CLAMP_EXT, next->desc.depthClip == 0);
     if (previous == nullptr || previous->desc.depthBias != next->desc.depthBias ||
         previous->desc.slopeScaledDepthBias != next->desc.slopeScaledDepthBias)
     {
         m_Api.glPolygonOffset(next->desc.slopeScaledDepthBias, static_cast<float>(next->desc.depthBias));
-        m_Api.SetCapability(GL_POLYGON_OFFSET_FILL, next->desc.depthBias != 0 || next->desc.slopeScaledDepthBias != 0.0f);
+        m_Api.SetCapability(GL_POLYGON_OFFSET_FILL,
+                            next->desc.depthBias != 0 || next->desc.slopeScaledDepthBias != 0.0f);
     }
 }
 

@@ -16,8 +16,8 @@ GlesRenderSurface* AsGles(RenderSurfaceBase* surface)
 bool FailSurface(const char* what, const RenderSurfaceBase* surface)
 {
     char message[160];
-    std::snprintf(message, sizeof(message), "OPENGL: cannot create the %s surface of %dx%d with %d samples", what,
-                  surface->width, surface->height, surface->samples);
+    std::snprintf(message, sizeof(message), "OPENGL: cannot create the %s surface of %dx%d with %d samples",
+                  what, surface->width, surface->height, surface->samples);
     ErrorString(message);
     return false;
 }
@@ -42,15 +42,15 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface,
     {
         m_Api.glGenRenderbuffers(1, &gles->multisample);
         m_Api.glBindRenderbuffer(GL_RENDERBUFFER, gles->multisample);
-        m_Api.glRenderbufferStorageMultisample(GL_RENDERBUFFER, surface->samples, desc.internalFormat, surface->width,
-                                               surface->height);
+        m_Api.glRenderbufferStorageMultisample(GL_RENDERBUFFER, surface->samples, desc.internalFormat,
+                                               surface->width, surface->height);
         m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
     }
     // The surface's texture id samples the single-sample texture.
     if (surface->textureID != 0 && GetTextureRecord(surface->textureID) == nullptr)
     {
-        GlesTextureRecord* record = new GlesTextureRecord{gles->texture, GL_TEXTURE_2D, static_cast<int32_t>(format),
-                                                          surface->width, surface->height, 1};
+        GlesTextureRecord* record = new GlesTextureRecord{
+            gles->texture, GL_TEXTURE_2D, static_cast<int32_t>(format), surface->width, surface->height, 1};
         m_TextureRecords.insert(record);
         m_TextureIds.Set(surface->textureID, reinterpret_cast<intptr_t>(record));
     }
@@ -68,7 +68,8 @@ bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface,
     m_Api.glGenRenderbuffers(1, &gles->texture);
     m_Api.glBindRenderbuffer(GL_RENDERBUFFER, gles->texture);
     if (surface->samples > 1)
-        m_Api.glRenderbufferStorageMultisample(GL_RENDERBUFFER, surface->samples, internal, surface->width, surface->height);
+        m_Api.glRenderbufferStorageMultisample(GL_RENDERBUFFER, surface->samples, internal, surface->width,
+                                               surface->height);
     else
         m_Api.glRenderbufferStorage(GL_RENDERBUFFER, internal, surface->width, surface->height);
     m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -94,7 +95,8 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
     }
     if (surface->colorSurface)
     {
-        const GlesTextureRecord* record = surface->textureID != 0 ? GetTextureRecord(surface->textureID) : nullptr;
+        const GlesTextureRecord* record =
+            surface->textureID != 0 ? GetTextureRecord(surface->textureID) : nullptr;
         if (record != nullptr && record->name == gles->texture)
         {
             m_TextureIds.Erase(surface->textureID);
@@ -137,15 +139,18 @@ GLuint GfxDeviceGLES::FramebufferFor(const GfxRenderTargetSetup& setup)
             continue;
         drawBuffers[i] = GL_COLOR_ATTACHMENT0 + i;
         if (color->multisample != 0)
-            m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_RENDERBUFFER, color->multisample);
+            m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_RENDERBUFFER,
+                                            color->multisample);
         else
-            m_Api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, color->texture, 0);
+            m_Api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D,
+                                         color->texture, 0);
     }
     if (const GlesRenderSurface* depth = static_cast<const GlesRenderSurface*>(setup.depth))
     {
         m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->texture);
         if (GetGraphicsCaps().gles.hasPackedDepthStencil)
-            m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth->texture);
+            m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                            depth->texture);
     }
     if (count > 1 && m_Api.glDrawBuffers != nullptr)
         m_Api.glDrawBuffers(static_cast<GLsizei>(count), drawBuffers);
@@ -163,7 +168,8 @@ GLuint GfxDeviceGLES::FramebufferFor(const GfxRenderTargetSetup& setup)
 void GfxDeviceGLES::BindActiveTargets()
 {
     const RenderSurfaceBase* color = m_ActiveTargets.color[0];
-    const bool backBuffer = color == nullptr || color->backBuffer != 0 || (color->flags & kSurfaceCreationFailed) != 0;
+    const bool backBuffer =
+        color == nullptr || color->backBuffer != 0 || (color->flags & kSurfaceCreationFailed) != 0;
     if (backBuffer)
         BindBackBuffer();
     else
@@ -180,8 +186,9 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
 {
     GlesRenderSurface* from = AsGles(source);
     GlesRenderSurface* to = AsGles(destination != nullptr ? destination : source);
-    if (from == nullptr || from->multisample == 0 || to->colorSurface == 0 || m_Api.glBlitFramebuffer == nullptr ||
-        (from->flags & kSurfaceCreationFailed) || (to->flags & kSurfaceCreationFailed))
+    if (from == nullptr || from->multisample == 0 || to->colorSurface == 0 ||
+        m_Api.glBlitFramebuffer == nullptr || (from->flags & kSurfaceCreationFailed) ||
+        (to->flags & kSurfaceCreationFailed))
         return;
     // Read from the multisample renderbuffer, draw into the destination's texture.
     GfxRenderTargetSetup readSetup;
@@ -192,17 +199,19 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     m_Api.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
     m_Api.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, to->texture, 0);
     m_Api.BindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
-    m_Api.glBlitFramebuffer(0, 0, from->width, from->height, 0, 0, to->width, to->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    m_Api.glBlitFramebuffer(0, 0, from->width, from->height, 0, 0, to->width, to->height, GL_COLOR_BUFFER_BIT,
+                            GL_NEAREST);
     m_Api.ForgetFramebuffer(drawFramebuffer);
     m_Api.glDeleteFramebuffers(1, &drawFramebuffer);
     BindActiveTargets();
 }
 
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x, int32_t y,
-                                          int32_t width, int32_t height)
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x,
+                                          int32_t y, int32_t width, int32_t height)
 {
     GlesRenderSurface* target = AsGles(color);
-    if (target == nullptr || target->texture == 0 || (target->flags & kSurfaceCreationFailed) || x < 0 || y < 0)
+    if (target == nullptr || target->texture == 0 || (target->flags & kSurfaceCreationFailed) || x < 0 ||
+        y < 0)
         return;
     const int32_t copyWidth = std::min(width, target->width);
     const int32_t copyHeight = std::min(height, target->height);

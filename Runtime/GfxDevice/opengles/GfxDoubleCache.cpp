@@ -43,7 +43,8 @@ template <class Key> typename GfxDoubleCache<Key>::Table* GfxDoubleCache<Key>::N
     table->bucketCount = buckets;
     table->slots = new AtomicWord128[buckets];
     for (uint64_t i = 0; i < buckets; ++i)
-        table->slots[i].Store(AtomicWord128::Pair{static_cast<uintptr_t>(GfxDoubleCacheMarkers<Key>::kEmpty), 0});
+        table->slots[i].Store(
+            AtomicWord128::Pair{static_cast<uintptr_t>(GfxDoubleCacheMarkers<Key>::kEmpty), 0});
     SetThresholds(*table);
     return table;
 }
@@ -94,7 +95,8 @@ AtomicWord128* GfxDoubleCache<Key>::Probe(const Table& table, Key key, AtomicWor
         }
         if (found == key)
             return &slot;
-        if (found == GfxDoubleCacheMarkers<Key>::kDeleted && firstDeleted == nullptr && table.deletedCount > 0)
+        if (found == GfxDoubleCacheMarkers<Key>::kDeleted && firstDeleted == nullptr &&
+            table.deletedCount > 0)
             firstDeleted = &slot;
         bucket = (bucket + probe) & mask;
     }
@@ -104,7 +106,8 @@ AtomicWord128* GfxDoubleCache<Key>::Probe(const Table& table, Key key, AtomicWor
     return nullptr;
 }
 
-template <class Key> typename GfxDoubleCache<Key>::Value GfxDoubleCache<Key>::Find(const Table* table, Key key, Value defaultValue)
+template <class Key>
+typename GfxDoubleCache<Key>::Value GfxDoubleCache<Key>::Find(const Table* table, Key key, Value defaultValue)
 {
     if (table->elementCount == table->deletedCount)
         return defaultValue;
@@ -118,12 +121,14 @@ template <class Key> typename GfxDoubleCache<Key>::Value GfxDoubleCache<Key>::Fi
     return static_cast<Value>(pair.tag);
 }
 
-template <class Key> typename GfxDoubleCache<Key>::Value GfxDoubleCache<Key>::Get(Key key, Value defaultValue) const
+template <class Key>
+typename GfxDoubleCache<Key>::Value GfxDoubleCache<Key>::Get(Key key, Value defaultValue) const
 {
     return Find(m_Table.load(std::memory_order_acquire), key, defaultValue);
 }
 
-template <class Key> typename GfxDoubleCache<Key>::Value GfxDoubleCache<Key>::View::Get(Key key, Value defaultValue) const
+template <class Key>
+typename GfxDoubleCache<Key>::Value GfxDoubleCache<Key>::View::Get(Key key, Value defaultValue) const
 {
     return Find(static_cast<const Table*>(m_Table), key, defaultValue);
 }
@@ -141,7 +146,9 @@ typename GfxDoubleCache<Key>::Table* GfxDoubleCache<Key>::CopyTable(const Table&
         if (key == GfxDoubleCacheMarkers<Key>::kEmpty || key == GfxDoubleCacheMarkers<Key>::kDeleted)
             continue;
         uint64_t bucket = GfxGenericHash(&key, sizeof(key)) & mask;
-        for (uint64_t probe = 1; static_cast<Key>(LoadSlot(copy->slots[bucket]).word) != GfxDoubleCacheMarkers<Key>::kEmpty; ++probe)
+        for (uint64_t probe = 1;
+             static_cast<Key>(LoadSlot(copy->slots[bucket]).word) != GfxDoubleCacheMarkers<Key>::kEmpty;
+             ++probe)
             bucket = (bucket + probe) & mask;
         copy->slots[bucket].Store(pair);
         ++copy->elementCount;
@@ -188,7 +195,8 @@ template <class Key> typename GfxDoubleCache<Key>::Value GfxDoubleCache<Key>::Se
     }
     if (insertAt == nullptr)
         return 0;
-    const bool reusesDeleted = static_cast<Key>(LoadSlot(*insertAt).word) == GfxDoubleCacheMarkers<Key>::kDeleted;
+    const bool reusesDeleted =
+        static_cast<Key>(LoadSlot(*insertAt).word) == GfxDoubleCacheMarkers<Key>::kDeleted;
     insertAt->Store(AtomicWord128::Pair{static_cast<uintptr_t>(key), static_cast<uint64_t>(value)});
     if (reusesDeleted)
         --table->deletedCount;

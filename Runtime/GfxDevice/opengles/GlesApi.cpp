@@ -13,15 +13,15 @@ namespace
 GlesApi* gCurrentGlesApi = nullptr;
 
 const GLContextLevelInfo kLevelInfo[kGLLevelCount] = {
-    {0, 0, 0},         {2, 0, 0xE3},      {3, 0, 0xFF7},     {3, 1, 0xCFF7},    {3, 1, 0xCFF7},
-    {3, 2, 0x201FFF},  {3, 3, 0x201FFF},  {4, 0, 0x201FFF},  {4, 1, 0x233FFF},  {4, 2, 0x233FFF},
-    {4, 3, 0x23FFFF},  {4, 4, 0x23FFFF},  {4, 5, 0x23FFFF},
+    {0, 0, 0},        {2, 0, 0xE3},     {3, 0, 0xFF7},    {3, 1, 0xCFF7},   {3, 1, 0xCFF7},
+    {3, 2, 0x201FFF}, {3, 3, 0x201FFF}, {4, 0, 0x201FFF}, {4, 1, 0x233FFF}, {4, 2, 0x233FFF},
+    {4, 3, 0x23FFFF}, {4, 4, 0x23FFFF}, {4, 5, 0x23FFFF},
 };
 const char* const kLevelNames[kGLLevelCount] = {
-    "OpenGL",     "OpenGL ES 2.0", "OpenGL ES 3.0", "OpenGL ES 3.1", "OpenGL ES 3.1 AEP", "OpenGL 3.2", "OpenGL 3.3",
-    "OpenGL 4.0", "OpenGL 4.1",    "OpenGL 4.2",    "OpenGL 4.3",    "OpenGL 4.4",        "OpenGL 4.5",
+    "OpenGL",     "OpenGL ES 2.0", "OpenGL ES 3.0", "OpenGL ES 3.1", "OpenGL ES 3.1 AEP",
+    "OpenGL 3.2", "OpenGL 3.3",    "OpenGL 4.0",    "OpenGL 4.1",    "OpenGL 4.2",
+    "OpenGL 4.3", "OpenGL 4.4",    "OpenGL 4.5",
 };
-
 
 } // namespace
 
@@ -67,14 +67,22 @@ const char* GetGLErrorText(GLenum code)
 {
     switch (code)
     {
-    case 0x0500: return "GL_INVALID_ENUM: enum argument out of range";
-    case 0x0501: return "GL_INVALID_VALUE: Numeric argument out of range";
-    case 0x0502: return "GL_INVALID_OPERATION: Operation illegal in current state";
-    case 0x0503: return "GL_STACK_OVERFLOW_KHR: OpenGL stack overflow";
-    case 0x0504: return "GL_STACK_UNDERFLOW_KHR: OpenGL stack underflow";
-    case 0x0505: return "GL_OUT_OF_MEMORY: Not enough memory left to execute command";
-    case 0x0506: return "GL_INVALID_FRAMEBUFFER_OPERATION: Framebuffer is not complete or incompatible with command";
-    default: return "Unknown error";
+    case 0x0500:
+        return "GL_INVALID_ENUM: enum argument out of range";
+    case 0x0501:
+        return "GL_INVALID_VALUE: Numeric argument out of range";
+    case 0x0502:
+        return "GL_INVALID_OPERATION: Operation illegal in current state";
+    case 0x0503:
+        return "GL_STACK_OVERFLOW_KHR: OpenGL stack overflow";
+    case 0x0504:
+        return "GL_STACK_UNDERFLOW_KHR: OpenGL stack underflow";
+    case 0x0505:
+        return "GL_OUT_OF_MEMORY: Not enough memory left to execute command";
+    case 0x0506:
+        return "GL_INVALID_FRAMEBUFFER_OPERATION: Framebuffer is not complete or incompatible with command";
+    default:
+        return "Unknown error";
     }
 }
 
@@ -105,14 +113,17 @@ void GlesApi::LoadEntryPoints(GLContextLevel level, GlesProcLoader loader)
 #include "Runtime/GfxDevice/opengles/GlesEntryPoints.inl"
 #undef GLES_ENTRY
     // Variants fill a slot only when it is still empty (except the multisample storage below).
-    auto fill = [&](auto& slot, const char* name) {
+    auto fill = [&](auto& slot, const char* name)
+    {
         if (slot == nullptr)
             slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(loader(name));
     };
     if (auto* multisampleEXT = loader("glRenderbufferStorageMultisampleEXT"))
-        glRenderbufferStorageMultisample = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC>(multisampleEXT);
+        glRenderbufferStorageMultisample =
+            reinterpret_cast<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC>(multisampleEXT);
     const char* debugSuffix = IsGLESLevel(level) ? "KHR" : "";
-    auto fillDebug = [&](auto& slot, const char* base) {
+    auto fillDebug = [&](auto& slot, const char* base)
+    {
         char name[64];
         std::snprintf(name, sizeof(name), "%s%s", base, debugSuffix);
         fill(slot, name);
@@ -182,7 +193,8 @@ bool GlesApi::HasExtension(const char* name) const
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint i = 0; i < count; ++i)
     {
-        const char* entry = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        const char* entry =
+            reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
         if (entry != nullptr && std::strcmp(entry, name) == 0)
             return true;
     }
@@ -203,7 +215,8 @@ std::string GlesApi::GetExtensionString() const
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint i = 0; i < count; ++i)
     {
-        const char* entry = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        const char* entry =
+            reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
         result += ' ';
         result += entry != nullptr ? entry : "";
     }
@@ -254,8 +267,8 @@ bool GlesApi::CheckErrors(const char* context, const char* file, int line)
 void GlesApi::InsertDebugMarker(const char* text)
 {
     if (glDebugMessageInsert != nullptr)
-        glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 0, GL_DEBUG_SEVERITY_NOTIFICATION, -1,
-                             text);
+        glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 0,
+                             GL_DEBUG_SEVERITY_NOTIFICATION, -1, text);
 }
 
 void GlesApi::SetObjectLabel(GLenum identifier, GLuint name, const char* label)

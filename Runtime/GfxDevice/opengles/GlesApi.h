@@ -11,7 +11,8 @@
 
 // Desktop-only entry points (not in the ES headers).
 typedef void(GL_APIENTRYP PFNGLFRAMEBUFFERTEXTURE3DPROC)(GLenum, GLenum, GLenum, GLuint, GLint, GLint);
-typedef void(GL_APIENTRYP PFNGLTEXIMAGE2DMULTISAMPLEPROC)(GLenum, GLsizei, GLenum, GLsizei, GLsizei, GLboolean);
+typedef void(GL_APIENTRYP PFNGLTEXIMAGE2DMULTISAMPLEPROC)(GLenum, GLsizei, GLenum, GLsizei, GLsizei,
+                                                          GLboolean);
 typedef void(GL_APIENTRYP PFNGLGETQUERYOBJECTUI64VPROC)(GLuint, GLenum, GLuint64*);
 typedef void(GL_APIENTRYP PFNGLDRAWBUFFERPROC)(GLenum);
 typedef void(GL_APIENTRYP PFNGLPOLYGONMODEPROC)(GLenum, GLenum);
@@ -48,8 +49,14 @@ struct GLContextLevelInfo
 const GLContextLevelInfo& GetGLContextLevelInfo(GLContextLevel level);
 // The level's display text (" <OpenGL ES 3.0>"; with "force-clamped", " <OpenGL ES 3.0 (no extensions)>").
 const char* GetGLContextLevelText(GLContextLevel level);
-inline bool IsGLESLevel(GLContextLevel level) { return level >= kGLLevelES20 && level <= kGLLevelES31AEP; }
-inline bool IsDesktopGLLevel(GLContextLevel level) { return level >= kGLLevelGL32 && level <= kGLLevelGL45; }
+inline bool IsGLESLevel(GLContextLevel level)
+{
+    return level >= kGLLevelES20 && level <= kGLLevelES31AEP;
+}
+inline bool IsDesktopGLLevel(GLContextLevel level)
+{
+    return level >= kGLLevelGL32 && level <= kGLLevelGL45;
+}
 
 // Resolves an entry point by name (extensions included); null for an unknown name.
 typedef void* (*GlesProcLoader)(const char* name);
@@ -78,8 +85,14 @@ class GlesApi
     // entry points are loaded must be current.
     void Init(GLContextLevel level, GlesProcLoader loader, void* contextHandle);
     void LoadEntryPoints(GLContextLevel level, GlesProcLoader loader);
-    GLContextLevel GetLevel() const { return m_Level; }
-    void* GetContextHandle() const { return m_ContextHandle; }
+    GLContextLevel GetLevel() const
+    {
+        return m_Level;
+    }
+    void* GetContextHandle() const
+    {
+        return m_ContextHandle;
+    }
 
     // Whether the context advertises the extension (whole names only); always false with "no-extensions".
     bool HasExtension(const char* name) const;
@@ -124,9 +137,18 @@ class GlesApi
     void ForgetFramebuffer(GLuint framebuffer);
     void ForgetTexture(GLuint texture);
 
-    uint64_t GetSkippedCallCount() const { return m_SkippedCalls; }
-    uint64_t GetIssuedCallCount() const { return m_IssuedCalls; }
-    void ResetCallCounts() { m_SkippedCalls = m_IssuedCalls = 0; }
+    uint64_t GetSkippedCallCount() const
+    {
+        return m_SkippedCalls;
+    }
+    uint64_t GetIssuedCallCount() const
+    {
+        return m_IssuedCalls;
+    }
+    void ResetCallCounts()
+    {
+        m_SkippedCalls = m_IssuedCalls = 0;
+    }
 
     static GlesApi* Current();
 

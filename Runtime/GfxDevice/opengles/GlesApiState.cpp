@@ -12,10 +12,14 @@ void GlesApi::InvalidateState()
 
 int GlesApi::CapabilityIndex(GLenum capability) const
 {
-    static const GLenum kCached[kCachedCapabilities] = {GL_BLEND,           GL_CULL_FACE,
-                                                        GL_DEPTH_TEST,      GL_SCISSOR_TEST,
-                                                        GL_STENCIL_TEST,    GL_POLYGON_OFFSET_FILL,
-                                                        GL_SAMPLE_ALPHA_TO_COVERAGE, GL_RASTERIZER_DISCARD};
+    static const GLenum kCached[kCachedCapabilities] = {GL_BLEND,
+                                                        GL_CULL_FACE,
+                                                        GL_DEPTH_TEST,
+                                                        GL_SCISSOR_TEST,
+                                                        GL_STENCIL_TEST,
+                                                        GL_POLYGON_OFFSET_FILL,
+                                                        GL_SAMPLE_ALPHA_TO_COVERAGE,
+                                                        GL_RASTERIZER_DISCARD};
     for (int i = 0; i < kCachedCapabilities; ++i)
         if (kCached[i] == capability)
             return i;
@@ -48,7 +52,8 @@ void GlesApi::BindFramebuffer(GLenum target, GLuint framebuffer)
 {
     const bool draw = target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER;
     const bool read = target == GL_FRAMEBUFFER || target == GL_READ_FRAMEBUFFER;
-    if (Skip((!draw || m_State.drawFramebuffer == framebuffer) && (!read || m_State.readFramebuffer == framebuffer)))
+    if (Skip((!draw || m_State.drawFramebuffer == framebuffer) &&
+             (!read || m_State.readFramebuffer == framebuffer)))
         return;
     if (draw)
         m_State.drawFramebuffer = framebuffer;

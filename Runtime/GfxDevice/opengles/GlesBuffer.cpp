@@ -2,7 +2,8 @@
 
 #include "Runtime/Logging/LogAssert.h"
 
-GlesBuffer::GlesBuffer(GlesApi& api, const GfxBufferDesc& desc) : GfxBuffer(desc), m_Api(api), m_Target(TargetFor(desc.target))
+GlesBuffer::GlesBuffer(GlesApi& api, const GfxBufferDesc& desc)
+    : GfxBuffer(desc), m_Api(api), m_Target(TargetFor(desc.target))
 {
     m_Api.glGenBuffers(1, &m_Name);
 }
@@ -19,7 +20,8 @@ GLenum GlesBuffer::TargetFor(uint32_t targetBits)
         return GL_ELEMENT_ARRAY_BUFFER;
     if (targetBits & kGfxBufferTargetIndirectArgs)
         return GL_DRAW_INDIRECT_BUFFER;
-    if (targetBits & (kGfxBufferTargetStructured | kGfxBufferTargetRaw | kGfxBufferTargetAppend | kGfxBufferTargetCounter))
+    if (targetBits &
+        (kGfxBufferTargetStructured | kGfxBufferTargetRaw | kGfxBufferTargetAppend | kGfxBufferTargetCounter))
         return GL_SHADER_STORAGE_BUFFER;
     return GL_ARRAY_BUFFER;
 }
@@ -52,8 +54,9 @@ void* GlesBuffer::BeginWrite(uint64_t offset, uint64_t size)
     if (m_Api.glMapBufferRange != nullptr && size > 0)
     {
         m_Api.BindBuffer(m_Target, m_Name);
-        m_Mapped = m_Api.glMapBufferRange(m_Target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
-                                          GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT);
+        m_Mapped =
+            m_Api.glMapBufferRange(m_Target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
+                                   GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT);
         if (m_Mapped != nullptr)
             return m_Mapped;
     }
@@ -80,5 +83,6 @@ void GlesBuffer::EndWrite(uint64_t bytesWritten)
     if (bytes == 0)
         return;
     m_Api.BindBuffer(m_Target, m_Name);
-    m_Api.glBufferSubData(m_Target, static_cast<GLintptr>(m_WriteOffset), static_cast<GLsizeiptr>(bytes), m_Staging.data());
+    m_Api.glBufferSubData(m_Target, static_cast<GLintptr>(m_WriteOffset), static_cast<GLsizeiptr>(bytes),
+                          m_Staging.data());
 }

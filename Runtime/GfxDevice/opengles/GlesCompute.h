@@ -23,9 +23,11 @@ class GlesComputeProgram
 };
 
 // Barrier bits the reads of each kind need after shader writes.
-inline constexpr GLbitfield kGlesDrawBarriers = 0x3C2F;     // vertex, index, uniform, texture, image, ...
-inline constexpr GLbitfield kGlesDispatchBarriers = 0x382C; // uniform, texture, image, feedback, counter, storage
-inline constexpr GLbitfield kGlesBufferReadBarriers = GL_BUFFER_UPDATE_BARRIER_BIT | GL_PIXEL_BUFFER_BARRIER_BIT;
+inline constexpr GLbitfield kGlesDrawBarriers = 0x3C2F; // vertex, index, uniform, texture, image, ...
+inline constexpr GLbitfield kGlesDispatchBarriers =
+    0x382C; // uniform, texture, image, feedback, counter, storage
+inline constexpr GLbitfield kGlesBufferReadBarriers =
+    GL_BUFFER_UPDATE_BARRIER_BIT | GL_PIXEL_BUFFER_BARRIER_BIT;
 
 // Pending barriers: writes add bits, a reader issues the pending bits it needs with one glMemoryBarrier.
 class GlesBarrierTracker

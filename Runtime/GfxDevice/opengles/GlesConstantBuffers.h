@@ -28,7 +28,10 @@ class GlesConstantBufferSet
     void Release(GlesApi& api);
     size_t GetCount() const { return m_Entries.size(); }
     bool IsDirty(int index) const { return m_Entries[static_cast<size_t>(index)].dirty; }
-    const std::vector<uint8_t>& GetData(int index) const { return m_Entries[static_cast<size_t>(index)].data; }
+    const std::vector<uint8_t>& GetData(int index) const
+    {
+        return m_Entries[static_cast<size_t>(index)].data;
+    }
 
   private:
     struct Entry

@@ -72,7 +72,10 @@ class GlesTranslationTables
     GLenum GetTarget(int dimension, int index) const;
     int GetDimensionFromTarget(GLenum target) const;
     int GetDimensionFromSamplerType(GLenum samplerType) const;
-    static bool IsMultisampleSamplerType(GLenum samplerType) { return samplerType == GL_SAMPLER_2D_MULTISAMPLE; }
+    static bool IsMultisampleSamplerType(GLenum samplerType)
+    {
+        return samplerType == GL_SAMPLER_2D_MULTISAMPLE;
+    }
 
   private:
     GlesFormatDesc m_Formats[kGlesGraphicsFormatCount];

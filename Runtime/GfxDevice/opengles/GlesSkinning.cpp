@@ -21,7 +21,10 @@ GLuint CompileShader(GlesApi& api, GLenum type, const std::string& text)
     return 0;
 }
 
-bool UniformArrayFits(int bones) { return bones < (GetGraphicsCaps().gles.maxVertexUniforms / 4 - 10) / 3; }
+bool UniformArrayFits(int bones)
+{
+    return bones < (GetGraphicsCaps().gles.maxVertexUniforms / 4 - 10) / 3;
+}
 bool UniformBufferFits(int bones)
 {
     const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
@@ -43,7 +46,9 @@ bool GlesSkinPoseBuffer::Update(const float* matrices, int count)
     if (matrices == nullptr || count <= 0)
         return false;
     const int bones = (count + 7) / 8 * 8;
-    const Kind kind = UniformArrayFits(bones) ? kUniformArray : UniformBufferFits(bones) ? kUniformBuffer : kNone;
+    const Kind kind = UniformArrayFits(bones)    ? kUniformArray
+                      : UniformBufferFits(bones) ? kUniformBuffer
+                                                 : kNone;
     if (kind == kNone)
     {
         ErrorString("OPENGL: skinning pose with more bones than the device can hold");
@@ -61,8 +66,8 @@ bool GlesSkinPoseBuffer::Update(const float* matrices, int count)
         if (m_Buffer == 0)
             m_Api.glGenBuffers(1, &m_Buffer);
         m_Api.BindBuffer(GL_UNIFORM_BUFFER, m_Buffer);
-        m_Api.glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(m_Rows.size() * sizeof(float)), m_Rows.data(),
-                           GL_DYNAMIC_DRAW);
+        m_Api.glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(m_Rows.size() * sizeof(float)),
+                           m_Rows.data(), GL_DYNAMIC_DRAW);
     }
     return true;
 }
@@ -90,7 +95,8 @@ std::string GlesSkinning::VertexText(bool es, int boneCount, int bonesPerVertex,
     if (normals)
         t += "layout(location=1) in vec3 in_normal;\n", c = 2;
     if (bonesPerVertex == 1)
-        t += "layout(location=" + std::to_string(c) + ") in " + (es ? "highp float" : "float") + " in_boneIndices;\n";
+        t += "layout(location=" + std::to_string(c) + ") in " + (es ? "highp float" : "float") +
+             " in_boneIndices;\n";
     else
     {
         const std::string vec = bonesPerVertex == 2 ? "vec2" : "vec4";
@@ -98,7 +104,8 @@ std::string GlesSkinning::VertexText(bool es, int boneCount, int bonesPerVertex,
         t += "layout(location=" + std::to_string(c + 1) + ") in " + vec + " in_boneWeights;\n";
     }
     if (tangents)
-        t += "layout(location=" + std::to_string(bonesPerVertex == 1 ? c + 1 : c + 2) + ") in vec4 in_tangent;\n";
+        t += "layout(location=" + std::to_string(bonesPerVertex == 1 ? c + 1 : c + 2) +
+             ") in vec4 in_tangent;\n";
     t += "out vec3 out_pos;\n";
     if (normals)
         t += "out vec3 out_normal;\n";
@@ -106,9 +113,11 @@ std::string GlesSkinning::VertexText(bool es, int boneCount, int bonesPerVertex,
         t += "out vec4 out_tangent;\n";
     t += "\n";
     const bool block = kind == GlesSkinPoseBuffer::kUniformBuffer;
-    t += block ? "uniform MtxBlock { vec4 bones[max_bone_count*3]; } Matrices;\n" : "uniform vec4 bones[max_bone_count*3];\n";
+    t += block ? "uniform MtxBlock { vec4 bones[max_bone_count*3]; } Matrices;\n"
+               : "uniform vec4 bones[max_bone_count*3];\n";
     const std::string b = block ? "Matrices.bones" : "bones";
-    t += "#define GET_MATRIX(idx) mat4( " + b + "[int(idx)*3 + 0], " + b + "[int(idx)*3 + 1], " + b + "[int(idx)*3 + 2]" +
+    t += "#define GET_MATRIX(idx) mat4( " + b + "[int(idx)*3 + 0], " + b + "[int(idx)*3 + 1], " + b +
+         "[int(idx)*3 + 2]" +
          ", vec4(0.0, 0.0, 0.0, 1.0))\n\nvoid main(void)\n{\n\tvec4 inpos = vec4(in_vertex.xyz, 1.0);\n";
     if (bonesPerVertex == 1)
         t += " mat4 localToWorldMatrix = GET_MATRIX(in_boneIndices);\n";
@@ -117,8 +126,9 @@ std::string GlesSkinning::VertexText(bool es, int boneCount, int bonesPerVertex,
         t += " mat4 localToWorldMatrix = GET_MATRIX(in_boneIndices.x) * in_boneWeights[0];\n";
         static const char* kComponents = "xyzw";
         for (int i = 1; i < bonesPerVertex; ++i)
-            t += "\tif(in_boneWeights[" + std::to_string(i) + "] > 0.0)\n\t\tlocalToWorldMatrix += GET_MATRIX(in_boneIndices." +
-                 kComponents[i] + ") * in_boneWeights[" + std::to_string(i) + "] ;\n ";
+            t += "\tif(in_boneWeights[" + std::to_string(i) +
+                 "] > 0.0)\n\t\tlocalToWorldMatrix += GET_MATRIX(in_boneIndices." + kComponents[i] +
+                 ") * in_boneWeights[" + std::to_string(i) + "] ;\n ";
     }
     t += "\tout_pos = (inpos * localToWorldMatrix).xyz;\n\tgl_Position = vec4(out_pos.xyz, 1.0);\n";
     if (normals)
@@ -130,8 +140,8 @@ std::string GlesSkinning::VertexText(bool es, int boneCount, int bonesPerVertex,
 
 const GlesSkinning::Program* GlesSkinning::FindOrBuild(const Job& job)
 {
-    const uint64_t key = job.channels + (uint64_t(job.bonesPerVertex) << 16) + (uint64_t(job.pose->GetKind()) << 19) +
-                         (uint64_t(job.pose->GetBoneCount()) << 25);
+    const uint64_t key = job.channels + (uint64_t(job.bonesPerVertex) << 16) +
+                         (uint64_t(job.pose->GetKind()) << 19) + (uint64_t(job.pose->GetBoneCount()) << 25);
     auto found = m_Programs.find(key);
     if (found != m_Programs.end())
         return &found->second;
@@ -145,13 +155,15 @@ const GlesSkinning::Program* GlesSkinning::FindOrBuild(const Job& job)
         m_FragmentShader = CompileShader(m_Api, GL_FRAGMENT_SHADER, text);
         if (m_FragmentShader == 0)
         {
-            ConsoleOutputFormat(kLogTypeLog, "ERROR: Unable to compile Transform Feedback fragment shader!\n");
+            ConsoleOutputFormat(kLogTypeLog,
+                                "ERROR: Unable to compile Transform Feedback fragment shader!\n");
             return nullptr;
         }
     }
     Program entry;
     entry.vertexShader = CompileShader(
-        m_Api, GL_VERTEX_SHADER, VertexText(es, job.pose->GetBoneCount(), job.bonesPerVertex, job.channels, job.pose->GetKind()));
+        m_Api, GL_VERTEX_SHADER,
+        VertexText(es, job.pose->GetBoneCount(), job.bonesPerVertex, job.channels, job.pose->GetKind()));
     if (entry.vertexShader == 0)
     {
         ConsoleOutputFormat(kLogTypeLog, "ERROR: Unable to compile Transform Feedback vertex shader!\n");
@@ -191,8 +203,8 @@ const GlesSkinning::Program* GlesSkinning::FindOrBuild(const Job& job)
 
 bool GlesSkinning::Skin(const Job& job, bool last)
 {
-    const bool valid = job.pose != nullptr && job.pose->GetKind() != GlesSkinPoseBuffer::kNone && job.source != 0 &&
-                       job.skin != 0 && job.destination != 0 && job.channels != 0 &&
+    const bool valid = job.pose != nullptr && job.pose->GetKind() != GlesSkinPoseBuffer::kNone &&
+                       job.source != 0 && job.skin != 0 && job.destination != 0 && job.channels != 0 &&
                        (job.bonesPerVertex == 1 || job.bonesPerVertex == 2 || job.bonesPerVertex == 4);
     const Program* program = valid && m_Api.glBeginTransformFeedback != nullptr ? FindOrBuild(job) : nullptr;
     if (program != nullptr)
@@ -220,10 +232,12 @@ void GlesSkinning::Run()
         const bool normals = (job.channels & kGlesSkinNormal) != 0;
         const GLsizei skinStride = job.bonesPerVertex == 1 ? 4 : job.bonesPerVertex == 2 ? 16 : 32;
         GLuint location = 0;
-        auto attribute = [&](GLuint buffer, GLint size, GLenum type, GLsizei stride, uintptr_t offset) {
+        auto attribute = [&](GLuint buffer, GLint size, GLenum type, GLsizei stride, uintptr_t offset)
+        {
             m_Api.BindBuffer(GL_ARRAY_BUFFER, buffer);
             m_Api.glEnableVertexAttribArray(location);
-            m_Api.glVertexAttribPointer(location++, size, type, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+            m_Api.glVertexAttribPointer(location++, size, type, GL_FALSE, stride,
+                                        reinterpret_cast<const void*>(offset));
         };
         const GLsizei stride = static_cast<GLsizei>(job.sourceStride);
         attribute(job.source, 3, GL_FLOAT, stride, 0);

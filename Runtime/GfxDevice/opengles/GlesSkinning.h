@@ -76,7 +76,8 @@ class GlesSkinning
     void Release();
     size_t GetProgramCount() const { return m_Programs.size(); }
     // The generated vertex text of a program (exposed for its reference-compiler test).
-    static std::string VertexText(bool es, int boneCount, int bonesPerVertex, uint32_t channels, GlesSkinPoseBuffer::Kind kind);
+    static std::string VertexText(bool es, int boneCount, int bonesPerVertex, uint32_t channels,
+                                  GlesSkinPoseBuffer::Kind kind);
 
   private:
     struct Program

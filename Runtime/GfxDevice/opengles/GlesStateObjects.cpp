@@ -7,18 +7,27 @@ namespace
 {
 const GLenum kCompareFunctions[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                     GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-const GLenum kBlendFactors[] = {GL_ZERO,      GL_ONE,           GL_DST_COLOR,           GL_SRC_COLOR,
-                                GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA,
-                                GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE, GL_ONE_MINUS_SRC_ALPHA};
+const GLenum kBlendFactors[] = {GL_ZERO,
+                                GL_ONE,
+                                GL_DST_COLOR,
+                                GL_SRC_COLOR,
+                                GL_ONE_MINUS_DST_COLOR,
+                                GL_SRC_ALPHA,
+                                GL_ONE_MINUS_SRC_COLOR,
+                                GL_DST_ALPHA,
+                                GL_ONE_MINUS_DST_ALPHA,
+                                GL_SRC_ALPHA_SATURATE,
+                                GL_ONE_MINUS_SRC_ALPHA};
 // Operations 5 to 20 are logic operations, which OpenGL ES cannot blend with: they run as GL_FUNC_ADD.
 constexpr uint8_t kFirstLogicOperation = 5;
 constexpr uint8_t kFirstAdvancedOperation = 21;
 const GLenum kBlendEquations[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
-const GLenum kAdvancedEquations[] = {GL_MULTIPLY_KHR,   GL_SCREEN_KHR,         GL_OVERLAY_KHR,    GL_DARKEN_KHR,
-                                     GL_LIGHTEN_KHR,    GL_COLORDODGE_KHR,     GL_COLORBURN_KHR,  GL_HARDLIGHT_KHR,
-                                     GL_SOFTLIGHT_KHR,  GL_DIFFERENCE_KHR,     GL_EXCLUSION_KHR,  GL_HSL_HUE_KHR,
-                                     GL_HSL_SATURATION_KHR, GL_HSL_COLOR_KHR, GL_HSL_LUMINOSITY_KHR};
-const GLenum kStencilOperations[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+const GLenum kAdvancedEquations[] = {
+    GL_MULTIPLY_KHR,   GL_SCREEN_KHR,    GL_OVERLAY_KHR,        GL_DARKEN_KHR,    GL_LIGHTEN_KHR,
+    GL_COLORDODGE_KHR, GL_COLORBURN_KHR, GL_HARDLIGHT_KHR,      GL_SOFTLIGHT_KHR, GL_DIFFERENCE_KHR,
+    GL_EXCLUSION_KHR,  GL_HSL_HUE_KHR,   GL_HSL_SATURATION_KHR, GL_HSL_COLOR_KHR, GL_HSL_LUMINOSITY_KHR};
+const GLenum kStencilOperations[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                                     GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
 
 template <size_t N> GLenum Lookup(const GLenum (&table)[N], uint8_t index, GLenum fallback)
 {
@@ -29,7 +38,8 @@ uint32_t EquationFlags(uint8_t operation)
 {
     if (operation == 3 || operation == 4)
         return kGlesBlendMinMax;
-    if (operation >= kFirstAdvancedOperation && operation < kFirstAdvancedOperation + std::size(kAdvancedEquations))
+    if (operation >= kFirstAdvancedOperation &&
+        operation < kFirstAdvancedOperation + std::size(kAdvancedEquations))
         return kGlesBlendAdvanced;
     return 0;
 }
@@ -40,7 +50,8 @@ GlesStencilFaceGL TranslateFace(uint8_t function, uint8_t pass, uint8_t fail, ui
             GlesStencilOperation(depthFail)};
 }
 
-template <class Map, class Desc, class Translate> const auto* FindOrInsert(Map& map, const Desc& desc, Translate translate)
+template <class Map, class Desc, class Translate>
+const auto* FindOrInsert(Map& map, const Desc& desc, Translate translate)
 {
     auto found = map.find(desc);
     if (found == map.end())
@@ -49,16 +60,26 @@ template <class Map, class Desc, class Translate> const auto* FindOrInsert(Map& 
 }
 } // namespace
 
-GLenum GlesCompareFunction(uint8_t function) { return Lookup(kCompareFunctions, function, GL_ALWAYS); }
-GLenum GlesBlendFactor(uint8_t factor) { return Lookup(kBlendFactors, factor, GL_ONE); }
-GLenum GlesStencilOperation(uint8_t operation) { return Lookup(kStencilOperations, operation, GL_KEEP); }
+GLenum GlesCompareFunction(uint8_t function)
+{
+    return Lookup(kCompareFunctions, function, GL_ALWAYS);
+}
+GLenum GlesBlendFactor(uint8_t factor)
+{
+    return Lookup(kBlendFactors, factor, GL_ONE);
+}
+GLenum GlesStencilOperation(uint8_t operation)
+{
+    return Lookup(kStencilOperations, operation, GL_KEEP);
+}
 
 GLenum GlesBlendEquation(uint8_t operation)
 {
     if (operation < kFirstLogicOperation)
         return kBlendEquations[operation];
     if (operation >= kFirstAdvancedOperation)
-        return Lookup(kAdvancedEquations, static_cast<uint8_t>(operation - kFirstAdvancedOperation), GL_FUNC_ADD);
+        return Lookup(kAdvancedEquations, static_cast<uint8_t>(operation - kFirstAdvancedOperation),
+                      GL_FUNC_ADD);
     return GL_FUNC_ADD;
 }
 
@@ -71,11 +92,15 @@ GlesBlendState TranslateBlendState(const GfxBlendDesc& desc)
     {
         const GfxBlendTarget& in = desc.targets[i];
         GlesBlendTargetGL& out = state.targets[i];
-        out = {GlesBlendFactor(in.srcColor), GlesBlendFactor(in.dstColor), GlesBlendFactor(in.srcAlpha),
-               GlesBlendFactor(in.dstAlpha),  GlesBlendEquation(in.colorOp), GlesBlendEquation(in.alphaOp),
+        out = {GlesBlendFactor(in.srcColor),
+               GlesBlendFactor(in.dstColor),
+               GlesBlendFactor(in.srcAlpha),
+               GlesBlendFactor(in.dstAlpha),
+               GlesBlendEquation(in.colorOp),
+               GlesBlendEquation(in.alphaOp),
                EquationFlags(in.colorOp) | EquationFlags(in.alphaOp)};
-        if (out.srcColor != GL_ONE || out.dstColor != GL_ZERO || out.srcAlpha != GL_ONE || out.dstAlpha != GL_ZERO ||
-            out.colorEquation != GL_FUNC_ADD || out.alphaEquation != GL_FUNC_ADD)
+        if (out.srcColor != GL_ONE || out.dstColor != GL_ZERO || out.srcAlpha != GL_ONE ||
+            out.dstAlpha != GL_ZERO || out.colorEquation != GL_FUNC_ADD || out.alphaEquation != GL_FUNC_ADD)
             state.blending = true;
     }
     return state;
@@ -98,7 +123,10 @@ GlesStencilState TranslateStencilState(const GfxStencilDesc& desc)
     return state;
 }
 
-GfxBlendDesc NeutralBlendDesc() { return GfxBlendDesc(); }
+GfxBlendDesc NeutralBlendDesc()
+{
+    return GfxBlendDesc();
+}
 
 GfxDepthDesc DefaultDepthDesc()
 {
@@ -108,8 +136,14 @@ GfxDepthDesc DefaultDepthDesc()
     return desc;
 }
 
-GfxStencilDesc NeutralStencilDesc() { return GfxStencilDesc(); }
-GfxRasterDesc NeutralRasterDesc() { return GfxRasterDesc(); }
+GfxStencilDesc NeutralStencilDesc()
+{
+    return GfxStencilDesc();
+}
+GfxRasterDesc NeutralRasterDesc()
+{
+    return GfxRasterDesc();
+}
 
 const GlesBlendState* GlesStateObjectSets::Find(const GfxBlendDesc& desc)
 {

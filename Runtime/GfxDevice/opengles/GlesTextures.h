@@ -33,8 +33,8 @@ struct GlesSamplingState
 uint64_t GetGlesTextureLevelSize(const GlesFormatDesc& desc, int32_t width, int32_t height);
 
 // Allocates the storage of a bound-through-the-cache texture on `unit` and answers the levels used.
-int AllocateGlesTextureStorage(GlesApi& api, const GlesFormatDesc& desc, GLuint name, GLenum target, int levels,
-                               int32_t width, int32_t height);
+int AllocateGlesTextureStorage(GlesApi& api, const GlesFormatDesc& desc, GLuint name, GLenum target,
+                               int levels, int32_t width, int32_t height);
 // Uploads one level (a cube face with face >= 0); the texture is bound on the active unit.
 void UploadGlesTextureLevel(GlesApi& api, const GlesFormatDesc& desc, GLenum target, int face, int level,
                             int32_t width, int32_t height, uint64_t size, const void* data);

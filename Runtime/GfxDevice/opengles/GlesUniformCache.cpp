@@ -29,7 +29,8 @@ void GlesUniformCache::Build(const ProgramValueParam* params, size_t count, std:
         std::memcpy(&value, &kNaNPattern, sizeof(value));
 }
 
-bool GlesUniformCache::SetValue(size_t index, const ProgramValueParam& param, const void* data, uint32_t stamp, bool force)
+bool GlesUniformCache::SetValue(size_t index, const ProgramValueParam& param, const void* data,
+                                uint32_t stamp, bool force)
 {
     if (index >= m_Entries.size())
         return false;
@@ -72,20 +73,22 @@ int GlesUniformCache::Upload(GlesApi& api, const ProgramValueParam* params, cons
             const int columns = param.columnCount;
             if (param.type == kGlslParamTypeFloat)
             {
-                const PFNGLUNIFORM1FVPROC functions[] = {api.glUniform1fv, api.glUniform2fv, api.glUniform3fv, api.glUniform4fv};
+                const PFNGLUNIFORM1FVPROC functions[] = {api.glUniform1fv, api.glUniform2fv, api.glUniform3fv,
+                                                         api.glUniform4fv};
                 functions[columns - 1](location, count, values);
             }
             else if (param.type == kGlslParamTypeUInt)
             {
-                const PFNGLUNIFORM1UIVPROC functions[] = {api.glUniform1uiv, api.glUniform2uiv, api.glUniform3uiv,
-                                                          api.glUniform4uiv};
+                const PFNGLUNIFORM1UIVPROC functions[] = {api.glUniform1uiv, api.glUniform2uiv,
+                                                          api.glUniform3uiv, api.glUniform4uiv};
                 if (functions[columns - 1] == nullptr)
                     continue;
                 functions[columns - 1](location, count, reinterpret_cast<const GLuint*>(values));
             }
             else
             {
-                const PFNGLUNIFORM1IVPROC functions[] = {api.glUniform1iv, api.glUniform2iv, api.glUniform3iv, api.glUniform4iv};
+                const PFNGLUNIFORM1IVPROC functions[] = {api.glUniform1iv, api.glUniform2iv, api.glUniform3iv,
+                                                         api.glUniform4iv};
                 functions[columns - 1](location, count, reinterpret_cast<const GLint*>(values));
             }
         }

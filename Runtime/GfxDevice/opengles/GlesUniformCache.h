@@ -31,7 +31,8 @@ class GlesUniformCache
     // Writes the parameter's value (FloatCount floats, or integers stored in the same slots); when it
     // differs from the cached one the entry takes the stamp. Answers whether it changed.
     // With `force` the value is stored and stamped even when equal (long arrays are not compared).
-    bool SetValue(size_t index, const ProgramValueParam& param, const void* data, uint32_t stamp, bool force = false);
+    bool SetValue(size_t index, const ProgramValueParam& param, const void* data, uint32_t stamp,
+                  bool force = false);
     // Uploads every entry stamped at or after `stamp` to the program in use; answers how many went to GL.
     int Upload(GlesApi& api, const ProgramValueParam* params, const int32_t* locations, uint32_t stamp) const;
 

@@ -36,7 +36,10 @@ class Reader
     size_t m_At = 0;
 };
 
-bool IsMatrix(const ProgramValueParam& p) { return (p.flags & kProgramParamMatrix) != 0; }
+bool IsMatrix(const ProgramValueParam& p)
+{
+    return (p.flags & kProgramParamMatrix) != 0;
+}
 
 // One float word of an element, truncated to an integer for integer types.
 uint32_t Word(const ProgramValueParam& p, const uint8_t* element, int index)
@@ -107,15 +110,16 @@ uint32_t GetGlslValueElementBytes(const ProgramValueParam& param)
 }
 
 bool ApplyGlslParameters(const ProgramParameterSet& params, const uint8_t* data, size_t size, uint32_t stamp,
-                         GlesUniformCache& cache, GlesConstantBufferSet& constantBuffers, bool bindConstantBuffers,
-                         std::vector<GfxTextureBinding>& textures)
+                         GlesUniformCache& cache, GlesConstantBufferSet& constantBuffers,
+                         bool bindConstantBuffers, std::vector<GfxTextureBinding>& textures)
 {
     if (data == nullptr)
         return size == 0 || Fail();
     Reader reader(data, size);
     // A value list: {count << 16 | index} headers and elements up to the end marker; the elements of an
     // index the list does not have, or more than the parameter holds, make the buffer malformed.
-    auto walk = [&](const dynamic_array<ProgramValueParam>& list, auto store) {
+    auto walk = [&](const dynamic_array<ProgramValueParam>& list, auto store)
+    {
         for (uint32_t header; reader.ReadU32(header);)
         {
             if (header == kListEnd)
@@ -133,36 +137,42 @@ bool ApplyGlslParameters(const ProgramParameterSet& params, const uint8_t* data,
         }
         return false;
     };
-    const bool loose = walk(params.values, [&](uint32_t index, const ProgramValueParam& p, const uint8_t* elements,
-                                               uint32_t count) {
-        std::vector<uint32_t> words = CacheWords(p, elements, count);
-        if (words.empty() || index >= cache.GetEntryCount())
-            return;
-        // Elements not given keep their cached values.
-        const uint32_t total = GlesUniformCache::FloatCount(p);
-        const float* current = cache.GetValues(index);
-        for (size_t w = words.size(); w < total; ++w)
-        {
-            uint32_t bits;
-            std::memcpy(&bits, current + w, 4);
-            words.push_back(bits);
-        }
-        words.resize(total);
-        cache.SetValue(index, p, words.data(), stamp, words.size() > 16);
-    });
+    const bool loose =
+        walk(params.values,
+             [&](uint32_t index, const ProgramValueParam& p, const uint8_t* elements, uint32_t count)
+             {
+                 std::vector<uint32_t> words = CacheWords(p, elements, count);
+                 if (words.empty() || index >= cache.GetEntryCount())
+                     return;
+                 // Elements not given keep their cached values.
+                 const uint32_t total = GlesUniformCache::FloatCount(p);
+                 const float* current = cache.GetValues(index);
+                 for (size_t w = words.size(); w < total; ++w)
+                 {
+                     uint32_t bits;
+                     std::memcpy(&bits, current + w, 4);
+                     words.push_back(bits);
+                 }
+                 words.resize(total);
+                 cache.SetValue(index, p, words.data(), stamp, words.size() > 16);
+             });
     if (!loose)
         return Fail();
     for (const ProgramConstantBuffer& buffer : params.constantBuffers)
     {
-        const int slot = constantBuffers.FindOrCreate(static_cast<uint32_t>(buffer.name), static_cast<uint32_t>(buffer.size));
+        const int slot = constantBuffers.FindOrCreate(static_cast<uint32_t>(buffer.name),
+                                                      static_cast<uint32_t>(buffer.size));
         if (bindConstantBuffers)
             constantBuffers.SetBinding(slot, buffer.bindIndex);
-        const bool ok = walk(buffer.values, [&](uint32_t, const ProgramValueParam& p, const uint8_t* elements, uint32_t count) {
-            const std::vector<uint32_t> words = BufferWords(p, elements, count);
-            if (!words.empty() && p.index >= 0)
-                constantBuffers.Write(slot, static_cast<uint32_t>(p.index), words.data(),
-                                      static_cast<uint32_t>(words.size() * 4));
-        });
+        const bool ok =
+            walk(buffer.values,
+                 [&](uint32_t, const ProgramValueParam& p, const uint8_t* elements, uint32_t count)
+                 {
+                     const std::vector<uint32_t> words = BufferWords(p, elements, count);
+                     if (!words.empty() && p.index >= 0)
+                         constantBuffers.Write(slot, static_cast<uint32_t>(p.index), words.data(),
+                                               static_cast<uint32_t>(words.size() * 4));
+                 });
         if (!ok)
             return Fail();
     }

@@ -16,5 +16,5 @@ uint32_t GetGlslValueElementBytes(const ProgramValueParam& param);
 // Stores the values with `stamp`; with `bindConstantBuffers`, each constant buffer of the parameters takes
 // its bind index as binding point. False (logged, the values read so far kept) for a malformed buffer.
 bool ApplyGlslParameters(const ProgramParameterSet& params, const uint8_t* data, size_t size, uint32_t stamp,
-                         GlesUniformCache& cache, GlesConstantBufferSet& constantBuffers, bool bindConstantBuffers,
-                         std::vector<GfxTextureBinding>& textures);
+                         GlesUniformCache& cache, GlesConstantBufferSet& constantBuffers,
+                         bool bindConstantBuffers, std::vector<GfxTextureBinding>& textures);

@@ -10,10 +10,10 @@
 #include "Runtime/Logging/LogAssert.h"
 
 const GlesVertexAttributeName kGlesVertexAttributeNames[kGlesVertexAttributeNameCount] = {
-    {"_glesVertex", 0},         {"in_POSITION0", 0},        {"_glesInternalTessPos", 0}, {"in_INTERNALTESSPOS0", 0},
-    {"_glesNormal", 1},         {"in_NORMAL0", 1},          {"_glesColor", 2},           {"in_COLOR0", 2},
-    {"_glesMultiTexCoord0", 3}, {"in_TEXCOORD0", 3},        {"_glesMultiTexCoord1", 4},  {"in_TEXCOORD1", 4},
-    {"_glesMultiTexCoord2", 5}, {"in_TEXCOORD2", 5},        {"_glesMultiTexCoord3", 6},  {"in_TEXCOORD3", 6},
+    {"_glesVertex", 0},         {"in_POSITION0", 0}, {"_glesInternalTessPos", 0}, {"in_INTERNALTESSPOS0", 0},
+    {"_glesNormal", 1},         {"in_NORMAL0", 1},   {"_glesColor", 2},           {"in_COLOR0", 2},
+    {"_glesMultiTexCoord0", 3}, {"in_TEXCOORD0", 3}, {"_glesMultiTexCoord1", 4},  {"in_TEXCOORD1", 4},
+    {"_glesMultiTexCoord2", 5}, {"in_TEXCOORD2", 5}, {"_glesMultiTexCoord3", 6},  {"in_TEXCOORD3", 6},
     {"_glesTANGENT", 7},        {"in_TANGENT0", 7},
 };
 
@@ -40,8 +40,9 @@ GLuint CompileStage(GlesApi& api, GLenum type, const std::string& text, const ch
     api.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled)
         return shader;
-    const std::string message = std::string("GLSL: compiling the ") + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
-                                " stage of '" + name + "' failed: " + InfoLog(api, shader, false);
+    const std::string message = std::string("GLSL: compiling the ") +
+                                (type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " stage of '" + name +
+                                "' failed: " + InfoLog(api, shader, false);
     ErrorString(message.c_str());
     api.glDeleteShader(shader);
     return 0;
@@ -64,8 +65,10 @@ void GlslProgramGLES::SplitStages(const char* source, std::string& vertex, std::
     const core::string fragmentBlock = ExtractStageBlock("FRAGMENT", rest.c_str(), &common);
     // A stage is the common part (declarations outside every block) followed by its block, trimmed; a
     // block of white space only is no stage.
-    auto stage = [&](const core::string& block) {
-        std::string text = block.size() > 2 ? std::string(common.c_str()) + block.c_str() : std::string(block.c_str());
+    auto stage = [&](const core::string& block)
+    {
+        std::string text =
+            block.size() > 2 ? std::string(common.c_str()) + block.c_str() : std::string(block.c_str());
         const size_t first = text.find_first_not_of(" \n\t");
         if (first == std::string::npos)
             return std::string();
@@ -87,7 +90,8 @@ bool GlslProgramGLES::BindAttributes(GlesApi& api, const char* vertexText, GLuin
         if (count >= maxAttributes)
         {
             char message[128];
-            std::snprintf(message, sizeof(message), "Shader uses too many vertex attributes for this platform (max is %i)",
+            std::snprintf(message, sizeof(message),
+                          "Shader uses too many vertex attributes for this platform (max is %i)",
                           maxAttributes);
             ErrorString(message);
             return false;
@@ -164,7 +168,8 @@ GLuint GlslProgramGLES::Link(const std::string& vertexText, const std::string& f
         m_Api.glGetProgramiv(program, GL_LINK_STATUS, &linked);
         if (!linked)
         {
-            const std::string message = "GLSL: linking '" + m_Name + "' failed: " + InfoLog(m_Api, program, true);
+            const std::string message =
+                "GLSL: linking '" + m_Name + "' failed: " + InfoLog(m_Api, program, true);
             ErrorString(message.c_str());
             ok = false;
         }
@@ -193,8 +198,8 @@ void GlslProgramGLES::ReflectUniforms(GLuint program)
         GLint size = 0;
         GLenum type = 0;
         GLsizei length = 0;
-        m_Api.glGetActiveUniform(program, static_cast<GLuint>(i), static_cast<GLsizei>(name.size()), &length, &size,
-                                 &type, name.data());
+        m_Api.glGetActiveUniform(program, static_cast<GLuint>(i), static_cast<GLsizei>(name.size()), &length,
+                                 &size, &type, name.data());
         std::string text(name.data(), static_cast<size_t>(std::max(length, 0)));
         // Arrays are reported as "name[0]"; the location of the whole array is that of "name".
         if (text.size() > 3 && text.compare(text.size() - 3, 3, "[0]") == 0)
@@ -216,7 +221,8 @@ void GlslProgramGLES::ReflectUniforms(GLuint program)
     {
         GLsizei length = 0;
         char blockName[256] = {};
-        m_Api.glGetActiveUniformBlockName(program, static_cast<GLuint>(i), sizeof(blockName), &length, blockName);
+        m_Api.glGetActiveUniformBlockName(program, static_cast<GLuint>(i), sizeof(blockName), &length,
+                                          blockName);
         m_UniformBlocks.emplace_back(blockName, static_cast<size_t>(std::max(length, 0)));
     }
 }
@@ -310,16 +316,18 @@ void GlslProgramGLES::LocateParameters(Variant& variant)
     if (m_Parameters == nullptr)
         return;
     for (const ProgramValueParam& param : m_Parameters->values)
-        variant.parameterLocations.push_back(m_Api.glGetUniformLocation(variant.program, FastPropertyName::GetName(param.name)));
+        variant.parameterLocations.push_back(
+            m_Api.glGetUniformLocation(variant.program, FastPropertyName::GetName(param.name)));
 }
 
-bool GlslProgramGLES::ApplyParameters(const uint8_t* data, size_t size, GlesConstantBufferSet& constantBuffers,
-                                      bool bindConstantBuffers, std::vector<GfxTextureBinding>& textures)
+bool GlslProgramGLES::ApplyParameters(const uint8_t* data, size_t size,
+                                      GlesConstantBufferSet& constantBuffers, bool bindConstantBuffers,
+                                      std::vector<GfxTextureBinding>& textures)
 {
     if (m_Parameters == nullptr || m_Variants.empty())
         return false;
-    return ApplyGlslParameters(*m_Parameters, data, size, m_Stamp, m_UniformCache, constantBuffers, bindConstantBuffers,
-                               textures);
+    return ApplyGlslParameters(*m_Parameters, data, size, m_Stamp, m_UniformCache, constantBuffers,
+                               bindConstantBuffers, textures);
 }
 
 int GlslProgramGLES::PrepareForDraw(int instancingArraySize)
@@ -331,8 +339,8 @@ int GlslProgramGLES::PrepareForDraw(int instancingArraySize)
         return 0;
     Variant& variant = m_Variants[m_Current];
     m_Api.UseProgram(variant.program);
-    const int uploaded = m_UniformCache.Upload(m_Api, m_Parameters->values.data(), variant.parameterLocations.data(),
-                                               variant.nextUploadStamp);
+    const int uploaded = m_UniformCache.Upload(m_Api, m_Parameters->values.data(),
+                                               variant.parameterLocations.data(), variant.nextUploadStamp);
     // Values applied from now on carry a newer stamp than everything this upload sent.
     variant.nextUploadStamp = ++m_Stamp;
     return uploaded;
@@ -357,12 +365,25 @@ bool IsSamplerType(GLenum type)
 {
     switch (type)
     {
-    case GL_SAMPLER_2D: case GL_SAMPLER_3D: case GL_SAMPLER_CUBE: case GL_SAMPLER_2D_SHADOW:
-    case GL_SAMPLER_2D_ARRAY: case GL_SAMPLER_2D_ARRAY_SHADOW: case GL_SAMPLER_CUBE_SHADOW:
-    case GL_INT_SAMPLER_2D: case GL_INT_SAMPLER_3D: case GL_INT_SAMPLER_CUBE: case GL_INT_SAMPLER_2D_ARRAY:
-    case GL_UNSIGNED_INT_SAMPLER_2D: case GL_UNSIGNED_INT_SAMPLER_3D: case GL_UNSIGNED_INT_SAMPLER_CUBE:
-    case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY: case GL_SAMPLER_2D_MULTISAMPLE: case GL_SAMPLER_EXTERNAL_OES:
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_3D:
+    case GL_SAMPLER_CUBE:
+    case GL_SAMPLER_2D_SHADOW:
+    case GL_SAMPLER_2D_ARRAY:
+    case GL_SAMPLER_2D_ARRAY_SHADOW:
+    case GL_SAMPLER_CUBE_SHADOW:
+    case GL_INT_SAMPLER_2D:
+    case GL_INT_SAMPLER_3D:
+    case GL_INT_SAMPLER_CUBE:
+    case GL_INT_SAMPLER_2D_ARRAY:
+    case GL_UNSIGNED_INT_SAMPLER_2D:
+    case GL_UNSIGNED_INT_SAMPLER_3D:
+    case GL_UNSIGNED_INT_SAMPLER_CUBE:
+    case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY:
+    case GL_SAMPLER_2D_MULTISAMPLE:
+    case GL_SAMPLER_EXTERNAL_OES:
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }

@@ -1,9 +1,9 @@
 #pragma once
 // A GLSL program of the OpenGL ES back end. Its source is one text holding every stage in "#ifdef VERTEX"
 // and "#ifdef FRAGMENT" blocks around a shared part; each stage is the shared part followed by its block,
-// and fragment stages on OpenGL ES get a float precision when they state none. Vertex attributes are bound before linking by the names of the
-// vertex attribute table; locations are dense in table order and the channel mask records which vertex
-// channels the program reads.
+// and fragment stages on OpenGL ES get a float precision when they state none. Vertex attributes are bound
+// before linking by the names of the vertex attribute table; locations are dense in table order and the
+// channel mask records which vertex channels the program reads.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -54,7 +54,10 @@ class GlslProgramGLES
     bool SelectVariant(int instancingArraySize);
     bool VariantFailed() const { return m_VariantFailed; }
     size_t GetVariantCount() const { return m_Variants.size(); }
-    int GetCurrentInstancingArraySize() const { return m_Variants.empty() ? 0 : m_Variants[m_Current].instancingArraySize; }
+    int GetCurrentInstancingArraySize() const
+    {
+        return m_Variants.empty() ? 0 : m_Variants[m_Current].instancingArraySize;
+    }
     uint32_t GetCompiledVariantCount() const { return m_CompiledVariants; }
 
     // The parameters the program's values are described by (kept by the caller for the program's life):
@@ -62,8 +65,8 @@ class GlslProgramGLES
     void SetParameters(const ProgramParameterSet* params);
     // Stores a value buffer's values (loose ones in the cache, constant-buffer ones in `constantBuffers`)
     // and collects its texture bindings; false for a malformed buffer or without parameters.
-    bool ApplyParameters(const uint8_t* data, size_t size, GlesConstantBufferSet& constantBuffers, bool bindConstantBuffers,
-                         std::vector<GfxTextureBinding>& textures);
+    bool ApplyParameters(const uint8_t* data, size_t size, GlesConstantBufferSet& constantBuffers,
+                         bool bindConstantBuffers, std::vector<GfxTextureBinding>& textures);
     // Makes the variant for the size current and sends the loose values changed since that variant's last
     // upload; answers how many uniforms went to GL.
     int PrepareForDraw(int instancingArraySize);
@@ -94,7 +97,7 @@ class GlslProgramGLES
     {
         int instancingArraySize;
         GLuint program;
-        std::vector<GLint> locations; // per reflected uniform
+        std::vector<GLint> locations;            // per reflected uniform
         std::vector<int32_t> parameterLocations; // per loose parameter
         uint32_t nextUploadStamp = 1;
     };

@@ -7,7 +7,8 @@ void SplitGlslPreamble(const std::string& text, std::string& preamble, std::stri
 {
     const size_t size = text.size();
     size_t at = 0;
-    auto skipLine = [&](bool directive) {
+    auto skipLine = [&](bool directive)
+    {
         while (at < size && text[at] != '\n' && text[at] != '\r')
         {
             if (directive && text.compare(at, 2, "/*") == 0)
@@ -52,7 +53,8 @@ std::string AddFragmentPrecision(const std::string& text, bool openGLES, bool hi
     if (!openGLES || text.find("precision highp float") != std::string::npos ||
         text.find("precision mediump float") != std::string::npos)
         return text;
-    return InsertAfterPreamble(text, highPrecision ? "precision highp float;\n" : "precision mediump float;\n");
+    return InsertAfterPreamble(text,
+                               highPrecision ? "precision highp float;\n" : "precision mediump float;\n");
 }
 
 std::vector<size_t> FindInstancingTokenPositions(const std::string& text)
@@ -85,7 +87,8 @@ uint32_t GetGlslClipDistanceMask(const std::string& vertexText)
         size_t digit = at + sizeof(kName) - 1;
         unsigned value = 0;
         bool any = false;
-        while (digit < vertexText.size() && vertexText[digit] >= '0' && vertexText[digit] <= '9' && value < 1000)
+        while (digit < vertexText.size() && vertexText[digit] >= '0' && vertexText[digit] <= '9' &&
+               value < 1000)
         {
             value = value * 10 + static_cast<unsigned>(vertexText[digit++] - '0');
             any = true;

@@ -72,7 +72,8 @@ uint32_t BaseShaderCaps(GLContextLevel level)
 }
 } // namespace
 
-void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLContextLevel& level, bool clamped)
+void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLContextLevel& level,
+                          bool clamped)
 {
     GraphicsCapsGLES& gles = caps.gles;
     auto has = [&](const char* name) { return source.HasExtension(name); };
@@ -134,29 +135,36 @@ void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLCo
     gles.hasVertexTextures = q(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0;
     gles.hasUniformBuffer = desktop || es3 || (unclamped && has("GL_ARB_uniform_buffer_object"));
     gles.maxUniformBlockSize = gles.hasUniformBuffer ? q(GL_MAX_UNIFORM_BLOCK_SIZE) : 0;
-    gles.maxUniformBufferBindings = gles.hasUniformBuffer ? std::min(q(GL_MAX_UNIFORM_BUFFER_BINDINGS), 64) : 0;
-    gles.maxVertexUniforms = L == 1 ? q(GL_MAX_VERTEX_UNIFORM_VECTORS) * 4 : q(GL_MAX_VERTEX_UNIFORM_COMPONENTS);
+    gles.maxUniformBufferBindings =
+        gles.hasUniformBuffer ? std::min(q(GL_MAX_UNIFORM_BUFFER_BINDINGS), 64) : 0;
+    gles.maxVertexUniforms =
+        L == 1 ? q(GL_MAX_VERTEX_UNIFORM_VECTORS) * 4 : q(GL_MAX_VERTEX_UNIFORM_COMPONENTS);
     gles.minBufferSize = 64;
     gles.instancingBatchLimit = (gles.isAdrenoGPU || gles.isPowerVRGPU) ? 128 : -1;
     gles.instancingArraySize = (gles.isAdrenoGPU || gles.isPowerVRGPU) ? 128 : 2;
-    gles.hasDrawBuffers = L >= 2 || has("WEBGL_draw_buffers") || (has("GL_NV_draw_buffers") && has("GL_NV_fbo_color_attachments"));
+    gles.hasDrawBuffers = L >= 2 || has("WEBGL_draw_buffers") ||
+                          (has("GL_NV_draw_buffers") && has("GL_NV_fbo_color_attachments"));
     gles.hasDepth24 = L != 1 || has("GL_OES_depth24");
-    gles.hasTextureSwizzle = !rendererHas("Radeon HD 2") && !rendererHas("Radeon HD 3") && !rendererHas("Radeon HD 4") &&
-                             ((L >= 6 && L <= 12) || es3 || (unclamped && (has("GL_ARB_texture_swizzle") || has("GL_EXT_texture_swizzle"))));
-    gles.hasTextureStorage = (L >= 9 || es3) ? true
-                             : clamped                              ? false
-                             : has("GL_ARB_texture_storage")        ? true
-                             : !has("GL_EXT_texture_storage")       ? false
+    gles.hasTextureSwizzle =
+        !rendererHas("Radeon HD 2") && !rendererHas("Radeon HD 3") && !rendererHas("Radeon HD 4") &&
+        ((L >= 6 && L <= 12) || es3 ||
+         (unclamped && (has("GL_ARB_texture_swizzle") || has("GL_EXT_texture_swizzle"))));
+    gles.hasTextureStorage = (L >= 9 || es3)                                  ? true
+                             : clamped                                        ? false
+                             : has("GL_ARB_texture_storage")                  ? true
+                             : !has("GL_EXT_texture_storage")                 ? false
                              : (L == 1 && !has("GL_APPLE_texture_max_level")) ? gles.versionStringMajor > 2
                                                                               : true;
     gles.hasTextureBaseLevel = L != 1;
     gles.hasTextureMaxLevel = L != 1 || (unclamped && has("GL_APPLE_texture_max_level"));
     gles.hasSamplerObjects = (L >= 6 && L <= 12) || es3 || (unclamped && has("GL_ARB_sampler_objects"));
-    gles.hasMapBufferRange = desktop || es3 || (unclamped && (has("GL_EXT_map_buffer_range") || has("GL_ARB_map_buffer_range")));
+    gles.hasMapBufferRange =
+        desktop || es3 || (unclamped && (has("GL_EXT_map_buffer_range") || has("GL_ARB_map_buffer_range")));
     gles.hasCopyBuffer = desktop || es3 || (unclamped && has("GL_ARB_copy_buffer"));
     gles.copyBufferTargets = gles.hasCopyBuffer ? 2 : 1;
     gles.hasES31Features = gles.hasMultiSampledTextures = L >= 3;
-    gles.hasPackedDepthStencil = L >= 2 || has("GL_OES_packed_depth_stencil") || has("GL_EXT_packed_depth_stencil");
+    gles.hasPackedDepthStencil =
+        L >= 2 || has("GL_OES_packed_depth_stencil") || has("GL_EXT_packed_depth_stencil");
     gles.hasSyncObjects = L >= 2;
     gles.isDesktopLevel = gles.hasDesktopFeatures = desktop;
     gles.hasTextureStorageMultisample = L == 3 || L == 4 || L >= 10;
@@ -176,14 +184,18 @@ void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLCo
         gles.hasBlitFramebuffer = has("GL_ARB_framebuffer_blit");
         gles.hasMSAAResolve = gles.hasBlitFramebuffer || has("GL_APPLE_framebuffer_multisample");
     }
-    gles.drawFramebufferTarget = gles.hasMSAAResolve && gles.isVivanteGPU ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
-    gles.hasInvalidateFramebuffer = L >= 10 || es3 || (unclamped && (has("GL_ARB_invalidate_subdata") || has("GL_EXT_discard_framebuffer")));
+    gles.drawFramebufferTarget =
+        gles.hasMSAAResolve && gles.isVivanteGPU ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
+    gles.hasInvalidateFramebuffer =
+        L >= 10 || es3 ||
+        (unclamped && (has("GL_ARB_invalidate_subdata") || has("GL_EXT_discard_framebuffer")));
     gles.useVivanteWorkarounds = gles.isVivanteGPU;
     // OpenGL ES 2.0 may lack high fragment precision; the shader precision query is not asked here.
     gles.hasHighPrecisionFragment = L != 1;
 
     // Top-level limits and flags.
-    caps.maxAnisoLevel = unclamped && (has("GL_EXT_texture_filter_anisotropic") || has("WEBKIT_EXT_texture_filter_anisotropic"))
+    caps.maxAnisoLevel = unclamped && (has("GL_EXT_texture_filter_anisotropic") ||
+                                       has("WEBKIT_EXT_texture_filter_anisotropic"))
                              ? q(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT)
                              : 1;
     caps.hasAnisoFilter = caps.maxAnisoLevel > 1;
@@ -196,54 +208,71 @@ void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLCo
     caps.hasMipMaxLevel = L != 1 || (unclamped && has("GL_APPLE_texture_max_level"));
     caps.hasSeparateMRTBlendStates = (L >= 7) || (desktop && has("GL_ARB_draw_buffers_blend"));
     caps.hasBlendMinMax = L != 1 || has("GL_EXT_blend_minmax");
-    caps.hasBlendAdvanced = (L == 4 || unclamped) && (has("GL_KHR_blend_equation_advanced") || has("GL_NV_blend_equation_advanced"));
-    caps.hasBlendAdvancedCoherent =
-        unclamped && (has("GL_KHR_blend_equation_advanced_coherent") || has("GL_NV_blend_equation_advanced_coherent"));
+    caps.hasBlendAdvanced = (L == 4 || unclamped) &&
+                            (has("GL_KHR_blend_equation_advanced") || has("GL_NV_blend_equation_advanced"));
+    caps.hasBlendAdvancedCoherent = unclamped && (has("GL_KHR_blend_equation_advanced_coherent") ||
+                                                  has("GL_NV_blend_equation_advanced_coherent"));
     caps.has32BitIndexBuffer = desktop || es3 || (unclamped && has("GL_OES_element_index_uint"));
     caps.hasMultiSampledTextures = L >= 3;
-    caps.hasHalfFloatTextureFiltering = L != 1 || has("GL_OES_texture_half_float_linear") || has("GL_ARB_texture_float");
-    caps.hasFloatTextureFiltering = desktop || has("GL_OES_texture_float_linear") || has("GL_ARB_texture_float");
+    caps.hasHalfFloatTextureFiltering =
+        L != 1 || has("GL_OES_texture_half_float_linear") || has("GL_ARB_texture_float");
+    caps.hasFloatTextureFiltering =
+        desktop || has("GL_OES_texture_float_linear") || has("GL_ARB_texture_float");
     caps.hasDesktopFormatFiltering = !(L >= 1 && L <= 4);
     caps.cubeShadowMapsInARGB32 = L >= 1 && L <= 4;
     caps.has3DTextures = L != 1 || has("GL_OES_texture_3D");
     caps.npotSupport = L != 1 ? 2 : (clamped || gles.isVideoCoreGPU) ? 1 : has("GL_OES_texture_npot") ? 2 : 1;
     caps.npotRenderTextureSupport = caps.npotSupport;
     caps.hasSRGBReadWrite = L != 1 || (has("GL_EXT_sRGB") && has("GL_EXT_pvrtc_sRGB"));
-    caps.hasShadows = caps.hasRawShadowDepthSampling = caps.hasNativeShadowMap = has("GL_EXT_shadow_samplers");
+    caps.hasShadows = caps.hasRawShadowDepthSampling = caps.hasNativeShadowMap =
+        has("GL_EXT_shadow_samplers");
     caps.hasNativeDepthTexture = L != 1 || has("GL_OES_depth_texture") || has("GL_GOOGLE_depth_texture") ||
-                                 has("WEBGL_depth_texture") || has("GL_WEBGL_depth_texture") || has("GL_ARB_depth_texture");
-    caps.hasStencilInDepthTexture = caps.hasNativeDepthTexture && !gles.noDepthTextureCubeMap && gles.hasPackedDepthStencil;
+                                 has("WEBGL_depth_texture") || has("GL_WEBGL_depth_texture") ||
+                                 has("GL_ARB_depth_texture");
+    caps.hasStencilInDepthTexture =
+        caps.hasNativeDepthTexture && !gles.noDepthTextureCubeMap && gles.hasPackedDepthStencil;
     caps.copyTextureSupport =
-        (L == 4 || L >= 10 || (unclamped && (has("GL_ARB_copy_image") || has("GL_OES_copy_image") || has("GL_EXT_copy_image")))) ? 31 : 0;
+        (L == 4 || L >= 10 ||
+         (unclamped && (has("GL_ARB_copy_image") || has("GL_OES_copy_image") || has("GL_EXT_copy_image"))))
+            ? 31
+            : 0;
     caps.hasSparseTextures = unclamped && (has("GL_ARB_sparse_texture") || has("GL_EXT_sparse_texture"));
     caps.noShadowCascades = L == 1;
     for (uint32_t& dimensions : caps.vertexFormatDimensions)
         dimensions = 15;
-    caps.vertexFormatDimensions[1] = (desktop || es3 || (unclamped && has("GL_OES_vertex_half_float"))) ? 15 : 0;
+    caps.vertexFormatDimensions[1] =
+        (desktop || es3 || (unclamped && has("GL_OES_vertex_half_float"))) ? 15 : 0;
 
     // Shader features.
     if (L != 1 && !gles.isVivanteGPU)
         caps.shaderCaps |= kShaderCaps2DArray;
-    if (L >= 7 || (unclamped && L >= 5 && (has("GL_ARB_texture_cube_map_array") || has("GL_OES_texture_cube_map_array") ||
-                                           has("GL_EXT_texture_cube_map_array"))))
+    if (L >= 7 || (unclamped && L >= 5 &&
+                   (has("GL_ARB_texture_cube_map_array") || has("GL_OES_texture_cube_map_array") ||
+                    has("GL_EXT_texture_cube_map_array"))))
         caps.shaderCaps |= kShaderCapsCubeArray;
-    const bool compute = L >= 10 || L == 3 || L == 4 ||
-                         (unclamped && has("GL_ARB_compute_shader") && has("GL_ARB_shader_image_load_store") &&
-                          has("GL_ARB_shader_storage_buffer_object"));
+    const bool compute =
+        L >= 10 || L == 3 || L == 4 ||
+        (unclamped && has("GL_ARB_compute_shader") && has("GL_ARB_shader_image_load_store") &&
+         has("GL_ARB_shader_storage_buffer_object"));
     if (compute)
     {
         caps.shaderCaps |= kShaderCapsCompute;
         gles.maxShaderStorageBufferBindings = std::min(q(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), 24);
         gles.maxAtomicCounterBufferBindings = std::min(q(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), 24);
     }
-    if (desktop || ((L == 4 || unclamped) && (has("GL_ARB_geometry_shader4") || has("GL_OES_geometry_shader") || has("GL_EXT_geometry_shader"))))
+    if (desktop ||
+        ((L == 4 || unclamped) &&
+         (has("GL_ARB_geometry_shader4") || has("GL_OES_geometry_shader") || has("GL_EXT_geometry_shader"))))
         caps.shaderCaps |= kShaderCapsGeometry;
-    if (L >= 7 || ((L == 4 || unclamped) &&
-                   (has("GL_ARB_tessellation_shader") || has("GL_OES_tessellation_shader") || has("GL_EXT_tessellation_shader"))))
+    if (L >= 7 ||
+        ((L == 4 || unclamped) && (has("GL_ARB_tessellation_shader") || has("GL_OES_tessellation_shader") ||
+                                   has("GL_EXT_tessellation_shader"))))
         caps.shaderCaps |= kShaderCapsTessellation;
     caps.shaderCaps &= ~static_cast<uint32_t>(kShaderCapsInstancing);
-    if (gles.hasUniformBuffer && (desktop || es3 || (unclamped && (has("GL_NV_draw_instanced") || has("GL_EXT_draw_instanced") ||
-                                                                    has("GL_ARB_draw_instanced") || has("ANGLE_instanced_arrays")))))
+    if (gles.hasUniformBuffer &&
+        (desktop || es3 ||
+         (unclamped && (has("GL_NV_draw_instanced") || has("GL_EXT_draw_instanced") ||
+                        has("GL_ARB_draw_instanced") || has("ANGLE_instanced_arrays")))))
         caps.shaderCaps |= kShaderCapsInstancing;
     caps.maxTextureArraySlices = (caps.shaderCaps & kShaderCaps2DArray) ? q(GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
     caps.shaderCaps &= ~static_cast<uint32_t>(kShaderCapsMRT4 | kShaderCapsMRT8);
@@ -267,8 +296,8 @@ void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLCo
     }
 
     // Multisampling.
-    caps.hasMultiSampleAutoResolve =
-        unclamped && (has("GL_EXT_multisampled_render_to_texture") || has("GL_IMG_multisampled_render_to_texture"));
+    caps.hasMultiSampleAutoResolve = unclamped && (has("GL_EXT_multisampled_render_to_texture") ||
+                                                   has("GL_IMG_multisampled_render_to_texture"));
     if (L >= 2)
         caps.hasMultiSample = true;
     else if (clamped || caps.hasMultiSampleAutoResolve)
@@ -281,7 +310,8 @@ void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLCo
         gles.maxAASamples = 1;
     else
     {
-        gles.maxAASamples = has("GL_IMG_multisampled_render_to_texture") ? q(0x9135 /* GL_MAX_SAMPLES_IMG */) : q(GL_MAX_SAMPLES);
+        gles.maxAASamples = has("GL_IMG_multisampled_render_to_texture") ? q(0x9135 /* GL_MAX_SAMPLES_IMG */)
+                                                                         : q(GL_MAX_SAMPLES);
         if (gles.maxAASamples == 0)
         {
             caps.hasMultiSample = caps.hasMultiSampleAutoResolve = false;

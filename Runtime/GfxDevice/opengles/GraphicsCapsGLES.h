@@ -32,10 +32,12 @@ class GlesApiCapsSource : public GlesCapsSource
 
 // Fills `caps` and lowers `level` to what the context really offers. `clamped`: the context's extensions
 // are not to be used ("force-clamped").
-void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLContextLevel& level, bool clamped);
+void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLContextLevel& level,
+                          bool clamped);
 
 // The graphics-format usage table for the context (the fill's last step).
-void FillGraphicsFormatUsageGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLContextLevel level, bool clamped);
+void FillGraphicsFormatUsageGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLContextLevel level,
+                                 bool clamped);
 
 // The pieces of the version string: the leading integer of the third word when the string starts with
 // "OpenGL ES" (else 0), the driver text after the third word ("n/a" when none) and the version string with

@@ -4,7 +4,8 @@
 #include <cstring>
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 
-void FillGraphicsFormatUsageGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLContextLevel level, bool clamped)
+void FillGraphicsFormatUsageGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLContextLevel level,
+                                 bool clamped)
 {
     auto has = [&](const char* name) { return source.HasExtension(name); };
     const uint32_t L = level;
@@ -26,22 +27,26 @@ void FillGraphicsFormatUsageGLES(const GlesCapsSource& source, GraphicsCaps& cap
     const bool n16s = !es3 || has("GL_EXT_texture_norm16");
     const bool halfS = L != 1 || (unclamped && has("GL_OES_texture_half_float"));
     const bool floatS = L != 1 || (unclamped && has("GL_OES_texture_float"));
-    const bool pfS = L != 1 || (unclamped && (has("GL_APPLE_texture_packed_float") || has("GL_NV_packed_float")));
+    const bool pfS =
+        L != 1 || (unclamped && (has("GL_APPLE_texture_packed_float") || has("GL_NV_packed_float")));
     bool halfR = false;
     if (desktop)
         halfR = true;
     else if (clamped)
         halfR = false;
     else if (has("GL_EXT_color_buffer_float"))
-        halfR = !(L >= 1 && L <= 4 && gles.isAdrenoGPU && std::strstr(caps.rendererString.c_str(), "Adreno (TM) 3") != nullptr);
+        halfR = !(L >= 1 && L <= 4 && gles.isAdrenoGPU &&
+                  std::strstr(caps.rendererString.c_str(), "Adreno (TM) 3") != nullptr);
     else if (!has("GL_EXT_color_buffer_half_float"))
         halfR = false;
     else if (es3)
         halfR = true;
     else
         halfR = has("GL_EXT_texture_rg") && has("GL_OES_texture_half_float");
-    const bool halfR2 = desktop || (unclamped && (has("GL_EXT_color_buffer_float") || has("GL_EXT_color_buffer_half_float")));
-    const bool floatR = desktop || (unclamped && (has("WEBGL_color_buffer_float") || has("GL_EXT_color_buffer_float")));
+    const bool halfR2 =
+        desktop || (unclamped && (has("GL_EXT_color_buffer_float") || has("GL_EXT_color_buffer_half_float")));
+    const bool floatR =
+        desktop || (unclamped && (has("WEBGL_color_buffer_float") || has("GL_EXT_color_buffer_float")));
     const bool floatRB = desktop || (unclamped && has("GL_EXT_color_buffer_float"));
     const bool fblend = has("EXT_float_blend");
     bool pfR = false;
@@ -50,31 +55,45 @@ void FillGraphicsFormatUsageGLES(const GlesCapsSource& source, GraphicsCaps& cap
     else if (clamped)
         pfR = false;
     else if (L == 1)
-        pfR = (has("GL_APPLE_texture_packed_float") && has("GL_APPLE_color_buffer_packed_float")) || has("GL_NV_packed_float");
+        pfR = (has("GL_APPLE_texture_packed_float") && has("GL_APPLE_color_buffer_packed_float")) ||
+              has("GL_NV_packed_float");
     else
         pfR = has("GL_EXT_color_buffer_float") || has("GL_APPLE_color_buffer_packed_float");
-    const bool pfA = unclamped && (es3 || has("GL_APPLE_texture_packed_float")) && has("GL_APPLE_color_buffer_packed_float");
+    const bool pfA = unclamped && (es3 || has("GL_APPLE_texture_packed_float")) &&
+                     has("GL_APPLE_color_buffer_packed_float");
     const bool p2101010 = L != 1 || has("GL_EXT_texture_type_2_10_10_10_REV");
     const bool swz = gles.hasTextureSwizzle;
-    const bool bgra = desktop || swz || has("GL_APPLE_texture_format_BGRA8888") || has("GL_EXT_texture_format_BGRA8888") ||
-                      has("GL_IMG_texture_format_BGRA8888");
-    const bool s3tc = desktop || (unclamped && (has("GL_EXT_texture_compression_s3tc") || has("WEBGL_compressed_texture_s3tc") ||
+    const bool bgra = desktop || swz || has("GL_APPLE_texture_format_BGRA8888") ||
+                      has("GL_EXT_texture_format_BGRA8888") || has("GL_IMG_texture_format_BGRA8888");
+    const bool s3tc = desktop || (unclamped && (has("GL_EXT_texture_compression_s3tc") ||
+                                                has("WEBGL_compressed_texture_s3tc") ||
                                                 has("WEBKIT_WEBGL_compressed_texture_s3tc")));
-    const bool s3tcSRGB = desktop || (unclamped && (has("GL_EXT_sRGB") || has("GL_NV_sRGB_formats") || gles.isIntelGPU ||
-                                                    has("WEBGL_compressed_texture_s3tc_srgb")));
-    const bool rgtc = desktop || (unclamped && (has("GL_ARB_texture_compression_rgtc") || has("GL_EXT_texture_compression_rgtc")));
+    const bool s3tcSRGB =
+        desktop || (unclamped && (has("GL_EXT_sRGB") || has("GL_NV_sRGB_formats") || gles.isIntelGPU ||
+                                  has("WEBGL_compressed_texture_s3tc_srgb")));
+    const bool rgtc =
+        desktop ||
+        (unclamped && (has("GL_ARB_texture_compression_rgtc") || has("GL_EXT_texture_compression_rgtc")));
     const bool bptc = L >= 9 || (unclamped && has("GL_ARB_texture_compression_bptc"));
-    const bool pvrtc = unclamped && (has("GL_IMG_texture_compression_pvrtc") || has("WEBGL_compressed_texture_pvrtc"));
+    const bool pvrtc =
+        unclamped && (has("GL_IMG_texture_compression_pvrtc") || has("WEBGL_compressed_texture_pvrtc"));
     const bool pvrtcSRGB = unclamped && has("GL_EXT_pvrtc_sRGB");
-    const bool atc = unclamped && (has("GL_AMD_compressed_ATC_texture") || has("GL_ATI_texture_compression_atitc") ||
-                                   has("WEBGL_compressed_texture_atc"));
-    const bool astc = (unclamped || L == 4) && (has("GL_KHR_texture_compression_astc_ldr") || has("WEBGL_compressed_texture_astc_ldr"));
-    const bool etc2 = !gles.isAMDGPU && (L >= 10 || es3 || (unclamped && (has("GL_ARB_ES3_compatibility") ||
-                                                                         has("WEBGL_compressed_texture_es3"))));
-    const bool etc1 = etc2 || (unclamped && (has("GL_OES_compressed_ETC1_RGB8_texture") || has("WEBGL_compressed_texture_etc1")));
+    const bool atc =
+        unclamped && (has("GL_AMD_compressed_ATC_texture") || has("GL_ATI_texture_compression_atitc") ||
+                      has("WEBGL_compressed_texture_atc"));
+    const bool astc = (unclamped || L == 4) && (has("GL_KHR_texture_compression_astc_ldr") ||
+                                                has("WEBGL_compressed_texture_astc_ldr"));
+    const bool etc2 =
+        !gles.isAMDGPU &&
+        (L >= 10 || es3 ||
+         (unclamped && (has("GL_ARB_ES3_compatibility") || has("WEBGL_compressed_texture_es3"))));
+    const bool etc1 =
+        etc2 ||
+        (unclamped && (has("GL_OES_compressed_ETC1_RGB8_texture") || has("WEBGL_compressed_texture_etc1")));
 
     uint32_t* usage = caps.graphicsFormatUsage;
-    auto set = [&](std::initializer_list<int> formats, uint32_t value) {
+    auto set = [&](std::initializer_list<int> formats, uint32_t value)
+    {
         for (int format : formats)
             if (format >= 0 && format < kGraphicsFormatCount)
                 usage[format] = value;

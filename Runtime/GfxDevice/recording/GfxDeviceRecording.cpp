@@ -80,7 +80,8 @@ void GfxDeviceRecording::LogDrawState()
 }
 
 template <class State, class Desc>
-const State* GfxDeviceRecording::LogStateCreation(const State* state, const Desc& desc, uint32_t id, const char* name)
+const State* GfxDeviceRecording::LogStateCreation(const State* state, const Desc& desc, uint32_t id,
+                                                  const char* name)
 {
     RegisterOnce(state);
     m_Log.Begin(id, name);
@@ -92,12 +93,14 @@ const State* GfxDeviceRecording::LogStateCreation(const State* state, const Desc
 
 const GfxBlendState* GfxDeviceRecording::CreateBlendState(const GfxBlendDesc& desc)
 {
-    return LogStateCreation(GfxThreadableDevice::CreateBlendState(desc), desc, kGfxCmd_CreateBlendState, "CreateBlendState");
+    return LogStateCreation(GfxThreadableDevice::CreateBlendState(desc), desc, kGfxCmd_CreateBlendState,
+                            "CreateBlendState");
 }
 
 const GfxDepthState* GfxDeviceRecording::CreateDepthState(const GfxDepthDesc& desc)
 {
-    return LogStateCreation(GfxThreadableDevice::CreateDepthState(desc), desc, kGfxCmd_CreateDepthState, "CreateDepthState");
+    return LogStateCreation(GfxThreadableDevice::CreateDepthState(desc), desc, kGfxCmd_CreateDepthState,
+                            "CreateDepthState");
 }
 
 const GfxStencilState* GfxDeviceRecording::CreateStencilState(const GfxStencilDesc& desc)
@@ -164,7 +167,8 @@ void GfxDeviceRecording::DeallocRenderSurface(RenderSurfaceBase* surface)
     GfxThreadableDevice::DeallocRenderSurface(surface);
 }
 
-bool GfxDeviceRecording::CreateSurface(RenderSurfaceBase* surface, uint32_t format, uint32_t id, const char* name)
+bool GfxDeviceRecording::CreateSurface(RenderSurfaceBase* surface, uint32_t format, uint32_t id,
+                                       const char* name)
 {
     m_Log.Begin(id, name);
     m_Log.Field("surface", static_cast<const void*>(surface));
@@ -178,12 +182,14 @@ bool GfxDeviceRecording::CreateSurface(RenderSurfaceBase* surface, uint32_t form
 
 bool GfxDeviceRecording::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
 {
-    return CreateSurface(surface, format, kGfxCmd_CreateColorRenderSurfacePlatform, "CreateColorRenderSurfacePlatform");
+    return CreateSurface(surface, format, kGfxCmd_CreateColorRenderSurfacePlatform,
+                         "CreateColorRenderSurfacePlatform");
 }
 
 bool GfxDeviceRecording::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
 {
-    return CreateSurface(surface, format, kGfxCmd_CreateDepthRenderSurfacePlatform, "CreateDepthRenderSurfacePlatform");
+    return CreateSurface(surface, format, kGfxCmd_CreateDepthRenderSurfacePlatform,
+                         "CreateDepthRenderSurfacePlatform");
 }
 
 void GfxDeviceRecording::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
@@ -203,7 +209,8 @@ bool GfxDeviceRecording::ReadbackImage(GfxImage& image, int32_t x, int32_t y, in
     if (image.data == nullptr || width < 0 || height < 0 || destinationX < 0 || destinationY < 0 ||
         destinationX + width > image.width || destinationY + height > image.height)
         return false;
-    const uint8_t seed = static_cast<uint8_t>(GetActiveRenderColorSurface(0) != nullptr ? GetActiveRenderColorSurface(0)->height : 0);
+    const uint8_t seed = static_cast<uint8_t>(
+        GetActiveRenderColorSurface(0) != nullptr ? GetActiveRenderColorSurface(0)->height : 0);
     for (int32_t row = 0; row < height; ++row)
     {
         uint8_t* pixel = image.data + (destinationY + row) * image.rowBytes + destinationX * 4;
@@ -218,7 +225,8 @@ bool GfxDeviceRecording::ReadbackImage(GfxImage& image, int32_t x, int32_t y, in
     return true;
 }
 
-GfxBuffer* GfxDeviceRecording::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
+GfxBuffer* GfxDeviceRecording::CreateBuffer(const GfxBufferDesc& desc, const void* initialData,
+                                            uint32_t flags)
 {
     GfxRecordingBuffer* buffer = VELMO_NEW(GfxRecordingBuffer, m_Label)(desc);
     LinkBuffer(*buffer);
@@ -283,22 +291,23 @@ void GfxDeviceRecording::DeleteBuffer(GfxBuffer* buffer)
     VELMO_DELETE(static_cast<GfxRecordingBuffer*>(buffer), m_Label);
 }
 
-void GfxDeviceRecording::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,
-                                     int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
+void GfxDeviceRecording::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat,
+                                     const GfxVertexStream* streams, int32_t streamCount,
+                                     const GfxDrawRange* ranges, int32_t rangeCount,
                                      const void* vertexDeclaration, uint32_t channels)
 {
     ++m_Stats.batches;
     for (int32_t i = 0; i < rangeCount; ++i)
-        CountDraw(ranges[i].indexCount != 0 ? ranges[i].indexCount : ranges[i].vertexCount, ranges[i].topology,
-                  ranges[i].instanceCount);
-    GfxLog_DrawBuffers(m_Log, indexBuffer, indexFormat, streamCount, rangeCount, vertexDeclaration, channels, streams,
-                       ranges);
+        CountDraw(ranges[i].indexCount != 0 ? ranges[i].indexCount : ranges[i].vertexCount,
+                  ranges[i].topology, ranges[i].instanceCount);
+    GfxLog_DrawBuffers(m_Log, indexBuffer, indexFormat, streamCount, rangeCount, vertexDeclaration, channels,
+                       streams, ranges);
     LogDrawState();
 }
 
-void GfxDeviceRecording::UploadTexture2D(TextureID texture, int32_t dimension, const void* data, uint32_t size,
-                                         uint32_t width, uint32_t height, uint32_t format, uint32_t mipCount,
-                                         uint32_t uploadFlags, uint32_t usage)
+void GfxDeviceRecording::UploadTexture2D(TextureID texture, int32_t dimension, const void* data,
+                                         uint32_t size, uint32_t width, uint32_t height, uint32_t format,
+                                         uint32_t mipCount, uint32_t uploadFlags, uint32_t usage)
 {
     GfxRecordingTexture& record = m_Textures[texture];
     record.width = width;
@@ -307,7 +316,8 @@ void GfxDeviceRecording::UploadTexture2D(TextureID texture, int32_t dimension, c
     record.mipCount = mipCount;
     record.size = size;
     record.hash = data != nullptr ? GfxHashBytes(data, size) : 0;
-    GfxLog_UploadTexture2D(m_Log, texture, dimension, size, width, height, format, mipCount, uploadFlags, usage, data);
+    GfxLog_UploadTexture2D(m_Log, texture, dimension, size, width, height, format, mipCount, uploadFlags,
+                           usage, data);
 }
 
 void GfxDeviceRecording::EndGeometryJob(uint32_t jobID)
@@ -325,7 +335,8 @@ bool IsRangeInside(const GfxRecordingBuffer* buffer, uint64_t size, uint64_t off
 }
 } // namespace
 
-void GfxDeviceRecording::SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset)
+void GfxDeviceRecording::SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size,
+                                              uint64_t offset)
 {
     GfxRecordingBuffer* recording = static_cast<GfxRecordingBuffer*>(buffer);
     GfxLog_SetComputeBufferData(m_Log, buffer, size, offset, data);
@@ -333,7 +344,8 @@ void GfxDeviceRecording::SetComputeBufferData(GfxBuffer* buffer, const void* dat
         memcpy(recording->bytes.data() + offset, data, size);
 }
 
-void GfxDeviceRecording::GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset)
+void GfxDeviceRecording::GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size,
+                                              uint64_t offset)
 {
     const GfxRecordingBuffer* recording = static_cast<const GfxRecordingBuffer*>(buffer);
     m_Log.Begin(kGfxCmd_GetComputeBufferData, "GetComputeBufferData");
@@ -393,7 +405,8 @@ void GfxDeviceRecording::ReleaseGPUFence(void* nativeFence)
     m_Log.Line("ReleaseGPUFence native=" + std::to_string(reinterpret_cast<uintptr_t>(nativeFence)));
 }
 
-GpuProgram* GfxDeviceRecording::CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput&)
+GpuProgram* GfxDeviceRecording::CreateGpuProgram(int32_t type, const void* data, uint32_t size,
+                                                 ProgramCreationOutput&)
 {
     GpuProgram* program = VELMO_NEW(GpuProgram, kMemGfxDevice)();
     program->m_Kind = type;
@@ -412,11 +425,13 @@ void GfxDeviceRecording::ReleaseGpuProgram(GpuProgram* program)
     GfxThreadableDevice::ReleaseGpuProgram(program);
 }
 
-void GfxDeviceRecording::SetShadersThreadable(const GfxShaderStages& stages, const uint8_t* const* valueBuffers,
-                                              const uint32_t* valueSizes)
+void GfxDeviceRecording::SetShadersThreadable(const GfxShaderStages& stages,
+                                              const uint8_t* const* valueBuffers, const uint32_t* valueSizes)
 {
-    static const char* const kStageNames[kGfxShaderStageCount] = {"stage0", "stage1", "stage2", "stage3", "stage4", "stage5"};
-    static const char* const kValueNames[kGfxShaderStageCount] = {"values0", "values1", "values2", "values3", "values4", "values5"};
+    static const char* const kStageNames[kGfxShaderStageCount] = {"stage0", "stage1", "stage2",
+                                                                  "stage3", "stage4", "stage5"};
+    static const char* const kValueNames[kGfxShaderStageCount] = {"values0", "values1", "values2",
+                                                                  "values3", "values4", "values5"};
     m_Log.Begin(kGfxCmd_SetShadersMainThread, "SetShadersThreadable");
     for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
     {

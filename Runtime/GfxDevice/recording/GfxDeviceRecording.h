@@ -63,19 +63,19 @@ class GfxDeviceRecording : public GfxThreadableDevice
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
     void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
     // Fills the rectangle with a pattern made of the target's ordinal and the pixel position.
-    bool ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
-                       int32_t destinationY) override;
+    bool ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height,
+                       int32_t destinationX, int32_t destinationY) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams, int32_t streamCount,
-                     const GfxDrawRange* ranges, int32_t rangeCount, const void* vertexDeclaration,
-                     uint32_t channels) override;
-    void UploadTexture2D(TextureID texture, int32_t dimension, const void* data, uint32_t size, uint32_t width,
-                         uint32_t height, uint32_t format, uint32_t mipCount, uint32_t uploadFlags,
-                         uint32_t usage) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,
+                     int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
+                     const void* vertexDeclaration, uint32_t channels) override;
+    void UploadTexture2D(TextureID texture, int32_t dimension, const void* data, uint32_t size,
+                         uint32_t width, uint32_t height, uint32_t format, uint32_t mipCount,
+                         uint32_t uploadFlags, uint32_t usage) override;
     void PresentFrameIndexed(int32_t index) override;
     // Compute buffer contents live in the buffer's CPU bytes; ranges outside the buffer move nothing.
     void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) override;
@@ -84,7 +84,8 @@ class GfxDeviceRecording : public GfxThreadableDevice
     void EndGeometryJob(uint32_t jobID) override;
     // Programs are not compiled here: every stage counts as bound.
     bool IsShaderActive(int32_t stage) const override { return true; }
-    void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size) override;
+    void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data,
+                                 uint64_t size) override;
     // Logged with each stage's program and a hash of its value buffer; the buffers are kept.
     void SetShadersThreadable(const GfxShaderStages& stages, const uint8_t* const* valueBuffers,
                               const uint32_t* valueSizes) override;
@@ -96,7 +97,8 @@ class GfxDeviceRecording : public GfxThreadableDevice
     void WaitOnGPUFence(GPUFence* fence, uint32_t stage) override;
     void ReleaseGPUFence(void* nativeFence) override;
     // Programs are records: a plain program per call, logged with a hash of its data.
-    GpuProgram* CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput& output) override;
+    GpuProgram* CreateGpuProgram(int32_t type, const void* data, uint32_t size,
+                                 ProgramCreationOutput& output) override;
     void ReleaseGpuProgram(GpuProgram* program) override;
 
 #include "Runtime/GfxDevice/threaded/GfxRecordingCommandDecls.gen.inl"

@@ -289,11 +289,13 @@ void GfxCommandLog::Field(const char* name, const GfxRenderPassDesc& desc)
         return;
     std::string text = FormatString("{subpasses=%u", desc.subPassCount).c_str();
     for (uint32_t i = 0; i < desc.subPassCount && i < kGfxMaxSubPasses; ++i)
-        text += FormatString(" in%u/out%u", desc.subPasses[i].inputCount, desc.subPasses[i].colorCount).c_str();
+        text +=
+            FormatString(" in%u/out%u", desc.subPasses[i].inputCount, desc.subPasses[i].colorCount).c_str();
     text += FormatString(" attachments=%u", desc.attachmentCount).c_str();
     for (uint32_t i = 0; i < desc.attachmentCount && i < kGfxMaxAttachments; ++i)
-        text += " " + ObjectName(desc.attachments[i].surface) +
-                FormatString(":%d/%d", desc.attachments[i].loadAction, desc.attachments[i].storeAction).c_str();
+        text +=
+            " " + ObjectName(desc.attachments[i].surface) +
+            FormatString(":%d/%d", desc.attachments[i].loadAction, desc.attachments[i].storeAction).c_str();
     text += FormatString(" depth=%d}", desc.depthAttachment).c_str();
     Append(name, text);
 }
@@ -302,9 +304,10 @@ void GfxCommandLog::Field(const char* name, const GfxTextureSamplerSettings& s)
 {
     if (!m_Enabled)
         return;
-    Append(name, FormatString("(dim %d filter %d wrap %d/%d/%d aniso %d bias %g mips %d cmp %d)", s.dimension, s.filter,
-                              s.wrapU, s.wrapV, s.wrapW, s.anisotropy, static_cast<double>(s.mipBias), s.hasMips,
-                              s.comparison).c_str());
+    Append(name, FormatString("(dim %d filter %d wrap %d/%d/%d aniso %d bias %g mips %d cmp %d)", s.dimension,
+                              s.filter, s.wrapU, s.wrapV, s.wrapW, s.anisotropy,
+                              static_cast<double>(s.mipBias), s.hasMips, s.comparison)
+                     .c_str());
 }
 
 void GfxCommandLog::Field(const char* name, const GfxRenderTargetSetup& setup)
@@ -313,10 +316,13 @@ void GfxCommandLog::Field(const char* name, const GfxRenderTargetSetup& setup)
         return;
     std::string text = "{";
     for (uint32_t i = 0; i < setup.colorCount && i < kGfxMaxRenderTargets; ++i)
-        text += ObjectName(setup.color[i]) + FormatString(":%u/%u ", setup.colorLoad[i], setup.colorStore[i]).c_str();
-    text += "depth=" + ObjectName(setup.depth) + FormatString(":%u/%u", setup.depthLoad, setup.depthStore).c_str();
-    text += FormatString(" mip=%d face=%d slice=%d flags=%u}", setup.mipLevel, setup.cubeFace, setup.depthSlice,
-                         setup.flags).c_str();
+        text += ObjectName(setup.color[i]) +
+                FormatString(":%u/%u ", setup.colorLoad[i], setup.colorStore[i]).c_str();
+    text += "depth=" + ObjectName(setup.depth) +
+            FormatString(":%u/%u", setup.depthLoad, setup.depthStore).c_str();
+    text += FormatString(" mip=%d face=%d slice=%d flags=%u}", setup.mipLevel, setup.cubeFace,
+                         setup.depthSlice, setup.flags)
+                .c_str();
     Append(name, text);
 }
 
@@ -324,8 +330,9 @@ void GfxCommandLog::Field(const char* name, const GfxVertexDataDescription& mesh
 {
     if (!m_Enabled)
         return;
-    Append(name, FormatString("{size=%u stride=%u normal=%d tangent=%d channels=%u}", mesh.dataSize, mesh.stride,
-                              mesh.normalOffset, mesh.tangentOffset, mesh.channelMask).c_str());
+    Append(name, FormatString("{size=%u stride=%u normal=%d tangent=%d channels=%u}", mesh.dataSize,
+                              mesh.stride, mesh.normalOffset, mesh.tangentOffset, mesh.channelMask)
+                     .c_str());
 }
 
 void GfxCommandLog::Block(const char* name, const void* data, uint64_t size)
@@ -346,6 +353,7 @@ void GfxCommandLog::Array(const char* name, const GfxVertexStream* streams, uint
         return;
     std::string text = "[";
     for (uint32_t i = 0; i < count; ++i)
-        text += (i ? "," : "") + ObjectName(streams[i].buffer) + FormatString("/%u", streams[i].stride).c_str();
+        text +=
+            (i ? "," : "") + ObjectName(streams[i].buffer) + FormatString("/%u", streams[i].stride).c_str();
     Append(name, text + "]");
 }

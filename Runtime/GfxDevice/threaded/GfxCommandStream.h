@@ -76,7 +76,8 @@ class GfxCommandWriter
     // ReadPayloadBegin); null when the payload must be streamed with WritePayload.
     void* ReservePayload(uint64_t size)
     {
-        return GfxAlignUp(size, 4) <= m_Stream->GetMaxUnchunkedSize() ? Reserve(GfxAlignUp(size, 4), 4) : nullptr;
+        return GfxAlignUp(size, 4) <= m_Stream->GetMaxUnchunkedSize() ? Reserve(GfxAlignUp(size, 4), 4)
+                                                                      : nullptr;
     }
     void WriteText(const char* text);
     void Publish() { m_Stream->PublishWrites(); }
@@ -112,7 +113,8 @@ class GfxCommandReader
     template <class T> GFX_STREAM_INLINE const T* ReadArray(uint32_t count)
     {
         constexpr uint32_t alignment = GfxSlotAlignment<T>();
-        return static_cast<const T*>(Take(GfxAlignUp(static_cast<uint64_t>(count) * sizeof(T), alignment), alignment));
+        return static_cast<const T*>(
+            Take(GfxAlignUp(static_cast<uint64_t>(count) * sizeof(T), alignment), alignment));
     }
     const char* ReadText();
     // Makes the reads so far reusable by the writer.
@@ -164,10 +166,16 @@ class GfxCommandLog
     void Field(const char* name, const ColorRGBAf& value);
     void Field(const char* name, const char* text);
     void Field(const char* name, const GfxRenderPassDesc& desc);
-    void Field(const char* name, GfxPluginEventCallback callback) { Object(name, reinterpret_cast<const void*>(callback)); }
+    void Field(const char* name, GfxPluginEventCallback callback)
+    {
+        Object(name, reinterpret_cast<const void*>(callback));
+    }
     void Field(const char* name, const void* object) { Object(name, object); }
     void Field(const char* name, const JobFence& fence) { Field(name, fence.HasGroup()); }
-    void Field(const char* name, GfxGeometryJobFunction function) { Object(name, reinterpret_cast<const void*>(function)); }
+    void Field(const char* name, GfxGeometryJobFunction function)
+    {
+        Object(name, reinterpret_cast<const void*>(function));
+    }
     void Field(const char* name, const GfxRenderTargetSetup& setup);
     void Field(const char* name, const GfxTextureSamplerSettings& settings);
     void Field(const char* name, const DynamicVBOChunkHandle& chunk) { Field(name, chunk.chunkID); }

@@ -12,13 +12,16 @@
 #include "Runtime/Utilities/Clock.h"
 
 GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, bool threaded, uint32_t ringSize)
-    : GfxDevice(label), m_Worker(nullptr), m_RealDevice(nullptr), m_ClientFlags(clientFlags), m_Threaded(threaded),
-      m_CommandMode(threaded), m_RecordingDepth(0), m_Ring(nullptr), m_Recording(nullptr), m_OwnershipDepth(0),
-      m_LastCPUFence(0), m_FrameBufferIndex(0), m_ClientPresentCount(0), m_PresentPending(false)
+    : GfxDevice(label), m_Worker(nullptr), m_RealDevice(nullptr), m_ClientFlags(clientFlags),
+      m_Threaded(threaded), m_CommandMode(threaded), m_RecordingDepth(0), m_Ring(nullptr),
+      m_Recording(nullptr), m_OwnershipDepth(0), m_LastCPUFence(0), m_FrameBufferIndex(0),
+      m_ClientPresentCount(0), m_PresentPending(false)
 {
     if (m_Threaded)
-        m_Ring = VELMO_NEW(ThreadedStreamBuffer, kMemGfxThread)(ThreadedStreamBuffer::kModeThreaded, ringSize, label);
-    m_Recording = VELMO_NEW(ThreadedStreamBuffer, kMemGfxThread)(ThreadedStreamBuffer::kModeGrowable, 0, label);
+        m_Ring = VELMO_NEW(ThreadedStreamBuffer, kMemGfxThread)(ThreadedStreamBuffer::kModeThreaded, ringSize,
+                                                                label);
+    m_Recording =
+        VELMO_NEW(ThreadedStreamBuffer, kMemGfxThread)(ThreadedStreamBuffer::kModeGrowable, 0, label);
     m_Writer.SetStream(m_Ring);
     if ((clientFlags & kClientFlagNoWorker) == 0)
         m_Worker = VELMO_NEW(GfxDeviceWorker, kMemGfxThread)(m_Ring);
@@ -119,8 +122,9 @@ void GfxDeviceClient::SetInvertProjectionMatrix(uint32_t invert)
 // A repeated descriptor is one map lookup and no command; a new one gets a record whose real object the
 // real device fills (now in direct mode, on the rendering thread otherwise).
 template <class Record, class Desc, class Create>
-const Record* GfxDeviceClient::FindOrCreateState(std::map<Desc, Record, GfxDescLess<Desc>>& map, const Desc& desc,
-                                                 Create createReal, void (*write)(GfxCommandWriter&, Record*))
+const Record* GfxDeviceClient::FindOrCreateState(std::map<Desc, Record, GfxDescLess<Desc>>& map,
+                                                 const Desc& desc, Create createReal,
+                                                 void (*write)(GfxCommandWriter&, Record*))
 {
     auto it = map.find(desc);
     if (it != map.end())
@@ -139,28 +143,30 @@ const Record* GfxDeviceClient::FindOrCreateState(std::map<Desc, Record, GfxDescL
 
 const GfxBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendDesc& desc)
 {
-    return FindOrCreateState(m_BlendStates, desc, [&](const GfxBlendDesc& d) { return m_RealDevice->CreateBlendState(d); },
-                             &GfxCmdWrite_CreateBlendState);
+    return FindOrCreateState(
+        m_BlendStates, desc, [&](const GfxBlendDesc& d) { return m_RealDevice->CreateBlendState(d); },
+        &GfxCmdWrite_CreateBlendState);
 }
 
 const GfxDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthDesc& desc)
 {
-    return FindOrCreateState(m_DepthStates, desc, [&](const GfxDepthDesc& d) { return m_RealDevice->CreateDepthState(d); },
-                             &GfxCmdWrite_CreateDepthState);
+    return FindOrCreateState(
+        m_DepthStates, desc, [&](const GfxDepthDesc& d) { return m_RealDevice->CreateDepthState(d); },
+        &GfxCmdWrite_CreateDepthState);
 }
 
 const GfxStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilDesc& desc)
 {
-    return FindOrCreateState(m_StencilStates, desc,
-                             [&](const GfxStencilDesc& d) { return m_RealDevice->CreateStencilState(d); },
-                             &GfxCmdWrite_CreateStencilState);
+    return FindOrCreateState(
+        m_StencilStates, desc, [&](const GfxStencilDesc& d) { return m_RealDevice->CreateStencilState(d); },
+        &GfxCmdWrite_CreateStencilState);
 }
 
 const GfxRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterDesc& desc)
 {
-    return FindOrCreateState(m_RasterStates, desc,
-                             [&](const GfxRasterDesc& d) { return m_RealDevice->CreateRasterState(d); },
-                             &GfxCmdWrite_CreateRasterState);
+    return FindOrCreateState(
+        m_RasterStates, desc, [&](const GfxRasterDesc& d) { return m_RealDevice->CreateRasterState(d); },
+        &GfxCmdWrite_CreateRasterState);
 }
 
 void GfxDeviceClient::UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size)
@@ -176,8 +182,8 @@ void GfxDeviceClient::UpdateConstantBuffer(uint64_t bufferID, const void* data, 
     GfxCmdWrite_UpdateConstantBuffer(m_Writer, bufferID, sent, data);
 }
 
-void GfxDeviceClient::UpdateConstantBuffers(JobFence& fence, uint64_t count, void* const* data, const uint64_t* ids,
-                                            const uint64_t* sizes)
+void GfxDeviceClient::UpdateConstantBuffers(JobFence& fence, uint64_t count, void* const* data,
+                                            const uint64_t* ids, const uint64_t* sizes)
 {
     if (!m_CommandMode)
     {
@@ -219,7 +225,8 @@ void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint
     if (buffer == nullptr)
         return nullptr;
     if (!m_CommandMode)
-        return m_RealDevice != nullptr ? m_RealDevice->BeginBufferWrite(GfxResolve(buffer), offset, size) : nullptr;
+        return m_RealDevice != nullptr ? m_RealDevice->BeginBufferWrite(GfxResolve(buffer), offset, size)
+                                       : nullptr;
     // The bytes are staged here and copied once into the real buffer when the write ends.
     ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(buffer);
     if (offset > proxy->GetDesc().size || size > proxy->GetDesc().size - offset)
@@ -266,8 +273,9 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
     GfxCmdWrite_DeleteBuffer(m_Writer, buffer);
 }
 
-void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,
-                                  int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
+void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat,
+                                  const GfxVertexStream* streams, int32_t streamCount,
+                                  const GfxDrawRange* ranges, int32_t rangeCount,
                                   const void* vertexDeclaration, uint32_t channels)
 {
     if (streamCount < 0 || streamCount > kGfxMaxVertexStreams || rangeCount < 0)
@@ -277,8 +285,8 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, 
     }
     ++m_Stats.batches;
     for (int32_t i = 0; i < rangeCount; ++i)
-        CountDraw(ranges[i].indexCount != 0 ? ranges[i].indexCount : ranges[i].vertexCount, ranges[i].topology,
-                  ranges[i].instanceCount);
+        CountDraw(ranges[i].indexCount != 0 ? ranges[i].indexCount : ranges[i].vertexCount,
+                  ranges[i].topology, ranges[i].instanceCount);
     if (!m_Threaded && !m_CommandMode)
     {
         if (m_RealDevice == nullptr)
@@ -289,12 +297,12 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, 
             realStreams[i] = streams[i];
             realStreams[i].buffer = GfxResolve(streams[i].buffer);
         }
-        m_RealDevice->DrawBuffers(GfxResolve(indexBuffer), indexFormat, realStreams, streamCount, ranges, rangeCount,
-                                  vertexDeclaration, channels);
+        m_RealDevice->DrawBuffers(GfxResolve(indexBuffer), indexFormat, realStreams, streamCount, ranges,
+                                  rangeCount, vertexDeclaration, channels);
         return;
     }
-    GfxCmdWrite_DrawBuffers(m_Writer, indexBuffer, indexFormat, streamCount, rangeCount, vertexDeclaration, channels,
-                            streams, ranges);
+    GfxCmdWrite_DrawBuffers(m_Writer, indexBuffer, indexFormat, streamCount, rangeCount, vertexDeclaration,
+                            channels, streams, ranges);
 }
 
 RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool color)
@@ -346,7 +354,8 @@ bool GfxDeviceClient::CreateSurfacePlatform(RenderSurfaceBase* surface, uint32_t
     }
     if (m_RealDevice == nullptr || record->real == nullptr)
         return false;
-    memcpy(static_cast<void*>(record->real), static_cast<const RenderSurfaceBase*>(record), sizeof(RenderSurfaceBase));
+    memcpy(static_cast<void*>(record->real), static_cast<const RenderSurfaceBase*>(record),
+           sizeof(RenderSurfaceBase));
     const bool created = color ? m_RealDevice->CreateColorRenderSurfacePlatform(record->real, format)
                                : m_RealDevice->CreateDepthRenderSurfacePlatform(record->real, format);
     if (!created)
@@ -398,8 +407,8 @@ bool GfxDeviceClient::ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32
     return result != 0;
 }
 
-void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x, int32_t y,
-                                            int32_t width, int32_t height)
+void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x,
+                                            int32_t y, int32_t width, int32_t height)
 {
     if (m_CommandMode)
     {
@@ -581,8 +590,8 @@ void GfxDeviceClient::ReleaseThreadOwnership()
     WaitForWorkerReply();
 }
 
-void GfxDeviceClient::ScheduleGeometryJobs(GfxGeometryJobFunction function, const GfxGeometryJobRecord* records,
-                                           int32_t count)
+void GfxDeviceClient::ScheduleGeometryJobs(GfxGeometryJobFunction function,
+                                           const GfxGeometryJobRecord* records, int32_t count)
 {
     if (count <= 0)
         return;
@@ -656,11 +665,13 @@ void GfxDeviceClient::EndFrameStats()
         return;
     }
     // Time blocked on a full ring is no rendering time of this thread.
-    SubtractRenderingTime(static_cast<float>(static_cast<double>(TicksToNanoseconds(GetClientWaitTicks())) * 1e-9));
+    SubtractRenderingTime(
+        static_cast<float>(static_cast<double>(TicksToNanoseconds(GetClientWaitTicks())) * 1e-9));
     GfxCmdWrite_EndFrameStats(m_Writer);
 }
 
-void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size)
+void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data,
+                                              uint64_t size)
 {
     if (!m_CommandMode)
     {
@@ -694,11 +705,12 @@ void GfxDeviceClient::FillDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, ui
     if (!m_Threaded && !m_CommandMode)
     {
         if (m_RealDevice != nullptr)
-            m_RealChunk = FillRealDynamicVBOChunk(*m_RealDevice, vertexStride, indexStride, vertexCount, indexCount,
-                                                  topology, vertices, indices);
+            m_RealChunk = FillRealDynamicVBOChunk(*m_RealDevice, vertexStride, indexStride, vertexCount,
+                                                  indexCount, topology, vertices, indices);
         return;
     }
-    GfxCmdWrite_FillDynamicVBOChunk(m_Writer, vertexStride, indexStride, vertexCount, indexCount, topology, chunk);
+    GfxCmdWrite_FillDynamicVBOChunk(m_Writer, vertexStride, indexStride, vertexCount, indexCount, topology,
+                                    chunk);
     m_Writer.WriteBlock(vertices, static_cast<uint64_t>(vertexStride) * vertexCount, false);
     if (indexCount != 0)
         m_Writer.WriteBlock(indices, static_cast<uint64_t>(indexStride) * indexCount, false);
@@ -711,7 +723,8 @@ void GfxDeviceClient::DrawDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, ui
     if (!m_Threaded && !m_CommandMode)
     {
         if (m_RealDevice != nullptr && m_RealChunk.IsValid())
-            m_RealDevice->GetDynamicVBO().DrawChunk(m_RealChunk, channelMask, vertexDeclaration, ranges, rangeCount);
+            m_RealDevice->GetDynamicVBO().DrawChunk(m_RealChunk, channelMask, vertexDeclaration, ranges,
+                                                    rangeCount);
         return;
     }
     GfxCmdWrite_DrawDynamicVBOChunk(m_Writer, channelMask, 0, vertexDeclaration, chunk, rangeCount, ranges);
@@ -734,9 +747,8 @@ ThreadedDisplayList* GfxDeviceClient::EndRecording()
     if (--m_RecordingDepth > 0)
         return nullptr;
     GfxCmdWrite_EndOfDisplayList(m_Writer);
-    ThreadedDisplayList* list =
-        VELMO_NEW(ThreadedDisplayList, kMemGfxThread)(m_Recording->GetReadBuffer(), m_Recording->GetCurrentSize(),
-                                                      &m_RecordingPatches);
+    ThreadedDisplayList* list = VELMO_NEW(ThreadedDisplayList, kMemGfxThread)(
+        m_Recording->GetReadBuffer(), m_Recording->GetCurrentSize(), &m_RecordingPatches);
     m_RecordingPatches.Clear();
     m_Writer.SetStream(m_Ring);
     m_CommandMode = m_Threaded && m_OwnershipDepth == 0;

@@ -27,7 +27,8 @@ class GfxDeviceClient : public GfxDevice
 
     // threaded: commands go through a ring of ringSize bytes to a rendering thread (started when the real
     // device is attached); otherwise the real device is called directly.
-    GfxDeviceClient(MemLabelId label, uint32_t clientFlags, bool threaded = false, uint32_t ringSize = kDefaultRingSize);
+    GfxDeviceClient(MemLabelId label, uint32_t clientFlags, bool threaded = false,
+                    uint32_t ringSize = kDefaultRingSize);
     ~GfxDeviceClient() override;
 
     // Attaches the real device (copies its kind, queued frames and frame-buffer index) and starts the
@@ -41,10 +42,10 @@ class GfxDeviceClient : public GfxDevice
 
     // The dynamic vertex buffer's two commands: a released chunk's bytes, and the draw of that chunk.
     void FillDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, uint32_t vertexStride, uint32_t indexStride,
-                             uint32_t vertexCount, uint32_t indexCount, int32_t topology, const void* vertices,
-                             const void* indices);
-    void DrawDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, const void* vertexDeclaration,
-                             const GfxDrawRange* ranges, int32_t rangeCount);
+                             uint32_t vertexCount, uint32_t indexCount, int32_t topology,
+                             const void* vertices, const void* indices);
+    void DrawDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask,
+                             const void* vertexDeclaration, const GfxDrawRange* ranges, int32_t rangeCount);
     DynamicVBO* CreateDynamicVBO() override;
 
     // Display lists: the calls between BeginRecording and EndRecording become a list instead of running.
@@ -60,7 +61,8 @@ class GfxDeviceClient : public GfxDevice
     // Nothing for an empty sheet; in command mode the sheet's flat form.
     void SetShaderProperties(const ShaderPropertySheet& sheet) override;
     // With a rendering thread that owns the device, the program is made there while the caller waits.
-    GpuProgram* CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput& output) override;
+    GpuProgram* CreateGpuProgram(int32_t type, const void* data, uint32_t size,
+                                 ProgramCreationOutput& output) override;
 
     // Hand-written operations.
     void InvalidateState() override;
@@ -77,17 +79,17 @@ class GfxDeviceClient : public GfxDevice
     void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams, int32_t streamCount,
-                     const GfxDrawRange* ranges, int32_t rangeCount, const void* vertexDeclaration,
-                     uint32_t channels) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,
+                     int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
+                     const void* vertexDeclaration, uint32_t channels) override;
     uint32_t GetRenderSurfaceRecordSize(bool color) const override { return sizeof(ClientRenderSurface); }
     RenderSurfaceBase* AllocRenderSurface(bool color) override;
     void DeallocRenderSurface(RenderSurfaceBase* surface) override;
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
     void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
-    bool ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
-                       int32_t destinationY) override;
+    bool ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height,
+                       int32_t destinationX, int32_t destinationY) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x, int32_t y,
                                int32_t width, int32_t height) override;
     void BeginRenderPassImpl(const GfxRenderPassDesc& desc) override;
@@ -125,18 +127,25 @@ class GfxDeviceClient : public GfxDevice
     void SynchronizeStats() override;
     void BeginFrameStats() override;
     void EndFrameStats() override;
-    void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t size) override;
+    void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data,
+                                 uint64_t size) override;
     void BeforePluginRender() override {}
     void AfterPluginRender() override {}
     int GetFrameBufferIndex() const override { return m_FrameBufferIndex; }
     // Constant answers of the real device, asked directly.
-    int GetDeviceLevel() const override { return m_RealDevice != nullptr ? m_RealDevice->GetDeviceLevel() : 0; }
+    int GetDeviceLevel() const override
+    {
+        return m_RealDevice != nullptr ? m_RealDevice->GetDeviceLevel() : 0;
+    }
     bool IsRenderTargetSizeSupported(int32_t width, int32_t height) const override
     {
         return m_RealDevice != nullptr ? m_RealDevice->IsRenderTargetSizeSupported(width, height)
                                        : GfxDevice::IsRenderTargetSizeSupported(width, height);
     }
-    int32_t GetDefaultRTFormat() const override { return m_RealDevice != nullptr ? m_RealDevice->GetDefaultRTFormat() : 0; }
+    int32_t GetDefaultRTFormat() const override
+    {
+        return m_RealDevice != nullptr ? m_RealDevice->GetDefaultRTFormat() : 0;
+    }
     int32_t GetDefaultHDRRTFormat() const override
     {
         return m_RealDevice != nullptr ? m_RealDevice->GetDefaultHDRRTFormat() : 2;
@@ -146,7 +155,10 @@ class GfxDeviceClient : public GfxDevice
 #include "Runtime/GfxDevice/threaded/GfxClientCommandDecls.gen.inl"
 
   private:
-    GfxCommandWriter& GetWriter() { return m_Writer; }
+    GfxCommandWriter& GetWriter()
+    {
+        return m_Writer;
+    }
     void WaitForWorkerReply();
     bool HasWorkerThread() const;
     bool CreateSurfacePlatform(RenderSurfaceBase* surface, uint32_t format, bool color);

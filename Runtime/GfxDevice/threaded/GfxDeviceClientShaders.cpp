@@ -28,7 +28,8 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShaderStages& stages, const 
                 if (stages.programs[stage] == nullptr)
                     continue;
                 if (stages.parameters[stage] != nullptr)
-                    stages.parameters[stage]->WriteValues(local, global, &builtins, values[stage], 0, nullptr, nullptr);
+                    stages.parameters[stage]->WriteValues(local, global, &builtins, values[stage], 0, nullptr,
+                                                          nullptr);
                 buffers[stage] = values[stage].data();
                 sizes[stage] = static_cast<uint32_t>(values[stage].size());
             }
@@ -53,7 +54,8 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShaderStages& stages, const 
                                                   recording ? &m_StagePatches : nullptr, nullptr);
         const uint32_t size = static_cast<uint32_t>(m_ValueScratch.size());
         writer.Write(size);
-        // The recording channel grows: the buffer always fits in one slot, whose offset the patch points take.
+        // The recording channel grows: the buffer always fits in one slot, whose offset the patch points
+        // take.
         uint8_t* slot = recording ? static_cast<uint8_t*>(writer.ReservePayload(size)) : nullptr;
         if (slot == nullptr)
         {
@@ -62,7 +64,8 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShaderStages& stages, const 
         }
         if (size != 0)
             std::memcpy(slot, m_ValueScratch.data(), size);
-        const uint64_t base = static_cast<uint64_t>(slot - static_cast<const uint8_t*>(m_Recording->GetReadBuffer()));
+        const uint64_t base =
+            static_cast<uint64_t>(slot - static_cast<const uint8_t*>(m_Recording->GetReadBuffer()));
         for (int kind = 0; kind < kShaderPropKindCount; ++kind)
             for (ValuePatch patch : m_StagePatches.patches[kind])
             {
@@ -101,7 +104,8 @@ void GfxDeviceClient::SetShaderProperties(const ShaderPropertySheet& sheet)
     writer.WritePayload(m_ValueScratch.data(), size);
 }
 
-GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t type, const void* data, uint32_t size, ProgramCreationOutput& output)
+GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t type, const void* data, uint32_t size,
+                                              ProgramCreationOutput& output)
 {
     if (!m_Threaded || m_OwnershipDepth > 0 || !HasWorkerThread())
         return m_RealDevice != nullptr ? m_RealDevice->CreateGpuProgram(type, data, size, output) : nullptr;

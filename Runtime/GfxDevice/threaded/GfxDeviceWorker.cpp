@@ -127,7 +127,8 @@ void GfxDeviceWorker::Run(ThreadedStreamBuffer& stream)
 
 void GfxDeviceWorker::CommandNotHandled(uint32_t id)
 {
-    FatalErrorString(FormatString(kGfxCommandNotHandled, static_cast<int>(id), static_cast<int>(m_LastCommand)).c_str());
+    FatalErrorString(
+        FormatString(kGfxCommandNotHandled, static_cast<int>(id), static_cast<int>(m_LastCommand)).c_str());
     // A fatal log stops the process; nothing after an unknown command can be read in step.
     abort();
 }
@@ -166,25 +167,29 @@ template <class Record, class Create> static void CreateStateFor(GfxCommandReade
 
 bool GfxDeviceWorker::HandleCreateBlendState(GfxCommandReader& reader)
 {
-    CreateStateFor<GfxClientBlendState>(reader, [&](const GfxBlendDesc& d) { return m_RealDevice->CreateBlendState(d); });
+    CreateStateFor<GfxClientBlendState>(reader, [&](const GfxBlendDesc& d)
+                                        { return m_RealDevice->CreateBlendState(d); });
     return false;
 }
 
 bool GfxDeviceWorker::HandleCreateDepthState(GfxCommandReader& reader)
 {
-    CreateStateFor<GfxClientDepthState>(reader, [&](const GfxDepthDesc& d) { return m_RealDevice->CreateDepthState(d); });
+    CreateStateFor<GfxClientDepthState>(reader, [&](const GfxDepthDesc& d)
+                                        { return m_RealDevice->CreateDepthState(d); });
     return false;
 }
 
 bool GfxDeviceWorker::HandleCreateStencilState(GfxCommandReader& reader)
 {
-    CreateStateFor<GfxClientStencilState>(reader, [&](const GfxStencilDesc& d) { return m_RealDevice->CreateStencilState(d); });
+    CreateStateFor<GfxClientStencilState>(reader, [&](const GfxStencilDesc& d)
+                                          { return m_RealDevice->CreateStencilState(d); });
     return false;
 }
 
 bool GfxDeviceWorker::HandleCreateRasterState(GfxCommandReader& reader)
 {
-    CreateStateFor<GfxClientRasterState>(reader, [&](const GfxRasterDesc& d) { return m_RealDevice->CreateRasterState(d); });
+    CreateStateFor<GfxClientRasterState>(reader, [&](const GfxRasterDesc& d)
+                                         { return m_RealDevice->CreateRasterState(d); });
     return false;
 }
 
@@ -211,7 +216,8 @@ bool GfxDeviceWorker::HandleFinishRendering(GfxCommandReader& reader)
 
 bool GfxDeviceWorker::HandleInsertCPUFence(GfxCommandReader& reader)
 {
-    m_PassedFence.store(NextCPUFence(m_PassedFence.load(std::memory_order_relaxed)), std::memory_order_release);
+    m_PassedFence.store(NextCPUFence(m_PassedFence.load(std::memory_order_relaxed)),
+                        std::memory_order_release);
     m_FenceSemaphore.Signal();
     return false;
 }
@@ -275,7 +281,8 @@ bool GfxDeviceWorker::HandleDrawBuffers(GfxCommandReader& reader)
         FatalErrorString("Gfx command stream: a draw has an invalid stream or range count");
         abort();
     }
-    const GfxVertexStream* streams = reader.ReadArray<GfxVertexStream>(static_cast<uint32_t>(record.streamCount));
+    const GfxVertexStream* streams =
+        reader.ReadArray<GfxVertexStream>(static_cast<uint32_t>(record.streamCount));
     GfxVertexStream realStreams[kGfxMaxVertexStreams];
     for (int32_t i = 0; i < record.streamCount; ++i)
     {
@@ -283,8 +290,9 @@ bool GfxDeviceWorker::HandleDrawBuffers(GfxCommandReader& reader)
         realStreams[i].buffer = GfxResolve(streams[i].buffer);
     }
     const GfxDrawRange* ranges = reader.ReadArray<GfxDrawRange>(static_cast<uint32_t>(record.rangeCount));
-    m_RealDevice->DrawBuffers(GfxResolve(record.indexBuffer), record.indexFormat, realStreams, record.streamCount,
-                              ranges, record.rangeCount, record.vertexDeclaration, record.channels);
+    m_RealDevice->DrawBuffers(GfxResolve(record.indexBuffer), record.indexFormat, realStreams,
+                              record.streamCount, ranges, record.rangeCount, record.vertexDeclaration,
+                              record.channels);
     return false;
 }
 
@@ -322,7 +330,8 @@ static void CreateRealSurface(GfxCommandReader& reader, GfxDevice& device, bool 
     const uint32_t format = reader.Read<uint32_t>();
     if (record->real == nullptr)
         return;
-    memcpy(static_cast<void*>(record->real), static_cast<const RenderSurfaceBase*>(record), sizeof(RenderSurfaceBase));
+    memcpy(static_cast<void*>(record->real), static_cast<const RenderSurfaceBase*>(record),
+           sizeof(RenderSurfaceBase));
     const bool created = color ? device.CreateColorRenderSurfacePlatform(record->real, format)
                                : device.CreateDepthRenderSurfacePlatform(record->real, format);
     if (!created)
@@ -371,7 +380,8 @@ bool GfxDeviceWorker::HandleGrabIntoRenderTexture(GfxCommandReader& reader)
     const GfxCmdRecord_GrabIntoRenderTexture record = reader.Read<GfxCmdRecord_GrabIntoRenderTexture>();
     RenderSurfaceBase* color = GfxResolve(record.color);
     RenderSurfaceBase* depth = GfxResolve(record.depth);
-    if (IsCreationFailed(color) || IsCreationFailed(depth) || IsCreationFailed(m_RealDevice->GetActiveRenderColorSurface(0)))
+    if (IsCreationFailed(color) || IsCreationFailed(depth) ||
+        IsCreationFailed(m_RealDevice->GetActiveRenderColorSurface(0)))
         return false;
     m_RealDevice->GrabIntoRenderTexture(color, depth, record.x, record.y, record.width, record.height);
     return false;
@@ -392,13 +402,15 @@ bool GfxDeviceWorker::HandleFillDynamicVBOChunk(GfxCommandReader& reader)
     const uint64_t indexBytes = static_cast<uint64_t>(record.indexStride) * record.indexCount;
     // The vertex block is read before the index block starts, so the vertices are kept apart first.
     const void* vertices = reader.ReadBlockBegin(vertexBytes, false);
-    std::vector<uint8_t> vertexCopy(static_cast<const uint8_t*>(vertices), static_cast<const uint8_t*>(vertices) + vertexBytes);
+    std::vector<uint8_t> vertexCopy(static_cast<const uint8_t*>(vertices),
+                                    static_cast<const uint8_t*>(vertices) + vertexBytes);
     reader.ReadDataEnd();
     const void* indices = nullptr;
     if (record.indexCount != 0)
         indices = reader.ReadBlockBegin(indexBytes, false);
-    m_RealChunk = FillRealDynamicVBOChunk(*m_RealDevice, record.vertexStride, record.indexStride, record.vertexCount,
-                                          record.indexCount, record.topology, vertexCopy.data(), indices);
+    m_RealChunk =
+        FillRealDynamicVBOChunk(*m_RealDevice, record.vertexStride, record.indexStride, record.vertexCount,
+                                record.indexCount, record.topology, vertexCopy.data(), indices);
     if (record.indexCount != 0)
         reader.ReadDataEnd();
     return false;
@@ -431,7 +443,8 @@ bool GfxDeviceWorker::HandleEndFrameStats(GfxCommandReader&)
     // Time spent waiting for commands is no rendering time.
     m_RealDevice->EndFrameStats();
     const uint64_t waited = gRenderThreadWaitTicks.exchange(0, std::memory_order_relaxed);
-    m_RealDevice->SubtractRenderingTime(static_cast<float>(static_cast<double>(TicksToNanoseconds(waited)) * 1e-9));
+    m_RealDevice->SubtractRenderingTime(
+        static_cast<float>(static_cast<double>(TicksToNanoseconds(waited)) * 1e-9));
     return false;
 }
 
@@ -451,7 +464,8 @@ bool GfxDeviceWorker::HandleScheduleGeometryJobs(GfxCommandReader& reader)
         FatalErrorString("Gfx command stream: a negative geometry job count");
         abort();
     }
-    const GfxGeometryJobRecord* records = reader.ReadArray<GfxGeometryJobRecord>(static_cast<uint32_t>(count));
+    const GfxGeometryJobRecord* records =
+        reader.ReadArray<GfxGeometryJobRecord>(static_cast<uint32_t>(count));
     std::vector<GfxGeometryJobRecord> real(records, records + count);
     for (GfxGeometryJobRecord& record : real)
     {
@@ -495,7 +509,8 @@ bool GfxDeviceWorker::HandleSetShadersMainThread(GfxCommandReader& reader)
         sizes[stage] = reader.Read<uint32_t>();
         // Each stage's bytes are kept: a streamed payload's bytes last only until the next one is read.
         const void* data = reader.ReadPayloadBegin(sizes[stage]);
-        m_StageValues[stage].assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + sizes[stage]);
+        m_StageValues[stage].assign(static_cast<const uint8_t*>(data),
+                                    static_cast<const uint8_t*>(data) + sizes[stage]);
         reader.ReadDataEnd();
         buffers[stage] = m_StageValues[stage].data();
     }
@@ -541,9 +556,11 @@ bool GfxDeviceWorker::HandleWaitOnGPUFence(GfxCommandReader& reader)
 
 bool GfxDeviceWorker::HandleCreateGpuProgram(GfxCommandReader& reader)
 {
-    GfxProgramRequest* request = static_cast<GfxProgramRequest*>(const_cast<void*>(reader.Read<const void*>()));
+    GfxProgramRequest* request =
+        static_cast<GfxProgramRequest*>(const_cast<void*>(reader.Read<const void*>()));
     reader.Release();
-    request->result = m_RealDevice->CreateGpuProgram(request->type, request->data, request->size, *request->output);
+    request->result =
+        m_RealDevice->CreateGpuProgram(request->type, request->data, request->size, *request->output);
     m_ReplySemaphore.Signal();
     return false;
 }

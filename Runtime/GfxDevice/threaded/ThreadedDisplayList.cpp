@@ -57,11 +57,13 @@ uint64_t ThreadedDisplayList::KindByteSize(int kind) const
     return size;
 }
 
-void ThreadedDisplayList::PatchInPlace(const ShaderPropertySheet* sheet, const BuiltinShaderParamValues* builtins)
+void ThreadedDisplayList::PatchInPlace(const ShaderPropertySheet* sheet,
+                                       const BuiltinShaderParamValues* builtins)
 {
     for (int kind = 0; kind < kShaderPropKindCount; ++kind)
         for (const ValuePatch& patch : m_Patches.patches[kind])
-            FetchValuePatch(patch, static_cast<ShaderPropertyKind>(kind), sheet, builtins, m_Bytes.data() + patch.bufferOffset);
+            FetchValuePatch(patch, static_cast<ShaderPropertyKind>(kind), sheet, builtins,
+                            m_Bytes.data() + patch.bufferOffset);
 }
 
 void ThreadedDisplayList::WritePatchValues(GfxCommandWriter& writer, const ShaderPropertySheet* sheet,

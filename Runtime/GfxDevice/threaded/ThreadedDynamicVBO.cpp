@@ -25,7 +25,8 @@ bool ThreadedDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, u
     return true;
 }
 
-void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten, uint32_t indicesWritten)
+void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten,
+                                      uint32_t indicesWritten)
 {
     if (!m_Open || handle.vertices != m_Vertices.data())
         return;
@@ -37,11 +38,13 @@ void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ve
 }
 
 void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelMask,
-                                   const void* vertexDeclaration, const GfxDrawRange* ranges, int32_t rangeCount)
+                                   const void* vertexDeclaration, const GfxDrawRange* ranges,
+                                   int32_t rangeCount)
 {
     if (m_Open || handle.vertices != m_Vertices.data())
         return;
-    m_Client.DrawDynamicVBOChunk(handle, channelMask, vertexDeclaration, ranges, ranges != nullptr ? rangeCount : 0);
+    m_Client.DrawDynamicVBOChunk(handle, channelMask, vertexDeclaration, ranges,
+                                 ranges != nullptr ? rangeCount : 0);
 }
 
 DynamicVBOChunkHandle FillRealDynamicVBOChunk(GfxDevice& real, uint32_t vertexStride, uint32_t indexStride,
@@ -50,7 +53,8 @@ DynamicVBOChunkHandle FillRealDynamicVBOChunk(GfxDevice& real, uint32_t vertexSt
 {
     DynamicVBOChunkHandle chunk;
     DynamicVBO& vbo = real.GetDynamicVBO();
-    if (vertexCount == 0 || !vbo.GetChunk(vertexStride, vertexCount, indexStride, indexCount, topology, &chunk))
+    if (vertexCount == 0 ||
+        !vbo.GetChunk(vertexStride, vertexCount, indexStride, indexCount, topology, &chunk))
         return DynamicVBOChunkHandle();
     memcpy(chunk.vertices, vertices, static_cast<size_t>(vertexStride) * vertexCount);
     if (indexCount != 0)

@@ -15,7 +15,8 @@ class ThreadedDynamicVBO : public DynamicVBO
 
     bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexStride, uint32_t indexCount,
                   int32_t topology, DynamicVBOChunkHandle* handle) override;
-    void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten, uint32_t indicesWritten) override;
+    void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten,
+                      uint32_t indicesWritten) override;
     void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t channelMask, const void* vertexDeclaration,
                    const GfxDrawRange* ranges, int32_t rangeCount) override;
 

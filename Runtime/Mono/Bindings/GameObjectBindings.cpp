@@ -57,7 +57,8 @@ VelmoEngine::Component* GameObject_Internal_AddComponentWithType(VelmoEngine::Ga
                                                                  Korlex::Type* componentType)
 {
     GameObject& gameObject = UnwrapScriptingObject<GameObject>(self);
-    return static_cast<VelmoEngine::Component*>(GameObjectInternalAddComponentWithType(gameObject, componentType));
+    return static_cast<VelmoEngine::Component*>(
+        GameObjectInternalAddComponentWithType(gameObject, componentType));
 }
 
 Korlex::String* GameObject_get_tag(VelmoEngine::GameObject* self)
@@ -80,7 +81,8 @@ VelmoEngine::GameObject* GameObject_FindGameObjectWithTag(Korlex::String* tag)
 {
     const core::string name = ScriptingStringToCoreString(tag);
     const int tagIndex = TagFromNameOrRaise(tag != nullptr ? name.c_str() : nullptr);
-    return static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(FindGameObjectWithTag(tagIndex)));
+    return static_cast<VelmoEngine::GameObject*>(
+        GetOrCreateScriptingWrapper(FindGameObjectWithTag(tagIndex)));
 }
 VelmoEngine::Component* GameObject_GetComponent(VelmoEngine::GameObject* self, Korlex::Type* type)
 {

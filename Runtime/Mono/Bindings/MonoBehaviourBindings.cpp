@@ -26,7 +26,8 @@ constexpr const char kStopOnly[] = "Coroutines can only be stopped on a MonoBeha
 
 VelmoEngine::Coroutine* WrapperOf(Coroutine* coroutine)
 {
-    return coroutine != nullptr ? static_cast<VelmoEngine::Coroutine*>(GetCoroutineWrapper(*coroutine)) : nullptr;
+    return coroutine != nullptr ? static_cast<VelmoEngine::Coroutine*>(GetCoroutineWrapper(*coroutine))
+                                : nullptr;
 }
 } // namespace
 
@@ -62,13 +63,13 @@ bool MonoBehaviour_IsInvoking(VelmoEngine::MonoBehaviour* self, Korlex::String* 
     return MonoBehaviourIsInvoking(UnwrapScriptingObject<::MonoBehaviour>(self), name.c_str());
 }
 VelmoEngine::Coroutine* MonoBehaviour_StartCoroutine_Auto_Internal(VelmoEngine::MonoBehaviour* self,
-                                                                     Korlex::Object* routine)
+                                                                   Korlex::Object* routine)
 {
     return WrapperOf(StartCoroutineManaged(CoroutineOwner(self, routine, kStartOnly), routine));
 }
 
-VelmoEngine::Coroutine* MonoBehaviour_StartCoroutine(VelmoEngine::MonoBehaviour* self, Korlex::String* methodName,
-                                                     Korlex::Object* value)
+VelmoEngine::Coroutine* MonoBehaviour_StartCoroutine(VelmoEngine::MonoBehaviour* self,
+                                                     Korlex::String* methodName, Korlex::Object* value)
 {
     ::MonoBehaviour& behaviour = CoroutineOwner(self, methodName, kStartOnly);
     const core::string name = ScriptingStringToCoreString(methodName);
@@ -89,9 +90,10 @@ void MonoBehaviour_StopCoroutineViaEnumerator_Auto(VelmoEngine::MonoBehaviour* s
 
 void MonoBehaviour_StopCoroutine_Auto(VelmoEngine::MonoBehaviour* self, VelmoEngine::Coroutine* routine)
 {
-    auto* record = routine != nullptr ? *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(routine) +
-                                                                       Korlex::kObjectHeaderSize)
-                                      : nullptr;
+    auto* record =
+        routine != nullptr
+            ? *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(routine) + Korlex::kObjectHeaderSize)
+            : nullptr;
     StopCoroutineRecord(CoroutineOwner(self, record, kStopOnly), record);
 }
 

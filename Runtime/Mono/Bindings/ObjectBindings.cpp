@@ -54,9 +54,11 @@ VelmoEngine::GameObject* Component_get_gameObject(VelmoEngine::Component* self)
 
 // The result goes into the caller's pointer-sized slot just before the address given; null is written
 // before anything can raise.
-void Component_GetComponentFastPath(VelmoEngine::Component* self, Korlex::Type* type, void* oneFurtherThanResultValue)
+void Component_GetComponentFastPath(VelmoEngine::Component* self, Korlex::Type* type,
+                                    void* oneFurtherThanResultValue)
 {
-    auto* slot = reinterpret_cast<Korlex::Object**>(static_cast<char*>(oneFurtherThanResultValue) - sizeof(void*));
+    auto* slot =
+        reinterpret_cast<Korlex::Object**>(static_cast<char*>(oneFurtherThanResultValue) - sizeof(void*));
     *slot = nullptr;
     Component& component = UnwrapScriptingObject<Component>(self);
     GameObject* gameObject = component.GetGameObjectPtr();

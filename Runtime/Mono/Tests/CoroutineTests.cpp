@@ -24,7 +24,8 @@ std::function<void(const std::string&, int)> gStepHook;
 
 BridgeTests::TestRoutine* MakeRoutine(const char* label, std::initializer_list<Korlex::Object*> values)
 {
-    auto* routine = static_cast<BridgeTests::TestRoutine*>(ScriptingObjectNew(BridgeTests::TestRoutine::StaticClass()));
+    auto* routine =
+        static_cast<BridgeTests::TestRoutine*>(ScriptingObjectNew(BridgeTests::TestRoutine::StaticClass()));
     routine->label = ScriptingStringNew(label);
     routine->count = static_cast<int32_t>(values.size());
     Korlex::Object** slots[] = {&routine->first, &routine->second, &routine->third};
@@ -36,7 +37,8 @@ BridgeTests::TestRoutine* MakeRoutine(const char* label, std::initializer_list<K
 
 Korlex::Object* WaitSeconds(float seconds)
 {
-    auto* wait = static_cast<VelmoEngine::WaitForSeconds*>(ScriptingObjectNew(VelmoEngine::WaitForSeconds::StaticClass()));
+    auto* wait = static_cast<VelmoEngine::WaitForSeconds*>(
+        ScriptingObjectNew(VelmoEngine::WaitForSeconds::StaticClass()));
     wait->m_Seconds = seconds;
     return wait;
 }
@@ -94,8 +96,9 @@ class Coroutines : public ManagedGameObjectTest
     {
         ManagedGameObjectTest::SetUp();
         DelayedCallManager::SetTimeSource(&m_Clock);
-        m_Delayed = static_cast<DelayedCallManager*>(Object::CreateObjectOfType(
-            TypeOf<DelayedCallManager>(), TypeOf<DelayedCallManager>(), 0, kMemManager, kCreateObjectDefault));
+        m_Delayed = static_cast<DelayedCallManager*>(
+            Object::CreateObjectOfType(TypeOf<DelayedCallManager>(), TypeOf<DelayedCallManager>(), 0,
+                                       kMemManager, kCreateObjectDefault));
         ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotDelayedCallManager, m_Delayed));
         gSteps.clear();
         gStepHook = nullptr;
@@ -147,7 +150,8 @@ class Coroutines : public ManagedGameObjectTest
 TEST_F(Coroutines, NullWaitsAFrameAndWaitForSecondsWaitsItsTime)
 {
     FrameAt(0.0);
-    ASSERT_NE(StartCoroutineManaged(*m_Script, MakeRoutine("A", {nullptr, WaitSeconds(0.5f), nullptr})), nullptr);
+    ASSERT_NE(StartCoroutineManaged(*m_Script, MakeRoutine("A", {nullptr, WaitSeconds(0.5f), nullptr})),
+              nullptr);
     EXPECT_EQ(Take(), (Steps{"A.0"})) << "the first step runs at once";
     FrameAt(0.0);
     EXPECT_EQ(Take(), (Steps{"A.1"}));
@@ -213,7 +217,8 @@ TEST_F(Coroutines, CoroutinesStopByNameByEnumeratorAllAtOnceAndOnDeactivation)
 TEST_F(Coroutines, StoppingOrDestroyingFromInsideAStepEndsItThere)
 {
     FrameAt(0.0);
-    gStepHook = [this](const std::string& label, int step) {
+    gStepHook = [this](const std::string& label, int step)
+    {
         if (label == "X" && step == 1)
             StopAllCoroutines(*m_Script);
         if (label == "Y" && step == 1)
@@ -236,7 +241,8 @@ TEST_F(Coroutines, ScriptsStartAndStopCoroutinesThroughTheirInternalCalls)
     FrameAt(0.0);
     Take();
     auto* managed = static_cast<VelmoEngine::MonoBehaviour*>(script->GetInstance());
-    VelmoEngine::Coroutine* started = managed->StartCoroutine_Auto_Internal(MakeRoutine("P", {nullptr, nullptr}));
+    VelmoEngine::Coroutine* started =
+        managed->StartCoroutine_Auto_Internal(MakeRoutine("P", {nullptr, nullptr}));
     ASSERT_NE(started, nullptr);
     ASSERT_NE(managed->StartCoroutine(ScriptingStringNew("Routine"), ScriptingStringNew("Q")), nullptr);
     EXPECT_EQ(Take(), (Steps{"P.0", "Q.0"}));
@@ -246,13 +252,16 @@ TEST_F(Coroutines, ScriptsStartAndStopCoroutinesThroughTheirInternalCalls)
     EXPECT_EQ(Take(), (Steps{"S.1"}));
 
     // A stopped coroutine's handle has no record left; a null enumerator is refused before anything else.
-    auto call = [managed](const char* name, Korlex::Object* argument) {
-        const ScriptingMethod* method = ScriptingClassFindMethod(VelmoEngine::MonoBehaviour::StaticClass(), name, 1, 0);
+    auto call = [managed](const char* name, Korlex::Object* argument)
+    {
+        const ScriptingMethod* method =
+            ScriptingClassFindMethod(VelmoEngine::MonoBehaviour::StaticClass(), name, 1, 0);
         void* arguments[] = {argument};
         Korlex::Exception* exception = nullptr;
         Korlex::InvokeMethod(method, managed, arguments, &exception);
-        return exception != nullptr ? std::string(ScriptingStringToCoreString(exception->GetMessage()).c_str())
-                                    : std::string("none");
+        return exception != nullptr
+                   ? std::string(ScriptingStringToCoreString(exception->GetMessage()).c_str())
+                   : std::string("none");
     };
     EXPECT_EQ(call("StopCoroutine_Auto", started), "(null)");
     EXPECT_EQ(call("StartCoroutine_Auto_Internal", nullptr), "(null)");

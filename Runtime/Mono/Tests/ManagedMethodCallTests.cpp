@@ -46,13 +46,25 @@ Object* InvokeFillOut(const MethodInfo*, Object*, void* const* args)
 const ParameterInfo kSumParameters[] = {{"a", &gInt32Class}, {"b", &gSingleClass}, {"c", &gInt64Class}};
 const ParameterInfo kBoolParameter[] = {{"value", &gBooleanClass}};
 const ParameterInfo kOutParameter[] = {{"text", &gStringClass, false, true}};
-const MethodInfo kSum{.name = "Sum", .declaringClass = &gCalls, .flags = kMethodStatic, .returnType = &gInt32Class,
-                      .parameters = kSumParameters, .invoker = &InvokeSum};
-const MethodInfo kThrow{.name = "Throw", .declaringClass = &gCalls, .flags = kMethodStatic, .invoker = &InvokeThrow};
-const MethodInfo kIsTrue{.name = "IsTrue", .declaringClass = &gCalls, .flags = kMethodStatic,
-                         .returnType = &gBooleanClass, .parameters = kBoolParameter, .invoker = &InvokeIsTrue};
-const MethodInfo kFillOut{.name = "FillOut", .declaringClass = &gCalls, .flags = kMethodStatic,
-                          .parameters = kOutParameter, .invoker = &InvokeFillOut};
+const MethodInfo kSum{.name = "Sum",
+                      .declaringClass = &gCalls,
+                      .flags = kMethodStatic,
+                      .returnType = &gInt32Class,
+                      .parameters = kSumParameters,
+                      .invoker = &InvokeSum};
+const MethodInfo kThrow{
+    .name = "Throw", .declaringClass = &gCalls, .flags = kMethodStatic, .invoker = &InvokeThrow};
+const MethodInfo kIsTrue{.name = "IsTrue",
+                         .declaringClass = &gCalls,
+                         .flags = kMethodStatic,
+                         .returnType = &gBooleanClass,
+                         .parameters = kBoolParameter,
+                         .invoker = &InvokeIsTrue};
+const MethodInfo kFillOut{.name = "FillOut",
+                          .declaringClass = &gCalls,
+                          .flags = kMethodStatic,
+                          .parameters = kOutParameter,
+                          .invoker = &InvokeFillOut};
 
 std::atomic<int> gUnhandled{0};
 void CountUnhandled(Exception*)
@@ -173,8 +185,12 @@ struct Counter
 {
     int32_t value;
 };
-Class gCounter{.name = "Counter", .nameSpace = "BridgeTests", .parent = &gValueTypeClass,
-               .elementType = kElementValueType, .isValueType = true, .containsReferences = false,
+Class gCounter{.name = "Counter",
+               .nameSpace = "BridgeTests",
+               .parent = &gValueTypeClass,
+               .elementType = kElementValueType,
+               .isValueType = true,
+               .containsReferences = false,
                .instanceSize = kObjectHeaderSize + sizeof(Counter)};
 Object* InvokeBump(const MethodInfo*, Object* self, void* const* args)
 {
@@ -182,7 +198,8 @@ Object* InvokeBump(const MethodInfo*, Object* self, void* const* args)
     return nullptr;
 }
 const ParameterInfo kStep[] = {{"step", &gInt32Class}};
-const MethodInfo kBump{.name = "Bump", .declaringClass = &gCounter, .parameters = kStep, .invoker = &InvokeBump};
+const MethodInfo kBump{
+    .name = "Bump", .declaringClass = &gCounter, .parameters = kStep, .invoker = &InvokeBump};
 
 TEST(ManagedMethodCall, AValueTypeMethodWorksOnTheCallersValueInPlace)
 {
@@ -198,7 +215,8 @@ TEST(ManagedMethodCall, AValueTypeMethodWorksOnTheCallersValueInPlace)
 TEST(ManagedMethodCall, CallsByNameFindTheFirstMethodOfTheNameOrNone)
 {
     ASSERT_TRUE(InitializeManagedRuntime(""));
-    EXPECT_EQ(ManagedMethodCall::FromClass(&gCalls, "Sum").GetMethod(), nullptr) << "the class holds no methods";
+    EXPECT_EQ(ManagedMethodCall::FromClass(&gCalls, "Sum").GetMethod(), nullptr)
+        << "the class holds no methods";
     EXPECT_EQ(ManagedMethodCall::ByName(nullptr, "Sum").GetMethod(), nullptr);
     Exception* exception = nullptr;
     EXPECT_EQ(ManagedMethodCall::ByName(nullptr, "Sum").Invoke(&exception), nullptr);
@@ -210,9 +228,10 @@ TEST(ManagedMethodCall, CallsByNameFindTheFirstMethodOfTheNameOrNone)
     sum.AddInt64(1);
     EXPECT_FALSE(sum.InvokeBoolean(&exception));
     EXPECT_EQ(sum.InvokeInt(&exception), 3);
-    EXPECT_EQ(ManagedMethodCall::FromNames("Missing.dll", "BridgeTests", "Calls", "Sum").GetMethod(), nullptr);
-    const ManagedMethodCall extract =
-        ManagedMethodCall::FromNames("VelmoEngine.dll", "VelmoEngine", "StackTraceUtility", "ExtractStackTrace");
+    EXPECT_EQ(ManagedMethodCall::FromNames("Missing.dll", "BridgeTests", "Calls", "Sum").GetMethod(),
+              nullptr);
+    const ManagedMethodCall extract = ManagedMethodCall::FromNames("VelmoEngine.dll", "VelmoEngine",
+                                                                   "StackTraceUtility", "ExtractStackTrace");
     ASSERT_NE(extract.GetMethod(), nullptr);
     EXPECT_STREQ(extract.GetMethod()->name, "ExtractStackTrace");
 }
@@ -236,7 +255,8 @@ TEST(ScriptingExceptions, HelpersRaiseTheirClassesWithTheirMessages)
         {[] { CheckNullAndRaise(static_cast<int*>(nullptr)); }, &gNullReferenceExceptionClass, "(null)"},
         {[] { RaiseNullReferenceForObject(); }, &gNullReferenceExceptionClass, nullptr},
         {[] { RaiseArgumentException("%s", ""); }, &gArgumentExceptionClass, nullptr},
-        {[] { RaiseSystemException("FormatException", "bad %s", "text"); }, &gFormatExceptionClass, "bad text"},
+        {[] { RaiseSystemException("FormatException", "bad %s", "text"); }, &gFormatExceptionClass,
+         "bad text"},
     };
     for (const Row& row : rows)
     {

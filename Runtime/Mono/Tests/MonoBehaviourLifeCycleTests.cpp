@@ -35,26 +35,75 @@ void Record(Korlex::Object* self, const char* message)
 }
 } // namespace
 
-void BridgeTests::LifeCycleScript::Awake() { Record(this, "Awake"); }
-void BridgeTests::LifeCycleScript::OnEnable() { Record(this, "OnEnable"); }
-void BridgeTests::LifeCycleScript::Start() { Record(this, "Start"); }
-void BridgeTests::LifeCycleScript::Update() { Record(this, "Update"); }
-void BridgeTests::LifeCycleScript::FixedUpdate() { Record(this, "FixedUpdate"); }
-void BridgeTests::LifeCycleScript::LateUpdate() { Record(this, "LateUpdate"); }
-void BridgeTests::LifeCycleScript::OnDisable() { Record(this, "OnDisable"); }
-void BridgeTests::LifeCycleScript::OnDestroy() { Record(this, "OnDestroy"); }
-void BridgeTests::StartOnlyScript::Awake() { Record(this, "Awake"); }
-void BridgeTests::StartOnlyScript::Start() { Record(this, "Start"); }
-void BridgeTests::StartOnlyScript::Main() { Record(this, "Main"); }
-void BridgeTests::SignatureScript::Update(int32_t) { Record(this, "Update(int)"); }
-void BridgeTests::SignatureScript::LateUpdate() { Record(this, "Signature.LateUpdate"); }
-void BridgeTests::SignatureScript::Reset() {}
-void BridgeTests::MessageScript::OnBecameVisible() { Record(this, "OnBecameVisible"); }
-void BridgeTests::MessageScript::OnBecameInvisible(int32_t) { Record(this, "OnBecameInvisible"); }
+void BridgeTests::LifeCycleScript::Awake()
+{
+    Record(this, "Awake");
+}
+void BridgeTests::LifeCycleScript::OnEnable()
+{
+    Record(this, "OnEnable");
+}
+void BridgeTests::LifeCycleScript::Start()
+{
+    Record(this, "Start");
+}
+void BridgeTests::LifeCycleScript::Update()
+{
+    Record(this, "Update");
+}
+void BridgeTests::LifeCycleScript::FixedUpdate()
+{
+    Record(this, "FixedUpdate");
+}
+void BridgeTests::LifeCycleScript::LateUpdate()
+{
+    Record(this, "LateUpdate");
+}
+void BridgeTests::LifeCycleScript::OnDisable()
+{
+    Record(this, "OnDisable");
+}
+void BridgeTests::LifeCycleScript::OnDestroy()
+{
+    Record(this, "OnDestroy");
+}
+void BridgeTests::StartOnlyScript::Awake()
+{
+    Record(this, "Awake");
+}
+void BridgeTests::StartOnlyScript::Start()
+{
+    Record(this, "Start");
+}
+void BridgeTests::StartOnlyScript::Main()
+{
+    Record(this, "Main");
+}
+void BridgeTests::SignatureScript::Update(int32_t)
+{
+    Record(this, "Update(int)");
+}
+void BridgeTests::SignatureScript::LateUpdate()
+{
+    Record(this, "Signature.LateUpdate");
+}
+void BridgeTests::SignatureScript::Reset()
+{
+}
+void BridgeTests::MessageScript::OnBecameVisible()
+{
+    Record(this, "OnBecameVisible");
+}
+void BridgeTests::MessageScript::OnBecameInvisible(int32_t)
+{
+    Record(this, "OnBecameInvisible");
+}
 void BridgeTests::MessageScript::OnParticleCollision(VelmoEngine::GameObject* other)
 {
     auto* gameObject = static_cast<GameObject*>(ScriptingObjectGetNativePtr(other));
-    Record(this, ("OnParticleCollision(" + std::string(gameObject != nullptr ? gameObject->GetName() : "null") + ")").c_str());
+    Record(this, ("OnParticleCollision(" +
+                  std::string(gameObject != nullptr ? gameObject->GetName() : "null") + ")")
+                     .c_str());
 }
 
 namespace
@@ -74,8 +123,9 @@ class MonoBehaviourLifeCycle : public ManagedGameObjectTest
     {
         ManagedGameObjectTest::SetUp();
         DelayedCallManager::SetTimeSource(&m_Clock);
-        m_Delayed = static_cast<DelayedCallManager*>(Object::CreateObjectOfType(
-            TypeOf<DelayedCallManager>(), TypeOf<DelayedCallManager>(), 0, kMemManager, kCreateObjectDefault));
+        m_Delayed = static_cast<DelayedCallManager*>(
+            Object::CreateObjectOfType(TypeOf<DelayedCallManager>(), TypeOf<DelayedCallManager>(), 0,
+                                       kMemManager, kCreateObjectDefault));
         ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotDelayedCallManager, m_Delayed));
         gScriptJournal.clear();
         gScriptHook = nullptr;
@@ -201,9 +251,11 @@ TEST_F(MonoBehaviourLifeCycle, ActingInsideEachMessageStopsTheRestOfItsSequence)
         {"Start", "destroy", {"S.Awake", "S.OnEnable", "S.Start", "S.OnDisable", "S.OnDestroy"}},
         {"Start", "deactivate", {"S.Awake", "S.OnEnable", "S.Start", "S.OnDisable"}},
         {"FixedUpdate", "disable", {"S.Awake", "S.OnEnable", "S.Start", "S.FixedUpdate", "S.OnDisable"}},
-        {"Update", "destroy",
+        {"Update",
+         "destroy",
          {"S.Awake", "S.OnEnable", "S.Start", "S.FixedUpdate", "S.Update", "S.OnDisable", "S.OnDestroy"}},
-        {"LateUpdate", "disable",
+        {"LateUpdate",
+         "disable",
          {"S.Awake", "S.OnEnable", "S.Start", "S.FixedUpdate", "S.Update", "S.LateUpdate", "S.OnDisable"}},
     };
     for (const ActionCase& entry : cases)
@@ -211,7 +263,8 @@ TEST_F(MonoBehaviourLifeCycle, ActingInsideEachMessageStopsTheRestOfItsSequence)
         SCOPED_TRACE(std::string(entry.action) + " in " + entry.at);
         gScriptJournal.clear();
         bool acted = false;
-        gScriptHook = [&](MonoBehaviour& behaviour, const std::string& message) {
+        gScriptHook = [&](MonoBehaviour& behaviour, const std::string& message)
+        {
             if (acted || message != entry.at)
                 return;
             acted = true;
@@ -237,7 +290,8 @@ TEST_F(MonoBehaviourLifeCycle, ActingInsideEachMessageStopsTheRestOfItsSequence)
 
 TEST_F(MonoBehaviourLifeCycle, AnAwakeThatThrowsDisablesTheScriptAtOnce)
 {
-    gScriptHook = [](MonoBehaviour&, const std::string& message) {
+    gScriptHook = [](MonoBehaviour&, const std::string& message)
+    {
         if (message == "Awake")
             RaiseInvalidOperationException("refusing to wake");
     };
@@ -281,7 +335,8 @@ TEST_F(MonoBehaviourLifeCycle, TheMethodCacheTakesTheMostDerivedUsableMethodOnce
     EXPECT_EQ(first->GetMethod(kScriptMethodUpdate), nullptr) << "the derived Update takes a parameter";
     EXPECT_EQ(log.Count("Script error (SignatureScript): Update() can not take parameters."), 1);
     ASSERT_NE(first->GetMethod(kScriptMethodLateUpdate), nullptr);
-    EXPECT_EQ(first->GetMethod(kScriptMethodLateUpdate)->declaringClass, BridgeTests::SignatureScript::StaticClass());
+    EXPECT_EQ(first->GetMethod(kScriptMethodLateUpdate)->declaringClass,
+              BridgeTests::SignatureScript::StaticClass());
     EXPECT_NE(first->GetMethod(kScriptMethodStart), nullptr) << "a plain Start fills both of its slots";
     EXPECT_NE(first->GetMethod(kScriptMethodCoroutineStart), nullptr);
 
@@ -309,22 +364,24 @@ TEST_F(MonoBehaviourLifeCycle, ScriptsReceiveEngineMessagesThroughTheirMethods)
 
     script->SetEnabled(false);
     gameObject->SendMessageToComponents(kOnBecameVisible);
-    EXPECT_EQ(Take(), (Journal{"G.OnBecameVisible"})) << "delivered to disabled scripts unless the message says so";
+    EXPECT_EQ(Take(), (Journal{"G.OnBecameVisible"}))
+        << "delivered to disabled scripts unless the message says so";
 }
 
 TEST_F(MonoBehaviourLifeCycle, AddingByClassBindsTheScriptAndDestroyingTwiceIsRefused)
 {
     GameObject* gameObject = NewGameObject("C");
     core::string error;
-    Component* added =
-        ::AddComponent(*gameObject, TypeOf<MonoBehaviour>(), BridgeTests::LifeCycleScript::StaticClass(), &error);
+    Component* added = ::AddComponent(*gameObject, TypeOf<MonoBehaviour>(),
+                                      BridgeTests::LifeCycleScript::StaticClass(), &error);
     ASSERT_NE(added, nullptr) << error.c_str();
     auto* script = static_cast<MonoBehaviour*>(added);
     EXPECT_EQ(script->GetScriptClass(), BridgeTests::LifeCycleScript::StaticClass());
     EXPECT_EQ(Take(), (Journal{"C.Awake", "C.OnEnable"}));
 
     LogCapture log;
-    gScriptHook = [](MonoBehaviour& behaviour, const std::string& message) {
+    gScriptHook = [](MonoBehaviour& behaviour, const std::string& message)
+    {
         if (message == "OnDestroy")
             DestroyObjectImmediate(&behaviour);
     };

@@ -140,9 +140,9 @@ TEST_F(ScriptAssets, AScriptComponentStoresItsScriptAndTheSerializableFields)
     for (const TypeTreeNode& node : tree.GetNodes())
         if (node.depth == 1)
             names.push_back(tree.GetName(node));
-    EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_Enabled", "m_Script", "m_Name", "speed", "count",
-                                               "label", "flag", "total", "kept", "target", "buddy", "scores",
-                                               "names"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_Enabled", "m_Script", "m_Name", "speed",
+                                               "count", "label", "flag", "total", "kept", "target", "buddy",
+                                               "scores", "names"}));
 
     auto* copy = NewTestObject<MonoBehaviour>();
     ASSERT_TRUE(CopySerialized(*source, *copy));
@@ -189,7 +189,8 @@ TEST_F(ScriptAssets, ReferencesToEngineObjectsAndScriptsAreStoredAsObjectReferen
 
     auto* copy = NewTestObject<MonoBehaviour>();
     ASSERT_TRUE(CopySerialized(*source, *copy));
-    EXPECT_EQ(FieldAt<Korlex::Object*>(copy->GetInstance(), "target"), GetOrCreateScriptingWrapper(gameObject));
+    EXPECT_EQ(FieldAt<Korlex::Object*>(copy->GetInstance(), "target"),
+              GetOrCreateScriptingWrapper(gameObject));
     EXPECT_EQ(FieldAt<Korlex::Object*>(copy->GetInstance(), "buddy"), other->GetInstance())
         << "a script component is referenced through its instance";
 

@@ -26,16 +26,34 @@ void Called(Korlex::Object* self, const std::string& what)
 }
 } // namespace
 
-void BridgeTests::InvokeScript::Ping() { Called(this, "Ping"); }
-void BridgeTests::InvokeScript::TakeFloat(float value) { Called(this, FormatString("TakeFloat(%g)", value).c_str()); }
-void BridgeTests::InvokeScript::TakeInt(int32_t value) { Called(this, FormatString("TakeInt(%d)", value).c_str()); }
+void BridgeTests::InvokeScript::Ping()
+{
+    Called(this, "Ping");
+}
+void BridgeTests::InvokeScript::TakeFloat(float value)
+{
+    Called(this, FormatString("TakeFloat(%g)", value).c_str());
+}
+void BridgeTests::InvokeScript::TakeInt(int32_t value)
+{
+    Called(this, FormatString("TakeInt(%d)", value).c_str());
+}
 void BridgeTests::InvokeScript::TakeText(Korlex::String* value)
 {
     Called(this, "TakeText(" + std::string(ScriptingStringToCoreString(value).c_str()) + ")");
 }
-void BridgeTests::InvokeScript::Pair(int32_t, int32_t) { Called(this, "Pair"); }
-void BridgeTests::InvokeScript::OndxkdajHbJT() { Called(this, "OndxkdajHbJT"); }
-void BridgeTests::InvokeScript::OnBGxlwitXKg() { Called(this, "OnBGxlwitXKg"); }
+void BridgeTests::InvokeScript::Pair(int32_t, int32_t)
+{
+    Called(this, "Pair");
+}
+void BridgeTests::InvokeScript::OndxkdajHbJT()
+{
+    Called(this, "OndxkdajHbJT");
+}
+void BridgeTests::InvokeScript::OnBGxlwitXKg()
+{
+    Called(this, "OnBGxlwitXKg");
+}
 void BridgeTests::InvokeScript::DestroyOwner()
 {
     Called(this, "DestroyOwner");
@@ -61,8 +79,9 @@ class ScriptMessages : public ManagedGameObjectTest
     {
         ManagedGameObjectTest::SetUp();
         DelayedCallManager::SetTimeSource(&m_Clock);
-        m_Delayed = static_cast<DelayedCallManager*>(Object::CreateObjectOfType(
-            TypeOf<DelayedCallManager>(), TypeOf<DelayedCallManager>(), 0, kMemManager, kCreateObjectDefault));
+        m_Delayed = static_cast<DelayedCallManager*>(
+            Object::CreateObjectOfType(TypeOf<DelayedCallManager>(), TypeOf<DelayedCallManager>(), 0,
+                                       kMemManager, kCreateObjectDefault));
         ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotDelayedCallManager, m_Delayed));
         gCalls.clear();
     }
@@ -135,23 +154,29 @@ TEST_F(ScriptMessages, SendMessageConvertsItsArgumentOrSaysWhyNot)
     EXPECT_TRUE(ScriptingSendMessage(*gameObject, "TakeInt", Korlex::Box<float>(2.9f)));
     EXPECT_TRUE(ScriptingSendMessage(*gameObject, "TakeInt", Korlex::Box<double>(-2.9)));
     EXPECT_TRUE(ScriptingSendMessage(*gameObject, "TakeText", ScriptingStringNew("hi")));
-    EXPECT_TRUE(ScriptingSendMessage(*gameObject, "Ping", Korlex::Box<int32_t>(1))) << "a surplus argument is dropped";
-    EXPECT_EQ(Take(), (Calls{"S.TakeFloat(3)", "S.TakeFloat(3)", "S.TakeInt(2)", "S.TakeInt(2)", "S.TakeInt(-2)",
-                             "S.TakeInt(-2)", "S.TakeText(hi)", "S.TakeText(hi)", "S.Ping", "S.Ping"}));
+    EXPECT_TRUE(ScriptingSendMessage(*gameObject, "Ping", Korlex::Box<int32_t>(1)))
+        << "a surplus argument is dropped";
+    EXPECT_EQ(Take(),
+              (Calls{"S.TakeFloat(3)", "S.TakeFloat(3)", "S.TakeInt(2)", "S.TakeInt(2)", "S.TakeInt(-2)",
+                     "S.TakeInt(-2)", "S.TakeText(hi)", "S.TakeText(hi)", "S.Ping", "S.Ping"}));
 
     EXPECT_TRUE(ScriptingSendMessage(*gameObject, "Pair", Korlex::Box<int32_t>(1)));
     EXPECT_TRUE(ScriptingSendMessage(*gameObject, "TakeInt", nullptr));
     EXPECT_TRUE(Take().empty());
-    EXPECT_EQ(log.Count("Failed to call function Pair of class InvokeScript\nCalling function Pair with 1 parameter "
-                        "but the function requires 2."),
-              2);
-    EXPECT_EQ(log.Count("Failed to call function TakeInt of class InvokeScript\nCalling function TakeInt with no "
-                        "parameters but the function requires 1."),
-              2);
+    EXPECT_EQ(
+        log.Count(
+            "Failed to call function Pair of class InvokeScript\nCalling function Pair with 1 parameter "
+            "but the function requires 2."),
+        2);
+    EXPECT_EQ(
+        log.Count("Failed to call function TakeInt of class InvokeScript\nCalling function TakeInt with no "
+                  "parameters but the function requires 1."),
+        2);
     EXPECT_FALSE(ScriptingSendMessage(*gameObject, "NoSuchMethod", nullptr));
 
     gameObject->SetActive(false);
-    EXPECT_FALSE(ScriptingSendMessage(*gameObject, "Ping", nullptr)) << "an inactive game object receives nothing";
+    EXPECT_FALSE(ScriptingSendMessage(*gameObject, "Ping", nullptr))
+        << "an inactive game object receives nothing";
     EXPECT_TRUE(Take().empty());
 }
 
@@ -195,8 +220,9 @@ TEST_F(ScriptMessages, InvokeCallsByNameOnTimeAndRepeatsOnItsRhythm)
     EXPECT_EQ(Take(), (Calls{"I.Ping"}));
     script->SetEnabled(false);
     PassAt(1.55);
-    EXPECT_EQ(Take(), (Calls{"I.OndxkdajHbJT"})) << "due at 1.5: the rhythm keeps to the first due time; disabled "
-                                                   "behaviours are invoked too";
+    EXPECT_EQ(Take(), (Calls{"I.OndxkdajHbJT"}))
+        << "due at 1.5: the rhythm keeps to the first due time; disabled "
+           "behaviours are invoked too";
     EXPECT_FALSE(MonoBehaviourIsInvoking(*script, "Ping"));
     MonoBehaviourCancelInvoke(*script, "OndxkdajHbJT");
     EXPECT_FALSE(MonoBehaviourIsInvokingAny(*script));
@@ -237,7 +263,8 @@ TEST_F(ScriptMessages, ScriptsInvokeThroughTheirInternalCalls)
     void* arguments[] = {name, &time, &rate};
     Korlex::InvokeMethod(invokeRepeating, managed, arguments, &exception);
     ASSERT_NE(exception, nullptr);
-    EXPECT_EQ(ScriptingStringToCoreString(exception->GetMessage()), "Invoke repeat rate has to be larger than 0.00001F)");
+    EXPECT_EQ(ScriptingStringToCoreString(exception->GetMessage()),
+              "Invoke repeat rate has to be larger than 0.00001F)");
     EXPECT_FALSE(VelmoEngine::MonoBehaviour::Internal_IsInvokingAll(managed));
 }
 } // namespace

@@ -34,7 +34,10 @@ const MethodInfo kBaseMethods[] = {
 const MethodInfo kDerivedMethods[] = {
     {.name = "Update", .declaringClass = &gDerived, .parameters = kOneInt, .invoker = &InvokeNothing},
     {.name = "Make", .declaringClass = &gDerived, .invoker = &InvokeNothing, .isGenericDefinition = true},
-    {.name = "Speak", .declaringClass = &gDerived, .flags = Korlex::kMethodVirtual, .invoker = &InvokeNothing,
+    {.name = "Speak",
+     .declaringClass = &gDerived,
+     .flags = Korlex::kMethodVirtual,
+     .invoker = &InvokeNothing,
      .overrides = &kBaseMethods[0]},
     {.name = "Plain", .declaringClass = &gDerived, .invoker = &InvokeNothing},
 };
@@ -42,15 +45,29 @@ Class gDeepest{.name = "Deepest", .nameSpace = ""};
 Class* const kInnerNested[] = {&gDeepest};
 Class gInner{.name = "Inner", .nameSpace = "", .nestedClasses = kInnerNested};
 Class* const kOuterNested[] = {&gInner};
-Class gOuter{.name = "Outer", .nameSpace = "Lookup", .parent = &Korlex::gObjectClass, .nestedClasses = kOuterNested};
-Class gMode{.name = "Mode", .nameSpace = "Lookup", .parent = &Korlex::gEnumClass, .elementType = Korlex::kElementValueType,
-            .isValueType = true, .isEnum = true, .containsReferences = false, .instanceSize = 20,
+Class gOuter{
+    .name = "Outer", .nameSpace = "Lookup", .parent = &Korlex::gObjectClass, .nestedClasses = kOuterNested};
+Class gMode{.name = "Mode",
+            .nameSpace = "Lookup",
+            .parent = &Korlex::gEnumClass,
+            .elementType = Korlex::kElementValueType,
+            .isValueType = true,
+            .isEnum = true,
+            .containsReferences = false,
+            .instanceSize = 20,
             .elementClass = &Korlex::gInt32Class};
-Class gTriple{.name = "Triple", .nameSpace = "Lookup", .parent = &Korlex::gValueTypeClass,
-              .elementType = Korlex::kElementValueType, .isValueType = true, .containsReferences = false,
+Class gTriple{.name = "Triple",
+              .nameSpace = "Lookup",
+              .parent = &Korlex::gValueTypeClass,
+              .elementType = Korlex::kElementValueType,
+              .isValueType = true,
+              .containsReferences = false,
               .instanceSize = 28};
 Korlex::FieldInfo kHolderFields[] = {{.name = "mode", .type = &gMode, .offset = 16}};
-Class gHolder{.name = "Holder", .nameSpace = "Lookup", .parent = &Korlex::gObjectClass, .instanceSize = 20,
+Class gHolder{.name = "Holder",
+              .nameSpace = "Lookup",
+              .parent = &Korlex::gObjectClass,
+              .instanceSize = 20,
               .fields = kHolderFields};
 
 class ScriptingApi : public ::testing::Test
@@ -127,8 +144,13 @@ TEST_F(ScriptingApi, ElementSizesFollowTheElementKinds)
         Class* klass;
         int size;
     };
-    const Row rows[] = {{&Korlex::gBooleanClass, 1}, {&gMode, 4}, {&gTriple, 12}, {&gDerived, 8},
-                        {&Korlex::gStringClass, 8}, {&Korlex::gDoubleClass, 8}, {&Korlex::gCharClass, 2}};
+    const Row rows[] = {{&Korlex::gBooleanClass, 1},
+                        {&gMode, 4},
+                        {&gTriple, 12},
+                        {&gDerived, 8},
+                        {&Korlex::gStringClass, 8},
+                        {&Korlex::gDoubleClass, 8},
+                        {&Korlex::gCharClass, 2}};
     for (const Row& row : rows)
         EXPECT_EQ(ScriptingClassArrayElementSize(row.klass), row.size) << row.klass->name;
     EXPECT_EQ(ScriptingClassGetArrayElementSize(ScriptingClassGetArrayClass(&gTriple, 1)), 12);
@@ -143,7 +165,8 @@ TEST_F(ScriptingApi, StringsConvertLenientlyWithAndWithoutTheStackBuffer)
     EXPECT_EQ(ScriptingStringToCoreString(nullptr), "");
     EXPECT_EQ(ScriptingStringToCoreString(ScriptingStringNew("")), "");
     const char16_t loneHigh[] = {u'a', 0xD800, u'b'};
-    EXPECT_EQ(ScriptingStringToCoreString(Korlex::NewString({loneHigh, 3})), "a\xED\xA0\x80" "b");
+    EXPECT_EQ(ScriptingStringToCoreString(Korlex::NewString({loneHigh, 3})), "a\xED\xA0\x80"
+                                                                             "b");
     for (int units : {499, 500, 1200})
     {
         std::string text;
@@ -163,7 +186,8 @@ TEST_F(ScriptingApi, ArraysAndTypesAtTheirEdges)
     EXPECT_EQ(ScriptingClassGetSystemType(nullptr), nullptr);
     EXPECT_EQ(ScriptingClassFromSystemType(nullptr), nullptr);
     EXPECT_EQ(ScriptingClassFromSystemType(ScriptingClassGetSystemType(&gDerived)), &gDerived);
-    Korlex::Exception* overflow = Korlex::CatchManaged([] { ScriptingArrayNew(&Korlex::gInt32Class, 2147483648LL); });
+    Korlex::Exception* overflow =
+        Korlex::CatchManaged([] { ScriptingArrayNew(&Korlex::gInt32Class, 2147483648LL); });
     ASSERT_NE(overflow, nullptr);
     EXPECT_EQ(overflow->GetClass(), &Korlex::gOverflowExceptionClass);
     EXPECT_EQ(Korlex::ToUtf8(overflow->GetMessage()), "Arithmetic operation resulted in an overflow.");
@@ -172,7 +196,8 @@ TEST_F(ScriptingApi, ArraysAndTypesAtTheirEdges)
     ScriptingArraySetString(strings, 2, ScriptingStringNew("last"));
     EXPECT_EQ(ScriptingArrayLength(strings), 3);
     EXPECT_EQ(ScriptingArrayGetObject(strings, 0), nullptr);
-    EXPECT_EQ(ScriptingStringToCoreString(static_cast<ScriptingString*>(ScriptingArrayGetObject(strings, 2))), "last");
+    EXPECT_EQ(ScriptingStringToCoreString(static_cast<ScriptingString*>(ScriptingArrayGetObject(strings, 2))),
+              "last");
     EXPECT_EQ(ScriptingArrayElementAddress(strings, 1, 8), reinterpret_cast<char*>(strings) + 40);
     Korlex::Object* const objects[] = {ScriptingStringNew("a"), nullptr, ScriptingArrayGetString(strings, 2)};
     ScriptingArray* copied = ScriptingArrayNewFromObjects(objects, 3, &Korlex::gStringClass);

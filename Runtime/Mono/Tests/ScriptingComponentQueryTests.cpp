@@ -11,7 +11,10 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
 
-int32_t BridgeTests::QueryScript::Aim() { return 1; }
+int32_t BridgeTests::QueryScript::Aim()
+{
+    return 1;
+}
 
 namespace
 {
@@ -69,7 +72,8 @@ TEST_F(ScriptingComponentQueries, EngineScriptAndInterfaceClassesEachFindTheirCo
         << "a script class finds its subclasses, parents before children";
     EXPECT_EQ(Find(*root, DerivedQueryScript::StaticClass(), true), (std::vector<Component*>{derived}));
     EXPECT_EQ(Find(*root, IQueryTarget::StaticClass(), true), (std::vector<Component*>{base, derived, deep}));
-    EXPECT_EQ(Find(*root, VelmoEngine::MonoBehaviour::StaticClass(), false), (std::vector<Component*>{base, other}));
+    EXPECT_EQ(Find(*root, VelmoEngine::MonoBehaviour::StaticClass(), false),
+              (std::vector<Component*>{base, other}));
     EXPECT_EQ(Find(*root, VelmoEngine::Component::StaticClass(), false),
               (std::vector<Component*>{TransformOf(*root), base, other}))
         << "an engine class finds every component of its engine type and subclasses";
@@ -101,11 +105,13 @@ TEST_F(ScriptingComponentQueries, GameObjectsAnswerGetComponentCallsByManagedTyp
     MonoBehaviour* onChild = AddScript(*child, DerivedQueryScript::StaticClass());
     auto* rootWrapper = static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(root));
     auto* childWrapper = static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(child));
-    auto typeOf = [](Korlex::Class* klass) { return static_cast<Korlex::Type*>(ScriptingClassGetSystemType(klass)); };
+    auto typeOf = [](Korlex::Class* klass)
+    { return static_cast<Korlex::Type*>(ScriptingClassGetSystemType(klass)); };
 
     EXPECT_EQ(rootWrapper->GetComponent(typeOf(IQueryTarget::StaticClass())), nullptr);
     EXPECT_EQ(childWrapper->GetComponent(typeOf(IQueryTarget::StaticClass())), onChild->GetInstance());
-    EXPECT_EQ(rootWrapper->GetComponentInChildren(typeOf(QueryScript::StaticClass()), false), onChild->GetInstance());
+    EXPECT_EQ(rootWrapper->GetComponentInChildren(typeOf(QueryScript::StaticClass()), false),
+              onChild->GetInstance());
     EXPECT_EQ(childWrapper->GetComponentInParent(typeOf(VelmoEngine::GameObject::StaticClass())), nullptr)
         << "a game object is no component";
     EXPECT_EQ(childWrapper->GetComponentInParent(typeOf(VelmoEngine::Component::StaticClass())),
@@ -113,10 +119,12 @@ TEST_F(ScriptingComponentQueries, GameObjectsAnswerGetComponentCallsByManagedTyp
 
     child->SetActive(false);
     EXPECT_EQ(rootWrapper->GetComponentInChildren(typeOf(QueryScript::StaticClass()), false), nullptr);
-    EXPECT_EQ(rootWrapper->GetComponentInChildren(typeOf(QueryScript::StaticClass()), true), onChild->GetInstance());
+    EXPECT_EQ(rootWrapper->GetComponentInChildren(typeOf(QueryScript::StaticClass()), true),
+              onChild->GetInstance());
 
     Korlex::Exception* exception = nullptr;
-    const ScriptingMethod* getComponent = ScriptingClassFindMethod(VelmoEngine::GameObject::StaticClass(), "GetComponent", 1, 0);
+    const ScriptingMethod* getComponent =
+        ScriptingClassFindMethod(VelmoEngine::GameObject::StaticClass(), "GetComponent", 1, 0);
     ASSERT_NE(getComponent, nullptr);
     void* arguments[] = {nullptr};
     Korlex::InvokeMethod(getComponent, rootWrapper, arguments, &exception);

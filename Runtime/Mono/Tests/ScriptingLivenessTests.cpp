@@ -46,7 +46,8 @@ TEST(ScriptingLiveness, FindsReachableInstancesOfTheFilterClassOnceInBatches)
 
     gFound = Found();
     ScriptingLivenessState* state = ScriptingLivenessBegin(
-        Probe::StaticClass(), 2, &Collect, &gFound, [] { ++gFound.worldStops; }, [] { ++gFound.worldStarts; });
+        Probe::StaticClass(), 2, &Collect, &gFound, [] { ++gFound.worldStops; },
+        [] { ++gFound.worldStarts; });
     EXPECT_EQ(gFound.worldStops, 1);
     ScriptingLivenessFromRoot(root, state);
     ScriptingLivenessFromStatics(state);

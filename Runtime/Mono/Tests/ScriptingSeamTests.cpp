@@ -39,7 +39,8 @@ TEST_F(ScriptingSeams, AComponentIsAddedByItsManagedType)
 
     // The script base class itself cannot be added; a null type adds nothing.
     LogCapture log;
-    EXPECT_EQ(wrapper->Internal_AddComponentWithType(Korlex::GetSystemType(VelmoEngine::MonoBehaviour::StaticClass())),
+    EXPECT_EQ(wrapper->Internal_AddComponentWithType(
+                  Korlex::GetSystemType(VelmoEngine::MonoBehaviour::StaticClass())),
               nullptr);
     EXPECT_TRUE(log.Has("AddComponent with MonoBehaviour is not allowed"));
     EXPECT_EQ(wrapper->Internal_AddComponentWithType(nullptr), nullptr);
@@ -50,7 +51,8 @@ TEST_F(ScriptingSeams, TheComponentFastPathWritesTheCallersSlot)
 {
     GameObject* gameObject = NewGameObject("Holder");
     Component* native = AddComponent<TestComponent>(*gameObject, "first");
-    auto* transform = static_cast<VelmoEngine::Component*>(GetOrCreateScriptingWrapper(TransformOf(*gameObject)));
+    auto* transform =
+        static_cast<VelmoEngine::Component*>(GetOrCreateScriptingWrapper(TransformOf(*gameObject)));
     Korlex::Object* slots[2] = {nullptr, reinterpret_cast<Korlex::Object*>(1)};
     transform->GetComponentFastPath(Korlex::GetSystemType(&gManagedTestComponent), &slots[1]);
     EXPECT_EQ(slots[0], GetOrCreateScriptingWrapper(native));
@@ -83,7 +85,8 @@ TEST_F(ScriptingSeams, TagsAreSetAndFoundByName)
     EXPECT_EQ(gameObject->GetTag(), kFirstUserTag);
     EXPECT_EQ(ScriptingStringToCoreString(wrapper->get_tag()), "Enemy");
     EXPECT_EQ(VelmoEngine::GameObject::FindGameObjectWithTag(ScriptingStringNew("Enemy")), wrapper);
-    Korlex::Exception* exception = Korlex::CatchManaged([&] { wrapper->set_tag(ScriptingStringNew("Boss")); });
+    Korlex::Exception* exception =
+        Korlex::CatchManaged([&] { wrapper->set_tag(ScriptingStringNew("Boss")); });
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(Korlex::ToUtf8(exception->GetMessage()), "Tag: Boss is not defined.");
     EXPECT_EQ(gameObject->GetTag(), kFirstUserTag);

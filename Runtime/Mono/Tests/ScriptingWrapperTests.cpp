@@ -133,7 +133,8 @@ TEST_F(ScriptingWrappers, BehavioursAndGameObjectsAnswerThroughTheirInternalCall
     childWrapper->set_name(ScriptingStringNew("Renamed"));
     EXPECT_STREQ(child->GetName(), "Renamed");
     EXPECT_EQ(ScriptingStringToCoreString(childWrapper->ToString()), "Renamed (VelmoEngine.GameObject)");
-    EXPECT_EQ(ScriptingStringToCoreString(behaviour->ToString()), "Renamed (VelmoEngine.TestBridgeBehaviour)");
+    EXPECT_EQ(ScriptingStringToCoreString(behaviour->ToString()),
+              "Renamed (VelmoEngine.TestBridgeBehaviour)");
 }
 
 TEST_F(ScriptingWrappers, DestroyDisablesAtOnceAndDestroysAtTheNextPass)
@@ -185,8 +186,8 @@ TEST_F(ScriptingWrappers, ADestroyedObjectsWrapperComparesEqualToNull)
     GameObject* gameObject = NewGameObject("Doomed");
     auto* wrapper = static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(gameObject));
     ObjectRef<VelmoEngine::GameObject> reference(wrapper);
-    ObjectRef<VelmoEngine::GameObject> other(static_cast<VelmoEngine::GameObject*>(
-        GetOrCreateScriptingWrapper(NewGameObject("Other"))));
+    ObjectRef<VelmoEngine::GameObject> other(
+        static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(NewGameObject("Other"))));
     EXPECT_TRUE(reference);
     EXPECT_FALSE(reference == nullptr);
     EXPECT_FALSE(reference == other);
@@ -215,7 +216,8 @@ TEST_F(ScriptingWrappers, TheManagedConstructorMakesAndBindsTheEngineObject)
     Korlex::String* name = ScriptingStringNew("Spawned");
     void* args[] = {name};
     Korlex::Exception* exception = nullptr;
-    const Korlex::MethodInfo* ctor = ScriptingClassFindMethod(VelmoEngine::GameObject::StaticClass(), ".ctor", 1, 0);
+    const Korlex::MethodInfo* ctor =
+        ScriptingClassFindMethod(VelmoEngine::GameObject::StaticClass(), ".ctor", 1, 0);
     Korlex::InvokeMethod(ctor, wrapper, args, &exception);
     ASSERT_EQ(exception, nullptr);
     auto* native = static_cast<GameObject*>(ScriptingObjectGetNativePtr(wrapper));
@@ -237,12 +239,14 @@ TEST_F(ScriptingWrappers, HoldersKeepStrongTargetsAndLoseCollectedWeakOnes)
     ManagedObjectHandle weakKept;
     {
         // Made on another attached thread so that no copy of the pointers stays on this stack.
-        std::thread maker([&] {
-            ManagedThreadAttachScope attach;
-            strong.AcquireStrong(ScriptingObjectNew(VelmoEngine::GameObject::StaticClass()));
-            weak.Acquire(ScriptingObjectNew(VelmoEngine::GameObject::StaticClass()), kManagedHandleWeak);
-            weakKept.Acquire(strong.GetTarget(), kManagedHandleWeak);
-        });
+        std::thread maker(
+            [&]
+            {
+                ManagedThreadAttachScope attach;
+                strong.AcquireStrong(ScriptingObjectNew(VelmoEngine::GameObject::StaticClass()));
+                weak.Acquire(ScriptingObjectNew(VelmoEngine::GameObject::StaticClass()), kManagedHandleWeak);
+                weakKept.Acquire(strong.GetTarget(), kManagedHandleWeak);
+            });
         maker.join();
     }
     ScriptingGCCollect();
@@ -267,14 +271,18 @@ Korlex::Object* ThrowingConstructor(const Korlex::MethodInfo*, Korlex::Object*, 
 {
     Korlex::RaiseException(&Korlex::gArgumentExceptionClass, "constructor failed");
 }
-Korlex::Class gBrokenStatics{.name = "BrokenStatics", .nameSpace = "BridgeTests", .parent = &Korlex::gObjectClass,
+Korlex::Class gBrokenStatics{.name = "BrokenStatics",
+                             .nameSpace = "BridgeTests",
+                             .parent = &Korlex::gObjectClass,
                              .cctor = &ThrowingStaticConstructor};
 extern Korlex::Class gThrowingWrapper;
 const Korlex::MethodInfo kThrowingCtor[] = {
     {.name = ".ctor", .declaringClass = &gThrowingWrapper, .invoker = &ThrowingConstructor}};
-Korlex::Class gThrowingWrapper{.name = "ThrowingWrapper", .nameSpace = "BridgeTests",
+Korlex::Class gThrowingWrapper{.name = "ThrowingWrapper",
+                               .nameSpace = "BridgeTests",
                                .parent = VelmoEngine::GameObject::StaticClass(),
-                               .instanceSize = sizeof(VelmoEngine::GameObject), .methods = kThrowingCtor};
+                               .instanceSize = sizeof(VelmoEngine::GameObject),
+                               .methods = kThrowingCtor};
 
 TEST_F(ScriptingWrappers, CreationFailuresComeBackAsNullOrInTheSlot)
 {
@@ -319,15 +327,17 @@ TEST(ManagedThreadAttach, AWorkerStaysAttachedAndTheMainThreadIsUntouched)
     }
     EXPECT_EQ(Korlex::AttachedThreadCount(), before);
     int whileAttached = 0;
-    std::thread worker([&whileAttached] {
-        EXPECT_FALSE(Korlex::IsCurrentThreadAttached());
+    std::thread worker(
+        [&whileAttached]
         {
-            ManagedThreadAttachScope outer;
-            ManagedThreadAttachScope inner;
-            whileAttached = Korlex::AttachedThreadCount();
-        }
-        EXPECT_TRUE(Korlex::IsCurrentThreadAttached());
-    });
+            EXPECT_FALSE(Korlex::IsCurrentThreadAttached());
+            {
+                ManagedThreadAttachScope outer;
+                ManagedThreadAttachScope inner;
+                whileAttached = Korlex::AttachedThreadCount();
+            }
+            EXPECT_TRUE(Korlex::IsCurrentThreadAttached());
+        });
     worker.join();
     EXPECT_EQ(whileAttached, before + 1) << "attached once";
     // The worker was detached on its way out.

@@ -21,9 +21,10 @@ Korlex::Object* InvokeFail(const Korlex::MethodInfo*, Korlex::Object*, void* con
     RaiseArgumentException("bad value");
 }
 
-const Korlex::MethodInfo kUpdate{.name = "Update", .declaringClass = &gScript, .flags = Korlex::kMethodStatic};
-const Korlex::MethodInfo kFail{.name = "Fail", .declaringClass = &gScript, .flags = Korlex::kMethodStatic,
-                               .invoker = &InvokeFail};
+const Korlex::MethodInfo kUpdate{
+    .name = "Update", .declaringClass = &gScript, .flags = Korlex::kMethodStatic};
+const Korlex::MethodInfo kFail{
+    .name = "Fail", .declaringClass = &gScript, .flags = Korlex::kMethodStatic, .invoker = &InvokeFail};
 
 class StackTraces : public ::testing::Test
 {

@@ -95,14 +95,16 @@ TEST_F(ShaderPropertySheetTest, ArraysAreCappedWithWarnings)
     std::vector<float> values(2000, 1.5f);
     const int position = sheet.SetArrayProperty(Name("_Big"), kShaderPropFloat, values.data(), 2000);
     EXPECT_EQ(1023, sheet.GetElementCount(position));
-    EXPECT_TRUE(capture.Has("Property (_Big) exceeds maximum allowed array size (2000). Cap to (1023).", kLogModeWarning));
+    EXPECT_TRUE(capture.Has("Property (_Big) exceeds maximum allowed array size (2000). Cap to (1023).",
+                            kLogModeWarning));
 
     std::vector<float> ten(40, 2.0f);
     const int small = sheet.SetArrayProperty(Name("_Small"), kShaderPropVector, ten.data(), 10);
     std::vector<float> more(4 * 1023, 3.0f);
     sheet.SetArrayProperty(Name("_Small"), kShaderPropVector, more.data(), 1023);
-    EXPECT_TRUE(capture.Has("Property (_Small) exceeds previous array size (1023 vs 10). Cap to previous size.",
-                            kLogModeWarning));
+    EXPECT_TRUE(
+        capture.Has("Property (_Small) exceeds previous array size (1023 vs 10). Cap to previous size.",
+                    kLogModeWarning));
     EXPECT_EQ(10, sheet.GetElementCount(small));
     const float* stored = reinterpret_cast<const float*>(sheet.GetValueData(small));
     EXPECT_EQ(3.0f, stored[39]);
@@ -137,8 +139,9 @@ TEST_F(ShaderPropertySheetTest, TextureDimensionMismatchIsReportedAndKept)
     declaredCube.declaredDimension = kTexDimCube;
     sheet.SetTextureValue(Name("_Cube"), declaredCube);
     sheet.SetTextureWithDimension(Name("_Cube"), 42, kTexDim2D);
-    EXPECT_TRUE(capture.Has("Error assigning 2D texture to cubemap texture property '_Cube': Dimensions must match",
-                            kLogModeError));
+    EXPECT_TRUE(
+        capture.Has("Error assigning 2D texture to cubemap texture property '_Cube': Dimensions must match",
+                    kLogModeError));
     EXPECT_EQ(42, sheet.GetTextureValue(Name("_Cube"))->textureId);
     sheet.SetTextureWithDimension(Name("_Any"), 43, kTexDim3D);
     sheet.SetTextureWithDimension(Name("_Cube"), 0, kTexDimNone);
@@ -166,7 +169,8 @@ TEST_F(ShaderPropertySheetTest, FlatFormRoundTripsAndRejectsMalformedBlocks)
     EXPECT_FLOAT_EQ(9.0f, FloatAt(copy, "_F"));
     EXPECT_EQ(5, copy.GetTextureValue(Name("_T"))->textureId);
     EXPECT_EQ(0, std::memcmp(sheet.GetValues().data(), copy.GetValues().data(), sheet.GetValues().size()));
-    EXPECT_EQ(block.data() + block.size() - 8 - sheet.GetValues().size(), copy.GetValues().data()); // read in place
+    EXPECT_EQ(block.data() + block.size() - 8 - sheet.GetValues().size(),
+              copy.GetValues().data()); // read in place
     // Growing the sheet gives it memory of its own; the block is left as it was.
     const std::vector<uint8_t> before = block;
     copy.SetFloat(Name("_Grown"), 3.0f);
@@ -287,14 +291,18 @@ TEST_F(ShaderPropertySheetTest, LookupsGoLocalGlobalBuiltinDefault)
     };
     for (const Case& c : cases)
     {
-        const ShaderPropertyValueLookup found = LookupShaderPropertyValue(&sheet, &global, &builtins, Name(c.name), kShaderPropVector);
+        const ShaderPropertyValueLookup found =
+            LookupShaderPropertyValue(&sheet, &global, &builtins, Name(c.name), kShaderPropVector);
         EXPECT_EQ(c.source, found.source) << c.name;
         EXPECT_EQ(c.sourceIndex, found.sourceIndex) << c.name;
         EXPECT_EQ(c.first, reinterpret_cast<const float*>(found.data)[0]) << c.name;
     }
-    EXPECT_EQ(2, LookupShaderPropertyValue(nullptr, nullptr, &builtins, Name("velmo_LightColor1"), kShaderPropVector).availableCount);
+    EXPECT_EQ(2, LookupShaderPropertyValue(nullptr, nullptr, &builtins, Name("velmo_LightColor1"),
+                                           kShaderPropVector)
+                     .availableCount);
 
-    const ShaderPropertyTextureLookup missing = LookupShaderPropertyTexture(&sheet, &global, &builtins, Name("_Tex"), kTexDim2D);
+    const ShaderPropertyTextureLookup missing =
+        LookupShaderPropertyTexture(&sheet, &global, &builtins, Name("_Tex"), kTexDim2D);
     EXPECT_EQ(kShaderPropSourceDefault, missing.source);
     EXPECT_EQ(900, missing.texture.textureId);
     global.SetBuffer(Name("_Buf"), 31);
@@ -375,7 +383,8 @@ TEST_F(ShaderPropertySheetTest, TexturesCarryTheirAuxiliaryVectors)
     ExpectVector(sheet, "_MainTex_TexelSize", {1, 1, 1, 1});
     ExpectVector(sheet, "_MainTex_HDR", {1, 1, 0, 0});
     for (const char* aux : {"_MainTex_ST", "_MainTex_TexelSize", "_MainTex_HDR"})
-        EXPECT_NE(0u, sheet.GetDescriptor(sheet.FindProperty(Name(aux), kShaderPropVector)) & kShaderPropAuxiliaryFlag);
+        EXPECT_NE(0u, sheet.GetDescriptor(sheet.FindProperty(Name(aux), kShaderPropVector)) &
+                          kShaderPropAuxiliaryFlag);
 
     sheet.SetTextureById(mainTex, 7, texel);
     EXPECT_EQ(7, sheet.GetTextureValue(Name("_MainTex"))->textureId);
@@ -431,7 +440,8 @@ TEST_F(ShaderPropertySheetTest, ComponentsBlendsAndValuesAsGiven)
     EXPECT_FLOAT_EQ(0.25f, FloatAt(blended, "_F"));
     // The colour blends in linear space and is stored linear again: 0.25 linear.
     EXPECT_NEAR(0.25f, FloatAt(blended, "_C"), 1e-6f);
-    EXPECT_NEAR(LinearToGammaSpace(0.25f), blended.GetFloatAsGiven(blended.FindProperty(Name("_C"), kShaderPropFloat)), 1e-6f);
+    EXPECT_NEAR(LinearToGammaSpace(0.25f),
+                blended.GetFloatAsGiven(blended.FindProperty(Name("_C"), kShaderPropFloat)), 1e-6f);
     ExpectVector(blended, "_OnlyFirst", {1.5f, 1.5f, 1.5f, 1.5f}); // the second sheet's missing vector is 0
 }
 } // namespace

@@ -8,7 +8,8 @@
 namespace shader_test
 {
 inline const char* const kVectors[] = {"velmo_LightColor0", "velmo_LightColor1", "velmo_LightColor2"};
-inline const char* const kMatrices[] = {"glstate_matrix_projection", "velmo_MatrixV", "velmo_MatrixInvV", "velmo_MatrixVP"};
+inline const char* const kMatrices[] = {"glstate_matrix_projection", "velmo_MatrixV", "velmo_MatrixInvV",
+                                        "velmo_MatrixVP"};
 inline const char* const kTextures[] = {"white", "black", "bump"};
 
 template <size_t N> bool FindIn(const char* const (&table)[N], const char* name, int* index)

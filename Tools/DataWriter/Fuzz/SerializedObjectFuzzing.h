@@ -38,7 +38,8 @@ class NullReferences : public TransferReferenceContext
 // Starts the data writer's engine once per process, after `setUp` (a module's own start-up, or nothing).
 template <class SetUp> void InitializeOnce(SetUp setUp)
 {
-    static const bool sInitialized = [&] {
+    static const bool sInitialized = [&]
+    {
         SetConsoleOutputFile(fopen("/dev/null", "w"));
         setUp();
         InitializeDataWriterEngine();
@@ -53,13 +54,14 @@ inline void InitializeOnce()
 }
 
 // Reads the wanted objects of the file in [data, data + size). `wanted(const RuntimeTypeRecord&)` picks the
-// classes (only classes with a factory are asked); `use(Object*)` receives each object read and disposes of it.
+// classes (only classes with a factory are asked); `use(Object*)` receives each object read and disposes of
+// it.
 template <class Wanted, class Use>
 void ReadObjects(const uint8_t* data, size_t size, size_t maxObjects, Wanted wanted, Use use)
 {
     SerializedFile file;
-    if (file.Open(std::make_unique<MemoryFileReader>(data, size, "fuzz.assets", 256), core::string("fuzz.assets")) !=
-        SerializedFile::kOpened)
+    if (file.Open(std::make_unique<MemoryFileReader>(data, size, "fuzz.assets", 256),
+                  core::string("fuzz.assets")) != SerializedFile::kOpened)
         return;
     NullReferences references;
     const size_t count = file.GetObjectCount() < maxObjects ? file.GetObjectCount() : maxObjects;
@@ -68,7 +70,8 @@ void ReadObjects(const uint8_t* data, size_t size, size_t maxObjects, Wanted wan
         const RuntimeTypeRecord* type = file.GetObjectType(i);
         if (type == nullptr || type->factory == nullptr || !wanted(*type))
             continue;
-        Object* object = Object::CreateObjectOfType(TypeOf<Object>(), type, 0, kMemBaseObject, kCreateObjectDefault);
+        Object* object =
+            Object::CreateObjectOfType(TypeOf<Object>(), type, 0, kMemBaseObject, kCreateObjectDefault);
         if (object == nullptr)
             continue;
         if (!file.ReadObject(i, *object, kSerializeForFile, &references))

@@ -16,7 +16,10 @@
 
 namespace
 {
-Transform& TransformOf(GameObject& gameObject) { return *static_cast<Transform*>(gameObject.GetTransformComponent()); }
+Transform& TransformOf(GameObject& gameObject)
+{
+    return *static_cast<Transform*>(gameObject.GetTransformComponent());
+}
 
 GameObject& Make(const char* name, const Vector3f& position, std::initializer_list<const char*> components)
 {
@@ -29,7 +32,8 @@ GameObject& Make(const char* name, const Vector3f& position, std::initializer_li
 
 template <class T> T* NewObject()
 {
-    return static_cast<T*>(Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    return static_cast<T*>(
+        Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
 
 // Every object of a root game object's tree: game objects, their components, children.
@@ -60,7 +64,8 @@ bool WriteOne(const std::string& path, Object& object, const std::function<void(
 }
 } // namespace
 
-bool WritePhysicsScene(const std::string& path, const PhysicsSceneOptions& options, std::vector<int64_t>& rootIDs)
+bool WritePhysicsScene(const std::string& path, const PhysicsSceneOptions& options,
+                       std::vector<int64_t>& rootIDs)
 {
     const PhysicsSceneLayout& layout = options.layout;
     std::vector<GameObject*> roots;
@@ -73,10 +78,12 @@ bool WritePhysicsScene(const std::string& path, const PhysicsSceneOptions& optio
     floor.QueryComponent<BoxCollider>()->SetMaterial(material);
     roots.push_back(&floor);
     for (size_t i = 0; i < layout.boxes.size(); ++i)
-        roots.push_back(&Make(("Box" + std::to_string(i)).c_str(), layout.boxes[i], {"Rigidbody", "BoxCollider"}));
+        roots.push_back(
+            &Make(("Box" + std::to_string(i)).c_str(), layout.boxes[i], {"Rigidbody", "BoxCollider"}));
     for (size_t i = 0; i < layout.spheres.size(); ++i)
     {
-        GameObject& sphere = Make(("Sphere" + std::to_string(i)).c_str(), layout.spheres[i], {"Rigidbody", "SphereCollider"});
+        GameObject& sphere =
+            Make(("Sphere" + std::to_string(i)).c_str(), layout.spheres[i], {"Rigidbody", "SphereCollider"});
         sphere.QueryComponent<SphereCollider>()->SetRadius(layout.sphereRadius);
         sphere.QueryComponent<Rigidbody>()->SetMass(layout.sphereMass);
         roots.push_back(&sphere);
@@ -85,7 +92,8 @@ bool WritePhysicsScene(const std::string& path, const PhysicsSceneOptions& optio
     for (int i = 0; i < layout.chainLinks; ++i)
     {
         Vector3f position = layout.chainTop - Vector3f(0.0f, 1.2f * static_cast<float>(i), 0.0f);
-        GameObject& link = Make(("Link" + std::to_string(i)).c_str(), position, {"Rigidbody", "BoxCollider", "HingeJoint"});
+        GameObject& link =
+            Make(("Link" + std::to_string(i)).c_str(), position, {"Rigidbody", "BoxCollider", "HingeJoint"});
         link.QueryComponent<BoxCollider>()->SetSize(Vector3f(0.2f, 1.0f, 0.2f));
         Velmo::HingeJoint* hinge = link.QueryComponent<Velmo::HingeJoint>();
         hinge->SetAnchor(Vector3f(0.0f, 0.6f, 0.0f));
@@ -160,63 +168,88 @@ bool WriteOldPhysicsLayouts(const std::string& folder, std::vector<std::string>&
 {
     paths.clear();
     bool ok = true;
-    auto write = [&](const char* name, Object& object, const std::function<void(TypeTreeDocument&)>& alter) {
+    auto write = [&](const char* name, Object& object, const std::function<void(TypeTreeDocument&)>& alter)
+    {
         std::string path = folder + "/" + name;
         ok = WriteOne(path, object, alter) && ok;
         paths.push_back(path);
     };
     PhysicsManager* manager = NewObject<PhysicsManager>();
     manager->Reset();
-    write("physicsmanager-v1.asset", *manager, [](TypeTreeDocument& d) {
-        d.GetRoot().version = 1;
-        d.RenameField("m_QueriesHitTriggers", "m_RaycastsHitTriggers");
-        d.RenameField("m_BounceThreshold", "m_BounceTreshold");
-    });
-    write("physicsmanager-v3.asset", *manager, [](TypeTreeDocument& d) {
-        d.GetRoot().version = 3;
-        d.RemoveField("m_ContactsGeneration");
-        d.AddPrimitiveField("", 12, "m_EnablePCM", "bool", 1);
-    });
+    write("physicsmanager-v1.asset", *manager,
+          [](TypeTreeDocument& d)
+          {
+              d.GetRoot().version = 1;
+              d.RenameField("m_QueriesHitTriggers", "m_RaycastsHitTriggers");
+              d.RenameField("m_BounceThreshold", "m_BounceTreshold");
+          });
+    write("physicsmanager-v3.asset", *manager,
+          [](TypeTreeDocument& d)
+          {
+              d.GetRoot().version = 3;
+              d.RemoveField("m_ContactsGeneration");
+              d.AddPrimitiveField("", 12, "m_EnablePCM", "bool", 1);
+          });
     Object::DeleteObject(manager);
     PhysicMaterial* material = NewObject<PhysicMaterial>();
     material->Reset();
-    write("material-bouncyness.asset", *material, [](TypeTreeDocument& d) {
-        d.RenameField("bounciness", "bouncyness");
-        SetFloat(d, "bouncyness", 0.75f);
-    });
+    write("material-bouncyness.asset", *material,
+          [](TypeTreeDocument& d)
+          {
+              d.RenameField("bounciness", "bouncyness");
+              SetFloat(d, "bouncyness", 0.75f);
+          });
     Object::DeleteObject(material);
     GameObject& body = Make("OldBody", Vector3f(0.0f, 0.0f, 0.0f), {"Rigidbody", "BoxCollider"});
-    write("rigidbody-v1.asset", *body.QueryComponent<Rigidbody>(), [](TypeTreeDocument& d) {
-        d.GetRoot().version = 1;
-        d.RemoveField("m_Constraints");
-        d.AddPrimitiveField("", d.GetRoot().children.size() - 1, "m_FreezeRotation", "bool", 1);
-    });
-    write("boxcollider-v1.asset", *body.QueryComponent<BoxCollider>(), [](TypeTreeDocument& d) {
-        d.GetRoot().version = 1;
-        d.RenameField("m_Size", "m_Extents");
-        SetFloat(d, "m_Extents/x", 0.5f);
-        SetFloat(d, "m_Extents/y", 1.0f);
-        SetFloat(d, "m_Extents/z", 2.0f);
-    });
-    GameObject& limb = Make("OldLimb", Vector3f(0.0f, 0.0f, 0.0f), {"Rigidbody", "CharacterJoint", "ConfigurableJoint", "HingeJoint"});
-    write("characterjoint-v1.asset", *limb.QueryComponent<Velmo::CharacterJoint>(), [&](TypeTreeDocument& d) {
-        ok = MakeFirstFormJointLimits(d, {"m_TwistLimitSpring", "m_SwingLimitSpring"},
-                                      {{"m_LowTwistLimit", 10.0f, 3.0f}, {"m_HighTwistLimit", 20.0f, 1.0f},
-                                       {"m_Swing1Limit", 5.0f, 5.0f}, {"m_Swing2Limit", 5.0f, 4.0f}}) && ok;
-    });
-    write("configurablejoint-v1.asset", *limb.QueryComponent<Velmo::ConfigurableJoint>(), [&](TypeTreeDocument& d) {
-        ok = MakeFirstFormJointLimits(d, {"m_LinearLimitSpring", "m_AngularXLimitSpring", "m_AngularYZLimitSpring"},
-                                      {{"m_LinearLimit", 7.0f, 2.0f}, {"m_LowAngularXLimit", 1.0f, 1.0f},
-                                       {"m_HighAngularXLimit", 2.0f, 0.5f}, {"m_AngularYLimit", 3.0f, 0.0f},
-                                       {"m_AngularZLimit", 4.0f, 6.0f}}) && ok;
-        ok = d.SetVersion("m_XDrive", 1) && ok;
-        SetFloat(d, "m_XDrive/maximumForce", 50.0f);
-    });
-    write("hingejoint-bounces.asset", *limb.QueryComponent<Velmo::HingeJoint>(), [&](TypeTreeDocument& d) {
-        ok = d.RenameField("m_Limits/bounciness", "minBounce") && ok;
-        ok = d.AddPrimitiveField("m_Limits", 3, "maxBounce", "float", 0.6) && ok;
-        SetFloat(d, "m_Limits/minBounce", 0.25f);
-    });
+    write("rigidbody-v1.asset", *body.QueryComponent<Rigidbody>(),
+          [](TypeTreeDocument& d)
+          {
+              d.GetRoot().version = 1;
+              d.RemoveField("m_Constraints");
+              d.AddPrimitiveField("", d.GetRoot().children.size() - 1, "m_FreezeRotation", "bool", 1);
+          });
+    write("boxcollider-v1.asset", *body.QueryComponent<BoxCollider>(),
+          [](TypeTreeDocument& d)
+          {
+              d.GetRoot().version = 1;
+              d.RenameField("m_Size", "m_Extents");
+              SetFloat(d, "m_Extents/x", 0.5f);
+              SetFloat(d, "m_Extents/y", 1.0f);
+              SetFloat(d, "m_Extents/z", 2.0f);
+          });
+    GameObject& limb = Make("OldLimb", Vector3f(0.0f, 0.0f, 0.0f),
+                            {"Rigidbody", "CharacterJoint", "ConfigurableJoint", "HingeJoint"});
+    write("characterjoint-v1.asset", *limb.QueryComponent<Velmo::CharacterJoint>(),
+          [&](TypeTreeDocument& d)
+          {
+              ok = MakeFirstFormJointLimits(d, {"m_TwistLimitSpring", "m_SwingLimitSpring"},
+                                            {{"m_LowTwistLimit", 10.0f, 3.0f},
+                                             {"m_HighTwistLimit", 20.0f, 1.0f},
+                                             {"m_Swing1Limit", 5.0f, 5.0f},
+                                             {"m_Swing2Limit", 5.0f, 4.0f}}) &&
+                   ok;
+          });
+    write("configurablejoint-v1.asset", *limb.QueryComponent<Velmo::ConfigurableJoint>(),
+          [&](TypeTreeDocument& d)
+          {
+              ok = MakeFirstFormJointLimits(
+                       d, {"m_LinearLimitSpring", "m_AngularXLimitSpring", "m_AngularYZLimitSpring"},
+                       {{"m_LinearLimit", 7.0f, 2.0f},
+                        {"m_LowAngularXLimit", 1.0f, 1.0f},
+                        {"m_HighAngularXLimit", 2.0f, 0.5f},
+                        {"m_AngularYLimit", 3.0f, 0.0f},
+                        {"m_AngularZLimit", 4.0f, 6.0f}}) &&
+                   ok;
+              ok = d.SetVersion("m_XDrive", 1) && ok;
+              SetFloat(d, "m_XDrive/maximumForce", 50.0f);
+          });
+    write("hingejoint-bounces.asset", *limb.QueryComponent<Velmo::HingeJoint>(),
+          [&](TypeTreeDocument& d)
+          {
+              ok = d.RenameField("m_Limits/bounciness", "minBounce") && ok;
+              ok = d.AddPrimitiveField("m_Limits", 3, "maxBounce", "float", 0.6) && ok;
+              SetFloat(d, "m_Limits/minBounce", 0.25f);
+          });
     DestroyObjectImmediate(&limb);
     DestroyObjectImmediate(&body);
     return ok;

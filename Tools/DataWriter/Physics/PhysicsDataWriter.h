@@ -34,7 +34,8 @@ struct PhysicsSceneOptions
 
 // Writes the scene into the file; the live objects are destroyed afterwards. Answers the local ids of
 // the root game objects (in the order: floor, boxes, spheres, chain links, fixed, spring, trigger).
-bool WritePhysicsScene(const std::string& path, const PhysicsSceneOptions& options, std::vector<int64_t>& rootIDs);
+bool WritePhysicsScene(const std::string& path, const PhysicsSceneOptions& options,
+                       std::vector<int64_t>& rootIDs);
 
 class TypeTreeDocument;
 

@@ -19,7 +19,8 @@ namespace
 {
 template <class T> T* Make()
 {
-    T* object = static_cast<T*>(Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    T* object = static_cast<T*>(
+        Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
     object->Reset();
     return object;
 }

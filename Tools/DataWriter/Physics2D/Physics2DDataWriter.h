@@ -19,7 +19,8 @@ std::vector<Object*> MakePhysics2DSampleObjects();
 
 // The sample objects into a serialized file with type trees (local ids 1, 2, ...). False, logged, when
 // the file could not be written.
-bool WritePhysics2DSampleFile(const char* path, const Physics2DWriteOptions& options = Physics2DWriteOptions());
+bool WritePhysics2DSampleFile(const char* path,
+                              const Physics2DWriteOptions& options = Physics2DWriteOptions());
 
 // For the player data writer's scene: the first root ("Root0") gets a falling dynamic body with a circle,
 // the second ("Root1") a static ground box 20 wide at y -0.5; other game objects get nothing. Their

@@ -151,7 +151,8 @@ TEST_F(GeneratedClasses, InvokersUnpackValuesReferencesAndSlots)
     int32_t start = 4;
     void* ctorArgs[] = {&start};
     const int before = Probe::s_Instances;
-    InvokeMethod(FindMethod(Probe::StaticClass(), ".ctor", 1, kMethodSearchInstanceOnly), object, ctorArgs, &exception);
+    InvokeMethod(FindMethod(Probe::StaticClass(), ".ctor", 1, kMethodSearchInstanceOnly), object, ctorArgs,
+                 &exception);
     ASSERT_EQ(exception, nullptr);
     EXPECT_EQ(object->count, 4);
     EXPECT_EQ(Probe::s_Instances, before + 1);
@@ -159,11 +160,13 @@ TEST_F(GeneratedClasses, InvokersUnpackValuesReferencesAndSlots)
     float factor = 2.5f;
     int64_t offset = 1;
     void* scaleArgs[] = {&factor, &offset};
-    Korlex::Object* scaled = InvokeMethod(FindMethod(Probe::StaticClass(), "Scale", 2, 0), object, scaleArgs, &exception);
+    Korlex::Object* scaled =
+        InvokeMethod(FindMethod(Probe::StaticClass(), "Scale", 2, 0), object, scaleArgs, &exception);
     EXPECT_EQ(Unbox<double>(scaled), 11.0);
 
     void* describeArgs[] = {object};
-    Korlex::Object* text = InvokeMethod(FindMethod(Probe::StaticClass(), "Describe", 1, 0), nullptr, describeArgs, &exception);
+    Korlex::Object* text =
+        InvokeMethod(FindMethod(Probe::StaticClass(), "Describe", 1, 0), nullptr, describeArgs, &exception);
     EXPECT_EQ(ToUtf8(static_cast<String*>(text)), "probe");
 
     const MethodInfo* isEmpty = FindMethod(Probe::StaticClass(), "get_isEmpty", 0, 0);
@@ -195,7 +198,8 @@ TEST_F(GeneratedClasses, WrappersResolveTheirBodiesOrRaiseWithTheirSignature)
     other->count = 3;
     int8_t weight = 2;
     void* combineArgs[] = {other, &weight};
-    Korlex::Object* combined = InvokeMethod(FindMethod(Probe::StaticClass(), "Combine", 2, 0), object, combineArgs, &exception);
+    Korlex::Object* combined =
+        InvokeMethod(FindMethod(Probe::StaticClass(), "Combine", 2, 0), object, combineArgs, &exception);
     EXPECT_EQ(combined, object);
     EXPECT_EQ(object->count, 13);
     EXPECT_EQ(object->next, other);

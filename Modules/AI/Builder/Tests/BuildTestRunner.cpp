@@ -31,10 +31,10 @@ bool OurBuild::Run(const Scene& scene, const Settings& st, Stage last)
     if (!hf || !Nav::rcSetupSolidHeightfield(&ctx, *hf, width, height, scene.bmin, scene.bmax, st.cs, st.ch))
         return false;
     std::vector<uint8_t> areas(static_cast<size_t>(scene.TriCount()), 0);
-    Nav::rcMarkWalkableSlopes(&ctx, scene.verts.data(), scene.VertCount(), scene.tris.data(), scene.TriCount(), areas.data(),
-                              st.walkableSlope);
-    if (!Nav::rcRasterizeTriangleList(&ctx, scene.verts.data(), scene.VertCount(), scene.tris.data(), areas.data(),
-                                      scene.TriCount(), *hf, st.walkableClimb))
+    Nav::rcMarkWalkableSlopes(&ctx, scene.verts.data(), scene.VertCount(), scene.tris.data(),
+                              scene.TriCount(), areas.data(), st.walkableSlope);
+    if (!Nav::rcRasterizeTriangleList(&ctx, scene.verts.data(), scene.VertCount(), scene.tris.data(),
+                                      areas.data(), scene.TriCount(), *hf, st.walkableClimb))
         return false;
     Nav::rcClearReservedArea(&ctx, *hf);
     Nav::rcFilterLowHangingObstacles(&ctx, st.walkableClimb, *hf);
@@ -57,7 +57,8 @@ bool OurBuild::Run(const Scene& scene, const Settings& st, Stage last)
         return true;
 
     cset = Nav::rcNewRegionContours();
-    if (!cset || !Nav::rcBuildContours(&ctx, *chf, st.maxError, st.maxEdgeLen, *cset, Nav::RC_CONTOUR_TESS_WALL_EDGES))
+    if (!cset ||
+        !Nav::rcBuildContours(&ctx, *chf, st.maxError, st.maxEdgeLen, *cset, Nav::RC_CONTOUR_TESS_WALL_EDGES))
         return false;
     if (last == Stage::Contours)
         return true;
@@ -69,7 +70,8 @@ bool OurBuild::Run(const Scene& scene, const Settings& st, Stage last)
         return true;
 
     dmesh = Nav::rcNewTileDetailMesh();
-    return dmesh && Nav::rcBuildPolyMeshDetail(&ctx, *mesh, *chf, st.detailSampleDist, st.detailSampleMaxError, *dmesh);
+    return dmesh && Nav::rcBuildPolyMeshDetail(&ctx, *mesh, *chf, st.detailSampleDist,
+                                               st.detailSampleMaxError, *dmesh);
 }
 
 RecastBuild::~RecastBuild()
@@ -126,7 +128,8 @@ bool RecastBuild::Run(const Scene& scene, const Settings& st, Stage last)
         return true;
 
     dmesh = rcAllocPolyMeshDetail();
-    return dmesh && rcBuildPolyMeshDetail(&ctx, *mesh, *chf, st.detailSampleDist, st.detailSampleMaxError, *dmesh);
+    return dmesh &&
+           rcBuildPolyMeshDetail(&ctx, *mesh, *chf, st.detailSampleDist, st.detailSampleMaxError, *dmesh);
 }
 
 namespace

@@ -15,12 +15,15 @@ namespace NavBuildTest
 // Keeps the log lines of a build.
 class RecordingContext : public Nav::rcContext
 {
-public:
+  public:
     std::vector<std::pair<int, std::string>> lines;
     bool Logged(const std::string& part) const;
 
-protected:
-    void doLog(int category, const char* text, int length) override { lines.emplace_back(category, std::string(text, static_cast<size_t>(length))); }
+  protected:
+    void doLog(int category, const char* text, int length) override
+    {
+        lines.emplace_back(category, std::string(text, static_cast<size_t>(length)));
+    }
 };
 
 enum class Stage

@@ -14,7 +14,7 @@ using Nav::NavMeshBuildMarkup;
 // Transforms: 1 root, 2 and 3 its children, 4 below 3; 9 a separate top-level transform.
 class TestScene : public Nav::NavMeshSourceScene
 {
-public:
+  public:
     std::map<int32_t, int32_t> parents = {{1, 0}, {2, 1}, {3, 1}, {4, 3}, {9, 0}};
     std::vector<MeshRendererInfo> renderers;
     std::vector<ColliderInfo> colliders;
@@ -98,9 +98,10 @@ const AABB kEverywhere(Vector3f::zero, Vector3f(1000, 1000, 1000));
 TEST(NavCollectSources, RenderMeshesWithMarkupsAndFilters)
 {
     TestScene scene;
-    scene.renderers[1].enabled = false;  // transform 2
+    scene.renderers[1].enabled = false; // transform 2
     std::vector<Nav::NavMeshBuildSource> out;
-    ASSERT_TRUE(Nav::CollectSources(scene, 1u, kEverywhere, 0, false, Nav::kCollectRenderMeshes, 0, nullptr, 0, out));
+    ASSERT_TRUE(
+        Nav::CollectSources(scene, 1u, kEverywhere, 0, false, Nav::kCollectRenderMeshes, 0, nullptr, 0, out));
     // Renderer of 2 disabled, 9 on layer 5; the terrain follows the meshes.
     EXPECT_EQ(Components(out), (std::vector<int32_t>{101, 103, 104, 400}));
     EXPECT_EQ(out.back().shape, Nav::kBuildSourceTerrain);
@@ -109,7 +110,8 @@ TEST(NavCollectSources, RenderMeshesWithMarkupsAndFilters)
     // Ignore everything below 3; 1 gets area 4, then a later markup for 1 gives 6; 4 keeps its own override.
     const NavMeshBuildMarkup markups[] = {{0, 0, 1, 3}, {1, 4, 0, 1}, {1, 6, 0, 1}};
     out.clear();
-    ASSERT_TRUE(Nav::CollectSources(scene, ~0u, kEverywhere, 0, false, Nav::kCollectRenderMeshes, 0, markups, 3, out));
+    ASSERT_TRUE(Nav::CollectSources(scene, ~0u, kEverywhere, 0, false, Nav::kCollectRenderMeshes, 0, markups,
+                                    3, out));
     EXPECT_EQ(Components(out), (std::vector<int32_t>{101, 109}));
     EXPECT_EQ(out[0].area, 6);
     EXPECT_EQ(out[1].area, 0);
@@ -125,9 +127,10 @@ TEST(NavCollectSources, CollidersAndTerrainColliders)
 {
     TestScene scene;
     std::vector<Nav::NavMeshBuildSource> out;
-    scene.colliders[0].described = false;  // transform 1
-    scene.colliders[2].kind = 3;           // transform 3: capsule
-    ASSERT_TRUE(Nav::CollectSources(scene, 1u, kEverywhere, 0, false, Nav::kCollectPhysicsColliders, 2, nullptr, 0, out));
+    scene.colliders[0].described = false; // transform 1
+    scene.colliders[2].kind = 3;          // transform 3: capsule
+    ASSERT_TRUE(Nav::CollectSources(scene, 1u, kEverywhere, 0, false, Nav::kCollectPhysicsColliders, 2,
+                                    nullptr, 0, out));
     EXPECT_EQ(Components(out), (std::vector<int32_t>{302, 303, 304, 400}));
     EXPECT_EQ(out[1].shape, Nav::kBuildSourceCapsule);
     EXPECT_EQ(out[0].size.z, 3.0f);
@@ -137,13 +140,15 @@ TEST(NavCollectSources, CollidersAndTerrainColliders)
     // A terrain whose collider was not collected is skipped.
     scene.terrains[0].colliderID = 999;
     out.clear();
-    ASSERT_TRUE(Nav::CollectSources(scene, 1u, kEverywhere, 0, false, Nav::kCollectPhysicsColliders, 0, nullptr, 0, out));
+    ASSERT_TRUE(Nav::CollectSources(scene, 1u, kEverywhere, 0, false, Nav::kCollectPhysicsColliders, 0,
+                                    nullptr, 0, out));
     EXPECT_EQ(Components(out).back(), 304);
 
     // Without physics: refused with nothing collected, terrains neither.
     scene.physics = false;
     out.clear();
-    EXPECT_FALSE(Nav::CollectSources(scene, ~0u, kEverywhere, 0, false, Nav::kCollectPhysicsColliders, 0, nullptr, 0, out));
+    EXPECT_FALSE(Nav::CollectSources(scene, ~0u, kEverywhere, 0, false, Nav::kCollectPhysicsColliders, 0,
+                                     nullptr, 0, out));
     EXPECT_TRUE(out.empty());
 }
 

@@ -57,10 +57,10 @@ TEST(NavCompactField, FreeHeightsAndLinks)
 {
     Fields f(3, 1);
     f.Add(0, 0, 0, 10, 1);
-    f.Add(0, 0, 14, 15, 0);     // unwalkable, still bounds the free height below it
-    f.Add(0, 0, 400, 410, 1);   // topmost: free height saturates at 255
-    f.Add(1, 0, 0, 11, 1);      // climb of exactly 1 connects
-    f.Add(2, 0, 0, 13, 1);      // climb of 2 does not
+    f.Add(0, 0, 14, 15, 0);   // unwalkable, still bounds the free height below it
+    f.Add(0, 0, 400, 410, 1); // topmost: free height saturates at 255
+    f.Add(1, 0, 0, 11, 1);    // climb of exactly 1 connects
+    f.Add(2, 0, 0, 13, 1);    // climb of 2 does not
     ASSERT_TRUE(f.Build(3, 1));
     const Nav::rcCompactField& c = *f.chf;
     ASSERT_EQ(c.spanCount, 4);
@@ -69,7 +69,7 @@ TEST(NavCompactField, FreeHeightsAndLinks)
     EXPECT_EQ(c.spans[0].h, 4u);
     EXPECT_EQ(c.spans[1].y, 410);
     EXPECT_EQ(c.spans[1].h, 255u);
-    EXPECT_EQ(Nav::rcGetCon(c.spans[0], 2), 0);   // to (1, 0)
+    EXPECT_EQ(Nav::rcGetCon(c.spans[0], 2), 0); // to (1, 0)
     EXPECT_EQ(Nav::rcGetCon(c.spans[2], 2), Nav::RC_NOT_CONNECTED);
     EXPECT_EQ(Nav::rcGetCon(c.spans[0], 0), Nav::RC_NOT_CONNECTED);
     EXPECT_FLOAT_EQ(c.bmax[1], 1003.0f);
@@ -80,7 +80,7 @@ TEST(NavCompactField, LinkBeyondPosition62IsReportedButTheBuildSucceeds)
     Fields f(2, 1);
     for (int k = 0; k < 70; ++k)
         f.Add(1, 0, k * 4, k * 4 + 1, 1);
-    f.Add(0, 0, 63 * 4, 63 * 4 + 1, 1);   // level with span 63 of the neighbour column
+    f.Add(0, 0, 63 * 4, 63 * 4 + 1, 1); // level with span 63 of the neighbour column
     ASSERT_TRUE(f.Build(2, 0));
     EXPECT_TRUE(f.ctx.Logged("rcBuildCompactHeightfield: Heightfield has too many layers 63 (max: 62)"));
     EXPECT_EQ(Nav::rcGetCon(f.chf->spans[0], 2), Nav::RC_NOT_CONNECTED);
@@ -109,7 +109,7 @@ TEST(NavCompactField, VolumeMarkingTable)
         uint8_t before;
         uint8_t areaId;
         bool usePlanes;
-        float planeD;  // plane x - planeD <= 0 keeps columns with centre x <= planeD
+        float planeD; // plane x - planeD <= 0 keeps columns with centre x <= planeD
         int expectedMarked;
     };
     const Case cases[] = {
@@ -151,8 +151,8 @@ TEST(NavCompactField, ErosionByRadius)
         int expectedWalkable;
     };
     const Case cases[] = {
-        {8, 0, 64},     // radius 0 changes nothing
-        {8, 1, 36},     // the edge ring goes
+        {8, 0, 64}, // radius 0 changes nothing
+        {8, 1, 36}, // the edge ring goes
         {8, 2, 16},
         // A doubled radius past 255 saturates: every span closer than 127.5 cells goes. Wrapping the doubled
         // radius to 8 bits (144) would keep the 56 x 56 centre of this field.
@@ -211,7 +211,8 @@ TEST(NavRegions, LayeredRowsHoldMoreRunsThanTheGridIsWide)
         const int reg = f.chf->spans[f.chf->cells[0].index + static_cast<uint32_t>(layer)].reg;
         EXPECT_TRUE(Nav::rcIsOrdinaryRegion(reg));
         for (int c = 1; c < 4; ++c)
-            EXPECT_EQ(f.chf->spans[f.chf->cells[c].index + static_cast<uint32_t>(layer)].reg, reg) << "layer " << layer;
+            EXPECT_EQ(f.chf->spans[f.chf->cells[c].index + static_cast<uint32_t>(layer)].reg, reg)
+                << "layer " << layer;
     }
 }
 
@@ -231,15 +232,16 @@ TEST(NavRegions, SmallGroupsAreRemovedUnlessTheyTouchTheBorder)
     const Nav::rcCompactField& c = *f.chf;
     for (int z = 0; z < 12; ++z)
         for (int x = 0; x < 12; ++x)
-            for (uint32_t i = c.cells[x + z * 12].index; i < c.cells[x + z * 12].index + uint32_t(c.cells[x + z * 12].count); ++i)
+            for (uint32_t i = c.cells[x + z * 12].index;
+                 i < c.cells[x + z * 12].index + uint32_t(c.cells[x + z * 12].count); ++i)
             {
                 if (x >= 4 && x < 7 && Nav::rcIsOrdinaryRegion(c.spans[i].reg))
                     ++centre;
                 if (x == 2 && z == 2)
                     corner = c.spans[i].reg;
             }
-    EXPECT_EQ(centre, 0);        // 9 spans < 10 and isolated: removed
-    EXPECT_TRUE(Nav::rcIsOrdinaryRegion(corner));  // touches the border strip: kept
+    EXPECT_EQ(centre, 0);                         // 9 spans < 10 and isolated: removed
+    EXPECT_TRUE(Nav::rcIsOrdinaryRegion(corner)); // touches the border strip: kept
 }
 
 } // namespace

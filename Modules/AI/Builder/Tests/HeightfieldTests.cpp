@@ -65,9 +65,10 @@ TEST(NavHeightfield, SpanInsertionMergesOverlappingAndTouchingSpans)
     {
         HeightfieldPtr hf = MakeField(1, 1, 1, 1, 100);
         for (const SpanValue& s : c.existing)
-            ASSERT_TRUE(Nav::rcAddSolidSpan(*hf, 0, 0, static_cast<uint16_t>(s.smin), static_cast<uint16_t>(s.smax),
-                                            static_cast<uint8_t>(s.area), 0));
-        ASSERT_TRUE(Nav::rcAddSolidSpan(*hf, 0, 0, static_cast<uint16_t>(c.added.smin), static_cast<uint16_t>(c.added.smax),
+            ASSERT_TRUE(Nav::rcAddSolidSpan(*hf, 0, 0, static_cast<uint16_t>(s.smin),
+                                            static_cast<uint16_t>(s.smax), static_cast<uint8_t>(s.area), 0));
+        ASSERT_TRUE(Nav::rcAddSolidSpan(*hf, 0, 0, static_cast<uint16_t>(c.added.smin),
+                                        static_cast<uint16_t>(c.added.smax),
                                         static_cast<uint8_t>(c.added.area), c.mergeThreshold));
         EXPECT_EQ(Column(*hf, 0, 0), c.expected) << c.name;
     }
@@ -80,7 +81,7 @@ TEST(NavHeightfield, RasterisedTriangleEdgeCases)
     {
         // A flat triangle yields a span one unit high; one at the very top of the box bottom = top = 65535.
         HeightfieldPtr hf = MakeField(2, 2, 1, 1, 65535);
-        const float verts[] = {0.1f, 3.0f, 0.1f, 0.1f, 3.0f, 0.9f, 0.9f, 3.0f, 0.1f,
+        const float verts[] = {0.1f, 3.0f,     0.1f, 0.1f, 3.0f,     0.9f, 0.9f, 3.0f,     0.1f,
                                1.1f, 65535.0f, 1.1f, 1.1f, 65535.0f, 1.9f, 1.9f, 65535.0f, 1.1f};
         const int tris[] = {0, 1, 2, 3, 4, 5};
         const uint8_t areas[] = {area, area};
@@ -102,7 +103,8 @@ TEST(NavHeightfield, RasterisedTriangleEdgeCases)
         // Wholly outside is skipped; touching the box along its x = bmax face is rasterised into the last
         // column (the cut at the column's far side leaves a degenerate three-corner polygon).
         HeightfieldPtr hf = MakeField(2, 2, 1, 1, 10);
-        const float verts[] = {3.0f, 1, 0, 3.0f, 1, 1, 4.0f, 1, 0, 2.0f, 1, 0.2f, 2.0f, 1, 0.8f, 2.5f, 1, 0.5f};
+        const float verts[] = {3.0f, 1, 0,    3.0f, 1, 1,    4.0f, 1, 0,
+                               2.0f, 1, 0.2f, 2.0f, 1, 0.8f, 2.5f, 1, 0.5f};
         const int tris[] = {0, 1, 2, 3, 4, 5};
         const uint8_t areas[] = {area, area};
         ASSERT_TRUE(Nav::rcRasterizeTriangleList(&ctx, verts, 6, tris, areas, 2, *hf, 1));
@@ -116,7 +118,8 @@ TEST(NavHeightfield, RasterisedTriangleEdgeCases)
 TEST(NavHeightfield, SpanPoolsAreAddedWhenOneFreeSpanIsLeft)
 {
     HeightfieldPtr hf = MakeField(64, 64, 1, 1, 100);
-    auto pools = [&hf]() {
+    auto pools = [&hf]()
+    {
         int n = 0;
         for (Nav::rcSolidSpanPool* p = hf->pools; p; p = p->next)
             ++n;

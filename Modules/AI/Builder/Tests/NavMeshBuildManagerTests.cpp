@@ -19,7 +19,7 @@ using Nav::NavMeshBuildSource;
 
 class TestTarget : public Nav::NavMeshBuildTarget
 {
-public:
+  public:
     std::vector<Nav::NavMeshBuiltTile> tiles;
     int applies = 0;
     std::vector<int32_t> lastRemoved;
@@ -33,8 +33,8 @@ public:
     }
     Vector3f GetPosition() const override { return Vector3f::zero; }
     Quaternionf GetRotation() const override { return Quaternionf::identity(); }
-    void ApplyBuild(const std::vector<int32_t>& removed, std::vector<Nav::NavMeshBuiltTile>& added, const MinMaxAABB&,
-                    const Nav::NavMeshBuildSettings&) override
+    void ApplyBuild(const std::vector<int32_t>& removed, std::vector<Nav::NavMeshBuiltTile>& added,
+                    const MinMaxAABB&, const Nav::NavMeshBuildSettings&) override
     {
         ++applies;
         lastRemoved = removed;
@@ -46,21 +46,19 @@ public:
     }
 };
 
-void WriteCoordinates(std::vector<uint8_t>& out, int32_t x, int32_t z, const Nav::TileBuildConfig&, const Nav::NavMeshBuildSettings&,
-                      const std::vector<Nav::RuntimeBuildSource>&)
+void WriteCoordinates(std::vector<uint8_t>& out, int32_t x, int32_t z, const Nav::TileBuildConfig&,
+                      const Nav::NavMeshBuildSettings&, const std::vector<Nav::RuntimeBuildSource>&)
 {
     out.resize(8);
     std::memcpy(out.data(), &x, 4);
     std::memcpy(out.data() + 4, &z, 4);
 }
 
-
-
 const MinMaxAABB kBounds(Vector3f(0, -5, 0), Vector3f(40, 5, 40));
 
 class NavMeshBuildManagerTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { Nav::SetNavMeshTileBuildFunction(WriteCoordinates); }
     void TearDown() override { Nav::SetNavMeshTileBuildFunction(nullptr); }
     std::vector<NavMeshBuildSource> scene = {BoxSource(Vector3f(20, -0.5f, 20), Vector3f(40, 1, 40)),
@@ -113,7 +111,8 @@ TEST_F(NavMeshBuildManagerTest, AsynchronousBuildsOnTheBuilderThread)
 
         // Cancelling twice, or a target with nothing pending, changes nothing more.
         Nav::NavMeshBuildOperation* third =
-            Nav::UpdateNavMeshDataAsync(manager, target, TileSettings(), scene.data(), 2, MinMaxAABB(Vector3f(100, 0, 100), Vector3f(110, 1, 110)), nullptr);
+            Nav::UpdateNavMeshDataAsync(manager, target, TileSettings(), scene.data(), 2,
+                                        MinMaxAABB(Vector3f(100, 0, 100), Vector3f(110, 1, 110)), nullptr);
         manager.Cancel(&target);
         manager.Cancel(&target);
         TestTarget other;
@@ -125,7 +124,8 @@ TEST_F(NavMeshBuildManagerTest, AsynchronousBuildsOnTheBuilderThread)
         third->Release();
 
         // An operation left pending when the manager goes is released with it.
-        Nav::UpdateNavMeshDataAsync(manager, target, TileSettings(), scene.data(), 2, kBounds, nullptr)->Release();
+        Nav::UpdateNavMeshDataAsync(manager, target, TileSettings(), scene.data(), 2, kBounds, nullptr)
+            ->Release();
     }
     ShutdownJobSystem();
     CleanupJobSystem();

@@ -13,7 +13,7 @@ namespace
 
 class PipelineVsRecast : public ::testing::TestWithParam<Scene>
 {
-protected:
+  protected:
     Settings settings;
 };
 
@@ -86,7 +86,8 @@ TEST_P(PipelineVsRecast, RegionsEqualReference)
         EXPECT_EQ(ours.chf->maxRegions, ref.chf->maxRegions) << "border " << borderSize;
         EXPECT_GT(ours.chf->maxRegions, 0);
         for (int i = 0; i < ours.chf->spanCount; ++i)
-            ASSERT_EQ(ours.chf->spans[i].reg, ref.chf->spans[i].reg) << "span " << i << " border " << borderSize;
+            ASSERT_EQ(ours.chf->spans[i].reg, ref.chf->spans[i].reg)
+                << "span " << i << " border " << borderSize;
     }
 }
 
@@ -159,7 +160,8 @@ TEST_P(PipelineVsRecast, DetailMeshMatchesReference)
     for (int i = 0; i < a.nverts * 3; ++i)
         ASSERT_NEAR(a.verts[i], b.verts[i], 1e-4f) << "vertex value " << i;
 
-    auto area = [](const float* v, int p, int q, int r) {
+    auto area = [](const float* v, int p, int q, int r)
+    {
         const float* a0 = &v[p * 3];
         const float* a1 = &v[q * 3];
         const float* a2 = &v[r * 3];

@@ -73,14 +73,16 @@ TEST(NavPolyMesh, TriangulationTable)
         // The triangles cover the outline's area exactly.
         int64_t outline = 0;
         for (int i = 0, j = n - 1; i < n; j = i++)
-            outline += static_cast<int64_t>(c.xz[j * 2]) * c.xz[i * 2 + 1] - static_cast<int64_t>(c.xz[i * 2]) * c.xz[j * 2 + 1];
+            outline += static_cast<int64_t>(c.xz[j * 2]) * c.xz[i * 2 + 1] -
+                       static_cast<int64_t>(c.xz[i * 2]) * c.xz[j * 2 + 1];
         int64_t covered = 0;
         for (int t = 0; t < std::abs(c.expected); ++t)
         {
             const int* a = &verts[tris[t * 3] * 4];
             const int* b = &verts[tris[t * 3 + 1] * 4];
             const int* d = &verts[tris[t * 3 + 2] * 4];
-            covered += std::abs(static_cast<int64_t>(b[0] - a[0]) * (d[2] - a[2]) - static_cast<int64_t>(d[0] - a[0]) * (b[2] - a[2]));
+            covered += std::abs(static_cast<int64_t>(b[0] - a[0]) * (d[2] - a[2]) -
+                                static_cast<int64_t>(d[0] - a[0]) * (b[2] - a[2]));
         }
         EXPECT_EQ(covered, std::abs(outline)) << c.name;
     }
@@ -92,7 +94,7 @@ TEST(NavPolyMesh, WeldingMergingAndAdjacency)
     {
         const char* name;
         int nvp;
-        int heightStep;  // height of the second square's shared edge above the first's
+        int heightStep; // height of the second square's shared edge above the first's
         int expectedVerts;
         int expectedPolys;
         bool neighbours;
@@ -105,7 +107,8 @@ TEST(NavPolyMesh, WeldingMergingAndAdjacency)
     Nav::rcContext ctx;
     for (const Case& c : cases)
     {
-        HandContours contours({Square(0, 0, 4, 4, 10, 10), Square(4, 0, 8, 4, 10 + c.heightStep, 10 + c.heightStep)});
+        HandContours contours(
+            {Square(0, 0, 4, 4, 10, 10), Square(4, 0, 8, 4, 10 + c.heightStep, 10 + c.heightStep)});
         Nav::rcTilePolyMesh* mesh = Nav::rcNewTilePolyMesh();
         ASSERT_TRUE(Nav::rcBuildPolyMesh(&ctx, *contours.cset, c.nvp, *mesh)) << c.name;
         EXPECT_EQ(mesh->nverts, c.expectedVerts) << c.name;
@@ -116,7 +119,8 @@ TEST(NavPolyMesh, WeldingMergingAndAdjacency)
             for (int j = 0; j < c.nvp; ++j)
             {
                 const uint16_t nei = mesh->polys[p * c.nvp * 2 + c.nvp + j];
-                EXPECT_EQ(nei & Nav::RC_MESH_BORDER_EDGE, nei == Nav::RC_MESH_NULL_IDX ? Nav::RC_MESH_BORDER_EDGE : 0);
+                EXPECT_EQ(nei & Nav::RC_MESH_BORDER_EDGE,
+                          nei == Nav::RC_MESH_NULL_IDX ? Nav::RC_MESH_BORDER_EDGE : 0);
                 if (nei != Nav::RC_MESH_NULL_IDX && mesh->regs[nei] != mesh->regs[p])
                     crossRegion = true;
             }
@@ -148,7 +152,8 @@ TEST(NavPolyMesh, MorePolygonsThanNeighbourEntriesCanNameFailTheBuild)
     for (int i = 0; i < 13106; ++i)
     {
         const int x = (i % 115) * 5, z = (i / 115) * 5;
-        outlines.push_back({x, 0, z, 0, x, 0, z + 3, 0, x + 2, 0, z + 4, 0, x + 4, 0, z + 3, 0, x + 4, 0, z, 0});
+        outlines.push_back(
+            {x, 0, z, 0, x, 0, z + 3, 0, x + 2, 0, z + 4, 0, x + 4, 0, z + 3, 0, x + 4, 0, z, 0});
     }
     HandContours contours(outlines);
     struct Case
@@ -188,7 +193,8 @@ TEST(NavPolyMesh, SeamVerticesAndBorderTagsEqualReference)
         for (int i = 0; i < ours.mesh->npolys * settings.nvp * 2; ++i)
         {
             ASSERT_EQ(ours.mesh->polys[i], ref.mesh->polys[i]) << scene.name << " value " << i;
-            borderEdges += ours.mesh->polys[i] != Nav::RC_MESH_NULL_IDX && (ours.mesh->polys[i] & Nav::RC_MESH_BORDER_EDGE);
+            borderEdges += ours.mesh->polys[i] != Nav::RC_MESH_NULL_IDX &&
+                           (ours.mesh->polys[i] & Nav::RC_MESH_BORDER_EDGE);
         }
         for (int i = 0; i < ours.mesh->nverts * 3; ++i)
             ASSERT_EQ(ours.mesh->verts[i], ref.mesh->verts[i]) << scene.name << " value " << i;
@@ -229,7 +235,8 @@ TEST(NavBuildPipeline, EveryAllocationFailureIsReported)
         }
         if (!build.ctx.lines.empty())
             continue;
-        const std::vector<uint16_t> polys(build.mesh->polys, build.mesh->polys + build.mesh->npolys * settings.nvp * 2);
+        const std::vector<uint16_t> polys(build.mesh->polys,
+                                          build.mesh->polys + build.mesh->npolys * settings.nvp * 2);
         EXPECT_EQ(polys, expectedPolys) << "allocation " << k << " failed silently";
         EXPECT_EQ(build.dmesh->ntris, expectedDetailTris) << "allocation " << k << " failed silently";
     }
@@ -252,11 +259,14 @@ TEST(NavBuildPipeline, ConcurrentBuildsMatchASerialBuild)
     std::vector<std::thread> threads;
     for (size_t i = 0; i < scenes.size(); ++i)
     {
-        threads.emplace_back([&, i]() {
-            OurBuild build;
-            if (build.Run(scenes[i], settings, Stage::Detail))
-                parallel[i].assign(build.mesh->polys, build.mesh->polys + build.mesh->npolys * settings.nvp * 2);
-        });
+        threads.emplace_back(
+            [&, i]()
+            {
+                OurBuild build;
+                if (build.Run(scenes[i], settings, Stage::Detail))
+                    parallel[i].assign(build.mesh->polys,
+                                       build.mesh->polys + build.mesh->npolys * settings.nvp * 2);
+            });
     }
     for (std::thread& t : threads)
         t.join();

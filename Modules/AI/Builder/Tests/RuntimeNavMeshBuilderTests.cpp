@@ -18,8 +18,6 @@ using NavBuildTest::TileSettings;
 using Nav::NavMeshBuildSource;
 using TileSet = std::set<std::pair<int32_t, int32_t>>;
 
-
-
 const MinMaxAABB kRequested(Vector3f(0, -5, 0), Vector3f(40, 5, 40));
 
 struct Prepared
@@ -27,10 +25,11 @@ struct Prepared
     Nav::RuntimeNavMeshBuilder builder;
     bool ok = false;
     Prepared(const std::vector<NavMeshBuildSource>& sources, const std::vector<Hash128>& existing,
-             Nav::NavMeshSourceGeometry* geometry = nullptr, Nav::NavMeshBuildSettings settings = TileSettings())
+             Nav::NavMeshSourceGeometry* geometry = nullptr,
+             Nav::NavMeshBuildSettings settings = TileSettings())
     {
-        builder.Initialize(sources.data(), static_cast<int>(sources.size()), Vector3f::zero, Quaternionf::identity(), geometry,
-                           kRequested);
+        builder.Initialize(sources.data(), static_cast<int>(sources.size()), Vector3f::zero,
+                           Quaternionf::identity(), geometry, kRequested);
         ok = builder.Prepare(settings, kRequested, existing);
     }
     TileSet Tiles() const { return TileSet(builder.TilesToBuild().begin(), builder.TilesToBuild().end()); }
@@ -57,7 +56,8 @@ TEST(NavRuntimeBuilder, ConfigurationTable)
         s.cellSize = c.cellSize;
         s.agentSlope = c.slope;
         Nav::TileBuildConfig config;
-        Nav::ComputeTileBuildConfig(config, s, MinMaxAABB(Vector3f(0, 0, 0), Vector3f(10, c.boundsHeight, 10)));
+        Nav::ComputeTileBuildConfig(config, s,
+                                    MinMaxAABB(Vector3f(0, 0, 0), Vector3f(10, c.boundsHeight, 10)));
         EXPECT_FLOAT_EQ(config.cs, c.cs) << c.name;
         EXPECT_FLOAT_EQ(config.ch, c.ch) << c.name;
         EXPECT_FLOAT_EQ(config.walkableSlopeAngle, c.walkableSlope) << c.name;
@@ -131,7 +131,7 @@ TEST(NavRuntimeBuilder, SourcesOutsideTheBoundsEmptyTheData)
 
 class TestGeometry : public Nav::NavMeshSourceGeometry
 {
-public:
+  public:
     float lift = 0.0f;
     Nav::NavMeshSourceMeshData* AcquireMesh(int32_t instanceID, bool& readable, std::string& name) override
     {
@@ -146,7 +146,10 @@ public:
         mesh->localBounds = AABB(Vector3f(0.5f, 0, 0.5f), Vector3f(0.5f, 0.5f, 0.5f));
         return mesh;
     }
-    void AcquireTerrainPatches(int32_t, const Vector3f&, const MinMaxAABB&, std::vector<Nav::NavMeshSourceMeshData*>&) override {}
+    void AcquireTerrainPatches(int32_t, const Vector3f&, const MinMaxAABB&,
+                               std::vector<Nav::NavMeshSourceMeshData*>&) override
+    {
+    }
 };
 
 TEST(NavRuntimeBuilder, MeshSourcesAreResolvedAndHashedByTheirGeometry)

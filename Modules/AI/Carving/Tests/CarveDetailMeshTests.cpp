@@ -49,7 +49,8 @@ struct HandTile
             t.detailVerts.insert(t.detailVerts.end(), {std::sin(a), height, std::cos(a)});
         }
         for (int k = 0; k < triCount; ++k)
-            t.detailTris.insert(t.detailTris.end(), {0, static_cast<uint16_t>(3 + k), static_cast<uint16_t>(4 + k), 0});
+            t.detailTris.insert(t.detailTris.end(),
+                                {0, static_cast<uint16_t>(3 + k), static_cast<uint16_t>(4 + k), 0});
         t.details.push_back({0, 0, static_cast<uint16_t>(triCount + 1), static_cast<uint16_t>(triCount)});
         t.header.polyCount = 1;
         t.header.vertCount = 3;
@@ -62,7 +63,7 @@ struct HandTile
 
 class CountingCallback : public Nav::QueryDetailBVTreeCallback
 {
-public:
+  public:
     std::vector<int> batches;
     int total = 0;
     void Process(const Nav::DetailMesh&, const Nav::DetailMeshPoly&, const int*, int count) override
@@ -98,7 +99,8 @@ TEST(NavCarveDetail, TreesBatchesAndHeightBlindQueries)
     Nav::DetailMesh mesh;
     Nav::BuildCarveDetailMesh(mesh, tile.View(), Vector3f::zero);
     CountingCallback callback;
-    Nav::QueryDetailBVTree(mesh, mesh.polys[0], Vector3f(0.99f, 0, -0.01f), Vector3f(1.01f, 0, 0.01f), callback);
+    Nav::QueryDetailBVTree(mesh, mesh.polys[0], Vector3f(0.99f, 0, -0.01f), Vector3f(1.01f, 0, 0.01f),
+                           callback);
     EXPECT_GT(callback.total, 0);
     EXPECT_LT(callback.total, 40);
 }

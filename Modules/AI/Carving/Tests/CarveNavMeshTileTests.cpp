@@ -51,11 +51,12 @@ struct Carved
     std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(data, data + size); }
 };
 
-void Carve(Carved& out, const std::vector<NavMeshObstacleCarveShape>& shapes, const std::vector<uint32_t>& blob = BakedSlab())
+void Carve(Carved& out, const std::vector<NavMeshObstacleCarveShape>& shapes,
+           const std::vector<uint32_t>& blob = BakedSlab())
 {
     out.status = Nav::CarveNavMeshTile(out.data, out.size, BlobBytes(blob), blob.size() * 4, shapes.data(),
-                                       static_cast<int32_t>(shapes.size()), Vector3f::zero, Quaternionf::identity(),
-                                       kAgentHeight, kAgentRadius, kEps);
+                                       static_cast<int32_t>(shapes.size()), Vector3f::zero,
+                                       Quaternionf::identity(), kAgentHeight, kAgentRadius, kEps);
 }
 
 TEST(NavCarveTile, StatusTable)
@@ -71,16 +72,24 @@ TEST(NavCarveTile, StatusTable)
         std::vector<NavMeshObstacleCarveShape> shapes;
         Nav::CarveStatus status;
         bool hasData;
-        float removedArea;  // baked area minus carved area; a box of half size 1 offset by the radius: 3 x 3
+        float removedArea; // baked area minus carved area; a box of half size 1 offset by the radius: 3 x 3
     };
     NavMeshObstacleCarveShape unknown = Box(Vector3f(5, 0.5f, 5), Vector3f(1, 1, 1));
     unknown.shape = 7;
     const Case cases[] = {
         {"no shapes", {}, Nav::kCarveUnchanged, false, 0.0f},
         {"box in the middle", {Box(Vector3f(5, 0.5f, 5), Vector3f(1, 1, 1))}, Nav::kCarveChanged, true, 9.0f},
-        {"box high above the surface", {Box(Vector3f(5, 3.5f, 5), Vector3f(1, 1, 1))}, Nav::kCarveUnchanged, false, 0.0f},
+        {"box high above the surface",
+         {Box(Vector3f(5, 3.5f, 5), Vector3f(1, 1, 1))},
+         Nav::kCarveUnchanged,
+         false,
+         0.0f},
         {"unknown shape kind", {unknown}, Nav::kCarveUnchanged, false, 0.0f},
-        {"box over the whole tile", {Box(Vector3f(5, 0.5f, 5), Vector3f(8, 1, 8))}, Nav::kCarveChanged, false, 0.0f},
+        {"box over the whole tile",
+         {Box(Vector3f(5, 0.5f, 5), Vector3f(8, 1, 8))},
+         Nav::kCarveChanged,
+         false,
+         0.0f},
     };
     for (const Case& c : cases)
     {
@@ -90,8 +99,11 @@ TEST(NavCarveTile, StatusTable)
         EXPECT_EQ(carved.data != nullptr, c.hasData) << c.name;
         if (!carved.data)
             continue;
-        EXPECT_TRUE(Nav::NavMeshStatusSucceed(Nav::ValidateNavMeshTileData(carved.data, static_cast<size_t>(carved.size)))) << c.name;
-        EXPECT_NEAR(bakedArea - TileArea(carved.data, static_cast<size_t>(carved.size)), c.removedArea, 0.02f) << c.name;
+        EXPECT_TRUE(Nav::NavMeshStatusSucceed(
+            Nav::ValidateNavMeshTileData(carved.data, static_cast<size_t>(carved.size))))
+            << c.name;
+        EXPECT_NEAR(bakedArea - TileArea(carved.data, static_cast<size_t>(carved.size)), c.removedArea, 0.02f)
+            << c.name;
         const auto* header = reinterpret_cast<const Nav::NavMeshDataHeader*>(carved.data);
         EXPECT_EQ(header->bvNodeCount, 0) << c.name;
     }
@@ -119,7 +131,8 @@ TEST(NavCarveTile, CarvedPolygonsStayOutsideTheObstacle)
         for (int k = 0; k < poly.vertCount; ++k)
             centre = centre + Vector3f(&view.verts[poly.verts[k] * 3]);
         centre = centre / static_cast<float>(poly.vertCount);
-        const bool inside = std::fabs(centre.x - 4) < 1.25f - 1e-3f && std::fabs(centre.z - 6) < 1.75f - 1e-3f;
+        const bool inside =
+            std::fabs(centre.x - 4) < 1.25f - 1e-3f && std::fabs(centre.z - 6) < 1.75f - 1e-3f;
         EXPECT_FALSE(inside) << "polygon " << p;
         EXPECT_EQ(poly.flags, 1u);
     }
@@ -142,17 +155,19 @@ TEST(NavCarveTile, CapsuleHullIsAnOctagonWithCaps)
     ASSERT_EQ(points.size(), 34u);
     std::vector<Nav::CarvePlane> planes;
     MinMaxAABB bounds;
-    ASSERT_TRUE(Nav::BuildCarveHull(planes, bounds, capsule, tileCentre, points.data(), 34, kAgentHeight, kAgentRadius));
-    ASSERT_EQ(planes.size(), 10u);  // 8 sides, bottom and top caps (upright: no extra horizontal planes)
+    ASSERT_TRUE(Nav::BuildCarveHull(planes, bounds, capsule, tileCentre, points.data(), 34, kAgentHeight,
+                                    kAgentRadius));
+    ASSERT_EQ(planes.size(), 10u); // 8 sides, bottom and top caps (upright: no extra horizontal planes)
     const Vector3f axis = capsule.center - tileCentre;
     const float r = 1.0f, h = 1.0f;
     for (int i = 0; i < 8; ++i)
     {
         EXPECT_FLOAT_EQ(planes[static_cast<size_t>(i)].normal.y, 0.0f);
-        EXPECT_NEAR(Dot(planes[static_cast<size_t>(i)].normal, axis) + planes[static_cast<size_t>(i)].d, -(r + kAgentRadius), 1e-4f);
+        EXPECT_NEAR(Dot(planes[static_cast<size_t>(i)].normal, axis) + planes[static_cast<size_t>(i)].d,
+                    -(r + kAgentRadius), 1e-4f);
     }
-    EXPECT_NEAR(-planes[9].d, axis.y + h + 1.0823922f * r, 1e-4f);        // top cap height
-    EXPECT_NEAR(planes[8].d, axis.y - h - 1.0823922f * r - kAgentHeight, 1e-4f);  // bottom cap
+    EXPECT_NEAR(-planes[9].d, axis.y + h + 1.0823922f * r, 1e-4f);               // top cap height
+    EXPECT_NEAR(planes[8].d, axis.y - h - 1.0823922f * r - kAgentHeight, 1e-4f); // bottom cap
 }
 
 TEST(NavCarveTile, BytesDoNotDependOnObstacleOrder)
@@ -179,11 +194,13 @@ TEST(NavCarveTile, ConcurrentCarvesGiveTheSameBytes)
     std::vector<std::vector<uint8_t>> results(4);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < results.size(); ++i)
-        threads.emplace_back([&, i]() {
-            Carved carved;
-            Carve(carved, shapes);
-            results[i] = carved.Bytes();
-        });
+        threads.emplace_back(
+            [&, i]()
+            {
+                Carved carved;
+                Carve(carved, shapes);
+                results[i] = carved.Bytes();
+            });
     for (std::thread& t : threads)
         t.join();
     for (const std::vector<uint8_t>& r : results)

@@ -92,8 +92,8 @@ TEST(NavDynamicMesh, HullClippingTable)
         {
             EXPECT_EQ(p.clipped, c.changed ? 1 : 0) << c.name;
             for (int k = 0; k < p.vertCount; ++k)
-                EXPECT_GT(Nav::Turn2D(mesh.Verts()[p.verts[(k + p.vertCount - 1) % p.vertCount]], mesh.Verts()[p.verts[k]],
-                                      mesh.Verts()[p.verts[(k + 1) % p.vertCount]]),
+                EXPECT_GT(Nav::Turn2D(mesh.Verts()[p.verts[(k + p.vertCount - 1) % p.vertCount]],
+                                      mesh.Verts()[p.verts[k]], mesh.Verts()[p.verts[(k + 1) % p.vertCount]]),
                           0.0f)
                     << c.name;
         }
@@ -125,7 +125,8 @@ TEST(NavDynamicMesh, HullWithManyPlanesAndLongClippedOutline)
     DynamicMesh::DetailHull hull{PrismPlanes(circle), {0}};
     ASSERT_TRUE(mesh.ClipPolys({hull}));
     mesh.Finalize();
-    const float polygonArea = 0.5f * static_cast<float>(sides) * std::sin(2.0f * 3.14159265f / static_cast<float>(sides));
+    const float polygonArea =
+        0.5f * static_cast<float>(sides) * std::sin(2.0f * 3.14159265f / static_cast<float>(sides));
     EXPECT_NEAR(MeshArea(mesh), 16.0f - polygonArea, 1e-3f);
     for (const DynamicMesh::Poly& p : mesh.Polys())
         EXPECT_LE(p.vertCount, DynamicMesh::kMaxVerts);
@@ -147,7 +148,8 @@ TEST(NavDynamicMesh, FinalizeRemovesSliversAndLinksNeighbours)
 {
     const float eps = 0.01f;
     // Two squares sharing an edge, and a sliver triangle whose short edge collapses.
-    DynamicMesh mesh = MakeMesh({Rect(0, 0, 1, 1), Rect(1, 0, 2, 1), {{2.0f, 0.0f}, {2.0f, 0.005f}, {3.0f, 0.0f}}}, eps);
+    DynamicMesh mesh =
+        MakeMesh({Rect(0, 0, 1, 1), Rect(1, 0, 2, 1), {{2.0f, 0.0f}, {2.0f, 0.005f}, {3.0f, 0.0f}}}, eps);
     mesh.Finalize();
     ASSERT_EQ(mesh.Polys().size(), 2u);
     EXPECT_EQ(mesh.Verts().size(), 6u);

@@ -19,9 +19,9 @@ using namespace NavCarveTest;
 
 class TestHost : public Nav::NavMeshCarvingHost
 {
-public:
+  public:
     std::vector<std::string> calls;
-    std::map<int, std::vector<uint8_t>> carved;  // surface -> last carved bytes
+    std::map<int, std::vector<uint8_t>> carved; // surface -> last carved bytes
 
     ~TestHost() override = default;
     void CollectTileBounds(std::vector<TileBounds>& out) override
@@ -47,8 +47,14 @@ public:
         rotation = Quaternionf::identity();
         return true;
     }
-    void RemoveTile(int32_t surface, int32_t) override { calls.push_back("remove " + std::to_string(surface)); }
-    void RestoreTile(int32_t surface, int32_t) override { calls.push_back("restore " + std::to_string(surface)); }
+    void RemoveTile(int32_t surface, int32_t) override
+    {
+        calls.push_back("remove " + std::to_string(surface));
+    }
+    void RestoreTile(int32_t surface, int32_t) override
+    {
+        calls.push_back("restore " + std::to_string(surface));
+    }
     void AddCarvedTile(int32_t surface, int32_t, uint8_t* data, int32_t size) override
     {
         calls.push_back("add " + std::to_string(surface));
@@ -59,8 +65,11 @@ public:
 
 class TestObstacle : public Nav::NavMeshCarveObstacle
 {
-public:
-    explicit TestObstacle(const Vector3f& centre, const Vector3f& extents = Vector3f(0.5f, 1, 0.5f)) : m_shape(Box(centre, extents)) {}
+  public:
+    explicit TestObstacle(const Vector3f& centre, const Vector3f& extents = Vector3f(0.5f, 1, 0.5f))
+        : m_shape(Box(centre, extents))
+    {
+    }
     void MoveTo(const Vector3f& centre)
     {
         m_shape = Box(centre, m_shape.extents);
@@ -69,7 +78,7 @@ public:
     int32_t GetCarveVersion() const override { return m_version; }
     void GetCarveShape(Nav::NavMeshObstacleCarveShape& shape) const override { shape = m_shape; }
 
-private:
+  private:
     Nav::NavMeshObstacleCarveShape m_shape;
     int32_t m_version = 0;
 };
@@ -180,7 +189,8 @@ TEST(NavMeshCarving, PassesOnWorkerThreads)
     {
         TestHost host;
         Nav::NavMeshCarving carving(host);
-        std::vector<TestObstacle> obstacles = {TestObstacle(Vector3f(3, 0.5f, 3)), TestObstacle(Vector3f(23, 0.5f, 6)),
+        std::vector<TestObstacle> obstacles = {TestObstacle(Vector3f(3, 0.5f, 3)),
+                                               TestObstacle(Vector3f(23, 0.5f, 6)),
                                                TestObstacle(Vector3f(7, 0.5f, 7))};
         std::vector<int32_t> handles(obstacles.size(), -1);
         for (size_t i = 0; i < obstacles.size(); ++i)

@@ -16,7 +16,7 @@ namespace
 // A crowd on a grid of 1-unit squares ('.' walkable).
 class CrowdFixture : public ::testing::Test
 {
-protected:
+  protected:
     void Load(const std::vector<std::string>& rows, const Quaternionf& rotation = Quaternionf::identity())
     {
         grid = MakeGridMesh(rows, 2, 0.5f);
@@ -117,7 +117,8 @@ TEST_F(CrowdFixture, FortyAgentsSteppedOnJobsReachTheirGoals)
         for (int row = 0; row < 2; ++row)
         {
             const float x = 0.5f + (float)lane;
-            const CrowdHandle h = Add(Vector3f(x, 0, 0.5f + 2.0f * (float)row), kCrowdAvoidance | kCrowdAutoBraking | kCrowdAutoRepath);
+            const CrowdHandle h = Add(Vector3f(x, 0, 0.5f + 2.0f * (float)row),
+                                      kCrowdAvoidance | kCrowdAutoBraking | kCrowdAutoRepath);
             ASSERT_NE(0u, h);
             handles.push_back(h);
             goals.push_back(Vector3f(x, 0, 16.5f + 2.0f * (float)row));
@@ -229,7 +230,8 @@ TEST_F(CrowdFixture, AnObstaclePushOnARotatedSurfaceIsTurnedBackToWorldSpace)
     const CrowdHandle o = crowd.AddObstacle();
     // A box whose near face is 0.1 from the member along world +x: the member goes toward world -x.
     crowd.SetObstaclePositionVelocity(o, p + Vector3f(0.4f, 0.0f, 0.0f), Vector3f::zero);
-    crowd.SetObstacleBox(o, Vector3f(0.3f, 1.0f, 0.3f), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
+    crowd.SetObstacleBox(o, Vector3f(0.3f, 1.0f, 0.3f), Vector3f(1, 0, 0), Vector3f(0, 1, 0),
+                         Vector3f(0, 0, 1));
     crowd.Update(0.02f);
     const Vector3f moved = crowd.GetAgent(h)->position - p;
     EXPECT_LT(moved.x, -0.01f);

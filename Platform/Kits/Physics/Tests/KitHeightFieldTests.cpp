@@ -12,7 +12,10 @@ using namespace PhysicsKit;
 namespace
 {
 std::vector<std::string> gFieldReports;
-void RecordFieldReport(ErrorCode, const char* message, const char*, int) { gFieldReports.emplace_back(message); }
+void RecordFieldReport(ErrorCode, const char* message, const char*, int)
+{
+    gFieldReports.emplace_back(message);
+}
 
 // The height where a vertical ray through (x, z) of the shape's own frame meets it (NaN: no hit).
 float HeightUnder(btCollisionShape* shape, float x, float z)
@@ -63,7 +66,8 @@ TEST(KitHeightField, RefusesSizesAndSamplesOutOfRange)
     EXPECT_EQ(CreateHeightField(HeightFieldSource{2, 0, samples}), nullptr);
     EXPECT_EQ(CreateHeightField(HeightFieldSource{2, 3, nullptr}), nullptr);
     EXPECT_EQ(CreateHeightField(HeightFieldSource{2, 2, tooHigh}), nullptr);
-    EXPECT_EQ(CreateHeightField(HeightFieldSource{1u << 14, 1u << 14, samples}), nullptr); // beyond the sample limit
+    EXPECT_EQ(CreateHeightField(HeightFieldSource{1u << 14, 1u << 14, samples}),
+              nullptr); // beyond the sample limit
     EXPECT_EQ(gFieldReports.size(), 5u);
     SetErrorCallback(nullptr);
     HeightField* lowest = CreateHeightField(HeightFieldSource{2, 3, samples});

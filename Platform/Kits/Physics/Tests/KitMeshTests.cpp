@@ -14,7 +14,10 @@ using namespace PhysicsKit;
 namespace
 {
 std::vector<std::string> gMeshReports;
-void RecordMeshReport(ErrorCode, const char* message, const char*, int) { gMeshReports.emplace_back(message); }
+void RecordMeshReport(ErrorCode, const char* message, const char*, int)
+{
+    gMeshReports.emplace_back(message);
+}
 
 // A unit cube's corners and one point inside it.
 std::vector<Vec3> CubePoints()
@@ -125,7 +128,8 @@ TEST_F(MeshTest, BakedBytesRoundTripAndTheReaderRefusesDamage)
     BakeTriangleMesh(*mesh, bytes);
     ReleaseTriangleMesh(mesh);
     // The header as the format says, written out byte by byte.
-    const uint8_t header[kBakedMeshHeaderSize] = {'V', 'P', 'K', 'M', 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0};
+    const uint8_t header[kBakedMeshHeaderSize] = {'V', 'P', 'K', 'M', 1, 0, 0, 0, 2, 0, 0, 0,
+                                                  0,   0,   0,   0,   3, 0, 0, 0, 3, 0, 0, 0};
     ASSERT_EQ(bytes.size(), kBakedMeshHeaderSize + 3 * 12 + 3 * 4);
     EXPECT_EQ(std::memcmp(bytes.data(), header, sizeof(header)), 0);
     TriangleMesh* read = ReadTriangleMesh(bytes.data(), bytes.size());

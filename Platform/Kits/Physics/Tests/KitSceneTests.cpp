@@ -17,7 +17,10 @@ namespace
 {
 std::vector<std::string> gReports;
 
-void RecordReport(ErrorCode, const char* message, const char*, int) { gReports.emplace_back(message); }
+void RecordReport(ErrorCode, const char* message, const char*, int)
+{
+    gReports.emplace_back(message);
+}
 
 // Word 0 low byte: a layer; layers 5 and 6 do not collide; bit 0x100 asks for every contact event.
 FilterResult TestShader(const FilterData& a, bool, const FilterData& b, bool, uint32_t& flags)
@@ -26,7 +29,8 @@ FilterResult TestShader(const FilterData& a, bool, const FilterData& b, bool, ui
     if ((la == 5 && lb == 6) || (la == 6 && lb == 5))
         return FilterResult::kSuppress;
     if ((a.word0 | b.word0) & 0x100)
-        flags |= kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost | kPairNotifyContactPoints;
+        flags |= kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost |
+                 kPairNotifyContactPoints;
     return FilterResult::kKeep;
 }
 
@@ -64,7 +68,10 @@ class KitTest : public ::testing::Test
 
 namespace
 {
-Pose At(float x, float y, float z) { return Pose{Vec3{x, y, z}, Quat{}}; }
+Pose At(float x, float y, float z)
+{
+    return Pose{Vec3{x, y, z}, Quat{}};
+}
 
 } // namespace
 
@@ -96,7 +103,8 @@ TEST_F(KitTest, BoxOnFloorMatchesPlainBulletStepByStep)
     // Friction products equal to the kit's average of 0.6 and 0.6.
     PlainBulletWorld plain;
     plain.Add(new btBoxShape(btVector3(10, 0.5f, 10)), 0, btVector3(0, 0, 0), 1.0f);
-    btRigidBody* plainBox = plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(0.1f, 3, 0), 0.6f);
+    btRigidBody* plainBox =
+        plain.Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(0.1f, 3, 0), 0.6f);
     btRigidBody* plainBall = plain.Add(new btSphereShape(0.4f), 3, btVector3(1.5f, 5, 0.2f), 0.6f);
 
     for (int step = 0; step < 150; ++step)
@@ -268,8 +276,10 @@ TEST(KitMaterial, LargerCombineModeWins)
         float expected;
     };
     const Row rows[] = {
-        {CombineMode::kAverage, CombineMode::kAverage, 0.5f}, {CombineMode::kAverage, CombineMode::kMin, 0.2f},
-        {CombineMode::kMultiply, CombineMode::kMin, 0.16f},   {CombineMode::kMin, CombineMode::kMax, 0.8f},
+        {CombineMode::kAverage, CombineMode::kAverage, 0.5f},
+        {CombineMode::kAverage, CombineMode::kMin, 0.2f},
+        {CombineMode::kMultiply, CombineMode::kMin, 0.16f},
+        {CombineMode::kMin, CombineMode::kMax, 0.8f},
         {CombineMode::kMax, CombineMode::kMultiply, 0.8f},
     };
     for (const Row& row : rows)
@@ -455,9 +465,9 @@ TEST_F(KitTest, QueriesAnswerAsGeometrySays)
         float firstDistance;
     };
     const Row rows[] = {
-        {{0, 0, 0}, {0, 0, 1}, 100.0f, 3, 1.5f},       // trigger, sphere, box in candidate order
-        {{0, 0, 0}, {0, 0, 1}, 3.0f, 1, 1.5f},         // only the trigger within reach
-        {{0, 3, 0}, {0, 0, 1}, 100.0f, 0, 0.0f},       // passes above everything
+        {{0, 0, 0}, {0, 0, 1}, 100.0f, 3, 1.5f}, // trigger, sphere, box in candidate order
+        {{0, 0, 0}, {0, 0, 1}, 3.0f, 1, 1.5f},   // only the trigger within reach
+        {{0, 3, 0}, {0, 0, 1}, 100.0f, 0, 0.0f}, // passes above everything
         {{0, 0, 20}, {0, 0, -1}, 100.0f, 3, 0.0f},
     };
     std::vector<QueryHit> hits;
@@ -469,21 +479,25 @@ TEST_F(KitTest, QueriesAnswerAsGeometrySays)
         {
             // Analytic distances: the sphere's surface at 4 (from 0) or 14 (from 20), the box at 9 or 9.
             float expected = hit.shape == sphere ? (row.origin.z == 0 ? 4.0f : 14.0f)
-                           : hit.shape == box    ? (row.origin.z == 0 ? 9.0f : 9.0f)
+                             : hit.shape == box  ? (row.origin.z == 0 ? 9.0f : 9.0f)
                                                  : (row.origin.z == 0 ? 1.5f : 17.5f);
             EXPECT_NEAR(hit.distance, expected, 1e-3);
             EXPECT_NEAR(hit.normal.z, -row.direction.z, 1e-3);
         }
     }
     // The filter removes the trigger; a sweep of a sphere stops a radius earlier.
-    scene->Raycast({0, 0, 0}, {0, 0, 1}, 100.0f, false, [&](const Shape& s) { return !s.IsTrigger(); }, hits);
+    scene->Raycast(
+        {0, 0, 0}, {0, 0, 1}, 100.0f, false, [&](const Shape& s) { return !s.IsTrigger(); }, hits);
     ASSERT_EQ(hits.size(), 2u);
-    scene->Sweep(Geometry::Sphere(0.5f), At(0, 0, 0), {0, 0, 1}, 100.0f, true, [&](const Shape& s) { return s.GetId() == sphere->GetId(); },
-                 hits);
+    scene->Sweep(
+        Geometry::Sphere(0.5f), At(0, 0, 0), {0, 0, 1}, 100.0f, true,
+        [&](const Shape& s) { return s.GetId() == sphere->GetId(); }, hits);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_NEAR(hits[0].distance, 3.5f, 2e-2);
     // Starting inside the box: a distance-0 hit when asked.
-    scene->Sweep(Geometry::Sphere(0.5f), At(0, 0, 10), {0, 0, 1}, 100.0f, true, [&](const Shape& s) { return &s == box; }, hits);
+    scene->Sweep(
+        Geometry::Sphere(0.5f), At(0, 0, 10), {0, 0, 1}, 100.0f, true,
+        [&](const Shape& s) { return &s == box; }, hits);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].distance, 0.0f);
     std::vector<Shape*> overlapping;
@@ -502,7 +516,8 @@ TEST_F(KitTest, ControllerClimbsStepsSlidesAlongWallsAndRefusesBadSizes)
 {
     Floor(); // top at y = 0.5
     Actor* statics = scene->CreateStaticActor(Pose{});
-    Shape* stair = statics->CreateShape(Geometry::Box({0.5f, 0.1f, 2}), material, At(2, 0.6f, 0)); // top at 0.7
+    Shape* stair =
+        statics->CreateShape(Geometry::Box({0.5f, 0.1f, 2}), material, At(2, 0.6f, 0)); // top at 0.7
     Shape* wall = statics->CreateShape(Geometry::Box({0.1f, 2, 5}), material, At(-2, 2, 0));
     ControllerDesc desc;
     desc.position = Vec3{0, 0.5f + 0.08f + 0.3f + 0.7f, 0}; // resting on the floor (skin apart)

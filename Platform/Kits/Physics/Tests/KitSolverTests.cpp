@@ -15,8 +15,14 @@ using namespace PhysicsKit;
 namespace
 {
 std::vector<std::string> gSolverReports;
-void RecordSolverReport(ErrorCode, const char* message, const char*, int) { gSolverReports.emplace_back(message); }
-Pose SolverAt(float x, float y, float z) { return Pose{Vec3{x, y, z}, Quat{}}; }
+void RecordSolverReport(ErrorCode, const char* message, const char*, int)
+{
+    gSolverReports.emplace_back(message);
+}
+Pose SolverAt(float x, float y, float z)
+{
+    return Pose{Vec3{x, y, z}, Quat{}};
+}
 } // namespace
 
 class KitSolverTest : public ::testing::Test
@@ -75,10 +81,13 @@ TEST_F(KitSolverTest, AStepRunsTheIterationsItsMostDemandingBodyAsks)
         btRigidBody* plainUpper[2];
         for (int w = 0; w < 2; ++w)
         {
-            worlds[w].world.getSolverInfo().m_numIterations = w == 0 ? row.plainIterations : 50 - row.plainIterations;
+            worlds[w].world.getSolverInfo().m_numIterations =
+                w == 0 ? row.plainIterations : 50 - row.plainIterations;
             worlds[w].Add(new btBoxShape(btVector3(10, 0.5f, 10)), 0, btVector3(0, 0, 0), 1.0f);
-            plainLower[w] = worlds[w].Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1, btVector3(0.06f, 1.2f, 0), 1.0f);
-            plainUpper[w] = worlds[w].Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 20, btVector3(0.12f, 2.4f, 0), 1.0f);
+            plainLower[w] = worlds[w].Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 1,
+                                          btVector3(0.06f, 1.2f, 0), 1.0f);
+            plainUpper[w] = worlds[w].Add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), 20,
+                                          btVector3(0.12f, 2.4f, 0), 1.0f);
         }
         float apart = 0.0f;
         for (int step = 0; step < 30; ++step)
@@ -86,7 +95,8 @@ TEST_F(KitSolverTest, AStepRunsTheIterationsItsMostDemandingBodyAsks)
             ASSERT_TRUE(scene->Simulate(0.02f));
             for (PlainBulletWorld& w : worlds)
                 w.world.stepSimulation(0.02f, 0, 0.02f);
-            const float y[2] = {plainLower[0]->getWorldTransform().getOrigin().y(), plainUpper[0]->getWorldTransform().getOrigin().y()};
+            const float y[2] = {plainLower[0]->getWorldTransform().getOrigin().y(),
+                                plainUpper[0]->getWorldTransform().getOrigin().y()};
             ASSERT_NEAR(lower->GetGlobalPose().p.y, y[0], 2e-5) << row.asked << " " << step;
             ASSERT_NEAR(upper->GetGlobalPose().p.y, y[1], 2e-5) << row.asked << " " << step;
             apart = std::max(apart, std::fabs(y[0] - plainLower[1]->getWorldTransform().getOrigin().y()));

@@ -16,12 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzCheck(InsertAfterPreamble(text, "#define X\n") == preamble + "#define X\n" + body, "glsl_source",
               "the inserted line is not after the preamble");
     const std::string precise = AddFragmentPrecision(text, true, true);
-    FuzzCheck(precise == text || precise.size() == text.size() + 23, "glsl_source", "precision inserted wrongly");
+    FuzzCheck(precise == text || precise.size() == text.size() + 23, "glsl_source",
+              "precision inserted wrongly");
     std::string patched = text;
     const std::vector<size_t> positions = FindInstancingTokenPositions(patched);
     PatchInstancingTokens(patched, positions, 128);
     FuzzCheck(patched.size() == text.size(), "glsl_source", "the patch changed the length");
-    FuzzCheck(FindInstancingTokenPositions(patched).empty(), "glsl_source", "a token past the second survived");
+    FuzzCheck(FindInstancingTokenPositions(patched).empty(), "glsl_source",
+              "a token past the second survived");
     (void)GetGlslClipDistanceMask(text);
     return 0;
 }

@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool ok = ParseProgramBinaryFile(data, size, file);
     FuzzCheck(ok == (data != nullptr && size >= 4), "program_binary_file", "wrong answer for the size");
     if (ok)
-        FuzzCheck(file.binary == data + 4 && file.binarySize == size - 4, "program_binary_file", "binary outside the file");
+        FuzzCheck(file.binary == data + 4 && file.binarySize == size - 4, "program_binary_file",
+                  "binary outside the file");
     return 0;
 }

@@ -81,7 +81,8 @@ TEST_F(GlesFrameTest, ProgramThatFailedToBuildNeverDrawsAndIsLoggedOnce)
                                    "Broken"));
         EXPECT_TRUE(capture.Has("compiling the vertex stage of 'Broken' failed", kLogModeError));
         GlslProgramGLES stageless(device.GetApi());
-        EXPECT_FALSE(stageless.Create("#version 100\nvoid main() {}\n#ifdef VERTEX\n \n#endif\n", "Stageless"));
+        EXPECT_FALSE(
+            stageless.Create("#version 100\nvoid main() {}\n#ifdef VERTEX\n \n#endif\n", "Stageless"));
         EXPECT_TRUE(capture.Has("'Stageless' has no vertex or no fragment stage", kLogModeError));
     }
     // A working program is bound first: the broken one must not draw with it.
@@ -168,7 +169,8 @@ TEST_F(GlesFrameTest, ReadbackChecksTheDestinationRectangle)
 TEST(GlesDeviceCreation, FailedContextFailsCreationWithItsMessage)
 {
     GlesContextServices services;
-    services.createContext = [](GLContextLevel, std::string* error) -> void* {
+    services.createContext = [](GLContextLevel, std::string* error) -> void*
+    {
         *error = "no surfaceless display";
         return nullptr;
     };
@@ -187,8 +189,8 @@ TEST(GlesDeviceCreation, RendererKindsChooseTheirLevel)
         GLContextLevel level;
     };
     const Case cases[] = {
-        {kGfxRendererOpenGLES20, 3, kGLLevelES20},   {kGfxRendererOpenGLES3x, 2, kGLLevelES20},
-        {kGfxRendererOpenGLES3x, 3, kGLLevelES30},   {kGfxRendererOpenGLES3x, 0, kGLLevelES31AEP},
+        {kGfxRendererOpenGLES20, 3, kGLLevelES20},     {kGfxRendererOpenGLES3x, 2, kGLLevelES20},
+        {kGfxRendererOpenGLES3x, 3, kGLLevelES30},     {kGfxRendererOpenGLES3x, 0, kGLLevelES31AEP},
         {kGfxRendererOpenGLESCompat, 0, kGLLevelGL45}, {kGfxRendererMetal, 3, kGLLevelUnknown},
     };
     for (const Case& c : cases)

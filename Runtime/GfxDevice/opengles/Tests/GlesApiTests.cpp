@@ -29,7 +29,8 @@ TEST(GlesExtensionList, FindsWholeNamesAnywhereInTheList)
         {"GL_A ", "", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.found, GlesExtensionListHasName(c.list, c.name)) << (c.list ? c.list : "null") << " / " << c.name;
+        EXPECT_EQ(c.found, GlesExtensionListHasName(c.list, c.name))
+            << (c.list ? c.list : "null") << " / " << c.name;
 }
 
 TEST(GlesContextLevels, VersionsAndTexts)
@@ -51,7 +52,8 @@ TEST(GlesContext, RunsAtThePinnedLevelWithItsEntryPoints)
     const GLContextLevel level = GetGlesTestLevel();
     const GLContextLevelInfo& info = GetGLContextLevelInfo(level);
     char expected[32];
-    std::snprintf(expected, sizeof(expected), IsGLESLevel(level) ? "OpenGL ES %d.%d" : "%d.%d", info.major, info.minor);
+    std::snprintf(expected, sizeof(expected), IsGLESLevel(level) ? "OpenGL ES %d.%d" : "%d.%d", info.major,
+                  info.minor);
     EXPECT_NE(nullptr, std::strstr(api.GetDriverString(2), expected)) << api.GetDriverString(2);
     EXPECT_STREQ("", api.GetDriverString(4));
     EXPECT_NE(nullptr, api.glDrawArrays);
@@ -72,7 +74,8 @@ TEST(GlesContext, CheckErrorsReportsEachPendingErrorThenStops)
         LogCapture capture;
         api.glBindBuffer(0x1234, 0); // GL_INVALID_ENUM
         EXPECT_FALSE(api.CheckErrors("OPENGL NATIVE PLUG-IN ERROR", "file.cpp", 7));
-        EXPECT_TRUE(capture.Has("OPENGL NATIVE PLUG-IN ERROR: GL_INVALID_ENUM: enum argument out of range", kLogModeAssert));
+        EXPECT_TRUE(capture.Has("OPENGL NATIVE PLUG-IN ERROR: GL_INVALID_ENUM: enum argument out of range",
+                                kLogModeAssert));
     }
     EXPECT_TRUE(api.CheckErrors(nullptr, "", 0));
 }

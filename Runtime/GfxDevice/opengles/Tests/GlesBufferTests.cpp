@@ -50,7 +50,8 @@ class GlesBufferTest : public ::testing::Test
             return {};
         GlesBuffer* gles = static_cast<GlesBuffer*>(buffer);
         api.BindBuffer(gles->GetGLTarget(), gles->GetGLName());
-        const void* mapped = api.glMapBufferRange(gles->GetGLTarget(), 0, static_cast<GLsizeiptr>(size), GL_MAP_READ_BIT);
+        const void* mapped =
+            api.glMapBufferRange(gles->GetGLTarget(), 0, static_cast<GLsizeiptr>(size), GL_MAP_READ_BIT);
         std::vector<uint8_t> bytes(size);
         if (mapped != nullptr)
             std::memcpy(bytes.data(), mapped, size);

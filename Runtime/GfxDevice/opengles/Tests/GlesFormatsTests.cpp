@@ -14,7 +14,8 @@ GlesTranslationTables Build(const GlesFormatCaps& caps, GLContextLevel level)
 GlesFormatCaps FullCaps()
 {
     GlesFormatCaps caps;
-    caps.sRGBReadWrite = caps.textureStorage = caps.textureSwizzle = caps.depth24 = caps.packedDepthStencil = true;
+    caps.sRGBReadWrite = caps.textureStorage = caps.textureSwizzle = caps.depth24 = caps.packedDepthStencil =
+        true;
     caps.msaaResolve = caps.debugKHR = true;
     return caps;
 }
@@ -29,14 +30,22 @@ TEST(GlesFormats, CompressedRowsMatchTheHeaderNames)
         GLenum internalFormat;
     };
     const Case cases[] = {
-        {93, GL_COMPRESSED_SRGB_S3TC_DXT1_EXT},         {98, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT},
-        {99, GL_COMPRESSED_RED_RGTC1_EXT},              {102, GL_COMPRESSED_SIGNED_RED_GREEN_RGTC2_EXT},
-        {103, GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT_EXT}, {106, GL_COMPRESSED_RGBA_BPTC_UNORM_EXT},
-        {107, GL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT},     {114, GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG},
-        {117, GL_COMPRESSED_RGB8_ETC2},                 {120, GL_COMPRESSED_SRGB8_PUNCHTHROUGH_ALPHA1_ETC2},
-        {127, GL_COMPRESSED_SIGNED_RG11_EAC},           {128, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4},
-        {131, GL_COMPRESSED_RGBA_ASTC_5x5},             {134, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_8x8},
-        {137, GL_COMPRESSED_RGBA_ASTC_10x10},           {139, GL_COMPRESSED_RGBA_ASTC_12x12},
+        {93, GL_COMPRESSED_SRGB_S3TC_DXT1_EXT},
+        {98, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT},
+        {99, GL_COMPRESSED_RED_RGTC1_EXT},
+        {102, GL_COMPRESSED_SIGNED_RED_GREEN_RGTC2_EXT},
+        {103, GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT_EXT},
+        {106, GL_COMPRESSED_RGBA_BPTC_UNORM_EXT},
+        {107, GL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT},
+        {114, GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG},
+        {117, GL_COMPRESSED_RGB8_ETC2},
+        {120, GL_COMPRESSED_SRGB8_PUNCHTHROUGH_ALPHA1_ETC2},
+        {127, GL_COMPRESSED_SIGNED_RG11_EAC},
+        {128, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4},
+        {131, GL_COMPRESSED_RGBA_ASTC_5x5},
+        {134, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_8x8},
+        {137, GL_COMPRESSED_RGBA_ASTC_10x10},
+        {139, GL_COMPRESSED_RGBA_ASTC_12x12},
     };
     for (const Case& c : cases)
     {
@@ -118,10 +127,18 @@ TEST(GlesFormats, InternalFormatsMapBackToGraphicsFormats)
         int format;
     };
     const Case cases[] = {
-        {GL_SRGB8_ALPHA8, 4}, {GL_RGBA16F, 48}, {GL_DEPTH24_STENCIL8, 89}, {GL_ETC1_RGB8_OES, 119},
-        {GL_COMPRESSED_RGB8_ETC2, 119}, {GL_COMPRESSED_RGBA_ASTC_12x12, 139}, {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 94},
+        {GL_SRGB8_ALPHA8, 4},
+        {GL_RGBA16F, 48},
+        {GL_DEPTH24_STENCIL8, 89},
+        {GL_ETC1_RGB8_OES, 119},
+        {GL_COMPRESSED_RGB8_ETC2, 119},
+        {GL_COMPRESSED_RGBA_ASTC_12x12, 139},
+        {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 94},
         // Formats without a row of their own, and unknown values, give RGBA8.
-        {GL_COMPRESSED_SRGB8_ETC2, 8}, {GL_COMPRESSED_SIGNED_RED_RGTC1_EXT, 8}, {GL_RGBA8, 8}, {0x1234, 8},
+        {GL_COMPRESSED_SRGB8_ETC2, 8},
+        {GL_COMPRESSED_SIGNED_RED_RGTC1_EXT, 8},
+        {GL_RGBA8, 8},
+        {0x1234, 8},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.format, GLFormatToGraphicsFormat(c.internalFormat)) << std::hex << c.internalFormat;
@@ -134,7 +151,8 @@ TEST(GlesContext, DeviceTablesFollowTheContextLevel)
     const bool es2 = GetGlesTestLevel() == kGLLevelES20;
     const GlesTranslationTables& tables = device.GetTranslationTables();
     EXPECT_EQ(static_cast<GLenum>(es2 ? GL_HALF_FLOAT_OES : GL_HALF_FLOAT), tables.GetVertexFormat(1).type);
-    EXPECT_EQ(static_cast<GLenum>(es2 ? GL_ETC1_RGB8_OES : GL_COMPRESSED_RGB8_ETC2), tables.GetFormatDesc(117).internalFormat);
+    EXPECT_EQ(static_cast<GLenum>(es2 ? GL_ETC1_RGB8_OES : GL_COMPRESSED_RGB8_ETC2),
+              tables.GetFormatDesc(117).internalFormat);
     EXPECT_EQ(static_cast<GLenum>(GL_DEPTH24_STENCIL8), tables.GetFormatDesc(89).internalFormat);
 }
 } // namespace

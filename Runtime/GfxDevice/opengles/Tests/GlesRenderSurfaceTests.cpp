@@ -62,8 +62,8 @@ class GlesRenderSurfaceTest : public ::testing::Test
 
 TEST_F(GlesRenderSurfaceTest, SingleSampleSurfaceRendersAndSamplesThroughItsTextureId)
 {
-    RenderSurfaceBase* color = device.CreateRenderColorSurface(kSurfaceTexture, kGlesTestSize, kGlesTestSize, 1, 1, 2,
-                                                                kSurfaceFormatRGBA8, 0);
+    RenderSurfaceBase* color = device.CreateRenderColorSurface(kSurfaceTexture, kGlesTestSize, kGlesTestSize,
+                                                               1, 1, 2, kSurfaceFormatRGBA8, 0);
     ASSERT_EQ(0u, color->flags & kSurfaceCreationFailed);
     ASSERT_NE(nullptr, device.GetTextureRecord(kSurfaceTexture));
     DrawInto(color);
@@ -80,8 +80,10 @@ TEST_F(GlesRenderSurfaceTest, SingleSampleSurfaceRendersAndSamplesThroughItsText
 // resolve to an even mix, and only they do.
 TEST_F(GlesRenderSurfaceTest, MultisampleSurfaceResolvesTheHypotenuseOnly)
 {
-    RenderSurfaceBase* msaa = device.CreateRenderColorSurface(0, kGlesTestSize, kGlesTestSize, 4, 1, 2, kSurfaceFormatRGBA8, 0);
-    RenderSurfaceBase* resolved = device.CreateRenderColorSurface(0, kGlesTestSize, kGlesTestSize, 1, 1, 2, kSurfaceFormatRGBA8, 0);
+    RenderSurfaceBase* msaa =
+        device.CreateRenderColorSurface(0, kGlesTestSize, kGlesTestSize, 4, 1, 2, kSurfaceFormatRGBA8, 0);
+    RenderSurfaceBase* resolved =
+        device.CreateRenderColorSurface(0, kGlesTestSize, kGlesTestSize, 1, 1, 2, kSurfaceFormatRGBA8, 0);
     ASSERT_EQ(0u, msaa->flags & kSurfaceCreationFailed);
     DrawInto(msaa);
     device.ResolveColorSurface(msaa, resolved);
@@ -99,7 +101,8 @@ TEST_F(GlesRenderSurfaceTest, MultisampleSurfaceResolvesTheHypotenuseOnly)
 
 TEST_F(GlesRenderSurfaceTest, GrabCopiesTheBoundTargetIntoASurface)
 {
-    RenderSurfaceBase* grab = device.CreateRenderColorSurface(0, kGlesTestSize, kGlesTestSize, 1, 1, 2, kSurfaceFormatRGBA8, 0);
+    RenderSurfaceBase* grab =
+        device.CreateRenderColorSurface(0, kGlesTestSize, kGlesTestSize, 1, 1, 2, kSurfaceFormatRGBA8, 0);
     DrawInto(nullptr);
     device.GrabIntoRenderTexture(grab, nullptr, 0, 0, kGlesTestSize, kGlesTestSize);
     const Counts whole = ReadCounts(grab);
@@ -119,7 +122,8 @@ TEST_F(GlesRenderSurfaceTest, GrabCopiesTheBoundTargetIntoASurface)
 TEST_F(GlesRenderSurfaceTest, UnsupportedSurfacesFailCreation)
 {
     const int tooMany = GetGraphicsCaps().gles.maxAASamples * 2;
-    RenderSurfaceBase* samples = device.CreateRenderColorSurface(0, 16, 16, tooMany, 1, 2, kSurfaceFormatRGBA8, 0);
+    RenderSurfaceBase* samples =
+        device.CreateRenderColorSurface(0, 16, 16, tooMany, 1, 2, kSurfaceFormatRGBA8, 0);
     RenderSurfaceBase* format = device.CreateRenderColorSurface(0, 16, 16, 1, 1, 2, 0, 0);
     RenderSurfaceBase* size = device.CreateRenderColorSurface(0, 0, 16, 1, 1, 2, kSurfaceFormatRGBA8, 0);
     for (RenderSurfaceBase* surface : {samples, format, size})

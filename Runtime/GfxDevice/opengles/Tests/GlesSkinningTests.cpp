@@ -41,7 +41,8 @@ class GlesSkinningTest : public ::testing::Test
         GlesApi& api = device.GetApi();
         api.BindBuffer(GL_ARRAY_BUFFER, gles->GetGLName());
         std::vector<float> values(floats);
-        const void* mapped = api.glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(floats * 4), GL_MAP_READ_BIT);
+        const void* mapped =
+            api.glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(floats * 4), GL_MAP_READ_BIT);
         EXPECT_NE(nullptr, mapped);
         if (mapped != nullptr)
             std::memcpy(values.data(), mapped, floats * 4);
@@ -56,7 +57,8 @@ TEST_F(GlesSkinningTest, TwoBoneBlendMatchesCpuSkinning)
     std::vector<glm::mat4> bones = {
         glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 2.0f, 3.0f)),
         glm::rotate(glm::mat4(1.0f), 0.7f, glm::vec3(0.0f, 0.0f, 1.0f)),
-        glm::scale(glm::rotate(glm::mat4(1.0f), -1.1f, glm::normalize(glm::vec3(1.0f, 1.0f, 0.0f))), glm::vec3(2.0f)),
+        glm::scale(glm::rotate(glm::mat4(1.0f), -1.1f, glm::normalize(glm::vec3(1.0f, 1.0f, 0.0f))),
+                   glm::vec3(2.0f)),
     };
     std::vector<float> matrices;
     for (const glm::mat4& bone : bones)
@@ -85,7 +87,8 @@ TEST_F(GlesSkinningTest, TwoBoneBlendMatchesCpuSkinning)
         glm::mat4 blend = bones[skin[v].indices[0]] * skin[v].weights[0];
         if (skin[v].weights[1] > 0.0f)
             blend += bones[skin[v].indices[1]] * skin[v].weights[1];
-        const glm::vec3 position = glm::vec3(blend * glm::vec4(source[v][0], source[v][1], source[v][2], 1.0f));
+        const glm::vec3 position =
+            glm::vec3(blend * glm::vec4(source[v][0], source[v][1], source[v][2], 1.0f));
         const glm::vec3 normal = glm::vec3(blend * glm::vec4(source[v][3], source[v][4], source[v][5], 0.0f));
         for (int c = 0; c < 3; ++c)
         {
@@ -101,7 +104,8 @@ TEST_F(GlesSkinningTest, TwoBoneBlendMatchesCpuSkinning)
     // A destination too small for the vertices, or an unsupported bones-per-vertex, queues nothing.
     EXPECT_FALSE(device.SkinOnGPU(sourceBuffer, 24, skinBuffer, pose, skinBuffer, kVertices, 2,
                                   kGlesSkinPosition | kGlesSkinNormal, true));
-    EXPECT_FALSE(device.SkinOnGPU(sourceBuffer, 24, skinBuffer, pose, destination, kVertices, 3, kGlesSkinPosition, true));
+    EXPECT_FALSE(device.SkinOnGPU(sourceBuffer, 24, skinBuffer, pose, destination, kVertices, 3,
+                                  kGlesSkinPosition, true));
     device.DeleteBuffer(sourceBuffer);
     device.DeleteBuffer(skinBuffer);
     device.DeleteBuffer(destination);

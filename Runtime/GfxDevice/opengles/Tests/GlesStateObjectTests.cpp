@@ -28,9 +28,14 @@ TEST(GlesStateTranslation, EngineValuesMapToGLEnums)
         uint32_t flags;
     };
     const Case cases[] = {
-        {0, GL_FUNC_ADD, 0},          {2, GL_FUNC_REVERSE_SUBTRACT, 0}, {3, GL_MIN, kGlesBlendMinMax},
-        {4, GL_MAX, kGlesBlendMinMax}, {9, GL_FUNC_ADD, 0} /* logic operation */, {21, GL_MULTIPLY_KHR, kGlesBlendAdvanced},
-        {35, GL_HSL_LUMINOSITY_KHR, kGlesBlendAdvanced}, {36, GL_FUNC_ADD, 0},
+        {0, GL_FUNC_ADD, 0},
+        {2, GL_FUNC_REVERSE_SUBTRACT, 0},
+        {3, GL_MIN, kGlesBlendMinMax},
+        {4, GL_MAX, kGlesBlendMinMax},
+        {9, GL_FUNC_ADD, 0} /* logic operation */,
+        {21, GL_MULTIPLY_KHR, kGlesBlendAdvanced},
+        {35, GL_HSL_LUMINOSITY_KHR, kGlesBlendAdvanced},
+        {36, GL_FUNC_ADD, 0},
     };
     for (const Case& c : cases)
     {
@@ -145,19 +150,23 @@ TEST_F(GlesStateObjectTest, CullingFollowsStateForcedModeAndFrontFaceRule)
     // and the invert-culling flag agree.
     EXPECT_EQ(0, RedPixels(Draw([&] { device.SetRasterState(Raster(kGfxCullBack)); })));
     EXPECT_EQ(kGlesTrianglePixels, RedPixels(Draw([&] { device.SetRasterState(Raster(kGfxCullFront)); })));
-    EXPECT_EQ(kGlesTrianglePixels, RedPixels(Draw([&] {
-                  device.SetRasterState(Raster(kGfxCullBack));
-                  device.SetBackfaceMode(true);
-              })));
+    EXPECT_EQ(kGlesTrianglePixels, RedPixels(Draw(
+                                       [&]
+                                       {
+                                           device.SetRasterState(Raster(kGfxCullBack));
+                                           device.SetBackfaceMode(true);
+                                       })));
     // Both on: clockwise fronts again.
     EXPECT_EQ(0, RedPixels(Draw([&] { device.SetInvertCulling(1); })));
 
     device.SetBackfaceMode(false);
     device.SetInvertCulling(0);
-    EXPECT_EQ(kGlesTrianglePixels, RedPixels(Draw([&] {
-                  device.SetRasterState(Raster(kGfxCullBack));
-                  device.SetForceCullMode(kGfxCullOff);
-              })));
+    EXPECT_EQ(kGlesTrianglePixels, RedPixels(Draw(
+                                       [&]
+                                       {
+                                           device.SetRasterState(Raster(kGfxCullBack));
+                                           device.SetForceCullMode(kGfxCullOff);
+                                       })));
     EXPECT_EQ(kGfxCullOff, device.GetCurrentRasterState()->desc.cullMode);
     // Removing the forced mode restores the state's own at once.
     EXPECT_EQ(0, RedPixels(Draw([&] { device.SetForceCullMode(kGfxCullUnknown); })));
@@ -212,9 +221,11 @@ TEST_F(GlesStateObjectTest, BlendStatesChangeWhatTheTriangleWrites)
     GfxBlendDesc redOnly;
     redOnly.targets[0].writeMask = 8;
     EXPECT_EQ(kGlesTrianglePixels,
-              CountGlesPixels(Draw([&] { device.SetBlendState(device.CreateBlendState(redOnly)); }), {255, 0, 255, 255}));
+              CountGlesPixels(Draw([&] { device.SetBlendState(device.CreateBlendState(redOnly)); }),
+                              {255, 0, 255, 255}));
     // The clear forced full writes; the neutral state is applied whole again.
-    EXPECT_EQ(kGlesTrianglePixels, RedPixels(Draw([&] { device.SetBlendState(device.CreateBlendState(GfxBlendDesc())); })));
+    EXPECT_EQ(kGlesTrianglePixels,
+              RedPixels(Draw([&] { device.SetBlendState(device.CreateBlendState(GfxBlendDesc())); })));
 }
 
 TEST_F(GlesStateObjectTest, StencilReferenceSelectsWhereTheTriangleDraws)

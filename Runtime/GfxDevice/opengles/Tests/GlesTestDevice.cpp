@@ -31,10 +31,14 @@ GLContextLevel GetGlesTestLevel()
     const int value = text != nullptr ? std::atoi(text) : 2;
     switch (value)
     {
-    case 1: return kGLLevelES20;
-    case 3: return kGLLevelES31;
-    case 12: return kGLLevelGL45;
-    default: return kGLLevelES30;
+    case 1:
+        return kGLLevelES20;
+    case 3:
+        return kGLLevelES31;
+    case 12:
+        return kGLLevelGL45;
+    default:
+        return kGLLevelES30;
     }
 }
 
@@ -43,7 +47,10 @@ GfxDeviceGLES& GetGlesTestDevice()
     if (gDevice == nullptr)
     {
         const GLContextLevel level = GetGlesTestLevel();
-        const char* pinned = level == kGLLevelES20 ? "2.0" : level == kGLLevelES30 ? "3.0" : level == kGLLevelES31 ? "3.1" : nullptr;
+        const char* pinned = level == kGLLevelES20   ? "2.0"
+                             : level == kGLLevelES30 ? "3.0"
+                             : level == kGLLevelES31 ? "3.1"
+                                                     : nullptr;
         if (pinned != nullptr)
             setenv("MESA_GLES_VERSION_OVERRIDE", pinned, 0);
         setenv("LP_NUM_THREADS", "2", 0);
@@ -124,7 +131,8 @@ int CountGlesPixels(const std::vector<uint8_t>& pixels, std::array<uint8_t, 4> r
 {
     int count = 0;
     for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-        if (pixels[i] == rgba[0] && pixels[i + 1] == rgba[1] && pixels[i + 2] == rgba[2] && pixels[i + 3] == rgba[3])
+        if (pixels[i] == rgba[0] && pixels[i + 1] == rgba[1] && pixels[i + 2] == rgba[2] &&
+            pixels[i + 3] == rgba[3])
             ++count;
     return count;
 }
@@ -140,7 +148,7 @@ std::string ReadGlesTestShader(const char* fileName)
 std::string ReadSolidRedShader()
 {
     const GLContextLevel level = GetGlesTestLevel();
-    return ReadGlesTestShader(level == kGLLevelES20 ? "SolidRed100.glsl"
+    return ReadGlesTestShader(level == kGLLevelES20     ? "SolidRed100.glsl"
                               : IsDesktopGLLevel(level) ? "SolidRed330.glsl"
                                                         : "SolidRed300es.glsl");
 }

@@ -24,12 +24,14 @@ class GlesTextureTest : public ::testing::Test
     void TearDown() override { device.DeleteTexture(kTexture); }
 
     // A full-screen quad sampling the texture on unit 0.
-    std::vector<uint8_t> DrawTextured(TextureID texture, const std::string& shader = ReadGlesTestShader("Textured300es.glsl"))
+    std::vector<uint8_t> DrawTextured(TextureID texture,
+                                      const std::string& shader = ReadGlesTestShader("Textured300es.glsl"))
     {
         GlslProgramGLES program(device.GetApi());
         EXPECT_TRUE(program.Create(shader.c_str(), "Textured"));
         EXPECT_EQ(0x9u, program.GetChannelMask());
-        const float vertices[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, -1, 1, 0, 1, 1, 1, 1, -1, 1, 0, 1};
+        const float vertices[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1,
+                                  1,  -1, 1, 0, 1, 1,  1, 1, -1, 1, 0, 1};
         GfxBufferDesc desc;
         desc.size = sizeof(vertices);
         desc.target = kGfxBufferTargetVertex;
@@ -144,8 +146,9 @@ layout(location = 0) out mediump vec4 SV_Target0;
 void main() { SV_Target0 = texture(_Volume, vec3(uv, 0.75)); }
 #endif
 )";
-    const uint8_t texels[] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, // slice 0: black
-                              255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const uint8_t texels[] = {
+        0,   0, 0, 255, 0, 0,   0, 255, 0, 0, 0,   255, 0,   0,   0,   255, // slice 0: black
+        255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     {
         LogCapture capture;
         device.UploadTexture3D(kTexture, texels, sizeof(texels) - 1, 2, 2, 2, kFormatRGBA8, 1, 0);
@@ -173,7 +176,8 @@ void main() { SV_Target0 = texture(_Volume, vec3(uv, 0.75)); }
     arrayShader.replace(arrayShader.find("vec3(uv, 0.75)"), 14, "vec3(uv, 1.0)");
     std::vector<uint8_t> twoLevels(texels, texels + sizeof(texels));
     twoLevels.insert(twoLevels.end(), 8, 0);
-    device.UploadTextureArray(kTexture, twoLevels.data(), static_cast<uint32_t>(twoLevels.size()), 2, 2, 2, kFormatRGBA8, 2);
+    device.UploadTextureArray(kTexture, twoLevels.data(), static_cast<uint32_t>(twoLevels.size()), 2, 2, 2,
+                              kFormatRGBA8, 2);
     ASSERT_NE(nullptr, device.GetTextureRecord(kTexture));
     EXPECT_EQ(static_cast<GLenum>(GL_TEXTURE_2D_ARRAY), device.GetTextureRecord(kTexture)->target);
     ASSERT_TRUE(device.SetTextureSampling(kTexture, point));
@@ -182,8 +186,8 @@ void main() { SV_Target0 = texture(_Volume, vec3(uv, 0.75)); }
     EXPECT_EQ(1024, CountGlesPixels(layer, {255, 0, 0, 255}));
     {
         LogCapture capture;
-        device.UploadTextureArray(kTexture, twoLevels.data(), static_cast<uint32_t>(twoLevels.size()) - 1, 2, 2, 2,
-                                  kFormatRGBA8, 2);
+        device.UploadTextureArray(kTexture, twoLevels.data(), static_cast<uint32_t>(twoLevels.size()) - 1, 2,
+                                  2, 2, kFormatRGBA8, 2);
         EXPECT_TRUE(capture.Has("shorter than its 40-byte mip chain", kLogModeError));
     }
 }
@@ -250,11 +254,13 @@ TEST_F(GlesTextureTest, MipChainLongerThanTheDataIsRefusedBeforeReading)
     // 4×4 RGBA8 with 3 levels takes 64 + 16 + 4 bytes.
     std::vector<uint8_t> texels(83, 0x7F);
     LogCapture capture;
-    device.UploadTexture2D(kTexture, 2, texels.data(), static_cast<uint32_t>(texels.size()), 4, 4, kFormatRGBA8, 3, 0, 0);
+    device.UploadTexture2D(kTexture, 2, texels.data(), static_cast<uint32_t>(texels.size()), 4, 4,
+                           kFormatRGBA8, 3, 0, 0);
     EXPECT_EQ(nullptr, device.GetTextureRecord(kTexture));
     EXPECT_TRUE(capture.Has("shorter than its 84-byte mip chain", kLogModeError));
     texels.push_back(0x7F);
-    device.UploadTexture2D(kTexture, 2, texels.data(), static_cast<uint32_t>(texels.size()), 4, 4, kFormatRGBA8, 3, 0, 0);
+    device.UploadTexture2D(kTexture, 2, texels.data(), static_cast<uint32_t>(texels.size()), 4, 4,
+                           kFormatRGBA8, 3, 0, 0);
     ASSERT_NE(nullptr, device.GetTextureRecord(kTexture));
     EXPECT_EQ(3, device.GetTextureRecord(kTexture)->levels);
     // Unknown formats and dimensions are refused too.

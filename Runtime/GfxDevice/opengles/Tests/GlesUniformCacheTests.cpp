@@ -7,8 +7,8 @@
 
 namespace
 {
-ProgramValueParam Param(int32_t name, int32_t index, int32_t arraySize, int32_t type, uint8_t rows, uint8_t columns,
-                        uint8_t flags = 0)
+ProgramValueParam Param(int32_t name, int32_t index, int32_t arraySize, int32_t type, uint8_t rows,
+                        uint8_t columns, uint8_t flags = 0)
 {
     return ProgramValueParam{name, index, arraySize, type, rows, columns, flags};
 }
@@ -16,10 +16,10 @@ ProgramValueParam Param(int32_t name, int32_t index, int32_t arraySize, int32_t 
 TEST(GlesUniformCache, LayoutAndFirstWrites)
 {
     const ProgramValueParam params[] = {
-        Param(1, 10, 4, 0, 1, 3),          // vec3[4]: 12 floats
-        Param(2, 11, 0, 0, 4, 4, 1),       // mat4: 16 floats
-        Param(3, 12, 0, 0, 3, 3, 1),       // mat3: 9 floats, cached only
-        Param(4, 13, 0, 1, 1, 1),          // int
+        Param(1, 10, 4, 0, 1, 3),    // vec3[4]: 12 floats
+        Param(2, 11, 0, 0, 4, 4, 1), // mat4: 16 floats
+        Param(3, 12, 0, 0, 3, 3, 1), // mat3: 9 floats, cached only
+        Param(4, 13, 0, 1, 1, 1),    // int
     };
     GlesUniformCache cache;
     std::vector<int32_t> locations;
@@ -55,7 +55,8 @@ TEST(GlesUniformCache, UploadsChangedValuesIntoTheProgram)
     const GLint scaleLocation = api.glGetUniformLocation(program.GetGLProgram(), "_Scale");
     ASSERT_GE(colorLocation, 0);
     ASSERT_GE(scaleLocation, 0);
-    const ProgramValueParam params[] = {Param(1, colorLocation, 0, 0, 1, 4), Param(2, scaleLocation, 2, 0, 1, 1)};
+    const ProgramValueParam params[] = {Param(1, colorLocation, 0, 0, 1, 4),
+                                        Param(2, scaleLocation, 2, 0, 1, 1)};
     GlesUniformCache cache;
     std::vector<int32_t> locations;
     cache.Build(params, 2, locations);

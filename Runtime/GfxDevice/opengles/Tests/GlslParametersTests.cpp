@@ -52,7 +52,10 @@ class GlslParametersTest : public ::testing::Test
                 return static_cast<uint32_t>(i);
         return 0xFFFF;
     }
-    void U32(uint32_t value) { bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&value), reinterpret_cast<uint8_t*>(&value) + 4); }
+    void U32(uint32_t value)
+    {
+        bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&value), reinterpret_cast<uint8_t*>(&value) + 4);
+    }
     void Floats(std::initializer_list<float> values)
     {
         for (float value : values)

@@ -153,9 +153,11 @@ void main() { SV_Target0 = _Color; }
     params.Finalize();
     program.SetParameters(&params);
 
-    auto apply = [&](float r, float g, float b) {
+    auto apply = [&](float r, float g, float b)
+    {
         std::vector<uint8_t> bytes;
-        auto u32 = [&](uint32_t v) { bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4); };
+        auto u32 = [&](uint32_t v)
+        { bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4); };
         u32(1u << 16 | 0u);
         for (float f : {r, g, b, 1.0f})
         {
@@ -166,7 +168,8 @@ void main() { SV_Target0 = _Color; }
         for (uint32_t word : {0xFFFFu, 0u, 0xFFFFFFFFu, 0u})
             u32(word);
         std::vector<GfxTextureBinding> textures;
-        return program.ApplyParameters(bytes.data(), bytes.size(), device.GetConstantBuffers(), true, textures);
+        return program.ApplyParameters(bytes.data(), bytes.size(), device.GetConstantBuffers(), true,
+                                       textures);
     };
     ASSERT_TRUE(apply(0, 1, 0));
     DrawTriangle(device, &program);

@@ -12,7 +12,8 @@ TEST(GlslSource, PreambleEndsAtTheFirstStatement)
         const char* preamble;
     };
     const Case cases[] = {
-        {"#version 300 es\n#extension GL_X : enable\nvoid main(){}", "#version 300 es\n#extension GL_X : enable\n"},
+        {"#version 300 es\n#extension GL_X : enable\nvoid main(){}",
+         "#version 300 es\n#extension GL_X : enable\n"},
         {"// note\n/* block\n comment */ \t\nint a;", "// note\n/* block\n comment */ \t\n"},
         // A block comment inside a directive line hides its line feed.
         {"#define A /* x\n y */ 1\nint a;", "#define A /* x\n y */ 1\n"},
@@ -32,12 +33,14 @@ TEST(GlslSource, PreambleEndsAtTheFirstStatement)
 
 TEST(GlslSource, FragmentPrecisionOnlyWhereMissing)
 {
-    EXPECT_EQ("#version 100\nprecision highp float;\nvoid main(){}", AddFragmentPrecision("#version 100\nvoid main(){}", true, true));
+    EXPECT_EQ("#version 100\nprecision highp float;\nvoid main(){}",
+              AddFragmentPrecision("#version 100\nvoid main(){}", true, true));
     EXPECT_EQ("#version 100\nprecision mediump float;\nvoid main(){}",
               AddFragmentPrecision("#version 100\nvoid main(){}", true, false));
     const std::string stated = "#version 100\nvoid f(){}\nprecision mediump float;\n";
     EXPECT_EQ(stated, AddFragmentPrecision(stated, true, true));
-    EXPECT_EQ("#version 330\nvoid main(){}", AddFragmentPrecision("#version 330\nvoid main(){}", false, true));
+    EXPECT_EQ("#version 330\nvoid main(){}",
+              AddFragmentPrecision("#version 330\nvoid main(){}", false, true));
 }
 
 TEST(GlslSource, InstancingTokensFromTheThirdOnAreReplacedInPlace)

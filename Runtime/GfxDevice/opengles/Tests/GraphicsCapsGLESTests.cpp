@@ -33,9 +33,14 @@ TEST(GraphicsCapsGLES, LevelComesDownToWhatTheDriverOffers)
         GLContextLevel expected;
     };
     const Case cases[] = {
-        {kGLLevelES31, 3, 0, kGLLevelES30}, {kGLLevelES31, 3, 1, kGLLevelES31}, {kGLLevelES31, 3, 2, kGLLevelES31},
-        {kGLLevelES30, 2, 0, kGLLevelES20}, {kGLLevelGL45, 4, 1, kGLLevelGL41}, {kGLLevelGL45, 3, 3, kGLLevelGL33},
-        {kGLLevelGL45, 3, 2, kGLLevelGL32}, {kGLLevelGL45, 4, 6, kGLLevelGL45},
+        {kGLLevelES31, 3, 0, kGLLevelES30},
+        {kGLLevelES31, 3, 1, kGLLevelES31},
+        {kGLLevelES31, 3, 2, kGLLevelES31},
+        {kGLLevelES30, 2, 0, kGLLevelES20},
+        {kGLLevelGL45, 4, 1, kGLLevelGL41},
+        {kGLLevelGL45, 3, 3, kGLLevelGL33},
+        {kGLLevelGL45, 3, 2, kGLLevelGL32},
+        {kGLLevelGL45, 4, 6, kGLLevelGL45},
         // An ES 2.0 request never asks for the version.
         {kGLLevelES20, 3, 2, kGLLevelES20},
     };
@@ -77,15 +82,18 @@ TEST(GraphicsCapsGLES, RenderTargetsAndMultisamplingByTheDriversAnswers)
         int expectedTargets;
         uint32_t expectedBits;
     };
-    for (const Case& c : {Case{0, 1, 0u}, Case{4, 4, kShaderCapsMRT4}, Case{16, 8, kShaderCapsMRT4 | kShaderCapsMRT8}})
+    for (const Case& c :
+         {Case{0, 1, 0u}, Case{4, 4, kShaderCapsMRT4}, Case{16, 8, kShaderCapsMRT4 | kShaderCapsMRT8}})
     {
         FakeCapsSource source;
-        source.integers = {{GL_MAJOR_VERSION, 3}, {GL_MINOR_VERSION, 0}, {GL_MAX_COLOR_ATTACHMENTS, c.colorAttachments}};
+        source.integers = {
+            {GL_MAJOR_VERSION, 3}, {GL_MINOR_VERSION, 0}, {GL_MAX_COLOR_ATTACHMENTS, c.colorAttachments}};
         GraphicsCaps caps;
         GLContextLevel level = kGLLevelES30;
         InitGraphicsCapsGLES(source, caps, level, false);
         EXPECT_EQ(c.expectedTargets, caps.maxRenderTargets) << c.colorAttachments;
-        EXPECT_EQ(c.expectedBits, caps.shaderCaps & (kShaderCapsMRT4 | kShaderCapsMRT8)) << c.colorAttachments;
+        EXPECT_EQ(c.expectedBits, caps.shaderCaps & (kShaderCapsMRT4 | kShaderCapsMRT8))
+            << c.colorAttachments;
         // No sample count: multisampling off.
         EXPECT_FALSE(caps.hasMultiSample);
         EXPECT_EQ(1, caps.gles.maxAASamples);
@@ -131,7 +139,9 @@ TEST(GraphicsCapsGLES, FormatUsageFollowsLevelComputeAndExtensions)
     // without a float colour-buffer extension.
     {
         FakeCapsSource source;
-        source.integers = {{GL_MAJOR_VERSION, 3}, {GL_MINOR_VERSION, 1}, {GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, 8},
+        source.integers = {{GL_MAJOR_VERSION, 3},
+                           {GL_MINOR_VERSION, 1},
+                           {GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, 8},
                            {GL_MAX_IMAGE_UNITS, 8}};
         GraphicsCaps caps;
         GLContextLevel level = kGLLevelES31;
@@ -173,7 +183,8 @@ TEST(GlesContext, CapabilitiesMatchTheContext)
     const char* override = std::getenv("MESA_EXTENSION_OVERRIDE");
     const std::string hidden = override != nullptr ? override : "";
     EXPECT_EQ(26u, caps.graphicsFormatUsage[8] & 26u);
-    EXPECT_EQ(hidden.find("-GL_EXT_texture_compression_s3tc") != std::string::npos ? 0u : 2u, caps.graphicsFormatUsage[94]);
+    EXPECT_EQ(hidden.find("-GL_EXT_texture_compression_s3tc") != std::string::npos ? 0u : 2u,
+              caps.graphicsFormatUsage[94]);
     EXPECT_EQ(hidden.find("-GL_KHR_texture_compression_astc_ldr") != std::string::npos ? 0u : 2u,
               caps.graphicsFormatUsage[128]);
 }
