@@ -14,7 +14,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Mono/Tests/BridgeTestSupport.h"
+#include "Runtime/Mono/Tests/ScriptTestSupport.h"
 
 namespace
 {
@@ -83,23 +83,12 @@ namespace
 {
 using Steps = std::vector<std::string>;
 
-class Coroutines : public ManagedGameObjectTest
+class Coroutines : public ScriptWithDelayedCallsTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        static const bool registered = RegisterManagedClasses_BridgeTestScripts();
-        ASSERT_TRUE(registered);
-    }
-
     void SetUp() override
     {
-        ManagedGameObjectTest::SetUp();
-        DelayedCallManager::SetTimeSource(&m_Clock);
-        m_Delayed = static_cast<DelayedCallManager*>(
-            Object::CreateObjectOfType(TypeOf<DelayedCallManager>(), TypeOf<DelayedCallManager>(), 0,
-                                       kMemManager, kCreateObjectDefault));
-        ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotDelayedCallManager, m_Delayed));
+        ScriptWithDelayedCallsTest::SetUp();
         gSteps.clear();
         gStepHook = nullptr;
         m_GameObject = NewGameObject("G");
@@ -109,18 +98,7 @@ class Coroutines : public ManagedGameObjectTest
     void TearDown() override
     {
         gStepHook = nullptr;
-        GameManagerTable::SetManager(kManagerSlotDelayedCallManager, nullptr);
-        DestroyObjectImmediate(m_Delayed);
-        DelayedCallManager::SetTimeSource(nullptr);
-        ManagedGameObjectTest::TearDown();
-    }
-
-    MonoBehaviour* AddScript(GameObject& gameObject, Korlex::Class* klass)
-    {
-        auto* behaviour = NewTestObject<MonoBehaviour>();
-        behaviour->SetScriptClass(klass);
-        gameObject.AddComponentInternal(behaviour);
-        return behaviour;
+        ScriptWithDelayedCallsTest::TearDown();
     }
 
     // One frame at the time: the start-up pass, the updates and the frame's pass.
@@ -140,11 +118,8 @@ class Coroutines : public ManagedGameObjectTest
         return steps;
     }
 
-    ManualDelayedCallTimeSource m_Clock;
-    DelayedCallManager* m_Delayed = nullptr;
     GameObject* m_GameObject = nullptr;
     MonoBehaviour* m_Script = nullptr;
-    int m_Frame = 0;
 };
 
 TEST_F(Coroutines, NullWaitsAFrameAndWaitForSecondsWaitsItsTime)

@@ -15,7 +15,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Mono/Tests/BridgeTestSupport.h"
+#include "Runtime/Mono/Tests/ScriptTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 
 namespace
@@ -110,23 +110,12 @@ namespace
 {
 using Journal = std::vector<std::string>;
 
-class MonoBehaviourLifeCycle : public ManagedGameObjectTest
+class MonoBehaviourLifeCycle : public ScriptWithDelayedCallsTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        static const bool registered = RegisterManagedClasses_BridgeTestScripts();
-        ASSERT_TRUE(registered);
-    }
-
     void SetUp() override
     {
-        ManagedGameObjectTest::SetUp();
-        DelayedCallManager::SetTimeSource(&m_Clock);
-        m_Delayed = static_cast<DelayedCallManager*>(
-            Object::CreateObjectOfType(TypeOf<DelayedCallManager>(), TypeOf<DelayedCallManager>(), 0,
-                                       kMemManager, kCreateObjectDefault));
-        ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotDelayedCallManager, m_Delayed));
+        ScriptWithDelayedCallsTest::SetUp();
         gScriptJournal.clear();
         gScriptHook = nullptr;
     }
@@ -134,21 +123,7 @@ class MonoBehaviourLifeCycle : public ManagedGameObjectTest
     void TearDown() override
     {
         gScriptHook = nullptr;
-        GameManagerTable::SetManager(kManagerSlotDelayedCallManager, nullptr);
-        DestroyObjectImmediate(m_Delayed);
-        DelayedCallManager::SetTimeSource(nullptr);
-        ManagedGameObjectTest::TearDown();
-    }
-
-    // A script component of the class, bound before it is attached (as loading does).
-    MonoBehaviour* AddScript(GameObject& gameObject, Korlex::Class* klass, bool enabled = true)
-    {
-        auto* behaviour = NewTestObject<MonoBehaviour>();
-        behaviour->SetScriptClass(klass);
-        if (!enabled)
-            behaviour->SetEnabled(false);
-        gameObject.AddComponentInternal(behaviour);
-        return behaviour;
+        ScriptWithDelayedCallsTest::TearDown();
     }
 
     // One frame in the player loop's order: the start-up delayed pass, fixed update, update, the frame's
@@ -171,9 +146,6 @@ class MonoBehaviourLifeCycle : public ManagedGameObjectTest
         return journal;
     }
 
-    ManualDelayedCallTimeSource m_Clock;
-    DelayedCallManager* m_Delayed = nullptr;
-    int m_Frame = 0;
 };
 
 TEST_F(MonoBehaviourLifeCycle, EnabledScriptAwakesEnablesStartsOnceAndUpdatesEveryFrame)

@@ -11,7 +11,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Mono/Tests/BridgeTestSupport.h"
+#include "Runtime/Mono/Tests/ScriptTestSupport.h"
 #include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/Transfer/Tests/TransferTestSupport.h"
 #include "Runtime/Serialize/Transfer/TypeTree.h"
@@ -20,15 +20,9 @@ namespace
 {
 using BridgeTests::FieldScript;
 
-class ScriptAssets : public ManagedGameObjectTest
+class ScriptAssets : public ScriptTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        static const bool registered = RegisterManagedClasses_BridgeTestScripts();
-        ASSERT_TRUE(registered);
-    }
-
     template <class T> static T& FieldAt(Korlex::Object* instance, const char* name)
     {
         const ScriptingField* field = ScriptingClassGetField(instance->GetClass(), name);

@@ -11,7 +11,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Mono/Tests/BridgeTestSupport.h"
+#include "Runtime/Mono/Tests/ScriptTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -66,40 +66,18 @@ namespace
 using BridgeTests::InvokeScript;
 using Calls = std::vector<std::string>;
 
-class ScriptMessages : public ManagedGameObjectTest
+class ScriptMessages : public ScriptWithDelayedCallsTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        static const bool registered = RegisterManagedClasses_BridgeTestScripts();
-        ASSERT_TRUE(registered);
-    }
-
     void SetUp() override
     {
-        ManagedGameObjectTest::SetUp();
-        DelayedCallManager::SetTimeSource(&m_Clock);
-        m_Delayed = static_cast<DelayedCallManager*>(
-            Object::CreateObjectOfType(TypeOf<DelayedCallManager>(), TypeOf<DelayedCallManager>(), 0,
-                                       kMemManager, kCreateObjectDefault));
-        ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotDelayedCallManager, m_Delayed));
+        ScriptWithDelayedCallsTest::SetUp();
         gCalls.clear();
     }
 
     void TearDown() override
     {
-        GameManagerTable::SetManager(kManagerSlotDelayedCallManager, nullptr);
-        DestroyObjectImmediate(m_Delayed);
-        DelayedCallManager::SetTimeSource(nullptr);
-        ManagedGameObjectTest::TearDown();
-    }
-
-    MonoBehaviour* AddScript(GameObject& gameObject, Korlex::Class* klass)
-    {
-        auto* behaviour = NewTestObject<MonoBehaviour>();
-        behaviour->SetScriptClass(klass);
-        gameObject.AddComponentInternal(behaviour);
-        return behaviour;
+        ScriptWithDelayedCallsTest::TearDown();
     }
 
     static Calls Take()
@@ -116,9 +94,6 @@ class ScriptMessages : public ManagedGameObjectTest
         m_Delayed->Update(kDelayedCallFrame);
     }
 
-    ManualDelayedCallTimeSource m_Clock;
-    DelayedCallManager* m_Delayed = nullptr;
-    int m_Frame = 0;
 };
 
 TEST_F(ScriptMessages, NamesSharingOneHashFindTheirOwnMethods)

@@ -9,7 +9,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingComponentQueries.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Mono/Tests/BridgeTestSupport.h"
+#include "Runtime/Mono/Tests/ScriptTestSupport.h"
 
 int32_t BridgeTests::QueryScript::Aim()
 {
@@ -22,23 +22,9 @@ using BridgeTests::DerivedQueryScript;
 using BridgeTests::IQueryTarget;
 using BridgeTests::QueryScript;
 
-class ScriptingComponentQueries : public ManagedGameObjectTest
+class ScriptingComponentQueries : public ScriptTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        static const bool registered = RegisterManagedClasses_BridgeTestScripts();
-        ASSERT_TRUE(registered);
-    }
-
-    MonoBehaviour* AddScript(GameObject& gameObject, Korlex::Class* klass)
-    {
-        auto* behaviour = NewTestObject<MonoBehaviour>();
-        behaviour->SetScriptClass(klass);
-        gameObject.AddComponentInternal(behaviour);
-        return behaviour;
-    }
-
     static std::vector<Component*> Find(GameObject& start, Korlex::Class* klass, bool recursive,
                                         ComponentQueryDirection direction = kComponentQueryDown,
                                         bool includeInactive = true)

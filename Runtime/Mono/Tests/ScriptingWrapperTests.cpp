@@ -97,7 +97,9 @@ TEST_F(ScriptingWrappers, EngineTypesAreBoundToTheirOwnManagedClassesOnly)
         SCOPED_TRACE(entry.type->className);
         EXPECT_EQ(GetScriptingClassForType(entry.type), entry.klass);
         if (entry.klass != nullptr)
+        {
             EXPECT_EQ(GetEngineTypeForScriptingClass(entry.klass), entry.type);
+        }
     }
     EXPECT_EQ(FindModuleClass("GameObject", "Core"), VelmoEngine::GameObject::StaticClass());
     EXPECT_EQ(FindModuleClass("GameObject", "Physics"), nullptr) << "a module assembly that is not there";
