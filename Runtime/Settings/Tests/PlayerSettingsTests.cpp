@@ -243,12 +243,12 @@ TEST_F(PlayerSettingsTest, WriterRoundTripKeepsEveryField)
     EXPECT_EQ(200, splash.m_SloganHeight);
     // The references name the texture file's objects (7 and 8), not the live test objects.
     const std::string textures = m_Folder + "/textures.assets";
-    const int textureID = m_Manager.InstanceIDForFileObject(textures.c_str(), 7);
+    const int textureID = m_Persistent.InstanceIDForFileObject(textures.c_str(), 7);
     EXPECT_EQ(textureID, splash.GetBackgroundLandscape().GetInstanceID());
     EXPECT_EQ(textureID, splash.GetBackgroundPortrait().GetInstanceID());
     EXPECT_EQ(textureID, splash.m_VirtualRealitySplashScreen.GetInstanceID());
     EXPECT_EQ(textureID, splash.m_SloganImage.GetInstanceID());
-    EXPECT_EQ(m_Manager.InstanceIDForFileObject(textures.c_str(), 8),
+    EXPECT_EQ(m_Persistent.InstanceIDForFileObject(textures.c_str(), 8),
               splash.m_SplashScreenLogos[0].logo.GetInstanceID());
 }
 
