@@ -68,6 +68,8 @@ inline constexpr int32_t kGfxPluginEventCustomBlit = 6;
 
 class DynamicVBO;
 class GpuProgram;
+class VertexDeclaration;
+struct VertexChannelsLayout;
 class ProgramParameterSet;
 class ShaderPropertySheet;
 struct ProgramCreationOutput;
@@ -228,6 +230,9 @@ class GfxDevice
     virtual void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) { return nullptr; }
     virtual void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) {}
     virtual void DeleteBuffer(GfxBuffer* buffer);
+    // The declaration of a vertex channel layout from the device's declaration cache (one per layout; null
+    // on a device without a graphics API). Any thread.
+    virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) { return nullptr; }
     virtual void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,
                              int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
                              const void* vertexDeclaration, uint32_t channels)
@@ -327,6 +332,9 @@ class GfxDevice
     }
 
     // Frames, presentation, fences and thread ownership.
+    // Moves the declarations made since the last call into the cache's lock-free part (the device client
+    // at frame end); nothing is destroyed.
+    virtual void MergeVertexDeclarationCache() {}
     virtual bool IsReadyToRenderFrame() { return true; }
     virtual void BeginFrame();
     virtual void EndFrame();
