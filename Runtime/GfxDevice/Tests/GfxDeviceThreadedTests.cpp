@@ -74,6 +74,10 @@ FrameObjects& GetFrameObjects()
 void RunScriptedFrame(GfxDevice& device, int frame)
 {
     FrameObjects& objects = GetFrameObjects();
+    // Every draw takes its declaration from the device: on a client a proxy that the draw resolves.
+    const VertexDeclaration* meshDeclaration = device.GetVertexDeclaration(gfx_test::Layout(0x0c01));
+    const VertexDeclaration* chunkDeclaration = device.GetVertexDeclaration(gfx_test::Layout(0x0c01, 1));
+    EXPECT_NE(meshDeclaration, chunkDeclaration);
     device.BeginFrame();
     device.SetViewport(GfxRect{0, 0, 640, 480});
     device.SetScissorRect(GfxRect{10, 20, 300, 200});
@@ -137,10 +141,10 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     GfxDrawRange range;
     range.indexCount = 36;
     range.vertexCount = 64;
-    device.DrawBuffersWithIndexBuffer(indices, &stream, 1, &range, 1, nullptr, 1);
+    device.DrawBuffersWithIndexBuffer(indices, &stream, 1, &range, 1, meshDeclaration, 1);
     range.instanceCount = 16;
     range.firstInstance = 2;
-    device.DrawBuffersWithIndexBuffer(indices, &stream, 1, &range, 1, nullptr, 1);
+    device.DrawBuffersWithIndexBuffer(indices, &stream, 1, &range, 1, meshDeclaration, 1);
 
     device.DisableScissor();
     device.ImmediateBegin(kGfxPrimitiveTriangleStrip, -1);
@@ -184,6 +188,11 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     EXPECT_EQ(17, pixels[32 + 4 + 4]);
     EXPECT_EQ(128, pixels[2 * 32 + 4 + 2]);
     device.EndRenderPass();
+    // Back to the back buffer before the pass's surfaces go.
+    GfxRenderTargetSetup backBuffer;
+    backBuffer.color[0] = device.GetBackBufferColorSurface();
+    backBuffer.depth = device.GetBackBufferDepthSurface();
+    device.SetRenderTargets(backBuffer);
     device.DestroyRenderSurface(color);
     device.DestroyRenderSurface(depthSurface);
 
@@ -196,7 +205,7 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     memcpy(chunk.vertices, quad, sizeof(quad));
     memcpy(chunk.indices, quadIndices, sizeof(quadIndices));
     vbo.ReleaseChunk(chunk, 4, 6);
-    vbo.DrawChunk(chunk, 1, nullptr, nullptr, 0);
+    vbo.DrawChunk(chunk, 1, chunkDeclaration, nullptr, 0);
 
     // Three copies of a quad mesh batched into one draw.
     GfxVertexDataDescription mesh;
@@ -204,7 +213,8 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     mesh.dataSize = static_cast<uint32_t>(objects.meshVertices.size() * sizeof(float));
     mesh.stride = 28;
     mesh.normalOffset = 12;
-    device.BeginDynamicBatching(3, 0, 28, nullptr, 12, 12, kGfxPrimitiveQuads);
+    device.BeginDynamicBatching(3, 0, 28, device.GetVertexDeclaration(gfx_test::Layout(0x1c03)), 12, 12,
+                                kGfxPrimitiveQuads);
     for (int copy = 0; copy < 3; ++copy)
         device.DynamicBatchMesh(
             gfx_test::Translation(static_cast<float>(copy), 0.0f, static_cast<float>(frame)), mesh, 0, 4,
@@ -295,6 +305,15 @@ TEST(GfxDeviceThreaded, ScriptedFrameLogsTheSameInEveryMode)
     EXPECT_EQ(static_cast<size_t>(kFrames * 10 * 2), direct.draws.size());
     ExpectSameRun(direct, client, false);
     ExpectSameRun(client, threaded, true);
+    // The two buffer draws, the chunk and the batch name a declaration of the back end in every mode.
+    for (const ModeRun* run : {&direct, &client, &threaded})
+    {
+        int declared = 0;
+        for (const std::string& line : run->draws)
+            if (line.find("vertexDeclaration=vd:") != std::string::npos)
+                ++declared;
+        EXPECT_EQ(kFrames * 4, declared);
+    }
     // Each constant buffer with its own size and bytes, in every mode.
     for (const ModeRun* run : {&direct, &client, &threaded})
     {

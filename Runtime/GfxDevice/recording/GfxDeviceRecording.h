@@ -10,6 +10,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
 // A buffer of the recording device: its bytes in CPU memory.
@@ -27,6 +28,31 @@ struct GfxRecordingTexture
 {
     uint32_t width = 0, height = 0, format = 0, mipCount = 0, size = 0;
     uint64_t hash = 0;
+};
+
+// A declaration of the recording device: the layout it was made for. The log names it "vd:<hash of the
+// layout>", so a draw logs the same whenever and on whichever thread its declaration was made.
+class GfxRecordingVertexDeclaration : public VertexDeclaration
+{
+  public:
+    explicit GfxRecordingVertexDeclaration(const VertexChannelsLayout& layout) : layout(layout) {}
+    const VertexChannelsLayout layout;
+};
+
+class GfxRecordingVertexDeclarationCache : public VertexDeclarationCache
+{
+  public:
+    explicit GfxRecordingVertexDeclarationCache(GfxCommandLog& log) : m_Log(log) {}
+    ~GfxRecordingVertexDeclarationCache() override { Clear(); }
+    size_t GetCreatedCount() const { return m_Created; }
+
+  protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelsLayout& layout) override;
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
+
+  private:
+    GfxCommandLog& m_Log;
+    size_t m_Created = 0;
 };
 
 class GfxDeviceRecording : public GfxThreadableDevice
@@ -70,6 +96,12 @@ class GfxDeviceRecording : public GfxThreadableDevice
     void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override
+    {
+        return m_Declarations.GetVertexDeclaration(layout);
+    }
+    // Declarations made so far (one per layout).
+    size_t GetVertexDeclarationCount() const { return m_Declarations.GetCreatedCount(); }
     void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,
                      int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
                      const void* vertexDeclaration, uint32_t channels) override;
@@ -122,4 +154,5 @@ class GfxDeviceRecording : public GfxThreadableDevice
     std::map<TextureID, GfxRecordingTexture> m_Textures;
     std::vector<uint8_t> m_StageValues[kGfxShaderStageCount];
     uintptr_t m_GPUFenceCount = 0;
+    GfxRecordingVertexDeclarationCache m_Declarations{m_Log};
 };

@@ -203,6 +203,9 @@ std::string GfxCommandLog::ObjectName(const void* object) const
 {
     if (object == nullptr)
         return "null";
+    auto named = m_Names.find(object);
+    if (named != m_Names.end())
+        return named->second;
     auto it = m_Ordinals.find(object);
     return it == m_Ordinals.end() ? std::string("?") : "#" + std::to_string(it->second);
 }

@@ -153,8 +153,15 @@ class GfxCommandLog
     void Line(const std::string& text) { m_Lines.push_back(text); }
     // Gives an object the next creation ordinal.
     uint32_t RegisterObject(const void* object);
-    void ForgetObject(const void* object) { m_Ordinals.erase(object); }
+    void ForgetObject(const void* object)
+    {
+        m_Ordinals.erase(object);
+        m_Names.erase(object);
+    }
     bool HasObject(const void* object) const { return m_Ordinals.count(object) != 0; }
+    // Gives an object a fixed name instead of an ordinal (for objects whose creation order may differ
+    // between runs that make the same draws).
+    void NameObject(const void* object, const std::string& name) { m_Names[object] = name; }
 
     void Field(const char* name, uint32_t value);
     void Field(const char* name, int32_t value);
@@ -198,6 +205,7 @@ class GfxCommandLog
     std::vector<std::string> m_Lines;
     std::string m_Current;
     std::unordered_map<const void*, uint32_t> m_Ordinals;
+    std::unordered_map<const void*, std::string> m_Names;
     uint32_t m_NextOrdinal = 1;
     bool m_Enabled = true;
 };

@@ -17,6 +17,7 @@
 
 class GfxDeviceWorker;
 class ThreadedDisplayList;
+class ThreadedVertexDeclarationCache;
 
 class GfxDeviceClient : public GfxDevice
 {
@@ -98,7 +99,11 @@ class GfxDeviceClient : public GfxDevice
     void DeleteTexture(TextureID texture) override;
     bool IsReadyToRenderFrame() override;
     void BeginFrame() override;
+    // Ends the frame and merges the declarations made during it (the frame's render jobs are done).
     void EndFrame() override;
+    // A proxy from the process's client declaration cache; draws resolve it against the real device.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
+    void MergeVertexDeclarationCache() override;
     void PresentFrameIndexed(int32_t index) override;
     bool IsValidState() override { return m_RealDevice == nullptr || m_RealDevice->IsValidState(); }
     // Recovers the real device on the calling thread, under thread ownership; an open frame is closed
@@ -190,4 +195,6 @@ class GfxDeviceClient : public GfxDevice
     ValuePatchList m_RecordingPatches;
     ValuePatchList m_StagePatches;
     dynamic_array<uint8_t> m_ValueScratch;
+    // The process's declaration cache, referenced while this client lives.
+    ThreadedVertexDeclarationCache* m_DeclarationCache;
 };

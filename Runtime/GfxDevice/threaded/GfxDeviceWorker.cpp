@@ -291,8 +291,8 @@ bool GfxDeviceWorker::HandleDrawBuffers(GfxCommandReader& reader)
     }
     const GfxDrawRange* ranges = reader.ReadArray<GfxDrawRange>(static_cast<uint32_t>(record.rangeCount));
     m_RealDevice->DrawBuffers(GfxResolve(record.indexBuffer), record.indexFormat, realStreams,
-                              record.streamCount, ranges, record.rangeCount, record.vertexDeclaration,
-                              record.channels);
+                              record.streamCount, ranges, record.rangeCount,
+                              GfxResolveDeclaration(*m_RealDevice, record.vertexDeclaration), record.channels);
     return false;
 }
 
@@ -426,8 +426,9 @@ bool GfxDeviceWorker::HandleDrawDynamicVBOChunk(GfxCommandReader& reader)
     }
     const GfxDrawRange* ranges = reader.ReadArray<GfxDrawRange>(static_cast<uint32_t>(record.rangeCount));
     if (m_RealChunk.IsValid())
-        m_RealDevice->GetDynamicVBO().DrawChunk(m_RealChunk, record.channelMask, record.vertexDeclaration,
-                                                record.rangeCount != 0 ? ranges : nullptr, record.rangeCount);
+        m_RealDevice->GetDynamicVBO().DrawChunk(
+            m_RealChunk, record.channelMask, GfxResolveDeclaration(*m_RealDevice, record.vertexDeclaration),
+            record.rangeCount != 0 ? ranges : nullptr, record.rangeCount);
     return false;
 }
 
