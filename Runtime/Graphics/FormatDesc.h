@@ -124,6 +124,10 @@ int64_t GetGfxFormatVolumeLevelSize(int width, int height, int depth, GraphicsFo
 GraphicsFormat GetGfxFormatForTextureFormat(TextureFormat format, int colorSpace);
 // width * bytes per pixel of the texture format; 0 for block-compressed formats and unknown values.
 uint32_t GetRowBytesFromWidthAndFormat(int width, TextureFormat format);
+inline int GetTextureFormatBytesPerPixel(TextureFormat format)
+{
+    return static_cast<int>(GetRowBytesFromWidthAndFormat(1, format));
+}
 
 // Texture-format sizes. Level sizes are 64-bit; a width or height of 0 or less gives 0; the crunched
 // formats and the unnamed values 37 to 40 give 0 under every rule.
