@@ -2,8 +2,10 @@
 #include <cmath>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/FormatDesc.h"
 #include "Runtime/Graphics/Image/ImageBlit.h"
+#include "Runtime/Graphics/Image/PixelLayout.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/Half.h"
@@ -168,6 +170,12 @@ void BuildMipChain(uint8_t* data, int width, int height, int depth, TextureForma
     }
     if (slice != nullptr)
         VELMO_FREE(kMemTempAlloc, slice);
+}
+
+bool IsCompressedFormatUnsupported(TextureFormat format)
+{
+    return IsCompressedTextureFormat(format) && format >= 0 && format < kTextureFormatCount &&
+           !GetGraphicsCaps().supportsTextureFormat[format];
 }
 
 HDRDecodeValues ComputeHDRDecodeValues(int usageMode, bool srgbInLinear)

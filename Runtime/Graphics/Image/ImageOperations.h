@@ -19,6 +19,9 @@ inline void BlitImage(const ImageReference& dst, const ImageReference& src, int 
 // Fills levels 1 to n-1 of a tightly packed chain whose level 0 is at data.
 void BuildMipChain(uint8_t* data, int width, int height, int depth, TextureFormat format);
 
+// True when the format is block-compressed and the device cannot sample it: uploads then decode on the CPU.
+bool IsCompressedFormatUnsupported(TextureFormat format);
+
 struct HDRDecodeValues
 {
     float x, y, z, w;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/FormatDesc.h"
 #include "Runtime/Graphics/Image/ImageBlit.h"
 #include "Runtime/Graphics/Image/ImageOperations.h"
@@ -219,5 +220,20 @@ TEST(ExtendImageEdges, CopiesLastValidColumnAndRow)
     ExtendImageEdges(ImageReference(4, 3, 4, kTexFormatAlpha8, pixels), 2, 2);
     EXPECT_EQ((std::vector<uint8_t>{1, 2, 2, 2, 3, 4, 4, 4, 3, 4, 4, 4}),
               std::vector<uint8_t>(pixels, pixels + 12));
+}
+} // namespace
+
+namespace
+{
+TEST(CompressedFormatSupport, FollowsTheDeviceCapability)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool saved = caps.supportsTextureFormat[kTexFormatETC2_RGBA];
+    caps.supportsTextureFormat[kTexFormatETC2_RGBA] = false;
+    EXPECT_TRUE(IsCompressedFormatUnsupported(kTexFormatETC2_RGBA));
+    caps.supportsTextureFormat[kTexFormatETC2_RGBA] = true;
+    EXPECT_FALSE(IsCompressedFormatUnsupported(kTexFormatETC2_RGBA));
+    caps.supportsTextureFormat[kTexFormatETC2_RGBA] = saved;
+    EXPECT_FALSE(IsCompressedFormatUnsupported(kTexFormatRGBA32)); // not compressed
 }
 } // namespace
