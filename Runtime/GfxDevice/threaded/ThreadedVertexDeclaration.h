@@ -46,13 +46,15 @@ class ThreadedVertexDeclarationCache : public VertexDeclarationCache
     int32_t m_References = 0; // changed under the process-wide lock of Acquire and Release
 };
 
-// The real declaration behind what a caller of the client passed for a draw: null for null, else the
-// resolved real declaration of the client's proxy.
+// The real declaration behind what a caller of the client passed for a draw: null for null, the resolved
+// real declaration for one of the client's proxies, and a back end's own declaration (made by the real
+// device, as its tests do) unchanged.
 inline const void* GfxResolveDeclaration(GfxDevice& real, const void* declaration)
 {
     if (declaration == nullptr)
         return nullptr;
-    return static_cast<ThreadedVertexDeclaration*>(
-               const_cast<VertexDeclaration*>(static_cast<const VertexDeclaration*>(declaration)))
-        ->Resolve(real);
+    VertexDeclaration* given = const_cast<VertexDeclaration*>(static_cast<const VertexDeclaration*>(declaration));
+    if (ThreadedVertexDeclaration* proxy = dynamic_cast<ThreadedVertexDeclaration*>(given))
+        return proxy->Resolve(real);
+    return declaration;
 }
