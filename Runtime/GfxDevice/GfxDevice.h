@@ -70,6 +70,8 @@ class DynamicVBO;
 class GpuProgram;
 class VertexDeclaration;
 struct VertexChannelsLayout;
+class SkinningData;
+class GPUSkinPoseBuffer;
 class ProgramParameterSet;
 class ShaderPropertySheet;
 struct ProgramCreationOutput;
@@ -238,6 +240,32 @@ class GfxDevice
                              const void* vertexDeclaration, uint32_t channels)
     {
     }
+    // Draws with arguments read from a compute buffer (its id) at a byte offset; the index size comes from
+    // the index buffer.
+    virtual void DrawBuffersIndirect(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int32_t streamCount,
+                                     const void* vertexDeclaration, uint32_t channels, int32_t topology,
+                                     uint32_t argumentBuffer, int32_t argumentOffset)
+    {
+    }
+
+    // GPU skinning. Pose buffers (null where the device cannot skin on the GPU, callers then skin on the
+    // CPU) receive a renderer's bone matrices; SkinOnGPUWithPoseBuffer skins a vertex stream into a
+    // destination buffer with them. UpdateSkinPoseBuffer and UpdateSkinBoneBuffer drop one reference of the
+    // skinning data once they have read it.
+    virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() { return nullptr; }
+    virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) {}
+    virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, SkinningData* data);
+    virtual void SkinOnGPUWithPoseBuffer(const GfxVertexStream& source, GfxBuffer* skin, GPUSkinPoseBuffer* pose,
+                                         GfxBuffer* destination, uint32_t vertexCount, uint32_t bonesPerVertex,
+                                         uint32_t channelFlags, bool lastOfBatch)
+    {
+    }
+    // The compute path: the bone matrices in a compute buffer (see SkinBoneBuffer), one kernel dispatch.
+    // Without the skinning compute program nothing is skinned.
+    virtual void SkinOnGPU(GfxBuffer* source, GfxBuffer* skin, GfxBuffer* boneBuffer, GfxBuffer* destination,
+                           uint32_t vertexCount, uint32_t bonesPerVertex, uint32_t channelFlags);
+    // Waits for the matrices' job, uploads bone count x 64 bytes at offset 0 (SetComputeBufferData).
+    virtual void UpdateSkinBoneBuffer(GfxBuffer* boneBuffer, SkinningData* data);
 
     // Buffers of default vertex attributes for meshes that lack channels a shader reads: kind 0 has 16-byte
     // elements, kind 1 28-byte ones (a normal along -z and the tangent (1, 0, 0) with sign -1). Gives the
@@ -330,6 +358,34 @@ class GfxDevice
                                     uint32_t reserved1)
     {
     }
+    // Cube textures: size bytes of six faces per mip; bit 0 of the upload flags: the data stays valid until
+    // the upload ran (passed by address on a client).
+    virtual void UploadTextureCube(TextureID texture, const void* data, uint32_t size, uint32_t faceSize,
+                                   uint32_t format, uint32_t mipCount, uint32_t usage, uint32_t uploadFlags)
+    {
+    }
+    // Arrays: elementSize bytes per element (per cube face for cube arrays).
+    virtual void UploadTexture2DArray(TextureID texture, const void* data, uint64_t elementSize, uint32_t width,
+                                      uint32_t height, uint32_t elements, uint32_t format, uint32_t mipCount,
+                                      uint32_t uploadFlags)
+    {
+    }
+    virtual void UploadTextureCubeArray(TextureID texture, const void* data, uint64_t faceDataSize,
+                                        uint32_t faceSize, uint32_t elements, uint32_t format, uint32_t mipCount,
+                                        uint32_t uploadFlags)
+    {
+    }
+    // Sparse textures: creation answers the tile size (1 by 1 where the device has none); a tile upload
+    // without data unloads the tile.
+    virtual GfxTileSize CreateSparseTexture(TextureID texture, uint32_t width, uint32_t height, uint32_t format,
+                                            uint32_t mipCount)
+    {
+        return GfxTileSize{1, 1};
+    }
+    virtual void UploadSparseTextureTile(TextureID texture, uint32_t tileX, uint32_t tileY, uint32_t mip,
+                                         const void* data, uint32_t size, uint32_t value)
+    {
+    }
 
     // Frames, presentation, fences and thread ownership.
     // Moves the declarations made since the last call into the cache's lock-free part (the device client
@@ -416,6 +472,10 @@ class GfxDevice
     virtual void DrawNullGeometryIndirect(int32_t topology, uint32_t argumentBuffer, uint32_t offset) {}
     virtual void DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indexBuffer, uint32_t indexCount,
                                          uint32_t instanceCount, uint32_t baseVertex)
+    {
+    }
+    virtual void DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffer* indexBuffer, uint32_t argumentBuffer,
+                                                 uint32_t offset)
     {
     }
 
