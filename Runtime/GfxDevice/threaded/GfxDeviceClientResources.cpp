@@ -8,15 +8,18 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const GfxVerte
                                           int32_t streamCount, const void* vertexDeclaration, uint32_t channels,
                                           int32_t topology, uint32_t argumentBuffer, int32_t argumentOffset)
 {
-    GfxVertexStream realStreams[kGfxMaxVertexStreams];
-    if (!GfxResolveStreams(streams, streamCount, realStreams))
+    if (streamCount < 0 || streamCount > kGfxMaxVertexStreams)
     {
         ErrorString("DrawBuffersIndirect: invalid stream count");
         return;
     }
     ++m_Stats.batches;
+    // Only the direct path reads the proxies' real objects: in command mode the rendering thread may be
+    // writing them.
     if (!m_CommandMode)
     {
+        GfxVertexStream realStreams[kGfxMaxVertexStreams];
+        GfxResolveStreams(streams, streamCount, realStreams);
         if (m_RealDevice != nullptr)
             m_RealDevice->DrawBuffersIndirect(GfxResolve(indexBuffer), realStreams, streamCount,
                                               GfxResolveDeclaration(*m_RealDevice, vertexDeclaration), channels,
