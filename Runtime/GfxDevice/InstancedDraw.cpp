@@ -10,10 +10,10 @@
 
 namespace
 {
+// Looked up per draw (the name table may be rebuilt between frames of tests).
 FastPropertyName BaseInstanceName()
 {
-    static const FastPropertyName name("velmo_BaseInstanceID");
-    return name;
+    return FastPropertyName("velmo_BaseInstanceID");
 }
 
 // The constant-buffer blocks of one chunk: prepared for n instances, filled by a job, uploaded when it is
@@ -118,7 +118,7 @@ void DrawInstancedFromSheet(GfxDevice& device, const InstancingLayout& layout, c
     if (layout.IsEmpty())
         return;
     device.SetBackfaceMode(false);
-    static const FastPropertyName matricesName(kInstancedBuiltinNames[kInstancedObjectToWorld]);
+    const FastPropertyName matricesName(kInstancedBuiltinNames[kInstancedObjectToWorld]);
     const int matrices = source.FindProperty(matricesName, kShaderPropMatrix);
     const uint32_t instances = matrices >= 0 ? static_cast<uint32_t>(source.GetElementCount(matrices)) : 0;
 

@@ -1,14 +1,16 @@
 // Instancing: the device limits, layouts built from program parameter sets (warnings, duplicates,
 // combined entries, dynamic sizes, empty layouts), sheet compatibility, buffer sizing and the sheet fill
-// with its conversions.
+// with its conversions; the instanced draws on the recording device.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancedDraw.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
+#include "Runtime/GfxDevice/IntermediateMeshRenderers.h"
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -741,5 +743,47 @@ TEST_F(InstancedDrawTest, NodeDrawFillsEachChunkOnceAndDrawsBatchesFromTheirBase
     EXPECT_NE(std::string::npos, draws[0].find(RangeText(a, 1, 0)));
     EXPECT_NE(std::string::npos, draws[1].find(RangeText(b, 3, 1)));
     EXPECT_NE(std::string::npos, draws[2].find(RangeText(b, 1, 0)));
+}
+
+// A mesh with one sub-mesh of 6 indices.
+class QuadMesh : public RenderableMesh
+{
+  public:
+    ~QuadMesh() override { NotifyUsersOfDeletion(); }
+    uint64_t GetMeshKey() const override { return 1; }
+    AABB GetLocalBounds() const override { return AABB(); }
+    bool GetDrawBuffers(uint32_t, int32_t, GfxMeshDrawBuffers& out) const override
+    {
+        out.range.indexCount = 6;
+        return true;
+    }
+};
+
+TEST_F(InstancedDrawTest, InstancedRendererNodesDrawTheirMatricesThroughThePassLayout)
+{
+    const InstancingLayout layout = MatrixLayout(8);
+    QuadMesh mesh;
+    const Matrix4x4f matrices[3] = {Numbered(0), Numbered(1), Numbered(2)};
+    InstancedMeshIntermediateRenderer* renderer = DrawMeshInstancedNow(mesh, 0, matrices, 3, nullptr, {});
+    ASSERT_NE(nullptr, renderer);
+    {
+        RenderNodeQueue queue(m_Recording);
+        ASSERT_EQ(0, renderer->AddAsRenderNode(queue));
+        const BatchItem item{0, 0};
+        BatchDrawRecord batch;
+        batch.items = &item;
+        batch.count = 1;
+        batch.instancing = &layout;
+        queue.Get(0).drawBatch(queue, batch, 1);
+    }
+    GetIntermediateRendererList().Clear();
+    const std::vector<std::string> uploads = Lines("10039 UpdateConstantBuffer");
+    ASSERT_EQ(1u, uploads.size());
+    EXPECT_NE(std::string::npos, uploads[0].find(BlockText(matrices, 3 * 64)));
+    GfxDrawRange range;
+    range.indexCount = 6;
+    const std::vector<std::string> draws = Lines("10123 DrawBuffers");
+    ASSERT_EQ(1u, draws.size());
+    EXPECT_NE(std::string::npos, draws[0].find(RangeText(range, 3, 0)));
 }
 } // namespace
