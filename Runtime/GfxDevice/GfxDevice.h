@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/SinglePassStereo.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -172,8 +173,22 @@ class GfxDevice
     // 2 instanced); the per-eye constant block is saved and restored by the support object of a VR device.
     virtual void SetStereoActiveEye(int32_t eye) { m_StereoActiveEye = eye; m_StateDirty = true; }
     int32_t GetStereoActiveEye() const { return m_StereoActiveEye; }
-    virtual void SaveStereoConstants() {}
-    virtual void RestoreStereoConstants() {}
+    // Saves the per-eye block; restoring copies it back and clears the saved mark.
+    virtual void SaveStereoConstants();
+    virtual void RestoreStereoConstants();
+    // Per-eye matrices (eye 2 is the mono value, kept as eye 0): kind 0 projections are kept as given and
+    // in the device's convention, kind 1 views with their inverse and view-projection; other kinds than
+    // 0, 1, 4, 5, 16 and 17 are refused with a message.
+    virtual void SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f& matrix);
+    bool GetStereoMatrixForEye(int32_t eye, int32_t kind, Matrix4x4f& out) const;
+    const GfxStereoEye& GetStereoEye(int32_t eye) const { return m_Stereo.eyes[GfxStereoSupport::EyeSlot(eye)]; }
+    // Per-eye viewports: applied when their eye is current in single-pass mode 1.
+    virtual void SetStereoViewport(int32_t eye, const GfxRect& viewport);
+    virtual void SetStereoViewports(const GfxRect& left, const GfxRect& right);
+    GfxRect GetStereoViewport(int32_t eye) const { return m_Stereo.viewports[GfxStereoSupport::EyeSlot(eye)]; }
+    virtual void SetStereoConstantBuffers(uint32_t leftID, uint32_t rightID, uint32_t targetID, uint64_t stage) {}
+    // With stereo enabled the view and projection setters also write both eyes' matrices.
+    void SetStereoEnabled(bool enabled) { m_Stereo.enabled = enabled; }
     // The stereo eye shaders see ("velmo_StereoEyeIndex".x is 1 for a non-zero eye).
     void SetStereoEyeIndex(int32_t eye);
     int32_t GetStereoEyeIndex() const { return m_StereoEyeIndex; }
@@ -482,7 +497,8 @@ class GfxDevice
     // Stereo targets and VR.
     virtual void SetStereoTargetEye(uint32_t eye) {}
     virtual void ResolveStereoTarget(uint32_t eye) {}
-    virtual void SetSinglePassStereo(uint32_t mode) { m_SinglePassStereo = mode; m_StateDirty = true; }
+    // Nothing for the current mode; mode 1 applies eye 0's viewport, leaving it restores eye 0's.
+    virtual void SetSinglePassStereo(uint32_t mode);
     uint32_t GetSinglePassStereo() const { return m_SinglePassStereo; }
     // Goes to the VR device when one exists (none on this host).
     virtual void IssueVREvent(uint32_t eventCode, uint32_t value) {}
@@ -553,6 +569,10 @@ class GfxDevice
     bool IsImmediatePrimitiveOpen() const { return m_ImmediateWrite != nullptr; }
 
   protected:
+    // How stereo changes reach the viewport: SetViewport here; the client keeps only its copy (the real
+    // device applies it when the forwarded stereo call runs).
+    virtual void ApplyStereoViewport(const GfxRect& viewport) { SetViewport(viewport); }
+    GfxStereoSupport m_Stereo;
     // Destroys the dynamic vertex buffer (device destructors call it while their own operations still run).
     void ReleaseDynamicVBO();
     // Creates both default vertex buffers with one element each (back ends call it when they start), and
