@@ -247,6 +247,16 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     device.DestroyRenderSurface(color);
     device.DestroyRenderSurface(depthSurface);
 
+    // Single-pass stereo, one draw per eye: the left eye's viewport while the mode is on.
+    device.SetStereoViewports(GfxRect{0, 0, 320, 480}, GfxRect{320, 0, 320, 480});
+    device.SetSinglePassStereo(1);
+    device.SetStereoMatrix(1, kGfxStereoView, gfx_test::Translation(0.1f * frame, 0, 0));
+    device.SetStereoConstantBuffers(3, 4, 5, 1);
+    device.DrawNullGeometry(kGfxPrimitiveTriangles, 6, 2);
+    EXPECT_EQ((GfxRect{0, 0, 320, 480}), device.GetViewport());
+    device.SetSinglePassStereo(0);
+    device.SetViewport(GfxRect{0, 0, 640, 480});
+
     // Per-frame geometry through the device's dynamic vertex buffer: an indexed quad.
     DynamicVBO& vbo = device.GetDynamicVBO();
     DynamicVBOChunkHandle chunk;
@@ -353,8 +363,9 @@ TEST(GfxDeviceThreaded, ScriptedFrameLogsTheSameInEveryMode)
     const ModeRun client = RunFrames(1, GfxDeviceClient::kDefaultRingSize);
     const ModeRun threaded = RunFrames(2, GfxDeviceClient::kDefaultRingSize);
     // The clear, 2 buffer draws, 2 indirect draws, the strip in 2 chunks, the pass's clear and 2 subpass
-    // draws, the dynamic chunk, the dynamic batch: 12 draws, each a line and its state line.
-    EXPECT_EQ(static_cast<size_t>(kFrames * 12 * 2), direct.draws.size());
+    // draws, the stereo draw, the dynamic chunk, the dynamic batch: 13 draws, each a line and its state
+    // line.
+    EXPECT_EQ(static_cast<size_t>(kFrames * 13 * 2), direct.draws.size());
     ExpectSameRun(direct, client, false);
     ExpectSameRun(client, threaded, true);
     // The three buffer draws, the chunk and the batch name a declaration of the back end in every mode.

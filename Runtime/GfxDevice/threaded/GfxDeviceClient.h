@@ -173,6 +173,10 @@ class GfxDeviceClient : public GfxDevice
     // Generated forwarding operations.
 #include "Runtime/GfxDevice/threaded/GfxClientCommandDecls.gen.inl"
 
+  protected:
+    // Stereo changes reach the real device with the forwarded stereo call; the client keeps its copy.
+    void ApplyStereoViewport(const GfxRect& viewport) override { m_Viewport = viewport; }
+
   private:
     GfxCommandWriter& GetWriter()
     {
