@@ -43,6 +43,11 @@ TYPES = {
     "bufferrec": ("GfxBuffer*", "GfxBuffer*", "resolve"),
     # a vertex declaration the client handed out: resolved against the real device where it is used
     "vdecl": ("const void*", "const void*", "declaration"),
+    "poserec": ("GPUSkinPoseBuffer*", "GPUSkinPoseBuffer*", None),
+    "pose": ("GPUSkinPoseBuffer*", "GPUSkinPoseBuffer*", "resolve"),
+    "skindata": ("SkinningData*", "SkinningData*", None),
+    "vstreamrec": ("const GfxVertexStream&", "GfxVertexStream", "resolve"),
+    "tileresult": ("GfxTileSize*", "GfxTileSize*", None),
     "displaylist": ("ThreadedDisplayList*", "ThreadedDisplayList*", None),
     "renderpass": ("const GfxRenderPassDesc&", "GfxRenderPassDesc", "custom"),
     "fence": ("JobFence&", "JobFence", None),
@@ -152,6 +157,7 @@ class Command:
         self.worker = row.get("worker", "gen")
         self.recording = row.get("recording", "gen")
         self.local = row.get("local", "")
+        self.guard = row.get("guard", "")
         fields = [f for s in self.slots for f in s.fields]
         self.all_fields = fields
         self.fields = {f.name: f for f in fields}
@@ -269,6 +275,9 @@ def gen_client(commands):
             continue
         decls.append("void %s(%s) override;\n" % (c.op, c.signature()))
         body = ["void GfxDeviceClient::%s(%s)\n{\n" % (c.op, c.signature())]
+        if c.guard:
+            body.append("    if (!(%s))\n    {\n        ErrorString(\"%s: data size out of range\");\n        return;\n    }\n"
+                        % (c.guard, c.op))
         if c.local == "base":
             body.append("    GfxDevice::%s(%s);\n" % (c.op, c.arg_names()))
         flag = {"command": "m_CommandMode", "threaded": "m_Threaded", "either": "(m_Threaded || m_CommandMode)"}[c.decide]

@@ -194,6 +194,10 @@ class GfxCommandLog
         Block(name, items, static_cast<uint64_t>(count) * sizeof(T));
     }
     void Array(const char* name, const GfxVertexStream* streams, uint32_t count);
+    void Field(const char* name, const GfxVertexStream& stream) { Array(name, &stream, 1); }
+    // Skinning data: its bone count and a hash of its matrices.
+    void Field(const char* name, const SkinningData* data);
+    void Field(const char* name, const GfxTileSize& size);
 
     const std::vector<std::string>& GetLines() const { return m_Lines; }
     void Clear() { m_Lines.clear(); }

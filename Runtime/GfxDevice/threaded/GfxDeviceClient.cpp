@@ -296,11 +296,7 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat,
         if (m_RealDevice == nullptr)
             return;
         GfxVertexStream realStreams[kGfxMaxVertexStreams];
-        for (int32_t i = 0; i < streamCount; ++i)
-        {
-            realStreams[i] = streams[i];
-            realStreams[i].buffer = GfxResolve(streams[i].buffer);
-        }
+        GfxResolveStreams(streams, streamCount, realStreams);
         m_RealDevice->DrawBuffers(GfxResolve(indexBuffer), indexFormat, realStreams, streamCount, ranges,
                                   rangeCount, GfxResolveDeclaration(*m_RealDevice, vertexDeclaration), channels);
         return;
