@@ -27,6 +27,11 @@ packages=(
     libxxhash-dev
     # reference of the image resampler tests
     libstb-dev
+    # textures: the ASTC decoder kit; block and reference decoders of the texture tests (DXT/BC blocks,
+    # Pillow's decoders)
+    libastcenc-dev
+    libsquish-dev
+    python3-pil
     # physics: 2D world, polygon clipping and tessellation; the 3D kit
     libbox2d-dev libpolyclipping-dev
     libglu1-mesa-dev

@@ -348,6 +348,32 @@ void IntersectRectInt(RectInt& a, const RectInt& b)
          static_cast<int>(std::max<int64_t>(0, bottom - y))};
 }
 
+bool CanBlitImageRemap(int srcFormat, int dstFormat)
+{
+    if (srcFormat == dstFormat)
+        return true;
+    const bool srcFloat = IsHalfOrFloat(srcFormat), dstFloat = IsHalfOrFloat(dstFormat);
+    if (srcFloat && dstFloat)
+        return FloatFormatIndex(srcFormat) >= 0 && FloatFormatIndex(dstFormat) >= 0;
+    auto integerToHub = [](int format)
+    {
+        return format == kTexFormatARGB32 ||
+               GetBlitFunction(format, kTexFormatARGB32, kBlitFunctionConvert) != nullptr;
+    };
+    auto hubToInteger = [](int format)
+    {
+        return format == kTexFormatARGB32 ||
+               GetBlitFunction(kTexFormatARGB32, format, kBlitFunctionConvert) != nullptr;
+    };
+    if (srcFloat)
+        return FloatFormatIndex(srcFormat) >= 0 && hubToInteger(dstFormat);
+    if (dstFloat)
+        return integerToHub(srcFormat) && FloatFormatIndex(dstFormat) >= 0;
+    FormatConversion conversion;
+    BuildFormatConversion(srcFormat, dstFormat, conversion);
+    return conversion.IsUsable();
+}
+
 void BlitImageRemap(const ImageReference& src, const ImageReference& dst, int mode)
 {
     GetLuminanceWeights();

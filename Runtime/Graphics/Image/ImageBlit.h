@@ -23,6 +23,8 @@ void IntersectRectInt(RectInt& a, const RectInt& b);
 
 // Copies src into dst with mode 0 to 2. Unsupported format pairs are reported and leave dst unchanged.
 void BlitImageRemap(const ImageReference& src, const ImageReference& dst, int mode);
+// Whether an unscaled copy from one format into the other has a conversion (equal formats always do).
+bool CanBlitImageRemap(int srcFormat, int dstFormat);
 // The same with the source read bottom row first.
 void BlitImageFlipped(const ImageReference& src, const ImageReference& dst, int mode);
 // Copies src unscaled with its top-left pixel at (x, y) of dst, clipped to dst.
