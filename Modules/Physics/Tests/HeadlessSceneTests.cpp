@@ -1,4 +1,5 @@
-// A writer-made scene loaded through the persistent manager and stepped: free bodies against plain Bullet
+// A writer-made scene loaded through the persistent manager and stepped by the player loop on the virtual
+// clock: free bodies against plain Bullet
 // built from the same literal inputs, the messages a native component records, the joints holding, a
 // character controller falling onto the floor and walking on it; and the old stored layouts the writer
 // makes, read back.
@@ -109,6 +110,8 @@ TEST_F(HeadlessSceneTest, WrittenSceneStepsLikePlainBulletAndReportsItsMessages)
     const float standingY = layout.floorHalfExtents.y + 0.08f + 1.0f;
     int groundedSteps = 0;
 
+    PlayerLoopOnVirtualClock loop;
+    int steps = 0;
     for (int step = 0; step < 100; ++step)
     {
         // The controller is moved as a script would each frame: 0.04 along -x and 0.3 down. It falls
@@ -125,8 +128,10 @@ TEST_F(HeadlessSceneTest, WrittenSceneStepsLikePlainBulletAndReportsItsMessages)
         }
         else
             ASSERT_NEAR(after.y, before.y - 0.3f, 1e-4) << "falling, step " << step;
-        manager.Simulate(0.02f);
-        plain.world.stepSimulation(0.02f, 0, 0.02f);
+        const int taken = loop.RunFrame(manager);
+        for (int i = 0; i < taken; ++i)
+            plain.world.stepSimulation(0.02f, 0, 0.02f);
+        steps += taken;
         for (auto& [gameObject, body] : pairs)
         {
             Vector3f position = TransformOf(*gameObject).GetPosition();
@@ -137,6 +142,7 @@ TEST_F(HeadlessSceneTest, WrittenSceneStepsLikePlainBulletAndReportsItsMessages)
         }
     }
 
+    EXPECT_GE(steps, 90);
     // From 2.5 it takes three steps of 0.3 to reach the floor; it stays there for the rest.
     EXPECT_EQ(groundedSteps, 97);
     EXPECT_NEAR(TransformOf(*controllerObject).GetPosition().x, layout.controller.x - 4.0f, 1e-3);
