@@ -21,7 +21,7 @@ struct Matcher
     {
         isInterface = requested != nullptr && requested->IsInterface();
         if (!isInterface && requested != nullptr)
-            engineType = GetEngineTypeForScriptingClass(requested);
+            engineType = FindTypeForClass(requested);
     }
 
     bool Matches(Component& component) const
