@@ -99,20 +99,22 @@ class MonoBehaviour : public Behaviour
     void Bind(ScriptingClass* klass, Korlex::Object* instance);
     void Unbind();
     bool HasStartMethod() const;
-    // A phase call from a behaviour manager.
+    // A phase call from a behaviour manager: the inline steady state, and the full checks.
+    template <int Slot> void CallPhaseMethod();
     void CallUpdateMethod(int slot);
     static int DelayedStart(Object* object, void* userData);
 
+    // What every update call reads and writes, together right after the behaviour's own fields.
+    MonoScriptCache* m_ScriptCache = nullptr;
+    uint32_t m_ScriptCallCount = 0;
+    bool m_DidAwake = false;
+    bool m_DidStart = false;
+    bool m_IsDestroying = false;
     BehaviourListNode m_UpdateNode{this};
     BehaviourListNode m_FixedUpdateNode{this};
     BehaviourListNode m_LateUpdateNode{this};
     PPtr<MonoScript> m_Script;
     std::vector<Coroutine*> m_Coroutines;
     std::vector<DeclaredScriptField> m_DeclaredFields;
-    MonoScriptCache* m_ScriptCache = nullptr;
     core::string m_Name;
-    uint32_t m_ScriptCallCount = 0;
-    bool m_DidAwake = false;
-    bool m_DidStart = false;
-    bool m_IsDestroying = false;
 };
