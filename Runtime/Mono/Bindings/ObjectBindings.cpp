@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingComponentQueries.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -64,11 +65,7 @@ void Component_GetComponentFastPath(VelmoEngine::Component* self, Korlex::Type* 
     GameObject* gameObject = component.GetGameObjectPtr();
     if (gameObject == nullptr)
         RaiseNullReferenceForObject();
-    const RuntimeTypeRecord* engineType = GetEngineTypeForScriptingClass(ScriptingClassFromSystemType(type));
-    // Script classes are found by the managed-type component query, which does not exist yet.
-    if (engineType == nullptr || !engineType->IsDerivedFrom(TypeOf<Component>()))
-        return;
-    *slot = GetOrCreateScriptingWrapper(gameObject->FindComponentOfType(engineType));
+    *slot = ScriptingGetComponentFastPath(*gameObject, ScriptingClassFromSystemType(type));
 }
 
 bool Behaviour_get_enabled(VelmoEngine::Behaviour* self)
