@@ -76,6 +76,9 @@ class MonoBehaviour : public Behaviour
     core::string GetScriptFullClassName() const;
     const ScriptingMethod* GetMethod(int slot) const;
 
+    // Whether the script's GUI is laid out automatically (on by default).
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
     bool IsAwake() const { return m_DidAwake; }
     bool IsStarted() const { return m_DidStart; }
     bool IsDestroying() const { return m_IsDestroying; }
@@ -110,6 +113,7 @@ class MonoBehaviour : public Behaviour
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_IsDestroying = false;
+    bool m_UseGUILayout = true;
     BehaviourListNode m_UpdateNode{this};
     BehaviourListNode m_FixedUpdateNode{this};
     BehaviourListNode m_LateUpdateNode{this};

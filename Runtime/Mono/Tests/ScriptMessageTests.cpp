@@ -222,7 +222,12 @@ TEST_F(ScriptMessages, ScriptsInvokeThroughTheirInternalCalls)
     EXPECT_TRUE(VelmoEngine::MonoBehaviour::Internal_IsInvokingAll(managed));
     PassAt(0.5);
     EXPECT_EQ(Take(), (Calls{"J.OnBGxlwitXKg", "J.Ping"}));
-    managed->CancelInvoke();
+    // Cancelling by name leaves the other names' calls.
+    managed->Invoke(ScriptingStringNew("OnBGxlwitXKg"), 0.1f);
+    managed->CancelInvoke(ScriptingStringNew("OnBGxlwitXKg"));
+    EXPECT_FALSE(managed->IsInvoking(ScriptingStringNew("OnBGxlwitXKg")));
+    EXPECT_TRUE(managed->IsInvoking(ScriptingStringNew("Ping")));
+    managed->Internal_CancelInvokeAll();
     EXPECT_FALSE(VelmoEngine::MonoBehaviour::Internal_IsInvokingAll(managed));
     PassAt(1.0);
     EXPECT_TRUE(Take().empty());
