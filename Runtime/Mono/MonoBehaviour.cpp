@@ -425,18 +425,23 @@ void MonoBehaviour::OnGameObjectDestroying()
     if (GetInstance() == nullptr || !m_DidAwake)
         return;
     const int id = GetInstanceID();
-    if (GetScriptType() == kScriptCacheScriptableObject)
-    {
-        if (const ScriptingMethod* onDisable = GetMethod(kScriptMethodOnDisable))
-            CallMethod(onDisable);
-        if (!StillAlive(id, this))
-            return;
-        if (const ScriptingMethod* onDisableInternal = GetMethod(kScriptMethodOnDisableInternal))
-            CallMethod(onDisableInternal);
-    }
+    WillUnloadScriptableObject();
     if (StillAlive(id, this))
         if (const ScriptingMethod* onDestroy = GetMethod(kScriptMethodOnDestroy))
             CallMethod(onDestroy);
+}
+
+void MonoBehaviour::WillUnloadScriptableObject()
+{
+    if (GetInstance() == nullptr || !m_DidAwake || GetScriptType() != kScriptCacheScriptableObject)
+        return;
+    const int id = GetInstanceID();
+    if (const ScriptingMethod* onDisable = GetMethod(kScriptMethodOnDisable))
+        CallMethod(onDisable);
+    if (!StillAlive(id, this))
+        return;
+    if (const ScriptingMethod* onDisableInternal = GetMethod(kScriptMethodOnDisableInternal))
+        CallMethod(onDisableInternal);
 }
 
 void MonoBehaviour::CleanupBeforeDelete()

@@ -86,6 +86,8 @@ class MonoBehaviour : public Behaviour
     bool IsInstanceAlive() const;
 
     void CallAwake();
+    // A script object (ScriptableObject class) that is awake gets "OnDisable" and "OnDisableINTERNAL".
+    void WillUnloadScriptableObject();
     // Start once: "Main", then "Start" (a method returning an enumerator starts a coroutine).
     void EnsureStarted();
     // Calls a method of the instance with this behaviour as the log context; false when it threw.

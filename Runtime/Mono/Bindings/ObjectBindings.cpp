@@ -150,3 +150,23 @@ void VelmoEventQueueSystem_INTERNAL_CALL_GetGlobalEventQueue(void*& value)
     value = nullptr;
 }
 } // namespace VelmoEngineBindings
+
+namespace VelmoEngineBindings
+{
+void ScriptableObject_Internal_CreateScriptableObject(VelmoEngine::ScriptableObject* self)
+{
+    CreateScriptableObjectForManagedInstance(self);
+}
+
+VelmoEngine::ScriptableObject* ScriptableObject_CreateInstance(Korlex::String* className)
+{
+    const core::string name = ScriptingStringToCoreString(className);
+    return static_cast<VelmoEngine::ScriptableObject*>(CreateScriptableObjectByName(name.c_str()));
+}
+
+VelmoEngine::ScriptableObject* ScriptableObject_CreateInstanceFromType(Korlex::Type* type)
+{
+    return static_cast<VelmoEngine::ScriptableObject*>(
+        CreateScriptableObjectFromType(type != nullptr ? ScriptingClassFromSystemType(type) : nullptr));
+}
+} // namespace VelmoEngineBindings
