@@ -69,11 +69,15 @@ void AppendPseudoTypes(std::vector<ClassTypePair>& pairs)
     }
 }
 
-// A static AttributeHelperEngine query of the core module's cache with the class's System.Type.
-Korlex::Object* CallAttributeHelper(size_t slot, ScriptingClass* klass, Korlex::Exception** exception)
+// A static AttributeHelperEngine query with the class's System.Type. The method is looked up by name
+// rather than through the core module's cache: building that cache reports every class this build does
+// not have yet, and these queries run whenever a component is added.
+Korlex::Object* CallAttributeHelper(const char* methodName, ScriptingClass* klass, Korlex::Exception** exception)
 {
     *exception = nullptr;
-    const ScriptingMethod* method = klass != nullptr ? GetCoreModuleMethod(slot) : nullptr;
+    const ScriptingMethod* method =
+        klass != nullptr ? ScriptingMethodLookup(kCoreAssembly, "VelmoEngine", "AttributeHelperEngine", methodName)
+                         : nullptr;
     if (method == nullptr)
         return nullptr;
     ManagedMethodCall call(method);
@@ -179,25 +183,21 @@ const RuntimeTypeRecord* GetEngineTypeForScriptingClass(const ScriptingClass* kl
 ScriptingClass* QueryParentTypeDisallowingMultipleInclusion(ScriptingClass* klass)
 {
     Korlex::Exception* exception = nullptr;
-    Korlex::Object* type = CallAttributeHelper(
-        CoreModuleSlot("VelmoEngine", "AttributeHelperEngine", "GetParentTypeDisallowingMultipleInclusion"), klass,
-        &exception);
+    Korlex::Object* type = CallAttributeHelper("GetParentTypeDisallowingMultipleInclusion", klass, &exception);
     return exception == nullptr && type != nullptr ? ScriptingClassFromSystemType(type) : nullptr;
 }
 
 ScriptingArray* QueryRequiredComponents(ScriptingClass* klass)
 {
     Korlex::Exception* exception = nullptr;
-    Korlex::Object* types = CallAttributeHelper(
-        CoreModuleSlot("VelmoEngine", "AttributeHelperEngine", "GetRequiredComponents"), klass, &exception);
+    Korlex::Object* types = CallAttributeHelper("GetRequiredComponents", klass, &exception);
     return exception == nullptr ? static_cast<ScriptingArray*>(types) : nullptr;
 }
 
 int QueryDefaultExecutionOrder(ScriptingClass* klass)
 {
     Korlex::Exception* exception = nullptr;
-    Korlex::Object* order = CallAttributeHelper(
-        CoreModuleSlot("VelmoEngine", "AttributeHelperEngine", "GetDefaultExecutionOrderFor"), klass, &exception);
+    Korlex::Object* order = CallAttributeHelper("GetDefaultExecutionOrderFor", klass, &exception);
     if (exception != nullptr || order == nullptr ||
         ScriptingObjectGetClass(order) != GetCommonManagedClasses().int32)
         return 0;

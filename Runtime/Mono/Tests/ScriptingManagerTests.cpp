@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Platform/Korlex/Corlib.h"
+#include "Platform/Korlex/SystemType.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -184,9 +185,30 @@ TEST_F(ScriptingManagerTest, TheCoreModuleCacheHoldsItsEntriesInTheirFixedSlots)
     EXPECT_EQ(GetCoreModuleClassCache(), first);
     EXPECT_EQ(GetCoreModuleClass(CoreModuleSlot("VelmoEngine", "MonoBehaviour")),
               VelmoEngine::MonoBehaviour::StaticClass());
-    // The attribute queries answer neutrally while the helper class is missing.
-    EXPECT_EQ(QueryDefaultExecutionOrder(FieldScript::StaticClass()), 0);
-    EXPECT_EQ(QueryRequiredComponents(FieldScript::StaticClass()), nullptr);
+}
+
+TEST_F(ScriptingManagerTest, AttributeQueriesWalkTheScriptClassAndItsBases)
+{
+    using BridgeTests::SingleDerivedScript;
+    using BridgeTests::SingleScript;
+    // The class nearest to MonoBehaviour that disallows multiple inclusion.
+    EXPECT_EQ(QueryParentTypeDisallowingMultipleInclusion(SingleDerivedScript::StaticClass()), SingleScript::StaticClass());
+    EXPECT_EQ(QueryParentTypeDisallowingMultipleInclusion(SingleScript::StaticClass()), SingleScript::StaticClass());
     EXPECT_EQ(QueryParentTypeDisallowingMultipleInclusion(FieldScript::StaticClass()), nullptr);
+    EXPECT_EQ(QueryParentTypeDisallowingMultipleInclusion(VelmoEngine::MonoBehaviour::StaticClass()), nullptr);
+    // One requirement attribute directly below MonoBehaviour: its three types as they are, nulls included.
+    ScriptingArray* required = QueryRequiredComponents(SingleScript::StaticClass());
+    ASSERT_NE(required, nullptr);
+    EXPECT_EQ(ScriptingArrayLength(required), 3);
+    // A subclass without requirements of its own reaches the same single attribute on the way up.
+    ScriptingArray* inherited = QueryRequiredComponents(SingleDerivedScript::StaticClass());
+    ASSERT_NE(inherited, nullptr);
+    EXPECT_EQ(ScriptingArrayLength(inherited), 3);
+    EXPECT_EQ(QueryRequiredComponents(FieldScript::StaticClass()), nullptr);
+    EXPECT_EQ(QueryDefaultExecutionOrder(FieldScript::StaticClass()), 0);
+    EXPECT_TRUE(VelmoEngine::AttributeHelperEngine::CheckIsEditorScript(
+        Korlex::GetSystemType(SingleDerivedScript::StaticClass())));
+    EXPECT_FALSE(VelmoEngine::AttributeHelperEngine::CheckIsEditorScript(
+        Korlex::GetSystemType(SingleScript::StaticClass())));
 }
 } // namespace
