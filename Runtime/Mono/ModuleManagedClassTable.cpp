@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ModuleManagedClassTable.h"
 #include <cstring>
+#include <iterator>
 #include "Runtime/Allocator/MemoryManager.h"
 
 void BuildModuleManagedClassTable(ModuleManagedClassTable& table)
@@ -42,26 +43,37 @@ void CleanupModuleManagedClassTable(ModuleManagedClassTable& table)
 
 namespace
 {
-ModuleManagedClassTable gCoreModuleTable = {"VelmoEngine.CoreModule.dll", kCoreModuleClassEntries,
-                                            kCoreModuleClassCacheSize, nullptr};
-
-void BuildCoreModuleTable()
+void* const* GetOrBuildTable(ModuleManagedClassTable& table, ModuleClassCacheFunction build,
+                             ModuleClassCacheFunction cleanup)
 {
-    BuildModuleManagedClassTable(gCoreModuleTable);
-}
-
-void CleanupCoreModuleTable()
-{
-    CleanupModuleManagedClassTable(gCoreModuleTable);
+    if (table.handles == nullptr)
+    {
+        build();
+        RegisterModuleClassCache(build, cleanup);
+    }
+    return table.handles;
 }
 } // namespace
 
-void* const* GetCoreModuleClassCache()
-{
-    if (gCoreModuleTable.handles == nullptr)
-    {
-        BuildCoreModuleTable();
-        RegisterModuleClassCache(&BuildCoreModuleTable, &CleanupCoreModuleTable);
+// One table, its builder and cleanup (registered once, on first use) and its getter per module.
+#define VELMO_DEFINE_MODULE_CLASS_CACHE(Ident, Assembly)                                                    \
+    namespace                                                                                                \
+    {                                                                                                        \
+    ModuleManagedClassTable g##Ident##ModuleTable = {Assembly, k##Ident##ModuleClassEntries,                  \
+                                                     std::size(k##Ident##ModuleClassEntries), nullptr};     \
+    void Build##Ident##ModuleTable()                                                                         \
+    {                                                                                                        \
+        BuildModuleManagedClassTable(g##Ident##ModuleTable);                                                 \
+    }                                                                                                        \
+    void Cleanup##Ident##ModuleTable()                                                                       \
+    {                                                                                                        \
+        CleanupModuleManagedClassTable(g##Ident##ModuleTable);                                               \
+    }                                                                                                        \
+    }                                                                                                        \
+    void* const* Get##Ident##ModuleClassCache()                                                              \
+    {                                                                                                        \
+        return GetOrBuildTable(g##Ident##ModuleTable, &Build##Ident##ModuleTable, &Cleanup##Ident##ModuleTable); \
     }
-    return gCoreModuleTable.handles;
-}
+
+VELMO_DEFINE_MODULE_CLASS_CACHE(Core, "VelmoEngine.CoreModule.dll")
+VELMO_ENGINE_MODULE_CLASS_CACHES(VELMO_DEFINE_MODULE_CLASS_CACHE)

@@ -40,6 +40,13 @@ void CleanupModuleManagedClassTable(ModuleManagedClassTable& table);
 // The core module's table ("VelmoEngine.CoreModule.dll", 171 handles in a fixed order), built on first use.
 inline constexpr size_t kCoreModuleClassCacheSize = 171;
 void* const* GetCoreModuleClassCache();
+// The engine modules' tables ("VelmoEngine.<Module>Module.dll"), each built on first use:
+// GetPhysicsModuleClassCache, GetAIModuleClassCache, GetAnimationModuleClassCache,
+// GetTextRenderingModuleClassCache, GetUIModuleClassCache, GetIMGUIModuleClassCache,
+// GetVelmoConnectModuleClassCache, GetAudioModuleClassCache, GetGameCenterModuleClassCache,
+// GetPhysics2DModuleClassCache, GetTilemapModuleClassCache, GetVelmoWebRequestModuleClassCache,
+// GetVideoModuleClassCache.
+#define VELMO_DECLARE_MODULE_CLASS_CACHE(Ident, Assembly) void* const* Get##Ident##ModuleClassCache();
 
 // Typed reads of one slot.
 inline ScriptingClass* GetCoreModuleClass(size_t slot)
@@ -52,6 +59,8 @@ inline const ScriptingMethod* GetCoreModuleMethod(size_t slot)
 }
 
 #include "Runtime/Mono/CoreModuleClassEntries.inl"
+#include "Runtime/Mono/ModuleClassEntries.inl"
+VELMO_ENGINE_MODULE_CLASS_CACHES(VELMO_DECLARE_MODULE_CLASS_CACHE)
 
 // The slot of a core-module entry, found at compile time ("VelmoEngine", "Application", "CallLogCallback").
 consteval size_t CoreModuleSlot(std::string_view nameSpace, std::string_view className,

@@ -187,6 +187,29 @@ TEST_F(ScriptingManagerTest, TheCoreModuleCacheHoldsItsEntriesInTheirFixedSlots)
               VelmoEngine::MonoBehaviour::StaticClass());
 }
 
+TEST_F(ScriptingManagerTest, AModuleCacheWithoutItsAssemblyHoldsNullsAndReportsTheRequiredEntries)
+{
+    LogCapture log(LogCapture::kCaptureConsole);
+    // Every table is dropped with the managed classes and built again on first use.
+    ClearCommonManagedClasses(GetCommonManagedClasses());
+    void* const* physics = GetPhysicsModuleClassCache();
+    ASSERT_NE(physics, nullptr);
+    for (size_t i = 0; i < 11; ++i)
+        EXPECT_EQ(physics[i], nullptr) << i;
+    EXPECT_TRUE(log.Has("Unable to find type [VelmoEngine.PhysicsModule.dll]VelmoEngine.BoxCollider"));
+    EXPECT_TRUE(log.Has("Unable to find method Raycast in [VelmoEngine.PhysicsModule.dll]VelmoEngine.Physics"));
+    EXPECT_EQ(log.Count("ContactPoint"), 0) << "optional entries are silent";
+    // Asked again: the same table, nothing looked up again.
+    SetupCommonManagedClasses(GetCommonManagedClasses());
+    log.Clear();
+    EXPECT_EQ(GetPhysicsModuleClassCache(), physics);
+    EXPECT_EQ(log.Size(), 0u);
+    // Rebuilt with the others after an assembly load: one builder, so each message once more.
+    SetupCommonManagedClasses(GetCommonManagedClasses());
+    EXPECT_EQ(GetPhysicsModuleClassCache(), physics) << "rebuilt in place";
+    EXPECT_EQ(log.Count("Unable to find type [VelmoEngine.PhysicsModule.dll]VelmoEngine.BoxCollider"), 1);
+}
+
 TEST_F(ScriptingManagerTest, AttributeQueriesWalkTheScriptClassAndItsBases)
 {
     using BridgeTests::SingleDerivedScript;
