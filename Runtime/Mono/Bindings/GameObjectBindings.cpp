@@ -1,6 +1,7 @@
 // Native bodies of VelmoEngine.GameObject.
 #include <vector>
 #include "Managed/VelmoEngine/VelmoEngineCoreBindings.gen.h"
+#include "Runtime/BaseClasses/BuiltinPrimitives.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectManagedEntryPoints.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
@@ -150,6 +151,11 @@ Korlex::Object* GameObject_GetComponentsInternal(VelmoEngine::GameObject* self, 
     query.direction = reverse ? kComponentQueryUp : kComponentQueryDown;
     query.resultList = resultList;
     return ScriptingGetComponentsOfType(query, useSearchTypeAsArrayReturnType);
+}
+
+VelmoEngine::GameObject* GameObject_CreatePrimitive(int32_t type)
+{
+    return static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(CreatePrimitive(type)));
 }
 
 int32_t GameObject_get_layer(VelmoEngine::GameObject* self)

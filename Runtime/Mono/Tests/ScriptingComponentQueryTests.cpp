@@ -252,5 +252,12 @@ TEST_F(ScriptingComponentQueries, GameObjectLayersTagsAndMessagesThroughTheirInt
     wrapper->set_isStatic(true);
     EXPECT_FALSE(wrapper->get_isStatic());
     EXPECT_FALSE(wrapper->get_isStaticBatchable());
+
+    // Primitives by their type number; numbers outside 0-5 make nothing.
+    VelmoEngine::GameObject* quad = VelmoEngine::GameObject::CreatePrimitive(5);
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(ScriptingStringToCoreString(quad->get_name()), "Quad");
+    EXPECT_EQ(VelmoEngine::GameObject::CreatePrimitive(6), nullptr);
+    EXPECT_EQ(VelmoEngine::GameObject::CreatePrimitive(-1), nullptr);
 }
 } // namespace
