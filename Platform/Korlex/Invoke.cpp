@@ -31,7 +31,8 @@ void AppendParameterTypes(std::string& text, const MethodInfo* method)
 std::string CaptureStackTrace()
 {
     std::string text;
-    for (const ManagedFrameScope* frame = InvokeInternals::tTopFrame; frame != nullptr; frame = frame->GetPrevious())
+    for (const ManagedFrameScope* frame = InvokeInternals::tTopFrame; frame != nullptr;
+         frame = frame->GetPrevious())
     {
         const MethodInfo* method = frame->GetMethod();
         if (method == nullptr)

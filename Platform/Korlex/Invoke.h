@@ -23,7 +23,8 @@ extern constinit thread_local ManagedFrameScope* tTopFrame;
 class ManagedFrameScope
 {
   public:
-    explicit ManagedFrameScope(const MethodInfo* method) : m_Method(method), m_Previous(InvokeInternals::tTopFrame)
+    explicit ManagedFrameScope(const MethodInfo* method)
+        : m_Method(method), m_Previous(InvokeInternals::tTopFrame)
     {
         InvokeInternals::tTopFrame = this;
     }
@@ -39,14 +40,16 @@ class ManagedFrameScope
     ManagedFrameScope* m_Previous;
 };
 
-// The managed frames of this thread, innermost first, one line each: "  at Namespace.Class.Method (Type,Type)".
+// The managed frames of this thread, innermost first, one line each:
+// "  at Namespace.Class.Method (Type,Type)".
 std::string CaptureStackTrace();
 
 // Runs the method on the target (null for static methods) with the argument pointers. A managed exception
 // thrown by the call (or a C++ exception, translated) is returned in *exception and never leaves; the
 // result is then null. A method without an invoker raises System.MissingMethodException into the slot.
 // Inline: script callbacks run through here once per behaviour and frame.
-inline Object* InvokeMethod(const MethodInfo* method, Object* target, void* const* args, Exception** exception)
+inline Object* InvokeMethod(const MethodInfo* method, Object* target, void* const* args,
+                            Exception** exception)
 {
     Object* result = nullptr;
     *exception = CatchManaged(
