@@ -60,7 +60,8 @@ Korlex::Array* AttributeHelperEngine::GetRequiredComponents(Korlex::Type* klass)
     std::vector<Korlex::Object*> list;
     for (Korlex::Class* current : ScriptClassWalk(klass))
     {
-        const std::vector<Korlex::Object*> attributes = AttributesOf(current, RequireComponent::StaticClass());
+        const std::vector<Korlex::Object*> attributes =
+            AttributesOf(current, RequireComponent::StaticClass());
         for (Korlex::Object* object : attributes)
         {
             auto* attribute = static_cast<RequireComponent*>(object);
@@ -78,7 +79,8 @@ Korlex::Array* AttributeHelperEngine::GetRequiredComponents(Korlex::Type* klass)
                     list.push_back(required);
         }
     }
-    return haveList ? ScriptingArrayNewFromObjects(list.data(), static_cast<int>(list.size()), typeClass) : nullptr;
+    return haveList ? ScriptingArrayNewFromObjects(list.data(), static_cast<int>(list.size()), typeClass)
+                    : nullptr;
 }
 
 bool AttributeHelperEngine::CheckIsEditorScript(Korlex::Type* klass)
@@ -92,10 +94,11 @@ bool AttributeHelperEngine::CheckIsEditorScript(Korlex::Type* klass)
 int32_t AttributeHelperEngine::GetDefaultExecutionOrderFor(Korlex::Type* klass)
 {
     // Inherited attributes count: the first found from the class towards its bases.
-    for (Korlex::Class* current = klass != nullptr ? ScriptingClassFromSystemType(klass) : nullptr; current != nullptr;
-         current = current->parent)
+    for (Korlex::Class* current = klass != nullptr ? ScriptingClassFromSystemType(klass) : nullptr;
+         current != nullptr; current = current->parent)
     {
-        const std::vector<Korlex::Object*> orders = AttributesOf(current, DefaultExecutionOrder::StaticClass());
+        const std::vector<Korlex::Object*> orders =
+            AttributesOf(current, DefaultExecutionOrder::StaticClass());
         if (!orders.empty())
             return static_cast<DefaultExecutionOrder*>(orders.front())->get_order();
     }

@@ -74,7 +74,8 @@ inline constexpr ModuleManagedClassEntry kIMGUIModuleClassEntries[13] = {
 
 inline constexpr ModuleManagedClassEntry kVelmoConnectModuleClassEntries[4] = {
     {ModuleManagedClassEntry::kClass, "VelmoEngine.Analytics", "AnalyticsSessionInfo", nullptr},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.Analytics", "AnalyticsSessionInfo", "CallSessionStateChanged"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.Analytics", "AnalyticsSessionInfo",
+     "CallSessionStateChanged"},
     {ModuleManagedClassEntry::kClass, "VelmoEngine.Analytics", "AnalyticsSessionState", nullptr},
     {ModuleManagedClassEntry::kMethod, "VelmoEngine", "RemoteSettings", "CallOnUpdate"},
 };
@@ -92,30 +93,53 @@ inline constexpr ModuleManagedClassEntry kAudioModuleClassEntries[9] = {
 };
 
 inline constexpr ModuleManagedClassEntry kGameCenterModuleClassEntries[26] = {
-    {ModuleManagedClassEntry::kClass, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", nullptr},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "AchievementCallbackWrapper"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "AuthenticateCallbackWrapper"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "ClearAchievementDescriptions"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "ClearFriends"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "ClearUsers"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "LeaderboardCallbackWrapper"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "PopulateLocalUser"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "ProgressCallbackWrapper"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SafeSetUserImage"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "ScoreCallbackWrapper"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "ScoreLoaderCallbackWrapper"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetAchievementDescription"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetAchievementDescriptionImage"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetFriendImage"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetFriends"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetUser"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "SetUserImage"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "TriggerAchievementDescriptionCallback"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "TriggerFriendsCallbackWrapper"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "TriggerResetAchievementCallback"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", "TriggerUsersCallbackWrapper"},
+    {ModuleManagedClassEntry::kClass, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     nullptr},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "AchievementCallbackWrapper"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "AuthenticateCallbackWrapper"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "ClearAchievementDescriptions"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "ClearFriends"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "ClearUsers"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "LeaderboardCallbackWrapper"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "PopulateLocalUser"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "ProgressCallbackWrapper"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "SafeSetUserImage"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "ScoreCallbackWrapper"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "ScoreLoaderCallbackWrapper"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "SetAchievementDescription"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "SetAchievementDescriptionImage"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "SetFriendImage"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "SetFriends"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "SetUser"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "SetUserImage"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "TriggerAchievementDescriptionCallback"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "TriggerFriendsCallbackWrapper"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "TriggerResetAchievementCallback"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
+     "TriggerUsersCallbackWrapper"},
     {ModuleManagedClassEntry::kClass, "VelmoEngine.SocialPlatforms.GameCenter", "GcAchievementData", nullptr},
-    {ModuleManagedClassEntry::kClass, "VelmoEngine.SocialPlatforms.GameCenter", "GcAchievementDescriptionData", nullptr},
+    {ModuleManagedClassEntry::kClass, "VelmoEngine.SocialPlatforms.GameCenter",
+     "GcAchievementDescriptionData", nullptr},
     {ModuleManagedClassEntry::kClass, "VelmoEngine.SocialPlatforms.GameCenter", "GcScoreData", nullptr},
     {ModuleManagedClassEntry::kClass, "VelmoEngine.SocialPlatforms.GameCenter", "GcUserProfileData", nullptr},
 };
@@ -144,35 +168,45 @@ inline constexpr ModuleManagedClassEntry kTilemapModuleClassEntries[10] = {
 inline constexpr ModuleManagedClassEntry kVelmoWebRequestModuleClassEntries[6] = {
     {ModuleManagedClassEntry::kOptionalMethod, "VelmoEngine.Networking", "DownloadHandler", "ReceiveData"},
     {ModuleManagedClassEntry::kOptionalMethod, "VelmoEngine.Networking", "DownloadHandler", "GetProgress"},
-    {ModuleManagedClassEntry::kOptionalMethod, "VelmoEngine.Networking", "DownloadHandler", "CompleteContent"},
-    {ModuleManagedClassEntry::kOptionalMethod, "VelmoEngine.Networking", "DownloadHandler", "ReceiveContentLength"},
-    {ModuleManagedClassEntry::kOptionalClass, "VelmoEngine.Networking", "VelmoWebRequestAsyncOperation", nullptr},
+    {ModuleManagedClassEntry::kOptionalMethod, "VelmoEngine.Networking", "DownloadHandler",
+     "CompleteContent"},
+    {ModuleManagedClassEntry::kOptionalMethod, "VelmoEngine.Networking", "DownloadHandler",
+     "ReceiveContentLength"},
+    {ModuleManagedClassEntry::kOptionalClass, "VelmoEngine.Networking", "VelmoWebRequestAsyncOperation",
+     nullptr},
     {ModuleManagedClassEntry::kMethod, "VelmoEngineInternal", "WebRequestUtils", "RedirectTo"},
 };
 
 inline constexpr ModuleManagedClassEntry kVideoModuleClassEntries[9] = {
     {ModuleManagedClassEntry::kClass, "VelmoEngine.Experimental.Video", "VideoClipPlayable", nullptr},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.Video", "VideoPlayer", "InvokeClockResyncOccurredCallback_Internal"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.Video", "VideoPlayer", "InvokeErrorReceivedCallback_Internal"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.Video", "VideoPlayer", "InvokeFrameDroppedCallback_Internal"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.Video", "VideoPlayer", "InvokeFrameReadyCallback_Internal"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.Video", "VideoPlayer", "InvokeLoopPointReachedCallback_Internal"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.Video", "VideoPlayer", "InvokePrepareCompletedCallback_Internal"},
-    {ModuleManagedClassEntry::kMethod, "VelmoEngine.Video", "VideoPlayer", "InvokeSeekCompletedCallback_Internal"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.Video", "VideoPlayer",
+     "InvokeClockResyncOccurredCallback_Internal"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.Video", "VideoPlayer",
+     "InvokeErrorReceivedCallback_Internal"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.Video", "VideoPlayer",
+     "InvokeFrameDroppedCallback_Internal"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.Video", "VideoPlayer",
+     "InvokeFrameReadyCallback_Internal"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.Video", "VideoPlayer",
+     "InvokeLoopPointReachedCallback_Internal"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.Video", "VideoPlayer",
+     "InvokePrepareCompletedCallback_Internal"},
+    {ModuleManagedClassEntry::kMethod, "VelmoEngine.Video", "VideoPlayer",
+     "InvokeSeekCompletedCallback_Internal"},
     {ModuleManagedClassEntry::kMethod, "VelmoEngine.Video", "VideoPlayer", "InvokeStartedCallback_Internal"},
 };
 
-#define VELMO_ENGINE_MODULE_CLASS_CACHES(X) \
-    X(Physics, "VelmoEngine.PhysicsModule.dll") \
-    X(AI, "VelmoEngine.AIModule.dll") \
-    X(Animation, "VelmoEngine.AnimationModule.dll") \
-    X(TextRendering, "VelmoEngine.TextRenderingModule.dll") \
-    X(UI, "VelmoEngine.UIModule.dll") \
-    X(IMGUI, "VelmoEngine.IMGUIModule.dll") \
-    X(VelmoConnect, "VelmoEngine.VelmoConnectModule.dll") \
-    X(Audio, "VelmoEngine.AudioModule.dll") \
-    X(GameCenter, "VelmoEngine.GameCenterModule.dll") \
-    X(Physics2D, "VelmoEngine.Physics2DModule.dll") \
-    X(Tilemap, "VelmoEngine.TilemapModule.dll") \
-    X(VelmoWebRequest, "VelmoEngine.VelmoWebRequestModule.dll") \
+#define VELMO_ENGINE_MODULE_CLASS_CACHES(X)                                                                  \
+    X(Physics, "VelmoEngine.PhysicsModule.dll")                                                              \
+    X(AI, "VelmoEngine.AIModule.dll")                                                                        \
+    X(Animation, "VelmoEngine.AnimationModule.dll")                                                          \
+    X(TextRendering, "VelmoEngine.TextRenderingModule.dll")                                                  \
+    X(UI, "VelmoEngine.UIModule.dll")                                                                        \
+    X(IMGUI, "VelmoEngine.IMGUIModule.dll")                                                                  \
+    X(VelmoConnect, "VelmoEngine.VelmoConnectModule.dll")                                                    \
+    X(Audio, "VelmoEngine.AudioModule.dll")                                                                  \
+    X(GameCenter, "VelmoEngine.GameCenterModule.dll")                                                        \
+    X(Physics2D, "VelmoEngine.Physics2DModule.dll")                                                          \
+    X(Tilemap, "VelmoEngine.TilemapModule.dll")                                                              \
+    X(VelmoWebRequest, "VelmoEngine.VelmoWebRequestModule.dll")                                              \
     X(Video, "VelmoEngine.VideoModule.dll")

@@ -23,8 +23,8 @@ void BuildModuleManagedClassTable(ModuleManagedClassTable& table)
             table.handles[i] = ScriptingClassLookup(table.assembly, entry.nameSpace, entry.className);
             break;
         case ModuleManagedClassEntry::kMethod:
-            table.handles[i] = const_cast<ScriptingMethod*>(
-                ScriptingMethodLookupOrLog(table.assembly, entry.nameSpace, entry.className, entry.methodName));
+            table.handles[i] = const_cast<ScriptingMethod*>(ScriptingMethodLookupOrLog(
+                table.assembly, entry.nameSpace, entry.className, entry.methodName));
             break;
         case ModuleManagedClassEntry::kOptionalMethod:
             table.handles[i] = const_cast<ScriptingMethod*>(
@@ -56,11 +56,11 @@ void* const* GetOrBuildTable(ModuleManagedClassTable& table, ModuleClassCacheFun
 } // namespace
 
 // One table, its builder and cleanup (registered once, on first use) and its getter per module.
-#define VELMO_DEFINE_MODULE_CLASS_CACHE(Ident, Assembly)                                                    \
+#define VELMO_DEFINE_MODULE_CLASS_CACHE(Ident, Assembly)                                                     \
     namespace                                                                                                \
     {                                                                                                        \
-    ModuleManagedClassTable g##Ident##ModuleTable = {Assembly, k##Ident##ModuleClassEntries,                  \
-                                                     std::size(k##Ident##ModuleClassEntries), nullptr};     \
+    ModuleManagedClassTable g##Ident##ModuleTable = {Assembly, k##Ident##ModuleClassEntries,                 \
+                                                     std::size(k##Ident##ModuleClassEntries), nullptr};      \
     void Build##Ident##ModuleTable()                                                                         \
     {                                                                                                        \
         BuildModuleManagedClassTable(g##Ident##ModuleTable);                                                 \
@@ -72,7 +72,8 @@ void* const* GetOrBuildTable(ModuleManagedClassTable& table, ModuleClassCacheFun
     }                                                                                                        \
     void* const* Get##Ident##ModuleClassCache()                                                              \
     {                                                                                                        \
-        return GetOrBuildTable(g##Ident##ModuleTable, &Build##Ident##ModuleTable, &Cleanup##Ident##ModuleTable); \
+        return GetOrBuildTable(g##Ident##ModuleTable, &Build##Ident##ModuleTable,                            \
+                               &Cleanup##Ident##ModuleTable);                                                \
     }
 
 VELMO_DEFINE_MODULE_CLASS_CACHE(Core, "VelmoEngine.CoreModule.dll")

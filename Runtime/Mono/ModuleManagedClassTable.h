@@ -19,7 +19,7 @@ struct ModuleManagedClassEntry
     };
     Kind kind;
     const char* nameSpace;
-    const char* className; // enclosing classes and nested classes joined by "/"
+    const char* className;  // enclosing classes and nested classes joined by "/"
     const char* methodName; // null for classes
 };
 

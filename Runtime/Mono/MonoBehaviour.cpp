@@ -393,15 +393,8 @@ void MonoBehaviour::RemoveFromManager()
     if (GetInstance() == nullptr)
         return;
     const int id = GetInstanceID();
-    if (IsInstanceAlive() && m_DidAwake)
-    {
-        if (const ScriptingMethod* onDisable = GetMethod(kScriptMethodOnDisable))
-            CallMethod(onDisable);
-        if (!StillAlive(id, this))
-            return;
-        if (const ScriptingMethod* onDisableInternal = GetMethod(kScriptMethodOnDisableInternal))
-            CallMethod(onDisableInternal);
-    }
+    if (IsInstanceAlive() && m_DidAwake && !CallDisableMessages())
+        return;
     if (StillAlive(id, this) && HasStartMethod())
         if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
             delayed->CancelCallDelayed(id, &DelayedStart, nullptr, nullptr);
@@ -435,13 +428,19 @@ void MonoBehaviour::WillUnloadScriptableObject()
 {
     if (GetInstance() == nullptr || !m_DidAwake || GetScriptType() != kScriptCacheScriptableObject)
         return;
+    CallDisableMessages();
+}
+
+bool MonoBehaviour::CallDisableMessages()
+{
     const int id = GetInstanceID();
     if (const ScriptingMethod* onDisable = GetMethod(kScriptMethodOnDisable))
         CallMethod(onDisable);
     if (!StillAlive(id, this))
-        return;
+        return false;
     if (const ScriptingMethod* onDisableInternal = GetMethod(kScriptMethodOnDisableInternal))
         CallMethod(onDisableInternal);
+    return StillAlive(id, this);
 }
 
 void MonoBehaviour::CleanupBeforeDelete()
@@ -477,8 +476,9 @@ void MonoBehaviour::CallUpdateMethod(int slot)
 
 // The steady state of a phase call, inline: started, added and the slot holds a method. An added
 // behaviour's game object is active (a game object that stops being active takes its behaviours out of
-// their managers before anything else runs), so the added flag answers without reading the game object. Everything else (the first call's start, a behaviour called outside its manager) goes
-// through CallUpdateMethod, which asks the same questions the long way.
+// their managers before anything else runs), so the added flag answers without reading the game object.
+// Everything else (the first call's start, a behaviour called outside its manager) goes through
+// CallUpdateMethod, which asks the same questions the long way.
 template <int Slot> inline __attribute__((always_inline)) void MonoBehaviour::CallPhaseMethod()
 {
     Korlex::Object* instance = GetInstance();

@@ -104,6 +104,8 @@ class MonoBehaviour : public Behaviour
     void Bind(ScriptingClass* klass, Korlex::Object* instance);
     void Unbind();
     bool HasStartMethod() const;
+    // "OnDisable", then "OnDisableINTERNAL" unless the first destroyed this behaviour; false when it died.
+    bool CallDisableMessages();
     // A phase call from a behaviour manager: the inline steady state, and the full checks.
     template <int Slot> void CallPhaseMethod();
     void CallUpdateMethod(int slot);

@@ -51,7 +51,8 @@ template <> struct SerializeTraits<ScriptReferenceSet>
     static constexpr bool kIsMemcpyable = false;
     static constexpr bool kMightContainPPtr = true;
     static constexpr bool kAcceptAnyStoredType = false;
-    template <class TransferFunction> static void Transfer(ScriptReferenceSet& data, TransferFunction& transfer)
+    template <class TransferFunction>
+    static void Transfer(ScriptReferenceSet& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleArray(data.items, kNoTransferMetaFlags);
     }

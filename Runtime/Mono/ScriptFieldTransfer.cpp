@@ -134,7 +134,8 @@ bool ImageIsLoaded(const Korlex::Image* image)
 // "Namespace::Class.field", or "Class.field" without a namespace.
 core::string FormatFieldPath(const Korlex::Class* declaringClass, const char* fieldName)
 {
-    const char* nameSpace = declaringClass != nullptr && declaringClass->nameSpace != nullptr ? declaringClass->nameSpace : "";
+    const char* nameSpace =
+        declaringClass != nullptr && declaringClass->nameSpace != nullptr ? declaringClass->nameSpace : "";
     const char* className = declaringClass != nullptr ? declaringClass->name : "";
     return nameSpace[0] != '\0' ? FormatString("%s::%s.%s", nameSpace, className, fieldName)
                                 : FormatString("%s.%s", className, fieldName);
@@ -160,7 +161,8 @@ ScriptNestedElementScope::~ScriptNestedElementScope()
 
 bool IsNestedScriptFieldClass(const Korlex::Class* fieldClass, const Korlex::Class* declaringClass)
 {
-    if (fieldClass == nullptr || fieldClass == declaringClass || fieldClass->IsAbstract() || fieldClass->IsInterface())
+    if (fieldClass == nullptr || fieldClass == declaringClass || fieldClass->IsAbstract() ||
+        fieldClass->IsInterface())
         return false;
     if ((fieldClass->flags & Korlex::kTypeSerializable) == 0 || fieldClass->image == ScriptingGetCorlib() ||
         !ImageIsLoaded(fieldClass->image))

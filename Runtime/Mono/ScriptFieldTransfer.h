@@ -103,7 +103,8 @@ template <> struct SerializeTraits<ScriptNestedObject>
     static constexpr bool kIsMemcpyable = false;
     static constexpr bool kMightContainPPtr = true;
     static constexpr bool kAcceptAnyStoredType = false;
-    template <class TransferFunction> static void Transfer(ScriptNestedObject& data, TransferFunction& transfer)
+    template <class TransferFunction>
+    static void Transfer(ScriptNestedObject& data, TransferFunction& transfer)
     {
         if (data.klass == nullptr)
             return;
@@ -115,6 +116,56 @@ template <> struct SerializeTraits<ScriptNestedObject>
 
 namespace ScriptFieldTransferInternals
 {
+template <class T> struct ValueKind
+{
+    using Type = T;
+};
+
+// Calls visit(ValueKind<T>{}) with the C++ type of a stored value kind (bool, char, the integers, float,
+// double); false for the other kinds.
+template <class Visit> bool VisitValueKind(Korlex::ElementType type, Visit&& visit)
+{
+    switch (type)
+    {
+    case Korlex::kElementBoolean:
+        visit(ValueKind<bool>{});
+        return true;
+    case Korlex::kElementU1:
+        visit(ValueKind<uint8_t>{});
+        return true;
+    case Korlex::kElementI1:
+        visit(ValueKind<int8_t>{});
+        return true;
+    case Korlex::kElementI2:
+        visit(ValueKind<int16_t>{});
+        return true;
+    case Korlex::kElementU2:
+    case Korlex::kElementChar:
+        visit(ValueKind<uint16_t>{});
+        return true;
+    case Korlex::kElementI4:
+        visit(ValueKind<int32_t>{});
+        return true;
+    case Korlex::kElementU4:
+        visit(ValueKind<uint32_t>{});
+        return true;
+    case Korlex::kElementI8:
+        visit(ValueKind<int64_t>{});
+        return true;
+    case Korlex::kElementU8:
+        visit(ValueKind<uint64_t>{});
+        return true;
+    case Korlex::kElementR4:
+        visit(ValueKind<float>{});
+        return true;
+    case Korlex::kElementR8:
+        visit(ValueKind<double>{});
+        return true;
+    default:
+        return false;
+    }
+}
+
 template <class T, class TransferFunction>
 void TransferValueAt(TransferFunction& transfer, void* address, const char* name)
 {
@@ -178,7 +229,8 @@ void TransferArrayAt(TransferFunction& transfer, void* address, const char* name
 
 // An array of engine object references: stored as a "vector" of object references.
 template <class TransferFunction>
-void TransferReferenceArrayAt(TransferFunction& transfer, void* address, const char* name, Korlex::Class* elementClass)
+void TransferReferenceArrayAt(TransferFunction& transfer, void* address, const char* name,
+                              Korlex::Class* elementClass)
 {
     auto** slot = static_cast<Korlex::Array**>(address);
     dynamic_array<PPtr<Object>> references(kMemTempAlloc);
@@ -196,26 +248,28 @@ void TransferReferenceArrayAt(TransferFunction& transfer, void* address, const c
             return;
         Korlex::Array* array = ScriptingArrayNew(elementClass, static_cast<int64_t>(references.size()));
         for (size_t i = 0; array != nullptr && i < references.size(); ++i)
-            ScriptingArraySetObject(array, static_cast<int>(i),
-                                    ScriptFieldReferenceTarget(
-                                        ResolveTransferReference(references[i].GetInstanceID(), transfer), elementClass));
+            ScriptingArraySetObject(
+                array, static_cast<int>(i),
+                ScriptFieldReferenceTarget(ResolveTransferReference(references[i].GetInstanceID(), transfer),
+                                           elementClass));
         *slot = array;
     }
     else if constexpr (TransferFunction::IsRemapPPtrTransfer())
     {
         for (int i = 0; i < length; ++i)
-            if (references[i].GetInstanceID() != ScriptFieldReferenceInstanceID(ScriptingArrayGetObject(*slot, i)))
-                ScriptingArraySetObject(*slot, i,
-                                        ScriptFieldReferenceTarget(
-                                            ResolveTransferReference(references[i].GetInstanceID(), transfer),
-                                            elementClass));
+            if (references[i].GetInstanceID() !=
+                ScriptFieldReferenceInstanceID(ScriptingArrayGetObject(*slot, i)))
+                ScriptingArraySetObject(
+                    *slot, i,
+                    ScriptFieldReferenceTarget(
+                        ResolveTransferReference(references[i].GetInstanceID(), transfer), elementClass));
     }
 }
 
 // An array of nested objects: stored as a "vector" of their nodes; read into a new array of new objects.
 template <class TransferFunction>
-void TransferNestedArrayAt(TransferFunction& transfer, void* address, const char* name, Korlex::Class* elementClass,
-                           int depth)
+void TransferNestedArrayAt(TransferFunction& transfer, void* address, const char* name,
+                           Korlex::Class* elementClass, int depth)
 {
     auto** slot = static_cast<Korlex::Array**>(address);
     const ScriptNestedElementScope scope(elementClass, depth);
@@ -261,48 +315,12 @@ void TransferArrayField(TransferFunction& transfer, void* address, const Korlex:
     }
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
-    switch (elementClass->elementType)
-    {
-    case Korlex::kElementBoolean:
-        TransferArrayAt<bool>(transfer, address, name, elementClass);
-        break;
-    case Korlex::kElementU1:
-        TransferArrayAt<uint8_t>(transfer, address, name, elementClass);
-        break;
-    case Korlex::kElementI1:
-        TransferArrayAt<int8_t>(transfer, address, name, elementClass);
-        break;
-    case Korlex::kElementI2:
-        TransferArrayAt<int16_t>(transfer, address, name, elementClass);
-        break;
-    case Korlex::kElementU2:
-    case Korlex::kElementChar:
-        TransferArrayAt<uint16_t>(transfer, address, name, elementClass);
-        break;
-    case Korlex::kElementU4:
-        TransferArrayAt<uint32_t>(transfer, address, name, elementClass);
-        break;
-    case Korlex::kElementI8:
-        TransferArrayAt<int64_t>(transfer, address, name, elementClass);
-        break;
-    case Korlex::kElementU8:
-        TransferArrayAt<uint64_t>(transfer, address, name, elementClass);
-        break;
-    case Korlex::kElementI4:
-        TransferArrayAt<int32_t>(transfer, address, name, elementClass);
-        break;
-    case Korlex::kElementR4:
-        TransferArrayAt<float>(transfer, address, name, elementClass);
-        break;
-    case Korlex::kElementR8:
-        TransferArrayAt<double>(transfer, address, name, elementClass);
-        break;
-    case Korlex::kElementString:
+    if (elementClass->elementType == Korlex::kElementString)
         TransferArrayAt<core::string>(transfer, address, name, elementClass);
-        break;
-    default:
-        break;
-    }
+    else
+        VisitValueKind(
+            elementClass->elementType, [&](auto kind)
+            { TransferArrayAt<typename decltype(kind)::Type>(transfer, address, name, elementClass); });
 }
 
 // An engine object reference: stored as a PPtr of the referenced object's instance id.
@@ -333,47 +351,19 @@ void TransferScriptField(TransferFunction& transfer, Korlex::Object* instance, c
 {
     using namespace ScriptFieldTransferInternals;
     void* address = reinterpret_cast<char*>(instance) + field.offset;
+    // Values narrower than four bytes are padded to four after them.
+    const bool isValue = VisitValueKind(field.type->elementType,
+                                        [&](auto kind)
+                                        {
+                                            using T = typename decltype(kind)::Type;
+                                            TransferValueAt<T>(transfer, address, field.name);
+                                            if constexpr (sizeof(T) < 4)
+                                                transfer.Align();
+                                        });
+    if (isValue)
+        return;
     switch (field.type->elementType)
     {
-    case Korlex::kElementBoolean:
-        TransferValueAt<bool>(transfer, address, field.name);
-        transfer.Align();
-        break;
-    case Korlex::kElementU1:
-        TransferValueAt<uint8_t>(transfer, address, field.name);
-        transfer.Align();
-        break;
-    case Korlex::kElementI1:
-        TransferValueAt<int8_t>(transfer, address, field.name);
-        transfer.Align();
-        break;
-    case Korlex::kElementI2:
-        TransferValueAt<int16_t>(transfer, address, field.name);
-        transfer.Align();
-        break;
-    case Korlex::kElementU2:
-    case Korlex::kElementChar:
-        TransferValueAt<uint16_t>(transfer, address, field.name);
-        transfer.Align();
-        break;
-    case Korlex::kElementI4:
-        TransferValueAt<int32_t>(transfer, address, field.name);
-        break;
-    case Korlex::kElementU4:
-        TransferValueAt<uint32_t>(transfer, address, field.name);
-        break;
-    case Korlex::kElementI8:
-        TransferValueAt<int64_t>(transfer, address, field.name);
-        break;
-    case Korlex::kElementU8:
-        TransferValueAt<uint64_t>(transfer, address, field.name);
-        break;
-    case Korlex::kElementR4:
-        TransferValueAt<float>(transfer, address, field.name);
-        break;
-    case Korlex::kElementR8:
-        TransferValueAt<double>(transfer, address, field.name);
-        break;
     case Korlex::kElementString:
         TransferStringAt(transfer, address, field.name);
         break;

@@ -27,8 +27,8 @@ void DisableBehaviours(const GameObject& gameObject)
 // A new script component on no game object, with a fresh instance id.
 MonoBehaviour* NewScriptObject()
 {
-    return static_cast<MonoBehaviour*>(Object::CreateObjectOfType(TypeOf<MonoBehaviour>(), TypeOf<MonoBehaviour>(), 0,
-                                                                  kMemBaseObject, kCreateObjectDefault));
+    return static_cast<MonoBehaviour*>(Object::CreateObjectOfType(
+        TypeOf<MonoBehaviour>(), TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
 
 // Reset and awoken as newly made; its instance (null when the class could not make one).
@@ -80,12 +80,14 @@ void ScriptingUnloadAsset(Object* object)
     auto* script = ObjectDynamicCast<MonoBehaviour>(object);
     const bool scriptObject = script != nullptr && script->GetScriptType() == kScriptCacheScriptableObject;
     const RuntimeTypeRecord* assetBundle = GetTypeRegistry().FindTypeByName("AssetBundle");
-    if (object->Is<GameObject>() || (assetBundle != nullptr && object->GetType()->IsDerivedFrom(assetBundle)) ||
+    if (object->Is<GameObject>() ||
+        (assetBundle != nullptr && object->GetType()->IsDerivedFrom(assetBundle)) ||
         (object->Is<Component>() && !scriptObject))
     {
-        ErrorStringObject("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
-                          "Components or AssetBundles",
-                          object->GetInstanceID());
+        ErrorStringObject(
+            "UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
+            "Components or AssetBundles",
+            object->GetInstanceID());
         return;
     }
     if (scriptObject)
@@ -111,23 +113,26 @@ Korlex::Object* CreateScriptableObjectByName(const char* className)
     MonoScript* asset = FindMonoScriptByName(name);
     if (asset == nullptr)
     {
-        ErrorString(FormatString("Instance of %s couldn't be created because there is no script with that name.", name)
+        ErrorString(FormatString(
+                        "Instance of %s couldn't be created because there is no script with that name.", name)
                         .c_str());
         return nullptr;
     }
     if (asset->GetScriptType() != kScriptCacheScriptableObject)
     {
-        ErrorString(FormatString("Instance of %s couldn't be created. The the script class needs to derive from "
-                                 "ScriptableObject.",
-                                 name)
-                        .c_str());
+        ErrorString(
+            FormatString("Instance of %s couldn't be created. The the script class needs to derive from "
+                         "ScriptableObject.",
+                         name)
+                .c_str());
         return nullptr;
     }
     if (asset->GetScriptClass() == nullptr)
     {
-        ErrorString(FormatString("Instance of %s couldn't be created. All script needs to successfully compile first!",
-                                 name)
-                        .c_str());
+        ErrorString(
+            FormatString(
+                "Instance of %s couldn't be created. All script needs to successfully compile first!", name)
+                .c_str());
         return nullptr;
     }
     MonoBehaviour* script = NewScriptObject();
@@ -143,10 +148,12 @@ void CreateScriptableObjectForManagedInstance(Korlex::Object* instance)
         return;
     ScriptingClass* klass = instance->GetClass();
     const char* nameSpace = klass->nameSpace != nullptr ? klass->nameSpace : "";
-    WarningString(FormatString("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of "
-                               "new %s.",
-                               nameSpace, nameSpace[0] != '\0' ? "." : "", klass->name, klass->name)
-                      .c_str());
+    WarningString(
+        FormatString(
+            "%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of "
+            "new %s.",
+            nameSpace, nameSpace[0] != '\0' ? "." : "", klass->name, klass->name)
+            .c_str());
     MonoBehaviour* script = NewScriptObject();
     if (script == nullptr)
         return;

@@ -111,14 +111,17 @@ bool HasListLayout(const Korlex::Object* list)
         {
             if (field.IsStatic() || field.type == nullptr)
                 continue;
-            items = items || (field.offset == kListItemsOffset && field.type->elementType == Korlex::kElementSzArray);
+            items = items ||
+                    (field.offset == kListItemsOffset && field.type->elementType == Korlex::kElementSzArray);
             size = size || (field.offset == kListSizeOffset && field.type->elementType == Korlex::kElementI4);
-            version = version || (field.offset == kListVersionOffset && field.type->elementType == Korlex::kElementI4);
+            version = version ||
+                      (field.offset == kListVersionOffset && field.type->elementType == Korlex::kElementI4);
         }
     return items && size && version;
 }
 
-void FillResultList(Korlex::Object* list, const std::vector<Korlex::Object*>& wrappers, ScriptingClass* element)
+void FillResultList(Korlex::Object* list, const std::vector<Korlex::Object*>& wrappers,
+                    ScriptingClass* element)
 {
     if (!HasListLayout(list))
         RaiseArgumentException("The result list is not a list of components.");
@@ -156,8 +159,8 @@ bool IsFoundInScene(Object& object)
     auto* component = ObjectDynamicCast<Component>(&object);
     if (component == nullptr)
         return true;
-    if (auto* script = ObjectDynamicCast<MonoBehaviour>(component); script != nullptr &&
-                                                                   script->GetScriptType() == kScriptCacheScriptableObject)
+    if (auto* script = ObjectDynamicCast<MonoBehaviour>(component);
+        script != nullptr && script->GetScriptType() == kScriptCacheScriptableObject)
         return true;
     GameObject* owner = component->GetGameObjectPtr();
     return owner != nullptr && owner->IsActiveInHierarchy();
@@ -240,7 +243,8 @@ Korlex::Object* ScriptingGetComponentByName(GameObject& gameObject, const char* 
     if (klass == nullptr && name[0] != '\0')
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
             if (auto* script = ObjectDynamicCast<MonoBehaviour>(gameObject.GetComponentAtIndex(i)))
-                if (ScriptingClass* own = script->GetScriptClass(); own != nullptr && std::strcmp(own->name, name) == 0)
+                if (ScriptingClass* own = script->GetScriptClass();
+                    own != nullptr && std::strcmp(own->name, name) == 0)
                     klass = own;
     if (klass == nullptr)
         return nullptr;
@@ -262,9 +266,11 @@ ScriptingArray* ScriptingFindObjectsOfType(ScriptingClass* klass, FindObjectsMod
     const RuntimeTypeRecord* type = GetEngineTypeForScriptingClass(klass);
     if (type == nullptr)
     {
-        ErrorString(FormatString("FindAllObjectsOfType: The type has to be derived from VelmoEngine.Object. Type is %s.",
-                                 klass->name)
-                        .c_str());
+        ErrorString(
+            FormatString(
+                "FindAllObjectsOfType: The type has to be derived from VelmoEngine.Object. Type is %s.",
+                klass->name)
+                .c_str());
         return nullptr;
     }
     dynamic_array<Object*> candidates(kMemTempAlloc);
@@ -276,7 +282,8 @@ ScriptingArray* ScriptingFindObjectsOfType(ScriptingClass* klass, FindObjectsMod
         if (mode == kFindObjectsInScene && !IsFoundInScene(*object))
             continue;
         auto* script = ObjectDynamicCast<MonoBehaviour>(object);
-        Korlex::Object* wrapper = script != nullptr ? script->GetInstance() : GetOrCreateScriptingWrapper(object);
+        Korlex::Object* wrapper =
+            script != nullptr ? script->GetInstance() : GetOrCreateScriptingWrapper(object);
         if (wrapper != nullptr && ScriptingClassIsSubclassOf(wrapper->GetClass(), klass))
             kept.push_back(wrapper);
     }

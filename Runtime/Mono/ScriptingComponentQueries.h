@@ -54,7 +54,7 @@ Korlex::Object* ScriptingGetComponentByName(GameObject& gameObject, const char* 
 
 enum FindObjectsMode : int
 {
-    kFindObjectsInScene = 1,   // Object.FindObjectsOfType: no assets, no hidden objects, active ones only
+    kFindObjectsInScene = 1,    // Object.FindObjectsOfType: no assets, no hidden objects, active ones only
     kFindObjectsEverywhere = 2, // Resources.FindObjectsOfTypeAll
 };
 // Every live object of the class's engine type whose wrapper is of the class, in instance-id order, as a

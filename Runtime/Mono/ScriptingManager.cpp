@@ -53,12 +53,16 @@ void AppendPseudoTypes(std::vector<ClassTypePair>& pairs)
     };
     const Pseudo pseudo[] = {
         {ScriptingClassLookup("VelmoEngine.PhysicsModule.dll", "VelmoEngine", "Collision"), "Collision"},
-        {ScriptingClassLookup("VelmoEngine.Physics2DModule.dll", "VelmoEngine", "Collision2D"), "Collision2D"},
-        {common.boolean != nullptr ? common.boolean : ScriptingClassFromName(ScriptingGetCorlib(), "System", "Boolean"),
+        {ScriptingClassLookup("VelmoEngine.Physics2DModule.dll", "VelmoEngine", "Collision2D"),
+         "Collision2D"},
+        {common.boolean != nullptr ? common.boolean
+                                   : ScriptingClassFromName(ScriptingGetCorlib(), "System", "Boolean"),
          "bool"},
-        {common.int32 != nullptr ? common.int32 : ScriptingClassFromName(ScriptingGetCorlib(), "System", "Int32"),
+        {common.int32 != nullptr ? common.int32
+                                 : ScriptingClassFromName(ScriptingGetCorlib(), "System", "Int32"),
          "int"},
-        {common.single != nullptr ? common.single : ScriptingClassFromName(ScriptingGetCorlib(), "System", "Single"),
+        {common.single != nullptr ? common.single
+                                  : ScriptingClassFromName(ScriptingGetCorlib(), "System", "Single"),
          "float"},
     };
     for (const Pseudo& entry : pseudo)
@@ -72,12 +76,14 @@ void AppendPseudoTypes(std::vector<ClassTypePair>& pairs)
 // A static AttributeHelperEngine query with the class's System.Type. The method is looked up by name
 // rather than through the core module's cache: building that cache reports every class this build does
 // not have yet, and these queries run whenever a component is added.
-Korlex::Object* CallAttributeHelper(const char* methodName, ScriptingClass* klass, Korlex::Exception** exception)
+Korlex::Object* CallAttributeHelper(const char* methodName, ScriptingClass* klass,
+                                    Korlex::Exception** exception)
 {
     *exception = nullptr;
     const ScriptingMethod* method =
-        klass != nullptr ? ScriptingMethodLookup(kCoreAssembly, "VelmoEngine", "AttributeHelperEngine", methodName)
-                         : nullptr;
+        klass != nullptr
+            ? ScriptingMethodLookup(kCoreAssembly, "VelmoEngine", "AttributeHelperEngine", methodName)
+            : nullptr;
     if (method == nullptr)
         return nullptr;
     ManagedMethodCall call(method);
@@ -136,8 +142,9 @@ void RebuildScriptingClassTables()
     }
     AppendPseudoTypes(tables.classToType);
     std::stable_sort(tables.classToType.begin(), tables.classToType.end(), &ClassLess);
-    auto last = std::unique(tables.classToType.begin(), tables.classToType.end(),
-                            [](const ClassTypePair& a, const ClassTypePair& b) { return a.klass == b.klass; });
+    auto last =
+        std::unique(tables.classToType.begin(), tables.classToType.end(),
+                    [](const ClassTypePair& a, const ClassTypePair& b) { return a.klass == b.klass; });
     tables.classToType.erase(last, tables.classToType.end());
 }
 
@@ -163,9 +170,12 @@ const RuntimeTypeRecord* GetEngineTypeForScriptingClass(const ScriptingClass* kl
     ScriptingClass* behaviourClass = VelmoEngine::MonoBehaviour::StaticClass();
     ScriptingClass* scriptableClass = Tables().scriptableObjectClass;
     const RuntimeTypeRecord* scriptType = TypeOf<MonoBehaviour>();
-    const bool isScript = klass != nullptr && (ScriptingClassIsSubclassOf(klass, behaviourClass) ||
-                                               (scriptableClass != nullptr && ScriptingClassIsSubclassOf(klass, scriptableClass)));
-    for (const ScriptingClass* current = klass; current != nullptr && ScriptingClassIsSubclassOf(current, objectClass);
+    const bool isScript =
+        klass != nullptr &&
+        (ScriptingClassIsSubclassOf(klass, behaviourClass) ||
+         (scriptableClass != nullptr && ScriptingClassIsSubclassOf(klass, scriptableClass)));
+    for (const ScriptingClass* current = klass;
+         current != nullptr && ScriptingClassIsSubclassOf(current, objectClass);
          current = ScriptingClassGetParent(current))
     {
         const char* name = current->name;
@@ -183,7 +193,8 @@ const RuntimeTypeRecord* GetEngineTypeForScriptingClass(const ScriptingClass* kl
 ScriptingClass* QueryParentTypeDisallowingMultipleInclusion(ScriptingClass* klass)
 {
     Korlex::Exception* exception = nullptr;
-    Korlex::Object* type = CallAttributeHelper("GetParentTypeDisallowingMultipleInclusion", klass, &exception);
+    Korlex::Object* type =
+        CallAttributeHelper("GetParentTypeDisallowingMultipleInclusion", klass, &exception);
     return exception == nullptr && type != nullptr ? ScriptingClassFromSystemType(type) : nullptr;
 }
 

@@ -54,8 +54,14 @@ class ScriptingManager : public GlobalGameManager
     ~ScriptingManager() override;
 
     void RebuildClassTables() { RebuildScriptingClassTables(); }
-    ScriptingClass* GetClassForType(const RuntimeTypeRecord* type) const { return GetScriptingClassForType(type); }
-    const RuntimeTypeRecord* FindTypeForClass(const ScriptingClass* klass) const { return ::FindTypeForClass(klass); }
+    ScriptingClass* GetClassForType(const RuntimeTypeRecord* type) const
+    {
+        return GetScriptingClassForType(type);
+    }
+    const RuntimeTypeRecord* FindTypeForClass(const ScriptingClass* klass) const
+    {
+        return ::FindTypeForClass(klass);
+    }
     ScriptingClass* FindModuleClass(const char* typeName, const char* moduleName) const
     {
         return ::FindModuleClass(typeName, moduleName);

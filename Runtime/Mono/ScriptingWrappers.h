@@ -35,8 +35,8 @@ template <class T> T& UnwrapScriptingObject(const Korlex::Object* wrapper)
 #include "Runtime/Mono/ScriptingManager.h"
 
 // The wrapper of an engine object, created on demand from the class of its type (or of its nearest
-// ancestor that has one; the root Object is not tried). Null for null, for script components (they make their own instance),
-// and when no class is registered.
+// ancestor that has one; the root Object is not tried). Null for null, for script components (they make their
+// own instance), and when no class is registered.
 Korlex::Object* GetOrCreateScriptingWrapper(Object* object);
 // Null for id 0 and for ids of no object.
 Korlex::Object* ScriptingWrapperForInstanceID(int32_t instanceID);

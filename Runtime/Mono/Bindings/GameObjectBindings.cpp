@@ -116,7 +116,8 @@ core::string MessageName(Korlex::String* methodName)
 
 void WriteFastPathResult(void* oneFurtherThanResultValue, Korlex::Object* result)
 {
-    *reinterpret_cast<Korlex::Object**>(static_cast<char*>(oneFurtherThanResultValue) - sizeof(void*)) = result;
+    *reinterpret_cast<Korlex::Object**>(static_cast<char*>(oneFurtherThanResultValue) - sizeof(void*)) =
+        result;
 }
 } // namespace
 
@@ -141,7 +142,8 @@ VelmoEngine::Component* GameObject_GetComponentByName(VelmoEngine::GameObject* s
 
 Korlex::Object* GameObject_GetComponentsInternal(VelmoEngine::GameObject* self, Korlex::Type* type,
                                                  bool useSearchTypeAsArrayReturnType, bool recursive,
-                                                 bool includeInactive, bool reverse, Korlex::Object* resultList)
+                                                 bool includeInactive, bool reverse,
+                                                 Korlex::Object* resultList)
 {
     ComponentQuery query;
     query.gameObject = &UnwrapScriptingObject<GameObject>(self);
@@ -168,8 +170,9 @@ void GameObject_set_layer(VelmoEngine::GameObject* self, int32_t value)
     GameObject& gameObject = UnwrapScriptingObject<GameObject>(self);
     if (value < 0 || value > 31)
     {
-        ErrorStringObject("A game object can only be in one layer. The layer needs to be in the range [0...31]",
-                          gameObject.GetInstanceID());
+        ErrorStringObject(
+            "A game object can only be in one layer. The layer needs to be in the range [0...31]",
+            gameObject.GetInstanceID());
         return;
     }
     gameObject.SetLayer(static_cast<uint32_t>(value));

@@ -129,9 +129,9 @@ TEST_F(ScriptFieldKinds, EveryKindComesBackFromAStoredCopy)
         if (node.depth == 1 && std::string(tree.GetName(node)) == "waypoint")
             waypointType = tree.GetTypeString(node);
     }
-    EXPECT_EQ(fields, (std::vector<std::string>{"m_GameObject", "m_Enabled", "m_Script", "m_Name", "small", "tiny",
-                                                "shortValue", "letter", "unsignedCount", "big", "waypoint", "route",
-                                                "targets", "switches", "chain"}));
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_GameObject", "m_Enabled", "m_Script", "m_Name", "small",
+                                                "tiny", "shortValue", "letter", "unsignedCount", "big",
+                                                "waypoint", "route", "targets", "switches", "chain"}));
     EXPECT_EQ(waypointType, "Waypoint");
 
     const int beforeWrites = script->waypoint->beforeCount;
@@ -193,9 +193,10 @@ TEST_F(ScriptFieldKinds, NestingStopsAtTheDepthLimitWithOneWarning)
     auto* copied = static_cast<NestingScript*>(copy->GetInstance());
     // The chain field is level 1; arrays of chains add one level each, up to level 7.
     EXPECT_EQ(ChainDepth(copied->chain), 7);
-    EXPECT_EQ(log.Count("Serialization depth limit 7 exceeded at 'BridgeTests::Chain.children'. There may be an "
-                        "object composition cycle in one or more of your serialized classes."),
-              1);
+    EXPECT_EQ(
+        log.Count("Serialization depth limit 7 exceeded at 'BridgeTests::Chain.children'. There may be an "
+                  "object composition cycle in one or more of your serialized classes."),
+        1);
     DestroyObjectImmediate(copy);
 }
 } // namespace

@@ -75,10 +75,7 @@ class ScriptMessages : public ScriptWithDelayedCallsTest
         gCalls.clear();
     }
 
-    void TearDown() override
-    {
-        ScriptWithDelayedCallsTest::TearDown();
-    }
+    void TearDown() override { ScriptWithDelayedCallsTest::TearDown(); }
 
     static Calls Take()
     {
@@ -93,7 +90,6 @@ class ScriptMessages : public ScriptWithDelayedCallsTest
         m_Clock.Set(t, t, ++m_Frame);
         m_Delayed->Update(kDelayedCallFrame);
     }
-
 };
 
 TEST_F(ScriptMessages, NamesSharingOneHashFindTheirOwnMethods)

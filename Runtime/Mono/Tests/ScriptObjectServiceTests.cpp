@@ -57,8 +57,8 @@ TEST_F(ScriptObjectServices, ScriptObjectsAreMadeByClassByNameAndByNew)
     };
     const Case refused[] = {
         {"Nothing", "Instance of Nothing couldn't be created because there is no script with that name."},
-        {"FieldScript",
-         "Instance of FieldScript couldn't be created. The the script class needs to derive from ScriptableObject."},
+        {"FieldScript", "Instance of FieldScript couldn't be created. The the script class needs to derive "
+                        "from ScriptableObject."},
     };
     for (const Case& entry : refused)
     {
@@ -74,14 +74,16 @@ TEST_F(ScriptObjectServices, ScriptObjectsAreMadeByClassByNameAndByNew)
     ASSERT_EQ(exception, nullptr);
     ASSERT_NE(EngineObjectOf(made), nullptr);
     EXPECT_EQ(EngineObjectOf(made)->GetInstance(), made);
-    EXPECT_EQ(log.Count("BridgeTests.DataScript must be instantiated using the ScriptableObject.CreateInstance "
-                        "method instead of new DataScript."),
-              1);
+    EXPECT_EQ(
+        log.Count("BridgeTests.DataScript must be instantiated using the ScriptableObject.CreateInstance "
+                  "method instead of new DataScript."),
+        1);
     // A bound object is left alone.
     CreateScriptableObjectForManagedInstance(made);
     EXPECT_EQ(log.Size(), 1u);
 
-    for (Korlex::Object* instance : {static_cast<Korlex::Object*>(byClass), static_cast<Korlex::Object*>(byName), made})
+    for (Korlex::Object* instance :
+         {static_cast<Korlex::Object*>(byClass), static_cast<Korlex::Object*>(byName), made})
         DestroyObjectImmediate(EngineObjectOf(instance));
     DestroyObjectImmediate(asset);
     DestroyObjectImmediate(behaviourAsset);
@@ -95,8 +97,9 @@ TEST_F(ScriptObjectServices, OnlyLoadedAssetsAreUnloaded)
     EXPECT_TRUE(log.Has("UnloadAsset can only be used on assets;"));
     gameObject->SetIsPersistent(true);
     ScriptingUnloadAsset(gameObject);
-    EXPECT_TRUE(log.Has("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
-                        "Components or AssetBundles"));
+    EXPECT_TRUE(
+        log.Has("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
+                "Components or AssetBundles"));
     gameObject->SetIsPersistent(false);
     ScriptingUnloadAsset(nullptr);
 

@@ -127,7 +127,8 @@ TEST_F(ScriptingComponentQueries, ACallersListIsRefilledInPlaceOrGivenANewArray)
     std::vector<MonoBehaviour*> scripts;
     for (int i = 0; i < 3; ++i)
         scripts.push_back(AddScript(*root, QueryScript::StaticClass()));
-    auto* list = static_cast<BridgeTests::ComponentList*>(ScriptingObjectNew(BridgeTests::ComponentList::StaticClass()));
+    auto* list = static_cast<BridgeTests::ComponentList*>(
+        ScriptingObjectNew(BridgeTests::ComponentList::StaticClass()));
     ASSERT_NE(list, nullptr);
     Korlex::Array* roomForTen = ScriptingArrayNew(VelmoEngine::Component::StaticClass(), 10);
     for (int i = 0; i < 10; ++i)
@@ -144,7 +145,8 @@ TEST_F(ScriptingComponentQueries, ACallersListIsRefilledInPlaceOrGivenANewArray)
     EXPECT_EQ(list->_size, 3);
     EXPECT_EQ(list->_version, 6);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(ScriptingArrayGetObject(roomForTen, i), i < 3 ? scripts[static_cast<size_t>(i)]->GetInstance() : nullptr)
+        EXPECT_EQ(ScriptingArrayGetObject(roomForTen, i),
+                  i < 3 ? scripts[static_cast<size_t>(i)]->GetInstance() : nullptr)
             << i;
 
     // More matches than room: a new array of exactly the count.
@@ -213,13 +215,16 @@ TEST_F(ScriptingComponentQueries, ObjectsOfATypeAreFoundInTheSceneOrEverywhere)
     std::vector<Korlex::Object*> both = {seen->GetInstance(), hidden->GetInstance()};
     if (hidden->GetInstanceID() < seen->GetInstanceID())
         std::swap(both[0], both[1]);
-    EXPECT_EQ(instances(ScriptingFindObjectsOfType(QueryScript::StaticClass(), kFindObjectsEverywhere)), both);
-    EXPECT_EQ(instances(ScriptingFindObjectsOfType(VelmoEngine::GameObject::StaticClass(), kFindObjectsInScene)),
-              (std::vector<Korlex::Object*>{GetOrCreateScriptingWrapper(active)}));
+    EXPECT_EQ(instances(ScriptingFindObjectsOfType(QueryScript::StaticClass(), kFindObjectsEverywhere)),
+              both);
+    EXPECT_EQ(
+        instances(ScriptingFindObjectsOfType(VelmoEngine::GameObject::StaticClass(), kFindObjectsInScene)),
+        (std::vector<Korlex::Object*>{GetOrCreateScriptingWrapper(active)}));
 
     LogCapture log(LogCapture::kCaptureConsole);
     EXPECT_EQ(ScriptingFindObjectsOfType(&Korlex::gStringClass, kFindObjectsInScene), nullptr);
-    EXPECT_TRUE(log.Has("FindAllObjectsOfType: The type has to be derived from VelmoEngine.Object. Type is String."));
+    EXPECT_TRUE(
+        log.Has("FindAllObjectsOfType: The type has to be derived from VelmoEngine.Object. Type is String."));
     EXPECT_EQ(ScriptingFindObjectsOfType(nullptr, kFindObjectsInScene), nullptr);
     EXPECT_TRUE(log.Has("FindAllObjectsOfType: Invalid Type"));
 }
@@ -248,7 +253,8 @@ TEST_F(ScriptingComponentQueries, GameObjectLayersTagsAndMessagesThroughTheirInt
         wrapper->set_layer(bad);
         EXPECT_EQ(wrapper->get_layer(), 9) << bad;
     }
-    EXPECT_EQ(log.Count("A game object can only be in one layer. The layer needs to be in the range [0...31]"), 2);
+    EXPECT_EQ(
+        log.Count("A game object can only be in one layer. The layer needs to be in the range [0...31]"), 2);
     wrapper->set_isStatic(true);
     EXPECT_FALSE(wrapper->get_isStatic());
     EXPECT_FALSE(wrapper->get_isStaticBatchable());

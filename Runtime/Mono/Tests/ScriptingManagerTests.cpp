@@ -117,8 +117,13 @@ TEST_F(ScriptingManagerTest, AssembliesAreFoundByStoredNameAndByNameWithoutExten
         int index;
     };
     const Case indices[] = {
-        {"Managed/VelmoEngine.CoreModule.dll", 0}, {"VelmoEngine.CoreModule", 0}, {"GeneratorProbe", 2},
-        {"GeneratorProbe.dll", 2}, {"BridgeTestScripts", 3}, {"", -1}, {"Missing.dll", -1},
+        {"Managed/VelmoEngine.CoreModule.dll", 0},
+        {"VelmoEngine.CoreModule", 0},
+        {"GeneratorProbe", 2},
+        {"GeneratorProbe.dll", 2},
+        {"BridgeTestScripts", 3},
+        {"", -1},
+        {"Missing.dll", -1},
         {"VelmoEngine.CoreModule.dll", -1},
     };
     for (const Case& entry : indices)
@@ -129,9 +134,11 @@ TEST_F(ScriptingManagerTest, AssembliesAreFoundByStoredNameAndByNameWithoutExten
     EXPECT_EQ(ScriptingClassLookup("VelmoEngine.CoreModule", "VelmoEngine", "Object"),
               VelmoEngine::Object::StaticClass());
     // The first assembly falls back to the others; the others do not.
-    EXPECT_EQ(manager->GetClass("VelmoEngine.CoreModule", "BridgeTests", "FieldScript"), FieldScript::StaticClass());
+    EXPECT_EQ(manager->GetClass("VelmoEngine.CoreModule", "BridgeTests", "FieldScript"),
+              FieldScript::StaticClass());
     EXPECT_EQ(manager->GetClass("GeneratorProbe", "BridgeTests", "FieldScript"), nullptr);
-    EXPECT_EQ(manager->GetClass("BridgeTestScripts", "BridgeTests", "FieldScript"), FieldScript::StaticClass());
+    EXPECT_EQ(manager->GetClass("BridgeTestScripts", "BridgeTests", "FieldScript"),
+              FieldScript::StaticClass());
     // The corlib never goes through the name map.
     EXPECT_EQ(manager->GetClass("mscorlib.dll", "System", "String"), &Korlex::gStringClass);
     EXPECT_EQ(manager->GetClass("Unknown.dll", "System", "String"), nullptr);
@@ -173,8 +180,10 @@ TEST_F(ScriptingManagerTest, TheCoreModuleCacheHoldsItsEntriesInTheirFixedSlots)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(GetCoreModuleClass(CoreModuleSlot("VelmoEngine", "MonoBehaviour")),
               VelmoEngine::MonoBehaviour::StaticClass());
-    EXPECT_EQ(GetCoreModuleClass(CoreModuleSlot("VelmoEngine", "Coroutine")), VelmoEngine::Coroutine::StaticClass());
-    EXPECT_NE(GetCoreModuleMethod(CoreModuleSlot("VelmoEngine", "StackTraceUtility", "ExtractStackTrace")), nullptr);
+    EXPECT_EQ(GetCoreModuleClass(CoreModuleSlot("VelmoEngine", "Coroutine")),
+              VelmoEngine::Coroutine::StaticClass());
+    EXPECT_NE(GetCoreModuleMethod(CoreModuleSlot("VelmoEngine", "StackTraceUtility", "ExtractStackTrace")),
+              nullptr);
     EXPECT_EQ(GetCoreModuleClass(CoreModuleSlot("VelmoEngine", "AndroidJNIHelper")), nullptr);
     // Required entries that this build lacks are reported by name; optional ones are silent.
     EXPECT_EQ(capture.Count("AndroidJNIHelper"), 0);
@@ -197,7 +206,8 @@ TEST_F(ScriptingManagerTest, AModuleCacheWithoutItsAssemblyHoldsNullsAndReportsT
     for (size_t i = 0; i < 11; ++i)
         EXPECT_EQ(physics[i], nullptr) << i;
     EXPECT_TRUE(log.Has("Unable to find type [VelmoEngine.PhysicsModule.dll]VelmoEngine.BoxCollider"));
-    EXPECT_TRUE(log.Has("Unable to find method Raycast in [VelmoEngine.PhysicsModule.dll]VelmoEngine.Physics"));
+    EXPECT_TRUE(
+        log.Has("Unable to find method Raycast in [VelmoEngine.PhysicsModule.dll]VelmoEngine.Physics"));
     EXPECT_EQ(log.Count("ContactPoint"), 0) << "optional entries are silent";
     // Asked again: the same table, nothing looked up again.
     SetupCommonManagedClasses(GetCommonManagedClasses());
@@ -215,10 +225,13 @@ TEST_F(ScriptingManagerTest, AttributeQueriesWalkTheScriptClassAndItsBases)
     using BridgeTests::SingleDerivedScript;
     using BridgeTests::SingleScript;
     // The class nearest to MonoBehaviour that disallows multiple inclusion.
-    EXPECT_EQ(QueryParentTypeDisallowingMultipleInclusion(SingleDerivedScript::StaticClass()), SingleScript::StaticClass());
-    EXPECT_EQ(QueryParentTypeDisallowingMultipleInclusion(SingleScript::StaticClass()), SingleScript::StaticClass());
+    EXPECT_EQ(QueryParentTypeDisallowingMultipleInclusion(SingleDerivedScript::StaticClass()),
+              SingleScript::StaticClass());
+    EXPECT_EQ(QueryParentTypeDisallowingMultipleInclusion(SingleScript::StaticClass()),
+              SingleScript::StaticClass());
     EXPECT_EQ(QueryParentTypeDisallowingMultipleInclusion(FieldScript::StaticClass()), nullptr);
-    EXPECT_EQ(QueryParentTypeDisallowingMultipleInclusion(VelmoEngine::MonoBehaviour::StaticClass()), nullptr);
+    EXPECT_EQ(QueryParentTypeDisallowingMultipleInclusion(VelmoEngine::MonoBehaviour::StaticClass()),
+              nullptr);
     // One requirement attribute directly below MonoBehaviour: its three types as they are, nulls included.
     ScriptingArray* required = QueryRequiredComponents(SingleScript::StaticClass());
     ASSERT_NE(required, nullptr);
