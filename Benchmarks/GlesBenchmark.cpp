@@ -10,7 +10,7 @@
 #include "Platform/Host/GL/HostGles.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GlesBuffer.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
@@ -57,7 +57,7 @@ Scene& GetScene()
         desc.size = sizeof(corners);
         desc.target = kGfxBufferTargetVertex;
         made.triangle = made.device->CreateBuffer(desc, corners, 0);
-        made.triangleName = static_cast<GlesBuffer*>(made.triangle)->GetGLName();
+        made.triangleName = static_cast<BufferGLES*>(made.triangle)->GetGLName();
         made.declaration.channels[0].dimension = 2;
         return made;
     }();

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/GfxDevice/opengles/GlesBuffer.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogConsole.h"
@@ -77,7 +77,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     ReleaseDynamicVBO();
     ReleaseDefaultVertexBuffers();
-    m_ConstantBuffers.Release(m_Api);
+    m_ConstantBuffers.Release(*m_BufferPool);
     m_Skinning.Release();
     for (GLuint& sampler : m_Samplers)
         if (sampler != 0)
@@ -93,6 +93,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     // Buffers still alive belong to the context that goes now.
     while (GfxBuffer* buffer = GetBufferList().First())
         DeleteBuffer(buffer);
+    m_BufferPool.reset();
     if (m_DefaultVertexArray != 0)
         m_Api.glDeleteVertexArrays(1, &m_DefaultVertexArray);
     m_Api.glDeleteFramebuffers(1, &m_BackBufferFramebuffer);
@@ -135,6 +136,7 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
                  : level == kGLLevelES20 ? kGfxRendererOpenGLES20
                                          : kGfxRendererOpenGLES3x;
     m_Tables.Build(QueryGlesFormatCaps(m_Api), level);
+    m_BufferPool = std::make_unique<GlesBufferPool>(m_Api, GetGraphicsCaps().gles.hasSyncObjects);
     m_Api.InsertDebugMarker("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
     ConsoleOutputFormat(
@@ -279,8 +281,7 @@ void GfxDeviceGLES::SetProgram(GlslProgramGLES* program)
 
 GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
 {
-    GlesBuffer* buffer = VELMO_NEW(GlesBuffer, m_Label)(m_Api, desc);
-    buffer->Update(initialData);
+    BufferGLES* buffer = VELMO_NEW(BufferGLES, m_Label)(*m_BufferPool, desc, initialData);
     LinkBuffer(*buffer);
     return buffer;
 }
@@ -288,18 +289,18 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* in
 void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
 {
     if (buffer != nullptr)
-        static_cast<GlesBuffer*>(buffer)->Update(data);
+        static_cast<BufferGLES*>(buffer)->Update(data);
 }
 
 void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)
 {
-    return buffer != nullptr ? static_cast<GlesBuffer*>(buffer)->BeginWrite(offset, size) : nullptr;
+    return buffer != nullptr ? static_cast<BufferGLES*>(buffer)->BeginWrite(offset, size) : nullptr;
 }
 
 void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten)
 {
     if (buffer != nullptr)
-        static_cast<GlesBuffer*>(buffer)->EndWrite(bytesWritten);
+        static_cast<BufferGLES*>(buffer)->EndWrite(bytesWritten);
 }
 
 void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
@@ -307,7 +308,7 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     UnlinkBuffer(*buffer);
-    VELMO_DELETE(static_cast<GlesBuffer*>(buffer), m_Label);
+    VELMO_DELETE(static_cast<BufferGLES*>(buffer), m_Label);
 }
 
 void GfxDeviceGLES::ApplyVertexInput(const GfxVertexStream* streams, int32_t streamCount,
@@ -357,7 +358,7 @@ void GfxDeviceGLES::ApplyVertexInput(const GfxVertexStream* streams, int32_t str
         }
         const uintptr_t offset =
             static_cast<uintptr_t>(stride) * static_cast<uintptr_t>(std::max(baseVertex, 0)) + input.offset;
-        m_Api.BindBuffer(GL_ARRAY_BUFFER, static_cast<GlesBuffer*>(buffer)->GetGLName());
+        m_Api.BindBuffer(GL_ARRAY_BUFFER, static_cast<BufferGLES*>(buffer)->GetGLName());
         m_Api.glVertexAttribPointer(static_cast<GLuint>(number), input.dimension, kTypes[input.format],
                                     input.format == kGlesVertexUNorm8 ? GL_TRUE : GL_FALSE,
                                     static_cast<GLsizei>(stride), reinterpret_cast<const void*>(offset));
@@ -407,7 +408,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
     ++m_Stats.batches;
     m_Barriers.Flush(m_Api, kGlesDrawBarriers);
     m_Api.UseProgram(m_Program->GetGLProgram());
-    m_ConstantBuffers.Apply(m_Api);
+    m_ConstantBuffers.Apply(*m_BufferPool);
     uint32_t defaultVertexCount = 0;
     for (int32_t i = 0; i < rangeCount; ++i)
         defaultVertexCount = std::max(defaultVertexCount, ranges[i].firstVertex + ranges[i].vertexCount);
@@ -416,7 +417,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
                      defaultVertexCount);
     const GLenum indexType = indexFormat == 1 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     if (indexBuffer != nullptr)
-        m_Api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GlesBuffer*>(indexBuffer)->GetGLName());
+        m_Api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<BufferGLES*>(indexBuffer)->GetGLName());
     for (int32_t i = 0; i < rangeCount; ++i)
     {
         const GfxDrawRange& range = ranges[i];
@@ -443,6 +444,13 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
             CountDraw(range.vertexCount, range.topology, range.instanceCount);
         }
     }
+    // The GPU reads these buffers in this frame: the pool keeps them from reuse until it is done.
+    if (indexBuffer != nullptr)
+        static_cast<BufferGLES*>(indexBuffer)->MarkUsed();
+    for (int32_t i = 0; i < streamCount; ++i)
+        if (streams[i].buffer != nullptr)
+            static_cast<BufferGLES*>(streams[i].buffer)->MarkUsed();
+    m_ConstantBuffers.MarkUsed();
 }
 
 bool GfxDeviceGLES::ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -492,6 +500,23 @@ void GfxDeviceGLES::BeginFrame()
 {
     GfxDevice::BeginFrame();
     BindActiveTargets();
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    if (!IsInsideFrame())
+        return;
+    const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
+    if (gles.hasInvalidateFramebuffer && m_Api.glInvalidateFramebuffer != nullptr &&
+        m_ActiveTargets.color[0] == GfxDevice::m_BackBufferColor)
+    {
+        const GLenum attachments[2] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+        m_Api.BindFramebuffer(GL_FRAMEBUFFER, m_BackBufferFramebuffer);
+        m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, attachments);
+        ++m_InvalidateCalls;
+    }
+    m_BufferPool->AdvanceFrame();
+    GfxDevice::EndFrame();
 }
 
 void GfxDeviceGLES::PresentFrameIndexed(int32_t index)

@@ -4,12 +4,14 @@
 // (a surfaceless context has no default framebuffer), which screenshots read.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
+#include "Runtime/GfxDevice/opengles/GlesBufferPool.h"
 #include "Runtime/GfxDevice/opengles/GlesCompute.h"
 #include "Runtime/GfxDevice/opengles/GlesConstantBuffers.h"
 #include "Runtime/GfxDevice/opengles/GlesSkinning.h"
@@ -109,6 +111,9 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size) override;
     void SetConstantBufferBinding(uint32_t bufferID, uint32_t size, int binding);
     GlesConstantBufferSet& GetConstantBuffers() { return m_ConstantBuffers; }
+    // The pool every vertex, index, compute and uniform buffer of the device takes its GL storage from
+    // (null before Init).
+    GlesBufferPool* GetBufferPool() { return m_BufferPool.get(); }
     // The instancing array size later draws select program variants for (0: the program's first variant).
     void SetInstancingArraySize(int size) { m_InstancingArraySize = size; }
     // The texture's record, null when the id has none.
@@ -202,8 +207,13 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t x, int32_t y,
                                int32_t width, int32_t height) override;
     size_t GetFramebufferCount() const { return m_Framebuffers.size(); }
+    // How many times attachments' contents were discarded (glInvalidateFramebuffer) so far.
+    uint32_t GetInvalidateCallCount() const { return m_InvalidateCalls; }
 
     void BeginFrame() override;
+    // Ends the frame: the back buffer's depth and stencil are discarded when it is the bound target (no
+    // later frame reads them), and the buffer pool learns which frames the GPU finished.
+    void EndFrame() override;
     void PresentFrameIndexed(int32_t index) override;
     void Flush() override { m_Api.Submit(0); }
     void FinishRendering() override { m_Api.Submit(1); }
@@ -228,6 +238,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
                           uint32_t defaultVertexCount);
 
     GlesApi m_Api;
+    std::unique_ptr<GlesBufferPool> m_BufferPool;
     GlesStateObjectSets m_States;
     GlesConstantBufferSet m_ConstantBuffers;
     GlesBarrierTracker m_Barriers;
@@ -258,6 +269,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     GlslProgramGLES* m_Program = nullptr;
     bool m_LoggedDrawWithoutProgram = false;
     uint32_t m_SkippedDraws = 0;
+    uint32_t m_InvalidateCalls = 0;
     int m_InstancingArraySize = 0;
     // Vertex attributes set to read one element for all vertices (default-stream channels).
     uint32_t m_DivisorAttributes = 0;

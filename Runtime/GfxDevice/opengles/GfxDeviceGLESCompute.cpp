@@ -2,7 +2,7 @@
 // transform-feedback skinning.
 #include <cstring>
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GlesBuffer.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 
 void GfxDeviceGLES::UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size)
@@ -33,7 +33,7 @@ bool GfxDeviceGLES::DispatchCompute(GlesComputeProgram& program, GfxBuffer* cons
     }
     for (int i = 0; i < bufferCount; ++i)
         m_Api.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(i),
-                               buffers[i] != nullptr ? static_cast<GlesBuffer*>(buffers[i])->GetGLName() : 0);
+                               buffers[i] != nullptr ? static_cast<BufferGLES*>(buffers[i])->GetGLName() : 0);
     m_Api.UseProgram(program.GetGLProgram());
     m_Barriers.Flush(m_Api, kGlesDispatchBarriers);
     m_Api.glDispatchCompute(x, y, z);
@@ -59,11 +59,11 @@ bool GfxDeviceGLES::SkinOnGPU(GfxBuffer* source, uint32_t sourceStride, GfxBuffe
         ErrorString("OPENGL: GPU skinning without buffers or into a destination too small for its vertices");
         return false;
     }
-    GlesSkinning::Job job{static_cast<GlesBuffer*>(source)->GetGLName(),
+    GlesSkinning::Job job{static_cast<BufferGLES*>(source)->GetGLName(),
                           sourceStride,
-                          static_cast<GlesBuffer*>(skin)->GetGLName(),
+                          static_cast<BufferGLES*>(skin)->GetGLName(),
                           &pose,
-                          static_cast<GlesBuffer*>(destination)->GetGLName(),
+                          static_cast<BufferGLES*>(destination)->GetGLName(),
                           vertexCount,
                           bonesPerVertex,
                           channels};
@@ -81,7 +81,7 @@ void GfxDeviceGLES::SetComputeBufferData(GfxBuffer* buffer, const void* data, ui
         ErrorString("OPENGL: compute buffer write outside the buffer");
         return;
     }
-    GlesBuffer* gles = static_cast<GlesBuffer*>(buffer);
+    BufferGLES* gles = static_cast<BufferGLES*>(buffer);
     m_Barriers.Flush(m_Api, GL_BUFFER_UPDATE_BARRIER_BIT);
     m_Api.BindBuffer(gles->GetGLTarget(), gles->GetGLName());
     m_Api.glBufferSubData(gles->GetGLTarget(), static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
@@ -98,7 +98,7 @@ void GfxDeviceGLES::GetComputeBufferData(GfxBuffer* buffer, void* destination, u
     }
     if (size == 0)
         return;
-    GlesBuffer* gles = static_cast<GlesBuffer*>(buffer);
+    BufferGLES* gles = static_cast<BufferGLES*>(buffer);
     m_Barriers.Flush(m_Api, kGlesBufferReadBarriers);
     m_Api.BindBuffer(gles->GetGLTarget(), gles->GetGLName());
     const void* mapped = m_Api.glMapBufferRange(gles->GetGLTarget(), static_cast<GLintptr>(offset),

@@ -5,7 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GlesBuffer.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesSkinning.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestDevice.h"
 
@@ -37,7 +37,7 @@ class GlesSkinningTest : public ::testing::Test
     }
     std::vector<float> Read(GfxBuffer* buffer, size_t floats)
     {
-        GlesBuffer* gles = static_cast<GlesBuffer*>(buffer);
+        BufferGLES* gles = static_cast<BufferGLES*>(buffer);
         GlesApi& api = device.GetApi();
         api.BindBuffer(GL_ARRAY_BUFFER, gles->GetGLName());
         std::vector<float> values(floats);
