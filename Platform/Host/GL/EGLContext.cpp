@@ -121,7 +121,8 @@ HostGLContext* CreateHostGLContext(const HostGLContextRequest& request, std::str
         contextAttributes[4] = EGL_CONTEXT_OPENGL_PROFILE_MASK;
         contextAttributes[5] = EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT;
     }
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    EGLContext share = request.shareWith != nullptr ? request.shareWith->context : EGL_NO_CONTEXT;
+    EGLContext context = eglCreateContext(display, config, share, contextAttributes);
     if (context == EGL_NO_CONTEXT)
     {
         char what[96];

@@ -12,6 +12,9 @@ struct HostGLContextRequest
     int major = 3;
     int minor = 0;
     bool desktop = false;
+    // A context whose objects (textures, buffers, renderbuffers, programs) the new one shares; null: none.
+    // Framebuffers and vertex arrays are never shared.
+    const HostGLContext* shareWith = nullptr;
 };
 
 // Creates a context and makes it current on the calling thread. Null, with the reason in *error, when EGL

@@ -7,13 +7,25 @@
 
 namespace
 {
-void* CreateContextForLevel(GLContextLevel level, std::string* error)
+HostGLContextRequest RequestForLevel(GLContextLevel level)
 {
     HostGLContextRequest request;
     const GLContextLevelInfo& info = GetGLContextLevelInfo(level);
     request.major = info.major;
     request.minor = info.minor;
     request.desktop = IsDesktopGLLevel(level);
+    return request;
+}
+
+void* CreateContextForLevel(GLContextLevel level, std::string* error)
+{
+    return CreateHostGLContext(RequestForLevel(level), error);
+}
+
+void* CreateSharedContextForLevel(void* shareWith, GLContextLevel level, std::string* error)
+{
+    HostGLContextRequest request = RequestForLevel(level);
+    request.shareWith = static_cast<const HostGLContext*>(shareWith);
     return CreateHostGLContext(request, error);
 }
 
@@ -55,6 +67,7 @@ GlesContextServices MakeHostGlesContextServices(int backBufferWidth, int backBuf
 {
     GlesContextServices services;
     services.createContext = &CreateContextForLevel;
+    services.createSharedContext = &CreateSharedContextForLevel;
     services.makeCurrent = &MakeCurrent;
     services.destroyContext = &DestroyContext;
     services.getProcAddress = &GetHostGLProcAddress;

@@ -75,9 +75,12 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_Services.destroyContext(m_Context);
         return;
     }
+    // Every context's own objects go while that context is current; the main one is current afterwards.
+    DeleteContextObjects();
     ReleaseDynamicVBO();
     ReleaseDefaultVertexBuffers();
-    m_ConstantBuffers.Release(*m_BufferPool);
+    if (m_BufferPool != nullptr)
+        m_ConstantBuffers.Release(*m_BufferPool);
     m_Skinning.Release();
     for (GLuint& sampler : m_Samplers)
         if (sampler != 0)
@@ -99,6 +102,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_Api.glDeleteFramebuffers(1, &m_BackBufferFramebuffer);
     m_Api.glDeleteRenderbuffers(1, &m_BackBufferColorBuffer);
     m_Api.glDeleteRenderbuffers(1, &m_BackBufferDepthBuffer);
+    for (void* context : m_SharedContexts)
+        m_Services.destroyContext(context);
     m_Services.destroyContext(m_Context);
 }
 
@@ -120,6 +125,7 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
         ErrorString(message.c_str());
         return false;
     }
+    m_CurrentContext = m_Context;
     m_Api.Init(level, services.getProcAddress, m_Context);
     if (m_Api.glGetString == nullptr || m_Api.glGenFramebuffers == nullptr)
     {
@@ -152,6 +158,7 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
     }
     m_BackBufferWidth = services.backBufferWidth > 0 ? services.backBufferWidth : 1;
     m_BackBufferHeight = services.backBufferHeight > 0 ? services.backBufferHeight : 1;
+    m_BackBufferPackedDepth = level != kGLLevelES20 || m_Api.HasExtension("GL_OES_packed_depth_stencil");
     if (!CreateBackBuffer())
         return false;
     for (const bool color : {true, false})
@@ -174,27 +181,31 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
 
 bool GfxDeviceGLES::CreateBackBuffer()
 {
-    m_Api.glGenFramebuffers(1, &m_BackBufferFramebuffer);
     m_Api.glGenRenderbuffers(1, &m_BackBufferColorBuffer);
     m_Api.glGenRenderbuffers(1, &m_BackBufferDepthBuffer);
-    m_Api.BindFramebuffer(GL_FRAMEBUFFER, m_BackBufferFramebuffer);
-    const bool packedDepth = m_Level != kGLLevelES20 || m_Api.HasExtension("GL_OES_packed_depth_stencil");
     m_Api.glBindRenderbuffer(GL_RENDERBUFFER, m_BackBufferColorBuffer);
     m_Api.glRenderbufferStorage(
         GL_RENDERBUFFER,
         m_Level == kGLLevelES20 && !m_Api.HasExtension("GL_OES_rgb8_rgba8") ? GL_RGBA4 : GL_RGBA8,
         m_BackBufferWidth, m_BackBufferHeight);
+    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, m_BackBufferDepthBuffer);
+    m_Api.glRenderbufferStorage(GL_RENDERBUFFER, m_BackBufferPackedDepth ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
+                                m_BackBufferWidth, m_BackBufferHeight);
+    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    m_Api.glGenFramebuffers(1, &m_BackBufferFramebuffer);
+    return AttachBackBuffer(m_BackBufferFramebuffer);
+}
+
+bool GfxDeviceGLES::AttachBackBuffer(GLuint framebuffer)
+{
+    m_Api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                     m_BackBufferColorBuffer);
-    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, m_BackBufferDepthBuffer);
-    m_Api.glRenderbufferStorage(GL_RENDERBUFFER, packedDepth ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
-                                m_BackBufferWidth, m_BackBufferHeight);
     m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                     m_BackBufferDepthBuffer);
-    if (packedDepth)
+    if (m_BackBufferPackedDepth)
         m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                         m_BackBufferDepthBuffer);
-    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
     const GLenum status = m_Api.glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
     {
@@ -532,7 +543,7 @@ void GfxDeviceGLES::PresentFrameIndexed(int32_t index)
 void GfxDeviceGLES::AcquireThreadOwnership()
 {
     if (m_Services.makeCurrent != nullptr)
-        m_Services.makeCurrent(m_Context);
+        m_Services.makeCurrent(m_CurrentContext);
 }
 
 void GfxDeviceGLES::ReleaseThreadOwnership()

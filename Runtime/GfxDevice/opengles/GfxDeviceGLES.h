@@ -27,6 +27,9 @@ struct GlesContextServices
 {
     // Creates a context for the level and makes it current; null with the reason in *error on failure.
     void* (*createContext)(GLContextLevel level, std::string* error) = nullptr;
+    // Creates a context sharing the objects of `shareWith` and makes it current; null (reason in *error)
+    // on failure or where the platform has no shared contexts (null function).
+    void* (*createSharedContext)(void* shareWith, GLContextLevel level, std::string* error) = nullptr;
     // Makes the context current on the calling thread (null: none). False on failure.
     bool (*makeCurrent)(void* context) = nullptr;
     void (*destroyContext)(void* context) = nullptr;
@@ -200,7 +203,11 @@ class GfxDeviceGLES : public GfxThreadableDevice
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    // Leaving a set-up discards the contents of its attachments whose store action is "don't care".
     void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
+    // The surface's contents are not needed any more: GL may drop them (where it can invalidate
+    // framebuffer attachments; nothing otherwise).
+    void DiscardContents(RenderSurfaceBase* surface) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     // Copies a rectangle of the bound target into the colour surface's texture (at its origin, clipped to
     // the surface); the depth surface is not copied.
@@ -220,7 +227,31 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
 
+    // Contexts. A further context shares the main one's textures, buffers, renderbuffers and programs;
+    // framebuffers and vertex arrays belong to one context, so each context keeps its own (its own back
+    // buffer framebuffer over the shared back-buffer renderbuffers among them), and the device never binds
+    // one made in another context. Made by the device, destroyed with it; the main context stays current.
+    // Null (reason in *error) where the platform cannot share contexts.
+    void* CreateSharedContext(std::string* error);
+    // Makes the context current and the device's GL state follow it (cached state forgotten and reset,
+    // framebuffers of surfaces destroyed meanwhile deleted). kGlesMainContext (or null) is the main
+    // context. An unknown context that cannot be made current is logged and changes nothing.
+    void SetActiveContext(void* context) override;
+    void* GetActiveContext() const { return m_CurrentContext; }
+    static inline void* const kGlesMainContext = reinterpret_cast<void*>(1);
+
   private:
+    // What a context that is not current keeps of its own GL objects.
+    struct ContextObjects
+    {
+        std::map<std::vector<const RenderSurfaceBase*>, GLuint> framebuffers;
+        // Framebuffers of destroyed surfaces, deleted when the context is current again.
+        std::vector<GLuint> orphanedFramebuffers;
+        GLuint vertexArray = 0;
+        GLuint backBufferFramebuffer = 0;
+    };
+    void SwitchContextObjects(void* context);
+    void DeleteContextObjects();
     void UploadLayeredTexture(GLenum target, TextureID texture, const void* data, uint32_t size,
                               uint32_t width, uint32_t height, uint32_t depth, uint32_t format,
                               uint32_t mipCount);
@@ -228,9 +259,14 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void ResetStateObjects();
     void ApplyFrontFace();
     bool CreateBackBuffer();
+    // A framebuffer of the current context over the back-buffer renderbuffers; false when incomplete.
+    bool AttachBackBuffer(GLuint framebuffer);
     void BindBackBuffer();
     void BindActiveTargets();
     GLuint FramebufferFor(const GfxRenderTargetSetup& setup);
+    // Invalidates the flagged colour attachments (bit i: colour i) and, with `depth`, depth and stencil of
+    // the set-up's framebuffer, which must be bound.
+    void InvalidateAttachments(const GfxRenderTargetSetup& setup, uint32_t colorMask, bool depth);
     // Binds the channels of the program's mask from the declaration and the streams; a channel on the stream
     // one past the last reads the default vertex buffer (when the draw has vertices).
     void ApplyVertexInput(const GfxVertexStream* streams, int32_t streamCount,
@@ -260,10 +296,14 @@ class GfxDeviceGLES : public GfxThreadableDevice
     GlesContextServices m_Services;
     GLContextLevel m_Level = kGLLevelUnknown;
     void* m_Context = nullptr;
+    void* m_CurrentContext = nullptr;
+    std::map<void*, ContextObjects> m_OtherContexts;
+    std::vector<void*> m_SharedContexts;
     GLuint m_BackBufferFramebuffer = 0;
     GLuint m_BackBufferColorBuffer = 0;
     GLuint m_BackBufferDepthBuffer = 0;
     GLuint m_DefaultVertexArray = 0;
+    bool m_BackBufferPackedDepth = false;
     int m_BackBufferWidth = 0;
     int m_BackBufferHeight = 0;
     GlslProgramGLES* m_Program = nullptr;

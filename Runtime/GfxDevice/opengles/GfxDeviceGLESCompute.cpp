@@ -59,6 +59,12 @@ bool GfxDeviceGLES::SkinOnGPU(GfxBuffer* source, uint32_t sourceStride, GfxBuffe
         ErrorString("OPENGL: GPU skinning without buffers or into a destination too small for its vertices");
         return false;
     }
+    // The skinning objects (its vertex array among them) live in the main context.
+    if (m_CurrentContext != m_Context)
+    {
+        ErrorString("OPENGL: GPU skinning runs only while the main context is current");
+        return false;
+    }
     GlesSkinning::Job job{static_cast<BufferGLES*>(source)->GetGLName(),
                           sourceStride,
                           static_cast<BufferGLES*>(skin)->GetGLName(),

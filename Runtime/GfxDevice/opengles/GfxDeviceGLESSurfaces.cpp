@@ -93,6 +93,18 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
         m_Api.glDeleteFramebuffers(1, &it->second);
         it = m_Framebuffers.erase(it);
     }
+    // Other contexts delete theirs when they are current again.
+    for (auto& [context, objects] : m_OtherContexts)
+        for (auto it = objects.framebuffers.begin(); it != objects.framebuffers.end();)
+        {
+            if (std::find(it->first.begin(), it->first.end(), surface) == it->first.end())
+            {
+                ++it;
+                continue;
+            }
+            objects.orphanedFramebuffers.push_back(it->second);
+            it = objects.framebuffers.erase(it);
+        }
     if (surface->colorSurface)
     {
         const GlesTextureRecord* record =
@@ -176,9 +188,57 @@ void GfxDeviceGLES::BindActiveTargets()
         m_Api.BindFramebuffer(GL_FRAMEBUFFER, FramebufferFor(m_ActiveTargets));
 }
 
+void GfxDeviceGLES::InvalidateAttachments(const GfxRenderTargetSetup& setup, uint32_t colorMask, bool depth)
+{
+    if (!GetGraphicsCaps().gles.hasInvalidateFramebuffer || m_Api.glInvalidateFramebuffer == nullptr)
+        return;
+    GLenum attachments[kGfxMaxRenderTargets + 2];
+    GLsizei count = 0;
+    for (uint32_t i = 0; i < kGfxMaxRenderTargets; ++i)
+        if ((colorMask & (1u << i)) && setup.color[i] != nullptr)
+            attachments[count++] = GL_COLOR_ATTACHMENT0 + i;
+    if (depth && setup.depth != nullptr)
+    {
+        attachments[count++] = GL_DEPTH_ATTACHMENT;
+        attachments[count++] = GL_STENCIL_ATTACHMENT;
+    }
+    if (count == 0)
+        return;
+    m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, count, attachments);
+    ++m_InvalidateCalls;
+}
+
 void GfxDeviceGLES::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
 {
+    // The outgoing set-up's attachments whose contents nobody reads later.
+    const GfxRenderTargetSetup& old = m_ActiveTargets;
+    uint32_t discardColors = 0;
+    for (uint32_t i = 0; i < kGfxMaxRenderTargets && i < std::max<uint32_t>(old.colorCount, 1); ++i)
+        if (old.colorStore[i] == kGfxStoreDontCare)
+            discardColors |= 1u << i;
+    const bool discardDepth = old.depthStore == kGfxStoreDontCare;
+    if (discardColors != 0 || discardDepth)
+        InvalidateAttachments(old, discardColors, discardDepth);
     GfxDevice::SetRenderTargetsImpl(setup);
+    BindActiveTargets();
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr || (surface->flags & kSurfaceCreationFailed))
+        return;
+    GfxRenderTargetSetup setup;
+    (surface->colorSurface ? setup.color[0] : setup.depth) = surface;
+    if (surface->backBuffer != 0)
+    {
+        setup.color[0] = GfxDevice::m_BackBufferColor;
+        BindBackBuffer();
+    }
+    else if (!surface->colorSurface)
+        return; // a depth surface alone has no framebuffer of its own here
+    else
+        m_Api.BindFramebuffer(GL_FRAMEBUFFER, FramebufferFor(setup));
+    InvalidateAttachments(setup, surface->colorSurface ? 1u : 0u, !surface->colorSurface);
     BindActiveTargets();
 }
 
