@@ -2,11 +2,13 @@
 // The OpenGL ES graphics device (also drives desktop OpenGL 3.2-4.5 contexts). The platform layer gives it
 // a GL context through GlesContextServices; the back buffer is a framebuffer object of the screen's size
 // (a surfaceless context has no default framebuffer), which screenshots read.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
@@ -65,12 +67,21 @@ class GlesVertexDeclaration : public VertexDeclaration
 
 // A render surface of the OpenGL ES device: the single-sample texture (colour) or renderbuffer (depth) it
 // renders into or resolves to, and with several samples the multisample renderbuffer drawn into.
+// Colour surfaces are textures of their dimension: 2D (with flag kGlesSurfaceMipMaps a full mip chain),
+// cube, 2D array or volume (`volumeDepth` layers); a set-up renders into one mip level, cube face or layer.
 struct GlesRenderSurface : RenderSurfaceBase
 {
     GLuint texture;     // colour: the sampled texture; depth: a renderbuffer
     GLuint multisample; // renderbuffer with `samples` samples, 0 for single-sample surfaces
     GLuint framebuffer; // back-buffer records only: the back buffer's framebuffer
+    GLenum target;      // colour: the texture's target
+    int32_t levels;     // colour: the texture's mip levels
 };
+// Render surface flag: the colour texture has a full mip chain.
+inline constexpr uint32_t kGlesSurfaceMipMaps = 0x2;
+// Framebuffers are found by their attachments (colour surfaces, then the depth surface) and the mip level,
+// cube face and layer rendered to.
+using GlesFramebufferKey = std::pair<std::vector<const RenderSurfaceBase*>, std::array<int32_t, 3>>;
 
 class GfxDeviceGLES : public GfxThreadableDevice
 {
@@ -208,6 +219,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // The surface's contents are not needed any more: GL may drop them (where it can invalidate
     // framebuffer attachments; nothing otherwise).
     void DiscardContents(RenderSurfaceBase* surface) override;
+    // Rebuilds the mip chain of a colour surface with mips from its level 0.
+    void GenerateMips(RenderSurfaceBase* surface) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     // Copies a rectangle of the bound target into the colour surface's texture (at its origin, clipped to
     // the surface); the depth surface is not copied.
@@ -244,7 +257,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // What a context that is not current keeps of its own GL objects.
     struct ContextObjects
     {
-        std::map<std::vector<const RenderSurfaceBase*>, GLuint> framebuffers;
+        std::map<GlesFramebufferKey, GLuint> framebuffers;
         // Framebuffers of destroyed surfaces, deleted when the context is current again.
         std::vector<GLuint> orphanedFramebuffers;
         GLuint vertexArray = 0;
@@ -252,6 +265,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
     };
     void SwitchContextObjects(void* context);
     void DeleteContextObjects();
+    // Storage of every mip level of a colour surface's bound texture.
+    void AllocateSurfaceTexture(const GlesFormatDesc& desc, const GlesRenderSurface& surface, int32_t layers);
     void UploadLayeredTexture(GLenum target, TextureID texture, const void* data, uint32_t size,
                               uint32_t width, uint32_t height, uint32_t depth, uint32_t format,
                               uint32_t mipCount);
@@ -264,6 +279,10 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void BindBackBuffer();
     void BindActiveTargets();
     GLuint FramebufferFor(const GfxRenderTargetSetup& setup);
+    // Attaches the colour surface's texture at the set-up's mip level (the last one when beyond the chain;
+    // 0 where rendering to other levels is not supported), cube face (below 0 +X, above 5 -Z) and layer
+    // (-1: every layer where GL attaches layered textures, else 0; beyond the last: the last).
+    void AttachColorTexture(GLenum attachment, const GlesRenderSurface& surface, const GfxRenderTargetSetup& setup);
     // Invalidates the flagged colour attachments (bit i: colour i) and, with `depth`, depth and stencil of
     // the set-up's framebuffer, which must be bound.
     void InvalidateAttachments(const GfxRenderTargetSetup& setup, uint32_t colorMask, bool depth);
@@ -292,7 +311,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     TextureIdMap m_TextureIds;
     std::set<GlesTextureRecord*> m_TextureRecords;
     // Framebuffers by their attachments (colour surfaces, then the depth surface).
-    std::map<std::vector<const RenderSurfaceBase*>, GLuint> m_Framebuffers;
+    std::map<GlesFramebufferKey, GLuint> m_Framebuffers;
     GlesContextServices m_Services;
     GLContextLevel m_Level = kGLLevelUnknown;
     void* m_Context = nullptr;

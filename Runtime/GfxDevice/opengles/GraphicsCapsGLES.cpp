@@ -190,6 +190,7 @@ void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLCo
         L >= 10 || es3 ||
         (unclamped && (has("GL_ARB_invalidate_subdata") || has("GL_EXT_discard_framebuffer")));
     gles.useVivanteWorkarounds = gles.isVivanteGPU;
+    gles.hasRenderToMipLevels = L != 1 || has("GL_OES_fbo_render_mipmap");
     // OpenGL ES 2.0 may lack high fragment precision; the shader precision query is not asked here.
     gles.hasHighPrecisionFragment = L != 1;
 
