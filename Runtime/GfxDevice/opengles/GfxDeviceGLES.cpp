@@ -82,6 +82,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (m_BufferPool != nullptr)
         m_ConstantBuffers.Release(*m_BufferPool);
     m_Skinning.Release();
+    m_Blitter.Release();
     for (GLuint& sampler : m_Samplers)
         if (sampler != 0)
             m_Api.glDeleteSamplers(1, &sampler);

@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDoubleCache.h"
 #include "Runtime/GfxDevice/opengles/GlesFormats.h"
 #include "Runtime/GfxDevice/opengles/GlesStateObjects.h"
+#include "Runtime/GfxDevice/opengles/GlesTextureBlitter.h"
 #include "Runtime/GfxDevice/opengles/GlesTextures.h"
 
 class GlslProgramGLES;
@@ -219,6 +220,15 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // The surface's contents are not needed any more: GL may drop them (where it can invalidate
     // framebuffer attachments; nothing otherwise).
     void DiscardContents(RenderSurfaceBase* surface) override;
+    // Copies the texture over the whole viewport of the bound target (texture coordinates 0 to 1 across
+    // it), without blending, depth or stencil tests or culling. Opacity 0 writes alpha 1, opacity 1 the
+    // texture's alpha; with `srgb` linear colour is written as sRGB. False (nothing drawn) for an unknown
+    // texture or a blit program GL did not build.
+    bool BlitTexture(TextureID texture, int opacity, bool srgb);
+    // Copies the source rectangle of a texture of sourceWidth x sourceHeight into the destination
+    // rectangle; viewport and scissor are as before afterwards.
+    bool BlitTextureRect(TextureID texture, int opacity, bool srgb, int sourceWidth, int sourceHeight,
+                         const GfxRect& source, const GfxRect& destination);
     // Rebuilds the mip chain of a colour surface with mips from its level 0.
     void GenerateMips(RenderSurfaceBase* surface) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
@@ -264,6 +274,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
         GLuint backBufferFramebuffer = 0;
     };
     void SwitchContextObjects(void* context);
+    bool Blit(TextureID texture, int opacity, bool srgb, const float uvOffsetAndScale[4]);
     void DeleteContextObjects();
     // Storage of every mip level of a colour surface's bound texture.
     void AllocateSurfaceTexture(const GlesFormatDesc& desc, const GlesRenderSurface& surface, int32_t layers);
@@ -298,6 +309,12 @@ class GfxDeviceGLES : public GfxThreadableDevice
     GlesConstantBufferSet m_ConstantBuffers;
     GlesBarrierTracker m_Barriers;
     GlesSkinning m_Skinning{m_Api};
+    GlesTextureBlitter m_Blitter{m_Api};
+    // The blitter's states: no depth or stencil test, no blending, no culling (made on first blit).
+    const GfxBlendState* m_BlitBlend = nullptr;
+    const GfxDepthState* m_BlitDepth = nullptr;
+    const GfxStencilState* m_BlitStencil = nullptr;
+    const GfxRasterState* m_BlitRaster = nullptr;
     GLuint m_Samplers[kGlesSamplerKeyCount] = {};
     const GlesBlendState* m_CurrentBlend = nullptr;
     const GlesBlendState* m_NoColorWrites = nullptr;
