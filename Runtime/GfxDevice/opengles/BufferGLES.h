@@ -42,6 +42,14 @@ class BufferGLES : public GfxBuffer
     // or busy one goes back to the pool.
     void EnsureStorage(DataBufferGLES*& slot, uint64_t size, int kind);
 
+    // Compute buffers: the id the device finds them by (0 for other buffers), and where the hidden counter
+    // lives while it is in the device's counter staging buffer.
+    uint32_t GetComputeBufferID() const { return m_ComputeBufferID; }
+    void SetComputeBufferID(uint32_t id) { m_ComputeBufferID = id; }
+    int32_t counterSlot = -1;
+    int32_t counterBinding = -1;
+    int32_t counterOffset = -1;
+
   private:
     GlesBufferPool& m_Pool;
     DataBufferGLES* m_Storage = nullptr;
@@ -53,4 +61,5 @@ class BufferGLES : public GfxBuffer
     uint64_t m_WriteOffset = 0;
     uint64_t m_WriteSize = 0;
     bool m_Writing = false;
+    uint32_t m_ComputeBufferID = 0;
 };

@@ -97,6 +97,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     // Buffers still alive belong to the context that goes now.
     while (GfxBuffer* buffer = GetBufferList().First())
         DeleteBuffer(buffer);
+    m_CounterStaging.reset();
     m_BufferPool.reset();
     if (m_DefaultVertexArray != 0)
         m_Api.glDeleteVertexArrays(1, &m_DefaultVertexArray);
@@ -144,6 +145,7 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
                                          : kGfxRendererOpenGLES3x;
     m_Tables.Build(QueryGlesFormatCaps(m_Api), level);
     m_BufferPool = std::make_unique<GlesBufferPool>(m_Api, GetGraphicsCaps().gles.hasSyncObjects);
+    m_CounterStaging = std::make_unique<GlesCounterStaging>(*m_BufferPool, m_Barriers);
     m_Api.InsertDebugMarker("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
     ConsoleOutputFormat(
@@ -294,6 +296,12 @@ void GfxDeviceGLES::SetProgram(GlslProgramGLES* program)
 GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
 {
     BufferGLES* buffer = VELMO_NEW(BufferGLES, m_Label)(*m_BufferPool, desc, initialData);
+    if (buffer->GetUsageKind() == kGlesBufferCompute)
+    {
+        const uint32_t id = desc.computeBufferID != 0 ? desc.computeBufferID : CreateComputeBufferID();
+        buffer->SetComputeBufferID(id);
+        m_ComputeBuffers[id] = buffer;
+    }
     LinkBuffer(*buffer);
     return buffer;
 }
@@ -320,7 +328,19 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     UnlinkBuffer(*buffer);
-    VELMO_DELETE(static_cast<BufferGLES*>(buffer), m_Label);
+    BufferGLES* gles = static_cast<BufferGLES*>(buffer);
+    if (const uint32_t id = gles->GetComputeBufferID())
+    {
+        const auto found = m_ComputeBuffers.find(id);
+        if (found != m_ComputeBuffers.end() && found->second == gles)
+            m_ComputeBuffers.erase(found);
+        // No random-write slot or counter slot keeps pointing at it.
+        for (uint32_t& target : m_RandomWriteBuffers)
+            if (target == id)
+                target = 0;
+        m_CounterStaging->Forget(*gles);
+    }
+    VELMO_DELETE(gles, m_Label);
 }
 
 void GfxDeviceGLES::ApplyVertexInput(const GfxVertexStream* streams, int32_t streamCount,
@@ -427,6 +447,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
     ApplyVertexInput(streams, streamCount, *static_cast<const GlesVertexDeclaration*>(vertexDeclaration),
                      m_Program->GetChannelMask(), rangeCount > 0 ? ranges[0].baseVertex : 0,
                      defaultVertexCount);
+    const bool randomWrites = ApplyRandomWriteTargets();
     const GLenum indexType = indexFormat == 1 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     if (indexBuffer != nullptr)
         m_Api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<BufferGLES*>(indexBuffer)->GetGLName());
@@ -456,6 +477,13 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
             CountDraw(range.vertexCount, range.topology, range.instanceCount);
         }
     }
+    // What the draw's pixel shaders wrote is seen by the reads that need it.
+    if (randomWrites)
+        m_Barriers.AddPending(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT | GL_TEXTURE_FETCH_BARRIER_BIT |
+                              GL_FRAMEBUFFER_BARRIER_BIT | GL_TEXTURE_UPDATE_BARRIER_BIT |
+                              GL_SHADER_STORAGE_BARRIER_BIT | GL_BUFFER_UPDATE_BARRIER_BIT |
+                              GL_ATOMIC_COUNTER_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT |
+                              GL_ELEMENT_ARRAY_BARRIER_BIT | GL_UNIFORM_BARRIER_BIT | GL_COMMAND_BARRIER_BIT);
     // The GPU reads these buffers in this frame: the pool keeps them from reuse until it is done.
     if (indexBuffer != nullptr)
         static_cast<BufferGLES*>(indexBuffer)->MarkUsed();

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/opengles/GlesBufferPool.h"
 #include "Runtime/GfxDevice/opengles/GlesCompute.h"
 #include "Runtime/GfxDevice/opengles/GlesConstantBuffers.h"
+#include "Runtime/GfxDevice/opengles/GlesCounterStaging.h"
 #include "Runtime/GfxDevice/opengles/GlesSkinning.h"
 #include "Runtime/GfxDevice/opengles/GfxDoubleCache.h"
 #include "Runtime/GfxDevice/opengles/GlesFormats.h"
@@ -24,6 +25,7 @@
 #include "Runtime/GfxDevice/opengles/GlesTextures.h"
 
 class GlslProgramGLES;
+class BufferGLES;
 
 // The platform's GL context functions (EGL on this host).
 struct GlesContextServices
@@ -121,6 +123,30 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // Compute buffer contents; ranges outside the buffer are refused (logged, nothing copied).
     void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) override;
     void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) override;
+
+    // Compute buffers by id (their descriptor's id, or one the device gave them); null for unknown ids.
+    BufferGLES* FindComputeBuffer(uint32_t id) const;
+    // Binds a compute buffer as shader storage buffer `binding` and, with a counter binding and byte offset
+    // not negative, its hidden counter at that atomic-counter binding (through the counter staging buffer).
+    // A writable buffer's writes are made visible to later reads. False for unknown ids.
+    bool BindComputeBuffer(uint32_t id, int32_t binding, int32_t counterBinding, int32_t counterOffset,
+                           bool markUsed, bool writable);
+    // Binds level 0 of the texture (all layers) for reading and writing at the image unit; false for
+    // unknown textures and formats that cannot be images (sRGB ones among them).
+    bool BindImageTexture(TextureID texture, int32_t unit);
+    // The counter of an append or counter buffer; nothing for other buffers.
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    // Copies the source's counter into the destination buffer at the byte offset; false when it cannot.
+    bool CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint64_t offset);
+    GlesCounterStaging* GetCounterStaging() { return m_CounterStaging.get(); }
+    // Random-write targets of pixel shaders: up to 8, a texture (bound as image unit i) or a compute buffer
+    // (shader storage buffer i, its counter at atomic-counter binding i, byte offset 4 i) at each index, bound by every
+    // draw until cleared. An index above 7 is refused with a warning.
+    void SetRandomWriteTargetTexture(uint32_t index, uint32_t texture) override;
+    void SetRandomWriteTargetBuffer(uint32_t index, uint32_t computeBufferID) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const { return m_RandomWriteHighest >= 0; }
+    int GetHighestRandomWriteTarget() const { return m_RandomWriteHighest; }
     // Constant buffers: contents by (id, size), uploaded before a draw when changed; a buffer reaches the
     // program at the binding point given here (the program's uniform block index, -1: unbound).
     void UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size) override;
@@ -275,6 +301,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
     };
     void SwitchContextObjects(void* context);
     bool Blit(TextureID texture, int opacity, bool srgb, const float uvOffsetAndScale[4]);
+    // Binds the random-write targets for a draw; answers whether there were any.
+    bool ApplyRandomWriteTargets();
     void DeleteContextObjects();
     // Storage of every mip level of a colour surface's bound texture.
     void AllocateSurfaceTexture(const GlesFormatDesc& desc, const GlesRenderSurface& surface, int32_t layers);
@@ -305,6 +333,12 @@ class GfxDeviceGLES : public GfxThreadableDevice
 
     GlesApi m_Api;
     std::unique_ptr<GlesBufferPool> m_BufferPool;
+    std::unique_ptr<GlesCounterStaging> m_CounterStaging;
+    std::map<uint32_t, BufferGLES*> m_ComputeBuffers;
+    static constexpr int kRandomWriteTargets = 8;
+    TextureID m_RandomWriteTextures[kRandomWriteTargets] = {};
+    uint32_t m_RandomWriteBuffers[kRandomWriteTargets] = {};
+    int m_RandomWriteHighest = -1;
     GlesStateObjectSets m_States;
     GlesConstantBufferSet m_ConstantBuffers;
     GlesBarrierTracker m_Barriers;
