@@ -842,6 +842,7 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
+    m_SparseTextures.Forget(texture);
     GlesTextureRecord* record = const_cast<GlesTextureRecord*>(GetTextureRecord(texture));
     if (record == nullptr)
         return;

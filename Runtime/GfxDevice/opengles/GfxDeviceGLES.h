@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/opengles/GlesSkinning.h"
 #include "Runtime/GfxDevice/opengles/GfxDoubleCache.h"
 #include "Runtime/GfxDevice/opengles/GlesFormats.h"
+#include "Runtime/GfxDevice/opengles/GlesSparseTextures.h"
 #include "Runtime/GfxDevice/opengles/GlesStateObjects.h"
 #include "Runtime/GfxDevice/opengles/GlesTextureBlitter.h"
 #include "Runtime/GfxDevice/opengles/GlesTextures.h"
@@ -208,6 +209,14 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void UploadTextureArray(TextureID texture, const void* data, uint32_t size, uint32_t width,
                             uint32_t height, uint32_t layers, uint32_t format, uint32_t mipCount);
     void DeleteTexture(TextureID texture) override;
+    // Sparse 2D textures where GL has them: the size must be a multiple of the format's page size (else
+    // logged, tile 1 x 1 and no sparse texture); the levels below the page size (the mip tail) are resident
+    // at once. A tile upload checks the tile against the level and the data against the tile's bytes.
+    void CreateSparseTexture(TextureID texture, int32_t width, int32_t height, uint32_t format, int32_t mipCount,
+                             int32_t* tileWidth, int32_t* tileHeight) override;
+    void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const void* data,
+                                 uint64_t size) override;
+    const GlesSparseTexture* GetSparseTexture(TextureID texture) const { return m_SparseTextures.Find(texture); }
     // Copies every level of the source into a destination of the same target, size, format and levels
     // (logged and skipped otherwise): GL's image copy where the context has it, else through a read
     // framebuffer (2D textures of renderable formats).
@@ -361,6 +370,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     GlesTranslationTables m_Tables;
     TextureIdMap m_TextureIds;
     std::set<GlesTextureRecord*> m_TextureRecords;
+    GlesSparseTextures m_SparseTextures;
     // Framebuffers by their attachments (colour surfaces, then the depth surface).
     std::map<GlesFramebufferKey, GLuint> m_Framebuffers;
     GlesContextServices m_Services;

@@ -145,6 +145,8 @@ void GlesApi::LoadEntryPoints(GLContextLevel level, GlesProcLoader loader)
     }
     if (HasExtension("GL_EXT_draw_buffers"))
         fill(glDrawBuffers, "glDrawBuffersEXT");
+    fill(glTexPageCommitment, "glTexPageCommitmentEXT");
+    fill(glTexPageCommitment, "glTexPageCommitmentARB");
     if (HasExtension("GL_EXT_discard_framebuffer"))
         fill(glInvalidateFramebuffer, "glDiscardFramebufferEXT");
     if (HasExtension("GL_OES_map_buffer"))
