@@ -5,6 +5,9 @@
 #include <cstring>
 #include <utility>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -440,6 +443,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
     ++m_Stats.batches;
     m_Barriers.Flush(m_Api, kGlesDrawBarriers);
     m_Api.UseProgram(m_Program->GetGLProgram());
+    UploadBuiltinMatrices(*m_Program);
     m_ConstantBuffers.Apply(*m_BufferPool);
     uint32_t defaultVertexCount = 0;
     for (int32_t i = 0; i < rangeCount; ++i)
@@ -540,6 +544,25 @@ void GfxDeviceGLES::BeginFrame()
 {
     GfxDevice::BeginFrame();
     BindActiveTargets();
+}
+
+void GfxDeviceGLES::UploadBuiltinMatrices(GlslProgramGLES& program)
+{
+    // Object to world and back from the world matrix; view, inverse view, projection (as the device uses
+    // it) and view-projection from the built-in state.
+    const float* builtins = GetBuiltinMatrices();
+    if (program.GetBuiltinMatrixUniform(kBuiltinInstanceMatrixObjectToWorld) >= 0)
+        program.SetBuiltinMatrix(kBuiltinInstanceMatrixObjectToWorld, GetWorldMatrix().GetPtr());
+    if (program.GetBuiltinMatrixUniform(kBuiltinInstanceMatrixWorldToObject) >= 0)
+    {
+        Matrix4x4f inverse;
+        InvertMatrix4x4_Full(GetWorldMatrix(), inverse);
+        program.SetBuiltinMatrix(kBuiltinInstanceMatrixWorldToObject, inverse.GetPtr());
+    }
+    program.SetBuiltinMatrix(kBuiltinInstanceMatrixV, builtins + 16 * kBuiltinMatrixView);
+    program.SetBuiltinMatrix(kBuiltinInstanceMatrixInvV, builtins + 16 * kBuiltinMatrixInverseView);
+    program.SetBuiltinMatrix(kBuiltinInstanceMatrixP, builtins + 16 * kBuiltinMatrixProjection);
+    program.SetBuiltinMatrix(kBuiltinInstanceMatrixVP, builtins + 16 * kBuiltinMatrixViewProjection);
 }
 
 void GfxDeviceGLES::EndFrame()

@@ -312,6 +312,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
     bool Blit(TextureID texture, int opacity, bool srgb, const float uvOffsetAndScale[4]);
     // Binds the random-write targets for a draw; answers whether there were any.
     bool ApplyRandomWriteTargets();
+    // The built-in per-draw matrices the program reads, sent when they changed for its current variant.
+    void UploadBuiltinMatrices(GlslProgramGLES& program);
     void DeleteContextObjects();
     // Storage of every mip level of a colour surface's bound texture.
     void AllocateSurfaceTexture(const GlesFormatDesc& desc, const GlesRenderSurface& surface, int32_t layers);
