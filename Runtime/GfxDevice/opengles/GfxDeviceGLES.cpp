@@ -146,6 +146,7 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
     m_Renderer = IsDesktopGLLevel(level) ? kGfxRendererOpenGLESCompat
                  : level == kGLLevelES20 ? kGfxRendererOpenGLES20
                                          : kGfxRendererOpenGLES3x;
+    FillLegacyFormatTablesGLES(GetGraphicsCaps());
     m_Tables.Build(QueryGlesFormatCaps(m_Api), level);
     m_BufferPool = std::make_unique<GlesBufferPool>(m_Api, GetGraphicsCaps().gles.hasSyncObjects);
     m_CounterStaging = std::make_unique<GlesCounterStaging>(*m_BufferPool, m_Barriers);

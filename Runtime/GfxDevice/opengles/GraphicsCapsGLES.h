@@ -46,6 +46,13 @@ void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLCo
 void FillGraphicsFormatUsageGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLContextLevel level,
                                  bool clamped);
 
+// The older per-format flags of the record from its usage table: texture formats by their sample usage,
+// render-texture formats by their render, random-write and blend usage (of their linear graphics format).
+void FillLegacyFormatTablesGLES(GraphicsCaps& caps);
+// The graphics format a colour render surface of a render-texture format has (the sRGB variant where asked
+// and there is one); 0 for formats outside the table.
+int GetGlesRenderTextureGraphicsFormat(int renderTextureFormat, bool srgb);
+
 // The pieces of the version string: the leading integer of the third word when the string starts with
 // "OpenGL ES" (else 0), the driver text after the third word ("n/a" when none) and the version string with
 // "OpenGL " in front when it does not start with "OpenGL".

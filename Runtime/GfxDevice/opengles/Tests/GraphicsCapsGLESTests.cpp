@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/FormatTypes.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestDevice.h"
 
@@ -157,6 +158,48 @@ TEST(GraphicsCapsGLES, MemoryTierAndDesktopContextFromTheSource)
         EXPECT_EQ(c.tier, caps.activeTier) << c.generation;
         EXPECT_EQ(c.forceDesktop, caps.gles.usesDesktopContext);
     }
+}
+
+// The older per-format flags follow the usage table: texture formats by sampling, render-texture formats by
+// rendering, random writes and blending.
+TEST(GraphicsCapsGLES, OlderFormatTablesFollowTheUsageTable)
+{
+    struct Case
+    {
+        GLContextLevel level;
+        int major, minor;
+        std::set<std::string> extensions;
+        bool r8Texture, alpha8Texture, floatTarget, floatBlend, rgba8RandomWrite;
+    };
+    const Case cases[] = {
+        {kGLLevelES20, 2, 0, {}, false, true, false, false, false},
+        {kGLLevelES20, 2, 0, {"GL_EXT_texture_rg"}, true, true, false, false, false},
+        {kGLLevelES30, 3, 0, {"GL_EXT_color_buffer_float"}, true, true, true, false, false},
+        {kGLLevelES31, 3, 1, {"GL_EXT_color_buffer_float", "EXT_float_blend"}, true, true, true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        FakeCapsSource source;
+        source.extensions = c.extensions;
+        source.integers = {{GL_MAJOR_VERSION, c.major}, {GL_MINOR_VERSION, c.minor}};
+        GraphicsCaps caps;
+        GLContextLevel level = c.level;
+        InitGraphicsCapsGLES(source, caps, level, false);
+        FillLegacyFormatTablesGLES(caps);
+        SCOPED_TRACE(testing::Message() << "level " << level << " with " << c.extensions.size() << " extensions");
+        EXPECT_EQ(c.r8Texture, caps.supportsTextureFormat[kTexFormatR8]);
+        EXPECT_EQ(c.alpha8Texture, caps.supportsTextureFormat[kTexFormatAlpha8]);
+        EXPECT_TRUE(caps.supportsTextureFormat[kTexFormatRGBA32]);
+        EXPECT_FALSE(caps.supportsTextureFormat[kTexFormatNone]);
+        EXPECT_EQ(c.floatTarget, caps.supportsRenderTextureFormat[kRTFormatARGBFloat]);
+        EXPECT_EQ(c.floatBlend, caps.supportsBlendingOnRenderTextureFormat[kRTFormatARGBFloat]);
+        EXPECT_EQ(c.rgba8RandomWrite, caps.supportsRandomWriteOnRenderTextureFormat[kRTFormatARGB32]);
+        EXPECT_TRUE(caps.supportsRenderTextureFormat[kRTFormatARGB32]);
+        EXPECT_TRUE(caps.supportsBlendingOnRenderTextureFormat[kRTFormatARGB32]);
+    }
+    EXPECT_EQ(4, GetGlesRenderTextureGraphicsFormat(kRTFormatARGB32, true));
+    EXPECT_EQ(143, GetGlesRenderTextureGraphicsFormat(kRTFormatDepth, true));
+    EXPECT_EQ(0, GetGlesRenderTextureGraphicsFormat(kRenderTextureFormatCount, false));
 }
 
 TEST(GraphicsCapsGLES, VersionStrings)
