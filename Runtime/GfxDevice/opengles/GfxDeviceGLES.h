@@ -264,6 +264,22 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // rectangle; viewport and scissor are as before afterwards.
     bool BlitTextureRect(TextureID texture, int opacity, bool srgb, int sourceWidth, int sourceHeight,
                          const GfxRect& source, const GfxRect& destination);
+    // Render surfaces over GL objects the platform layer owns (its screen buffer, offscreen target,
+    // multisampled and depth renderbuffers): made, or re-made in place when `existing` is given, marked as
+    // back-buffer surfaces; the device never deletes their GL objects. A colour surface is over a texture or
+    // a renderbuffer; a dummy surface has no storage at all.
+    RenderSurfaceBase* RecreatePlatformColorSurface(RenderSurfaceBase* existing, GLuint texture, GLuint renderbuffer,
+                                                    GLenum internalFormat, int width, int height, int samples);
+    RenderSurfaceBase* RecreatePlatformDepthSurface(RenderSurfaceBase* existing, GLuint renderbuffer,
+                                                    GLenum internalFormat, int width, int height, int samples);
+    RenderSurfaceBase* RecreateDummySurface(RenderSurfaceBase* existing, bool color, int width, int height);
+    // The platform's framebuffer that holds this colour and depth pair: binding the pair binds it.
+    void RegisterPlatformFramebuffer(GLuint framebuffer, RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    // Frees a platform surface's record (a bound one leaves the device's own back buffer bound).
+    void DestroyPlatformSurface(RenderSurfaceBase*& surface);
+    // Copies the source surface's colour into the destination's framebuffer, scaled to its size (linear
+    // filtering when scaled). False where GL cannot blit or either side has no framebuffer.
+    bool BlitSurface(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth);
     // Rebuilds the mip chain of a colour surface with mips from its level 0.
     void GenerateMips(RenderSurfaceBase* surface) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;

@@ -296,7 +296,16 @@ void GfxDeviceGLES::BindActiveTargets()
     const bool backBuffer =
         color == nullptr || color->backBuffer != 0 || (color->flags & kSurfaceCreationFailed) != 0;
     if (backBuffer)
-        BindBackBuffer();
+    {
+        // A platform surface's own framebuffer, else the device's back buffer.
+        const GLuint framebuffer = color != nullptr && color->backBuffer != 0
+                                       ? static_cast<const GlesRenderSurface*>(color)->framebuffer
+                                       : 0;
+        if (framebuffer != 0)
+            m_Api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        else
+            BindBackBuffer();
+    }
     else
         m_Api.BindFramebuffer(GL_FRAMEBUFFER, FramebufferFor(m_ActiveTargets));
 }
