@@ -572,7 +572,7 @@ void GfxDeviceGLES::EndFrame()
         return;
     const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
     if (gles.hasInvalidateFramebuffer && m_Api.glInvalidateFramebuffer != nullptr &&
-        m_ActiveTargets.color[0] == GfxDevice::m_BackBufferColor)
+        ActiveTargetsFramebuffer() == m_BackBufferFramebuffer)
     {
         const GLenum attachments[2] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
         m_Api.BindFramebuffer(GL_FRAMEBUFFER, m_BackBufferFramebuffer);

@@ -344,6 +344,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
     bool AttachBackBuffer(GLuint framebuffer);
     void BindBackBuffer();
     void BindActiveTargets();
+    // The framebuffer the active set-up renders into (the device's back buffer for none).
+    GLuint ActiveTargetsFramebuffer();
     GLuint FramebufferFor(const GfxRenderTargetSetup& setup);
     // Attaches the colour surface's texture at the set-up's mip level (the last one when beyond the chain;
     // 0 where rendering to other levels is not supported), cube face (below 0 +X, above 5 -Z) and layer

@@ -290,24 +290,27 @@ void GfxDeviceGLES::GenerateMips(RenderSurfaceBase* surface)
     m_Api.glGenerateMipmap(gles->target);
 }
 
-void GfxDeviceGLES::BindActiveTargets()
+GLuint GfxDeviceGLES::ActiveTargetsFramebuffer()
 {
     const RenderSurfaceBase* color = m_ActiveTargets.color[0];
-    const bool backBuffer =
-        color == nullptr || color->backBuffer != 0 || (color->flags & kSurfaceCreationFailed) != 0;
-    if (backBuffer)
+    if (color == nullptr || (color->flags & kSurfaceCreationFailed) != 0)
+        return m_BackBufferFramebuffer;
+    // A platform surface's own framebuffer, else the device's back buffer.
+    if (color->backBuffer != 0)
     {
-        // A platform surface's own framebuffer, else the device's back buffer.
-        const GLuint framebuffer = color != nullptr && color->backBuffer != 0
-                                       ? static_cast<const GlesRenderSurface*>(color)->framebuffer
-                                       : 0;
-        if (framebuffer != 0)
-            m_Api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        else
-            BindBackBuffer();
+        const GLuint framebuffer = static_cast<const GlesRenderSurface*>(color)->framebuffer;
+        return framebuffer != 0 ? framebuffer : m_BackBufferFramebuffer;
     }
+    return FramebufferFor(m_ActiveTargets);
+}
+
+void GfxDeviceGLES::BindActiveTargets()
+{
+    const GLuint framebuffer = ActiveTargetsFramebuffer();
+    if (framebuffer == m_BackBufferFramebuffer)
+        BindBackBuffer();
     else
-        m_Api.BindFramebuffer(GL_FRAMEBUFFER, FramebufferFor(m_ActiveTargets));
+        m_Api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 }
 
 void GfxDeviceGLES::InvalidateAttachments(const GfxRenderTargetSetup& setup, uint32_t colorMask, bool depth)
