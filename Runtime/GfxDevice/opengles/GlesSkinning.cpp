@@ -7,20 +7,6 @@
 
 namespace
 {
-GLuint CompileShader(GlesApi& api, GLenum type, const std::string& text)
-{
-    GLuint shader = api.glCreateShader(type);
-    const char* source = text.c_str();
-    api.glShaderSource(shader, 1, &source, nullptr);
-    api.glCompileShader(shader);
-    GLint ok = 0;
-    api.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok)
-        return shader;
-    api.glDeleteShader(shader);
-    return 0;
-}
-
 bool UniformArrayFits(int bones)
 {
     return bones < (GetGraphicsCaps().gles.maxVertexUniforms / 4 - 10) / 3;
@@ -211,7 +197,7 @@ const GlesSkinning::Program* GlesSkinning::FindOrBuild(const Job& job)
         if (es)
             text += "precision lowp float;\n";
         text += "out vec4 outcol;\nvoid main(void) { outcol = vec4(1.0, 1.0, 1.0, 1.0); }\n";
-        m_FragmentShader = CompileShader(m_Api, GL_FRAGMENT_SHADER, text);
+        m_FragmentShader = m_Api.CompileShader(GL_FRAGMENT_SHADER, text);
         if (m_FragmentShader == 0)
         {
             ConsoleOutputFormat(kLogTypeLog,
@@ -220,8 +206,8 @@ const GlesSkinning::Program* GlesSkinning::FindOrBuild(const Job& job)
         }
     }
     Program entry;
-    entry.vertexShader = CompileShader(
-        m_Api, GL_VERTEX_SHADER,
+    entry.vertexShader = m_Api.CompileShader(
+        GL_VERTEX_SHADER,
         VertexText(es, job.pose->GetBoneCount(), job.bonesPerVertex, job.channels, job.pose->GetKind()));
     if (entry.vertexShader == 0)
     {

@@ -29,19 +29,11 @@ constexpr uint16_t kIndices[3] = {0, 1, 2};
 
 GLuint CompileStage(GlesApi& api, GLenum stage, const std::string& source)
 {
-    const GLuint shader = api.glCreateShader(stage);
-    const char* text = source.c_str();
-    api.glShaderSource(shader, 1, &text, nullptr);
-    api.glCompileShader(shader);
-    GLint compiled = 0;
-    api.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled)
-        return shader;
-    char log[512] = {};
-    api.glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-    ErrorString((std::string("OPENGL: the texture blitter's shader failed to compile: ") + log).c_str());
-    api.glDeleteShader(shader);
-    return 0;
+    std::string log;
+    const GLuint shader = api.CompileShader(stage, source, &log);
+    if (shader == 0)
+        ErrorString(("OPENGL: the texture blitter's shader failed to compile: " + log).c_str());
+    return shader;
 }
 } // namespace
 

@@ -19,33 +19,15 @@ const GlesVertexAttributeName kGlesVertexAttributeNames[kGlesVertexAttributeName
 
 namespace
 {
-std::string InfoLog(GlesApi& api, GLuint object, bool program)
-{
-    GLint length = 0;
-    (program ? api.glGetProgramiv : api.glGetShaderiv)(object, GL_INFO_LOG_LENGTH, &length);
-    if (length <= 0)
-        return std::string();
-    std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
-    (program ? api.glGetProgramInfoLog : api.glGetShaderInfoLog)(object, length, nullptr, text.data());
-    return std::string(text.data());
-}
-
 GLuint CompileStage(GlesApi& api, GLenum type, const std::string& text, const char* name)
 {
-    GLuint shader = api.glCreateShader(type);
-    const char* source = text.c_str();
-    api.glShaderSource(shader, 1, &source, nullptr);
-    api.glCompileShader(shader);
-    GLint compiled = 0;
-    api.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled)
-        return shader;
-    const std::string message = std::string("GLSL: compiling the ") +
-                                (type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " stage of '" + name +
-                                "' failed: " + InfoLog(api, shader, false);
-    ErrorString(message.c_str());
-    api.glDeleteShader(shader);
-    return 0;
+    std::string log;
+    const GLuint shader = api.CompileShader(type, text, &log);
+    if (shader == 0)
+        ErrorString((std::string("GLSL: compiling the ") + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                     " stage of '" + name + "' failed: " + log)
+                        .c_str());
+    return shader;
 }
 } // namespace
 
@@ -169,7 +151,7 @@ GLuint GlslProgramGLES::Link(const std::string& vertexText, const std::string& f
         if (!linked)
         {
             const std::string message =
-                "GLSL: linking '" + m_Name + "' failed: " + InfoLog(m_Api, program, true);
+                "GLSL: linking '" + m_Name + "' failed: " + m_Api.GetInfoLog(program, true);
             ErrorString(message.c_str());
             ok = false;
         }
