@@ -25,6 +25,10 @@ bool IsHostGLContextAvailable(const HostGLContextRequest& request);
 // Makes the context current on the calling thread (null: releases the current one). False on failure.
 bool MakeHostGLContextCurrent(HostGLContext* context);
 void DestroyHostGLContext(HostGLContext* context);
+// The context this layer made current on the calling thread (null when none).
+HostGLContext* GetCurrentHostGLContext();
+// What the context was created for (its share partner not kept); null for null.
+const HostGLContextRequest* GetHostGLContextRequest(const HostGLContext* context);
 // The context current on the calling thread as a handle value (null when none).
 void* GetCurrentHostGLContextHandle();
 // Any GL or EGL entry point by name, extensions included; null when unknown.

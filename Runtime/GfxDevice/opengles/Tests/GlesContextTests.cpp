@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "Platform/Host/GL/GlesContextFunctions.h"
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestDevice.h"
 
@@ -97,5 +98,46 @@ TEST_F(GlesContextTest, AnUnknownContextChangesNothing)
     // The same context again only resets the state.
     device.SetActiveContext(main);
     EXPECT_EQ(main, device.GetActiveContext());
+}
+
+TEST_F(GlesContextTest, ScopedContextSwitchesForItsScopeAndTellsTheDevice)
+{
+    void* main = device.GetActiveContext();
+    ASSERT_EQ(main, GetCurrentContextGLES());
+    {
+        ScopedContextGLES scope(static_cast<HostGLContext*>(shared), &device);
+        EXPECT_EQ(shared, GetCurrentContextGLES());
+        EXPECT_EQ(shared, device.GetActiveContext());
+        GlslProgramGLES program(device.GetApi());
+        ASSERT_TRUE(program.Create(ReadSolidRedShader().c_str(), "SolidRed"));
+        DrawTriangle(device, &program);
+        EXPECT_EQ(kGlesTrianglePixels, RedPixels());
+        // Nested on the same context: nothing switches.
+        ScopedContextGLES same(static_cast<HostGLContext*>(shared), &device);
+        EXPECT_EQ(shared, GetCurrentContextGLES());
+    }
+    EXPECT_EQ(main, GetCurrentContextGLES());
+    EXPECT_EQ(main, device.GetActiveContext());
+    // A Metal record switches nothing.
+    VelmoDisplaySurfaceGLES record{};
+    record.base.api = apiMetal;
+    record.context = shared;
+    {
+        ScopedContextGLES metal(record, &device);
+        EXPECT_EQ(main, GetCurrentContextGLES());
+    }
+}
+
+TEST_F(GlesContextTest, SharedContextsLeaveTheCurrentContext)
+{
+    HostGLContext* main = GetCurrentContextGLES();
+    HostGLContext* context = CreateSharedContextGLES(main, apiOpenGLES3);
+    ASSERT_NE(nullptr, context);
+    EXPECT_EQ(main, GetCurrentContextGLES());
+    ASSERT_TRUE(SetCurrentContextGLES(context));
+    EXPECT_EQ(context, GetCurrentContextGLES());
+    ASSERT_TRUE(SetCurrentContextGLES(main));
+    DestroyHostGLContext(context);
+    EXPECT_EQ(main, GetCurrentContextGLES());
 }
 } // namespace
