@@ -114,6 +114,15 @@ class GfxDeviceGLES : public GfxThreadableDevice
     bool DispatchCompute(GlesComputeProgram& program, GfxBuffer* const* buffers, int bufferCount, uint32_t x,
                          uint32_t y, uint32_t z);
     const GlesBarrierTracker& GetBarriers() const { return m_Barriers; }
+    // Runs the compute program with the group counts read from a compute buffer at the byte offset (three
+    // 32-bit counts, 4-byte aligned, inside the buffer). False, nothing run, for an unknown buffer id, an
+    // offset that leaves no room for the counts, or without a program.
+    bool DispatchComputeIndirect(GlesComputeProgram& program, uint32_t argumentBufferID, uint64_t offset);
+    // A loose uniform of a compute program: `rows` x `columns` x `arraySize` 32-bit values of the type
+    // (0 float, 1 int, other unsigned; a float with 2 to 4 columns is a matrix). More data than that is cut
+    // (with a warning); less is refused (with an error, nothing set).
+    bool SetComputeUniform(GlesComputeProgram& program, GLint location, int type, int rows, int columns,
+                           int arraySize, uint32_t byteSize, const void* data);
     // Transform-feedback skinning: `source` holds positions (then normals, then tangents, as `channels`
     // says) at `sourceStride`, `skin` the bone weights and indices; the destination receives the skinned
     // channels interleaved. Runs the queued jobs when `last` is set; false when nothing was queued.

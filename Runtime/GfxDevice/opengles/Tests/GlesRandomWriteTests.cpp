@@ -152,4 +152,63 @@ TEST_F(GlesRandomWriteTest, CountersMoveBetweenTheStagingSlotsAndTheirBuffers)
     for (GfxBuffer* buffer : {a, b, result})
         device.DeleteBuffer(buffer);
 }
+
+TEST_F(GlesRandomWriteTest, IndirectDispatchReadsItsGroupCountsFromABuffer)
+{
+    GlesComputeProgram count(device.GetApi());
+    ASSERT_TRUE(count.Create((std::string(Version()) +
+                              "layout(local_size_x = 64) in;\n"
+                              "layout(std430, binding = 0) buffer Counts { uint invocations; };\n"
+                              "void main() { atomicAdd(invocations, 1u); }\n")
+                                 .c_str(),
+                             "CountInvocations"));
+    GfxBuffer* counts = MakeBuffer(kGfxBufferTargetStructured, 16);
+    GfxBuffer* arguments = MakeBuffer(kGfxBufferTargetIndirectArgs, 16);
+    const uint32_t groups[4] = {0, 3, 1, 1};
+    device.SetComputeBufferData(arguments, groups, sizeof(groups), 0);
+    const uint32_t zero = 0;
+    device.SetComputeBufferData(counts, &zero, 4, 0);
+    const uint32_t argumentsID = static_cast<BufferGLES*>(arguments)->GetComputeBufferID();
+    ASSERT_TRUE(device.BindComputeBuffer(static_cast<BufferGLES*>(counts)->GetComputeBufferID(), 0, -1, -1, true, true));
+    EXPECT_FALSE(device.DispatchComputeIndirect(count, 964499, 0)); // unknown buffer
+    EXPECT_FALSE(device.DispatchComputeIndirect(count, argumentsID, 8)); // no room for three counts
+    EXPECT_FALSE(device.DispatchComputeIndirect(count, argumentsID, 2)); // unaligned
+    ASSERT_TRUE(device.DispatchComputeIndirect(count, argumentsID, 4));
+    EXPECT_EQ(3u * 64u, ReadWord(counts));
+    device.DeleteBuffer(counts);
+    device.DeleteBuffer(arguments);
+}
+
+TEST_F(GlesRandomWriteTest, ComputeUniformsCutExcessDataAndRefuseTooLittle)
+{
+    GlesComputeProgram copy(device.GetApi());
+    ASSERT_TRUE(copy.Create((std::string(Version()) +
+                             "layout(local_size_x = 1) in;\n"
+                             "uniform highp mat4 matrix;\nuniform highp ivec2 pair;\n"
+                             "layout(std430, binding = 0) buffer Out { highp float values[18]; };\n"
+                             "void main() { for (int c = 0; c < 4; ++c) for (int r = 0; r < 4; ++r) "
+                             "values[c * 4 + r] = matrix[c][r]; values[16] = float(pair.x); values[17] = float(pair.y); }\n")
+                                .c_str(),
+                            "CopyUniforms"));
+    const GLuint program = copy.GetGLProgram();
+    const GLint matrix = device.GetApi().glGetUniformLocation(program, "matrix");
+    const GLint pair = device.GetApi().glGetUniformLocation(program, "pair");
+    ASSERT_GE(matrix, 0);
+    float values[20];
+    for (int i = 0; i < 20; ++i)
+        values[i] = float(i + 1);
+    const int32_t ints[2] = {-7, 9};
+    EXPECT_FALSE(device.SetComputeUniform(copy, matrix, 0, 4, 4, 1, 12 * 4, values));
+    EXPECT_TRUE(device.SetComputeUniform(copy, matrix, 0, 4, 4, 1, 20 * 4, values));
+    EXPECT_TRUE(device.SetComputeUniform(copy, pair, 1, 2, 1, 1, sizeof(ints), ints));
+    GfxBuffer* out = MakeBuffer(kGfxBufferTargetStructured, 18 * 4);
+    ASSERT_TRUE(device.DispatchCompute(copy, &out, 1, 1, 1, 1));
+    float result[18] = {};
+    device.GetComputeBufferData(out, result, sizeof(result), 0);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(values[i], result[i]) << i;
+    EXPECT_EQ(-7.0f, result[16]);
+    EXPECT_EQ(9.0f, result[17]);
+    device.DeleteBuffer(out);
+}
 } // namespace
