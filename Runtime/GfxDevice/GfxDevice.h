@@ -485,19 +485,6 @@ class GfxDevice
     // Forwarded by the client; no back end reads it.
     virtual void SetComputeStateHint(uint32_t value) {}
 
-    // Sparse (partially resident) textures: creation answers the tile size in pixels (1 x 1, and no sparse
-    // texture, where the back end has none); a tile upload commits the tile's pages and writes its pixels,
-    // null data releases them. The base has no sparse textures.
-    virtual void CreateSparseTexture(TextureID texture, int32_t width, int32_t height, uint32_t format,
-                                     int32_t mipCount, int32_t* tileWidth, int32_t* tileHeight)
-    {
-        *tileWidth = *tileHeight = 1;
-    }
-    virtual void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip,
-                                         const void* data, uint64_t size)
-    {
-    }
-
     // Draws without vertex buffers.
     virtual void DrawNullGeometry(int32_t topology, uint32_t vertexCount, uint32_t instanceCount) {}
     virtual void DrawNullGeometryIndirect(int32_t topology, uint32_t argumentBuffer, uint32_t offset) {}

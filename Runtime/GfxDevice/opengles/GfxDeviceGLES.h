@@ -221,10 +221,11 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // Sparse 2D textures where GL has them: the size must be a multiple of the format's page size (else
     // logged, tile 1 x 1 and no sparse texture); the levels below the page size (the mip tail) are resident
     // at once. A tile upload checks the tile against the level and the data against the tile's bytes.
-    void CreateSparseTexture(TextureID texture, int32_t width, int32_t height, uint32_t format, int32_t mipCount,
-                             int32_t* tileWidth, int32_t* tileHeight) override;
-    void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const void* data,
-                                 uint64_t size) override;
+    GfxTileSize CreateSparseTexture(TextureID texture, uint32_t width, uint32_t height, uint32_t format,
+                                    uint32_t mipCount) override;
+    // `value` is not used by this device.
+    void UploadSparseTextureTile(TextureID texture, uint32_t tileX, uint32_t tileY, uint32_t mip, const void* data,
+                                 uint32_t size, uint32_t value) override;
     const GlesSparseTexture* GetSparseTexture(TextureID texture) const { return m_SparseTextures.Find(texture); }
     // Copies every level of the source into a destination of the same target, size, format and levels
     // (logged and skipped otherwise): GL's image copy where the context has it, else through a read

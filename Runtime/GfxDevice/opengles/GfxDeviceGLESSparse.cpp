@@ -5,16 +5,20 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 
-void GfxDeviceGLES::CreateSparseTexture(TextureID texture, int32_t width, int32_t height, uint32_t format,
-                                        int32_t mipCount, int32_t* tileWidth, int32_t* tileHeight)
+GfxTileSize GfxDeviceGLES::CreateSparseTexture(TextureID texture, uint32_t widthIn, uint32_t heightIn, uint32_t format,
+                                               uint32_t mipCountIn)
 {
-    *tileWidth = *tileHeight = 1;
+    const GfxTileSize none{1, 1};
     m_SparseTextures.Forget(texture);
+    if (widthIn > 0x7FFFFFFFu || heightIn > 0x7FFFFFFFu || mipCountIn > 32)
+        return none;
+    const int32_t width = static_cast<int32_t>(widthIn), height = static_cast<int32_t>(heightIn);
+    const int32_t mipCount = static_cast<int32_t>(mipCountIn);
     const GlesFormatDesc& desc = m_Tables.GetFormatDesc(static_cast<int>(format));
     if (!GetGraphicsCaps().hasSparseTextures || m_Api.glTexPageCommitment == nullptr ||
         m_Api.glTexStorage2D == nullptr || desc.internalFormat == 0 || texture == 0 || width <= 0 ||
         height <= 0 || mipCount < 1)
-        return;
+        return none;
     GLint pageWidth = 0, pageHeight = 0;
     m_Api.glGetInternalformativ(GL_TEXTURE_2D, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_X_EXT, 1, &pageWidth);
     m_Api.glGetInternalformativ(GL_TEXTURE_2D, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_EXT, 1, &pageHeight);
@@ -26,7 +30,7 @@ void GfxDeviceGLES::CreateSparseTexture(TextureID texture, int32_t width, int32_
                       "%ix%i; trying to create texture of size %ix%i",
                       pageWidth, pageHeight, width, height);
         ErrorString(message);
-        return;
+        return none;
     }
     // A fresh texture under the id (immutable storage cannot be specified twice).
     DeleteTexture(texture);
@@ -57,13 +61,19 @@ void GfxDeviceGLES::CreateSparseTexture(TextureID texture, int32_t width, int32_
     entry.format = static_cast<int32_t>(format);
     entry.mipCount = mipCount;
     m_SparseTextures.Add(texture, entry);
-    *tileWidth = pageWidth;
-    *tileHeight = pageHeight;
+    return GfxTileSize{static_cast<uint32_t>(pageWidth), static_cast<uint32_t>(pageHeight)};
 }
 
-void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip,
-                                            const void* data, uint64_t size)
+void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, uint32_t tileXIn, uint32_t tileYIn, uint32_t mipIn,
+                                            const void* data, uint32_t size, uint32_t /*value*/)
 {
+    if (tileXIn > 0x7FFFFFFFu || tileYIn > 0x7FFFFFFFu || mipIn > 31)
+    {
+        ErrorString("OPENGL: sparse texture tile outside its mip level");
+        return;
+    }
+    const int32_t tileX = static_cast<int32_t>(tileXIn), tileY = static_cast<int32_t>(tileYIn);
+    const int32_t mip = static_cast<int32_t>(mipIn);
     const GlesSparseTexture* entry = m_SparseTextures.Find(texture);
     const GlesTextureRecord* record = GetTextureRecord(texture);
     if (entry == nullptr || record == nullptr)

@@ -67,23 +67,21 @@ TEST(GlesSparseTextures, TilesAreClippedToTheirLevelAndOnlySparseLevelsHavePages
 TEST(GlesSparseTextureDevice, WithoutSparseSupportTilesAreOnePixelAndUploadsIgnored)
 {
     GfxDeviceGLES& device = GetGlesTestDevice();
-    int32_t tileWidth = 0, tileHeight = 0;
-    device.CreateSparseTexture(kSparseTexture, 256, 256, 8, 1, &tileWidth, &tileHeight);
+    const GfxTileSize tile = device.CreateSparseTexture(kSparseTexture, 256, 256, 8, 1);
     if (GetGraphicsCaps().hasSparseTextures)
     {
         // Where GL has them: whole pages, and tiles outside the level or with short data are refused.
         ASSERT_NE(nullptr, device.GetSparseTexture(kSparseTexture));
         const std::vector<uint8_t> short_(4);
-        device.UploadSparseTextureTile(kSparseTexture, 0, 0, 0, short_.data(), short_.size());
-        device.UploadSparseTextureTile(kSparseTexture, 99, 0, 0, nullptr, 0);
+        device.UploadSparseTextureTile(kSparseTexture, 0, 0, 0, short_.data(), short_.size(), 0);
+        device.UploadSparseTextureTile(kSparseTexture, 99, 0, 0, nullptr, 0, 0);
     }
     else
     {
-        EXPECT_EQ(1, tileWidth);
-        EXPECT_EQ(1, tileHeight);
+        EXPECT_EQ((GfxTileSize{1, 1}), tile);
         EXPECT_EQ(nullptr, device.GetSparseTexture(kSparseTexture));
         const uint8_t texel[4] = {};
-        device.UploadSparseTextureTile(kSparseTexture, 0, 0, 0, texel, sizeof(texel));
+        device.UploadSparseTextureTile(kSparseTexture, 0, 0, 0, texel, sizeof(texel), 0);
         EXPECT_EQ(nullptr, device.GetTextureRecord(kSparseTexture));
     }
     device.DeleteTexture(kSparseTexture);
