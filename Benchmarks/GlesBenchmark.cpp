@@ -42,7 +42,8 @@ struct Scene
 
 Scene& GetScene()
 {
-    static Scene scene = [] {
+    static Scene scene = []
+    {
         setenv("LP_NUM_THREADS", "2", 0);
         Scene made;
         made.device = static_cast<GfxDeviceGLES*>(

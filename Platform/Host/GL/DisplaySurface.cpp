@@ -8,8 +8,9 @@ uint32_t ToUnsigned(double pixels)
 }
 } // namespace
 
-DisplaySurfaceRebuild RecreateDisplaySurface(VelmoDisplaySurfaceBase& record, const RenderingSurfaceParams& params,
-                                             double screenWidth, double screenHeight, DisplaySurfaceOps& ops)
+DisplaySurfaceRebuild RecreateDisplaySurface(VelmoDisplaySurfaceBase& record,
+                                             const RenderingSurfaceParams& params, double screenWidth,
+                                             double screenHeight, DisplaySurfaceOps& ops)
 {
     const bool msaaSupported = ops.IsMultisampleSupported();
     const bool systemChanged = screenWidth != static_cast<double>(record.systemWidth) ||
@@ -27,8 +28,10 @@ DisplaySurfaceRebuild RecreateDisplaySurface(VelmoDisplaySurfaceBase& record, co
     record.noDepthStencil = params.noDepthStencil ? 1 : 0;
     record.systemWidth = ToUnsigned(screenWidth);
     record.systemHeight = ToUnsigned(screenHeight);
-    record.targetWidth = params.renderWidth > 0 ? static_cast<uint32_t>(params.renderWidth) : record.systemWidth;
-    record.targetHeight = params.renderHeight > 0 ? static_cast<uint32_t>(params.renderHeight) : record.systemHeight;
+    record.targetWidth =
+        params.renderWidth > 0 ? static_cast<uint32_t>(params.renderWidth) : record.systemWidth;
+    record.targetHeight =
+        params.renderHeight > 0 ? static_cast<uint32_t>(params.renderHeight) : record.systemHeight;
     record.msaaSamples = msaaSupported ? params.msaaSamples : 0;
     record.srgb = params.srgb ? 1 : 0;
     record.wideColor = params.wideColor ? 1 : 0;

@@ -63,7 +63,7 @@ struct RenderBufferDesc
 {
     uint32_t width;
     uint32_t height;
-    uint32_t depth;      // always 1
+    uint32_t depth; // always 1
     uint32_t samples;
     uint32_t backbuffer; // always 1
 };
@@ -111,7 +111,8 @@ struct DisplaySurfaceRebuild
 // or the texture-cache use changed; the depth buffer when the depth wish, the sample count, the screen or
 // the render size changed; the engine buffers when the target or the system surface was rebuilt. A render
 // size of 0 or less follows the screen. Only a change of sRGB or wide colour rebuilds nothing.
-DisplaySurfaceRebuild RecreateDisplaySurface(VelmoDisplaySurfaceBase& record, const RenderingSurfaceParams& params,
-                                             double screenWidth, double screenHeight, DisplaySurfaceOps& ops);
+DisplaySurfaceRebuild RecreateDisplaySurface(VelmoDisplaySurfaceBase& record,
+                                             const RenderingSurfaceParams& params, double screenWidth,
+                                             double screenHeight, DisplaySurfaceOps& ops);
 // Destroys the system surface, the target, the depth buffer and the engine buffers, in this order.
 void DestroyDisplaySurface(VelmoDisplaySurfaceBase& record, DisplaySurfaceOps& ops);

@@ -105,9 +105,11 @@ void GlesDisplaySurfaceOps::CreateTargetSurface(VelmoDisplaySurfaceBase& base)
     DestroyTargetSurface(base);
     VelmoDisplaySurfaceGLES& record = AsGles(base);
     GlesApi& gl = m_Device.GetApi();
-    const GLsizei width = static_cast<GLsizei>(base.targetWidth), height = static_cast<GLsizei>(base.targetHeight);
+    const GLsizei width = static_cast<GLsizei>(base.targetWidth),
+                  height = static_cast<GLsizei>(base.targetHeight);
     // No texture cache on this host: a cache-backed target is an ordinary texture.
-    if (base.targetWidth != base.systemWidth || base.targetHeight != base.systemHeight || base.useTextureCache)
+    if (base.targetWidth != base.systemWidth || base.targetHeight != base.systemHeight ||
+        base.useTextureCache)
     {
         gl.glGenTextures(1, &record.targetColorRT);
         gl.BindTexture(0, GL_TEXTURE_2D, record.targetColorRT);
@@ -115,11 +117,12 @@ void GlesDisplaySurfaceOps::CreateTargetSurface(VelmoDisplaySurfaceBase& base)
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, m_Device.GetLevel() == kGLLevelES20 ? GL_RGBA : GL_RGBA8, width, height, 0,
-                        GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, m_Device.GetLevel() == kGLLevelES20 ? GL_RGBA : GL_RGBA8, width,
+                        height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         gl.glGenFramebuffers(1, &record.targetFB);
         gl.BindFramebuffer(GL_FRAMEBUFFER, record.targetFB);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record.targetColorRT, 0);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record.targetColorRT,
+                                  0);
     }
     if (m_Support.msaa && base.msaaSamples > 1)
     {
@@ -128,7 +131,8 @@ void GlesDisplaySurfaceOps::CreateTargetSurface(VelmoDisplaySurfaceBase& base)
         gl.glGenFramebuffers(1, &record.msaaFB);
         gl.BindFramebuffer(GL_FRAMEBUFFER, record.msaaFB);
         MultisampleStorage(base.msaaSamples, kColorFormat, width, height);
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, record.msaaColorRB);
+        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                     record.msaaColorRB);
     }
 }
 
@@ -159,13 +163,15 @@ void GlesDisplaySurfaceOps::CreateDepthBuffer(VelmoDisplaySurfaceBase& base)
     record.depthFormat = m_Support.packedDepthStencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24;
     gl.glGenRenderbuffers(1, &record.depthRB);
     gl.glBindRenderbuffer(GL_RENDERBUFFER, record.depthRB);
-    const GLsizei width = static_cast<GLsizei>(base.targetWidth), height = static_cast<GLsizei>(base.targetHeight);
+    const GLsizei width = static_cast<GLsizei>(base.targetWidth),
+                  height = static_cast<GLsizei>(base.targetHeight);
     if (!m_Support.msaa || base.msaaSamples <= 1)
         gl.glRenderbufferStorage(GL_RENDERBUFFER, record.depthFormat, width, height);
     else
         MultisampleStorage(base.msaaSamples, record.depthFormat, width, height);
-    const uint32_t framebuffer = record.msaaFB != 0 ? record.msaaFB : record.targetFB != 0 ? record.targetFB
-                                                                                            : record.systemFB;
+    const uint32_t framebuffer = record.msaaFB != 0     ? record.msaaFB
+                                 : record.targetFB != 0 ? record.targetFB
+                                                        : record.systemFB;
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, record.depthRB);
     if (m_Support.packedDepthStencil)
@@ -188,29 +194,31 @@ void GlesDisplaySurfaceOps::CreateEngineBuffers(VelmoDisplaySurfaceBase& base)
     if (record.msaaFB != 0)
     {
         framebuffer = record.msaaFB;
-        base.engineColorBuffer = m_Device.RecreatePlatformColorSurface(
-            base.engineColorBuffer, 0, record.msaaColorRB, record.colorFormat, targetW, targetH, base.msaaSamples);
+        base.engineColorBuffer =
+            m_Device.RecreatePlatformColorSurface(base.engineColorBuffer, 0, record.msaaColorRB,
+                                                  record.colorFormat, targetW, targetH, base.msaaSamples);
     }
     else if (record.targetFB != 0)
     {
         framebuffer = record.targetFB;
-        base.engineColorBuffer = m_Device.RecreatePlatformColorSurface(base.engineColorBuffer, record.targetColorRT, 0,
-                                                                       record.colorFormat, targetW, targetH, 1);
+        base.engineColorBuffer = m_Device.RecreatePlatformColorSurface(
+            base.engineColorBuffer, record.targetColorRT, 0, record.colorFormat, targetW, targetH, 1);
     }
     else
         base.engineColorBuffer = m_Device.RecreatePlatformColorSurface(
             base.engineColorBuffer, 0, record.systemColorRB, record.colorFormat, targetW, targetH, 1);
     base.engineDepthBuffer =
         record.depthRB != 0
-            ? m_Device.RecreatePlatformDepthSurface(base.engineDepthBuffer, record.depthRB, record.depthFormat,
-                                                    targetW, targetH, base.msaaSamples)
+            ? m_Device.RecreatePlatformDepthSurface(base.engineDepthBuffer, record.depthRB,
+                                                    record.depthFormat, targetW, targetH, base.msaaSamples)
             : m_Device.RecreateDummySurface(base.engineDepthBuffer, false, targetW, targetH);
     m_Device.RegisterPlatformFramebuffer(framebuffer, base.engineColorBuffer, base.engineDepthBuffer);
     if (record.msaaFB != 0 || record.targetFB != 0)
     {
         base.systemColorBuffer = m_Device.RecreatePlatformColorSurface(
             base.systemColorBuffer, 0, record.systemColorRB, record.colorFormat, systemW, systemH, 1);
-        base.systemDepthBuffer = m_Device.RecreateDummySurface(base.systemDepthBuffer, false, systemW, systemH);
+        base.systemDepthBuffer =
+            m_Device.RecreateDummySurface(base.systemDepthBuffer, false, systemW, systemH);
         m_Device.RegisterPlatformFramebuffer(record.systemFB, base.systemColorBuffer, base.systemDepthBuffer);
     }
     else
@@ -247,7 +255,8 @@ void GlesDisplaySurfaceOps::PreparePresent(VelmoDisplaySurfaceBase& base)
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, record.msaaFB);
         gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, record.targetFB != 0 ? record.targetFB : record.systemFB);
         Discard(GL_READ_FRAMEBUFFER, false);
-        const GLint width = static_cast<GLint>(base.targetWidth), height = static_cast<GLint>(base.targetHeight);
+        const GLint width = static_cast<GLint>(base.targetWidth),
+                    height = static_cast<GLint>(base.targetHeight);
         gl.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     // Offscreen: the target scaled into the screen buffer.
@@ -255,7 +264,8 @@ void GlesDisplaySurfaceOps::PreparePresent(VelmoDisplaySurfaceBase& base)
     {
         if (base.systemColorBuffer == nullptr || base.systemDepthBuffer == nullptr)
         {
-            ErrorString("PreparePresentGLES: surface->systemColorBuffer != 0 && surface->systemDepthBuffer != 0 failed");
+            ErrorString("PreparePresentGLES: surface->systemColorBuffer != 0 && surface->systemDepthBuffer "
+                        "!= 0 failed");
             return;
         }
         m_Device.BlitSurface(record.resolvedColorBuffer != nullptr ? record.resolvedColorBuffer

@@ -46,7 +46,10 @@ void PresentToShell(const GfxFrameStats& counters)
     VelmoPresentSurface(&stats);
 }
 
-int32_t Clamped(uint64_t value) { return value > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(value); }
+int32_t Clamped(uint64_t value)
+{
+    return value > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(value);
+}
 } // namespace
 
 void FillShellFrameStats(const GfxFrameStats& counters, FrameStats& stats)

@@ -4,8 +4,9 @@
 
 namespace
 {
-constexpr uint32_t kComputeTargets = kGfxBufferTargetStructured | kGfxBufferTargetRaw | kGfxBufferTargetAppend |
-                                     kGfxBufferTargetCounter | kGfxBufferTargetIndirectArgs;
+constexpr uint32_t kComputeTargets = kGfxBufferTargetStructured | kGfxBufferTargetRaw |
+                                     kGfxBufferTargetAppend | kGfxBufferTargetCounter |
+                                     kGfxBufferTargetIndirectArgs;
 }
 
 BufferGLES::BufferGLES(GlesBufferPool& pool, const GfxBufferDesc& desc, const void* initialData)
@@ -47,7 +48,8 @@ int BufferGLES::UsageKindFor(const GfxBufferDesc& desc)
     if (desc.target & kComputeTargets)
         return kGlesBufferCompute;
     if (desc.target & kGfxBufferTargetIndex)
-        return desc.usage <= 2 ? kGlesBufferStaticIndex + static_cast<int>(desc.usage) : kGlesBufferDynamicIndex;
+        return desc.usage <= 2 ? kGlesBufferStaticIndex + static_cast<int>(desc.usage)
+                               : kGlesBufferDynamicIndex;
     if (desc.target & kGfxBufferTargetVertex)
         return desc.usage <= 3 ? static_cast<int>(desc.usage) : kGlesBufferDynamicVertex;
     return kGlesBufferStaticVertex;

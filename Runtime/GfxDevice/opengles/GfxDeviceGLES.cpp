@@ -196,7 +196,8 @@ bool GfxDeviceGLES::CreateBackBuffer()
         m_Level == kGLLevelES20 && !m_Api.HasExtension("GL_OES_rgb8_rgba8") ? GL_RGBA4 : GL_RGBA8,
         m_BackBufferWidth, m_BackBufferHeight);
     m_Api.glBindRenderbuffer(GL_RENDERBUFFER, m_BackBufferDepthBuffer);
-    m_Api.glRenderbufferStorage(GL_RENDERBUFFER, m_BackBufferPackedDepth ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
+    m_Api.glRenderbufferStorage(GL_RENDERBUFFER,
+                                m_BackBufferPackedDepth ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
                                 m_BackBufferWidth, m_BackBufferHeight);
     m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
     m_Api.glGenFramebuffers(1, &m_BackBufferFramebuffer);

@@ -150,8 +150,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
     bool CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint64_t offset);
     GlesCounterStaging* GetCounterStaging() { return m_CounterStaging.get(); }
     // Random-write targets of pixel shaders: up to 8, a texture (bound as image unit i) or a compute buffer
-    // (shader storage buffer i, its counter at atomic-counter binding i, byte offset 4 i) at each index, bound by every
-    // draw until cleared. An index above 7 is refused with a warning.
+    // (shader storage buffer i, its counter at atomic-counter binding i, byte offset 4 i) at each index,
+    // bound by every draw until cleared. An index above 7 is refused with a warning.
     void SetRandomWriteTargetTexture(uint32_t index, uint32_t texture) override;
     void SetRandomWriteTargetBuffer(uint32_t index, uint32_t computeBufferID) override;
     void ClearRandomWriteTargets() override;
@@ -224,9 +224,12 @@ class GfxDeviceGLES : public GfxThreadableDevice
     GfxTileSize CreateSparseTexture(TextureID texture, uint32_t width, uint32_t height, uint32_t format,
                                     uint32_t mipCount) override;
     // `value` is not used by this device.
-    void UploadSparseTextureTile(TextureID texture, uint32_t tileX, uint32_t tileY, uint32_t mip, const void* data,
-                                 uint32_t size, uint32_t value) override;
-    const GlesSparseTexture* GetSparseTexture(TextureID texture) const { return m_SparseTextures.Find(texture); }
+    void UploadSparseTextureTile(TextureID texture, uint32_t tileX, uint32_t tileY, uint32_t mip,
+                                 const void* data, uint32_t size, uint32_t value) override;
+    const GlesSparseTexture* GetSparseTexture(TextureID texture) const
+    {
+        return m_SparseTextures.Find(texture);
+    }
     // Copies every level of the source into a destination of the same target, size, format and levels
     // (logged and skipped otherwise): GL's image copy where the context has it, else through a read
     // framebuffer (2D textures of renderable formats).
@@ -278,10 +281,12 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // multisampled and depth renderbuffers): made, or re-made in place when `existing` is given, marked as
     // back-buffer surfaces; the device never deletes their GL objects. A colour surface is over a texture or
     // a renderbuffer; a dummy surface has no storage at all.
-    RenderSurfaceBase* RecreatePlatformColorSurface(RenderSurfaceBase* existing, GLuint texture, GLuint renderbuffer,
-                                                    GLenum internalFormat, int width, int height, int samples);
+    RenderSurfaceBase* RecreatePlatformColorSurface(RenderSurfaceBase* existing, GLuint texture,
+                                                    GLuint renderbuffer, GLenum internalFormat, int width,
+                                                    int height, int samples);
     RenderSurfaceBase* RecreatePlatformDepthSurface(RenderSurfaceBase* existing, GLuint renderbuffer,
-                                                    GLenum internalFormat, int width, int height, int samples);
+                                                    GLenum internalFormat, int width, int height,
+                                                    int samples);
     RenderSurfaceBase* RecreateDummySurface(RenderSurfaceBase* existing, bool color, int width, int height);
     // The platform's framebuffer that holds this colour and depth pair: binding the pair binds it.
     void RegisterPlatformFramebuffer(GLuint framebuffer, RenderSurfaceBase* color, RenderSurfaceBase* depth);
@@ -360,7 +365,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // Attaches the colour surface's texture at the set-up's mip level (the last one when beyond the chain;
     // 0 where rendering to other levels is not supported), cube face (below 0 +X, above 5 -Z) and layer
     // (-1: every layer where GL attaches layered textures, else 0; beyond the last: the last).
-    void AttachColorTexture(GLenum attachment, const GlesRenderSurface& surface, const GfxRenderTargetSetup& setup);
+    void AttachColorTexture(GLenum attachment, const GlesRenderSurface& surface,
+                            const GfxRenderTargetSetup& setup);
     // Invalidates the flagged colour attachments (bit i: colour i) and, with `depth`, depth and stencil of
     // the set-up's framebuffer, which must be bound.
     void InvalidateAttachments(const GfxRenderTargetSetup& setup, uint32_t colorMask, bool depth);

@@ -46,14 +46,15 @@ bool GfxDeviceGLES::BlitTexture(TextureID texture, int opacity, bool srgb)
     return Blit(texture, opacity, srgb, whole);
 }
 
-bool GfxDeviceGLES::BlitTextureRect(TextureID texture, int opacity, bool srgb, int sourceWidth, int sourceHeight,
-                                    const GfxRect& source, const GfxRect& destination)
+bool GfxDeviceGLES::BlitTextureRect(TextureID texture, int opacity, bool srgb, int sourceWidth,
+                                    int sourceHeight, const GfxRect& source, const GfxRect& destination)
 {
     if (sourceWidth <= 0 || sourceHeight <= 0)
         return false;
     const float w = static_cast<float>(sourceWidth), h = static_cast<float>(sourceHeight);
     const float uvOffsetAndScale[4] = {static_cast<float>(source.x) / w, static_cast<float>(source.y) / h,
-                                       static_cast<float>(source.width) / w, static_cast<float>(source.height) / h};
+                                       static_cast<float>(source.width) / w,
+                                       static_cast<float>(source.height) / h};
     const GfxRect viewport = GetViewport();
     const bool scissor = IsScissorEnabled();
     const GfxRect scissorRect = GetScissorRect();

@@ -46,7 +46,8 @@ bool GfxDeviceGLES::DispatchCompute(GlesComputeProgram& program, GfxBuffer* cons
     return true;
 }
 
-bool GfxDeviceGLES::DispatchComputeIndirect(GlesComputeProgram& program, uint32_t argumentBufferID, uint64_t offset)
+bool GfxDeviceGLES::DispatchComputeIndirect(GlesComputeProgram& program, uint32_t argumentBufferID,
+                                            uint64_t offset)
 {
     BufferGLES* arguments = FindComputeBuffer(argumentBufferID);
     if (program.GetGLProgram() == 0 || arguments == nullptr || m_Api.glDispatchComputeIndirect == nullptr ||
@@ -61,13 +62,13 @@ bool GfxDeviceGLES::DispatchComputeIndirect(GlesComputeProgram& program, uint32_
     m_Api.glDispatchComputeIndirect(static_cast<GLintptr>(offset));
     arguments->MarkUsed();
     m_Barriers.AddPending(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT |
-                          GL_ELEMENT_ARRAY_BARRIER_BIT | GL_UNIFORM_BARRIER_BIT | GL_BUFFER_UPDATE_BARRIER_BIT |
-                          GL_COMMAND_BARRIER_BIT);
+                          GL_ELEMENT_ARRAY_BARRIER_BIT | GL_UNIFORM_BARRIER_BIT |
+                          GL_BUFFER_UPDATE_BARRIER_BIT | GL_COMMAND_BARRIER_BIT);
     return true;
 }
 
-bool GfxDeviceGLES::SetComputeUniform(GlesComputeProgram& program, GLint location, int type, int rows, int columns,
-                                      int arraySize, uint32_t byteSize, const void* data)
+bool GfxDeviceGLES::SetComputeUniform(GlesComputeProgram& program, GLint location, int type, int rows,
+                                      int columns, int arraySize, uint32_t byteSize, const void* data)
 {
     const GLuint name = program.GetGLProgram();
     if (name == 0 || data == nullptr || rows < 1 || rows > 4 || columns < 1 || columns > 4 || arraySize < 1)
@@ -75,17 +76,19 @@ bool GfxDeviceGLES::SetComputeUniform(GlesComputeProgram& program, GLint locatio
     const int expected = rows * columns * arraySize;
     const uint32_t given = byteSize / 4;
     if (given > static_cast<uint32_t>(expected))
-        ConsoleOutputFormat(kLogTypeWarning,
-                            "ComputeShader: Trying to set uniform with %u elements whereas only %i were expected. "
-                            "The excess data is being discarded.\n",
-                            given, expected);
+        ConsoleOutputFormat(
+            kLogTypeWarning,
+            "ComputeShader: Trying to set uniform with %u elements whereas only %i were expected. "
+            "The excess data is being discarded.\n",
+            given, expected);
     else if (given < static_cast<uint32_t>(expected))
     {
         char message[160];
-        std::snprintf(message, sizeof(message),
-                      "ComputeShader: Trying to set uniform with %u elements whereas %i were expected. Could not set "
-                      "uniform.",
-                      given, expected);
+        std::snprintf(
+            message, sizeof(message),
+            "ComputeShader: Trying to set uniform with %u elements whereas %i were expected. Could not set "
+            "uniform.",
+            given, expected);
         ErrorString(message);
         return false;
     }
@@ -93,31 +96,37 @@ bool GfxDeviceGLES::SetComputeUniform(GlesComputeProgram& program, GLint locatio
     const float* floats = static_cast<const float*>(data);
     if (type == 0 && columns == 1)
     {
-        decltype(m_Api.glProgramUniform1fv) setters[4] = {m_Api.glProgramUniform1fv, m_Api.glProgramUniform2fv,
-                                                          m_Api.glProgramUniform3fv, m_Api.glProgramUniform4fv};
+        decltype(m_Api.glProgramUniform1fv) setters[4] = {
+            m_Api.glProgramUniform1fv, m_Api.glProgramUniform2fv, m_Api.glProgramUniform3fv,
+            m_Api.glProgramUniform4fv};
         setters[rows - 1](name, location, count, floats);
     }
     else if (type == 0)
     {
         // Matrices of `columns` columns and `rows` rows; a single row has no setter.
         decltype(m_Api.glProgramUniformMatrix2fv) setters[3][3] = {
-            {m_Api.glProgramUniformMatrix2fv, m_Api.glProgramUniformMatrix2x3fv, m_Api.glProgramUniformMatrix2x4fv},
-            {m_Api.glProgramUniformMatrix3x2fv, m_Api.glProgramUniformMatrix3fv, m_Api.glProgramUniformMatrix3x4fv},
-            {m_Api.glProgramUniformMatrix4x2fv, m_Api.glProgramUniformMatrix4x3fv, m_Api.glProgramUniformMatrix4fv}};
+            {m_Api.glProgramUniformMatrix2fv, m_Api.glProgramUniformMatrix2x3fv,
+             m_Api.glProgramUniformMatrix2x4fv},
+            {m_Api.glProgramUniformMatrix3x2fv, m_Api.glProgramUniformMatrix3fv,
+             m_Api.glProgramUniformMatrix3x4fv},
+            {m_Api.glProgramUniformMatrix4x2fv, m_Api.glProgramUniformMatrix4x3fv,
+             m_Api.glProgramUniformMatrix4fv}};
         if (rows == 1)
             return false;
         setters[columns - 2][rows - 2](name, location, count, GL_FALSE, floats);
     }
     else if (type == 1)
     {
-        decltype(m_Api.glProgramUniform1iv) setters[4] = {m_Api.glProgramUniform1iv, m_Api.glProgramUniform2iv,
-                                                          m_Api.glProgramUniform3iv, m_Api.glProgramUniform4iv};
+        decltype(m_Api.glProgramUniform1iv) setters[4] = {
+            m_Api.glProgramUniform1iv, m_Api.glProgramUniform2iv, m_Api.glProgramUniform3iv,
+            m_Api.glProgramUniform4iv};
         setters[rows - 1](name, location, count, static_cast<const GLint*>(data));
     }
     else
     {
-        decltype(m_Api.glProgramUniform1uiv) setters[4] = {m_Api.glProgramUniform1uiv, m_Api.glProgramUniform2uiv,
-                                                           m_Api.glProgramUniform3uiv, m_Api.glProgramUniform4uiv};
+        decltype(m_Api.glProgramUniform1uiv) setters[4] = {
+            m_Api.glProgramUniform1uiv, m_Api.glProgramUniform2uiv, m_Api.glProgramUniform3uiv,
+            m_Api.glProgramUniform4uiv};
         setters[rows - 1](name, location, count, static_cast<const GLuint*>(data));
     }
     return true;

@@ -29,9 +29,9 @@ void GfxDeviceGLES::SetActiveContext(void* context)
     void* handle = context == nullptr || context == kGlesMainContext ? m_Context : context;
     if (handle != m_CurrentContext)
     {
-        const bool known = handle == m_Context || m_OtherContexts.count(handle) != 0 ||
-                           std::find(m_SharedContexts.begin(), m_SharedContexts.end(), handle) !=
-                               m_SharedContexts.end();
+        const bool known =
+            handle == m_Context || m_OtherContexts.count(handle) != 0 ||
+            std::find(m_SharedContexts.begin(), m_SharedContexts.end(), handle) != m_SharedContexts.end();
         if (!known || m_Services.makeCurrent == nullptr || !m_Services.makeCurrent(handle))
         {
             ErrorString("OPENGL: cannot make the requested context current");

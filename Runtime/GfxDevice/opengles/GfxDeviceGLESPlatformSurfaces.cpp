@@ -6,8 +6,8 @@
 
 namespace
 {
-GlesRenderSurface* PreparePlatformSurface(GfxDeviceGLES& device, RenderSurfaceBase* existing, bool color, int width,
-                                          int height, int samples)
+GlesRenderSurface* PreparePlatformSurface(GfxDeviceGLES& device, RenderSurfaceBase* existing, bool color,
+                                          int width, int height, int samples)
 {
     RenderSurfaceBase* surface = existing != nullptr ? existing : device.AllocRenderSurface(color);
     GlesRenderSurface* gles = static_cast<GlesRenderSurface*>(surface);
@@ -27,8 +27,8 @@ GlesRenderSurface* PreparePlatformSurface(GfxDeviceGLES& device, RenderSurfaceBa
 } // namespace
 
 RenderSurfaceBase* GfxDeviceGLES::RecreatePlatformColorSurface(RenderSurfaceBase* existing, GLuint texture,
-                                                               GLuint renderbuffer, GLenum internalFormat, int width,
-                                                               int height, int samples)
+                                                               GLuint renderbuffer, GLenum internalFormat,
+                                                               int width, int height, int samples)
 {
     GlesRenderSurface* gles = PreparePlatformSurface(*this, existing, true, width, height, samples);
     // A texture is sampled and attached as such; a renderbuffer is attached as one.
@@ -39,9 +39,9 @@ RenderSurfaceBase* GfxDeviceGLES::RecreatePlatformColorSurface(RenderSurfaceBase
     return gles;
 }
 
-RenderSurfaceBase* GfxDeviceGLES::RecreatePlatformDepthSurface(RenderSurfaceBase* existing, GLuint renderbuffer,
-                                                               GLenum internalFormat, int width, int height,
-                                                               int samples)
+RenderSurfaceBase* GfxDeviceGLES::RecreatePlatformDepthSurface(RenderSurfaceBase* existing,
+                                                               GLuint renderbuffer, GLenum internalFormat,
+                                                               int width, int height, int samples)
 {
     GlesRenderSurface* gles = PreparePlatformSurface(*this, existing, false, width, height, samples);
     gles->texture = renderbuffer;
@@ -49,7 +49,8 @@ RenderSurfaceBase* GfxDeviceGLES::RecreatePlatformDepthSurface(RenderSurfaceBase
     return gles;
 }
 
-RenderSurfaceBase* GfxDeviceGLES::RecreateDummySurface(RenderSurfaceBase* existing, bool color, int width, int height)
+RenderSurfaceBase* GfxDeviceGLES::RecreateDummySurface(RenderSurfaceBase* existing, bool color, int width,
+                                                       int height)
 {
     GlesRenderSurface* gles = PreparePlatformSurface(*this, existing, color, width, height, 1);
     // No storage: never attached, never rendered into.
@@ -57,7 +58,8 @@ RenderSurfaceBase* GfxDeviceGLES::RecreateDummySurface(RenderSurfaceBase* existi
     return gles;
 }
 
-void GfxDeviceGLES::RegisterPlatformFramebuffer(GLuint framebuffer, RenderSurfaceBase* color, RenderSurfaceBase* depth)
+void GfxDeviceGLES::RegisterPlatformFramebuffer(GLuint framebuffer, RenderSurfaceBase* color,
+                                                RenderSurfaceBase* depth)
 {
     for (RenderSurfaceBase* surface : {color, depth})
         if (surface != nullptr)
@@ -101,7 +103,8 @@ bool GfxDeviceGLES::BlitSurface(RenderSurfaceBase* source, RenderSurfaceBase* co
     const GlesRenderSurface* to = static_cast<const GlesRenderSurface*>(color);
     if (from == nullptr || to == nullptr || m_Level == kGLLevelES20 || m_Api.glBlitFramebuffer == nullptr)
         return false;
-    auto framebufferOf = [this](const GlesRenderSurface* surface, RenderSurfaceBase* depthSurface) -> GLuint {
+    auto framebufferOf = [this](const GlesRenderSurface* surface, RenderSurfaceBase* depthSurface) -> GLuint
+    {
         if (surface->backBuffer != 0)
             return surface->framebuffer;
         GfxRenderTargetSetup setup;

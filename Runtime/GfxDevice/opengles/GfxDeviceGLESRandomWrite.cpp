@@ -1,5 +1,6 @@
 // Compute buffers by id, image and storage bindings, hidden counters and the random-write targets of pixel
 // shaders on the OpenGL ES device.
+#include <algorithm>
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -11,8 +12,8 @@ BufferGLES* GfxDeviceGLES::FindComputeBuffer(uint32_t id) const
     return found != m_ComputeBuffers.end() ? found->second : nullptr;
 }
 
-bool GfxDeviceGLES::BindComputeBuffer(uint32_t id, int32_t binding, int32_t counterBinding, int32_t counterOffset,
-                                      bool markUsed, bool writable)
+bool GfxDeviceGLES::BindComputeBuffer(uint32_t id, int32_t binding, int32_t counterBinding,
+                                      int32_t counterOffset, bool markUsed, bool writable)
 {
     BufferGLES* buffer = FindComputeBuffer(id);
     if (buffer == nullptr || m_Api.glBindBufferBase == nullptr)
@@ -60,8 +61,8 @@ bool GfxDeviceGLES::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destina
 {
     if (source == nullptr || destination == nullptr)
         return false;
-    return m_CounterStaging->CopyCount(*static_cast<BufferGLES*>(source), *static_cast<BufferGLES*>(destination),
-                                       offset);
+    return m_CounterStaging->CopyCount(*static_cast<BufferGLES*>(source),
+                                       *static_cast<BufferGLES*>(destination), offset);
 }
 
 void GfxDeviceGLES::SetRandomWriteTargetTexture(uint32_t index, uint32_t texture)

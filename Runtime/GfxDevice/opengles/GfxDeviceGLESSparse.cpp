@@ -5,8 +5,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 
-GfxTileSize GfxDeviceGLES::CreateSparseTexture(TextureID texture, uint32_t widthIn, uint32_t heightIn, uint32_t format,
-                                               uint32_t mipCountIn)
+GfxTileSize GfxDeviceGLES::CreateSparseTexture(TextureID texture, uint32_t widthIn, uint32_t heightIn,
+                                               uint32_t format, uint32_t mipCountIn)
 {
     const GfxTileSize none{1, 1};
     m_SparseTextures.Forget(texture);
@@ -20,8 +20,10 @@ GfxTileSize GfxDeviceGLES::CreateSparseTexture(TextureID texture, uint32_t width
         height <= 0 || mipCount < 1)
         return none;
     GLint pageWidth = 0, pageHeight = 0;
-    m_Api.glGetInternalformativ(GL_TEXTURE_2D, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_X_EXT, 1, &pageWidth);
-    m_Api.glGetInternalformativ(GL_TEXTURE_2D, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_EXT, 1, &pageHeight);
+    m_Api.glGetInternalformativ(GL_TEXTURE_2D, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_X_EXT, 1,
+                                &pageWidth);
+    m_Api.glGetInternalformativ(GL_TEXTURE_2D, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_EXT, 1,
+                                &pageHeight);
     if (!IsGlesSparseSizeValid(pageWidth, width) || !IsGlesSparseSizeValid(pageHeight, height))
     {
         char message[192];
@@ -64,8 +66,9 @@ GfxTileSize GfxDeviceGLES::CreateSparseTexture(TextureID texture, uint32_t width
     return GfxTileSize{static_cast<uint32_t>(pageWidth), static_cast<uint32_t>(pageHeight)};
 }
 
-void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, uint32_t tileXIn, uint32_t tileYIn, uint32_t mipIn,
-                                            const void* data, uint32_t size, uint32_t /*value*/)
+void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, uint32_t tileXIn, uint32_t tileYIn,
+                                            uint32_t mipIn, const void* data, uint32_t size,
+                                            uint32_t /*value*/)
 {
     if (tileXIn > 0x7FFFFFFFu || tileYIn > 0x7FFFFFFFu || mipIn > 31)
     {
@@ -93,8 +96,8 @@ void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, uint32_t tileXIn,
     }
     m_Api.BindTexture(0, GL_TEXTURE_2D, record->name);
     if (tile.pages)
-        m_Api.glTexPageCommitment(GL_TEXTURE_2D, mip, tile.x, tile.y, 0, entry->pageWidth, entry->pageHeight, 1,
-                                  data != nullptr ? GL_TRUE : GL_FALSE);
+        m_Api.glTexPageCommitment(GL_TEXTURE_2D, mip, tile.x, tile.y, 0, entry->pageWidth, entry->pageHeight,
+                                  1, data != nullptr ? GL_TRUE : GL_FALSE);
     if (data == nullptr)
         return;
     m_Api.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -102,6 +105,6 @@ void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, uint32_t tileXIn,
         m_Api.glCompressedTexSubImage2D(GL_TEXTURE_2D, mip, tile.x, tile.y, tile.width, tile.height,
                                         desc.internalFormat, static_cast<GLsizei>(bytes), data);
     else
-        m_Api.glTexSubImage2D(GL_TEXTURE_2D, mip, tile.x, tile.y, tile.width, tile.height, desc.externalFormat,
-                              desc.type, data);
+        m_Api.glTexSubImage2D(GL_TEXTURE_2D, mip, tile.x, tile.y, tile.width, tile.height,
+                              desc.externalFormat, desc.type, data);
 }

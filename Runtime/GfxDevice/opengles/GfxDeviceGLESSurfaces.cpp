@@ -69,10 +69,10 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface,
     // The surface's texture id samples the single-sample texture.
     if (surface->textureID != 0 && GetTextureRecord(surface->textureID) == nullptr)
     {
-        GlesTextureRecord* record = new GlesTextureRecord{gles->texture,  gles->target,
-                                                          static_cast<int32_t>(format),
-                                                          surface->width, surface->height,
-                                                          dimension == 4 ? 6 : layers, gles->levels};
+        GlesTextureRecord* record =
+            new GlesTextureRecord{gles->texture,  gles->target,    static_cast<int32_t>(format),
+                                  surface->width, surface->height, dimension == 4 ? 6 : layers,
+                                  gles->levels};
         m_TextureRecords.insert(record);
         m_TextureIds.Set(surface->textureID, reinterpret_cast<intptr_t>(record));
     }

@@ -9,7 +9,7 @@
 namespace
 {
 constexpr GLenum kUsageHints[kGlesBufferUsageCount] = {
-    GL_STATIC_DRAW, GL_DYNAMIC_DRAW, GL_STREAM_DRAW, GL_STATIC_COPY,  GL_STATIC_DRAW, GL_DYNAMIC_DRAW,
+    GL_STATIC_DRAW, GL_DYNAMIC_DRAW, GL_STREAM_DRAW,  GL_STATIC_COPY,  GL_STATIC_DRAW,  GL_DYNAMIC_DRAW,
     GL_STREAM_DRAW, GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW,
 };
 static_assert(sizeof(kUsageHints) / sizeof(kUsageHints[0]) == kGlesBufferUsageCount);
@@ -35,7 +35,8 @@ GLenum GetGlesBufferUsageHint(int usage)
 
 bool IsGlesBufferUsageExact(int usage)
 {
-    return usage == kGlesBufferDynamicVertex || usage == kGlesBufferDynamicIndex || usage == kGlesBufferCompute;
+    return usage == kGlesBufferDynamicVertex || usage == kGlesBufferDynamicIndex ||
+           usage == kGlesBufferCompute;
 }
 
 DataBufferGLES::DataBufferGLES(GlesBufferPool& pool, uint64_t size, int usage, bool clear)
@@ -124,8 +125,8 @@ void* DataBufferGLES::Map(uint64_t offset, uint64_t length, GLbitfield access)
         return nullptr;
     EnsureAllocated(m_Size);
     const GLenum target = BindForUpdate();
-    void* mapped = api.glMapBufferRange(target, static_cast<GLintptr>(offset),
-                                        static_cast<GLsizeiptr>(length), access);
+    void* mapped =
+        api.glMapBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length), access);
     if (mapped == nullptr)
         return nullptr;
     m_MappedTarget = target;
@@ -158,9 +159,8 @@ bool DataBufferGLES::CopyFrom(DataBufferGLES& source, uint64_t sourceOffset, uin
                               uint64_t size)
 {
     GlesApi& api = m_Pool.m_Api;
-    if (!m_Pool.m_HasCopyBuffer || sourceOffset > source.m_Size ||
-        size > source.m_Size - sourceOffset || destinationOffset > m_Size || size > m_Size - destinationOffset ||
-        !source.m_Allocated)
+    if (!m_Pool.m_HasCopyBuffer || sourceOffset > source.m_Size || size > source.m_Size - sourceOffset ||
+        destinationOffset > m_Size || size > m_Size - destinationOffset || !source.m_Allocated)
     {
         ErrorString("OPENGL: buffer copy outside the buffers or without buffer copies");
         return false;
@@ -206,7 +206,8 @@ bool DataBufferGLES::IsInUse() const
 }
 
 GlesBufferPool::GlesBufferPool(GlesApi& api, bool useFences)
-    : m_Api(api), m_UseFences(useFences && GetGraphicsCaps().gles.hasSyncObjects && api.glFenceSync != nullptr),
+    : m_Api(api),
+      m_UseFences(useFences && GetGraphicsCaps().gles.hasSyncObjects && api.glFenceSync != nullptr),
       m_HasCopyBuffer(GetGraphicsCaps().gles.hasCopyBuffer && api.glCopyBufferSubData != nullptr),
       m_HasMapBufferRange(GetGraphicsCaps().gles.hasMapBufferRange && api.glMapBufferRange != nullptr)
 {

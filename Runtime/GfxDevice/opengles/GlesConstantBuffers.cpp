@@ -70,7 +70,8 @@ int GlesConstantBufferSet::Apply(GlesBufferPool& pool)
             entry.dirty = false;
             ++uploads;
         }
-        api.glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(entry.binding), entry.buffer->GetGLName());
+        api.glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(entry.binding),
+                             entry.buffer->GetGLName());
     }
     return uploads;
 }

@@ -14,7 +14,10 @@ class GlesCounterStaging
   public:
     static constexpr int kSlotCount = 256;
 
-    GlesCounterStaging(GlesBufferPool& pool, GlesBarrierTracker& barriers) : m_Pool(pool), m_Barriers(barriers) {}
+    GlesCounterStaging(GlesBufferPool& pool, GlesBarrierTracker& barriers)
+        : m_Pool(pool), m_Barriers(barriers)
+    {
+    }
     ~GlesCounterStaging();
     GlesCounterStaging(const GlesCounterStaging&) = delete;
     GlesCounterStaging& operator=(const GlesCounterStaging&) = delete;
@@ -30,7 +33,10 @@ class GlesCounterStaging
     bool CopyCount(BufferGLES& source, BufferGLES& destination, uint64_t offset);
     // A buffer going away leaves its slot (its counter is not written back).
     void Forget(BufferGLES& buffer);
-    const BufferGLES* GetSlot(int slot) const { return slot >= 0 && slot < kSlotCount ? m_Slots[slot] : nullptr; }
+    const BufferGLES* GetSlot(int slot) const
+    {
+        return slot >= 0 && slot < kSlotCount ? m_Slots[slot] : nullptr;
+    }
     DataBufferGLES* GetStagingBuffer() { return m_Staging; }
 
   private:

@@ -206,9 +206,9 @@ const GlesSkinning::Program* GlesSkinning::FindOrBuild(const Job& job)
         }
     }
     Program entry;
-    entry.vertexShader = m_Api.CompileShader(
-        GL_VERTEX_SHADER,
-        VertexText(es, job.pose->GetBoneCount(), job.bonesPerVertex, job.channels, job.pose->GetKind()));
+    entry.vertexShader =
+        m_Api.CompileShader(GL_VERTEX_SHADER, VertexText(es, job.pose->GetBoneCount(), job.bonesPerVertex,
+                                                         job.channels, job.pose->GetKind()));
     if (entry.vertexShader == 0)
     {
         ConsoleOutputFormat(kLogTypeLog, "ERROR: Unable to compile Transform Feedback vertex shader!\n");

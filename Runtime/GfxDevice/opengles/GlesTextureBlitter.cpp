@@ -40,21 +40,24 @@ GLuint CompileStage(GlesApi& api, GLenum stage, const std::string& source)
 std::string GlesTextureBlitter::VertexSource(GLContextLevel level)
 {
     char text[1024];
-    std::snprintf(text, sizeof(text),
-                  "%s\n%s\nprecision highp float;\nATTRIBUTE_IN vec4 vertex;\nuniform vec4 uvOffsetAndScale;\n"
-                  "VARYING_OUT vec2 texCoord;\nvoid main()\n{\n    gl_Position = vec4(vertex.xy, 0.0, 1.0);\n"
-                  "    texCoord = vertex.zw * uvOffsetAndScale.zw + uvOffsetAndScale.xy;\n}\n",
-                  VersionLine(level), Defines(level));
+    std::snprintf(
+        text, sizeof(text),
+        "%s\n%s\nprecision highp float;\nATTRIBUTE_IN vec4 vertex;\nuniform vec4 uvOffsetAndScale;\n"
+        "VARYING_OUT vec2 texCoord;\nvoid main()\n{\n    gl_Position = vec4(vertex.xy, 0.0, 1.0);\n"
+        "    texCoord = vertex.zw * uvOffsetAndScale.zw + uvOffsetAndScale.xy;\n}\n",
+        VersionLine(level), Defines(level));
     return text;
 }
 
 std::string GlesTextureBlitter::FragmentSource(GLContextLevel level, int opacity, bool srgb)
 {
-    const char* toSRGB = srgb ? "vec3 LinearToSRGB(vec3 c)\n{\n    return mix(c * 12.92, pow(c, vec3(0.41666)) * "
-                                "1.055 - vec3(0.055), step(vec3(0.003130), c));\n}\n"
-                              : "";
-    const char* color = srgb ? (opacity == 0 ? "vec4(LinearToSRGB(c.rgb), 1.0)" : "vec4(LinearToSRGB(c.rgb), c.a)")
-                             : (opacity == 0 ? "vec4(c.rgb, 1.0)" : "c");
+    const char* toSRGB =
+        srgb ? "vec3 LinearToSRGB(vec3 c)\n{\n    return mix(c * 12.92, pow(c, vec3(0.41666)) * "
+               "1.055 - vec3(0.055), step(vec3(0.003130), c));\n}\n"
+             : "";
+    const char* color =
+        srgb ? (opacity == 0 ? "vec4(LinearToSRGB(c.rgb), 1.0)" : "vec4(LinearToSRGB(c.rgb), c.a)")
+             : (opacity == 0 ? "vec4(c.rgb, 1.0)" : "c");
     char text[1536];
     std::snprintf(text, sizeof(text),
                   "%s\n%s\nprecision mediump float;\nVARYING_IN vec2 texCoord;\n#ifdef DECLARE_FRAG_COLOR\n"

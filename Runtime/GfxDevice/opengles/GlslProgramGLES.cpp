@@ -24,8 +24,9 @@ GLuint CompileStage(GlesApi& api, GLenum type, const std::string& text, const ch
     std::string log;
     const GLuint shader = api.CompileShader(type, text, &log);
     if (shader == 0)
-        ErrorString((std::string("GLSL: compiling the ") + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
-                     " stage of '" + name + "' failed: " + log)
+        ErrorString((std::string("GLSL: compiling the ") +
+                     (type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " stage of '" + name +
+                     "' failed: " + log)
                         .c_str());
     return shader;
 }

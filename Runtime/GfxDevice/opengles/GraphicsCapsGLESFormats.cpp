@@ -155,8 +155,8 @@ int GetGlesRenderTextureGraphicsFormat(int renderTextureFormat, bool srgb)
 {
     // Linear / sRGB graphics format of each colour render-texture format (0: no sRGB variant).
     static constexpr int16_t kColorFormats[kRenderTextureFormatCount][2] = {
-        {8, 4},   {143, 0}, {48, 0}, {144, 0}, {53, 0}, {55, 0}, {54, 0},  {141, 0}, {56, 0},  {142, 0},
-        {24, 0},  {52, 0},  {50, 0}, {46, 0},  {49, 0}, {45, 0}, {5, 0},   {44, 0},  {42, 0},  {41, 0},
+        {8, 4},   {143, 0}, {48, 0}, {144, 0}, {53, 0}, {55, 0}, {54, 0},  {141, 0}, {56, 0}, {142, 0},
+        {24, 0},  {52, 0},  {50, 0}, {46, 0},  {49, 0}, {45, 0}, {5, 0},   {44, 0},  {42, 0}, {41, 0},
         {66, 64}, {145, 0}, {60, 0}, {22, 0},  {32, 0}, {6, 2},  {83, 82}, {81, 80},
     };
     if (renderTextureFormat < 0 || renderTextureFormat >= kRenderTextureFormatCount)
@@ -170,8 +170,8 @@ void FillLegacyFormatTablesGLES(GraphicsCaps& caps)
     for (int format = 0; format < kTextureFormatCount; ++format)
     {
         const GraphicsFormat graphics = GetGfxFormatForTextureFormat(static_cast<TextureFormat>(format), 0);
-        caps.supportsTextureFormat[format] =
-            graphics > 0 && graphics < kGraphicsFormatCount && (caps.graphicsFormatUsage[graphics] & kUsageSample);
+        caps.supportsTextureFormat[format] = graphics > 0 && graphics < kGraphicsFormatCount &&
+                                             (caps.graphicsFormatUsage[graphics] & kUsageSample);
     }
     for (int format = 0; format < kRenderTextureFormatCount; ++format)
     {

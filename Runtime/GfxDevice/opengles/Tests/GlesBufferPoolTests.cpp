@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -38,19 +39,19 @@ TEST_F(GlesBufferPoolTest, AcquireReusesFreeBuffersBySizeClass)
         bool reused;
     };
     const Case cases[] = {
-        {7500, kGlesBufferStaticVertex, 5000, true},    // up to half again as large
-        {7501, kGlesBufferStaticVertex, 5000, false},   //
-        {4999, kGlesBufferStaticVertex, 5000, false},   // never smaller
-        {64, kGlesBufferStaticIndex, 10, true},         // small requests take the minimum size
-        {100, kGlesBufferUniform, 10, false},           // ... and at most the minimum
-        {1000, kGlesBufferDynamicVertex, 1000, true},   // exact kinds: only the exact size
-        {1001, kGlesBufferDynamicVertex, 1000, false},  //
-        {1000, kGlesBufferCompute, 999, false},         //
-        {7500, kGlesBufferStreamVertex, 5000, true},    //
-        {5000, kGlesBufferStaticVertex, 5000, true},    //
-        {5000, kGlesBufferDynamicIndex, 5000, true},    //
-        {5000, kGlesBufferStaticIndex, 5000, true},     //
-        {5000, kGlesBufferStaticGeneric, 5000, true},   //
+        {7500, kGlesBufferStaticVertex, 5000, true},   // up to half again as large
+        {7501, kGlesBufferStaticVertex, 5000, false},  //
+        {4999, kGlesBufferStaticVertex, 5000, false},  // never smaller
+        {64, kGlesBufferStaticIndex, 10, true},        // small requests take the minimum size
+        {100, kGlesBufferUniform, 10, false},          // ... and at most the minimum
+        {1000, kGlesBufferDynamicVertex, 1000, true},  // exact kinds: only the exact size
+        {1001, kGlesBufferDynamicVertex, 1000, false}, //
+        {1000, kGlesBufferCompute, 999, false},        //
+        {7500, kGlesBufferStreamVertex, 5000, true},   //
+        {5000, kGlesBufferStaticVertex, 5000, true},   //
+        {5000, kGlesBufferDynamicIndex, 5000, true},   //
+        {5000, kGlesBufferStaticIndex, 5000, true},    //
+        {5000, kGlesBufferStaticGeneric, 5000, true},  //
     };
     for (const Case& c : cases)
     {
@@ -72,10 +73,9 @@ TEST_F(GlesBufferPoolTest, AcquireReusesFreeBuffersBySizeClass)
 
 TEST_F(GlesBufferPoolTest, UsageHintsAndAnInvalidKind)
 {
-    const GLenum expected[kGlesBufferUsageCount] = {GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_STREAM_DRAW,
-                                                    GL_STATIC_COPY,  GL_STATIC_DRAW,  GL_DYNAMIC_DRAW,
-                                                    GL_STREAM_DRAW,  GL_STATIC_DRAW,  GL_DYNAMIC_DRAW,
-                                                    GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW};
+    const GLenum expected[kGlesBufferUsageCount] = {
+        GL_STATIC_DRAW, GL_DYNAMIC_DRAW, GL_STREAM_DRAW,  GL_STATIC_COPY,  GL_STATIC_DRAW, GL_DYNAMIC_DRAW,
+        GL_STREAM_DRAW, GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW};
     for (int kind = 0; kind < kGlesBufferUsageCount; ++kind)
         EXPECT_EQ(expected[kind], GetGlesBufferUsageHint(kind)) << kind;
     // An unknown kind still gives a working buffer (reported on the console), which the pool deletes.
@@ -140,7 +140,8 @@ TEST_F(GlesBufferPoolTest, TrimRunsEveryTenthFrameAndDropsLargeBuffersSooner)
     large->MarkUsed(); // both last used in frame 4
     pool.Release(tiny);
     pool.Release(large);
-    auto advanceTo = [&pool](uint32_t frame) {
+    auto advanceTo = [&pool](uint32_t frame)
+    {
         while (pool.GetFrame() < frame)
             pool.AdvanceFrame();
     };

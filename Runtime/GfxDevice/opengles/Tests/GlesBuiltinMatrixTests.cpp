@@ -106,7 +106,8 @@ void main() { SV_Target0 = vec4(1.0, 0.0, 0.0, 1.0); }
         device.SetViewMatrix(Translation(c.viewX, 0));
         device.SetWorldMatrix(Translation(c.worldX, c.worldY));
         DrawTriangle(device, &program);
-        EXPECT_EQ(c.red, CountGlesPixels(ReadBackBuffer(device), {255, 0, 0, 255})) << c.worldX << " " << c.viewX;
+        EXPECT_EQ(c.red, CountGlesPixels(ReadBackBuffer(device), {255, 0, 0, 255}))
+            << c.worldX << " " << c.viewX;
     }
     // Unchanged values are not sent again.
     device.GetApi().UseProgram(program.GetGLProgram());

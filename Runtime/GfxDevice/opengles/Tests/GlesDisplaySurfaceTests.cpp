@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <array>
 #include <string>
 #include <vector>
 #include "Platform/Host/GL/DisplaySurface.h"
@@ -14,8 +15,16 @@ class RecordingSurfaceOps : public DisplaySurfaceOps
     std::string calls;
     bool msaa = true;
     bool system = false;
-    void CreateSystemSurface(VelmoDisplaySurfaceBase&) override { calls += "S"; system = true; }
-    void DestroySystemSurface(VelmoDisplaySurfaceBase&) override { calls += "s"; system = false; }
+    void CreateSystemSurface(VelmoDisplaySurfaceBase&) override
+    {
+        calls += "S";
+        system = true;
+    }
+    void DestroySystemSurface(VelmoDisplaySurfaceBase&) override
+    {
+        calls += "s";
+        system = false;
+    }
     void CreateTargetSurface(VelmoDisplaySurfaceBase&) override { calls += "T"; }
     void DestroyTargetSurface(VelmoDisplaySurfaceBase&) override { calls += "t"; }
     void CreateDepthBuffer(VelmoDisplaySurfaceBase&) override { calls += "D"; }
@@ -53,14 +62,10 @@ TEST(DisplaySurfaceRecreation, RebuildsOnlyWhatChangedInOrder)
     RenderingSurfaceParams cache = msaa;
     cache.useTextureCache = true;
     const Step steps[] = {
-        {"first", plain, 640, 480, false, "STDE"},
-        {"same", plain, 640, 480, false, ""},
-        {"colour space only", srgb, 640, 480, false, ""},
-        {"system gone", plain, 640, 480, true, "SE"},
-        {"screen follows", plain, 800, 600, false, "STDE"},
-        {"render size", half, 800, 600, false, "TDE"},
-        {"depth wish", noDepth, 800, 600, false, "D"},
-        {"samples", msaa, 800, 600, false, "TDE"},
+        {"first", plain, 640, 480, false, "STDE"},          {"same", plain, 640, 480, false, ""},
+        {"colour space only", srgb, 640, 480, false, ""},   {"system gone", plain, 640, 480, true, "SE"},
+        {"screen follows", plain, 800, 600, false, "STDE"}, {"render size", half, 800, 600, false, "TDE"},
+        {"depth wish", noDepth, 800, 600, false, "D"},      {"samples", msaa, 800, 600, false, "TDE"},
         {"texture cache", cache, 800, 600, false, "TE"},
     };
     for (const Step& step : steps)
@@ -68,7 +73,8 @@ TEST(DisplaySurfaceRecreation, RebuildsOnlyWhatChangedInOrder)
         if (step.dropSystem)
             ops.system = false;
         ops.calls.clear();
-        const DisplaySurfaceRebuild rebuilt = RecreateDisplaySurface(record, step.params, step.width, step.height, ops);
+        const DisplaySurfaceRebuild rebuilt =
+            RecreateDisplaySurface(record, step.params, step.width, step.height, ops);
         EXPECT_EQ(step.calls, ops.calls) << step.what;
         EXPECT_EQ(rebuilt.engine, ops.calls.find('E') != std::string::npos) << step.what;
     }
@@ -144,8 +150,9 @@ TEST_F(GlesDisplaySurfaceTest, ShapesFollowRenderSizeAndSamplesAndPresentFillsTh
         bool target, multisampled;
     };
     const std::array<uint8_t, 4> green{0, 255, 0, 255};
-    for (const Case& c : {Case{"direct", 0, 0, false, false}, Case{"offscreen", 32, 0, true, false},
-                          Case{"multisampled", 0, 4, false, true}, Case{"multisampled offscreen", 16, 4, true, true}})
+    for (const Case& c :
+         {Case{"direct", 0, 0, false, false}, Case{"offscreen", 32, 0, true, false},
+          Case{"multisampled", 0, 4, false, true}, Case{"multisampled offscreen", 16, 4, true, true}})
     {
         SCOPED_TRACE(c.what);
         RenderingSurfaceParams params;

@@ -30,7 +30,8 @@ class GlesRandomWriteTest : public ::testing::Test
     static std::string PixelWriter(const char* declarations, const char* write)
     {
         return std::string(Version()) +
-               "#ifdef VERTEX\nin highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
+               "#ifdef VERTEX\nin highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; "
+               "}\n#endif\n"
                "#ifdef FRAGMENT\nprecision highp float;\n" +
                declarations + "\nlayout(location = 0) out mediump vec4 SV_Target0;\nvoid main() { " + write +
                " SV_Target0 = vec4(1.0, 0.0, 0.0, 1.0); }\n#endif\n";
@@ -73,10 +74,10 @@ TEST_F(GlesRandomWriteTest, PixelShadersCountIntoARandomWriteBuffer)
     ASSERT_NE(0u, id);
     EXPECT_EQ(counts, device.FindComputeBuffer(id));
     GlslProgramGLES program(device.GetApi());
-    ASSERT_TRUE(program.Create(PixelWriter("layout(std430, binding = 0) buffer Fragments { uint count; };",
-                                           "atomicAdd(count, 1u);")
-                                   .c_str(),
-                               "CountFragments"));
+    ASSERT_TRUE(program.Create(
+        PixelWriter("layout(std430, binding = 0) buffer Fragments { uint count; };", "atomicAdd(count, 1u);")
+            .c_str(),
+        "CountFragments"));
     device.SetRandomWriteTargetBuffer(0, id);
     DrawTriangle(device, &program);
     EXPECT_EQ(uint32_t(kGlesTrianglePixels), ReadWord(counts));
@@ -99,10 +100,11 @@ TEST_F(GlesRandomWriteTest, PixelShadersWriteARandomWriteTexture)
     device.SetRenderTargets(backBuffer);
 
     GlslProgramGLES program(device.GetApi());
-    ASSERT_TRUE(program.Create(PixelWriter("layout(rgba8, binding = 0) writeonly uniform highp image2D image;",
-                                           "imageStore(image, ivec2(gl_FragCoord.xy), vec4(0.0, 1.0, 0.0, 1.0));")
-                                   .c_str(),
-                               "WriteImage"));
+    ASSERT_TRUE(
+        program.Create(PixelWriter("layout(rgba8, binding = 0) writeonly uniform highp image2D image;",
+                                   "imageStore(image, ivec2(gl_FragCoord.xy), vec4(0.0, 1.0, 0.0, 1.0));")
+                           .c_str(),
+                       "WriteImage"));
     device.SetRandomWriteTargetTexture(0, kImageTarget);
     DrawTriangle(device, &program);
     device.ClearRandomWriteTargets();
@@ -169,8 +171,9 @@ TEST_F(GlesRandomWriteTest, IndirectDispatchReadsItsGroupCountsFromABuffer)
     const uint32_t zero = 0;
     device.SetComputeBufferData(counts, &zero, 4, 0);
     const uint32_t argumentsID = static_cast<BufferGLES*>(arguments)->GetComputeBufferID();
-    ASSERT_TRUE(device.BindComputeBuffer(static_cast<BufferGLES*>(counts)->GetComputeBufferID(), 0, -1, -1, true, true));
-    EXPECT_FALSE(device.DispatchComputeIndirect(count, 964499, 0)); // unknown buffer
+    ASSERT_TRUE(device.BindComputeBuffer(static_cast<BufferGLES*>(counts)->GetComputeBufferID(), 0, -1, -1,
+                                         true, true));
+    EXPECT_FALSE(device.DispatchComputeIndirect(count, 964499, 0));      // unknown buffer
     EXPECT_FALSE(device.DispatchComputeIndirect(count, argumentsID, 8)); // no room for three counts
     EXPECT_FALSE(device.DispatchComputeIndirect(count, argumentsID, 2)); // unaligned
     ASSERT_TRUE(device.DispatchComputeIndirect(count, argumentsID, 4));
@@ -182,14 +185,15 @@ TEST_F(GlesRandomWriteTest, IndirectDispatchReadsItsGroupCountsFromABuffer)
 TEST_F(GlesRandomWriteTest, ComputeUniformsCutExcessDataAndRefuseTooLittle)
 {
     GlesComputeProgram copy(device.GetApi());
-    ASSERT_TRUE(copy.Create((std::string(Version()) +
-                             "layout(local_size_x = 1) in;\n"
-                             "uniform highp mat4 matrix;\nuniform highp ivec2 pair;\n"
-                             "layout(std430, binding = 0) buffer Out { highp float values[18]; };\n"
-                             "void main() { for (int c = 0; c < 4; ++c) for (int r = 0; r < 4; ++r) "
-                             "values[c * 4 + r] = matrix[c][r]; values[16] = float(pair.x); values[17] = float(pair.y); }\n")
-                                .c_str(),
-                            "CopyUniforms"));
+    ASSERT_TRUE(copy.Create(
+        (std::string(Version()) +
+         "layout(local_size_x = 1) in;\n"
+         "uniform highp mat4 matrix;\nuniform highp ivec2 pair;\n"
+         "layout(std430, binding = 0) buffer Out { highp float values[18]; };\n"
+         "void main() { for (int c = 0; c < 4; ++c) for (int r = 0; r < 4; ++r) "
+         "values[c * 4 + r] = matrix[c][r]; values[16] = float(pair.x); values[17] = float(pair.y); }\n")
+            .c_str(),
+        "CopyUniforms"));
     const GLuint program = copy.GetGLProgram();
     const GLint matrix = device.GetApi().glGetUniformLocation(program, "matrix");
     const GLint pair = device.GetApi().glGetUniformLocation(program, "pair");

@@ -37,18 +37,25 @@ TEST(GlesSparseTextures, TilesAreClippedToTheirLevelAndOnlySparseLevelsHavePages
         GlesSparseTile tile;
     };
     const Case cases[] = {
-        {1, 1, 0, true, {64, 32, 64, 32, true}},   {3, 3, 0, true, {192, 96, 64, 32, true}},
-        {4, 0, 0, false, {}},                      {0, 4, 0, false, {}},
-        {1, 1, 1, true, {64, 32, 64, 32, true}},   {2, 0, 1, false, {}},
-        {0, 0, 2, true, {0, 0, 64, 32, false}},    {0, 0, 3, true, {0, 0, 32, 16, false}},
-        {1, 0, 3, false, {}},                      {0, 0, 5, false, {}},
-        {-1, 0, 0, false, {}},                     {0, 0, -1, false, {}},
+        {1, 1, 0, true, {64, 32, 64, 32, true}},
+        {3, 3, 0, true, {192, 96, 64, 32, true}},
+        {4, 0, 0, false, {}},
+        {0, 4, 0, false, {}},
+        {1, 1, 1, true, {64, 32, 64, 32, true}},
+        {2, 0, 1, false, {}},
+        {0, 0, 2, true, {0, 0, 64, 32, false}},
+        {0, 0, 3, true, {0, 0, 32, 16, false}},
+        {1, 0, 3, false, {}},
+        {0, 0, 5, false, {}},
+        {-1, 0, 0, false, {}},
+        {0, 0, -1, false, {}},
         {0x7FFFFFFF, 0, 0, false, {}},
     };
     for (const Case& c : cases)
     {
         GlesSparseTile tile;
-        ASSERT_EQ(c.ok, GlesSparseTextures::GetTile(entry, c.x, c.y, c.mip, tile)) << c.x << " " << c.y << " " << c.mip;
+        ASSERT_EQ(c.ok, GlesSparseTextures::GetTile(entry, c.x, c.y, c.mip, tile))
+            << c.x << " " << c.y << " " << c.mip;
         if (!c.ok)
             continue;
         EXPECT_EQ(c.tile.x, tile.x);

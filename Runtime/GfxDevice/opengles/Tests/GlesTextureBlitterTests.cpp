@@ -67,8 +67,7 @@ TEST_F(GlesTextureBlitterTest, SrgbBlitEncodesLinearColour)
     for (int channel = 0; channel < 3; ++channel)
     {
         const double linear = grey[channel] / 255.0;
-        const double encoded =
-            linear < 0.00313 ? linear * 12.92 : std::pow(linear, 0.41666) * 1.055 - 0.055;
+        const double encoded = linear < 0.00313 ? linear * 12.92 : std::pow(linear, 0.41666) * 1.055 - 0.055;
         EXPECT_NEAR(encoded * 255.0, pixels[static_cast<size_t>(channel)], 1.5) << channel;
     }
     EXPECT_EQ(255, pixels[3]);
@@ -80,7 +79,8 @@ TEST_F(GlesTextureBlitterTest, RectBlitCopiesOneTexelIntoTheRectangleAndRestores
     const GfxRect scissor{1, 2, 30, 40};
     device.SetScissorRect(scissor);
     const GfxRect viewport = device.GetViewport();
-    ASSERT_TRUE(device.BlitTextureRect(kBlitSource, 0, false, 2, 2, GfxRect{1, 1, 1, 1}, GfxRect{8, 8, 16, 16}));
+    ASSERT_TRUE(
+        device.BlitTextureRect(kBlitSource, 0, false, 2, 2, GfxRect{1, 1, 1, 1}, GfxRect{8, 8, 16, 16}));
     const std::vector<uint8_t> pixels = ReadBackBuffer(device);
     EXPECT_EQ(256, CountGlesPixels(pixels, {255, 255, 255, 255}));
     EXPECT_EQ(4096 - 256, CountGlesPixels(pixels, {0, 0, 0, 255}));
@@ -100,8 +100,9 @@ TEST(GlesTextureBlitterSource, VersionLinesFollowTheLevel)
     EXPECT_EQ('\n', GlesTextureBlitter::VertexSource(kGLLevelES20)[0]);
     EXPECT_EQ(0u, GlesTextureBlitter::FragmentSource(kGLLevelES30, 1, true).rfind("#version 300 es\n", 0));
     EXPECT_EQ(0u, GlesTextureBlitter::VertexSource(kGLLevelGL45).rfind("#version 150\n", 0));
-    EXPECT_NE(std::string::npos,
-              GlesTextureBlitter::FragmentSource(kGLLevelES20, 0, false).find("FRAG_COLOR = vec4(c.rgb, 1.0);"));
+    EXPECT_NE(
+        std::string::npos,
+        GlesTextureBlitter::FragmentSource(kGLLevelES20, 0, false).find("FRAG_COLOR = vec4(c.rgb, 1.0);"));
     EXPECT_NE(std::string::npos,
               GlesTextureBlitter::FragmentSource(kGLLevelES31, 1, true).find("LinearToSRGB(c.rgb), c.a)"));
 }
