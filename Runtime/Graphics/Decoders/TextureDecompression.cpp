@@ -261,9 +261,9 @@ bool DecodesStraightInto(TextureFormat source, TextureFormat destination)
     return ETCEntry(source, destination) != nullptr;
 }
 
-bool ConvertCompressedSlice(GraphicsFormat sourceFormat, const uint8_t* source,
-                            GraphicsFormat destinationFormat, uint8_t* destination, int destinationRowBytes,
-                            int width, int height)
+bool DecodeCompressedSlice(GraphicsFormat sourceFormat, const uint8_t* source,
+                           GraphicsFormat destinationFormat, uint8_t* destination, int destinationRowBytes,
+                           int width, int height)
 {
     const TextureFormat sourceTexture = GetGfxFormatTextureFormat(sourceFormat);
     const TextureFormat destinationTexture = GetGfxFormatTextureFormat(destinationFormat);
@@ -283,6 +283,30 @@ bool ConvertCompressedSlice(GraphicsFormat sourceFormat, const uint8_t* source,
         ok = StoreDecodedRGBA(scratch, width, height, destinationFormat, destination, destinationRowBytes);
     VELMO_FREE(kMemTempAlloc, scratch);
     return ok;
+}
+
+bool ConvertCompressedSlice(GraphicsFormat sourceFormat, const uint8_t* source,
+                            GraphicsFormat destinationFormat, uint8_t* destination, int destinationRowBytes,
+                            int width, int height)
+{
+    const TextureFormat sourceTexture = GetGfxFormatTextureFormat(sourceFormat);
+    // The stored level of an ETC-family format whose sides are not multiples of 4 is smaller than the
+    // blocks its decoder reads (5x5 ETC: 13 bytes, four blocks): decode from a zero-padded copy instead of
+    // reading past the level.
+    const int64_t stored = GetGfxFormatLevelSize(width, height, sourceFormat);
+    const int64_t read = GetDecompressSourceSize(sourceTexture, width, height);
+    if (read > stored && stored >= 0)
+    {
+        uint8_t* padded = static_cast<uint8_t*>(VELMO_MALLOC(kMemTempAlloc, size_t(read)));
+        std::memcpy(padded, source, size_t(stored));
+        std::memset(padded + stored, 0, size_t(read - stored));
+        const bool ok = DecodeCompressedSlice(sourceFormat, padded, destinationFormat, destination,
+                                              destinationRowBytes, width, height);
+        VELMO_FREE(kMemTempAlloc, padded);
+        return ok;
+    }
+    return DecodeCompressedSlice(sourceFormat, source, destinationFormat, destination, destinationRowBytes,
+                                 width, height);
 }
 } // namespace
 

@@ -454,6 +454,11 @@ ColorRGBAf GetImagePixel(const uint8_t* data, int width, int height, TextureForm
         ErrorString(kUnsupportedRead);
         return ColorRGBAf(1, 1, 1, 1);
     }
+    if (size_t(width) * height * bpp > dataSize)
+    {
+        ErrorString("Texture data is smaller than its level");
+        return ColorRGBAf(1, 1, 1, 1);
+    }
     return ReadPixelColor(data + (size_t(y) * width + x) * bpp, format);
 }
 
@@ -484,7 +489,7 @@ ColorRGBAf SampleImageBilinear(const uint8_t* data, int width, int height, Textu
     else
     {
         const int bpp = GetTextureFormatBytesPerPixel(format);
-        if (width <= 0 || height <= 0 || bpp == 0)
+        if (width <= 0 || height <= 0 || bpp == 0 || size_t(width) * height * bpp > dataSize)
             return ColorRGBAf(1, 1, 1, 1);
         for (int i = 0; i < 4; ++i)
         {
