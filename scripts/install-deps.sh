@@ -35,6 +35,8 @@ packages=(
     # physics: 2D world, polygon clipping and tessellation; the 3D kit
     libbox2d-dev libpolyclipping-dev
     libglu1-mesa-dev
+    # reference of the 2D shape tests
+    python3-shapely
     libbullet-dev
     # reference of the navigation tests and benchmark
     librecast-dev
