@@ -2,8 +2,15 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numeric>
+#include "Runtime/Graphics/FormatDesc.h"
+#include "Runtime/Graphics/Image/ImageBlit.h"
+#include "Runtime/Graphics/Image/ImageOperations.h"
+#include "Runtime/Graphics/Image/PixelLayout.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 TexturePackerNode::~TexturePackerNode()
 {
@@ -279,5 +286,125 @@ bool PlanTextureAtlas(const std::vector<AtlasInput>& inputs, int maxAtlasSize, i
                                                                                         : kTexFormatARGB32;
     else
         plan.format = kTexFormatARGB32;
+    return true;
+}
+
+namespace
+{
+// Offset and size of a level inside image 0 of a store, or -1 when the store does not hold it.
+int64_t AtlasLevelOffset(const TextureDataView& store, int level, int64_t& size)
+{
+    if (store.data == nullptr || level < 0 || level >= std::max(store.mipCount, 1))
+        return -1;
+    const int64_t offset = GetTextureLevelsSize(store.width, store.height, store.format, level);
+    size = GetTextureLevelSizeAt(store.width, store.height, store.format, level);
+    return uint64_t(offset + size) <= store.dataSize ? offset : -1;
+}
+
+void ReportUnreadable(const char* name)
+{
+    ErrorString(
+        FormatString("Could not read texture data for texture '%s'. Make sure that Read/Write access is "
+                     "enabled in the texture importer advanced settings\n",
+                     name != nullptr ? name : "")
+            .c_str());
+}
+
+bool FillCompressedAtlas(const AtlasPlan& plan, const std::vector<TextureDataView>& sources,
+                         const std::vector<const char*>& names, const TextureDataView& atlas)
+{
+    const int atlasBlockBytes = atlas.format == kTexFormatDXT1 ? 8 : 16;
+    for (int i : plan.packingOrder)
+    {
+        const TextureDataView& src = sources[i];
+        if (src.data == nullptr)
+        {
+            ReportUnreadable(names.size() > size_t(i) ? names[i] : nullptr);
+            continue;
+        }
+        const int levels = std::min(std::max(src.mipCount, 1), std::max(atlas.mipCount, 1));
+        int x = int(plan.pixelX[i]), y = int(plan.pixelY[i]);
+        int nodeW = plan.packedWidth[i], nodeH = plan.packedHeight[i];
+        for (int level = 0; level < levels; ++level)
+        {
+            int64_t srcSize = 0, dstSize = 0;
+            const int64_t srcOffset = AtlasLevelOffset(src, level, srcSize);
+            const int64_t dstOffset = AtlasLevelOffset(atlas, level, dstSize);
+            const int tw = std::max(src.width >> level, 4), th = std::max(src.height >> level, 4);
+            const int aw = std::max(atlas.width >> level, 4);
+            const int srcBlockBytes = src.format == kTexFormatDXT1 ? 8 : 16;
+            const int64_t dstRow = int64_t((aw + 3) / 4) * atlasBlockBytes;
+            const int64_t start = int64_t(y / 4) * dstRow + int64_t(x / 4) * atlasBlockBytes;
+            const int64_t end =
+                start + int64_t((th + 3) / 4 - 1) * dstRow + int64_t((tw + 3) / 4) * atlasBlockBytes;
+            if (srcOffset < 0 || dstOffset < 0 || end > dstSize ||
+                int64_t((tw + 3) / 4) * ((th + 3) / 4) * srcBlockBytes > srcSize)
+                return false;
+            uint8_t* out = atlas.data + dstOffset + start;
+            const uint8_t* in = src.data + srcOffset;
+            if (src.format == kTexFormatDXT1 && atlas.format == kTexFormatDXT5)
+                ExpandDXT1BlocksToDXT5(in, tw, th, out, aw);
+            else
+                for (int row = 0; row < (th + 3) / 4; ++row)
+                    std::memcpy(out + row * dstRow, in + int64_t(row) * ((tw + 3) / 4) * srcBlockBytes,
+                                size_t((tw + 3) / 4) * srcBlockBytes);
+            // The next level only while the position stays on whole blocks.
+            if (nodeW < 8 || nodeH < 8)
+                break;
+            x /= 2, y /= 2, nodeW /= 2, nodeH /= 2;
+            if (x % 4 != 0 || y % 4 != 0)
+                break;
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool FillTextureAtlas(const AtlasPlan& plan, const std::vector<TextureDataView>& sources,
+                      const std::vector<const char*>& names, const TextureDataView& atlas)
+{
+    if (sources.size() != plan.packedWidth.size())
+        return false;
+    if (IsCompressedTextureFormat(atlas.format))
+        return FillCompressedAtlas(plan, sources, names, atlas);
+    const int atlasLevels = std::max(atlas.mipCount, 1);
+    for (int i : plan.packingOrder)
+    {
+        const TextureDataView& src = sources[i];
+        if (src.data == nullptr)
+        {
+            ReportUnreadable(names.size() > size_t(i) ? names[i] : nullptr);
+            continue;
+        }
+        const int levels = std::min(atlasLevels, std::max(src.mipCount, 1));
+        for (int level = 0; level < levels; ++level)
+        {
+            int64_t dstSize = 0;
+            const int64_t dstOffset = AtlasLevelOffset(atlas, level, dstSize);
+            if (dstOffset < 0)
+                return false;
+            const int aw = std::max(atlas.width >> level, 1), ah = std::max(atlas.height >> level, 1);
+            const ImageReference atlasLevel(aw, ah, int(GetRowBytesFromWidthAndFormat(aw, atlas.format)),
+                                            atlas.format, atlas.data + dstOffset);
+            const ImageReference rect =
+                atlasLevel.SubRect(int(plan.pixelX[i]) >> level, int(plan.pixelY[i]) >> level,
+                                   plan.packedWidth[i] >> level, plan.packedHeight[i] >> level);
+            const int tw = std::max(src.width >> level, 1), th = std::max(src.height >> level, 1);
+            const int mode = (tw == rect.GetWidth() && th == rect.GetHeight()) ? kBlitNoScale : kBlitBilinear;
+            int64_t srcSize = 0;
+            const int64_t srcOffset = AtlasLevelOffset(src, level, srcSize);
+            if (srcOffset >= 0 && IsValidImageFormat(src.format))
+                BlitImage(rect,
+                          ImageReference(tw, th, int(GetRowBytesFromWidthAndFormat(tw, src.format)),
+                                         src.format, src.data + srcOffset),
+                          mode);
+            else
+            {
+                Image decoded(tw, th, kTexFormatRGBA32);
+                if (ExtractTextureDataImage(src, decoded, kBlitNoScale, true, 0))
+                    BlitImage(rect, decoded, mode);
+            }
+        }
+    }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 #include "Runtime/Graphics/FormatTypes.h"
+#include "Runtime/Graphics/Image/TextureDataExtraction.h"
 
 struct TexturePackerNode
 {
@@ -74,3 +75,11 @@ struct AtlasPlan
 // whether the device samples a texture format (for the 16-bit atlas choice). False after 100 shrink steps.
 bool PlanTextureAtlas(const std::vector<AtlasInput>& inputs, int maxAtlasSize, int padding,
                       bool (*supportsFormat)(TextureFormat), AtlasPlan& plan);
+
+// Writes the packed textures' pixels into the atlas store (plan.width x plan.height, plan.format,
+// cleared by the caller): blocks copied level by level into a compressed atlas (DXT1 blocks widened into
+// a DXT5 atlas) while the positions stay block-aligned, else every level converted or scaled into its
+// rectangle. sources[i] is input i's store (a null data pointer: reported and left out); names[i] names
+// it in the message. False when the atlas store is shorter than its levels.
+bool FillTextureAtlas(const AtlasPlan& plan, const std::vector<TextureDataView>& sources,
+                      const std::vector<const char*>& names, const TextureDataView& atlas);

@@ -1,9 +1,12 @@
 // Atlas packing: the packing tree's splits, padding and scaling, GenerateAtlas over several atlases and
-// cancellation, and the atlas plan's size, compression and format choices. Rectangles are checked for
-// overlap and bounds independently of the tree.
+// cancellation, the atlas plan's size, compression and format choices, and the atlas pixels. Rectangles are
+// checked for overlap and bounds independently of the tree.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <vector>
+#include "Runtime/Graphics/FormatDesc.h"
 #include "Runtime/Graphics/Image/TexturePacker.h"
+#include "Runtime/Testing/LogCapture.h"
 
 namespace
 {
@@ -110,5 +113,70 @@ TEST(PlanTextureAtlas, ChoicesAndRectangles)
     ASSERT_TRUE(PlanTextureAtlas({{8, 8, kTexFormatARGB4444, false}, {8, 8, kTexFormatRGBA4444, false}}, 64,
                                  2, Supports4444, plan));
     EXPECT_EQ(kTexFormatRGBA4444, plan.format);
+}
+} // namespace
+
+namespace
+{
+TextureDataView StoreOf(std::vector<uint8_t>& bytes, int w, int h, TextureFormat format, int mips)
+{
+    TextureDataView v;
+    v.width = w, v.height = h, v.format = format, v.mipCount = mips, v.imageCount = 1;
+    v.bytesPerImage = GetTextureLevelsSize(w, h, format, mips);
+    bytes.assign(size_t(v.bytesPerImage), 0);
+    v.data = bytes.data();
+    v.dataSize = bytes.size();
+    return v;
+}
+
+TEST(FillTextureAtlas, UncompressedRectanglesReceiveTheirTextures)
+{
+    std::vector<uint8_t> red, green, atlasBytes;
+    TextureDataView a = StoreOf(red, 4, 4, kTexFormatRGBA32, 1), b = StoreOf(green, 2, 2, kTexFormatRGB24, 1);
+    for (size_t i = 0; i < red.size(); i += 4)
+        red[i] = 255, red[i + 3] = 255;
+    for (size_t i = 0; i < green.size(); i += 3)
+        green[i + 1] = 200;
+    AtlasPlan plan;
+    ASSERT_TRUE(
+        PlanTextureAtlas({{4, 4, a.format, false}, {2, 2, b.format, false}, {2, 2, kTexFormatRGBA32, false}},
+                         64, 0, nullptr, plan));
+    ASSERT_EQ(kTexFormatARGB32, plan.format);
+    TextureDataView atlas = StoreOf(atlasBytes, plan.width, plan.height, plan.format, 1);
+    TextureDataView missing;
+    LogCapture capture(LogCapture::kCaptureConsole);
+    ASSERT_TRUE(FillTextureAtlas(plan, {a, b, missing}, {"red", "green", "gone"}, atlas));
+    EXPECT_TRUE(capture.Has("Could not read texture data for texture 'gone'", kLogModeError));
+    auto pixel = [&](int x, int y) { return atlasBytes.data() + (size_t(y) * plan.width + x) * 4; };
+    // ARGB32 bytes: A, R, G, B.
+    const uint8_t* r = pixel(int(plan.pixelX[0]) + 3, int(plan.pixelY[0]) + 3);
+    EXPECT_EQ((std::vector<uint8_t>{255, 255, 0, 0}), std::vector<uint8_t>(r, r + 4));
+    const uint8_t* g = pixel(int(plan.pixelX[1]) + 1, int(plan.pixelY[1]));
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 200, 0}), std::vector<uint8_t>(g, g + 4));
+}
+
+TEST(FillTextureAtlas, CompressedAtlasCopiesAndWidensBlocks)
+{
+    // A 4x4 DXT1 texture and an 8x4 DXT5 one: a DXT5 atlas, the DXT1 block widened with an opaque alpha.
+    std::vector<uint8_t> dxt1, dxt5, atlasBytes;
+    TextureDataView a = StoreOf(dxt1, 4, 4, kTexFormatDXT1, 1), b = StoreOf(dxt5, 8, 4, kTexFormatDXT5, 1);
+    for (size_t i = 0; i < dxt1.size(); ++i)
+        dxt1[i] = uint8_t(0x10 + i);
+    for (size_t i = 0; i < dxt5.size(); ++i)
+        dxt5[i] = uint8_t(0x80 + i);
+    AtlasPlan plan;
+    ASSERT_TRUE(PlanTextureAtlas({{4, 4, kTexFormatDXT1, false}, {8, 4, kTexFormatDXT5, false}}, 64, 0,
+                                 nullptr, plan));
+    ASSERT_EQ(kTexFormatDXT5, plan.format);
+    TextureDataView atlas = StoreOf(atlasBytes, plan.width, plan.height, plan.format, 1);
+    ASSERT_TRUE(FillTextureAtlas(plan, {a, b}, {"a", "b"}, atlas));
+    const int rowBlocks = plan.width / 4;
+    auto block = [&](float x, float y)
+    { return atlasBytes.data() + (size_t(y) / 4 * rowBlocks + size_t(x) / 4) * 16; };
+    const uint8_t* widened = block(plan.pixelX[0], plan.pixelY[0]);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(0xFF, widened[i]);
+    EXPECT_EQ(0, std::memcmp(widened + 8, dxt1.data(), 8));
+    EXPECT_EQ(0, std::memcmp(block(plan.pixelX[1] + 4, plan.pixelY[1]), dxt5.data() + 16, 16));
 }
 } // namespace
