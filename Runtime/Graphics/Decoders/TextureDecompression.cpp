@@ -13,17 +13,6 @@
 
 namespace
 {
-int ASTCBlockEdge(TextureFormat format)
-{
-    static constexpr int kEdges[] = {4, 5, 6, 8, 10, 12};
-    return kEdges[(format - kTexFormatASTC_4X4) % 6];
-}
-
-bool IsASTC(TextureFormat format)
-{
-    return format >= kTexFormatASTC_4X4 && format <= kTexFormatASTC_RGBA_12X12;
-}
-
 using EntryPoint = void (*)(uint8_t*, const uint8_t*, int, int, int, int);
 
 // The ETC-family decoder for a source and destination pair; null when the pair has none.
@@ -69,7 +58,7 @@ bool HasDecoder(TextureFormat format)
     case kTexFormatEAC_RG:
         return true;
     default:
-        return IsASTC(format);
+        return IsASTCTextureFormat(format);
     }
 }
 } // namespace
@@ -90,9 +79,9 @@ bool DecompressTextureImage(TextureFormat sourceFormat, TextureFormat destinatio
     default:
         break;
     }
-    if (IsASTC(sourceFormat))
+    if (IsASTCTextureFormat(sourceFormat))
     {
-        const int edge = ASTCBlockEdge(sourceFormat);
+        const int edge = GetTextureFormatBlockEdge(sourceFormat);
         return DecompressASTCImage(source, width, height, destinationWidth, destinationHeight, destination,
                                    edge, edge);
     }
@@ -130,9 +119,9 @@ int64_t GetDecompressSourceSize(TextureFormat format, int width, int height)
     default:
         break;
     }
-    if (IsASTC(format))
+    if (IsASTCTextureFormat(format))
     {
-        const int edge = ASTCBlockEdge(format);
+        const int edge = GetTextureFormatBlockEdge(format);
         return int64_t((width + edge - 1) / edge) * ((height + edge - 1) / edge) * 16;
     }
     return int64_t((width + 3) / 4) * ((height + 3) / 4) * 8;
@@ -204,7 +193,7 @@ void WarnTextureFormatDecompressed(TextureFormat format)
         family = "ETC2";
         break;
     default:
-        if (IsASTC(format))
+        if (IsASTCTextureFormat(format))
             family = "ASTC";
         break;
     }
@@ -256,7 +245,7 @@ bool DecodesStraightInto(TextureFormat source, TextureFormat destination)
 {
     if (source >= kTexFormatPVRTC_RGB_2BPP && source <= kTexFormatPVRTC_RGBA_4BPP)
         return destination == kTexFormatRGBA32;
-    if (IsASTC(source) || source == kTexFormatEAC_R || source == kTexFormatEAC_RG)
+    if (IsASTCTextureFormat(source) || source == kTexFormatEAC_R || source == kTexFormatEAC_RG)
         return destination == kTexFormatRGBA32;
     return ETCEntry(source, destination) != nullptr;
 }

@@ -68,14 +68,6 @@ bool IsPVRTC(TextureFormat format)
     return format >= kTexFormatPVRTC_RGB_2BPP && format <= kTexFormatPVRTC_RGBA_4BPP;
 }
 
-int BlockEdgeOf(TextureFormat format)
-{
-    static constexpr int kEdges[] = {4, 5, 6, 8, 10, 12};
-    if (format >= kTexFormatASTC_4X4 && format <= kTexFormatASTC_RGBA_12X12)
-        return kEdges[(format - kTexFormatASTC_4X4) % 6];
-    return 4;
-}
-
 // Bytes of one compressed block of a block-decodable format.
 int BlockBytesOf(TextureFormat format)
 {
@@ -636,7 +628,7 @@ uint8_t* DecompressBlockRect(const uint8_t* data, int width, int height, Texture
         bufferWidth = width;
         return buffer;
     }
-    const int e = BlockEdgeOf(format);
+    const int e = GetTextureFormatBlockEdge(format);
     const int x0 = x / e * e, y0 = y / e * e;
     const int right = (x + w + e - 1) / e * e, bottom = (y + h + e - 1) / e * e;
     const int bw = right - x0, bh = bottom - y0;

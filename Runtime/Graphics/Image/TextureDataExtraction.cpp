@@ -37,14 +37,6 @@ uint8_t* ExtractionLevelAddress(const TextureDataView& store, int imageIndex, in
     available = int64_t(store.dataSize) - offset;
     return store.data + offset;
 }
-// Block edge of a compressed format (ASTC: 4 to 12, others 4).
-int ExtractionBlockEdge(TextureFormat format)
-{
-    static constexpr int kEdges[] = {4, 5, 6, 8, 10, 12};
-    if (format >= kTexFormatASTC_4X4 && format <= kTexFormatASTC_RGBA_12X12)
-        return kEdges[(format - kTexFormatASTC_4X4) % 6];
-    return 4;
-}
 } // namespace
 
 int TextureLevelDistance(int w1, int h1, int w2, int h2)
@@ -120,7 +112,7 @@ bool CopyTextureDataBlocks(const TextureDataView& source, uint8_t* destination, 
     const uint8_t* levelData = ExtractionLevelAddress(source, imageIndex, level, available);
     const int sourceWidth = std::max(1, source.width >> level),
               sourceHeight = std::max(1, source.height >> level);
-    const int e = ExtractionBlockEdge(source.format);
+    const int e = GetTextureFormatBlockEdge(source.format);
     // A source level wider or taller (in blocks) than the destination would overrun its rows.
     if (levelData == nullptr || destination == nullptr || (sourceWidth + e - 1) / e > (width + e - 1) / e ||
         (sourceHeight + e - 1) / e > (height + e - 1) / e)
@@ -143,7 +135,7 @@ bool FillTextureDataLevel(const TextureDataView& source, const TextureDataView& 
     if (blockCopy && IsCompressedTextureFormat(target.format))
     {
         // The padded copy writes whole block rows of the target level: it must hold them.
-        const int e = ExtractionBlockEdge(target.format);
+        const int e = GetTextureFormatBlockEdge(target.format);
         const int64_t blockRows = (h + e - 1) / e, rowBlocks = (w + e - 1) / e;
         if (blockRows * rowBlocks * GetTextureLevelSize(e, e, target.format) > available)
             return false;
