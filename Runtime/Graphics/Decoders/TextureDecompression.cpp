@@ -67,6 +67,13 @@ bool DecompressTextureImage(TextureFormat sourceFormat, TextureFormat destinatio
                             int height, const uint8_t* source, int destinationWidth, int destinationHeight,
                             uint8_t* destination)
 {
+    // PVRTC, ASTC and EAC decode only to 4-byte RGBA pixels: any other destination would be overrun.
+    const bool rgbaOnly =
+        (sourceFormat >= kTexFormatPVRTC_RGB_2BPP && sourceFormat <= kTexFormatPVRTC_RGBA_4BPP) ||
+        IsASTCTextureFormat(sourceFormat) || sourceFormat == kTexFormatEAC_R ||
+        sourceFormat == kTexFormatEAC_RG;
+    if (rgbaOnly && destinationFormat != kTexFormatRGBA32)
+        return false;
     switch (sourceFormat)
     {
     case kTexFormatPVRTC_RGB_2BPP:
