@@ -156,7 +156,8 @@ bool IsRectReadableFormat(TextureFormat format)
 
 ColorRGBA32 ToColor32(const ColorRGBAf& c)
 {
-    auto q = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    // Clamped to 0..1, NaN as 0 (a half or float level may hold any bit pattern).
+    auto q = [](float v) { return v > 0.0f ? uint8_t((v < 1.0f ? v : 1.0f) * 255.0f + 0.5f) : uint8_t(0); };
     return ColorRGBA32(q(c.r), q(c.g), q(c.b), q(c.a));
 }
 
