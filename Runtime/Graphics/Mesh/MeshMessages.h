@@ -13,8 +13,21 @@ inline constexpr const char* kMsgInstantiatingInEditMode =
     "Instantiating mesh due to calling MeshFilter.mesh during edit mode. This will leak meshes. Please use "
     "MeshFilter.sharedMesh instead.";
 
-// Stored vertex data that does not hold up (checked before anything is allocated or read).
-inline constexpr const char* kMsgBadStoredChannel =
-    "Mesh '%s': stored vertex channel %d is invalid (stream %d, format %d, dimension %d)";
-inline constexpr const char* kMsgStoredVertexSizeTooSmall =
-    "Mesh '%s': stored vertex data holds %llu bytes but its layout needs %llu for %u vertices";
+
+// Indices and submeshes.
+inline constexpr const char* kMsgTrianglesNull = "failed setting triangles. triangles is NULL";
+inline constexpr const char* kMsgSetTrianglesSubmeshOutOfBounds = "Failed setting triangles. Submesh index is out of bounds.";
+inline constexpr const char* kMsgTrianglesNotMultipleOf3 =
+    "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.";
+inline constexpr const char* kMsgIndicesOutOfRange =
+    "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, VertexCount: %d";
+// 32-bit input into a 16-bit index buffer: values that do not fit are refused rather than cut to 16 bits.
+inline constexpr const char* kMsgIndicesDoNotFit16Bit =
+    "Failed setting triangles. Index %u does not fit the mesh's 16-bit index format; set the index format to 32-bit first.";
+inline constexpr const char* kMsgGetTrianglesSubmeshOutOfBounds = "Failed getting triangles. Submesh index is out of bounds.";
+inline constexpr const char* kMsgGetTrianglesLinesOrPoints = "Failed getting triangles. Submesh topology is lines or points.";
+inline constexpr const char* kMsgGetIndicesSubmeshOutOfBounds = "Failed getting indices. Submesh index is out of bounds.";
+
+// Stored meshes.
+inline constexpr const char* kMsgCorruptCompressedMesh = "Corrupt compressed mesh";
+inline constexpr const char* kMsgBadStoredMesh = "Mesh '%s': %s; its geometry is loaded empty";

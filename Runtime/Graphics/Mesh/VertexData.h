@@ -10,6 +10,15 @@
 #include <cstdint>
 #include "Runtime/Graphics/Mesh/VertexLayout.h"
 
+// Why the last read of stored vertex data was refused (the owner logs it with its own name).
+enum class VertexDataReadError : uint8_t
+{
+    None = 0,
+    BadChannel,
+    DataTooSmall,
+    DataTooLarge,
+};
+
 class VertexData
 {
   public:
@@ -17,6 +26,15 @@ class VertexData
     ~VertexData();
     VertexData(const VertexData&) = delete;
     VertexData& operator=(const VertexData&) = delete;
+
+    // The stored form: the channel mask, the vertex count, the channel entries (8, 6 or, in the oldest
+    // files, 0) and the data bytes. Reads check every entry and the data size against the layout before
+    // they allocate; a refused read leaves the object empty and says why in GetReadError.
+    static const char* GetTypeString() { return "VertexData"; }
+    static constexpr bool kMightContainPPtr = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    VertexDataReadError GetReadError() const { return m_ReadError; }
+    int GetReadErrorDetail() const { return m_ReadErrorDetail; }
 
     // A copy of the source's channels of the mask, in the source's streams and formats.
     void CopyConvert(const VertexData& source, ShaderChannelMask channelMask);
@@ -67,6 +85,9 @@ class VertexData
     void AllocateBlock();
     void ReleaseBlock();
     void ResetLayout();
+    // Whether stored data of that size may be taken for a layout that needs `needed` bytes; records
+    // the refusal and empties the layout when not.
+    bool AcceptStoredSize(size_t stored, size_t needed);
 
     ChannelInfo m_Channels[kShaderChannelCount] = {};
     VertexStreamDesc m_Streams[kMaxVertexStreams] = {};
@@ -77,6 +98,8 @@ class VertexData
     size_t m_DataSize = 0;
     bool m_Batchable = true;
     bool m_IsView = false;
+    VertexDataReadError m_ReadError = VertexDataReadError::None;
+    int m_ReadErrorDetail = 0;
 };
 
 // Converts vertexCount vertices of the mask's channels from the source's layout into the destination's.

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+#include "Runtime/BaseClasses/MessageDescriptor.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+
+namespace
+{
+// Records the messages a mesh sends to its users and the intermediate notifications, in order.
+struct MessageLog : MeshIntermediateUser
+{
+    MeshUserNode node;
+    std::vector<std::string> messages;
+    explicit MessageLog(Mesh& mesh)
+    {
+        node.deliver = [](MeshUserNode& n, const MessageDescriptor& message, Mesh&) {
+            reinterpret_cast<MessageLog*>(reinterpret_cast<uint8_t*>(&n) - offsetof(MessageLog, node))
+                ->messages.push_back(message.name);
+        };
+        mesh.AddObjectUser(node);
+        mesh.AddIntermediateUser(*this);
+    }
+    void OnMeshDeleted(Mesh&) override { messages.push_back("deleted"); }
+    void OnMeshBoundsChanged(Mesh&) override { messages.push_back("bounds"); }
+};
+
+class MeshTest : public ::testing::Test
+{
+  protected:
+    void TearDown() override
+    {
+        for (Mesh* mesh : m_Meshes)
+            DestroyTestMesh(mesh);
+    }
+    Mesh& Make()
+    {
+        m_Meshes.push_back(CreateTestMesh());
+        return *m_Meshes.back();
+    }
+    std::vector<Mesh*> m_Meshes;
+};
+} // namespace
+
+TEST_F(MeshTest, NewMeshState)
+{
+    Mesh& mesh = Make();
+    EXPECT_EQ(0u, mesh.GetVertexCount());
+    ASSERT_EQ(1u, mesh.GetSubMeshCount());
+    EXPECT_EQ(0u, mesh.GetSubMesh(0).indexCount);
+    EXPECT_EQ(kMeshTopologyTriangles, mesh.GetSubMesh(0).topology);
+    EXPECT_EQ(kMeshIndexFormat16, mesh.GetIndexFormat());
+    EXPECT_TRUE(mesh.IsReadable());
+    EXPECT_EQ(Vector3f(0, 0, 0), mesh.GetBounds().GetExtent());
+    EXPECT_EQ(Mesh::kVerticesDirty | Mesh::kIndicesDirty, mesh.GetStateFlags());
+}
+
+TEST_F(MeshTest, SetVerticesBoundsAndNotifications)
+{
+    Mesh& mesh = Make();
+    MessageLog log(mesh);
+    SetQuad(mesh);
+    EXPECT_EQ((std::vector<std::string>{"OnDidModifyMesh", "OnDidModifyMeshBounds", "bounds", "OnDidModifyMeshBounds",
+                                        "bounds", "OnDidModifyMesh"}),
+              log.messages);
+    EXPECT_EQ(Vector3f(0.5f, 0.5f, 0), mesh.GetBounds().GetCenter());
+
+    // The same count keeps the bounds.
+    log.messages.clear();
+    const Vector3f moved[4] = {{0, 0, 0}, {5, 0, 0}, {5, 5, 0}, {0, 5, 0}};
+    mesh.SetVertices(moved, 4);
+    EXPECT_EQ((std::vector<std::string>{"OnDidModifyMesh"}), log.messages);
+    EXPECT_EQ(Vector3f(0.5f, 0.5f, 0), mesh.GetBounds().GetCenter());
+
+    // Shrinking below an index in use is refused.
+    LogCapture capture;
+    mesh.SetVertices(moved, 2);
+    EXPECT_TRUE(capture.Has("Mesh.vertices is too small"));
+    EXPECT_EQ(4u, mesh.GetVertexCount());
+
+    // NaN components never enter the bounds; infinities do.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector3f odd[4] = {{nan, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    mesh.SetVertices(odd, 4);
+    mesh.RecalculateBounds();
+    EXPECT_EQ(0.5f, mesh.GetBounds().GetCenter().x);
+    mesh.RemoveObjectUser(log.node);
+    mesh.RemoveIntermediateUser(log);
+}
+
+TEST_F(MeshTest, ChannelSettersAndGetters)
+{
+    Mesh& mesh = Make();
+    const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh.SetVertices(positions, 3);
+    const ColorRGBA32 colors[3] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+    mesh.SetColors32(colors, 3);
+    const Vector3f normals[3] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    mesh.SetNormals(normals, 3);
+
+    // Growing: new vertices get colour 0xFF and zero normals.
+    const Vector3f five[5] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 2, 0}};
+    mesh.SetVertices(five, 5);
+    ColorRGBA32 got[5];
+    mesh.ExtractColors32(got);
+    EXPECT_EQ(5, got[1].r);
+    EXPECT_EQ(255, got[4].a);
+    float n[15];
+    ASSERT_TRUE(mesh.GetChannel(1, VertexChannelFormat::Float, 3, n));
+    EXPECT_EQ(1.0f, n[2]);
+    EXPECT_EQ(0.0f, n[14]);
+
+    // Wrong size: message with the channel's name, nothing changed.
+    {
+        LogCapture capture;
+        const Vector3f six[6] = {};
+        mesh.SetNormals(six, 6);
+        EXPECT_TRUE(capture.Has("Mesh.normals is out of bounds."));
+        EXPECT_TRUE(mesh.GetVertexData().HasChannel(1));
+    }
+    mesh.SetNormals(nullptr, 0);
+    EXPECT_FALSE(mesh.GetVertexData().HasChannel(1));
+
+    // Texture coordinates: ignored without a message out of range; dimension 3 makes three floats.
+    {
+        LogCapture capture;
+        const float uv[15] = {};
+        mesh.SetUVs(4, uv, 2, 5);
+        mesh.SetUVs(0, uv, 0, 5);
+        mesh.SetUVs(0, uv, 5, 5);
+        EXPECT_EQ(0u, capture.Size());
+        EXPECT_FALSE(mesh.GetVertexData().HasChannel(3));
+        mesh.SetUVs(0, uv, 2, 5);
+        mesh.SetUVs(0, uv, 3, 5);
+        EXPECT_EQ(3, mesh.GetVertexData().GetChannel(3).dimension);
+    }
+    // Float colours switch the channel to Float x 4; byte colours switch it back.
+    const ColorRGBAf floats[5] = {};
+    mesh.SetColors(floats, 5);
+    EXPECT_EQ(static_cast<uint8_t>(VertexChannelFormat::Float), mesh.GetVertexData().GetChannel(2).format);
+    const ColorRGBA32 bytes[5] = {};
+    mesh.SetColors32(bytes, 5);
+    EXPECT_EQ(static_cast<uint8_t>(VertexChannelFormat::Color), mesh.GetVertexData().GetChannel(2).format);
+}
+
+TEST_F(MeshTest, CopyOnWriteKeepsTheHoldersBlock)
+{
+    Mesh& mesh = Make();
+    SetQuad(mesh);
+    SharedMeshData* held = mesh.AcquireSharedMeshData();
+    const Vector3f tri[3] = {{7, 7, 7}, {1, 0, 0}, {0, 1, 0}};
+    mesh.SetIndices(nullptr, 0, 0, kMeshTopologyTriangles, 0);
+    mesh.SetVertices(tri, 3);
+    EXPECT_NE(held, &mesh.GetSharedMeshData());
+    EXPECT_EQ(4u, held->m_VertexData.GetVertexCount());
+    EXPECT_EQ(0.0f, reinterpret_cast<const float*>(held->m_VertexData.GetDataPtr())[0]);
+    EXPECT_EQ(1, held->GetRefCount());
+    held->Release();
+}
+
+TEST_F(MeshTest, ClearMarkDynamicAndUpload)
+{
+    Mesh& mesh = Make();
+    SetQuad(mesh);
+    Matrix4x4f pose;
+    pose.SetIdentity();
+    mesh.SetBindposes(&pose, 1);
+    mesh.Clear(true);
+    EXPECT_EQ(0u, mesh.GetVertexCount());
+    EXPECT_EQ(0x01u, mesh.GetAvailableChannels());
+    EXPECT_EQ(1u, mesh.GetSubMeshCount());
+    EXPECT_EQ(1u, mesh.GetBindposeCount());
+    SetQuad(mesh);
+    mesh.Clear(false);
+    EXPECT_EQ(0u, mesh.GetAvailableChannels());
+
+    Mesh& dynamicMesh = Make();
+    MessageLog log(dynamicMesh);
+    dynamicMesh.MarkDynamic();
+    dynamicMesh.MarkDynamic();
+    EXPECT_EQ(1u, log.messages.size());
+    EXPECT_TRUE(dynamicMesh.IsDynamic());
+    dynamicMesh.RemoveObjectUser(log.node);
+    dynamicMesh.RemoveIntermediateUser(log);
+
+    Mesh& uploaded = Make();
+    SetQuad(uploaded);
+    uploaded.UploadMeshData(true);
+    EXPECT_FALSE(uploaded.IsReadable());
+    EXPECT_EQ(nullptr, uploaded.GetVertexData().GetDataPtr());
+    EXPECT_EQ(4u, uploaded.GetVertexCount());
+    EXPECT_EQ(0u, uploaded.GetTotalIndexCount());
+    EXPECT_EQ(1u, uploaded.GetSubMeshCount());
+
+    Mesh& skinned = Make();
+    SetQuad(skinned);
+    BoneWeights4 weights[4];
+    skinned.SetBoneWeights(weights, 4);
+    skinned.UploadMeshData(true);
+    EXPECT_NE(nullptr, skinned.GetVertexData().GetDataPtr());
+}
