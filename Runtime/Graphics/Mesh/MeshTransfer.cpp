@@ -2,6 +2,7 @@
 // (level 1-3, unless the transfer treats meshes as plain) carries its indices, bone weights and vertices
 // in a CompressedMesh and writes the plain fields empty. Every read checks the geometry it got before
 // the mesh uses it; geometry that does not hold up is logged with the mesh's name and loads empty.
+#include <algorithm>
 #include <cstring>
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -197,6 +198,26 @@ template <class TransferFunction> void TransferMeshGeometry(Mesh& mesh, Transfer
         transfer.Transfer(indexBuffer, "m_IndexBuffer", kHideInEditorMask);
         transfer.Align();
         transfer.Transfer(skin, "m_Skin", kHideInEditorMask);
+        transfer.Align();
+        transfer.Transfer(vertexData, "m_VertexData", kHideInEditorMask);
+        transfer.Align();
+    }
+    else if (TransferFunction::IsWriting() && transfer.ConvertEndianess())
+    {
+        // A file of the other byte order gets its indices and float vertex components swapped; the mesh
+        // keeps its own.
+        dynamic_array<uint8_t> indexBuffer(shared.m_IndexBuffer, kMemTempAlloc);
+        const uint32_t size = shared.GetIndexSize();
+        for (size_t i = 0; i + size <= indexBuffer.size(); i += size)
+            std::reverse(indexBuffer.data() + i, indexBuffer.data() + i + size);
+        VertexData vertexData;
+        vertexData.CopyConvert(shared.m_VertexData, shared.m_VertexData.GetChannelMask());
+        if (!shared.m_VertexData.GetDataPtr())
+            vertexData.FreeData();
+        SwapVertexDataEndianness(vertexData);
+        transfer.Transfer(indexBuffer, "m_IndexBuffer", kHideInEditorMask);
+        transfer.Align();
+        transfer.Transfer(shared.m_Skin, "m_Skin", kHideInEditorMask);
         transfer.Align();
         transfer.Transfer(vertexData, "m_VertexData", kHideInEditorMask);
         transfer.Align();
