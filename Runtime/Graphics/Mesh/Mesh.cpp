@@ -425,6 +425,8 @@ void Mesh::ClearSkinCache()
 {
     m_SharedData->m_Skin2.clear_dealloc();
     m_SharedData->m_Skin1.clear_dealloc();
+    m_CachedBonesAABB.clear_dealloc();
+    m_MaxBoneIndex = -1;
 }
 
 void Mesh::UploadMeshData(bool markNoLongerReadable)
@@ -442,24 +444,6 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
 }
 
 // ---- skinning data ----
-
-void Mesh::SetBoneWeights(const BoneWeights4* weights, uint32_t count)
-{
-    UnshareMeshData();
-    ClearSkinCache();
-    if (weights == nullptr || count == 0)
-        m_SharedData->m_Skin.clear_dealloc();
-    else if (count != GetVertexCount())
-    {
-        // Bone weights are either absent or one per vertex.
-        ErrorStringObject(FormatString(kMsgChannelOutOfBounds, "boneWeights").c_str(), GetInstanceID());
-        return;
-    }
-    else
-        m_SharedData->m_Skin.assign(weights, weights + count);
-    m_StateFlags |= kVerticesDirty;
-    NotifyObjectUsers(kOnDidModifyMesh);
-}
 
 void Mesh::SetBindposes(const Matrix4x4f* poses, uint32_t count)
 {

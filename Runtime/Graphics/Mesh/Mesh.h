@@ -136,7 +136,19 @@ class Mesh : public NamedObject
     void SwapIndexByteOrder();
 
     // Skinning data.
-    void SetBoneWeights(const BoneWeights4* weights, uint32_t count);
+    bool SetBoneWeights(const BoneWeights4* weights, uint32_t count);
+    // 4: the bone weights; 2: per vertex the first two weights rescaled to sum 1; 1: per vertex the first
+    // bone index. Null for other counts or without bone weights. The reduced tables are built on demand.
+    const void* GetSkinInfluence(int bonesPerVertex);
+    // Whether every bone index is valid for boneCount bones (a negative index never is).
+    bool GetMaxBoneIndex(int boneCount);
+    // One box per bind pose around the vertices it moves (empty when an index is out of range).
+    const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
+    void RecalculateNormals();
+    void RecalculateTangents();
+    // Lays the vertex streams out anew for the current data (split streams once there are bone weights
+    // or blend shapes).
+    void ConvertUnsupportedChannelFormats();
     void SetBindposes(const Matrix4x4f* poses, uint32_t count);
     uint32_t GetBoneWeightCount() const { return static_cast<uint32_t>(m_SharedData->m_Skin.size()); }
     uint32_t GetBindposeCount() const { return static_cast<uint32_t>(m_SharedData->m_BindPose.size()); }
@@ -191,6 +203,7 @@ class Mesh : public NamedObject
     bool m_HasCollisionMeshes = false;
     bool m_HasBlendShapeChannels = false;
     int32_t m_MeshUsageFlags = 0;
+    int32_t m_MaxBoneIndex = -1;
     uint32_t m_MeshID = 0;
     // Head sentinels of the two user lists (circular; empty when head.next is the head).
     MeshUserNode m_ObjectUsers;

@@ -31,3 +31,4 @@ inline constexpr const char* kMsgGetIndicesSubmeshOutOfBounds = "Failed getting 
 // Stored meshes.
 inline constexpr const char* kMsgCorruptCompressedMesh = "Corrupt compressed mesh";
 inline constexpr const char* kMsgBadStoredMesh = "Mesh '%s': %s; its geometry is loaded empty";
+inline constexpr const char* kMsgBoneIndexOutOfRange = "Bone index is not within the number of bones.";

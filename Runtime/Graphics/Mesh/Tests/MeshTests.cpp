@@ -203,3 +203,71 @@ TEST_F(MeshTest, ClearMarkDynamicAndUpload)
     skinned.UploadMeshData(true);
     EXPECT_NE(nullptr, skinned.GetVertexData().GetDataPtr());
 }
+
+TEST_F(MeshTest, SkinInfluencesBoneIndicesAndBounds)
+{
+    Mesh& mesh = Make();
+    SetQuad(mesh);
+    BoneWeights4 weights[4] = {};
+    weights[0] = {{0.25f, 0.75f, 0, 0}, {1, 0, 0, 0}};
+    weights[1] = {{0, 0, 0.5f, 0.5f}, {0, 1, 1, 0}}; // the first two weights sum to 0
+    weights[2] = {{1, 0, 0, 0}, {1, 0, 0, 0}};
+    weights[3] = {{1, 0, 0, 0}, {0, 0, 0, 0}};
+    {
+        LogCapture capture;
+        EXPECT_FALSE(mesh.SetBoneWeights(weights, 3));
+        EXPECT_TRUE(capture.Has("Mesh.boneWeights is out of bounds."));
+    }
+    ASSERT_TRUE(mesh.SetBoneWeights(weights, 4));
+    // Skinned meshes keep positions, normals and tangents in a stream of their own.
+    EXPECT_EQ(0x83u & mesh.GetAvailableChannels(), mesh.GetVertexData().GetStream(0).channelMask);
+    const BoneWeights2* two = static_cast<const BoneWeights2*>(mesh.GetSkinInfluence(2));
+    ASSERT_NE(nullptr, two);
+    EXPECT_FLOAT_EQ(0.25f, two[0].weight[0]);
+    EXPECT_EQ(1.0f, two[1].weight[0]); // not NaN
+    EXPECT_EQ(0.0f, two[1].weight[1]);
+    EXPECT_EQ(1, static_cast<const int32_t*>(mesh.GetSkinInfluence(1))[2]);
+    EXPECT_EQ(nullptr, mesh.GetSkinInfluence(3));
+
+    EXPECT_TRUE(mesh.GetMaxBoneIndex(2));
+    EXPECT_FALSE(mesh.GetMaxBoneIndex(1));
+    Matrix4x4f poses[2];
+    poses[0].SetIdentity();
+    poses[1].SetIdentity();
+    poses[1].Get(0, 3) = 10.0f;
+    mesh.SetBindposes(poses, 2);
+    const dynamic_array<MinMaxAABB>& bounds = mesh.GetCachedBonesBounds();
+    ASSERT_EQ(2u, bounds.size());
+    // Bone 1 moves vertex 0 (0.75) and vertex 2 (1.0), shifted by 10 in x; bone 0 vertices 0, 1 and 3.
+    EXPECT_EQ(Vector3f(10, 0, 0), bounds[1].GetMin());
+    EXPECT_EQ(Vector3f(11, 1, 0), bounds[1].GetMax());
+    EXPECT_EQ(Vector3f(0, 0, 0), bounds[0].GetMin());
+    EXPECT_EQ(Vector3f(1, 1, 0), bounds[0].GetMax());
+
+    weights[3].boneIndex[0] = -1;
+    mesh.SetBoneWeights(weights, 4);
+    LogCapture capture;
+    EXPECT_TRUE(mesh.GetCachedBonesBounds().empty());
+    EXPECT_TRUE(capture.Has("Bone index is not within the number of bones."));
+}
+
+TEST_F(MeshTest, RecalculateNormalsAndTangents)
+{
+    Mesh& mesh = Make();
+    SetQuad(mesh);
+    mesh.RecalculateTangents(); // no normals or texture coordinates: (1, 0, 0, 1)
+    float tangents[16];
+    ASSERT_TRUE(mesh.GetChannel(7, VertexChannelFormat::Float, 4, tangents));
+    EXPECT_EQ(1.0f, tangents[3]);
+    mesh.RecalculateNormals();
+    Vector3f normals[4];
+    ASSERT_TRUE(mesh.GetChannel(1, VertexChannelFormat::Float, 3, normals));
+    for (const Vector3f& n : normals)
+        EXPECT_EQ(Vector3f(0, 0, 1), n);
+    const float uv[8] = {1, 0, 0, 0, 0, 1, 1, 1}; // mirrored in u
+    mesh.SetUVs(0, uv, 2, 4);
+    mesh.RecalculateTangents();
+    ASSERT_TRUE(mesh.GetChannel(7, VertexChannelFormat::Float, 4, tangents));
+    EXPECT_NEAR(-1.0f, tangents[0], 1e-6f);
+    EXPECT_EQ(-1.0f, tangents[3]);
+}

@@ -1,0 +1,210 @@
+// The skinning side of Mesh: bone weights, the reduced influence tables, the largest bone index, bone
+// bounds, and recalculated normals and tangents.
+#include <cstring>
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshMessages.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshDeform.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+bool Mesh::SetBoneWeights(const BoneWeights4* weights, uint32_t count)
+{
+    UnshareMeshData();
+    ClearSkinCache();
+    if (weights == nullptr || count == 0)
+        m_SharedData->m_Skin.clear_dealloc();
+    else if (count != GetVertexCount())
+    {
+        ErrorStringObject(FormatString(kMsgChannelOutOfBounds, "boneWeights").c_str(), GetInstanceID());
+        return false;
+    }
+    else
+    {
+        m_SharedData->m_Skin.assign(weights, weights + count);
+        NotifyObjectUsers(kOnDidModifyMesh);
+    }
+    ConvertUnsupportedChannelFormats();
+    return true;
+}
+
+void Mesh::ConvertUnsupportedChannelFormats()
+{
+    uint32_t masks[kMaxVertexStreams], current[kMaxVertexStreams];
+    GetStreamsLayout(masks);
+    GetVertexData().GetStreamMasks(current);
+    const ShaderChannelMask channels = GetAvailableChannels();
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        if ((masks[s] & channels) != current[s])
+        {
+            UnshareMeshData();
+            ChannelFormatPair formats[kShaderChannelCount];
+            GetVertexData().GetChannelFormats(formats);
+            m_SharedData->m_VertexData.Resize(GetVertexCount(), 0, 0, masks, formats);
+            return;
+        }
+}
+
+const void* Mesh::GetSkinInfluence(int bonesPerVertex)
+{
+    SharedMeshData& data = *m_SharedData;
+    if (data.m_Skin.empty())
+        return nullptr;
+    const size_t count = data.m_Skin.size();
+    if (bonesPerVertex == 4)
+        return data.m_Skin.data();
+    if (bonesPerVertex == 2)
+    {
+        if (data.m_Skin2.size() != count)
+        {
+            data.m_Skin2.resize_uninitialized(count);
+            for (size_t v = 0; v < count; ++v)
+            {
+                const BoneWeights4& w = data.m_Skin[v];
+                const float sum = w.weight[0] + w.weight[1];
+                BoneWeights2& out = data.m_Skin2[v];
+                // Two weights of zero give the whole weight to the first bone instead of 0/0.
+                out.weight[0] = sum != 0 ? w.weight[0] / sum : 1.0f;
+                out.weight[1] = sum != 0 ? w.weight[1] / sum : 0.0f;
+                out.boneIndex[0] = w.boneIndex[0];
+                out.boneIndex[1] = w.boneIndex[1];
+            }
+        }
+        return data.m_Skin2.data();
+    }
+    if (bonesPerVertex == 1)
+    {
+        if (data.m_Skin1.size() != count)
+        {
+            data.m_Skin1.resize_uninitialized(count);
+            for (size_t v = 0; v < count; ++v)
+                data.m_Skin1[v] = data.m_Skin[v].boneIndex[0];
+        }
+        return data.m_Skin1.data();
+    }
+    return nullptr;
+}
+
+bool Mesh::GetMaxBoneIndex(int boneCount)
+{
+    if (m_MaxBoneIndex == -2)
+        return false;
+    if (m_MaxBoneIndex != -1)
+        return m_MaxBoneIndex < boneCount;
+    m_MaxBoneIndex = -2;
+    int32_t largest = 0;
+    for (const BoneWeights4& w : m_SharedData->m_Skin)
+        for (int i = 0; i < 4; ++i)
+        {
+            if (w.boneIndex[i] < 0)
+                return false;
+            largest = std::max(largest, w.boneIndex[i]);
+        }
+    m_MaxBoneIndex = largest;
+    return largest < boneCount;
+}
+
+const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
+{
+    const SharedMeshData& data = *m_SharedData;
+    const size_t poses = data.m_BindPose.size();
+    if (m_CachedBonesAABB.size() == poses)
+        return m_CachedBonesAABB;
+    if (!GetMaxBoneIndex(static_cast<int>(poses)))
+    {
+        ErrorStringObject(kMsgBoneIndexOutOfRange, GetInstanceID());
+        m_CachedBonesAABB.clear();
+        return m_CachedBonesAABB;
+    }
+    m_CachedBonesAABB.clear();
+    m_CachedBonesAABB.resize_initialized(poses, MinMaxAABB());
+    const uint32_t count = GetVertexCount();
+    dynamic_array<Vector3f> positions(count, kMemTempAlloc);
+    ExtractPositions(positions.data());
+    // Per vertex a low and a high corner around every blend-shape position that moves it.
+    dynamic_array<Vector3f> low(positions, kMemTempAlloc), high(positions, kMemTempAlloc);
+    for (const BlendShapeVertex& delta : m_Shapes.vertices)
+    {
+        if (delta.index >= count)
+            continue;
+        const Vector3f moved = positions[delta.index] + delta.vertex;
+        for (int k = 0; k < 3; ++k)
+        {
+            if (moved[k] < low[delta.index][k])
+                low[delta.index][k] = moved[k];
+            if (moved[k] > high[delta.index][k])
+                high[delta.index][k] = moved[k];
+        }
+    }
+    const size_t weighted = std::min<size_t>(count, data.m_Skin.size());
+    for (size_t v = 0; v < weighted; ++v)
+        for (int i = 0; i < 4; ++i)
+        {
+            const BoneWeights4& w = data.m_Skin[v];
+            if (!(w.weight[i] > 0))
+                continue;
+            const Matrix4x4f& pose = data.m_BindPose[w.boneIndex[i]];
+            m_CachedBonesAABB[w.boneIndex[i]].Encapsulate(pose.MultiplyPoint3(low[v]));
+            if (!m_Shapes.vertices.empty())
+                m_CachedBonesAABB[w.boneIndex[i]].Encapsulate(pose.MultiplyPoint3(high[v]));
+        }
+    return m_CachedBonesAABB;
+}
+
+namespace
+{
+void CollectAllTriangles(const Mesh& mesh, dynamic_array<uint32_t>& triangles)
+{
+    for (uint32_t s = 0; s < mesh.GetSubMeshCount(); ++s)
+        mesh.GetTriangles(triangles, s, true);
+}
+} // namespace
+
+void Mesh::RecalculateNormals()
+{
+    UnshareMeshData();
+    const uint32_t count = GetVertexCount();
+    if (count != 0)
+    {
+        ChannelFormatPair formats[kShaderChannelCount];
+        GetVertexData().GetChannelFormats(formats);
+        formats[0] = kDefaultChannelFormats[0];
+        formats[1] = kDefaultChannelFormats[1];
+        ResizeVertices(count, GetAvailableChannels() | 0x03, 0x03, formats);
+        dynamic_array<uint32_t> triangles(kMemTempAlloc);
+        CollectAllTriangles(*this, triangles);
+        StrideView<Vector3f> positions = GetChannelView<Vector3f>(0, VertexChannelFormat::Float, 3);
+        StrideView<Vector3f> normals = GetChannelView<Vector3f>(1, VertexChannelFormat::Float, 3);
+        if (positions && normals)
+            ComputeVertexNormals({positions.data, positions.stride}, triangles.data(), count,
+                                 static_cast<uint32_t>(triangles.size() / 3), {normals.data, normals.stride});
+    }
+    m_StateFlags |= kVerticesDirty;
+    NotifyObjectUsers(kOnDidModifyMesh);
+}
+
+void Mesh::RecalculateTangents()
+{
+    UnshareMeshData();
+    if (!GetVertexData().HasChannel(7))
+        AddChannel(7, VertexChannelFormat::Float, 4);
+    const uint32_t count = GetVertexCount();
+    if (count != 0)
+    {
+        dynamic_array<uint32_t> triangles(kMemTempAlloc);
+        CollectAllTriangles(*this, triangles);
+        StrideView<Vector3f> positions = GetChannelView<Vector3f>(0, VertexChannelFormat::Float, 3);
+        StrideView<Vector3f> normals = GetChannelView<Vector3f>(1, VertexChannelFormat::Float, 3);
+        StrideView<float> uvs = GetChannelView<float>(3, VertexChannelFormat::Float, 2);
+        StrideView<Vector4f> tangents = GetChannelView<Vector4f>(7, VertexChannelFormat::Float, 4);
+        if (tangents && positions && normals && uvs && !triangles.empty())
+            ComputeVertexTangents({positions.data, positions.stride}, {normals.data, normals.stride}, {uvs.data, uvs.stride},
+                                  triangles.data(), count, static_cast<uint32_t>(triangles.size()),
+                                  {tangents.data, tangents.stride});
+        else
+            for (uint32_t v = 0; tangents && v < count; ++v)
+                tangents[v] = Vector4f(1, 0, 0, 1);
+    }
+    m_StateFlags |= kVerticesDirty;
+    NotifyObjectUsers(kOnDidModifyMesh);
+}
