@@ -2,6 +2,7 @@
 // big-endian and legacy layouts, and stored data that does not hold up.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Runtime/Graphics/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Testing/StoredObjectTest.h"
+#include "Tools/DataWriter/Mesh/MeshDataWriter.h"
 
 namespace
 {
@@ -71,11 +73,13 @@ class MeshStoredFormTest : public StoredObjectTest
 
     // Writes the mesh into a file of the folder in the byte order asked (letting alter edit its stored
     // tree and data), deletes it and loads it back through the persistent manager.
-    Mesh* RoundTripMesh(Mesh* mesh, bool bigEndian, const std::function<void(TypeTreeDocument&)>& alter = nullptr)
+    Mesh* RoundTripMesh(Mesh* mesh, bool bigEndian, const std::function<void(TypeTreeDocument&)>& alter = nullptr,
+                        bool typeTrees = true)
     {
         const std::string path = m_Folder + "/mesh" + std::to_string(++m_Files) + (bigEndian ? "-be" : "") + ".assets";
         SerializedFileWriteOptions options;
         options.bigEndian = bigEndian;
+        options.typeTrees = typeTrees;
         if (alter)
             options.alterObject = [&alter](Object&, TypeTreeDocument& document) { alter(document); };
         SerializedFileWriter writer(m_Session, path.c_str(), options);
@@ -123,6 +127,23 @@ TEST_F(MeshStoredFormTest, PlainRoundTripKeepsEveryByte)
         EXPECT_EQ(2.0f, loaded->GetSharedMeshData().m_BindPose[1].Get(0, 3));
         EXPECT_EQ(bounds.GetCenter(), loaded->GetBounds().GetCenter());
         EXPECT_EQ(bounds.GetExtent(), loaded->GetBounds().GetExtent());
+    }
+}
+
+TEST_F(MeshStoredFormTest, StreamedReadOfFilesWithoutTypeTrees)
+{
+    for (int level : {0, 2})
+    {
+        Mesh* mesh = MakeFullMesh();
+        mesh->SetMeshCompression(static_cast<uint8_t>(level));
+        const std::vector<uint8_t> bytes = VertexBytes(*mesh);
+        const std::vector<uint32_t> indices = AllIndices(*mesh);
+        Mesh* loaded = RoundTripMesh(mesh, false, nullptr, false);
+        ASSERT_NE(nullptr, loaded) << level;
+        EXPECT_EQ(indices, AllIndices(*loaded)) << level;
+        EXPECT_EQ(5u, loaded->GetVertexCount()) << level;
+        if (level == 0)
+            EXPECT_EQ(bytes, VertexBytes(*loaded));
     }
 }
 
@@ -233,4 +254,14 @@ TEST_F(MeshStoredFormTest, OlderSubMeshTopologyFromIsTriStrip)
         ASSERT_NE(nullptr, loaded);
         EXPECT_EQ(isTriStrip ? kMeshTopologyTriangleStrip : kMeshTopologyTriangles, loaded->GetSubMesh(0).topology);
     }
+}
+
+// Writes the seed corpus of the mesh fuzz entry (run with --gtest_also_run_disabled_tests and
+// VELMO_MESH_CORPUS set to the corpus folder).
+TEST(MeshFuzzCorpus, DISABLED_Write)
+{
+    const char* folder = std::getenv("VELMO_MESH_CORPUS");
+    ASSERT_NE(folder, nullptr);
+    std::vector<std::string> paths;
+    EXPECT_TRUE(WriteMeshFuzzCorpus(folder, paths));
 }
