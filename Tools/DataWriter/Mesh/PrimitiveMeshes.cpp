@@ -53,7 +53,7 @@ template <class Surface> void Grid(Geometry& g, int columns, int rows, Surface s
         for (int c = 0; c < columns; ++c)
         {
             const uint32_t a = first + r * (columns + 1) + c;
-            g.Quad(a, a + columns + 1, a + columns + 2, a + 1);
+            g.Quad(a, a + 1, a + columns + 2, a + columns + 1);
         }
 }
 
@@ -124,15 +124,15 @@ void Cube(Geometry& g)
             const uint32_t a1 = g.Add(c + t * 0.5f - b * 0.5f, n, 1, 0);
             const uint32_t a2 = g.Add(c + t * 0.5f + b * 0.5f, n, 1, 1);
             const uint32_t a3 = g.Add(c - t * 0.5f + b * 0.5f, n, 0, 1);
-            g.Triangle(a0, a2, a1);
-            g.Triangle(a0, a3, a2);
+            g.Triangle(a0, a1, a2);
+            g.Triangle(a0, a2, a3);
         }
 }
 
 void Plane(Geometry& g, int cells)
 {
     Grid(g, cells, cells, [](float u, float v, Vector3f& p, Vector3f& n) {
-        p = Vector3f(5 - u * 10, 0, 5 - v * 10);
+        p = Vector3f(u * 10 - 5, 0, 5 - v * 10);
         n = Vector3f(0, 1, 0);
     });
 }
