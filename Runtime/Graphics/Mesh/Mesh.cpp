@@ -24,6 +24,7 @@ Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
 
 Mesh::~Mesh()
 {
+    ReleaseCollisionMeshes();
     // The cleanup released the block; a mesh destroyed without it (never registered) releases it here.
     if (m_SharedData)
         m_SharedData->Release();
@@ -42,6 +43,7 @@ void Mesh::CleanupBeforeDelete()
     }
     while (m_IntermediateUsers)
         RemoveIntermediateUser(*m_IntermediateUsers);
+    ReleaseCollisionMeshes();
     m_StateFlags |= kVerticesDirty | kIndicesDirty;
     if (m_SharedData)
     {
@@ -154,7 +156,7 @@ void Mesh::NotifyBoundsChanged()
 void Mesh::MarkPositionsOrIndicesChanged()
 {
     // The collision cache is only dirty when there is something cached.
-    m_CollisionMeshDirty = m_CollisionMeshDirty || m_HasCollisionMeshes;
+    m_CollisionMeshDirty = m_CollisionMeshDirty || m_ConvexCollisionMesh.object || m_TriangleCollisionMesh.object;
     m_CachedBonesAABB.clear_dealloc();
 }
 

@@ -78,6 +78,8 @@ class Mesh : public NamedObject
 
     void CleanupBeforeDelete() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // On the loading thread after a read: builds the physics meshes the usage flags ask for.
+    void AfterDataRead() override;
     // Meshes hold no references worth following when unused assets are looked for.
     bool ExcludedFromReferenceScan() const override { return true; }
 
@@ -173,6 +175,17 @@ class Mesh : public NamedObject
     // what a stored mesh that does not hold up loads as.
     void ResetGeometry();
 
+    // Physics: the cached physics mesh (kit object) of this mesh, built through the physics interface on
+    // the first request (and again after the positions or indices changed); null without physics.
+    void* GetSharedConvexMesh();
+    void* GetSharedTriangleMesh();
+    // Gives the cached physics meshes back (triangle first, then convex).
+    void ReleaseCollisionMeshes();
+    int32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(int32_t flags) { m_MeshUsageFlags = flags; }
+    // A physics mesh read from baked bytes; the bytes are dropped without physics.
+    void SetCollisionMeshFromBytes(bool convex, const dynamic_array<uint8_t>& bytes);
+
     // Users.
     void AddObjectUser(MeshUserNode& node);
     void RemoveObjectUser(MeshUserNode& node);
@@ -183,6 +196,8 @@ class Mesh : public NamedObject
     void NotifyBoundsChanged();
     void MarkPositionsOrIndicesChanged();
     bool SetChannelArray(int channel, ChannelFormatPair format, const void* data, uint32_t count);
+    struct CollisionMesh;
+    void* GetOrBuildCollisionMesh(CollisionMesh& held, bool convex);
     void SetIndexData(uint32_t submesh, uint32_t count, const void* indices, int32_t topology, uint32_t flags);
     friend class CompressedMesh;
     template <class TransferFunction> friend void TransferMeshGeometry(Mesh&, TransferFunction&);
@@ -199,8 +214,14 @@ class Mesh : public NamedObject
     dynamic_array<MinMaxAABB> m_CachedBonesAABB;
     uint32_t m_RootBoneNameHash = 0;
     bool m_CollisionMeshDirty = false;
-    // Whether physics meshes are cached (none until the physics calls exist).
-    bool m_HasCollisionMeshes = false;
+    // Physics meshes built from this mesh (kit object kind and pointer of the physics interface).
+    struct CollisionMesh
+    {
+        int kind = 0;
+        void* object = nullptr;
+    };
+    CollisionMesh m_ConvexCollisionMesh;
+    CollisionMesh m_TriangleCollisionMesh;
     bool m_HasBlendShapeChannels = false;
     int32_t m_MeshUsageFlags = 0;
     int32_t m_MaxBoneIndex = -1;

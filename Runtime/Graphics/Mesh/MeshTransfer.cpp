@@ -258,13 +258,18 @@ template <class TransferFunction> void TransferMeshGeometry(Mesh& mesh, Transfer
     }
     transfer.Transfer(mesh.m_LocalAABB, "m_LocalAABB", kHideInEditorMask);
     transfer.Transfer(mesh.m_MeshUsageFlags, "m_MeshUsageFlags", kHideInEditorMask);
-    // Baked physics meshes are always written empty; read ones are dropped while no physics module
-    // builds meshes from bytes.
+    // Baked physics meshes are always written empty; read ones become physics meshes (dropped without
+    // physics).
     dynamic_array<uint8_t> bakedConvex(kMemTempAlloc), bakedTriangles(kMemTempAlloc);
     transfer.Transfer(bakedConvex, "m_BakedConvexCollisionMesh", kHideInEditorMask);
     transfer.Align();
     transfer.Transfer(bakedTriangles, "m_BakedTriangleCollisionMesh", kHideInEditorMask);
     transfer.Align();
+    if constexpr (reading)
+    {
+        mesh.SetCollisionMeshFromBytes(true, bakedConvex);
+        mesh.SetCollisionMeshFromBytes(false, bakedTriangles);
+    }
 
     if constexpr (reading)
     {
