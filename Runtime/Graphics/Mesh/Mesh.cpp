@@ -19,6 +19,7 @@ Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
 {
     m_SharedData = VELMO_NEW_ALIGNED(SharedMeshData, label, 16)(label);
     m_SharedData->m_SubMeshes.resize_initialized(1);
+    m_GPUData = VELMO_NEW_ALIGNED(MeshGPUData, label, 16)(label);
     m_ObjectUsers.prev = m_ObjectUsers.next = &m_ObjectUsers;
 }
 
@@ -28,6 +29,11 @@ Mesh::~Mesh()
     // The cleanup released the block; a mesh destroyed without it (never registered) releases it here.
     if (m_SharedData)
         m_SharedData->Release();
+    if (m_GPUData)
+    {
+        m_GPUData->ReleaseAll();
+        m_GPUData->Release();
+    }
 }
 
 void Mesh::CleanupBeforeDelete()
@@ -44,11 +50,16 @@ void Mesh::CleanupBeforeDelete()
     while (m_IntermediateUsers)
         RemoveIntermediateUser(*m_IntermediateUsers);
     ReleaseCollisionMeshes();
-    m_StateFlags |= kVerticesDirty | kIndicesDirty;
+    UnloadGPUBuffers();
     if (m_SharedData)
     {
         m_SharedData->Release();
         m_SharedData = nullptr;
+    }
+    if (m_GPUData)
+    {
+        m_GPUData->Release();
+        m_GPUData = nullptr;
     }
     if (m_MeshID != 0)
     {
@@ -436,6 +447,9 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
     if (markNoLongerReadable)
         m_IsReadable = false;
     ClearSkinCache();
+    ConvertUnsupportedChannelFormats();
+    if (m_StateFlags & (kVerticesDirty | kIndicesDirty))
+        PrepareGPUBuffers();
     if (m_IsReadable || !m_SharedData->m_Skin.empty())
         return;
     UnshareMeshData();

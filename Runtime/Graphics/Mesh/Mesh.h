@@ -7,6 +7,7 @@
 #include <cstdint>
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Graphics/Mesh/BlendShapeData.h"
+#include "Runtime/Graphics/Mesh/MeshGPUData.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/AABB.h"
@@ -113,6 +114,16 @@ class Mesh : public NamedObject
     uint32_t GetVertexCount() const { return m_SharedData->m_VertexData.GetVertexCount(); }
     ShaderChannelMask GetAvailableChannels() const { return m_SharedData->m_VertexData.GetChannelMask(); }
 
+    // Device buffers. PrepareGPUBuffers brings them up to date with the dirty bits (on the given device,
+    // or the current one when there is a device); GetMeshBuffers collects them for a draw.
+    void PrepareGPUBuffers();
+    void PrepareGPUBuffers(GfxDevice& device);
+    bool GetMeshBuffers(GfxDevice& device, ShaderChannelMask required, MeshBuffers& out);
+    void UnloadGPUBuffers();
+    void MakeGPUDataExclusive();
+    MeshGPUData* AcquireGPUData() const;
+    const MeshGPUData& GetGPUData() const { return *m_GPUData; }
+
     // Bounds.
     void RecalculateBounds();
     void SetBounds(const AABB& bounds);
@@ -203,6 +214,7 @@ class Mesh : public NamedObject
     template <class TransferFunction> friend void TransferMeshGeometry(Mesh&, TransferFunction&);
 
     SharedMeshData* m_SharedData;
+    MeshGPUData* m_GPUData;
     uint8_t m_MeshCompression = 0;
     bool m_IsReadable = true;
     bool m_KeepVertices = false;

@@ -32,3 +32,7 @@ inline constexpr const char* kMsgGetIndicesSubmeshOutOfBounds = "Failed getting 
 inline constexpr const char* kMsgCorruptCompressedMesh = "Corrupt compressed mesh";
 inline constexpr const char* kMsgBadStoredMesh = "Mesh '%s': %s; its geometry is loaded empty";
 inline constexpr const char* kMsgBoneIndexOutOfRange = "Bone index is not within the number of bones.";
+inline constexpr const char* kMsgAbnormalMeshBounds =
+    "Mesh '%s': abnormal mesh bounds - most likely it has some invalid vertices (+/-inifinity or NANs) due to "
+    "errors exporting.\nMesh bounds min=(%.2f, %.2f, %.2f), max=(%.2f, %.2f, %.2f). Please make sure the mesh is "
+    "exported without any errors.";
