@@ -146,6 +146,9 @@ class Mesh : public NamedObject
     uint32_t GetPrimitiveCount() const;
     bool GetTriangleVertexIndices(uint32_t face, uint32_t out[3]) const;
     void RecalculateSubMeshBounds(uint32_t submesh);
+    // The device draw of a submesh. Quadrilaterals (unless substituteStrips) and strips (when
+    // substituteStrips) draw their triangulated copy as triangles.
+    GfxDrawRange GetSubMeshDrawRange(uint32_t submesh, bool substituteStrips) const;
     void SwapIndexByteOrder();
 
     // Skinning data.

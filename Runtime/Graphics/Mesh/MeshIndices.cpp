@@ -414,3 +414,22 @@ void Mesh::SwapIndexByteOrder()
     for (size_t i = 0; i + size <= buffer.size(); i += size)
         std::reverse(buffer.data() + i, buffer.data() + i + size);
 }
+
+GfxDrawRange Mesh::GetSubMeshDrawRange(uint32_t submesh, bool substituteStrips) const
+{
+    const SubMesh& sm = m_SharedData->m_SubMeshes[submesh];
+    GfxDrawRange range;
+    range.topology = sm.topology;
+    range.firstIndexByte = sm.firstByte;
+    range.indexCount = sm.indexCount;
+    range.baseVertex = static_cast<int32_t>(sm.baseVertex);
+    range.firstVertex = sm.firstVertex;
+    range.vertexCount = sm.vertexCount;
+    if ((!substituteStrips && sm.topology == kMeshTopologyQuads) || (substituteStrips && sm.topology == kMeshTopologyTriangleStrip))
+    {
+        range.topology = kMeshTopologyTriangles;
+        range.firstIndexByte = sm.triangulatedFirstByte;
+        range.indexCount = sm.triangulatedIndexCount;
+    }
+    return range;
+}
