@@ -4,12 +4,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <sstream>
+#include <zlib.h>
 #include <string>
 #include <vector>
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Testing/CommandOutput.h"
 #include "Runtime/Testing/StoredObjectTest.h"
+#include "Runtime/Serialize/Transfer/TypeTree.h"
 #include "Tools/DataWriter/Mesh/MeshDataWriter.h"
 
 namespace
@@ -264,4 +269,128 @@ TEST(MeshFuzzCorpus, DISABLED_Write)
     ASSERT_NE(folder, nullptr);
     std::vector<std::string> paths;
     EXPECT_TRUE(WriteMeshFuzzCorpus(folder, paths));
+}
+
+namespace
+{
+std::string ReferenceScript()
+{
+    std::string script = __FILE__;
+    return script.substr(0, script.find_last_of('/')) + "/Reference/mesh_record.py";
+}
+
+// The Python reference's summary of a record: "key value" lines.
+std::map<std::string, std::string> ReadWithReference(const std::string& file)
+{
+    bool ok = false;
+    std::istringstream lines(CommandOutput("python3 " + ReferenceScript() + " read " + file, &ok));
+    EXPECT_TRUE(ok);
+    std::map<std::string, std::string> out;
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const size_t space = line.find(' ');
+        if (space != std::string::npos)
+            out[line.substr(0, space)] = line.substr(space + 1);
+    }
+    return out;
+}
+
+std::string Crc(const void* data, size_t size)
+{
+    return std::to_string(crc32(0, static_cast<const Bytef*>(data), uInt(size)));
+}
+} // namespace
+
+TEST_F(MeshStoredFormTest, WrittenRecordsMatchTheFieldTables)
+{
+    for (int level : {0, 2})
+    {
+        Mesh* mesh = MakeFullMesh();
+        mesh->SetMeshCompression(static_cast<uint8_t>(level));
+        TypeTreeDocument document;
+        ReadStoredDocument(*mesh, document);
+        TypeTree tree;
+        dynamic_array<uint8_t> record(kMemTempAlloc);
+        ASSERT_TRUE(document.Save(tree, record, false));
+        const std::string file = m_Folder + "/record" + std::to_string(level) + ".bin";
+        FILE* out = fopen(file.c_str(), "wb");
+        ASSERT_NE(nullptr, out);
+        fwrite(record.data(), 1, record.size(), out);
+        fclose(out);
+
+        std::map<std::string, std::string> r = ReadWithReference(file);
+        SCOPED_TRACE(level);
+        EXPECT_EQ(r["readEnd"], r["size"]);
+        EXPECT_EQ("full", r["name"]);
+        EXPECT_EQ("2", r["submeshes"]);
+        EXPECT_EQ("12 3 0 0 2 3", r["submesh1"]);
+        EXPECT_EQ("3", r["bindposes"]);
+        EXPECT_EQ("2.0", r["bindpose1_e03"]);
+        EXPECT_EQ("0", r["indexFormat"]);
+        const VertexData& data = mesh->GetVertexData();
+        std::string channels;
+        for (int c = 0; c < kShaderChannelCount; ++c)
+        {
+            const ChannelInfo& info = data.GetChannel(c);
+            channels += (c ? " " : "") + std::to_string(info.stream) + "," + std::to_string(info.offset) + "," +
+                        std::to_string(info.format) + "," + std::to_string(info.dimension);
+        }
+        if (level == 0)
+        {
+            const dynamic_array<uint8_t>& indices = mesh->GetSharedMeshData().m_IndexBuffer;
+            EXPECT_EQ("18", r["indexBytes"]);
+            EXPECT_EQ(Crc(indices.data(), indices.size()), r["indexCrc"]);
+            EXPECT_EQ("5", r["skin"]);
+            EXPECT_EQ(std::to_string(data.GetChannelMask()), r["channelMask"]);
+            EXPECT_EQ("5", r["vertexCount"]);
+            EXPECT_EQ(channels, r["channels"]);
+            EXPECT_EQ(std::to_string(data.GetDataSize()), r["dataBytes"]);
+            EXPECT_EQ(Crc(data.GetDataPtr(), data.GetDataSize()), r["dataCrc"]);
+            EXPECT_EQ("0", r["compressedVertices"]);
+        }
+        else
+        {
+            EXPECT_EQ("0", r["indexBytes"]);
+            EXPECT_EQ("0", r["skin"]);
+            EXPECT_EQ("0", r["dataBytes"]);
+            EXPECT_EQ("15", r["compressedVertices"]);
+            EXPECT_EQ("9", r["compressedTriangles"]);
+            EXPECT_EQ(std::to_string(0x65), r["uvInfo"]);
+        }
+        Object::DeleteObject(mesh);
+    }
+}
+
+TEST_F(MeshStoredFormTest, RecordsWrittenByTheReferenceLoad)
+{
+    const std::string file = m_Folder + "/python-triangle.bin";
+    bool ok = false;
+    CommandOutput("python3 " + ReferenceScript() + " write " + file, &ok);
+    ASSERT_TRUE(ok);
+    std::vector<uint8_t> bytes;
+    {
+        FILE* in = fopen(file.c_str(), "rb");
+        ASSERT_NE(nullptr, in);
+        uint8_t buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof(buffer), in)) != 0)
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        fclose(in);
+    }
+    // The stored tree is the writer's; the data are the reference's bytes.
+    Mesh* loaded = RoundTripMesh(NewObject<Mesh>(), false, [&](TypeTreeDocument& document) {
+        TypeTree tree;
+        dynamic_array<uint8_t> current(kMemTempAlloc);
+        ASSERT_TRUE(document.Save(tree, current, false));
+        ASSERT_TRUE(document.Load(tree, bytes.data(), bytes.size(), false));
+    });
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_STREQ("pyTriangle", loaded->GetName());
+    ASSERT_EQ(3u, loaded->GetVertexCount());
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2}), AllIndices(*loaded));
+    Vector3f positions[3];
+    loaded->ExtractPositions(positions);
+    EXPECT_EQ(Vector3f(0, 1, 0), positions[2]);
+    EXPECT_EQ(Vector3f(0.5f, 0.5f, 0), loaded->GetBounds().GetCenter());
 }
