@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "Runtime/Math/CompressedAnimationCurve.h"
 #include "Runtime/Math/PackedBitVector.h"
 #include "Runtime/Testing/CommandOutput.h"
 
@@ -193,4 +194,58 @@ TEST(PackedBitVector, StoredVectorsAreChecked)
     q.m_NumItems = 2;
     q.m_Data.resize_initialized(7, 0);
     EXPECT_FALSE(q.IsValid());
+}
+
+TEST(CompressedAnimationCurve, RotationCurvesRoundTripWithinTheirBits)
+{
+    AnimationCurveQuat curve;
+    const float times[3] = {0.0f, 0.5f, 1.25f};
+    for (int i = 0; i < 3; ++i)
+    {
+        const float a = 0.3f * i;
+        KeyframeTpl<Quaternionf> key(times[i], Quaternionf(0, std::sin(a), 0, std::cos(a)));
+        key.inSlope = Quaternionf(0.1f * i, 0, 0, 0);
+        key.outSlope = Quaternionf(0, 0.2f, 0, 0);
+        curve.AddKey(key);
+    }
+    CompressedAnimationCurve compressed;
+    ASSERT_TRUE(compressed.CompressRotationCurve(core::string("Root/Hips"), curve));
+    uint32_t items[3];
+    compressed.m_Times.Decode(items);
+    EXPECT_EQ((std::vector<uint32_t>{0, 50, 75}), std::vector<uint32_t>(items, items + 3));
+    EXPECT_EQ(12u, compressed.m_Slopes.GetNumItems()); // in-slopes only
+    AnimationCurveQuat back;
+    ASSERT_TRUE(compressed.DecompressRotationCurve(back));
+    ASSERT_EQ(3, back.GetKeyCount());
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(times[i], back.GetKey(i).time);
+        EXPECT_NEAR(curve.GetKey(i).value.y, back.GetKey(i).value.y, 2e-3f);
+        EXPECT_EQ(back.GetKey(i).inSlope.x, back.GetKey(i).outSlope.x); // out-slopes come back as the in-slopes
+    }
+
+    // A NaN in-slope stores the out-slopes too.
+    curve.GetKey(1).inSlope.z = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_TRUE(compressed.CompressRotationCurve(core::string("Root/Hips"), curve));
+    EXPECT_EQ(24u, compressed.m_Slopes.GetNumItems());
+}
+
+TEST(CompressedAnimationCurve, NegativeTimesAndMismatchedCountsAreRefused)
+{
+    AnimationCurveQuat curve;
+    curve.AddKey(KeyframeTpl<Quaternionf>(-0.5f, Quaternionf()));
+    curve.AddKey(KeyframeTpl<Quaternionf>(1.0f, Quaternionf()));
+    CompressedAnimationCurve compressed;
+    EXPECT_FALSE(compressed.CompressRotationCurve(core::string("p"), curve));
+    EXPECT_EQ(0u, compressed.m_Times.GetNumItems());
+
+    AnimationCurveQuat plain;
+    plain.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf()));
+    plain.AddKey(KeyframeTpl<Quaternionf>(1.0f, Quaternionf()));
+    ASSERT_TRUE(compressed.CompressRotationCurve(core::string("p"), plain));
+    compressed.m_Values.m_NumItems = 1; // one quaternion short
+    AnimationCurveQuat back;
+    back.AddKey(KeyframeTpl<Quaternionf>(3.0f, Quaternionf()));
+    EXPECT_FALSE(compressed.DecompressRotationCurve(back));
+    EXPECT_EQ(1, back.GetKeyCount());
 }

@@ -1,9 +1,11 @@
 // Fuzz entry of packed bit vectors as they arrive from files: the input gives a vector's item count, bit
 // size, range and start and its data bytes; the vector is decoded as a float, integer and quaternion
-// vector whenever it passes its check, and the decoders must never read or write outside their arrays.
+// vector whenever it passes its check, then the three as a compressed rotation curve; the decoders must
+// never read or write outside their arrays.
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include "Runtime/Math/CompressedAnimationCurve.h"
 #include "Runtime/Math/PackedBitVector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -56,5 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PackedBitVectorQuat again;
         again.Encode(out.data(), items);
     }
+    // The three as a compressed rotation curve: decompressed only when their counts fit together.
+    CompressedAnimationCurve curve;
+    curve.m_Times = i;
+    curve.m_Values = q;
+    curve.m_Slopes = f;
+    AnimationCurveQuat rotation;
+    curve.DecompressRotationCurve(rotation);
     return 0;
 }
