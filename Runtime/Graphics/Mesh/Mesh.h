@@ -162,6 +162,10 @@ class Mesh : public NamedObject
     const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
     void RecalculateNormals();
     void RecalculateTangents();
+    // This mesh becomes a copy of source with positions transformed by the matrix, normals by its inverse
+    // transpose and tangents by its 3x3 part (both renormalised); indices, submeshes, bone weights and the
+    // other channels are copied.
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
     // Lays the vertex streams out anew for the current data (split streams once there are bone weights
     // or blend shapes).
     void ConvertUnsupportedChannelFormats();

@@ -1,11 +1,13 @@
 // The skinning side of Mesh: bone weights, the reduced influence tables, the largest bone index, bone
 // bounds, and recalculated normals and tangents.
+#include <algorithm>
 #include <cstring>
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshMessages.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshDeform.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 bool Mesh::SetBoneWeights(const BoneWeights4* weights, uint32_t count)
@@ -207,4 +209,68 @@ void Mesh::RecalculateTangents()
     }
     m_StateFlags |= kVerticesDirty;
     NotifyObjectUsers(kOnDidModifyMesh);
+}
+
+void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
+{
+    UnshareMeshData();
+    const VertexData& from = source.GetVertexData();
+    const ShaderChannelMask mask = from.GetChannelMask();
+    const uint32_t count = from.GetVertexCount();
+    uint32_t streams[kMaxVertexStreams];
+    ChannelFormatPair formats[kShaderChannelCount];
+    from.GetStreamMasks(streams);
+    from.GetChannelFormats(formats);
+    VertexData& to = m_SharedData->m_VertexData;
+    to.Resize(count, mask, ~mask, streams, formats);
+    const auto normalized = [](const Vector3f& v) {
+        const float length = Magnitude(v);
+        return length > 0.00001f ? v / length : Vector3f(0, 0, 0);
+    };
+    Matrix4x4f inverse;
+    Matrix4x4f::Invert_General3D(matrix, inverse);
+    const auto readFloats = [&](int channel, uint32_t v, float* out, int n) {
+        std::memcpy(out, from.GetChannelPointer(channel) + size_t(v) * from.GetChannelStride(channel), sizeof(float) * n);
+    };
+    const auto writeFloats = [&](int channel, uint32_t v, const float* in, int n) {
+        std::memcpy(to.GetChannelPointer(channel) + size_t(v) * to.GetChannelStride(channel), in, sizeof(float) * n);
+    };
+    const bool hasData = from.GetDataPtr() && to.GetDataPtr();
+    const auto isFloat3 = [&](int c) { return from.HasChannel(c) && from.GetChannel(c).format == 0 && from.GetChannel(c).dimension >= 3; };
+    for (uint32_t v = 0; hasData && v < count; ++v)
+    {
+        float p[4];
+        if (isFloat3(0))
+        {
+            readFloats(0, v, p, 3);
+            const Vector3f out = matrix.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
+            writeFloats(0, v, &out.x, 3);
+        }
+        if (isFloat3(1))
+        {
+            readFloats(1, v, p, 3);
+            // The inverse transpose applied to n: rows of the inverse dotted with n.
+            const Vector3f n(p[0], p[1], p[2]);
+            Vector3f out;
+            for (int r = 0; r < 3; ++r)
+                out[r] = inverse.Get(0, r) * n.x + inverse.Get(1, r) * n.y + inverse.Get(2, r) * n.z;
+            out = normalized(out);
+            writeFloats(1, v, &out.x, 3);
+        }
+        if (isFloat3(7))
+        {
+            readFloats(7, v, p, std::min<int>(4, from.GetChannel(7).dimension));
+            const Vector3f out = normalized(matrix.MultiplyVector3(Vector3f(p[0], p[1], p[2])));
+            const float tangent[4] = {out.x, out.y, out.z, p[3]}; // w kept
+            writeFloats(7, v, tangent, std::min<int>(4, from.GetChannel(7).dimension));
+        }
+    }
+    if (hasData)
+        CopyVertexDataChannels(count, mask & 0x7C, from, to);
+    m_SharedData->m_IndexBuffer = source.GetSharedMeshData().m_IndexBuffer;
+    m_SharedData->m_SubMeshes = source.GetSharedMeshData().m_SubMeshes;
+    m_SharedData->m_IndexFormat = source.GetSharedMeshData().m_IndexFormat;
+    m_SharedData->m_Skin = source.GetSharedMeshData().m_Skin;
+    ClearSkinCache();
+    SetChannelsDirty(mask, true);
 }

@@ -271,3 +271,37 @@ TEST_F(MeshTest, RecalculateNormalsAndTangents)
     EXPECT_NEAR(-1.0f, tangents[0], 1e-6f);
     EXPECT_EQ(-1.0f, tangents[3]);
 }
+
+TEST_F(MeshTest, CopyTransformed)
+{
+    Mesh& source = Make();
+    SetQuad(source);
+    const Vector3f normals[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    source.SetNormals(normals, 4);
+    const float tangents[16] = {1, 0, 0, -1, 1, 0, 0, -1, 1, 0, 0, -1, 1, 0, 0, -1};
+    source.SetTangents(tangents, 4);
+    const ColorRGBA32 colors[4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+    source.SetColors32(colors, 4);
+    // Scale x by 2, z by 4, move by (10, 0, 0).
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 0) = 2;
+    m.Get(2, 2) = 4;
+    m.Get(0, 3) = 10;
+    Mesh& copy = Make();
+    copy.CopyTransformed(source, m);
+    ASSERT_EQ(4u, copy.GetVertexCount());
+    Vector3f p[4], n[4];
+    float t[16];
+    ColorRGBA32 c[4];
+    copy.ExtractPositions(p);
+    ASSERT_TRUE(copy.GetChannel(1, VertexChannelFormat::Float, 3, n));
+    ASSERT_TRUE(copy.GetChannel(7, VertexChannelFormat::Float, 4, t));
+    copy.ExtractColors32(c);
+    EXPECT_EQ(Vector3f(12, 1, 0), p[2]);
+    EXPECT_EQ(Vector3f(0, 0, 1), n[0]); // renormalised after the inverse transpose
+    EXPECT_EQ(1.0f, t[0]);
+    EXPECT_EQ(-1.0f, t[3]);
+    EXPECT_EQ(9, c[2].r);
+    EXPECT_EQ(6u, copy.GetTotalIndexCount());
+}
