@@ -27,19 +27,15 @@ void main() { SV_Target0 = vec4(1.0, 0.0, 0.0, 1.0); }
 #endif
 )";
 
+// One device for the draws of a test, deleted at its end (before the engine the tests share shuts down).
 GfxDeviceGLES* gDevice = nullptr;
 
-class MeshDrawEnvironment : public ::testing::Environment
+void DeleteDevice()
 {
-  public:
-    void TearDown() override
-    {
-        if (gDevice != nullptr)
-            VELMO_DELETE(gDevice, kMemGfxDevice);
-        gDevice = nullptr;
-    }
-};
-::testing::Environment* const gDrawEnvironment = ::testing::AddGlobalTestEnvironment(new MeshDrawEnvironment);
+    if (gDevice != nullptr)
+        VELMO_DELETE(gDevice, kMemGfxDevice);
+    gDevice = nullptr;
+}
 
 GfxDeviceGLES& Device()
 {
@@ -141,4 +137,5 @@ TEST(MeshDraw, SubmeshTopologiesAndIndexSizesCoverTheirPixels)
         EXPECT_EQ(c.expected, DrawAndCount(*mesh, 0)) << c.what;
         DestroyTestMesh(mesh);
     }
+    DeleteDevice();
 }

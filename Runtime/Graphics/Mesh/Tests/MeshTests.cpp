@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/MessageDescriptor.h"
@@ -304,4 +306,29 @@ TEST_F(MeshTest, CopyTransformed)
     EXPECT_EQ(-1.0f, t[3]);
     EXPECT_EQ(9, c[2].r);
     EXPECT_EQ(6u, copy.GetTotalIndexCount());
+}
+
+TEST_F(MeshTest, AJobThreadKeepsReadingItsBlockWhileTheMeshChanges)
+{
+    Mesh& mesh = Make();
+    SetQuad(mesh);
+    // The job holds the block and its device record from the main thread; it releases them last.
+    MeshRenderingData rendering;
+    rendering.Init(mesh, 1, nullptr);
+    std::atomic<bool> go{false};
+    float sum = 0;
+    std::thread job([&] {
+        while (!go.load(std::memory_order_acquire))
+            std::this_thread::yield();
+        const VertexData& data = rendering.sharedData->m_VertexData;
+        const float* p = reinterpret_cast<const float*>(data.GetDataPtr());
+        for (uint32_t i = 0; i < data.GetVertexCount() * 3; ++i)
+            sum += p[i];
+        rendering.Release();
+    });
+    go.store(true, std::memory_order_release);
+    const Vector3f moved[4] = {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}, {5, 5, 5}};
+    mesh.SetVertices(moved, 4); // copy-on-write: the job's block is not touched
+    job.join();
+    EXPECT_EQ(4.0f, sum); // the quad's coordinates: 0+0, 1+0, 1+1, 0+1
 }
