@@ -299,40 +299,33 @@ bool Mesh::SetChannelArray(int channel, ChannelFormatPair format, const void* da
     return true;
 }
 
-void Mesh::SetNormals(const Vector3f* normals, uint32_t count)
+void Mesh::SetChannelAndNotify(int channel, ChannelFormatPair format, const void* data, uint32_t count)
 {
-    if (SetChannelArray(1, MakeChannelFormatPair(VertexChannelFormat::Float, 3), normals, count))
+    if (SetChannelArray(channel, format, data, count))
     {
         m_StateFlags |= kVerticesDirty;
         NotifyObjectUsers(kOnDidModifyMesh);
     }
+}
+
+void Mesh::SetNormals(const Vector3f* normals, uint32_t count)
+{
+    SetChannelAndNotify(1, MakeChannelFormatPair(VertexChannelFormat::Float, 3), normals, count);
 }
 
 void Mesh::SetTangents(const float* tangents, uint32_t count)
 {
-    if (SetChannelArray(7, MakeChannelFormatPair(VertexChannelFormat::Float, 4), tangents, count))
-    {
-        m_StateFlags |= kVerticesDirty;
-        NotifyObjectUsers(kOnDidModifyMesh);
-    }
+    SetChannelAndNotify(7, MakeChannelFormatPair(VertexChannelFormat::Float, 4), tangents, count);
 }
 
 void Mesh::SetColors32(const ColorRGBA32* colors, uint32_t count)
 {
-    if (SetChannelArray(2, MakeChannelFormatPair(VertexChannelFormat::Color, 4), colors, count))
-    {
-        m_StateFlags |= kVerticesDirty;
-        NotifyObjectUsers(kOnDidModifyMesh);
-    }
+    SetChannelAndNotify(2, MakeChannelFormatPair(VertexChannelFormat::Color, 4), colors, count);
 }
 
 void Mesh::SetColors(const ColorRGBAf* colors, uint32_t count)
 {
-    if (SetChannelArray(2, MakeChannelFormatPair(VertexChannelFormat::Float, 4), colors, count))
-    {
-        m_StateFlags |= kVerticesDirty;
-        NotifyObjectUsers(kOnDidModifyMesh);
-    }
+    SetChannelAndNotify(2, MakeChannelFormatPair(VertexChannelFormat::Float, 4), colors, count);
 }
 
 void Mesh::SetUVs(uint32_t uvIndex, const float* values, int dimension, uint32_t count)

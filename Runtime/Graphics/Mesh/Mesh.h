@@ -214,6 +214,7 @@ class Mesh : public NamedObject
     void NotifyBoundsChanged();
     void MarkPositionsOrIndicesChanged();
     bool SetChannelArray(int channel, ChannelFormatPair format, const void* data, uint32_t count);
+    void SetChannelAndNotify(int channel, ChannelFormatPair format, const void* data, uint32_t count);
     struct CollisionMesh;
     void* GetOrBuildCollisionMesh(CollisionMesh& held, bool convex);
     void SetIndexData(uint32_t submesh, uint32_t count, const void* indices, int32_t topology, uint32_t flags);
