@@ -16,12 +16,9 @@ void DestroySharedMeshData(SharedMeshData* data)
 
 void SharedMeshData::Release()
 {
-    if (m_RefCount.fetch_sub(1, std::memory_order_release) == 1)
-    {
-        // Every other holder's writes happen before the destruction.
-        std::atomic_thread_fence(std::memory_order_acquire);
+    // Acquire-release: every other holder's accesses happen before the destruction.
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         DestroySharedMeshData(this);
-    }
 }
 
 SharedMeshData* SharedMeshData::Clone(MemLabelId label) const
