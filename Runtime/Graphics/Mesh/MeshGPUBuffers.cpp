@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshIndexRoutines.h"
 #include "Runtime/Graphics/Mesh/MeshMessages.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -162,6 +163,7 @@ void Mesh::PrepareGPUBuffers(GfxDevice& device)
             gpu.m_Streams[s].stride = stream.stride;
         }
         gpu.m_Layout = MakeVertexChannelsLayout(data.GetChannels());
+        gpu.m_Format = GetMeshVertexFormatManager().GetMeshVertexFormat(data.GetChannels());
         gpu.m_Channels = data.GetChannelMask();
         gpu.m_HasLayout = count != 0 && data.GetDataPtr() != nullptr;
     }

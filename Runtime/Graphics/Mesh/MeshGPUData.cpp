@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 
 MeshGPUData* MeshGPUData::Clone() const
 {
@@ -12,6 +13,7 @@ MeshGPUData* MeshGPUData::Clone() const
     copy->m_IndexBuffer = m_IndexBuffer;
     std::memcpy(copy->m_Streams, m_Streams, sizeof(m_Streams));
     copy->m_Layout = m_Layout;
+    copy->m_Format = m_Format;
     copy->m_Channels = m_Channels;
     copy->m_HasLayout = m_HasLayout;
     return copy;
@@ -102,7 +104,8 @@ bool CollectMeshBuffers(GfxDevice& device, const MeshGPUData& gpu, uint32_t vert
             ++out.streamCount;
         }
     }
-    out.declaration = device.GetVertexDeclaration(gpu.m_Layout);
+    out.declaration = gpu.m_Format ? gpu.m_Format->GetVertexDeclaration(device, required, nullptr, false)
+                                   : device.GetVertexDeclaration(gpu.m_Layout);
     return out.indexBuffer != nullptr || out.streamCount > 0;
 }
 

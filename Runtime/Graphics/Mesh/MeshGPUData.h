@@ -12,6 +12,7 @@
 
 class GfxDevice;
 class Mesh;
+class MeshVertexFormat;
 class SharedMeshData;
 
 class MeshGPUData
@@ -40,6 +41,8 @@ class MeshGPUData
     GfxVertexStream m_Streams[kMaxVertexStreams] = {};
     // The channel layout of the uploaded vertices (the key of their vertex declaration).
     VertexChannelsLayout m_Layout;
+    // The interned format of that layout (owned by the format manager).
+    MeshVertexFormat* m_Format = nullptr;
     ShaderChannelMask m_Channels = 0;
     bool m_HasLayout = false;
 };
