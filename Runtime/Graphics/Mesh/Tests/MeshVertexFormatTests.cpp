@@ -3,6 +3,7 @@
 #include <memory>
 #include <thread>
 #include <vector>
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 
@@ -94,6 +95,11 @@ TEST(MeshVertexFormat, DeclarationsAreMadeOnceUnderConcurrentRequests)
     ChannelInfo layout[kShaderChannelCount];
     PositionUVLayout(layout);
     MeshVertexFormat format(1, layout, false);
+    // The caps are made on the main thread before any draw (as device creation does); both back ends
+    // provide defaults for normals, colours and tangents.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const uint32_t savedDefaults = caps.defaultVertexChannels;
+    caps.defaultVertexChannels = 0x86;
     std::atomic<bool> go{false};
     std::vector<VertexDeclaration*> seen[4];
     std::vector<std::thread> threads;
@@ -111,4 +117,5 @@ TEST(MeshVertexFormat, DeclarationsAreMadeOnceUnderConcurrentRequests)
         EXPECT_EQ(seen[0], seen[t]);
     EXPECT_EQ(int(format.GetCachedDeclarationCount()), device.requests.load());
     EXPECT_EQ(40, device.requests.load());
+    caps.defaultVertexChannels = savedDefaults;
 }
