@@ -38,6 +38,8 @@ packages=(
     # reference of the 2D shape tests
     python3-shapely
     libbullet-dev
+    # reference of the 3D physics kit's penetration and overlap tests
+    libfcl-dev
     # reference of the navigation tests and benchmark
     librecast-dev
 )
