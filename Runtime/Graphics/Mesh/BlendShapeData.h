@@ -103,3 +103,20 @@ struct BlendShapeData
 // the frames, one full weight per frame, vertex indices below vertexCount. Otherwise a description of
 // the first problem.
 const char* FindBlendShapeDataProblem(const BlendShapeData& data, uint32_t vertexCount);
+
+// Appends one frame's sparse entries (vertices whose position, normal or tangent delta is longer than
+// 1e-5) to data.vertices and fills the frame record. Normals and tangents may be null.
+void BuildBlendShapeFrame(BlendShapeData& data, MeshBlendShape& frame, const Vector3f* deltaVertices,
+                          const Vector3f* deltaNormals, const Vector3f* deltaTangents, uint32_t vertexCount);
+// Dense arrays (vertexCount entries each) of a frame: zeroed, then its entries scattered by index (normals
+// and tangents only when asked for and the frame has them). Entries with an index past the arrays are
+// skipped.
+void ExpandBlendShapeFrame(Vector3f* vertices, Vector3f* normals, Vector3f* tangents,
+                           const dynamic_array<BlendShapeVertex>& entries, const MeshBlendShape& frame, uint32_t vertexCount);
+// Name, its CRC-32 and the frame run.
+void InitBlendShapeChannel(const char* name, int32_t frameIndex, int32_t frameCount, MeshBlendShapeChannel& channel);
+// The channel's name; empty for an index out of range.
+const char* GetBlendShapeChannelName(const dynamic_array<MeshBlendShapeChannel>& channels, int index);
+// The first channel of that name (byte for byte) or hash; -1 when none.
+int FindBlendShapeChannelByName(const dynamic_array<MeshBlendShapeChannel>& channels, const char* name);
+int FindBlendShapeChannelByHash(const BlendShapeData& data, uint32_t hash);

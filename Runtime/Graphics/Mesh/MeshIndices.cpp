@@ -8,17 +8,9 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshIndexRoutines.h"
 #include "Runtime/Graphics/Mesh/MeshMessages.h"
+#include "Runtime/Graphics/TriangleStrips.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
-
-namespace
-{
-inline void AppendTriple(dynamic_array<uint32_t>& out, uint32_t a, uint32_t b, uint32_t c)
-{
-    const uint32_t t[3] = {a, b, c};
-    out.append(t, 3);
-}
-} // namespace
 
 bool SubMeshIndicesPresent(const SharedMeshData& data, const SubMesh& submesh)
 {
@@ -30,19 +22,22 @@ void AppendStripTriangles(const SharedMeshData& data, const SubMesh& submesh, ui
 {
     if (!SubMeshIndicesPresent(data, submesh) || submesh.indexCount < 3)
         return;
-    const uint32_t size = data.GetIndexSize();
-    for (uint32_t j = 0; j + 2 < submesh.indexCount; ++j)
+    const size_t old = out.size();
+    const uint8_t* run = data.m_IndexBuffer.data() + submesh.firstByte;
+    if (data.m_IndexFormat == kMeshIndexFormat32)
     {
-        const uint32_t a = data.GetIndex(submesh.firstByte + size_t(j) * size);
-        const uint32_t b = data.GetIndex(submesh.firstByte + size_t(j + 1) * size);
-        const uint32_t c = data.GetIndex(submesh.firstByte + size_t(j + 2) * size);
-        if (a == b || b == c || a == c)
-            continue;
-        if (j & 1)
-            AppendTriple(out, b + add, a + add, c + add);
-        else
-            AppendTriple(out, a + add, b + add, c + add);
+        dynamic_array<uint32_t> strip(submesh.indexCount, kMemTempAlloc);
+        std::memcpy(strip.data(), run, size_t(submesh.indexCount) * 4);
+        AppendStripAsTriangles32(strip.data(), strip.size(), out);
     }
+    else
+    {
+        dynamic_array<uint16_t> strip(submesh.indexCount, kMemTempAlloc);
+        std::memcpy(strip.data(), run, size_t(submesh.indexCount) * 2);
+        AppendStripAsTriangles16To32(strip.data(), strip.size(), out);
+    }
+    for (size_t i = old; i < out.size(); ++i)
+        out[i] += add;
 }
 
 void AppendQuadTriangles(const SharedMeshData& data, const SubMesh& submesh, uint32_t add, dynamic_array<uint32_t>& out)

@@ -135,11 +135,21 @@ void ApplyBlendShapes(const SkinMeshInfo& info, void* destination)
     const BlendShapeData* data = info.blendshapes;
     if (!data)
         return;
-    const auto addFrame = [&](size_t frame, float scale) {
+    const bool targetNormals = info.normalOffset >= 0;
+    const bool targetTangents = info.tangentOffset >= 0;
+    const auto applyFrame = [&](size_t frame, float weight) {
+        if (!(weight > 1e-4f) || frame >= data->shapes.size())
+            return;
+        weight = std::min(weight, 1.0f);
         const MeshBlendShape& shape = data->shapes[frame];
+        const bool normals = targetNormals && shape.hasNormals;
+        const bool tangents = normals && targetTangents && shape.hasTangents;
         for (uint32_t i = 0; i < shape.vertexCount; ++i)
         {
-            const BlendShapeVertex& delta = data->vertices[shape.firstVertex + i];
+            const size_t entry = size_t(shape.firstVertex) + i;
+            if (entry >= data->vertices.size())
+                break;
+            const BlendShapeVertex& delta = data->vertices[entry];
             if (delta.index >= uint32_t(info.vertexCount))
                 continue;
             uint8_t* record = out + size_t(delta.index) * info.inStride;
@@ -147,14 +157,14 @@ void ApplyBlendShapes(const SkinMeshInfo& info, void* destination)
                 float v[3];
                 LoadFloats(record + offset, v, 3);
                 for (int k = 0; k < 3; ++k)
-                    v[k] += d[k] * scale;
+                    v[k] += d[k] * weight;
                 StoreFloats(record + offset, v, 3);
             };
             add(0, delta.vertex);
-            if (shape.hasNormals && info.normalOffset >= 0)
+            if (normals)
                 add(info.normalOffset, delta.normal);
-            if (shape.hasTangents && info.tangentOffset >= 0)
-                add(info.tangentOffset, delta.tangent);
+            if (tangents)
+                add(info.tangentOffset, delta.tangent); // w is not changed
         }
     };
     const int channels = std::min<int>(info.blendshapeCount, static_cast<int>(data->channels.size()));
@@ -162,23 +172,25 @@ void ApplyBlendShapes(const SkinMeshInfo& info, void* destination)
     {
         const float weight = info.blendshapeWeights[c];
         const MeshBlendShapeChannel& channel = data->channels[c];
-        if (!(weight > 1e-4f) || channel.frameCount <= 0)
+        if (!(weight > 1e-4f) || channel.frameCount <= 0 || channel.frameIndex < 0 ||
+            size_t(channel.frameIndex) + size_t(channel.frameCount) > data->fullWeights.size())
             continue;
-        const size_t first = size_t(channel.frameIndex);
-        const float firstWeight = data->fullWeights[first];
-        if (channel.frameCount == 1 || weight <= firstWeight)
+        const size_t f0 = size_t(channel.frameIndex);
+        const int n = channel.frameCount;
+        const float* full = data->fullWeights.data() + f0;
+        if (weight < full[0] || n == 1)
         {
-            addFrame(first, firstWeight != 0 ? weight / firstWeight : 0.0f);
+            applyFrame(f0, full[0] != 0 ? weight / full[0] : 0.0f);
             continue;
         }
-        // Between two frames (or beyond the last): the two neighbouring frames, interpolated linearly.
-        size_t upper = first + 1;
-        while (upper + 1 < first + size_t(channel.frameCount) && data->fullWeights[upper] < weight)
-            ++upper;
-        const float w0 = data->fullWeights[upper - 1], w1 = data->fullWeights[upper];
-        const float t = w1 > w0 ? (weight - w0) / (w1 - w0) : 1.0f;
-        addFrame(upper - 1, 1.0f - t);
-        addFrame(upper, t);
+        // The segment whose two frames surround the weight (the last one beyond the last frame).
+        int segment = 0;
+        for (int k = 1; k < n && full[k] < weight && segment < n - 2; ++k)
+            segment = k;
+        const float span = full[segment + 1] - full[segment];
+        const float t = span != 0 ? (weight - full[segment]) / span : 1.0f;
+        applyFrame(f0 + segment, 1.0f - t);
+        applyFrame(f0 + segment + 1, t);
     }
 }
 

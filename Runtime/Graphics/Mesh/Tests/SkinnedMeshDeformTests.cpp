@@ -160,7 +160,7 @@ TEST(DeformSkinnedMesh, NoBonesNoShapesAndBlendShapes)
     {
         float weight, x;
     };
-    for (const Case& c : {Case{25, -1 + 0.5f}, Case{50, -1 + 1}, Case{75, -1 + 2}, Case{100, -1 + 3}})
+    for (const Case& c : {Case{25, -1 + 0.5f}, Case{50, -1 + 1}, Case{75, -1 + 2}, Case{100, -1 + 3}, Case{150, -1 + 3}})
     {
         SkinMeshInfo* blend = SkinMeshInfo::Allocate(0, 1);
         blend->blendshapeWeights[0] = c.weight;
