@@ -204,6 +204,14 @@ class Mesh : public NamedObject
     // A physics mesh read from baked bytes; the bytes are dropped without physics.
     void SetCollisionMeshFromBytes(bool convex, const dynamic_array<uint8_t>& bytes);
 
+    // The owner's private copy of mesh (the mesh filter's `mesh` property): mesh itself when it already
+    // belongs to the owner; a copy named "<name> Instance" when mesh has vertex bytes; otherwise mesh (or a
+    // new mesh) reset and named after the owner. Outside play mode the copy leaks, which is logged.
+    static Mesh* GetInstanceForOwner(Mesh* mesh, Object& owner);
+    int GetOwnerInstanceID() const { return m_OwnerInstanceID; }
+    // Whether the world is playing (the player loop installs its answer; without one: playing).
+    static void SetWorldPlayingQuery(bool (*query)());
+
     // Users.
     void AddObjectUser(MeshUserNode& node);
     void RemoveObjectUser(MeshUserNode& node);
@@ -246,6 +254,7 @@ class Mesh : public NamedObject
     int32_t m_MeshUsageFlags = 0;
     int32_t m_MaxBoneIndex = -1;
     uint32_t m_MeshID = 0;
+    int m_OwnerInstanceID = 0;
     // Head sentinels of the two user lists (circular; empty when head.next is the head).
     MeshUserNode m_ObjectUsers;
     MeshIntermediateUser* m_IntermediateUsers = nullptr;

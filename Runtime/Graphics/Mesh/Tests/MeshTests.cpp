@@ -332,3 +332,32 @@ TEST_F(MeshTest, AJobThreadKeepsReadingItsBlockWhileTheMeshChanges)
     job.join();
     EXPECT_EQ(4.0f, sum); // the quad's coordinates: 0+0, 1+0, 1+1, 0+1
 }
+
+TEST_F(MeshTest, InstancesForOwners)
+{
+    Mesh& shared = Make();
+    shared.SetName("Rock");
+    SetQuad(shared);
+    shared.SetMeshCompression(3);
+    Mesh& owner = Make(); // any object can own
+    owner.SetName("Filter");
+    Mesh* instance = Mesh::GetInstanceForOwner(&shared, owner);
+    m_Meshes.push_back(instance);
+    ASSERT_NE(&shared, instance);
+    EXPECT_STREQ("Rock Instance", instance->GetName());
+    EXPECT_EQ(owner.GetInstanceID(), instance->GetOwnerInstanceID());
+    Vector3f positions[4];
+    instance->ExtractPositions(positions);
+    EXPECT_EQ(Vector3f(1, 1, 0), positions[2]); // copied plain, not through the compressed form
+    EXPECT_EQ(instance, Mesh::GetInstanceForOwner(instance, owner));
+
+    // No mesh: a new one named after the owner; outside play mode the leak is reported.
+    Mesh::SetWorldPlayingQuery([] { return false; });
+    LogCapture capture;
+    Mesh* fresh = Mesh::GetInstanceForOwner(nullptr, owner);
+    m_Meshes.push_back(fresh);
+    Mesh::SetWorldPlayingQuery(nullptr);
+    EXPECT_TRUE(capture.Has("Instantiating mesh due to calling MeshFilter.mesh during edit mode."));
+    EXPECT_STREQ("Filter", fresh->GetName());
+    EXPECT_EQ(0u, fresh->GetVertexCount());
+}
