@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/ConvertVertexChannels.h"
 #include "Runtime/Graphics/Mesh/MeshIDPool.h"
 #include "Runtime/Graphics/Mesh/MeshMessages.h"
@@ -440,7 +442,7 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
     if (markNoLongerReadable)
         m_IsReadable = false;
     ClearSkinCache();
-    ConvertUnsupportedChannelFormats();
+    ConvertUnsupportedChannelFormats(IsGfxDevice() ? &GetGraphicsCaps() : nullptr);
     if (m_StateFlags & (kVerticesDirty | kIndicesDirty))
         PrepareGPUBuffers();
     if (m_IsReadable || !m_SharedData->m_Skin.empty())

@@ -16,6 +16,7 @@
 #include "Runtime/Math/MinMaxAABB.h"
 #include "Runtime/Math/Vector3.h"
 
+struct GraphicsCaps;
 class MessageDescriptor;
 class Mesh;
 
@@ -167,8 +168,8 @@ class Mesh : public NamedObject
     // other channels are copied.
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
     // Lays the vertex streams out anew for the current data (split streams once there are bone weights
-    // or blend shapes).
-    void ConvertUnsupportedChannelFormats();
+    // or blend shapes) and, given the device's capabilities, turns channels it cannot read into floats.
+    void ConvertUnsupportedChannelFormats(const GraphicsCaps* caps);
     void SetBindposes(const Matrix4x4f* poses, uint32_t count);
     uint32_t GetBoneWeightCount() const { return static_cast<uint32_t>(m_SharedData->m_Skin.size()); }
     uint32_t GetBindposeCount() const { return static_cast<uint32_t>(m_SharedData->m_BindPose.size()); }

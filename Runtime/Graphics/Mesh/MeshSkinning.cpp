@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshMessages.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshDeform.h"
@@ -26,25 +27,41 @@ bool Mesh::SetBoneWeights(const BoneWeights4* weights, uint32_t count)
         m_SharedData->m_Skin.assign(weights, weights + count);
         NotifyObjectUsers(kOnDidModifyMesh);
     }
-    ConvertUnsupportedChannelFormats();
+    ConvertUnsupportedChannelFormats(nullptr);
     return true;
 }
 
-void Mesh::ConvertUnsupportedChannelFormats()
+void Mesh::ConvertUnsupportedChannelFormats(const GraphicsCaps* caps)
 {
     uint32_t masks[kMaxVertexStreams], current[kMaxVertexStreams];
     GetStreamsLayout(masks);
     GetVertexData().GetStreamMasks(current);
-    const ShaderChannelMask channels = GetAvailableChannels();
-    for (int s = 0; s < kMaxVertexStreams; ++s)
-        if ((masks[s] & channels) != current[s])
+    ChannelFormatPair formats[kShaderChannelCount];
+    GetVertexData().GetChannelFormats(formats);
+    // Channels the device cannot read in their format and dimension become 32-bit floats (normals with 3
+    // components).
+    ShaderChannelMask convert = 0;
+    if (caps != nullptr)
+    {
+        for (int c = 0; c < kShaderChannelCount; ++c)
         {
-            UnshareMeshData();
-            ChannelFormatPair formats[kShaderChannelCount];
-            GetVertexData().GetChannelFormats(formats);
-            m_SharedData->m_VertexData.Resize(GetVertexCount(), 0, 0, masks, formats);
-            return;
+            const ChannelInfo& info = GetVertexData().GetChannel(c);
+            if (info.dimension == 0 || info.format == 0 || info.format >= kVertexChannelFormatCount)
+                continue;
+            if (caps->vertexFormatDimensions[info.format] & (1u << (info.dimension - 1)))
+                continue;
+            convert |= 1u << c;
+            formats[c] = MakeChannelFormatPair(VertexChannelFormat::Float, c == 1 ? 3 : info.dimension);
         }
+    }
+    const ShaderChannelMask channels = GetAvailableChannels();
+    bool relayout = convert != 0;
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        relayout = relayout || (masks[s] & channels) != current[s];
+    if (!relayout)
+        return;
+    UnshareMeshData();
+    m_SharedData->m_VertexData.Resize(GetVertexCount(), convert, 0, masks, formats);
 }
 
 const void* Mesh::GetSkinInfluence(int bonesPerVertex)

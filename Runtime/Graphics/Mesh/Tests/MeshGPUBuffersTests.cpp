@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestSupport.h"
@@ -150,4 +151,24 @@ TEST_F(MeshGPUBuffersTest, RenderingDataKeepsWhatItSawAndStreamsFollowTheLayout)
     EXPECT_EQ(created, CountLines("CreateBuffer"));
     EXPECT_EQ(0u, buffers.streamCount);
     DestroyTestMesh(other);
+}
+
+TEST_F(MeshGPUBuffersTest, ChannelsTheDeviceCannotReadBecomeFloats)
+{
+    // With a device whose caps read half floats only in 2 and 4 components, a 3-component half normal and
+    // a 3-component half uv become floats at the upload; colour bytes stay.
+    std::vector<Vector3f> positions(3);
+    m_Mesh->SetVertices(positions.data(), 3);
+    m_Mesh->AddChannel(1, VertexChannelFormat::Float16, 3);
+    m_Mesh->AddChannel(3, VertexChannelFormat::Float16, 3);
+    const ColorRGBA32 colors[3] = {};
+    m_Mesh->SetColors32(colors, 3);
+    GraphicsCaps caps;
+    caps.vertexFormatDimensions[1] = 0x0A; // half: 2 and 4 components
+    caps.vertexFormatDimensions[2] = 0x08; // colour bytes: 4 components
+    m_Mesh->ConvertUnsupportedChannelFormats(&caps);
+    EXPECT_EQ((ChannelInfo{0, 12, 0, 3}), m_Mesh->GetVertexData().GetChannel(1));
+    EXPECT_EQ(0, m_Mesh->GetVertexData().GetChannel(3).format);
+    EXPECT_EQ(3, m_Mesh->GetVertexData().GetChannel(3).dimension);
+    EXPECT_EQ(2, m_Mesh->GetVertexData().GetChannel(2).format);
 }
