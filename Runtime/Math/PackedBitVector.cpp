@@ -103,8 +103,11 @@ template <class T> void DecodeIntegers(const dynamic_array<uint8_t>& data, uint3
 void PackedBitVectorFloat::Encode(const float* source, int itemsPerChunk, int strideBytes, int chunkCount, int bitSize,
                                   bool adjustBitSize)
 {
+    // Items are copied out: chunks of strided vertex records need not be aligned.
     const auto item = [&](int chunk, int i) {
-        return reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(source) + size_t(chunk) * strideBytes)[i];
+        float value;
+        std::memcpy(&value, reinterpret_cast<const uint8_t*>(source) + size_t(chunk) * strideBytes + size_t(i) * 4, 4);
+        return value;
     };
     float smallest = std::numeric_limits<float>::infinity();
     float largest = -smallest;
@@ -153,9 +156,12 @@ void PackedBitVectorFloat::Decode(float* destination, int itemsPerChunk, int str
     BitReader reader(m_Data, static_cast<uint64_t>(firstItem) * bits);
     for (int c = 0; c < chunkCount; ++c)
     {
-        float* chunk = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(destination) + size_t(c) * strideBytes);
+        uint8_t* chunk = reinterpret_cast<uint8_t*>(destination) + size_t(c) * strideBytes;
         for (int i = 0; i < itemsPerChunk; ++i)
-            chunk[i] = static_cast<float>(step * reader.Read(bits) + m_Start);
+        {
+            const float value = static_cast<float>(step * reader.Read(bits) + m_Start);
+            std::memcpy(chunk + size_t(i) * 4, &value, 4);
+        }
     }
 }
 

@@ -273,7 +273,7 @@ void Mesh::SetVertices(const Vector3f* positions, uint32_t count)
     const uint32_t copied = std::min(GetVertexCount(), count);
     StrideView<Vector3f> view = GetChannelView<Vector3f>(0, VertexChannelFormat::Float, 3);
     for (uint32_t i = 0; view && i < copied; ++i)
-        view[i] = positions[i];
+        view.Set(i, positions[i]);
     m_StateFlags |= kVerticesDirty;
     MarkPositionsOrIndicesChanged();
     NotifyObjectUsers(kOnDidModifyMesh);
@@ -386,7 +386,7 @@ void Mesh::RecalculateBounds()
     StrideView<Vector3f> positions = GetChannelView<Vector3f>(0, VertexChannelFormat::Float, 3);
     if (count >= 1 && positions)
         for (uint32_t i = 0; i < count; ++i)
-            widen(positions[i]);
+            widen(positions.Get(i));
     if (count == 0)
         m_LocalAABB = AABB();
     else

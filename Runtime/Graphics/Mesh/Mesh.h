@@ -5,6 +5,7 @@
 // tells the objects that use the mesh ("OnDidModifyMesh", "OnDidModifyMeshBounds",
 // "OnDidModifyMeshDelete"). Meshes are main-thread objects.
 #include <cstdint>
+#include <cstring>
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Graphics/Mesh/BlendShapeData.h"
 #include "Runtime/Graphics/Mesh/MeshGPUData.h"
@@ -49,7 +50,17 @@ template <class T> struct StrideView
     T* data = nullptr;
     uint32_t stride = 0;
     uint32_t count = 0;
-    T& operator[](uint32_t i) const { return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(data) + size_t(i) * stride); }
+    // Elements are copied in and out: a record of an odd stride leaves them unaligned.
+    T Get(uint32_t i) const
+    {
+        T value;
+        std::memcpy(&value, reinterpret_cast<const uint8_t*>(data) + size_t(i) * stride, sizeof(T));
+        return value;
+    }
+    void Set(uint32_t i, const T& value) const
+    {
+        std::memcpy(reinterpret_cast<uint8_t*>(data) + size_t(i) * stride, &value, sizeof(T));
+    }
     explicit operator bool() const { return data != nullptr; }
 };
 

@@ -232,7 +232,7 @@ void Mesh::RecalculateSubMeshBounds(uint32_t submesh)
         const uint32_t v = data.GetIndex(sm.firstByte + size_t(i) * data.GetIndexSize()) + sm.baseVertex;
         if (v >= vertexCount)
             continue; // loaded data is range-checked; never read past the vertices
-        const Vector3f& p = positions[v];
+        const Vector3f p = positions.Get(v);
         for (int k = 0; k < 3; ++k)
         {
             if (p[k] < mn[k])

@@ -214,7 +214,7 @@ void Mesh::RecalculateTangents()
         CollectAllTriangles(*this, triangles);
         StrideView<Vector3f> positions = GetChannelView<Vector3f>(0, VertexChannelFormat::Float, 3);
         StrideView<Vector3f> normals = GetChannelView<Vector3f>(1, VertexChannelFormat::Float, 3);
-        StrideView<float> uvs = GetChannelView<float>(3, VertexChannelFormat::Float, 2);
+        StrideView<Vector2f> uvs = GetChannelView<Vector2f>(3, VertexChannelFormat::Float, 2);
         StrideView<Vector4f> tangents = GetChannelView<Vector4f>(7, VertexChannelFormat::Float, 4);
         if (tangents && positions && normals && uvs && !triangles.empty())
             ComputeVertexTangents({positions.data, positions.stride}, {normals.data, normals.stride}, {uvs.data, uvs.stride},
@@ -222,7 +222,7 @@ void Mesh::RecalculateTangents()
                                   {tangents.data, tangents.stride});
         else
             for (uint32_t v = 0; tangents && v < count; ++v)
-                tangents[v] = Vector4f(1, 0, 0, 1);
+                tangents.Set(v, Vector4f(1, 0, 0, 1));
     }
     m_StateFlags |= kVerticesDirty;
     NotifyObjectUsers(kOnDidModifyMesh);

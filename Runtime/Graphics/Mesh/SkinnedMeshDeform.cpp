@@ -254,31 +254,32 @@ void ComputeVertexNormals(VertexView<const Vector3f> positions, const uint32_t* 
                           uint32_t triangleCount, VertexView<Vector3f> normals)
 {
     for (uint32_t v = 0; v < vertexCount; ++v)
-        normals[v] = Vector3f(0, 0, 0);
+        normals.Set(v, Vector3f(0, 0, 0));
     for (uint32_t t = 0; t < triangleCount; ++t)
     {
-        const uint32_t i0 = indices[t * 3], i1 = indices[t * 3 + 1], i2 = indices[t * 3 + 2];
-        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount)
+        const uint32_t i[3] = {indices[t * 3], indices[t * 3 + 1], indices[t * 3 + 2]};
+        if (i[0] >= vertexCount || i[1] >= vertexCount || i[2] >= vertexCount)
             continue;
-        const Vector3f n = Cross(positions[i1] - positions[i0], positions[i2] - positions[i0]);
-        normals[i0] += n;
-        normals[i1] += n;
-        normals[i2] += n;
+        const Vector3f p0 = positions.Get(i[0]);
+        const Vector3f n = Cross(positions.Get(i[1]) - p0, positions.Get(i[2]) - p0);
+        for (uint32_t corner : i)
+            normals.Set(corner, normals.Get(corner) + n);
     }
     for (uint32_t v = 0; v < vertexCount; ++v)
     {
-        const float length = Magnitude(normals[v]);
+        const Vector3f n = normals.Get(v);
+        const float length = Magnitude(n);
         if (length > 0)
-            normals[v] = normals[v] / length;
+            normals.Set(v, n / length);
     }
 }
 
 void ComputeVertexTangents(VertexView<const Vector3f> positions, VertexView<const Vector3f> normals,
-                           VertexView<const float> uvs, const uint32_t* indices, uint32_t vertexCount,
+                           VertexView<const Vector2f> uvs, const uint32_t* indices, uint32_t vertexCount,
                            uint32_t indexCount, VertexView<Vector4f> tangents)
 {
     for (uint32_t v = 0; v < vertexCount; ++v)
-        tangents[v] = Vector4f(0, 0, 0, 0);
+        tangents.Set(v, Vector4f(0, 0, 0, 0));
     dynamic_array<TangentAccumulator> accumulators(vertexCount, kMemTempAlloc);
     for (uint32_t i = 0; i + 3 <= indexCount; i += 3)
     {
@@ -290,13 +291,14 @@ void ComputeVertexTangents(VertexView<const Vector3f> positions, VertexView<cons
         TangentAccumulator* acc[3];
         for (int c = 0; c < 3; ++c)
         {
-            p[c] = positions[corner[c]];
-            uv[c][0] = (&uvs[corner[c]])[0];
-            uv[c][1] = (&uvs[corner[c]])[1];
+            p[c] = positions.Get(corner[c]);
+            const Vector2f texCoord = uvs.Get(corner[c]);
+            uv[c][0] = texCoord.x;
+            uv[c][1] = texCoord.y;
             acc[c] = &accumulators[corner[c]];
         }
         ComputeTriangleTangentWeights(p, uv, acc);
     }
     for (uint32_t v = 0; v < vertexCount; ++v)
-        tangents[v] = OrthonormalizeTangent(accumulators[v], normals[v]);
+        tangents.Set(v, OrthonormalizeTangent(accumulators[v], normals.Get(v)));
 }

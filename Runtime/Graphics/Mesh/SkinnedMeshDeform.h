@@ -3,7 +3,9 @@
 // directly, and the recomputation of normals and tangents from triangles.
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 
@@ -56,14 +58,20 @@ template <class T> struct VertexView
 {
     T* first;
     uint32_t stride;
-    T& operator[](uint32_t i) const
+    // Elements are copied in and out: a record of an odd stride leaves them unaligned.
+    std::remove_const_t<T> Get(uint32_t i) const
     {
-        typedef std::conditional_t<std::is_const_v<T>, const uint8_t, uint8_t> Byte;
-        return *reinterpret_cast<T*>(reinterpret_cast<Byte*>(first) + size_t(i) * stride);
+        std::remove_const_t<T> value;
+        std::memcpy(&value, reinterpret_cast<const uint8_t*>(first) + size_t(i) * stride, sizeof(value));
+        return value;
+    }
+    void Set(uint32_t i, const T& value) const
+    {
+        std::memcpy(reinterpret_cast<uint8_t*>(first) + size_t(i) * stride, &value, sizeof(value));
     }
 };
 void ComputeVertexNormals(VertexView<const Vector3f> positions, const uint32_t* indices, uint32_t vertexCount,
                           uint32_t triangleCount, VertexView<Vector3f> normals);
 void ComputeVertexTangents(VertexView<const Vector3f> positions, VertexView<const Vector3f> normals,
-                           VertexView<const float> uvs, const uint32_t* indices, uint32_t vertexCount,
+                           VertexView<const Vector2f> uvs, const uint32_t* indices, uint32_t vertexCount,
                            uint32_t indexCount, VertexView<Vector4f> tangents);

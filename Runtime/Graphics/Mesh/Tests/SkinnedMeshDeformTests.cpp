@@ -188,14 +188,14 @@ TEST(ComputeVertexNormalsAndTangents, FlatQuadAndMirroredMapping)
 
     const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     Vector4f tangents[4];
-    ComputeVertexTangents({positions, 12}, {normals, 12}, {&uvs[0][0], 8}, indices, 4, 6, {tangents, 16});
+    ComputeVertexTangents({positions, 12}, {normals, 12}, {reinterpret_cast<const Vector2f*>(&uvs[0][0]), 8}, indices, 4, 6, {tangents, 16});
     for (int v = 0; v < 4; ++v)
     {
         EXPECT_NEAR(1.0f, tangents[v].x, 1e-6f) << v;
         EXPECT_EQ(1.0f, tangents[v].w) << v;
     }
     const float mirrored[4][2] = {{1, 0}, {0, 0}, {0, 1}, {1, 1}};
-    ComputeVertexTangents({positions, 12}, {normals, 12}, {&mirrored[0][0], 8}, indices, 4, 6, {tangents, 16});
+    ComputeVertexTangents({positions, 12}, {normals, 12}, {reinterpret_cast<const Vector2f*>(&mirrored[0][0]), 8}, indices, 4, 6, {tangents, 16});
     for (int v = 0; v < 4; ++v)
     {
         EXPECT_NEAR(-1.0f, tangents[v].x, 1e-6f) << v;
