@@ -361,3 +361,17 @@ TEST_F(MeshTest, InstancesForOwners)
     EXPECT_STREQ("Filter", fresh->GetName());
     EXPECT_EQ(0u, fresh->GetVertexCount());
 }
+
+TEST_F(MeshTest, OddStridesLeaveFloatsUnalignedAndStillWork)
+{
+    Mesh& mesh = Make();
+    SetQuad(mesh);
+    mesh.AddChannel(2, VertexChannelFormat::UNorm8, 3); // 12 + 3 bytes a vertex
+    ASSERT_EQ(15u, mesh.GetVertexData().GetStream(0).stride);
+    mesh.RecalculateBounds();
+    EXPECT_EQ(Vector3f(0.5f, 0.5f, 0), mesh.GetBounds().GetCenter());
+    mesh.RecalculateNormals();
+    Vector3f normals[4];
+    ASSERT_TRUE(mesh.GetChannel(1, VertexChannelFormat::Float, 3, normals));
+    EXPECT_EQ(Vector3f(0, 0, 1), normals[3]);
+}
