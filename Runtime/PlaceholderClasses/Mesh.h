@@ -1,13 +1,3 @@
 #pragma once
-// A mesh as the built-in resources name it (the primitive meshes) before the mesh area exists: the class
-// with its ClassID, storing its name only. The mesh area replaces it.
-#include "Runtime/BaseClasses/NamedObject.h"
-
-class Mesh : public NamedObject
-{
-    VELMO_DECLARE_OBJECT(Mesh, NamedObject)
-  public:
-    Mesh(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    // Meshes hold no references worth following when unused assets are looked for.
-    bool ExcludedFromReferenceScan() const override { return true; }
-};
+// The mesh class lives in the graphics library now; this header stays for the code that includes it here.
+#include "Runtime/Graphics/Mesh/Mesh.h"

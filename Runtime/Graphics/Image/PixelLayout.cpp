@@ -8,7 +8,7 @@ constexpr PixelChannelLayout Packed(uint32_t bits, uint32_t shift)
 {
     return {bits, shift, ((1u << bits) - 1u) << shift};
 }
-constexpr PixelChannelLayout Component(uint32_t index)
+constexpr PixelChannelLayout ChannelComponent(uint32_t index)
 {
     return {1, index, 1u << index};
 }
@@ -42,7 +42,8 @@ constexpr PixelLayoutDescriptor LayoutOf(int format)
     case kTexFormatARGB32:
         return PackedLayout(4, Packed(8, 0), Packed(8, 8), Packed(8, 16), Packed(8, 24));
     case kTexFormatARGBFloat:
-        return FloatLayout(false, 16, Component(0), Component(1), Component(2), Component(3));
+        return FloatLayout(false, 16, ChannelComponent(0), ChannelComponent(1), ChannelComponent(2),
+                           ChannelComponent(3));
     case kTexFormatRGB565:
         return PackedLayout(2, kNone, Packed(5, 11), Packed(6, 5), Packed(5, 0));
     case kTexFormatBGR24:
@@ -52,22 +53,24 @@ constexpr PixelLayoutDescriptor LayoutOf(int format)
     case kTexFormatBGRA32:
         return PackedLayout(4, Packed(8, 24), Packed(8, 16), Packed(8, 8), Packed(8, 0));
     case kTexFormatRHalf:
-        return FloatLayout(true, 2, kNone, Component(0), kNone, kNone);
+        return FloatLayout(true, 2, kNone, ChannelComponent(0), kNone, kNone);
     case kTexFormatRGHalf:
-        return FloatLayout(true, 4, kNone, Component(0), Component(1), kNone);
+        return FloatLayout(true, 4, kNone, ChannelComponent(0), ChannelComponent(1), kNone);
     case kTexFormatRGBAHalf:
-        return FloatLayout(true, 8, Component(3), Component(0), Component(1), Component(2));
+        return FloatLayout(true, 8, ChannelComponent(3), ChannelComponent(0), ChannelComponent(1),
+                           ChannelComponent(2));
     case kTexFormatRFloat:
-        return FloatLayout(false, 4, kNone, Component(0), kNone, kNone);
+        return FloatLayout(false, 4, kNone, ChannelComponent(0), kNone, kNone);
     case kTexFormatRGFloat:
-        return FloatLayout(false, 8, kNone, Component(0), Component(1), kNone);
+        return FloatLayout(false, 8, kNone, ChannelComponent(0), ChannelComponent(1), kNone);
     case kTexFormatRGBAFloat:
-        return FloatLayout(false, 16, Component(3), Component(0), Component(1), Component(2));
+        return FloatLayout(false, 16, ChannelComponent(3), ChannelComponent(0), ChannelComponent(1),
+                           ChannelComponent(2));
     case kTexFormatYUV422:
     case kTexFormatRG16:
         return PackedLayout(2, kNone, Packed(8, 8), Packed(8, 0), kNone);
     case kTexFormatRGBFloat:
-        return FloatLayout(false, 12, kNone, Component(0), Component(1), Component(2));
+        return FloatLayout(false, 12, kNone, ChannelComponent(0), ChannelComponent(1), ChannelComponent(2));
     case kTexFormatR8:
         return PackedLayout(1, kNone, Packed(8, 0), kNone, kNone);
     case kTexFormatInternalColor32:

@@ -17,7 +17,9 @@
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/PlaceholderClasses/GraphicsSettings.h"
 #include "Runtime/PlaceholderClasses/QualitySettings.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Resources/DefaultResourcesContent.h"
+#include "Tools/DataWriter/Mesh/PrimitiveMeshes.h"
 #include "Runtime/Resources/ResourceManager.h"
 #include "Runtime/Resources/ResourceMessages.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
@@ -324,6 +326,9 @@ void AddDefaultResources(PlayerDataFiles& files)
     SerializedFileWriter& file = files.File(kDefaultResourcesPath, {}, kDefaultResourcesFileName);
     for (const DefaultResourceObject& entry : objects)
     {
+        // The primitive meshes get their generated geometry.
+        if (Mesh* mesh = ObjectDynamicCast<Mesh>(entry.object))
+            BuildPrimitiveMesh(*mesh, mesh->GetName());
         files.Keep(entry.object);
         file.AddObject(*entry.object, entry.localFileID);
     }

@@ -1,0 +1,141 @@
+// Meshes drawn on Mesa's OpenGL ES with a hand-written program; the read-back pixel counts are compared
+// with the analytic coverage of the shapes on the 64 x 64 back buffer (pixel centres inside).
+#include <gtest/gtest.h>
+#include <array>
+#include <cstdlib>
+#include <vector>
+#include "Platform/Host/GL/HostGles.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshTestSupport.h"
+
+namespace
+{
+constexpr int kSize = 64;
+
+const char* const kRedProgram = R"(#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main() { gl_Position = vec4(in_POSITION0.xyz, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main() { SV_Target0 = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+)";
+
+// One device for the draws of a test, deleted at its end (before the engine the tests share shuts down).
+GfxDeviceGLES* gDevice = nullptr;
+
+void DeleteDevice()
+{
+    if (gDevice != nullptr)
+        VELMO_DELETE(gDevice, kMemGfxDevice);
+    gDevice = nullptr;
+}
+
+GfxDeviceGLES& Device()
+{
+    if (gDevice == nullptr)
+    {
+        setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
+        setenv("LP_NUM_THREADS", "2", 0);
+        gDevice = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGLLevelES30, MakeHostGlesContextServices(kSize, kSize)));
+    }
+    return *gDevice;
+}
+
+// The GLES declaration of the mesh's uploaded layout.
+GlesVertexDeclaration DeclarationOf(const VertexData& data)
+{
+    GlesVertexDeclaration declaration;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        const ChannelInfo& info = data.GetChannel(c);
+        declaration.channels[c].stream = info.stream;
+        declaration.channels[c].dimension = info.dimension;
+        declaration.channels[c].format = info.format == 0 ? kGlesVertexFloat : info.format == 1 ? kGlesVertexHalf : kGlesVertexUNorm8;
+        declaration.channels[c].offset = info.offset;
+    }
+    return declaration;
+}
+
+struct BindEvent
+{
+    GfxDeviceGLES* device;
+    GlslProgramGLES* program;
+};
+void Bind(int32_t, void* data)
+{
+    const BindEvent& event = *static_cast<const BindEvent*>(data);
+    event.device->SetProgram(event.program);
+}
+
+// Draws one submesh red over a blue clear and counts the red pixels.
+int DrawAndCount(Mesh& mesh, uint32_t submesh)
+{
+    GfxDeviceGLES& device = Device();
+    GlslProgramGLES program(device.GetApi());
+    EXPECT_TRUE(program.Create(kRedProgram, "MeshRed"));
+    MeshBuffers buffers;
+    EXPECT_TRUE(mesh.GetMeshBuffers(device, 0x01, buffers));
+    GlesVertexDeclaration declaration = DeclarationOf(mesh.GetVertexData());
+    const GfxDrawRange range = mesh.GetSubMeshDrawRange(submesh, false);
+    BindEvent bind{&device, &program}, unbind{&device, nullptr};
+    device.BeginFrame();
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    device.IssuePluginEventAndData(&Bind, 0, &bind, 0);
+    device.DrawBuffers(buffers.indexBuffer, mesh.GetIndexFormat(), buffers.streams, int32_t(buffers.streamCount), &range, 1,
+                       &declaration, mesh.GetAvailableChannels());
+    device.IssuePluginEventAndData(&Bind, 0, &unbind, 0);
+    device.EndFrame();
+    device.FinishRendering();
+    std::vector<uint8_t> pixels(kSize * kSize * 4);
+    GfxImage image;
+    image.data = pixels.data();
+    image.width = image.height = kSize;
+    image.rowBytes = kSize * 4;
+    EXPECT_TRUE(device.ReadbackImage(image, 0, 0, kSize, kSize, 0, 0));
+    int red = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        red += pixels[i] == 255 && pixels[i + 1] == 0 && pixels[i + 2] == 0;
+    mesh.UnloadGPUBuffers(); // the buffers belong to this device
+    return red;
+}
+} // namespace
+
+TEST(MeshDraw, SubmeshTopologiesAndIndexSizesCoverTheirPixels)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t indexFormat;
+        int32_t topology;
+        std::vector<uint32_t> indices;
+        uint32_t baseVertex;
+        int expected;
+    };
+    // Vertices: 0 (-1,-1) 1 (1,-1) 2 (-1,1) 3 (1,1) 4 (0,-1) 5 (0,1) 6 (-1,0) 7 (0,0), then 8-11 repeat 0-3
+    const std::vector<Case> cases = {
+        {"lower-left triangle, 16-bit", 0, kMeshTopologyTriangles, {0, 1, 2}, 0, 2016},
+        {"lower-left triangle, 32-bit", 1, kMeshTopologyTriangles, {0, 1, 2}, 0, 2016},
+        {"right half as a quad", 0, kMeshTopologyQuads, {4, 1, 3, 5}, 0, 32 * 64},
+        {"top-left quarter as a strip", 1, kMeshTopologyTriangleStrip, {6, 7, 2, 5}, 0, 32 * 32},
+        {"whole target through a base vertex", 0, kMeshTopologyTriangles, {0, 1, 3, 0, 3, 2}, 8, 64 * 64},
+    };
+    for (const Case& c : cases)
+    {
+        Mesh* mesh = CreateTestMesh();
+        const Vector3f positions[12] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {0, -1, 0}, {0, 1, 0},
+                                        {-1, 0, 0},  {0, 0, 0},  {-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+        mesh->SetIndexFormat(c.indexFormat);
+        mesh->SetVertices(positions, 12);
+        ASSERT_TRUE(mesh->SetIndices(c.indices.data(), uint32_t(c.indices.size()), 0, c.topology, 0, c.baseVertex)) << c.what;
+        EXPECT_EQ(c.expected, DrawAndCount(*mesh, 0)) << c.what;
+        DestroyTestMesh(mesh);
+    }
+    DeleteDevice();
+}
