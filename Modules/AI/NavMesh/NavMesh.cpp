@@ -194,35 +194,6 @@ NavMeshPolyRef NavMesh::GetTileRef(const NavMeshTile* tile) const
     return EncodeTileRef(tile->salt, (uint32_t)(tile - m_Tiles.data()));
 }
 
-NavMeshStatus NavMesh::ResolvePolyRef(NavMeshPolyRef ref, const NavMeshTile** tile,
-                                      const NavMeshPoly** poly) const
-{
-    if (ref == 0)
-        return kNavMeshFailure;
-    const uint32_t index = DecodeTileIndex(ref);
-    if (index >= m_Tiles.size())
-        return kNavMeshFailure | kNavMeshInvalidParam;
-    const NavMeshTile& t = m_Tiles[index];
-    // The polygon count is the tile's own (one link head per polygon), so a reference can be checked
-    // without reading the tile data.
-    if (t.salt != DecodeSalt(ref) || t.header == nullptr || DecodePolyIndex(ref) >= t.linkHeads.size())
-        return kNavMeshFailure | kNavMeshInvalidParam;
-    if (tile)
-        *tile = &t;
-    if (poly)
-        *poly = &t.polys[DecodePolyIndex(ref)];
-    return kNavMeshSuccess;
-}
-
-bool NavMesh::IsLivePolyRef(NavMeshPolyRef ref) const
-{
-    if (ref == 0)
-        return false;
-    if (IsOffMeshRef(ref))
-        return GetOffMeshConnectionByRef(ref) != nullptr;
-    return !NavMeshStatusFailed(ResolvePolyRef(ref, nullptr, nullptr));
-}
-
 // ---- attributes ----
 
 uint32_t NavMesh::GetPolyFlags(NavMeshPolyRef ref) const

@@ -149,9 +149,33 @@ class NavMesh
     const NavMeshTile* GetTileAt(int32_t surfaceID, int32_t x, int32_t y) const;
     NavMeshPolyRef GetTileRef(const NavMeshTile* tile) const;
     NavMeshPolyRef GetPolyRefBase(const NavMeshTile* tile) const { return GetTileRef(tile); }
-    NavMeshStatus ResolvePolyRef(NavMeshPolyRef ref, const NavMeshTile** tile,
-                                 const NavMeshPoly** poly) const;
-    bool IsLivePolyRef(NavMeshPolyRef ref) const;
+    // Inline: the path search resolves every polygon it reaches.
+    NavMeshStatus ResolvePolyRef(NavMeshPolyRef ref, const NavMeshTile** tile, const NavMeshPoly** poly) const
+    {
+        if (ref == 0)
+            return kNavMeshFailure;
+        const uint32_t index = DecodeTileIndex(ref);
+        if (index >= m_Tiles.size())
+            return kNavMeshFailure | kNavMeshInvalidParam;
+        const NavMeshTile& t = m_Tiles[index];
+        // The polygon count is the tile's own (one link head per polygon), so a reference can be checked
+        // without reading the tile data.
+        if (t.salt != DecodeSalt(ref) || t.header == nullptr || DecodePolyIndex(ref) >= t.linkHeads.size())
+            return kNavMeshFailure | kNavMeshInvalidParam;
+        if (tile)
+            *tile = &t;
+        if (poly)
+            *poly = &t.polys[DecodePolyIndex(ref)];
+        return kNavMeshSuccess;
+    }
+    bool IsLivePolyRef(NavMeshPolyRef ref) const
+    {
+        if (ref == 0)
+            return false;
+        if (IsOffMeshRef(ref))
+            return GetOffMeshConnectionByRef(ref) != nullptr;
+        return !NavMeshStatusFailed(ResolvePolyRef(ref, nullptr, nullptr));
+    }
     int GetTileCapacity() const { return (int)m_Tiles.size(); }
     const NavMeshTile* GetTile(int index) const { return &m_Tiles[index]; }
 
