@@ -1,0 +1,208 @@
+#include "Managed/Framework/Lua/LuaObjectCache.h"
+#include <cstring>
+#include <unordered_map>
+#include "Managed/Framework/Lua/LuaBindingBase.h"
+#include "Managed/Framework/Lua/LuaHostStrings.h"
+#include "Platform/Korlex/Array.h"
+#include "Platform/Korlex/Corlib.h"
+#include "Platform/Korlex/Exception.h"
+#include "network/lualib/LuaHelpers.h"
+
+namespace VelmoLua
+{
+namespace
+{
+// Main thread only, like every use of a state.
+std::unordered_map<lua_State*, LuaObjectCache*>& CacheMap()
+{
+    static std::unordered_map<lua_State*, LuaObjectCache*> map;
+    return map;
+}
+lua_State* gFastHandle = nullptr;
+LuaObjectCache* gFastCache = nullptr;
+
+constexpr int32_t kInitialCapacity = 256;
+} // namespace
+
+LuaObjectCache::LuaObjectCache(lua_State* L)
+{
+    m_Capacity = kInitialCapacity;
+    m_Slots.Reset(Korlex::NewArray(&Korlex::gObjectClass, m_Capacity));
+    // The cache table holds its values weakly: a user data that scripts dropped can be collected.
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    m_CacheRef = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+LuaObjectCache::~LuaObjectCache() = default;
+
+LuaObjectCache* LuaObjectCache::Get(lua_State* L)
+{
+    if (L == gFastHandle && L != nullptr)
+        return gFastCache;
+    auto& map = CacheMap();
+    if (auto found = map.find(L); found != map.end())
+    {
+        gFastHandle = L;
+        gFastCache = found->second;
+        return found->second;
+    }
+    if (L == nullptr)
+        return nullptr;
+    // A coroutine thread: its globals name the main state's handle.
+    lua_getglobal(L, Strings::kMainStateKey);
+    void* main = lua_touserdata(L, -1);
+    lua_pop(L, 1);
+    if (main == nullptr || main == L)
+        return nullptr;
+    auto found = map.find(static_cast<lua_State*>(main));
+    return found != map.end() ? found->second : nullptr;
+}
+
+void LuaObjectCache::Register(lua_State* L, LuaObjectCache* cache)
+{
+    CacheMap()[L] = cache;
+    gFastHandle = L;
+    gFastCache = cache;
+}
+
+void LuaObjectCache::Unregister(lua_State* L)
+{
+    CacheMap().erase(L);
+    gFastHandle = nullptr;
+    gFastCache = nullptr;
+}
+
+Korlex::Object** LuaObjectCache::Slots() const
+{
+    return static_cast<Korlex::Array*>(m_Slots.Get())->Data<Korlex::Object*>();
+}
+
+Korlex::Object* LuaObjectCache::ObjectOfId(int32_t id) const
+{
+    if (id <= 0 || id >= m_NextId)
+        return nullptr;
+    return Slots()[id];
+}
+
+int32_t LuaObjectCache::AddNew(Korlex::Object* object)
+{
+    int32_t id;
+    if (!m_FreeIds.empty())
+    {
+        id = m_FreeIds.back();
+        m_FreeIds.pop_back();
+    }
+    else
+    {
+        if (m_NextId == INT32_MAX)
+            Korlex::RaiseOutOfMemory();
+        id = m_NextId++;
+        if (id >= m_Capacity)
+        {
+            const int32_t capacity = m_Capacity > INT32_MAX / 2 ? INT32_MAX : m_Capacity * 2;
+            Korlex::Array* grown = Korlex::NewArray(&Korlex::gObjectClass, capacity);
+            std::memcpy(grown->Data<Korlex::Object*>(), Slots(), sizeof(Korlex::Object*) * m_Capacity);
+            m_Slots.Reset(grown);
+            m_Capacity = capacity;
+        }
+    }
+    Slots()[id] = object;
+    ++m_LiveCount;
+    if (!object->GetClass()->isValueType)
+        m_ObjectIds[reinterpret_cast<uintptr_t>(object)] = id;
+    return id;
+}
+
+int32_t LuaObjectCache::Add(lua_State* L, Korlex::Object* object)
+{
+    if (object == nullptr)
+    {
+        lua_pushnil(L);
+        return -1;
+    }
+    if (!object->GetClass()->isValueType)
+    {
+        auto found = m_ObjectIds.find(reinterpret_cast<uintptr_t>(object));
+        if (found != m_ObjectIds.end() && qev_lua_get_cached_object(L, found->second, m_CacheRef))
+            return -1;
+    }
+    return AddNew(object);
+}
+
+void LuaObjectCache::PushWithMetatable(lua_State* L, Korlex::Object* object, const char* metatableName, bool cacheIt)
+{
+    const int32_t id = Add(L, object);
+    if (id < 0)
+        return;
+    qev_lua_push_object_userdata(L, id, metatableName, cacheIt ? 1 : 0, m_CacheRef);
+}
+
+void LuaObjectCache::Push(lua_State* L, Korlex::Object* object)
+{
+    if (object == nullptr)
+    {
+        lua_pushnil(L);
+        return;
+    }
+    PushWithMetatable(L, object, LuaBindingBase::TypeRegistryName(object->GetClass()).c_str(),
+                      !object->GetClass()->isValueType);
+}
+
+void LuaObjectCache::PushVar(lua_State* L, Korlex::Object* object)
+{
+    PushWithMetatable(L, object, Strings::kArrayMetatable, true);
+}
+
+void LuaObjectCache::PushAs(lua_State* L, Korlex::Object* object, const Korlex::Class* klass)
+{
+    PushWithMetatable(L, object, LuaBindingBase::TypeRegistryName(klass).c_str(), true);
+}
+
+Korlex::Object* LuaObjectCache::FindObject(lua_State* L, int index)
+{
+    index = lua_absindex(L, index);
+    return ObjectOfId(qev_lua_to_object_ref(L, index));
+}
+
+bool LuaObjectCache::ReleaseId(int32_t id)
+{
+    Korlex::Object* object = ObjectOfId(id);
+    if (object == nullptr)
+        return false;
+    if (!object->GetClass()->isValueType)
+    {
+        auto found = m_ObjectIds.find(reinterpret_cast<uintptr_t>(object));
+        if (found != m_ObjectIds.end() && found->second == id)
+            m_ObjectIds.erase(found);
+    }
+    Slots()[id] = nullptr;
+    --m_LiveCount;
+    m_FreeIds.push_back(id);
+    return true;
+}
+
+bool LuaObjectCache::ReleaseAt(lua_State* L, int index)
+{
+    index = lua_absindex(L, index);
+    const int32_t id = qev_lua_to_object_ref(L, index);
+    if (id <= 0 || !ReleaseId(id))
+        return false;
+    // No user data may name a reusable id: zero it, so that its __gc does nothing.
+    std::memset(lua_touserdata(L, index), 0, sizeof(int32_t));
+    return true;
+}
+
+bool LuaObjectCache::ReplaceObject(lua_State* L, int index, Korlex::Object* value)
+{
+    index = lua_absindex(L, index);
+    const int32_t id = qev_lua_to_object_ref(L, index);
+    if (ObjectOfId(id) == nullptr || value == nullptr)
+        return false;
+    Slots()[id] = value;
+    return true;
+}
+} // namespace VelmoLua

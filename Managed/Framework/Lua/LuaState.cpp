@@ -1,0 +1,300 @@
+// Life cycle of a Lua state: preparation, handle lookup, error handler, wrapped functions, pushers, the
+// cross-thread queue and closing.
+#include "Managed/Framework/Lua/LuaState.h"
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include "Managed/Framework/Lua/LuaBindingBase.h"
+#include "Managed/Framework/Lua/LuaHostChunks.h"
+#include "Managed/Framework/Lua/LuaHostStrings.h"
+#include "Managed/Framework/Lua/LuaLogger.h"
+#include "Managed/Framework/Lua/LuaObjectCache.h"
+#include "Managed/Framework/Lua/LuaRef.h"
+#include "Managed/Framework/Lua/LuaStateFunctions.h"
+#include "Platform/Korlex/Boxing.h"
+#include "Platform/Korlex/Corlib.h"
+#include "Platform/Korlex/Exception.h"
+#include "Platform/Korlex/String.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "network/lualib/LuaHelpers.h"
+
+namespace VelmoLua
+{
+namespace
+{
+// Handle -> state. Written on the owner thread under the lock; the finaliser thread reads it under the
+// lock (PostToState); owner-thread lookups read it without the lock (no writer runs concurrently).
+std::mutex gStateMapLock;
+std::unordered_map<lua_State*, LuaState*>& StateMap()
+{
+    static std::unordered_map<lua_State*, LuaState*> map;
+    return map;
+}
+lua_State* gStateFastHandle = nullptr;
+LuaState* gStateFastState = nullptr;
+
+int Panic(lua_State* L)
+{
+    const char* message = lua_tostring(L, -1);
+    Korlex::RaiseExceptionFormatted(&Korlex::gExceptionClass, "unprotected error in a Lua call: %s",
+                                    message != nullptr ? message : "(no message)");
+}
+
+template <class T> void PushBoxedInteger(lua_State* L, Korlex::Object* boxed)
+{
+    lua_pushinteger(L, static_cast<lua_Integer>(*static_cast<const T*>(Korlex::UnboxAddress(boxed))));
+}
+template <class T> void PushBoxedNumber(lua_State* L, Korlex::Object* boxed)
+{
+    lua_pushnumber(L, static_cast<lua_Number>(*static_cast<const T*>(Korlex::UnboxAddress(boxed))));
+}
+void PushBoxedBool(lua_State* L, Korlex::Object* boxed)
+{
+    lua_pushboolean(L, *static_cast<const bool*>(Korlex::UnboxAddress(boxed)) ? 1 : 0);
+}
+void PushStringObject(lua_State* L, Korlex::Object* value)
+{
+    LuaBindingBase::PushString(L, static_cast<Korlex::String*>(value));
+}
+void PushReference(lua_State* L, Korlex::Object* value)
+{
+    static_cast<LuaRef*>(value)->Push(L);
+}
+} // namespace
+
+LuaState::LuaState()
+    : m_OwnerThread(std::this_thread::get_id())
+{
+}
+
+std::unique_ptr<LuaState> LuaState::Create()
+{
+    std::unique_ptr<LuaState> state(new LuaState());
+    if (!state->Prepare())
+        return nullptr;
+    return state;
+}
+
+LuaState::~LuaState()
+{
+    if (m_L != nullptr && IsOwnerThread())
+        Close();
+}
+
+int LuaState::RefFunctionFromChunk(const char* source, const char* chunkName)
+{
+    if (qev_lua_loadbuffer(m_L, source, static_cast<int32_t>(std::strlen(source)), chunkName) != LUA_OK ||
+        lua_pcall(m_L, 0, 1, 0) != LUA_OK)
+    {
+        LuaLogger::LogFormat(kLogModeErrorNoStackTrace, "the host chunk %s failed: %s", chunkName,
+                             lua_isstring(m_L, -1) ? lua_tostring(m_L, -1) : "(no message)");
+        lua_pop(m_L, 1);
+        return LUA_NOREF;
+    }
+    if (!lua_isfunction(m_L, -1))
+    {
+        LuaLogger::LogFormat(kLogModeErrorNoStackTrace, "the host chunk %s did not return a function", chunkName);
+        lua_pop(m_L, 1);
+        return LUA_NOREF;
+    }
+    return luaL_ref(m_L, LUA_REGISTRYINDEX);
+}
+
+bool LuaState::Prepare()
+{
+    m_L = luaL_newstate();
+    if (m_L == nullptr)
+    {
+        LuaLogger::LogError("the Lua state could not be created");
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(gStateMapLock);
+        StateMap()[m_L] = this;
+    }
+    gStateFastHandle = m_L;
+    gStateFastState = this;
+    m_Cache = std::make_unique<LuaObjectCache>(m_L);
+    LuaObjectCache::Register(m_L, m_Cache.get());
+    lua_atpanic(m_L, &Panic);
+    luaL_openlibs(m_L);
+
+    // The shared table of common object functions: the base of every type without a registered base.
+    lua_newtable(m_L);
+    lua_setfield(m_L, LUA_REGISTRYINDEX, Strings::kCommonFunctionsKey);
+
+    m_WrapperFactoryRef = RefFunctionFromChunk(Chunks::kBootstrap, "=host bootstrap");
+    m_MemberWriteRef = RefFunctionFromChunk(Chunks::kMemberWrite, "=host member write");
+    m_MemberReadRef = RefFunctionFromChunk(Chunks::kMemberRead, "=host member read");
+    if (m_WrapperFactoryRef == LUA_NOREF || m_MemberWriteRef == LUA_NOREF || m_MemberReadRef == LUA_NOREF)
+    {
+        Close();
+        return false;
+    }
+
+    m_Pushers[&Korlex::gSingleClass] = &PushBoxedNumber<float>;
+    m_Pushers[&Korlex::gDoubleClass] = &PushBoxedNumber<double>;
+    m_Pushers[&Korlex::gInt32Class] = &PushBoxedInteger<int32_t>;
+    m_Pushers[&Korlex::gUInt32Class] = &PushBoxedInteger<uint32_t>;
+    m_Pushers[&Korlex::gInt16Class] = &PushBoxedInteger<int16_t>;
+    m_Pushers[&Korlex::gUInt16Class] = &PushBoxedInteger<uint16_t>;
+    m_Pushers[&Korlex::gSByteClass] = &PushBoxedInteger<int8_t>;
+    m_Pushers[&Korlex::gByteClass] = &PushBoxedInteger<uint8_t>;
+    m_Pushers[&Korlex::gInt64Class] = &PushBoxedInteger<int64_t>;
+    m_Pushers[&Korlex::gUInt64Class] = &PushBoxedInteger<uint64_t>;
+    m_Pushers[&Korlex::gCharClass] = &PushBoxedInteger<char16_t>;
+    m_Pushers[&Korlex::gStringClass] = &PushStringObject;
+    m_Pushers[&Korlex::gBooleanClass] = &PushBoxedBool;
+    for (LuaRefKind kind : {LuaRefKind::kTable, LuaRefKind::kFunction, LuaRefKind::kThread})
+        m_Pushers[LuaRef::StaticClass(kind)] = &PushReference;
+
+    PushErrorHandler();
+    lua_pop(m_L, 1);
+    lua_pushcfunction(m_L, &LuaState::InstallGlobals);
+    if (lua_pcall(m_L, 0, 0, 0) != LUA_OK)
+    {
+        LuaLogger::LogFormat(kLogModeErrorNoStackTrace, "installing the host's globals failed: %s",
+                             lua_isstring(m_L, -1) ? lua_tostring(m_L, -1) : "(no message)");
+        Close();
+        return false;
+    }
+    lua_settop(m_L, 0);
+    return true;
+}
+
+LuaState* LuaState::Get(lua_State* L)
+{
+    if (L == gStateFastHandle && L != nullptr)
+        return gStateFastState;
+    auto& map = StateMap();
+    if (auto found = map.find(L); found != map.end())
+    {
+        gStateFastHandle = L;
+        gStateFastState = found->second;
+        return found->second;
+    }
+    if (L == nullptr)
+        return nullptr;
+    lua_getglobal(L, Strings::kMainStateKey);
+    void* main = lua_touserdata(L, -1);
+    lua_pop(L, 1);
+    if (main == nullptr || main == L)
+        return nullptr;
+    auto found = map.find(static_cast<lua_State*>(main));
+    return found != map.end() ? found->second : nullptr;
+}
+
+lua_State* LuaState::L() const
+{
+    const char* message = m_L == nullptr ? Strings::kStateClosed : !IsOwnerThread() ? Strings::kWrongThread : nullptr;
+    if (message == nullptr)
+        return m_L;
+    LuaLogger::LogError(message);
+    Korlex::RaiseException(&Korlex::gExceptionClass, message);
+}
+
+int LuaState::PushErrorHandler()
+{
+    if (m_ErrorHandlerRef != 0)
+        lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_ErrorHandlerRef);
+    else
+    {
+        lua_pushcfunction(m_L, &LuaStateFunctions::Traceback);
+        lua_pushvalue(m_L, -1);
+        m_ErrorHandlerRef = luaL_ref(m_L, LUA_REGISTRYINDEX);
+    }
+    return lua_gettop(m_L);
+}
+
+void LuaState::PushWrapped(lua_CFunction function)
+{
+    lua_State* L = m_L;
+    luaL_checkstack(L, 2, "wrapping a binding function");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_WrapperFactoryRef);
+    lua_pushcfunction(L, function);
+    lua_call(L, 1, 1);
+}
+
+void LuaState::PushMemberRead() const
+{
+    lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_MemberReadRef);
+}
+
+void LuaState::PushMemberWrite() const
+{
+    lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_MemberWriteRef);
+}
+
+void LuaState::RegisterPusher(const Korlex::Class* klass, Pusher pusher)
+{
+    m_Pushers[klass] = pusher;
+}
+
+LuaState::Pusher LuaState::TryGetPusher(const Korlex::Class* klass) const
+{
+    auto found = m_Pushers.find(klass);
+    return found != m_Pushers.end() ? found->second : nullptr;
+}
+
+void LuaState::Post(PostedCallback callback, intptr_t argument)
+{
+    std::lock_guard<std::mutex> lock(m_QueueLock);
+    m_Queue.emplace_back(callback, argument);
+}
+
+bool LuaState::PostToState(lua_State* mainHandle, PostedCallback callback, intptr_t argument)
+{
+    std::lock_guard<std::mutex> lock(gStateMapLock);
+    auto found = StateMap().find(mainHandle);
+    if (found == StateMap().end())
+        return false;
+    found->second->Post(callback, argument);
+    return true;
+}
+
+size_t LuaState::PendingCount() const
+{
+    std::lock_guard<std::mutex> lock(m_QueueLock);
+    return m_Queue.size();
+}
+
+void LuaState::ProcessQueue()
+{
+    size_t count;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueLock);
+        count = m_Queue.size();
+    }
+    lua_State* L = this->L();
+    for (size_t i = 0; i < count; ++i)
+    {
+        std::pair<PostedCallback, intptr_t> item;
+        {
+            std::lock_guard<std::mutex> lock(m_QueueLock);
+            item = m_Queue.front();
+            m_Queue.pop_front();
+        }
+        item.first(L, item.second);
+    }
+}
+
+void LuaState::Close()
+{
+    lua_State* L = this->L();
+    LuaLogger::Log("closing the Lua state");
+    {
+        std::lock_guard<std::mutex> lock(m_QueueLock);
+        m_Queue.clear();
+    }
+    lua_close(L);
+    LuaObjectCache::Unregister(L);
+    m_Cache.reset();
+    {
+        std::lock_guard<std::mutex> lock(gStateMapLock);
+        StateMap().erase(L);
+    }
+    gStateFastHandle = nullptr;
+    gStateFastState = nullptr;
+    m_L = nullptr;
+}
+} // namespace VelmoLua
