@@ -1,6 +1,10 @@
 // The call convention and type registration of LuaBindingBase.
 #include "Managed/Framework/Lua/LuaBindingBase.h"
+#include <array>
 #include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <utility>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>

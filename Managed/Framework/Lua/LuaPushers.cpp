@@ -1,5 +1,7 @@
 // The value pushers of LuaBindingBase.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include "Managed/Framework/Lua/LuaBindingBase.h"
 #include "Managed/Framework/Lua/LuaObjectCache.h"
@@ -44,6 +46,25 @@ int64_t EnumValue(Korlex::Object* boxed)
     default:
         return *static_cast<const int32_t*>(data);
     }
+}
+
+// A boxed Vector2/3/4, Quaternion or Color as its value table.
+void PushValueTable(lua_State* L, Korlex::Object* boxed)
+{
+    float c[4] = {};
+    const size_t size = boxed->GetClass()->instanceSize - Korlex::kObjectHeaderSize;
+    std::memcpy(c, Korlex::UnboxAddress(boxed), std::min(size, sizeof(c)));
+    const Korlex::Class* klass = boxed->GetClass();
+    if (klass == LuaBindingBase::GetValueTableClass(ValueTableKind::kVector2))
+        qev_lua_push_vector2(L, c[0], c[1]);
+    else if (klass == LuaBindingBase::GetValueTableClass(ValueTableKind::kVector3))
+        qev_lua_push_vector3(L, c[0], c[1], c[2]);
+    else if (klass == LuaBindingBase::GetValueTableClass(ValueTableKind::kVector4))
+        qev_lua_push_vector4(L, c[0], c[1], c[2], c[3]);
+    else if (klass == LuaBindingBase::GetValueTableClass(ValueTableKind::kQuaternion))
+        qev_lua_push_quaternion(L, c[0], c[1], c[2], c[3]);
+    else
+        qev_lua_push_color(L, c[0], c[1], c[2], c[3]);
 }
 } // namespace
 
@@ -113,6 +134,8 @@ void LuaBindingBase::PushObject(lua_State* L, Korlex::Object* value)
     }
     if (klass->isEnum)
         lua_pushinteger(L, EnumValue(value));
+    else if (IsValueTableType(klass))
+        PushValueTable(L, value);
     else if (klass->IsArray())
         PushVarObject(L, value);
     else
