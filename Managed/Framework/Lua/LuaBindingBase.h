@@ -23,10 +23,13 @@ namespace Korlex
 {
 class String;
 class Array;
+class Delegate;
 } // namespace Korlex
 
 namespace VelmoLua
 {
+class LuaDelegateFunction;
+
 // The five value-table types: tables of their components in slots 1..n with a shared metatable.
 struct LuaVector2
 {
@@ -142,6 +145,20 @@ class LuaBindingBase
     static void* CheckValue(lua_State* L, int index, Korlex::Class* valueClass);
     // The managed object of the user data (or script table) at index; null when none.
     static Korlex::Object* ObjectAt(lua_State* L, int index);
+
+    // ---- delegates -------------------------------------------------------------------------------------
+    // 0 assign (a function: a copy pushed; nil or user data: nothing pushed), 1 add ({"+", f}: f pushed),
+    // 2 remove (any other table: slot 2 pushed); other values raise.
+    static int CheckDelegateOp(lua_State* L, int index);
+    // The one LuaDelegateFunction of the Lua function at index (made on first use).
+    static LuaDelegateFunction* CheckDelegateFunction(lua_State* L, int index);
+    // nil: null; a user data: the delegate behind it (another type raises); a function (or an add or
+    // remove table): the function's delegate of that class (no bridge raises). *op gets the code.
+    static Korlex::Delegate* CheckDelegate(lua_State* L, int index, Korlex::Class* delegateClass, int* op);
+    template <class D> static D* CheckDelegate(lua_State* L, int index, int* op)
+    {
+        return static_cast<D*>(CheckDelegate(L, index, D::StaticClass(), op));
+    }
 
     // ---- matching --------------------------------------------------------------------------------------
     static bool MatchType(lua_State* L, int index, const Korlex::Class* type);

@@ -122,6 +122,9 @@ bool LuaState::Prepare()
     // The shared table of common object functions: the base of every type without a registered base.
     lua_newtable(m_L);
     lua_setfield(m_L, LUA_REGISTRYINDEX, Strings::kCommonFunctionsKey);
+    // Lua function -> registry reference of its LuaDelegateFunction.
+    lua_newtable(m_L);
+    lua_setglobal(m_L, Strings::kFunctionRefTable);
 
     m_WrapperFactoryRef = RefFunctionFromChunk(Chunks::kBootstrap, "=host bootstrap");
     m_MemberWriteRef = RefFunctionFromChunk(Chunks::kMemberWrite, "=host member write");

@@ -15,11 +15,14 @@
 #include <thread>
 #include <unordered_map>
 #include <lua.hpp>
+#include "Managed/Framework/Lua/WeakValueMap.h"
 #include "Platform/Korlex/Object.h"
 
 namespace VelmoLua
 {
 class LuaObjectCache;
+class LuaFunctionRef;
+class LuaTableRef;
 
 class LuaState
 {
@@ -43,6 +46,8 @@ class LuaState
     lua_State* RawHandle() const { return m_L; }
     bool IsOwnerThread() const { return std::this_thread::get_id() == m_OwnerThread; }
     LuaObjectCache& Cache() { return *m_Cache; }
+    // Registry reference -> LuaDelegateFunction, weakly.
+    WeakValueMap<int32_t>& FunctionRefs() { return m_FunctionRefs; }
 
     // Error handler and wrapped C functions.
     int PushErrorHandler();
@@ -81,6 +86,15 @@ class LuaState
     // "a.b.c" -> resource path of the default loader.
     static std::string ModuleResourcePath(const std::string& moduleName);
 
+    // Global paths ("a.b.c", or one key): reads give null where a part is missing; stores through a missing
+    // table raise a managed exception (the walk runs protected).
+    Korlex::Object* GetGlobal(const char* path, bool singleKey = false, bool raw = false);
+    void SetGlobal(const char* path, Korlex::Object* value, bool singleKey = false, bool raw = false);
+    // Null when missing; invalid-cast exception for a value of another kind.
+    LuaFunctionRef* GetFunction(const char* path);
+    LuaTableRef* GetTable(const char* path);
+    Korlex::Object* CallGlobalFunction(const char* path);
+
     void SetOnPrint(TextCallback callback) { m_OnPrint = std::move(callback); }
     void SetOnError(TextCallback callback) { m_OnError = std::move(callback); }
     void SetOnWarning(TextCallback callback) { m_OnWarning = std::move(callback); }
@@ -104,6 +118,7 @@ class LuaState
     lua_State* m_L = nullptr;
     std::thread::id m_OwnerThread;
     std::unique_ptr<LuaObjectCache> m_Cache;
+    WeakValueMap<int32_t> m_FunctionRefs;
     int m_WrapperFactoryRef = LUA_NOREF;
     int m_MemberReadRef = LUA_NOREF;
     int m_MemberWriteRef = LUA_NOREF;

@@ -1,5 +1,7 @@
 #include "Managed/Framework/Lua/Tests/LuaHostTestSupport.h"
 #include "Managed/Framework/Lua/LuaBindingBase.h"
+#include "Managed/Framework/Lua/LuaDelegateBridge.h"
+#include "Platform/Korlex/Delegate.h"
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Platform/Korlex/Corlib.h"
 
@@ -62,7 +64,55 @@ Korlex::Class gNullableFloatClass{.name = "Nullable`1",
                                   .containsReferences = false,
                                   .instanceSize = Korlex::kObjectHeaderSize + 8,
                                   .genericDefinition = &gNullableDefinition};
+
+const Korlex::ParameterInfo kFloatParameter[] = {{.name = "value", .type = &Korlex::gSingleClass}};
+const Korlex::ParameterInfo kStringParameter[] = {{.name = "text", .type = &Korlex::gStringClass}};
+const Korlex::ParameterInfo kPairParameters[] = {{.name = "a", .type = &Korlex::gDoubleClass},
+                                                 {.name = "b", .type = &Korlex::gDoubleClass}};
+Korlex::Class gFloatActionClass{.name = "FloatAction", .nameSpace = "LuaHostTests", .parent = &Korlex::gMulticastDelegateClass,
+                                .flags = Korlex::kTypeSealed, .instanceSize = sizeof(Korlex::Delegate)};
+Korlex::Class gIntFuncClass{.name = "IntFunc", .nameSpace = "LuaHostTests", .parent = &Korlex::gMulticastDelegateClass,
+                            .flags = Korlex::kTypeSealed, .instanceSize = sizeof(Korlex::Delegate)};
+Korlex::Class gStringPredicateClass{.name = "StringPredicate", .nameSpace = "LuaHostTests",
+                                    .parent = &Korlex::gMulticastDelegateClass, .flags = Korlex::kTypeSealed,
+                                    .instanceSize = sizeof(Korlex::Delegate)};
+Korlex::Class gOtherActionClass{.name = "OtherAction", .nameSpace = "LuaHostTests", .parent = &Korlex::gMulticastDelegateClass,
+                                .flags = Korlex::kTypeSealed, .instanceSize = sizeof(Korlex::Delegate)};
+Korlex::Class gPairActionClass{.name = "PairAction", .nameSpace = "LuaHostTests", .parent = &Korlex::gMulticastDelegateClass,
+                               .flags = Korlex::kTypeSealed, .instanceSize = sizeof(Korlex::Delegate)};
+const Korlex::MethodInfo kFloatActionMethods[] = {
+    {.name = "Invoke", .declaringClass = &gFloatActionClass, .parameters = kFloatParameter}};
+const Korlex::MethodInfo kIntFuncMethods[] = {
+    {.name = "Invoke", .declaringClass = &gIntFuncClass, .returnType = &Korlex::gInt32Class}};
+const Korlex::MethodInfo kStringPredicateMethods[] = {{.name = "Invoke", .declaringClass = &gStringPredicateClass,
+                                                       .returnType = &Korlex::gBooleanClass,
+                                                       .parameters = kStringParameter}};
+const Korlex::MethodInfo kOtherActionMethods[] = {
+    {.name = "Invoke", .declaringClass = &gOtherActionClass, .parameters = kFloatParameter}};
+const Korlex::MethodInfo kPairActionMethods[] = {
+    {.name = "Invoke", .declaringClass = &gPairActionClass, .parameters = kPairParameters}};
 } // namespace
+
+Korlex::Class* FloatActionClass()
+{
+    return &gFloatActionClass;
+}
+Korlex::Class* IntFuncClass()
+{
+    return &gIntFuncClass;
+}
+Korlex::Class* StringPredicateClass()
+{
+    return &gStringPredicateClass;
+}
+Korlex::Class* OtherActionClass()
+{
+    return &gOtherActionClass;
+}
+Korlex::Class* PairActionClass()
+{
+    return &gPairActionClass;
+}
 
 Korlex::Class* Animal::StaticClass()
 {
@@ -100,6 +150,14 @@ void RegisterTestClasses()
         return;
     done = true;
     Korlex::Image* image = Korlex::RegisterImage("LuaHostTests.dll");
+    gFloatActionClass.methods = kFloatActionMethods;
+    gIntFuncClass.methods = kIntFuncMethods;
+    gStringPredicateClass.methods = kStringPredicateMethods;
+    gOtherActionClass.methods = kOtherActionMethods;
+    gPairActionClass.methods = kPairActionMethods;
+    VelmoLua::LuaDelegateBridge::RegisterDefaults();
+    for (Korlex::Class* klass : {&gFloatActionClass, &gIntFuncClass, &gStringPredicateClass, &gOtherActionClass, &gPairActionClass})
+        Korlex::RegisterClass(image, klass);
     for (Korlex::Class* klass : {&gAnimalClass, &gDogClass, &gStoneClass, &gVector3Class, &gColor32Class, &gColorKindClass})
         Korlex::RegisterClass(image, klass);
     VelmoLua::LuaBindingBase::SetValueTableClass(VelmoLua::ValueTableKind::kVector3, &gVector3Class);

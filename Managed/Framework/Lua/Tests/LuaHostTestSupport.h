@@ -35,6 +35,14 @@ Korlex::Class* Color32Class();
 Korlex::Class* ColorKindClass();
 Korlex::Class* NullableFloatClass();
 
+// Delegate classes: FloatAction void(float), IntFunc int(), StringPredicate bool(string), OtherAction
+// void(float) (a second class of FloatAction's shape), PairAction void(double, double) (no bridge).
+Korlex::Class* FloatActionClass();
+Korlex::Class* IntFuncClass();
+Korlex::Class* StringPredicateClass();
+Korlex::Class* OtherActionClass();
+Korlex::Class* PairActionClass();
+
 // Registers the classes in a test image and the value-table classes with the binding base (idempotent).
 void RegisterTestClasses();
 
