@@ -11,6 +11,7 @@
 #include "Managed/Framework/Lua/LuaHostStrings.h"
 #include "Managed/Framework/Lua/LuaLogger.h"
 #include "Managed/Framework/Lua/LuaObjectCache.h"
+#include "Managed/Framework/Lua/LuaRuntimeFunctions.h"
 #include "Managed/Framework/Lua/LuaState.h"
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Platform/Korlex/Corlib.h"
@@ -112,12 +113,9 @@ int ObjectToString(lua_State* L)
             lua_pushstring(L, text.c_str());
             return 2;
         }
-        Korlex::Object* self = LuaBindingBase::CheckSelf(L);
+        const std::string text = LuaRuntimeFunctions::ManagedToString(LuaBindingBase::CheckSelf(L));
         LuaBindingBase::PushSuccessFlag(L, true);
-        if (self->GetClass() == &Korlex::gStringClass)
-            LuaBindingBase::PushString(L, static_cast<Korlex::String*>(self));
-        else
-            lua_pushstring(L, LuaBindingBase::FullName(self->GetClass()).c_str());
+        lua_pushlstring(L, text.data(), text.size());
         return 2;
     });
 }

@@ -141,6 +141,12 @@ class LuaBindingBase
     {
         return static_cast<T*>(CheckObject(L, index, T::StaticClass()));
     }
+    // The value at index as the class: integral classes by the integer rule, floats, booleans, strings,
+    // enums (integers), value tables; references by CheckObject. Boxed for value classes; nil for a value
+    // class raises System.NullReferenceException.
+    static Korlex::Object* CheckConvert(lua_State* L, int index, Korlex::Class* klass);
+    // A Lua table (each slot converted) or an array object of that element class; nil gives null.
+    static Korlex::Array* CheckArray(lua_State* L, int index, Korlex::Class* elementClass);
     // The boxed value of exactly that class behind the user data at index.
     static void* CheckValue(lua_State* L, int index, Korlex::Class* valueClass);
     // The managed object of the user data (or script table) at index; null when none.

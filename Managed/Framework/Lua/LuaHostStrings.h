@@ -16,6 +16,9 @@ inline constexpr const char kInstanceSuffix[] = ".Instance";   // value-table me
 inline constexpr const char kCommonFunctionsKey[] = "VelmoLua.CommonFunctions";
 inline constexpr const char kVarObjectMetatable[] = "LuaVarObject";
 inline constexpr const char kArrayMetatable[] = "LuaArray";
+// Members of arrays (Length is also the byte buffer's length property).
+inline constexpr const char kLengthMember[] = "Length";
+inline constexpr const char kToTableMember[] = "ToTable";
 
 // Globals.
 inline constexpr const char kMainStateKey[] = "__velmo_main_state";

@@ -332,3 +332,86 @@ bool LuaBindingBase::MatchType(lua_State* L, int index, const Korlex::Class* t)
     }
 }
 } // namespace VelmoLua
+
+namespace VelmoLua
+{
+Korlex::Object* LuaBindingBase::CheckConvert(lua_State* L, int index, Korlex::Class* klass)
+{
+    const Korlex::Class* numeric = klass->isEnum && klass->elementClass != nullptr ? klass->elementClass : klass;
+    auto boxInteger = [&](int64_t low, uint64_t high) {
+        const int64_t value = CheckIntegral(L, index, low, high);
+        // Little-endian: the low bytes of the 64-bit pattern are the value of the narrower width.
+        return Korlex::Box(klass, &value);
+    };
+    if (klass->isValueType && lua_isnil(L, index))
+        Korlex::RaiseNullReference();
+    switch (numeric->elementType)
+    {
+    case Korlex::kElementI1:
+        return boxInteger(INT8_MIN, UINT8_MAX);
+    case Korlex::kElementU1:
+        return boxInteger(INT8_MIN, UINT8_MAX);
+    case Korlex::kElementI2:
+    case Korlex::kElementChar:
+        return boxInteger(INT16_MIN, UINT16_MAX);
+    case Korlex::kElementU2:
+        return boxInteger(INT16_MIN, UINT16_MAX);
+    case Korlex::kElementI4:
+    case Korlex::kElementU4:
+        return boxInteger(INT32_MIN, UINT32_MAX);
+    case Korlex::kElementI8:
+    case Korlex::kElementU8:
+        return boxInteger(INT64_MIN, UINT64_MAX);
+    default:
+        break;
+    }
+    if (klass == &Korlex::gSingleClass)
+        return Korlex::Box<float>(CheckFloat(L, index));
+    if (klass == &Korlex::gDoubleClass)
+        return Korlex::Box<double>(CheckDouble(L, index));
+    if (klass == &Korlex::gBooleanClass)
+        return Korlex::Box<bool>(CheckBool(L, index));
+    if (klass == &Korlex::gStringClass)
+        return CheckString(L, index);
+    if (klass->isValueType)
+    {
+        Korlex::Object* value = CheckVar(L, index);
+        if (value == nullptr || value->GetClass() != klass)
+            Fail("argument %d: %s expected, got %s", index, FullName(klass).c_str(), luaL_typename(L, index));
+        return value;
+    }
+    return CheckObject(L, index, klass);
+}
+
+Korlex::Array* LuaBindingBase::CheckArray(lua_State* L, int index, Korlex::Class* elementClass)
+{
+    index = lua_absindex(L, index);
+    const int type = lua_type(L, index);
+    if (type == LUA_TNIL || type == LUA_TNONE)
+        return nullptr;
+    if (type == LUA_TTABLE && !qev_lua_is_class_or_subclass(L, index, nullptr))
+    {
+        const size_t length = lua_rawlen(L, index);
+        if (length > INT32_MAX)
+            Fail("argument %d: the table is too long for an array", index);
+        Korlex::Array* array = Korlex::NewArray(elementClass, static_cast<int64_t>(length));
+        const int32_t elementSize = Korlex::ArrayElementSize(elementClass);
+        for (size_t i = 0; i < length; ++i)
+        {
+            lua_rawgeti(L, index, static_cast<lua_Integer>(i + 1));
+            Korlex::Object* value = CheckConvert(L, lua_gettop(L), elementClass);
+            lua_pop(L, 1);
+            if (elementClass->isValueType)
+                std::memcpy(array->ElementAddress(static_cast<int32_t>(i), elementSize), Korlex::UnboxAddress(value),
+                            static_cast<size_t>(elementSize));
+            else
+                Korlex::SetReference(array, static_cast<int64_t>(i), value);
+        }
+        return array;
+    }
+    Korlex::Object* object = ObjectAt(L, index);
+    if (object != nullptr && object->GetClass() == Korlex::ArrayClassOf(elementClass))
+        return static_cast<Korlex::Array*>(object);
+    Fail("argument %d: an array of %s expected, got %s", index, FullName(elementClass).c_str(), luaL_typename(L, index));
+}
+} // namespace VelmoLua

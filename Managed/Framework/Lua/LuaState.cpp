@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include "Managed/Framework/Lua/LuaArrayBinding.h"
 #include "Managed/Framework/Lua/LuaBindingBase.h"
+#include "Managed/Framework/Lua/LuaHostClasses.h"
+#include "Managed/Framework/Lua/LuaRuntimeFunctions.h"
 #include "Managed/Framework/Lua/LuaHostChunks.h"
 #include "Managed/Framework/Lua/LuaHostStrings.h"
 #include "Managed/Framework/Lua/LuaLogger.h"
@@ -102,6 +105,7 @@ int LuaState::RefFunctionFromChunk(const char* source, const char* chunkName)
 
 bool LuaState::Prepare()
 {
+    RegisterLuaHostClasses();
     m_L = luaL_newstate();
     if (m_L == nullptr)
     {
@@ -153,6 +157,9 @@ bool LuaState::Prepare()
 
     PushErrorHandler();
     lua_pop(m_L, 1);
+    // The common functions and the array metatable exist before any type is registered or array pushed.
+    LuaRuntimeFunctions::RegisterRuntime(m_L);
+    LuaArrayBinding::Register(m_L);
     lua_pushcfunction(m_L, &LuaState::InstallGlobals);
     if (lua_pcall(m_L, 0, 0, 0) != LUA_OK)
     {
