@@ -14,6 +14,7 @@
 #include "Managed/Framework/Lua/LuaObjectCache.h"
 #include "Managed/Framework/Lua/LuaRef.h"
 #include "Managed/Framework/Lua/LuaStateFunctions.h"
+#include "Managed/Framework/Lua/LuaTimer.h"
 #include "Platform/Korlex/Boxing.h"
 #include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/Exception.h"
@@ -292,6 +293,7 @@ void LuaState::Close()
 {
     lua_State* L = this->L();
     LuaLogger::Log("closing the Lua state");
+    LuaTimer::RemoveState(L);
     {
         std::lock_guard<std::mutex> lock(m_QueueLock);
         m_Queue.clear();
