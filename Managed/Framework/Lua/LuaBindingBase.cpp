@@ -207,6 +207,14 @@ void LuaBindingBase::PushWrapped(lua_State* L, lua_CFunction function)
     state->PushWrapped(function);
 }
 
+void LuaBindingBase::WrapTop(lua_State* L)
+{
+    LuaState* state = LuaState::Get(L);
+    if (state == nullptr)
+        Korlex::RaiseNullReference();
+    state->WrapTop();
+}
+
 int LuaBindingBase::PushErrorHandler(lua_State* L)
 {
     LuaState* state = LuaState::Get(L);

@@ -85,6 +85,8 @@ class LuaBindingBase
     static void CheckSelfOut(lua_State* L, Korlex::Object* value);
     // Pushes the Lua function that scripts call for the binding function.
     static void PushWrapped(lua_State* L, lua_CFunction function);
+    // Replaces the binding function (or C closure) on top of the stack by its wrapped form.
+    static void WrapTop(lua_State* L);
     // The absolute index of the pushed error handler, or 0 (nothing pushed, logged) off the owner thread.
     static int PushErrorHandler(lua_State* L);
 

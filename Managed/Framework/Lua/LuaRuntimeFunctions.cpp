@@ -7,6 +7,7 @@
 #include "Platform/Korlex/Boxing.h"
 #include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/Exception.h"
+#include "Platform/Korlex/Ref.h"
 #include "Platform/Korlex/String.h"
 #include "Platform/Korlex/SystemType.h"
 
@@ -94,6 +95,8 @@ std::string LuaRuntimeFunctions::ManagedToString(Korlex::Object* value)
         return Format<float>("%g", value);
     if (klass == &Korlex::gDoubleClass)
         return Format<double>("%.17g", value);
+    if (klass == &Korlex::gTypeClass)
+        return LuaBindingBase::FullName(Korlex::ClassFromSystemType(static_cast<Korlex::Type*>(value)));
     return LuaBindingBase::FullName(klass);
 }
 

@@ -15,6 +15,7 @@
 #include "Managed/Framework/Lua/LuaRef.h"
 #include "Managed/Framework/Lua/LuaStateFunctions.h"
 #include "Managed/Framework/Lua/LuaTimer.h"
+#include "Managed/Framework/Lua/LuaVarObjectBinding.h"
 #include "Platform/Korlex/Boxing.h"
 #include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/Exception.h"
@@ -161,6 +162,7 @@ bool LuaState::Prepare()
     // The common functions and the array metatable exist before any type is registered or array pushed.
     LuaRuntimeFunctions::RegisterRuntime(m_L);
     LuaArrayBinding::Register(m_L);
+    LuaVarObjectBinding::Register(m_L);
     lua_pushcfunction(m_L, &LuaState::InstallGlobals);
     if (lua_pcall(m_L, 0, 0, 0) != LUA_OK)
     {
@@ -224,6 +226,14 @@ void LuaState::PushWrapped(lua_CFunction function)
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_WrapperFactoryRef);
     lua_pushcfunction(L, function);
     lua_call(L, 1, 1);
+}
+
+void LuaState::WrapTop()
+{
+    luaL_checkstack(m_L, 2, "wrapping a binding function");
+    lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_WrapperFactoryRef);
+    lua_insert(m_L, -2);
+    lua_call(m_L, 1, 1);
 }
 
 void LuaState::PushMemberRead() const

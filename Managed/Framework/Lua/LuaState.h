@@ -53,6 +53,7 @@ class LuaState
     int PushErrorHandler();
     int ErrorHandlerRef() const { return m_ErrorHandlerRef; }
     void PushWrapped(lua_CFunction function);
+    void WrapTop();
     void PushMemberRead() const;
     void PushMemberWrite() const;
 
