@@ -28,7 +28,7 @@ int64_t CheckPositiveIndex(lua_State* L, int index)
     return key;
 }
 
-int Index(lua_State* L)
+int ArrayIndex(lua_State* L)
 {
     return LuaBindingBase::Guard(L, [L] {
         Korlex::Array* array = CheckArraySelf(L);
@@ -56,7 +56,7 @@ int Index(lua_State* L)
     });
 }
 
-int NewIndex(lua_State* L)
+int ArrayNewIndex(lua_State* L)
 {
     return LuaBindingBase::Guard(L, [L] {
         Korlex::Array* array = CheckArraySelf(L);
@@ -73,7 +73,7 @@ Korlex::Array* PlainArrayAt(lua_State* L)
     return object != nullptr && object->GetClass()->IsArray() ? static_cast<Korlex::Array*>(object) : nullptr;
 }
 
-int Length(lua_State* L)
+int ArrayLength(lua_State* L)
 {
     Korlex::Array* array = nullptr;
     if (Korlex::Exception* failure = Korlex::CatchManaged([&] { array = PlainArrayAt(L); }))
@@ -82,7 +82,7 @@ int Length(lua_State* L)
     return 1;
 }
 
-int ToText(lua_State* L)
+int ArrayToText(lua_State* L)
 {
     Korlex::Array* array = nullptr;
     if (Korlex::Exception* failure = Korlex::CatchManaged([&] { array = PlainArrayAt(L); }))
@@ -136,15 +136,15 @@ int LuaArrayBinding::PushAsTable(lua_State* L, Korlex::Array* array)
 void LuaArrayBinding::Register(lua_State* L)
 {
     lua_createtable(L, 0, 5);
-    LuaBindingBase::PushWrapped(L, &Index);
+    LuaBindingBase::PushWrapped(L, &ArrayIndex);
     lua_setfield(L, -2, "__index");
-    LuaBindingBase::PushWrapped(L, &NewIndex);
+    LuaBindingBase::PushWrapped(L, &ArrayNewIndex);
     lua_setfield(L, -2, "__newindex");
     lua_pushcfunction(L, &LuaBindingBase::GcFunction);
     lua_setfield(L, -2, "__gc");
-    lua_pushcfunction(L, &ToText);
+    lua_pushcfunction(L, &ArrayToText);
     lua_setfield(L, -2, "__tostring");
-    lua_pushcfunction(L, &Length);
+    lua_pushcfunction(L, &ArrayLength);
     lua_setfield(L, -2, "__len");
     lua_setfield(L, LUA_REGISTRYINDEX, Strings::kArrayMetatable);
 }

@@ -16,6 +16,7 @@
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/String.h"
+#include "Platform/Korlex/SystemType.h"
 
 namespace VelmoLua
 {
@@ -434,6 +435,44 @@ Korlex::Class* LuaBindingBase::GetValueTableClass(ValueTableKind kind)
 void LuaBindingBase::SetEngineObjectLivenessTest(LivenessTest test)
 {
     gLivenessTest = test;
+}
+
+bool LuaBindingBase::IsAlive(Korlex::Object* object)
+{
+    return object != nullptr && (gLivenessTest == nullptr || gLivenessTest(object));
+}
+
+Korlex::Class* LuaBindingBase::FindType(const std::string& fullName)
+{
+    const size_t dot = fullName.rfind('.');
+    if (dot == std::string::npos)
+        return Korlex::FindClassInAnyImage("", fullName);
+    return Korlex::FindClassInAnyImage(std::string_view(fullName).substr(0, dot), std::string_view(fullName).substr(dot + 1));
+}
+
+Korlex::Class* LuaBindingBase::CheckSystemType(lua_State* L, int index)
+{
+    switch (lua_type(L, index))
+    {
+    case LUA_TUSERDATA: {
+        Korlex::Object* object = ObjectAt(L, index);
+        if (object == nullptr || object->GetClass() != &Korlex::gTypeClass)
+            Fail("argument %d: a type was expected, got %s", index,
+                 object != nullptr ? FullName(object->GetClass()).c_str() : "nothing");
+        return Korlex::ClassFromSystemType(static_cast<Korlex::Type*>(object));
+    }
+    case LUA_TTABLE: {
+        lua_getfield(L, index, Strings::kClassTypeName);
+        std::string name = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        // The registry name is "Namespace.Name, Image".
+        return FindType(name.substr(0, name.find(',')));
+    }
+    case LUA_TSTRING:
+        return FindType(lua_tostring(L, index));
+    default:
+        Fail("argument %d: a type, a type table or a type name was expected", index);
+    }
 }
 
 void LuaBindingBase::PushEngineObject(lua_State* L, Korlex::Object* value)

@@ -149,6 +149,12 @@ class LuaBindingBase
     static Korlex::Object* CheckConvert(lua_State* L, int index, Korlex::Class* klass);
     // A Lua table (each slot converted) or an array object of that element class; nil gives null.
     static Korlex::Array* CheckArray(lua_State* L, int index, Korlex::Class* elementClass);
+    // A type argument: a System.Type object, a class table, or a type name; null when none is found.
+    static Korlex::Class* CheckSystemType(lua_State* L, int index);
+    // The class of a full name ("Namespace.Name"), searched through every image; null when none.
+    static Korlex::Class* FindType(const std::string& fullName);
+    // False for null and for engine objects whose native object is gone.
+    static bool IsAlive(Korlex::Object* object);
     // The boxed value of exactly that class behind the user data at index.
     static void* CheckValue(lua_State* L, int index, Korlex::Class* valueClass);
     // The managed object of the user data (or script table) at index; null when none.

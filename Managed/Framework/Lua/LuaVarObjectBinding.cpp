@@ -151,7 +151,7 @@ int MethodClosure(lua_State* L)
     });
 }
 
-int Index(lua_State* L)
+int VarIndex(lua_State* L)
 {
     return B::Guard(L, [L] {
         const Target target = TargetAt(L, 1);
@@ -191,7 +191,7 @@ int Index(lua_State* L)
     });
 }
 
-int NewIndex(lua_State* L)
+int VarNewIndex(lua_State* L)
 {
     return B::Guard(L, [L] {
         const Target target = TargetAt(L, 1);
@@ -227,7 +227,7 @@ int NewIndex(lua_State* L)
         return B::ReturnLuaErrorMessage(L, message.c_str());
     });
 }
-int ToText(lua_State* L)
+int VarToText(lua_State* L)
 {
     std::string text = "object";
     if (Korlex::Exception* failure = Korlex::CatchManaged([&] { text = LuaRuntimeFunctions::ManagedToString(B::ObjectAt(L, 1)); }))
@@ -240,13 +240,13 @@ int ToText(lua_State* L)
 void LuaVarObjectBinding::Register(lua_State* L)
 {
     lua_createtable(L, 0, 3);
-    B::PushWrapped(L, &Index);
+    B::PushWrapped(L, &VarIndex);
     lua_setfield(L, -2, "__index");
-    B::PushWrapped(L, &NewIndex);
+    B::PushWrapped(L, &VarNewIndex);
     lua_setfield(L, -2, "__newindex");
     lua_pushcfunction(L, &B::GcFunction);
     lua_setfield(L, -2, "__gc");
-    lua_pushcfunction(L, &ToText);
+    lua_pushcfunction(L, &VarToText);
     lua_setfield(L, -2, "__tostring");
     lua_setfield(L, LUA_REGISTRYINDEX, Strings::kVarObjectMetatable);
 }
