@@ -135,3 +135,13 @@ TEST_F(ChunkTest, AClosedStateRefusesUse)
     EXPECT_THROW(m_State->DoString("return 1"), Korlex::ManagedThrow);
 }
 } // namespace LuaHostTests
+
+namespace LuaHostTests
+{
+TEST_F(ChunkTest, ScriptLoadersRefusePrecompiledChunks)
+{
+    EXPECT_EQ(Eval("local f, e = load(string.dump(function() return 1 end)) return tostring(f) .. ' ' .. e:match('binary') "),
+              "nil binary");
+    EXPECT_EQ(Eval("return load('return 5')()"), "5");
+}
+} // namespace LuaHostTests
