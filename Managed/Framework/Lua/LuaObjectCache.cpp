@@ -27,7 +27,9 @@ constexpr int32_t kInitialCapacity = 256;
 LuaObjectCache::LuaObjectCache(lua_State* L)
 {
     m_Capacity = kInitialCapacity;
-    m_Slots.Reset(Korlex::NewArray(&Korlex::gObjectClass, m_Capacity));
+    Korlex::Array* slots = Korlex::NewArray(&Korlex::gObjectClass, m_Capacity);
+    m_Slots.Reset(slots);
+    m_SlotData = slots->Data<Korlex::Object*>();
     // The cache table holds its values weakly: a user data that scripts dropped can be collected.
     lua_newtable(L);
     lua_newtable(L);
@@ -76,11 +78,6 @@ void LuaObjectCache::Unregister(lua_State* L)
     gFastCache = nullptr;
 }
 
-Korlex::Object** LuaObjectCache::Slots() const
-{
-    return static_cast<Korlex::Array*>(m_Slots.Get())->Data<Korlex::Object*>();
-}
-
 Korlex::Object* LuaObjectCache::ObjectOfId(int32_t id) const
 {
     if (id <= 0 || id >= m_NextId)
@@ -107,6 +104,7 @@ int32_t LuaObjectCache::AddNew(Korlex::Object* object)
             Korlex::Array* grown = Korlex::NewArray(&Korlex::gObjectClass, capacity);
             std::memcpy(grown->Data<Korlex::Object*>(), Slots(), sizeof(Korlex::Object*) * m_Capacity);
             m_Slots.Reset(grown);
+            m_SlotData = grown->Data<Korlex::Object*>();
             m_Capacity = capacity;
         }
     }

@@ -53,9 +53,10 @@ class LuaObjectCache
   private:
     int32_t AddNew(Korlex::Object* object);
     void PushWithMetatable(lua_State* L, Korlex::Object* object, const char* metatableName, bool cacheIt);
-    Korlex::Object** Slots() const;
+    Korlex::Object** Slots() const { return m_SlotData; }
 
     Korlex::StrongHandle m_Slots; // managed object[]: id -> object (slot 0 unused)
+    Korlex::Object** m_SlotData = nullptr; // its elements (objects never move; the handle keeps it)
     int32_t m_Capacity = 0;
     int32_t m_NextId = 1;
     int32_t m_LiveCount = 0;

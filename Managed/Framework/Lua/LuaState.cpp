@@ -133,9 +133,11 @@ bool LuaState::Prepare()
     lua_setglobal(m_L, Strings::kFunctionRefTable);
 
     m_WrapperFactoryRef = RefFunctionFromChunk(Chunks::kBootstrap, "=host bootstrap");
-    m_MemberWriteRef = RefFunctionFromChunk(Chunks::kMemberWrite, "=host member write");
-    m_MemberReadRef = RefFunctionFromChunk(Chunks::kMemberRead, "=host member read");
-    if (m_WrapperFactoryRef == LUA_NOREF || m_MemberWriteRef == LUA_NOREF || m_MemberReadRef == LUA_NOREF)
+    lua_pushcfunction(m_L, &LuaStateFunctions::MemberWrite);
+    m_MemberWriteRef = luaL_ref(m_L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(m_L, &LuaStateFunctions::MemberRead);
+    m_MemberReadRef = luaL_ref(m_L, LUA_REGISTRYINDEX);
+    if (m_WrapperFactoryRef == LUA_NOREF)
     {
         Close();
         return false;
@@ -219,13 +221,31 @@ int LuaState::PushErrorHandler()
     return lua_gettop(m_L);
 }
 
+namespace
+{
+// The wrapper of a binding function without upvalues, as a C closure over it: true and results give
+// the results; false and a message raise the message as a Lua error. Same contract as the factory's
+// Lua wrappers, without a Lua call in between.
+int WrappedBindingCall(lua_State* L)
+{
+    const lua_CFunction function = lua_tocfunction(L, lua_upvalueindex(1));
+    const int count = function(L);
+    if (count <= 0)
+        return 0;
+    const int flag = lua_gettop(L) - count + 1;
+    if (!lua_toboolean(L, flag))
+    {
+        lua_pushvalue(L, flag + 1);
+        return lua_error(L);
+    }
+    return count - 1;
+}
+} // namespace
+
 void LuaState::PushWrapped(lua_CFunction function)
 {
-    lua_State* L = m_L;
-    luaL_checkstack(L, 2, "wrapping a binding function");
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_WrapperFactoryRef);
-    lua_pushcfunction(L, function);
-    lua_call(L, 1, 1);
+    lua_pushcfunction(m_L, function);
+    lua_pushcclosure(m_L, &WrappedBindingCall, 1);
 }
 
 void LuaState::WrapTop()

@@ -78,6 +78,96 @@ int PrintWith(lua_State* L)
 }
 } // namespace
 
+namespace
+{
+constexpr int kMaxBaseChain = 64;
+
+bool IsClassTable(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TTABLE)
+        return false;
+    const bool found = lua_getfield(L, index, Strings::kClassTypeName) != LUA_TNIL;
+    lua_pop(L, 1);
+    return found;
+}
+
+// Leaves the member of key 2 found along the metatable chain of value 1 on top; false (nothing left)
+// when there is none.
+bool FindMember(lua_State* L)
+{
+    if (!lua_getmetatable(L, 1))
+        return false;
+    for (int depth = 0; depth < kMaxBaseChain; ++depth)
+    {
+        lua_pushvalue(L, 2);
+        if (lua_rawget(L, -2) != LUA_TNIL)
+        {
+            lua_remove(L, -2);
+            return true;
+        }
+        lua_pop(L, 1);
+        lua_pushstring(L, Strings::kBaseLink);
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        if (!lua_istable(L, -1))
+            break;
+    }
+    lua_pop(L, 1);
+    return false;
+}
+} // namespace
+
+int LuaStateFunctions::MemberRead(lua_State* L)
+{
+    if (!FindMember(L))
+        return 0;
+    if (lua_type(L, -1) != LUA_TTABLE)
+        return 1;
+    // A property: {getter, setter}.
+    if (lua_rawgeti(L, -1, 1) == LUA_TNIL)
+        return luaL_error(L, "property '%s' is write-only", luaL_tolstring(L, 2, nullptr));
+    if (IsClassTable(L, 1))
+        lua_call(L, 0, 1);
+    else
+    {
+        lua_pushvalue(L, 1);
+        lua_call(L, 1, 1);
+    }
+    return 1;
+}
+
+int LuaStateFunctions::MemberWrite(lua_State* L)
+{
+    if (FindMember(L))
+    {
+        if (lua_type(L, -1) == LUA_TTABLE)
+        {
+            if (lua_rawgeti(L, -1, 2) == LUA_TNIL)
+                return luaL_error(L, "property '%s' is read-only", luaL_tolstring(L, 2, nullptr));
+            if (IsClassTable(L, 1))
+            {
+                lua_pushvalue(L, 3);
+                lua_call(L, 1, 0);
+            }
+            else
+            {
+                lua_pushvalue(L, 1);
+                lua_pushvalue(L, 3);
+                lua_call(L, 2, 0);
+            }
+            return 0;
+        }
+        lua_pop(L, 1);
+    }
+    if (lua_type(L, 1) == LUA_TTABLE)
+    {
+        lua_settop(L, 3);
+        lua_rawset(L, 1);
+        return 0;
+    }
+    return luaL_error(L, "an object has no member '%s' to set", luaL_tolstring(L, 2, nullptr));
+}
+
 int LuaStateFunctions::Traceback(lua_State* L)
 {
     std::string text = TracebackText(L, 1);

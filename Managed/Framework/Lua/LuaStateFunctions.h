@@ -12,6 +12,11 @@ struct LuaStateFunctions
     static int Print(lua_State* L);
     static int PrintError(lua_State* L);
     static int PrintWarning(lua_State* L);
+    // __index and __newindex of the type metatables (plain): members and {getter, setter} properties
+    // along the base links; a property is called statically on class tables, with the object otherwise.
+    // Plain tables take new keys; objects refuse unknown ones.
+    static int MemberRead(lua_State* L);
+    static int MemberWrite(lua_State* L);
     // Binding convention from here on.
     static int Import(lua_State* L);
     static int LoadModule(lua_State* L);
