@@ -178,6 +178,7 @@ class LuaBindingBase
     static bool MatchType(lua_State* L, int index, const Korlex::Class* type);
     template <class... C> static bool MatchTypes(lua_State* L, int top, int start, C... types)
     {
+        (void)L;
         if (top - start + 1 != static_cast<int>(sizeof...(types)))
             return false;
         int index = start;

@@ -22,6 +22,7 @@
 #include "Platform/Korlex/Exception.h"
 #include "Platform/Korlex/Ref.h"
 #include "Platform/Korlex/String.h"
+#include "Platform/Korlex/SystemType.h"
 
 namespace VelmoLua
 {
@@ -58,10 +59,20 @@ template <> struct LuaTraits<Korlex::Object*>
     static void Push(lua_State* L, Korlex::Object* value) { LuaBindingBase::PushObject(L, value); }
     static Korlex::Object* Read(lua_State* L, int index) { return LuaBindingBase::CheckVar(L, index); }
 };
+// Type arguments: a System.Type object, a class table or a type name.
+template <> struct LuaTraits<Korlex::Type*>
+{
+    static Korlex::Class* Class() { return &Korlex::gTypeClass; }
+    static void Push(lua_State* L, Korlex::Type* value) { LuaBindingBase::PushObject(L, value); }
+    static Korlex::Type* Read(lua_State* L, int index)
+    {
+        return lua_isnil(L, index) ? nullptr : Korlex::GetSystemType(LuaBindingBase::CheckSystemType(L, index));
+    }
+};
 // Managed reference classes with a StaticClass().
 template <class T>
 struct LuaTraits<T*, std::enable_if_t<std::is_base_of_v<Korlex::Object, T> && !std::is_same_v<T, Korlex::Object> &&
-                                      !std::is_same_v<T, Korlex::String>>>
+                                      !std::is_same_v<T, Korlex::String> && !std::is_same_v<T, Korlex::Type>>>
 {
     static Korlex::Class* Class() { return T::StaticClass(); }
     static void Push(lua_State* L, T* value) { LuaBindingBase::PushObject(L, value); }

@@ -1,7 +1,7 @@
 #pragma once
 // The fixed strings of the Lua host: global names, registry keys, member keys and messages. Scripts and
 // the native helpers of network/lualib depend on some of them (the "__base" chain, "__typename", the
-// ".Instance" globals, "LuaVarObject"); docs/LuaScriptContract.md lists the ones scripts see.
+// ".Instance" globals, "LuaVarObject"); ScriptContract.md beside this file says what scripts see.
 namespace VelmoLua::Strings
 {
 // Keys of the type tables.

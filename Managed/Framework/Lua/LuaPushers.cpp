@@ -118,7 +118,8 @@ void LuaBindingBase::SetSelfValue(lua_State* L, const float* components, int cou
 
 void LuaBindingBase::PushObject(lua_State* L, Korlex::Object* value)
 {
-    if (value == nullptr)
+    // Null, and engine objects whose native object is gone, are nil.
+    if (!IsAlive(value))
     {
         lua_pushnil(L);
         return;

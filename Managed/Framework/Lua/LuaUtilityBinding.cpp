@@ -47,11 +47,11 @@ Korlex::Class gMarkerClass{.name = "LuaUtilityMarker", .nameSpace = "VelmoFramew
 int IterateStep(lua_State* L)
 {
     Korlex::Object* source = nullptr;
-    if (Korlex::Exception* failure = Korlex::CatchManaged([&] {
+    if (Korlex::CatchManaged([&] {
             lua_pushvalue(L, lua_upvalueindex(1));
             source = B::ObjectAt(L, -1);
             lua_pop(L, 1);
-        }))
+        }) != nullptr)
         return 0;
     if (source == nullptr)
         return 0;

@@ -55,9 +55,9 @@ void SecretBody() {}
 
 Korlex::Class gBagClass{.name = "Bag", .nameSpace = "LuaHostTests", .parent = &Korlex::gObjectClass,
                         .instanceSize = sizeof(Bag), .construct = &Korlex::ConstructAs<Bag>};
-const Korlex::FieldInfo kBagFields[] = {
-    {.name = "count", .flags = Korlex::kFieldPublic, .type = &Korlex::gInt32Class, .offset = 16, .declaringClass = &gBagClass},
-    {.name = "name", .flags = Korlex::kFieldPublic, .type = &Korlex::gStringClass, .offset = 24, .declaringClass = &gBagClass},
+Korlex::FieldInfo kBagFields[] = {
+    {.name = "count", .flags = Korlex::kFieldPublic, .type = &Korlex::gInt32Class, .declaringClass = &gBagClass},
+    {.name = "name", .flags = Korlex::kFieldPublic, .type = &Korlex::gStringClass, .declaringClass = &gBagClass},
     {.name = "total", .flags = Korlex::kFieldPublic | Korlex::kFieldStatic, .type = &Korlex::gInt32Class,
      .staticAddress = &Bag::total, .declaringClass = &gBagClass},
 };
@@ -74,7 +74,6 @@ const Korlex::MethodInfo kBagMethods[] = {
      .returnType = &gBagClass, .invoker = &InvokeMake},
     {.name = "Secret", .declaringClass = &gBagClass, .flags = Korlex::kMethodPublic, .invoker = &InvokeGetDouble},
 };
-static_assert(offsetof(Bag, count) == 16 && offsetof(Bag, name) == 24);
 } // namespace
 
 Korlex::Class* Bag::StaticClass()
@@ -89,6 +88,10 @@ class VarObjectTest : public LuaHostTest
     {
         LuaHostTest::SetUp();
         static bool registered = [] {
+            // The field offsets, measured on an object.
+            Bag* sample = Korlex::New<Bag>();
+            kBagFields[0].offset = static_cast<uint32_t>(reinterpret_cast<char*>(&sample->count) - reinterpret_cast<char*>(sample));
+            kBagFields[1].offset = static_cast<uint32_t>(reinterpret_cast<char*>(&sample->name) - reinterpret_cast<char*>(sample));
             gBagClass.fields = kBagFields;
             gBagClass.methods = kBagMethods;
             Korlex::RegisterClass(Korlex::RegisterImage("LuaHostVarObjects.dll"), &gBagClass);
