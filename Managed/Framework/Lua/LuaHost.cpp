@@ -4,6 +4,7 @@
 #include "Managed/Framework/Lua/LuaBinderLists.h"
 #include "Managed/Framework/Lua/LuaLogger.h"
 #include "Managed/Framework/Lua/LuaRuntimeFunctions.h"
+#include "Managed/Framework/Lua/LuaTimer.h"
 #include "Platform/Korlex/Array.h"
 #include "Platform/Korlex/Delegate.h"
 #include "Platform/Korlex/Exception.h"
@@ -64,6 +65,13 @@ LuaHostState* LuaHost::MainState()
 void LuaHost::DestroyMainState()
 {
     Main().reset();
+}
+
+void LuaHost::Frame(float elapsedSeconds)
+{
+    if (LuaHostState* state = MainState(); state != nullptr && !state->IsClosed())
+        state->Tick();
+    LuaTimer::Update(elapsedSeconds);
 }
 
 void LuaHost::RunAllBinders(lua_State* L)

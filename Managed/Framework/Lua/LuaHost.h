@@ -47,6 +47,9 @@ class LuaHost
     static std::shared_ptr<LuaHostInit> Init(Progress progress, Completion completion, uint32_t options = 0);
     // Restricts binder discovery to one image (null: every image).
     static void SetBinderImage(const Korlex::Image* image);
+    // The main state's per-frame work, for the behaviour that owns it: the callbacks posted from other
+    // threads (reference releases) and the timers advanced by the frame's elapsed time.
+    static void Frame(float elapsedSeconds);
     // Every binder at once (used by tools and tests).
     static void RunAllBinders(lua_State* L);
 };

@@ -34,7 +34,7 @@ struct TimerWorld
     int64_t nowMs = 0;
     int64_t tick = 0;          // ticks done
     int64_t accumulatorMs = 0; // clock time not yet ticked
-    double fractionMs = 0;     // sub-millisecond rest of Update's float seconds
+    int64_t restUs = 0;        // sub-millisecond rest of Update's elapsed time, in microseconds
     int32_t lastId = 0;
     uint64_t sequence = 0;
     std::unordered_map<int32_t, std::unique_ptr<TimerEntry>> entries;
@@ -189,10 +189,11 @@ void LuaTimer::Update(float elapsedSeconds)
     if (!(elapsedSeconds > 0))
         return;
     TimerWorld& w = World();
-    const double ms = static_cast<double>(elapsedSeconds) * 1000.0 + w.fractionMs;
-    const double whole = std::floor(ms);
-    w.fractionMs = ms - whole;
-    UpdateMs(static_cast<int64_t>(whole));
+    // Whole microseconds: a frame of 0.02 s (not exact in binary) is 20,000 us, one full tick.
+    w.restUs += std::llround(static_cast<double>(elapsedSeconds) * 1e6);
+    const int64_t ms = w.restUs / 1000;
+    w.restUs %= 1000;
+    UpdateMs(ms);
 }
 
 void LuaTimer::UpdateMs(int64_t elapsedMs)
@@ -257,6 +258,6 @@ void LuaTimer::Reset()
     w.nowMs = 0;
     w.tick = 0;
     w.accumulatorMs = 0;
-    w.fractionMs = 0;
+    w.restUs = 0;
 }
 } // namespace VelmoLua

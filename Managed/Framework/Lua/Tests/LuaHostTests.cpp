@@ -6,6 +6,8 @@
 #include <vector>
 #include "Managed/Framework/Lua/LuaBinderLists.h"
 #include "Managed/Framework/Lua/LuaHost.h"
+#include "Managed/Framework/Lua/LuaRef.h"
+#include "Managed/Framework/Lua/LuaTimer.h"
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/Exception.h"
@@ -140,6 +142,23 @@ TEST_F(LuaHostStartTest, ProgressIsReportedInEvenStepsOneFrameEach)
         EXPECT_EQ(frames, static_cast<int>(row.reports.size()) - 3) << "one frame per report but 0, 2 and 100";
         EXPECT_TRUE(completed);
     }
+}
+
+TEST_F(LuaHostStartTest, EachFrameDrainsPostedReleasesAndAdvancesTimers)
+{
+    lua_State* L = VelmoLua::LuaHost::MainState()->L();
+    VelmoLua::LuaTimer::Reset();
+    VelmoLua::LuaTimer::Register(L);
+    ASSERT_EQ(luaL_dostring(L, "fired = 0 VelmoFramework.LuaTimer.Start(0, function() fired = fired + 1 end) f = function() end"),
+              LUA_OK);
+    VelmoLua::LuaHost::MainState()->GetFunction("f")->Dispose();
+    EXPECT_EQ(VelmoLua::LuaHost::MainState()->PendingCount(), 1u);
+    VelmoLua::LuaHost::Frame(0.02f);
+    EXPECT_EQ(VelmoLua::LuaHost::MainState()->PendingCount(), 0u);
+    lua_getglobal(L, "fired");
+    EXPECT_EQ(lua_tointeger(L, -1), 1);
+    lua_pop(L, 1);
+    VelmoLua::LuaTimer::Reset();
 }
 
 TEST_F(LuaHostStartTest, AFailingBinderStopsStartUpBeforeCompletion)
