@@ -133,7 +133,7 @@ LuaDelegateFunction* LuaBindingBase::CheckDelegateFunction(lua_State* L, int ind
         Korlex::RaiseNullReference();
     index = lua_absindex(L, index);
     CheckType(L, index, LUA_TFUNCTION);
-    lua_getglobal(L, Strings::kFunctionRefTable);
+    PushRawGlobal(L, Strings::kFunctionRefTable);
     if (!lua_istable(L, -1))
         Fail("the function-reference table is missing");
     lua_pushvalue(L, index);

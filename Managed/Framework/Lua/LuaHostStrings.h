@@ -2,6 +2,8 @@
 // The fixed strings of the Lua host: global names, registry keys, member keys and messages. Scripts and
 // the native helpers of network/lualib depend on some of them (the "__base" chain, "__typename", the
 // ".Instance" globals, "LuaVarObject"); ScriptContract.md beside this file says what scripts see.
+#include <lua.hpp>
+
 namespace VelmoLua::Strings
 {
 // Keys of the type tables.
@@ -39,3 +41,17 @@ inline constexpr const char kOperatorMissing[] = "the type defines no operator "
 inline constexpr const char kStateClosed[] = "the Lua state is closed";
 inline constexpr const char kWrongThread[] = "the Lua state is used from a thread other than its owner";
 } // namespace VelmoLua::Strings
+
+namespace VelmoLua
+{
+// Pushes a global of the host by raw access (scripts' metamethods on the globals table never run here);
+// returns its Lua type.
+inline int PushRawGlobal(lua_State* L, const char* name)
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushstring(L, name);
+    const int type = lua_rawget(L, -2);
+    lua_remove(L, -2);
+    return type;
+}
+} // namespace VelmoLua

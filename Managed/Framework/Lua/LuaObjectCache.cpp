@@ -55,7 +55,7 @@ LuaObjectCache* LuaObjectCache::Get(lua_State* L)
     if (L == nullptr)
         return nullptr;
     // A coroutine thread: its globals name the main state's handle.
-    lua_getglobal(L, Strings::kMainStateKey);
+    PushRawGlobal(L, Strings::kMainStateKey);
     void* main = lua_touserdata(L, -1);
     lua_pop(L, 1);
     if (main == nullptr || main == L)

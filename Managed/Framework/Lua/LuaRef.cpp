@@ -44,7 +44,7 @@ void ReleaseReference(lua_State* L, intptr_t reference)
 // Clears function-reference-table[function] before releasing the slot.
 void ReleaseDelegateFunction(lua_State* L, intptr_t reference)
 {
-    lua_getglobal(L, Strings::kFunctionRefTable);
+    PushRawGlobal(L, Strings::kFunctionRefTable);
     if (lua_istable(L, -1))
     {
         lua_rawgeti(L, LUA_REGISTRYINDEX, static_cast<lua_Integer>(reference));

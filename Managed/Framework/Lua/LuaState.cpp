@@ -190,7 +190,7 @@ LuaState* LuaState::Get(lua_State* L)
     }
     if (L == nullptr)
         return nullptr;
-    lua_getglobal(L, Strings::kMainStateKey);
+    PushRawGlobal(L, Strings::kMainStateKey);
     void* main = lua_touserdata(L, -1);
     lua_pop(L, 1);
     if (main == nullptr || main == L)
