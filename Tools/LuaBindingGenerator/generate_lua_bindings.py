@@ -21,7 +21,8 @@ generator's own reader); the manifest holds only the Lua side. One manifest per 
     constructor = true                  # the class table is callable: the described .ctor, or a plain new
                                         # object when none is described; or a list of described instance
                                         # methods (".ctor" included) run on a new object, one per form
-    methods = ["SetActive"]             # bound methods (every described overload of each name)
+    methods = ["SetActive"]             # bound methods (every described overload of each name); static
+                                        # op_* members go to the instance table for the operator events
     properties = ["name"]               # bound properties (their described get_/set_ accessors)
     keys = { SetActive = "setActive" }  # optional: the Lua key of a member (default: its managed name)
     overloads = { Move = ["MoveBy", "MoveTo"] }  # optional: one Lua key over several described methods
@@ -383,8 +384,10 @@ def emit_registration(out, bound, class_set, bound_names):
     out.append("{")
     out.append(f"    B::OpenTypeTable(L, {c_string(bound.lua)});")
     for member in bound.methods:
+        # Operators (static op_* members) sit in the instance table, where the operator events look.
+        in_instance_table = not member.static or member.name.startswith("op_")
         out.append(f"    B::AddMember(L, {c_string(member.key)}, &{ident}_{member.name}, "
-                   f"{'false' if member.static else 'true'});")
+                   f"{'true' if in_instance_table else 'false'});")
     for name, key, static, getter, setter in bound.properties:
         get = f"&{ident}_get_{name}" if getter else "nullptr"
         set_ = f"&{ident}_set_{name}" if setter else "nullptr"
