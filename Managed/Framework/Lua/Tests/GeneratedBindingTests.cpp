@@ -6,6 +6,8 @@
 #include "Managed/Framework/Lua/LuaHost.h"
 #include "Managed/Framework/Lua/Tests/LuaHostTestSupport.h"
 #include "Platform/Korlex/ClassRegistry.h"
+#include "Platform/Korlex/Heap.h"
+#include "Platform/Korlex/Ref.h"
 #include "Platform/Korlex/String.h"
 
 bool RegisterManagedClasses_LuaProbe();
@@ -77,6 +79,12 @@ int32_t ProbeAnimal::Count()
 {
     return gCount;
 }
+ProbeAnimal* ProbeAnimal::op_Addition(ProbeAnimal* a, ProbeAnimal* b)
+{
+    auto* sum = Korlex::New<ProbeAnimal>();
+    sum->m_Legs = Korlex::CheckNull(a)->m_Legs + Korlex::CheckNull(b)->m_Legs;
+    return sum;
+}
 Korlex::String* ProbeDog::Wag()
 {
     return Korlex::NewStringFromUtf8("wag");
@@ -134,6 +142,7 @@ TEST_F(GeneratedBindingTest, ScriptsUseTheGeneratedSurface)
         {"return LuaProbe.ProbeDog():Wag() .. LuaProbe.ProbeDog().legs .. LuaProbe.ProbeDog():id()", "wag042"},
         {"return Probe.Tools.Add(2, 3) .. Probe.Tools.version", "51.0"},
         {"return LuaProbe.Mood.Glad + LuaProbe.Mood.Cross", "-1"},
+        {"return (LuaProbe.ProbeAnimal(2) + LuaProbe.ProbeDog()).legs", "6"},
         {"return select(2, pcall(function() return LuaProbe.ProbeAnimal():Describe(true) end))",
          "no form of LuaProbe.ProbeAnimal.Describe takes these arguments"},
         {"return select(2, pcall(LuaProbe.ProbeAnimal, 1, 2))", "no constructor of this type takes these arguments"},
