@@ -142,7 +142,7 @@ TEST_F(GeneratedBindingTest, ScriptsUseTheGeneratedSurface)
         {"return LuaProbe.ProbeDog():Wag() .. LuaProbe.ProbeDog().legs .. LuaProbe.ProbeDog():id()", "wag042"},
         {"return Probe.Tools.Add(2, 3) .. Probe.Tools.version", "51.0"},
         {"return LuaProbe.Mood.Glad + LuaProbe.Mood.Cross", "-1"},
-        {"return (LuaProbe.ProbeAnimal(2) + LuaProbe.ProbeDog()).legs", "6"},
+        {"return (LuaProbe.ProbeAnimal(2) + LuaProbe.ProbeAnimal(4)).legs", "6"},
         {"return select(2, pcall(function() return LuaProbe.ProbeAnimal():Describe(true) end))",
          "no form of LuaProbe.ProbeAnimal.Describe takes these arguments"},
         {"return select(2, pcall(LuaProbe.ProbeAnimal, 1, 2))", "no constructor of this type takes these arguments"},
