@@ -309,9 +309,11 @@ def emit_call(out, bound, form, first, target, indent):
 def self_expression(bound):
     cpp = bound.klass.cpp_type
     if bound.kind == "sealed":
-        return (f"auto* self = static_cast<{cpp}*>(B::CheckSelf(L)); "
-                f"if (self->GetClass() != {cpp}::StaticClass()) "
-                f"Korlex::RaiseInvalidCast(self->GetClass(), {cpp}::StaticClass());")
+        # A sealed class: the exact class, tested before the object is taken as one.
+        return (f"Korlex::Object* receiver = B::CheckSelf(L);\n"
+                f"        if (receiver->GetClass() != {cpp}::StaticClass())\n"
+                f"            Korlex::RaiseInvalidCast(receiver->GetClass(), {cpp}::StaticClass());\n"
+                f"        auto* self = static_cast<{cpp}*>(receiver);")
     return f"auto* self = B::CheckSelfAs<{cpp}>(L);"
 
 
