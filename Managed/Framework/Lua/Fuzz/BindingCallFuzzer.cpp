@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 2: lua_pushinteger(L, static_cast<int8_t>(at < size ? data[at++] : 0) * 1000003LL); break;
         case 3: lua_pushnumber(L, (at < size ? data[at++] : 0) / 7.0); break;
         case 4: {
-            const size_t length = std::min<size_t>(at < size ? data[at++] % 16 : 0, size - std::min(at, size));
+            const size_t wanted = at < size ? data[at++] % 16 : 0;
+            const size_t length = std::min(wanted, size - at);
             lua_pushlstring(L, reinterpret_cast<const char*>(data + at), length);
             at += length;
             break;
