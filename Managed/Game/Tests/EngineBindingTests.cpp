@@ -76,3 +76,44 @@ TEST_F(EngineBindingTest, DebugLogsTheMessageText)
     EXPECT_NE(gLogged[1].find("2.5"), std::string::npos);
 }
 } // namespace
+
+#include "Managed/Framework/Lua/LuaTimer.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
+
+namespace
+{
+float FixedDelta()
+{
+    return 0.02f;
+}
+
+class LuaHostObjectTest : public ManagedGameObjectTest
+{
+};
+
+TEST_F(LuaHostObjectTest, TheHostBehaviourTicksTheStateAndClosesItWhenDestroyed)
+{
+    VelmoGame::SetLuaFrameDeltaSource(&FixedDelta);
+    VelmoLua::LuaTimer::Reset();
+    VelmoLua::LuaHostState* state = VelmoLua::LuaHost::CreateMainState();
+    ASSERT_NE(state, nullptr);
+    lua_State* L = state->L();
+    VelmoLua::LuaTimer::Register(L);
+    ASSERT_EQ(luaL_dostring(L, "ticks = 0 VelmoFramework.LuaTimer.Start(0, 20, function() ticks = ticks + 1 return true end)"),
+              LUA_OK);
+    GameObject* host = VelmoGame::CreateLuaHostObject();
+    ASSERT_NE(host, nullptr);
+    for (int frame = 0; frame < 3; ++frame)
+        RunBehaviourUpdatePass();
+    // A timer fires on the (delay / 20 + 1)-th tick after it was scheduled: ticks 1 and 3.
+    lua_getglobal(L, "ticks");
+    EXPECT_EQ(lua_tointeger(L, -1), 2);
+    lua_pop(L, 1);
+    DestroyObjectImmediate(host);
+    EXPECT_EQ(VelmoLua::LuaHost::MainState(), nullptr) << "destroying the host object closes the state";
+    EXPECT_EQ(VelmoLua::LuaTimer::ActiveCount(), 0);
+    VelmoGame::SetLuaFrameDeltaSource(nullptr);
+}
+} // namespace
