@@ -11,6 +11,10 @@
 
 void DefineLuaBinderList_EngineBindings();
 bool RegisterManagedClasses_LuaGame();
+namespace VelmoGame
+{
+void DefineValueBindings();
+}
 
 namespace VelmoGame
 {
@@ -30,6 +34,7 @@ void InstallLuaEngineServices()
 {
     static const bool installed = [] {
         RegisterManagedClasses_LuaGame();
+        DefineValueBindings();
         DefineLuaBinderList_EngineBindings();
         VelmoLua::LuaBindingBase::SetEngineObjectLivenessTest(&IsEngineObjectAlive);
         return true;

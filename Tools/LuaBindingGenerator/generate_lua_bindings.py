@@ -27,6 +27,8 @@ generator's own reader); the manifest holds only the Lua side. One manifest per 
     keys = { SetActive = "setActive" }  # optional: the Lua key of a member (default: its managed name)
     overloads = { Move = ["MoveBy", "MoveTo"] }  # optional: one Lua key over several described methods
                                         # (forms in list order); the descriptions hold no overloads
+    custom_methods = { Foo = "LuaFoo" } # optional: hand-written binding C functions (instance members)
+    custom_properties = { position = ["GetPos", "SetPos"] }  # optional: hand-written accessors ("" none)
 
     [[enum]]
     lua = "VelmoEngine.Space"           # the Lua dotted name of the constant table
@@ -54,7 +56,8 @@ import generate_managed_classes as mcg  # noqa: E402
 
 GENERATOR = "Tools/LuaBindingGenerator/generate_lua_bindings.py"
 LIST_KEYS = {"name", "namespace", "order", "assembly", "headers"}
-TYPE_KEYS = {"class", "lua", "kind", "base", "constructor", "methods", "properties", "keys", "overloads"}
+TYPE_KEYS = {"class", "lua", "kind", "base", "constructor", "methods", "properties", "keys", "overloads",
+             "custom_methods", "custom_properties"}
 ENUM_KEYS = {"lua", "values"}
 TOP_KEYS = {"list", "type", "enum"}
 KINDS = {"class", "sealed", "static"}
@@ -153,6 +156,15 @@ class BoundType:
             self.properties.append((name, self.keys.get(name, name), static,
                                     self.form(class_set, getter) if getter else None,
                                     self.form(class_set, setter) if setter else None))
+        self.custom_methods = entry.get("custom_methods", {})
+        self.custom_properties = entry.get("custom_properties", {})
+        if not isinstance(self.custom_methods, dict) or not all(
+                isinstance(v, str) and re.fullmatch(r"[A-Za-z_]\w*", v) for v in self.custom_methods.values()):
+            fail(where, "'custom_methods' maps Lua keys to C function names")
+        if not isinstance(self.custom_properties, dict) or not all(
+                isinstance(v, list) and len(v) == 2 and all(isinstance(f, str) and re.fullmatch(r"(|[A-Za-z_]\w*)", f) for f in v)
+                and any(v) for v in self.custom_properties.values()):
+            fail(where, "'custom_properties' maps Lua keys to [getter, setter] C function names (\"\" for none)")
         constructor = entry.get("constructor", False)
         if isinstance(constructor, list):
             if self.kind == "static":
@@ -394,6 +406,12 @@ def emit_registration(out, bound, class_set, bound_names):
         get = f"&{ident}_get_{name}" if getter else "nullptr"
         set_ = f"&{ident}_set_{name}" if setter else "nullptr"
         out.append(f"    B::AddProperty(L, {c_string(key)}, {get}, {set_}, {'false' if static else 'true'});")
+    static = "false" if bound.kind == "static" else "true"
+    for key, function in bound.custom_methods.items():
+        out.append(f"    B::AddMember(L, {c_string(key)}, &{function}, {static});")
+    for key, (getter, setter) in bound.custom_properties.items():
+        out.append(f"    B::AddProperty(L, {c_string(key)}, {('&' + getter) if getter else 'nullptr'}, "
+                   f"{('&' + setter) if setter else 'nullptr'}, {static});")
     base = class_set.find_class(bound.base_name)
     base_expr = f"{base.cpp_type}::StaticClass()" if base is not None else "nullptr"
     ctor = f"&{ident}_New" if bound.constructor else "nullptr"
@@ -427,6 +445,13 @@ def generate(manifest, descriptions):
            '#include "Platform/Korlex/Heap.h"']
     for include in header.get("headers", []):
         out.append(f'#include "{include}"')
+    customs = sorted({f for t in types for f in t.custom_methods.values()} |
+                     {f for t in types for pair in t.custom_properties.values() for f in pair if f})
+    if customs:
+        out.append("")
+        out.append("// Hand-written binding functions the manifest names.")
+        for function in customs:
+            out.append(f"int {function}(lua_State* L);")
     out += ["", "namespace", "{", "using B = VelmoLua::LuaBindingBase;", ""]
     for bound in ordered:
         emit_type(out, bound)
@@ -468,6 +493,11 @@ def surface(header, ordered, enums, class_set):
         for name, key, static, getter, setter in bound.properties:
             access = ("get" if getter else "") + ("set" if setter else "")
             lines.append(f"  {'static' if static else 'instance'} property {key} {access}")
+        where = "static" if bound.kind == "static" else "instance"
+        for key in bound.custom_methods:
+            lines.append(f"  {where} custom method {key}")
+        for key, (getter, setter) in bound.custom_properties.items():
+            lines.append(f"  {where} custom property {key} {('get' if getter else '') + ('set' if setter else '')}")
     for lua, values in enums:
         lines.append(f"enum {lua} " + " ".join(f"{n}={v}" for n, v in values))
     return "\n".join(lines) + "\n"

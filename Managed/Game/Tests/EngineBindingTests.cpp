@@ -117,3 +117,39 @@ TEST_F(LuaHostObjectTest, TheHostBehaviourTicksTheStateAndClosesItWhenDestroyed)
     VelmoGame::SetLuaFrameDeltaSource(nullptr);
 }
 } // namespace
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+// The demo's main module from the source tree, through the state's module loader.
+bool LoadDemoModule(const std::string& name, std::string& bytes)
+{
+    const char* root = std::getenv("VELMO_SOURCE_DIR");
+    std::ifstream in(std::string(root != nullptr ? root : VELMO_SOURCE_DIR_FALLBACK) + "/Data/Demo/Lua/" + name + ".lua",
+                     std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return true;
+}
+
+TEST_F(EngineBindingTest, TheDemoModuleMovesAGameObjectWithATimer)
+{
+    VelmoLua::LuaTimer::Reset();
+    VelmoLua::LuaTimer::Register(L);
+    m_State->SetLoader(&LoadDemoModule);
+    ASSERT_EQ(Eval("demo = require('main') mover = demo.start(3) return mover.name"), "lua mover");
+    for (int frame = 0; frame < 10; ++frame)
+        VelmoLua::LuaTimer::UpdateMs(20);
+    ASSERT_FALSE(gLogged.empty());
+    EXPECT_EQ(gLogged.back().substr(0, gLogged.back().find('\n')), "lua demo: moved lua mover to 6,0,3 in 3 timer calls");
+    EXPECT_EQ(Eval("local p = mover.transform.position return p.x .. ',' .. p.z"), "6.0,3.0");
+    EXPECT_EQ(Eval("return VelmoEngine.Time.frameCount"), "0") << "no time source installed";
+    EXPECT_EQ(VelmoLua::LuaTimer::ActiveCount(), 0);
+}
+} // namespace
