@@ -1,8 +1,11 @@
 // Hand-written bindings of the engine types: the Vector3 value table (its values have no managed class
 // description), a transform's position as a Vector3, and a game object's transform.
 #include <cmath>
+#include "Managed/Framework/Lua/ByteBufferBinding.h"
 #include "Managed/Framework/Lua/LuaBinderLists.h"
 #include "Managed/Framework/Lua/LuaBindingBase.h"
+#include "Managed/Framework/Lua/LuaTimer.h"
+#include "Managed/Framework/Lua/LuaUtilityBinding.h"
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Platform/Korlex/Corlib.h"
@@ -130,8 +133,11 @@ void RegisterVector3(lua_State* L)
     B::CreateTypeMetatable(L, &Vector3New, &gVector3Class, nullptr);
 }
 
-const VelmoLua::RegistrationFunction kValueRegistrations[] = {&RegisterVector3};
-Korlex::Class gValueBinderList{.name = "ValueBindings", .nameSpace = "VelmoGame.LuaBindings"};
+// The host's own tables (timers, byte buffers, the utility table) and the value types.
+const VelmoLua::RegistrationFunction kValueRegistrations[] = {&RegisterVector3, &VelmoLua::LuaTimer::Register,
+                                                              &VelmoLua::ByteBufferBinding::Register,
+                                                              &VelmoLua::LuaUtilityBinding::Register};
+Korlex::Class gValueBinderList{.name = "HostBindings", .nameSpace = "VelmoGame.LuaBindings"};
 } // namespace
 
 int LuaGame_Transform_GetPosition(lua_State* L)
@@ -167,7 +173,7 @@ int LuaGame_GameObject_GetTransform(lua_State* L)
 
 namespace VelmoGame
 {
-// The value types' binder list: before the engine list, so that vectors have their metatable first.
+// The host's binder list: before the engine list, so that vectors have their metatable first.
 void DefineValueBindings()
 {
     Korlex::Image* image = Korlex::RegisterImage("VelmoGame.LuaBindings.dll");

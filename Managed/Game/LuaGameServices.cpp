@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/GameObjectManagedEntryPoints.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Transform/Transform.h"
 #include "Platform/Korlex/ClassRegistry.h"
 
 void DefineLuaBinderList_EngineBindings();
@@ -34,6 +36,9 @@ void InstallLuaEngineServices()
 {
     static const bool installed = [] {
         RegisterManagedClasses_LuaGame();
+        // Transforms reach scripts as VelmoEngine.Transform (the class tables may predate the class).
+        if (GetScriptingClassForType(TypeOf<::Transform>()) == nullptr)
+            SetScriptingClassForType(TypeOf<::Transform>(), VelmoEngine::Transform::StaticClass());
         DefineValueBindings();
         DefineLuaBinderList_EngineBindings();
         VelmoLua::LuaBindingBase::SetEngineObjectLivenessTest(&IsEngineObjectAlive);

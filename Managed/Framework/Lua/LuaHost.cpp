@@ -15,6 +15,12 @@ namespace VelmoLua
 namespace
 {
 const Korlex::Image* gBinderImage = nullptr;
+// The start-up routine still waiting for frames (Frame steps it).
+std::shared_ptr<LuaHostInit>& PendingInit()
+{
+    static std::shared_ptr<LuaHostInit> pending;
+    return pending;
+}
 
 std::unique_ptr<LuaHostState>& Main()
 {
@@ -64,11 +70,17 @@ LuaHostState* LuaHost::MainState()
 
 void LuaHost::DestroyMainState()
 {
+    PendingInit().reset();
     Main().reset();
 }
 
 void LuaHost::Frame(float elapsedSeconds)
 {
+    if (std::shared_ptr<LuaHostInit> pending = PendingInit(); pending != nullptr)
+    {
+        if (!pending->Step())
+            PendingInit().reset();
+    }
     if (LuaHostState* state = MainState(); state != nullptr && !state->IsClosed())
         state->Tick();
     LuaTimer::Update(elapsedSeconds);
@@ -99,7 +111,10 @@ std::shared_ptr<LuaHostInit> LuaHost::Init(Progress progress, Completion complet
         state->CheckStack();
     };
     auto routine = std::make_shared<LuaHostInit>(L, std::move(progress), std::move(finish));
-    routine->Step();
+    // A failing binder leaves nothing pending: the exception goes to the caller.
+    PendingInit().reset();
+    if (routine->Step())
+        PendingInit() = routine;
     return routine;
 }
 

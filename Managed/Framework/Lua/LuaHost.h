@@ -42,13 +42,14 @@ class LuaHost
     static void DestroyMainState();
 
     // Registers the runtime functions and starts the registration. With a progress callback the returned
-    // routine has run its first step and needs one Step per frame until it reports done; without one it
-    // has already finished. The completion callback must be set.
+    // routine has run its first step and takes one more step per Frame until it is done (callers may
+    // also step it themselves); without one it has already finished. The completion callback must be set.
     static std::shared_ptr<LuaHostInit> Init(Progress progress, Completion completion, uint32_t options = 0);
     // Restricts binder discovery to one image (null: every image).
     static void SetBinderImage(const Korlex::Image* image);
-    // The main state's per-frame work, for the behaviour that owns it: the callbacks posted from other
-    // threads (reference releases) and the timers advanced by the frame's elapsed time.
+    // The main state's per-frame work, for the behaviour that owns it: the next step of a pending
+    // start-up, the callbacks posted from other threads (reference releases) and the timers advanced by
+    // the frame's elapsed time.
     static void Frame(float elapsedSeconds);
     // Every binder at once (used by tools and tests).
     static void RunAllBinders(lua_State* L);

@@ -128,7 +128,7 @@ namespace
 bool LoadDemoModule(const std::string& name, std::string& bytes)
 {
     const char* root = std::getenv("VELMO_SOURCE_DIR");
-    std::ifstream in(std::string(root != nullptr ? root : VELMO_SOURCE_DIR_FALLBACK) + "/Data/Demo/Lua/" + name + ".lua",
+    std::ifstream in(std::string(root != nullptr ? root : VELMO_SOURCE_DIR_FALLBACK) + "/Data/Demo/Resources/" + name + ".lua",
                      std::ios::binary);
     if (!in)
         return false;
@@ -141,7 +141,6 @@ bool LoadDemoModule(const std::string& name, std::string& bytes)
 TEST_F(EngineBindingTest, TheDemoModuleMovesAGameObjectWithATimer)
 {
     VelmoLua::LuaTimer::Reset();
-    VelmoLua::LuaTimer::Register(L);
     m_State->SetLoader(&LoadDemoModule);
     ASSERT_EQ(Eval("demo = require('main') mover = demo.start(3) return mover.name"), "lua mover");
     for (int frame = 0; frame < 10; ++frame)
