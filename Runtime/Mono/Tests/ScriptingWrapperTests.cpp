@@ -68,10 +68,10 @@ TEST_F(ScriptingWrappers, AnObjectHasOneWrapperOfTheNearestManagedClass)
     EXPECT_EQ(ScriptingWrapperForInstanceID(0), nullptr);
     EXPECT_EQ(GetOrCreateScriptingWrapper(nullptr), nullptr);
 
-    // A Transform has no managed class of its own here: its wrapper is a Component.
+    // A Transform's wrapper is of its own managed class, a Component.
     Korlex::Object* transform = GetOrCreateScriptingWrapper(TransformOf(*gameObject));
     ASSERT_NE(transform, nullptr);
-    EXPECT_EQ(transform->GetClass(), VelmoEngine::Component::StaticClass());
+    EXPECT_EQ(transform->GetClass(), VelmoEngine::Transform::StaticClass());
     auto* component = static_cast<VelmoEngine::Component*>(transform);
     EXPECT_EQ(component->get_gameObject(), wrapper);
     EXPECT_EQ(ScriptingStringToCoreString(static_cast<VelmoEngine::Object*>(wrapper)->get_name()), "Player");
@@ -89,7 +89,7 @@ TEST_F(ScriptingWrappers, EngineTypesAreBoundToTheirOwnManagedClassesOnly)
         {TypeOf<Component>(), VelmoEngine::Component::StaticClass()},
         {TypeOf<Behaviour>(), VelmoEngine::Behaviour::StaticClass()},
         {TypeOf<MonoBehaviour>(), VelmoEngine::MonoBehaviour::StaticClass()},
-        {TypeOf<Transform>(), nullptr},
+        {TypeOf<Transform>(), VelmoEngine::Transform::StaticClass()},
         {TypeOf<Object>(), nullptr},
     };
     for (const Case& entry : cases)
