@@ -63,20 +63,10 @@ TOP_KEYS = {"list", "type", "enum"}
 KINDS = {"class", "sealed", "static"}
 
 
-class ManifestError(Exception):
-    pass
-
-
-def fail(where, message):
-    raise ManifestError(f"{where}: {message}")
-
-
-def check_keys(where, table, allowed):
-    if not isinstance(table, dict):
-        fail(where, "must be a table")
-    unknown = sorted(set(table) - allowed)
-    if unknown:
-        fail(where, f"unknown key(s) {', '.join(unknown)}")
+# Manifests fail the way class descriptions do: one error type, "where: message", unknown keys refused.
+ManifestError = mcg.DescriptionError
+fail = mcg.fail
+check_keys = mcg.check_keys
 
 
 def dotted(where, text):
@@ -520,7 +510,7 @@ def main(argv):
     args = parser.parse_args(argv)
     try:
         source, dump = generate(args.manifest, args.descriptions)
-    except (ManifestError, mcg.DescriptionError) as error:
+    except ManifestError as error:
         print(f"generate_lua_bindings.py: error: {error}", file=sys.stderr)
         return 1
     write_if_changed(args.source, source)

@@ -26,7 +26,7 @@ def run(manifest_text):
 class Refusals(unittest.TestCase):
     def test_refused_manifests(self):
         cases = [
-            (HEADER + '[[type]]\nclass = "LuaProbe.ProbeDog"\ncolour = "red"\n', "unknown key(s) colour"),
+            (HEADER + '[[type]]\nclass = "LuaProbe.ProbeDog"\ncolour = "red"\n', "unknown key 'colour'"),
             ('[list]\nname = "L"\n', "missing 'namespace'"),
             (HEADER + '[[type]]\nclass = "LuaProbe.Nothing"\n', "no description of class"),
             (HEADER + '[[type]]\nclass = "LuaProbe.ProbeDog"\nmethods = ["Bark"]\n', "describes no method 'Bark'"),

@@ -54,4 +54,13 @@ inline int PushRawGlobal(lua_State* L, const char* name)
     lua_remove(L, -2);
     return type;
 }
+
+// The main state's handle that a coroutine thread's globals name, or null (none, or L itself).
+inline lua_State* MainHandleNamedBy(lua_State* L)
+{
+    PushRawGlobal(L, Strings::kMainStateKey);
+    void* main = lua_touserdata(L, -1);
+    lua_pop(L, 1);
+    return main != L ? static_cast<lua_State*>(main) : nullptr;
+}
 } // namespace VelmoLua

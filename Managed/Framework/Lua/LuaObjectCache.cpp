@@ -1,7 +1,7 @@
 #include "Managed/Framework/Lua/LuaObjectCache.h"
 #include <cstring>
-#include <unordered_map>
 #include "Managed/Framework/Lua/LuaBindingBase.h"
+#include "Managed/Framework/Lua/LuaHandleMap.h"
 #include "Managed/Framework/Lua/LuaHostStrings.h"
 #include "Platform/Korlex/Array.h"
 #include "Platform/Korlex/Corlib.h"
@@ -13,13 +13,11 @@ namespace VelmoLua
 namespace
 {
 // Main thread only, like every use of a state.
-std::unordered_map<lua_State*, LuaObjectCache*>& CacheMap()
+LuaHandleMap<LuaObjectCache>& Caches()
 {
-    static std::unordered_map<lua_State*, LuaObjectCache*> map;
-    return map;
+    static LuaHandleMap<LuaObjectCache> caches;
+    return caches;
 }
-lua_State* gFastHandle = nullptr;
-LuaObjectCache* gFastCache = nullptr;
 
 constexpr int32_t kInitialCapacity = 256;
 } // namespace
@@ -43,39 +41,17 @@ LuaObjectCache::~LuaObjectCache() = default;
 
 LuaObjectCache* LuaObjectCache::Get(lua_State* L)
 {
-    if (L == gFastHandle && L != nullptr)
-        return gFastCache;
-    auto& map = CacheMap();
-    if (auto found = map.find(L); found != map.end())
-    {
-        gFastHandle = L;
-        gFastCache = found->second;
-        return found->second;
-    }
-    if (L == nullptr)
-        return nullptr;
-    // A coroutine thread: its globals name the main state's handle.
-    PushRawGlobal(L, Strings::kMainStateKey);
-    void* main = lua_touserdata(L, -1);
-    lua_pop(L, 1);
-    if (main == nullptr || main == L)
-        return nullptr;
-    auto found = map.find(static_cast<lua_State*>(main));
-    return found != map.end() ? found->second : nullptr;
+    return Caches().Find(L);
 }
 
 void LuaObjectCache::Register(lua_State* L, LuaObjectCache* cache)
 {
-    CacheMap()[L] = cache;
-    gFastHandle = L;
-    gFastCache = cache;
+    Caches().Add(L, cache);
 }
 
 void LuaObjectCache::Unregister(lua_State* L)
 {
-    CacheMap().erase(L);
-    gFastHandle = nullptr;
-    gFastCache = nullptr;
+    Caches().Remove(L);
 }
 
 Korlex::Object* LuaObjectCache::ObjectOfId(int32_t id) const

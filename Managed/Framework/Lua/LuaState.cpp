@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include "Managed/Framework/Lua/LuaArrayBinding.h"
 #include "Managed/Framework/Lua/LuaBindingBase.h"
+#include "Managed/Framework/Lua/LuaHandleMap.h"
 #include "Managed/Framework/Lua/LuaHostClasses.h"
 #include "Managed/Framework/Lua/LuaRuntimeFunctions.h"
 #include "Managed/Framework/Lua/LuaHostChunks.h"
@@ -30,13 +31,11 @@ namespace
 // Handle -> state. Written on the owner thread under the lock; the finaliser thread reads it under the
 // lock (PostToState); owner-thread lookups read it without the lock (no writer runs concurrently).
 std::mutex gStateMapLock;
-std::unordered_map<lua_State*, LuaState*>& StateMap()
+LuaHandleMap<LuaState>& States()
 {
-    static std::unordered_map<lua_State*, LuaState*> map;
-    return map;
+    static LuaHandleMap<LuaState> states;
+    return states;
 }
-lua_State* gStateFastHandle = nullptr;
-LuaState* gStateFastState = nullptr;
 
 int Panic(lua_State* L)
 {
@@ -116,10 +115,8 @@ bool LuaState::Prepare()
     }
     {
         std::lock_guard<std::mutex> lock(gStateMapLock);
-        StateMap()[m_L] = this;
+        States().Add(m_L, this);
     }
-    gStateFastHandle = m_L;
-    gStateFastState = this;
     m_Cache = std::make_unique<LuaObjectCache>(m_L);
     LuaObjectCache::Register(m_L, m_Cache.get());
     lua_atpanic(m_L, &Panic);
@@ -179,24 +176,7 @@ bool LuaState::Prepare()
 
 LuaState* LuaState::Get(lua_State* L)
 {
-    if (L == gStateFastHandle && L != nullptr)
-        return gStateFastState;
-    auto& map = StateMap();
-    if (auto found = map.find(L); found != map.end())
-    {
-        gStateFastHandle = L;
-        gStateFastState = found->second;
-        return found->second;
-    }
-    if (L == nullptr)
-        return nullptr;
-    PushRawGlobal(L, Strings::kMainStateKey);
-    void* main = lua_touserdata(L, -1);
-    lua_pop(L, 1);
-    if (main == nullptr || main == L)
-        return nullptr;
-    auto found = map.find(static_cast<lua_State*>(main));
-    return found != map.end() ? found->second : nullptr;
+    return States().Find(L);
 }
 
 lua_State* LuaState::L() const
@@ -286,10 +266,10 @@ void LuaState::Post(PostedCallback callback, intptr_t argument)
 bool LuaState::PostToState(lua_State* mainHandle, PostedCallback callback, intptr_t argument)
 {
     std::lock_guard<std::mutex> lock(gStateMapLock);
-    auto found = StateMap().find(mainHandle);
-    if (found == StateMap().end())
+    LuaState* state = States().FindExact(mainHandle);
+    if (state == nullptr)
         return false;
-    found->second->Post(callback, argument);
+    state->Post(callback, argument);
     return true;
 }
 
@@ -333,10 +313,8 @@ void LuaState::Close()
     m_Cache.reset();
     {
         std::lock_guard<std::mutex> lock(gStateMapLock);
-        StateMap().erase(L);
+        States().Remove(L);
     }
-    gStateFastHandle = nullptr;
-    gStateFastState = nullptr;
     m_L = nullptr;
 }
 } // namespace VelmoLua
