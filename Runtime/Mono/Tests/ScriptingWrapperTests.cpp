@@ -69,10 +69,10 @@ TEST_F(ScriptingWrappers, AnObjectHasOneWrapperOfTheNearestManagedClass)
     EXPECT_EQ(ScriptingWrapperForInstanceID(0), nullptr);
     EXPECT_EQ(GetOrCreateScriptingWrapper(nullptr), nullptr);
 
-    // A Transform has no managed class of its own here: its wrapper is a Component.
+    // A Transform's wrapper is of its own managed class, a Component.
     Korlex::Object* transform = GetOrCreateScriptingWrapper(TransformOf(*gameObject));
     ASSERT_NE(transform, nullptr);
-    EXPECT_EQ(transform->GetClass(), VelmoEngine::Component::StaticClass());
+    EXPECT_EQ(transform->GetClass(), VelmoEngine::Transform::StaticClass());
     auto* component = static_cast<VelmoEngine::Component*>(transform);
     EXPECT_EQ(component->get_gameObject(), wrapper);
     EXPECT_EQ(ScriptingStringToCoreString(static_cast<VelmoEngine::Object*>(wrapper)->get_name()), "Player");
@@ -92,6 +92,7 @@ TEST_F(ScriptingWrappers, EngineTypesAreBoundToTheirOwnOrTheirNearestBasesManage
         {TypeOf<MonoBehaviour>(), VelmoEngine::MonoBehaviour::StaticClass()},
         {GetTypeRegistry().FindTypeByName("TestBridgeBehaviour"), VelmoEngine::Behaviour::StaticClass()},
         {TypeOf<MonoScript>(), nullptr},
+        {TypeOf<Transform>(), VelmoEngine::Transform::StaticClass()},
         {TypeOf<Object>(), nullptr},
     };
     for (const Case& entry : cases)
