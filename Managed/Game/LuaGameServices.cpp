@@ -36,9 +36,6 @@ void InstallLuaEngineServices()
 {
     static const bool installed = [] {
         RegisterManagedClasses_LuaGame();
-        // Transforms reach scripts as VelmoEngine.Transform (the class tables may predate the class).
-        if (GetScriptingClassForType(TypeOf<::Transform>()) == nullptr)
-            SetScriptingClassForType(TypeOf<::Transform>(), VelmoEngine::Transform::StaticClass());
         DefineValueBindings();
         DefineLuaBinderList_EngineBindings();
         VelmoLua::LuaBindingBase::SetEngineObjectLivenessTest(&IsEngineObjectAlive);

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ManagedRuntime.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Platform/Korlex/Heap.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogStackTrace.h"
@@ -31,6 +32,9 @@ bool StartRuntime()
         return false;
     }
     RebuildScriptingClassTables();
+    // The player starts the runtime before the engine numbers its types: the tables are built again once
+    // the engine has started (indices of the engine types are final then).
+    GlobalCallbacks::Get().engineStartNoGraphics.Register(&RebuildScriptingClassTables);
     InstallManagedObjectBridge();
     InstallUnhandledExceptionLogging();
     InstallScriptingSeams();
