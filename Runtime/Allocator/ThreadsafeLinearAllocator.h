@@ -8,6 +8,14 @@
 // not fit in a block, the memory comes from label TempOverflow. Memory handed out must be freed
 // within four frames: frame maintenance warns about allocations that live longer.
 //
+// Blocks of 64 KiB or more are handed to threads a chunk (a sixteenth of a block) at a time: one atomic
+// add reserves the chunk's bytes and a fixed number of live counts (more than the allocations the chunk
+// can hold). Small requests are then bumped inside the thread's chunk and freed by that thread without
+// an atomic; a chunk whose allocations are all freed by its thread starts again from its beginning. A
+// free on any other thread (or after the chunk was given up) lowers the block's live count as before.
+// Giving a chunk up (when it is full, at the thread's end, or at its thread's frame maintenance) hands
+// back the counts its live allocations do not need. A chunk's bytes count as used while it is held.
+//
 // Each allocation is preceded by a 16-byte header:
 //   [requested size (64-bit)]
 //   [block index (bits 0-7) | overflow flag (bit 8) | distance from the reserved start (bits 9-31)
@@ -102,6 +110,7 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     static size_t DistanceOf(uint64_t word) { return static_cast<size_t>((word >> 9) & 0x7FFFFF); }
     static uint32_t FrameOf(uint64_t word) { return static_cast<uint32_t>(word >> 60); }
 
+    struct ThreadFrameCounts;
     bool IsInsideBlock(const void* ptr) const;
     // Under m_Mutex: makes an idle block (no live allocation, other than the current one) or a new
     // block current; false, with no block current, when neither can be had.
@@ -109,19 +118,35 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     // Under m_Mutex: empties the first idle block other than the current one and makes it current.
     bool MakeIdleBlockCurrentLocked();
     void* AllocateOverflow(size_t size, size_t alignment, size_t need);
-    void* WriteHeader(char* reserved, size_t size, size_t alignment, uint32_t blockIndex, bool overflow);
+    void* WriteHeader(char* reserved, size_t size, size_t alignment, uint32_t blockIndex, bool overflow,
+                      ThreadFrameCounts* local);
 
     // Live allocations per frame counted by one thread: +1 where it allocates, -1 where it frees, so
-    // only sums over all threads mean anything. Owned by the allocator, linked for the sums.
+    // only sums over all threads mean anything. Owned by the allocator, linked for the sums. The
+    // thread's chunk lives beside them; only that thread touches it.
     struct ThreadFrameCounts
     {
         std::atomic<int32_t> live[kFrameCount];
         ThreadFrameCounts* next;
+        char* chunkStart;
+        char* chunkEnd;
+        char* chunkFree;
+        uint32_t chunkBlock;
+        uint32_t chunkLive; // allocations of the chunk not freed by its thread
     };
     // The calling thread's counts, or null when its small table is busy with other allocators (the
     // shared counters are used then).
     ThreadFrameCounts* LocalFrameCounts();
-    void CountLive(uint32_t frame, int32_t delta);
+    void CountLive(ThreadFrameCounts* local, uint32_t frame, int32_t delta);
+    // Reserves bytes (and live counts) in the current block, making another block current when it is
+    // full; false when no block can be had. reserved is the start of the bytes.
+    bool ReserveInCurrentBlock(size_t bytes, uint64_t liveCounts, uint32_t& index, char*& reserved);
+    void* AllocateInChunk(ThreadFrameCounts* local, size_t size, size_t alignment, size_t need);
+    // Gives the thread's chunk up: the counts its live allocations do not need go back to the block.
+    void RetireChunk(ThreadFrameCounts* local);
+    // The block's live count went down to 0 (its last free, or a chunk given up).
+    void OnBlockIdle(uint32_t blockIndex);
+    friend struct ThreadsafeLinearAllocatorChunks;
     // Allocations counted in a frame, less what was already reported at the frame's last maintenance.
     int32_t FrameLiveSum(uint32_t frame) const;
     void ReportInvalidPointer();
@@ -139,4 +164,10 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     std::atomic<int32_t> m_FrameBaseline[kFrameCount];
     std::atomic<ThreadFrameCounts*> m_ThreadCounts;
     uint64_t m_Serial;
+    // Chunk size (0: no chunks, blocks below 64 KiB) and the live counts a chunk takes.
+    uint32_t m_ChunkSize;
+    uint32_t m_ChunkLiveCounts;
+    // In the process-wide list of live allocators (threads that end give their chunks up through it).
+    ThreadsafeLinearAllocator* m_LiveNext;
+    ThreadsafeLinearAllocator* m_LivePrevious;
 };
