@@ -167,8 +167,14 @@ ThreadsafeLinearAllocator::ThreadFrameCounts* ThreadsafeLinearAllocator::LocalFr
 {
     using namespace ThreadsafeLinearAllocatorDetail;
     for (LocalCounts& local : tLocalCounts)
+    {
         if (local.serial == m_Serial)
+        {
+            if (m_ChunkSize != 0)
+                s_ThreadChunk = ThreadChunkCache{m_Serial, static_cast<ThreadFrameCounts*>(local.counts)};
             return static_cast<ThreadFrameCounts*>(local.counts);
+        }
+    }
     void* memory = LowLevelAllocator::Malloc(sizeof(ThreadFrameCounts));
     if (memory == nullptr)
         return nullptr;
@@ -183,6 +189,8 @@ ThreadsafeLinearAllocator::ThreadFrameCounts* ThreadsafeLinearAllocator::LocalFr
                                                  std::memory_order_relaxed))
     {
     }
+    if (m_ChunkSize != 0)
+        s_ThreadChunk = ThreadChunkCache{m_Serial, counts};
     thread_local ChunkThreadExit exitHook;
     exitHook.Install();
     LocalCounts& entry = tLocalCounts[tLocalCountsNext++ % kLocalCountsCapacity];

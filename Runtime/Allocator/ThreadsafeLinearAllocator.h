@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Threads/Mutex.h"
 
@@ -81,6 +82,55 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     typedef void (*IdleBlockHook)(ThreadsafeLinearAllocator& allocator, uint32_t blockIndex);
     static void SetIdleBlockHookForTests(IdleBlockHook hook);
 
+    // The memory manager's inline road (alignment 16): a bump in the calling thread's chunk of this
+    // allocator, and the free of a pointer inside it. Null / false when the road does not apply (no
+    // chunk yet, no room, a larger request, a pointer elsewhere); Allocate / Deallocate then decide.
+    void* AllocateInThreadChunk(size_t size)
+    {
+#if defined(VELMO_ASAN)
+        (void)size;
+        return nullptr; // the general road marks the bytes for the sanitizer
+#else
+        ThreadFrameCounts* local = s_ThreadChunk.counts;
+        if (__builtin_expect(s_ThreadChunk.serial != m_Serial || size > m_ChunkSize, 0))
+            return nullptr;
+        size_t need = size + 31; // alignment 16 and the header
+        size_t step = (need + 15) & ~size_t(15);
+        if (__builtin_expect(need > m_ChunkSize / 4 || static_cast<size_t>(local->chunkEnd - local->chunkFree) < step, 0))
+            return nullptr;
+        char* reserved = local->chunkFree;
+        local->chunkFree = reserved + step;
+        ++local->chunkLive;
+        char* user = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(reserved) + 31) & ~uintptr_t(15));
+        uint32_t frame = m_FrameIndex.load(std::memory_order_relaxed);
+        WriteHeaderWords(user, size, MakeHeaderWord(local->chunkBlock, false, static_cast<size_t>(user - reserved), kLiveMagic, frame));
+        std::atomic<int32_t>& live = local->live[frame];
+        live.store(live.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        return user;
+#endif
+    }
+    bool FreeInThreadChunk(void* ptr)
+    {
+#if defined(VELMO_ASAN)
+        (void)ptr;
+        return false;
+#else
+        ThreadFrameCounts* local = s_ThreadChunk.counts;
+        if (s_ThreadChunk.serial != m_Serial || static_cast<char*>(ptr) < local->chunkStart ||
+            static_cast<char*>(ptr) >= local->chunkEnd)
+            return false;
+        uint64_t word = ReadHeaderWord(ptr);
+        if (__builtin_expect(MagicOf(word) != kLiveMagic, 0))
+            return false;
+        WriteHeaderWords(ptr, ReadSizeWord(ptr), (word & ~(uint64_t(0xFFFFFFF) << 32)) | (uint64_t(kFreedMagic) << 32));
+        std::atomic<int32_t>& live = local->live[FrameOf(word) & (kFrameCount - 1)];
+        live.store(live.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        if (--local->chunkLive == 0)
+            local->chunkFree = local->chunkStart;
+        return true;
+#endif
+    }
+
   private:
     // A block's state: its fill in the low 36 bits (room for adds that overshoot a full block: each is
     // below the block size of at most 1 GiB, and only threads holding a stale current index make them),
@@ -111,6 +161,31 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     static uint32_t FrameOf(uint64_t word) { return static_cast<uint32_t>(word >> 60); }
 
     struct ThreadFrameCounts;
+    // The calling thread's counts of the chunked allocator it used last (serial 0: none).
+    struct ThreadChunkCache
+    {
+        uint64_t serial;
+        ThreadFrameCounts* counts;
+    };
+    static inline constinit thread_local ThreadChunkCache s_ThreadChunk = {0, nullptr};
+    // Header words; headers lie in bytes marked unaddressable for the address sanitizer.
+    static uint64_t ReadHeaderWord(const void* ptr)
+    {
+        uint64_t word;
+        memcpy(&word, static_cast<const char*>(ptr) - 8, sizeof(word));
+        return word;
+    }
+    static uint64_t ReadSizeWord(const void* ptr)
+    {
+        uint64_t word;
+        memcpy(&word, static_cast<const char*>(ptr) - 16, sizeof(word));
+        return word;
+    }
+    static void WriteHeaderWords(void* ptr, uint64_t size, uint64_t word)
+    {
+        uint64_t words[2] = {size, word};
+        memcpy(static_cast<char*>(ptr) - 16, words, sizeof(words));
+    }
     bool IsInsideBlock(const void* ptr) const;
     // Under m_Mutex: makes an idle block (no live allocation, other than the current one) or a new
     // block current; false, with no block current, when neither can be had.
