@@ -231,8 +231,9 @@ void FreeWithLabelThroughManager(void* ptr, MemLabelId label);
 // TempAlloc's common case is one bump of the calling thread's stack (and one pop to free it), served
 // inline at the caller; every other request goes through the manager. A thread has a stack only while
 // the manager is initialised and not in debug-allocator mode.
-inline void* MallocWithLabel(size_t size, size_t align, MemLabelId label, int options = kAllocateOptionNone,
-                             const char* file = "", int line = 0)
+[[gnu::always_inline]] inline void* MallocWithLabel(size_t size, size_t align, MemLabelId label,
+                                                    int options = kAllocateOptionNone, const char* file = "",
+                                                    int line = 0)
 {
     if (label.identifier == kMemTempAllocId && align <= 16)
     {
@@ -251,7 +252,7 @@ inline void* MallocWithLabel(size_t size, size_t align, MemLabelId label, int op
     return MallocWithLabelThroughManager(size, align, label, options, file, line);
 }
 
-inline void FreeWithLabel(void* ptr, MemLabelId label)
+[[gnu::always_inline]] inline void FreeWithLabel(void* ptr, MemLabelId label)
 {
     if (label.identifier == kMemTempAllocId)
     {
