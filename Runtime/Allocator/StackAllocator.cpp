@@ -59,7 +59,6 @@ bool StackAllocator::TryDeallocateSlow(void* ptr)
         {
             RecordStackDeallocation(sizeAndFreed >> 1);
             SetSizeAndFreed(ptr, sizeAndFreed | 1);
-            m_Irregular = true;
             VELMO_POISON_MEMORY(ptr, sizeAndFreed >> 1);
         }
         return true;
@@ -127,8 +126,6 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
         SetSizeAndFreed(ptr, static_cast<uint32_t>(size << 1) | (sizeAndFreed & 1));
         if (ptr == m_Top)
             m_Free = static_cast<char*>(ptr) + size;
-        else
-            m_Irregular = true;
         VELMO_POISON_MEMORY(ptr, oldSize);
         VELMO_UNPOISON_MEMORY(ptr, size);
         RecordStackResize(oldSize, size);

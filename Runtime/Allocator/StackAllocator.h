@@ -1,12 +1,8 @@
 #pragma once
 // A thread's temporary allocator (label TempAlloc): one fixed block used last-in-first-out. Each
 // allocation is preceded by a 16-byte header
-//   [previous top (pointer)][(size << 1) | freed flag (32-bit)][distance back to the free space (32-bit)]
-// and the header space is raised to the allocation's alignment, so the user pointer keeps it. The
-// distance leads from the user pointer back to where the free space began before the allocation (the
-// end of the previous top): popping the top restores it without reading the header below. Once an
-// allocation was freed out of order or resized in place below the top, pops read the headers below
-// (as they must, to reclaim those freed out of order) until the stack is empty again.
+//   [previous top (pointer)][(size << 1) | freed flag (32-bit)][4 bytes, kept 0]
+// and the header space is raised to the allocation's alignment, so the user pointer keeps it.
 // Freeing the top allocation pops it and every allocation below it that was already freed out of
 // order; freeing any other allocation only marks it. What does not fit in the block goes to the
 // fallback label's allocator (TempJobAlloc on the main thread, TempOverflow elsewhere).
@@ -30,8 +26,6 @@ class StackAllocator final : public BaseAllocator
     static constexpr size_t kHeaderSize = 16;
     // Sizes live in 31 bits of the header; larger requests go to the fallback label.
     static constexpr size_t kMaxStackAllocationSize = 0x7FFFFFFF;
-    // The distance in the header is 32-bit; larger alignments go to the fallback label.
-    static constexpr size_t kMaxInBlockAlignment = size_t(1) << 30;
 
     StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const char* name);
     ~StackAllocator() override;
@@ -87,12 +81,11 @@ class StackAllocator final : public BaseAllocator
         uintptr_t position = (reinterpret_cast<uintptr_t>(free) + alignment - 1) & ~(alignment - 1);
         size_t headerSpace = alignment > kHeaderSize ? alignment : kHeaderSize;
         if (__builtin_expect(position >= end || end - position < headerSpace ||
-                                 end - position - headerSpace < size || size > kMaxStackAllocationSize ||
-                                 alignment > kMaxInBlockAlignment,
+                                 end - position - headerSpace < size || size > kMaxStackAllocationSize,
                              0))
             return nullptr;
         char* user = reinterpret_cast<char*>(position + headerSpace);
-        WriteHeader(user, m_Top, static_cast<uint32_t>(size << 1), static_cast<uint32_t>(user - free));
+        WriteHeader(user, m_Top, static_cast<uint32_t>(size << 1));
         VELMO_UNPOISON_MEMORY(user, size);
         m_Top = user;
         m_Free = user + size;
@@ -114,7 +107,7 @@ class StackAllocator final : public BaseAllocator
     {
         char* previousTop;
         uint32_t sizeAndFreed;
-        uint32_t toPreviousFree;
+        uint32_t unused;
     };
     static_assert(sizeof(Header) == kHeaderSize);
 
@@ -129,47 +122,27 @@ class StackAllocator final : public BaseAllocator
     }
     static void SetSizeAndFreed(void* ptr, uint32_t value) { StoreUnchecked(&HeaderOf(ptr)->sizeAndFreed, value); }
     static char* PreviousTopOf(const void* ptr) { return LoadUnchecked<char*>(&HeaderOf(ptr)->previousTop); }
-    static void WriteHeader(void* ptr, char* previousTop, uint32_t sizeAndFreed, uint32_t toPreviousFree)
+    static void WriteHeader(void* ptr, char* previousTop, uint32_t sizeAndFreed)
     {
         StoreUnchecked(&HeaderOf(ptr)->previousTop, previousTop);
         StoreUnchecked(&HeaderOf(ptr)->sizeAndFreed, sizeAndFreed);
-        StoreUnchecked(&HeaderOf(ptr)->toPreviousFree, toPreviousFree);
-    }
-    static uint32_t ToPreviousFreeOf(const void* ptr)
-    {
-        return LoadUnchecked<uint32_t>(&HeaderOf(ptr)->toPreviousFree);
+        StoreUnchecked(&HeaderOf(ptr)->unused, uint32_t(0));
     }
     static size_t SizeOf(const void* ptr) { return SizeAndFreedOf(ptr) >> 1; }
 
     // Pops the top allocation and every freed allocation below it.
     void PopTop()
     {
-        char* popped = m_Top;
-        uint32_t sizeAndFreed = SizeAndFreedOf(popped);
+        uint32_t sizeAndFreed = SizeAndFreedOf(m_Top);
         RecordStackDeallocation(sizeAndFreed >> 1);
-        if (__builtin_expect(!m_Irregular, 1))
-        {
-            // Nothing below was freed out of order or resized: the free space goes back to where it
-            // began before this allocation.
-            char* free = popped - ToPreviousFreeOf(popped);
-            VELMO_POISON_MEMORY(free, static_cast<size_t>(m_Free - free));
-            m_Top = PreviousTopOf(popped);
-            m_Free = free;
-            return;
-        }
-        PopTopIrregular(popped, sizeAndFreed);
-    }
-    void PopTopIrregular(char* popped, uint32_t sizeAndFreed)
-    {
-        SetSizeAndFreed(popped, sizeAndFreed | 1);
-        char* top = PreviousTopOf(popped);
+        SetSizeAndFreed(m_Top, sizeAndFreed | 1);
+        char* top = PreviousTopOf(m_Top);
         while (top != nullptr && (SizeAndFreedOf(top) & 1) != 0)
             top = PreviousTopOf(top);
         char* free = top != nullptr ? top + SizeOf(top) : m_Block.load(std::memory_order_relaxed);
         VELMO_POISON_MEMORY(free, static_cast<size_t>(m_Free - free));
         m_Top = top;
         m_Free = free;
-        m_Irregular = top != nullptr;
     }
     // Statistics of the owning thread, readable from any thread: plain stores, no read-modify-write.
     void RecordStackAllocation(size_t size)
@@ -202,10 +175,6 @@ class StackAllocator final : public BaseAllocator
     size_t m_RequestedBlockSize;
     MemLabelId m_FallbackLabel;
     char* m_Top;
-    // Set when an allocation below the top was freed out of order or resized in place; cleared when the
-    // stack empties. It lies between m_Top and m_Free: as neighbours the two were written as one vector
-    // store, which the next pop's read of m_Top waits for.
-    bool m_Irregular = false;
     // End of the top allocation (the block's start when the stack is empty): where the next one goes.
     char* m_Free;
 };

@@ -11,12 +11,12 @@ using namespace AllocatorTestSupport;
 namespace
 {
 // The stack's header in front of a user pointer, read back by hand: previous top, then the 32-bit
-// word (size << 1) | freed, then the 32-bit distance back to where the free space began.
+// word (size << 1) | freed, then 4 bytes kept 0.
 struct StackHeaderView
 {
     const void* previousTop;
     uint32_t sizeAndFreed;
-    uint32_t toPreviousFree;
+    uint32_t unused;
 };
 
 StackHeaderView ReadStackHeader(const void* ptr)
@@ -25,7 +25,7 @@ StackHeaderView ReadStackHeader(const void* ptr)
     StackHeaderView view;
     view.previousTop = LoadUnchecked<const void*>(static_cast<const char*>(ptr) - 16);
     view.sizeAndFreed = LoadUnchecked<uint32_t>(static_cast<const char*>(ptr) - 8);
-    view.toPreviousFree = LoadUnchecked<uint32_t>(static_cast<const char*>(ptr) - 4);
+    view.unused = LoadUnchecked<uint32_t>(static_cast<const char*>(ptr) - 4);
     return view;
 }
 
@@ -62,7 +62,7 @@ TEST_F(StackAllocatorTest, LaysOutHeadersAndAlignedPointers)
     StackHeaderView header = ReadStackHeader(b);
     EXPECT_EQ(a, header.previousTop);
     EXPECT_EQ(40u, header.sizeAndFreed);
-    EXPECT_EQ(static_cast<uint32_t>(b - (a + 10)), header.toPreviousFree); // back to the end of a
+    EXPECT_EQ(0u, header.unused);
     EXPECT_EQ(nullptr, ReadStackHeader(a).previousTop);
     EXPECT_EQ(20u, m_Stack.GetPtrSize(b));
 
@@ -254,38 +254,4 @@ TEST_F(StackAllocatorTest, BlockResizeWaitsForAnEmptyStack)
     void* large = m_Stack.Allocate(3000, 16);
     EXPECT_TRUE(m_Stack.IsInBlock(large));
     m_Stack.Deallocate(large);
-}
-
-// Popping the top puts the free space back where it began before the allocation, whatever padding the
-// alignment added; below an allocation resized in place (or freed out of order) the next allocation
-// starts right after the new top's current size.
-TEST_F(StackAllocatorTest, PopsRestoreTheFreeSpaceExactly)
-{
-    char* a = static_cast<char*>(m_Stack.Allocate(10, 16));
-    char* b = static_cast<char*>(m_Stack.Allocate(20, 64));
-    char* c = static_cast<char*>(m_Stack.Allocate(1, 16));
-    m_Stack.Deallocate(c);
-    m_Stack.Deallocate(b);
-    void* next = m_Stack.Allocate(1, 16);
-    EXPECT_EQ(a + 10 + 6 + 16, next); // a ends at +10, raised to 16, then the header
-    m_Stack.Deallocate(next);
-    EXPECT_EQ(b, m_Stack.Allocate(20, 64));
-    m_Stack.Deallocate(b);
-    m_Stack.Deallocate(a);
-    EXPECT_TRUE(m_Stack.IsEmpty());
-    void* first = m_Stack.Allocate(10, 16);
-    EXPECT_EQ(Block() + 16, first);
-    m_Stack.Deallocate(first);
-
-    // a shrinks in place below the top: once b is gone the next block follows a's new end.
-    a = static_cast<char*>(m_Stack.Allocate(100, 16));
-    b = static_cast<char*>(m_Stack.Allocate(16, 16));
-    ASSERT_EQ(a, m_Stack.Reallocate(a, 40, 16));
-    m_Stack.Deallocate(b);
-    c = static_cast<char*>(m_Stack.Allocate(16, 16));
-    EXPECT_EQ(a + 48 + 16, c);
-    m_Stack.Deallocate(c);
-    m_Stack.Deallocate(a);
-    EXPECT_TRUE(m_Stack.IsEmpty());
-    EXPECT_EQ(0u, m_Stack.GetUsedBytes());
 }
