@@ -378,8 +378,8 @@ inline bool HeapShardSet::UnregisterFrom(Shard* shard, const void* ptr, BlockSiz
     return true;
 }
 
-HeapShardSet::OwnFreeResult HeapShardSet::FreeOwnCached(const void* ptr, BlockSizeReader readSize, BlockOf blockOf,
-                                                        void*& systemBlock)
+HeapShardSet::OwnFreeResult HeapShardSet::FreeOwnCached(const void* ptr, BlockSizeReader readSize,
+                                                        BlockOf blockOf, void*& systemBlock)
 {
     Shard* own = PeekCurrentShard();
     size_t size;

@@ -80,7 +80,8 @@ public:
         kFreedNotKept,
     };
     typedef char* (*BlockOf)(const void* ptr, size_t size, size_t& length);
-    OwnFreeResult FreeOwnCached(const void* ptr, BlockSizeReader readSize, BlockOf blockOf, void*& systemBlock);
+    OwnFreeResult FreeOwnCached(const void* ptr, BlockSizeReader readSize, BlockOf blockOf,
+                                void*& systemBlock);
 
     size_t GetUsedBytes() const;
     size_t GetPeakUsedBytes() const { return m_PeakUsedBytes.load(std::memory_order_relaxed); }

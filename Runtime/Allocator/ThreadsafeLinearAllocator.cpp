@@ -47,8 +47,6 @@ std::atomic<uint64_t> gNextSerial{1};
 // Chunks: blocks from this size on are handed out a sixteenth at a time.
 constexpr uint32_t kMinChunkedBlockSize = 64 * 1024;
 constexpr uint32_t kChunksPerBlock = 16;
-// Requests up to this share of a chunk are served from it; larger ones reserve their own bytes.
-constexpr uint32_t kChunkRequestShare = 4;
 
 // The allocators alive, so that a thread that ends (or forgets an allocator) gives its chunk back only
 // to an allocator that still exists.
@@ -65,7 +63,8 @@ struct ThreadsafeLinearAllocatorChunks
         if (entry.counts == nullptr)
             return;
         Mutex::AutoLock lock(gLiveLinearMutex);
-        for (ThreadsafeLinearAllocator* live = gLiveLinearAllocators; live != nullptr; live = live->m_LiveNext)
+        for (ThreadsafeLinearAllocator* live = gLiveLinearAllocators; live != nullptr;
+             live = live->m_LiveNext)
             if (live == entry.allocator && live->m_Serial == entry.serial)
                 live->RetireChunk(static_cast<ThreadsafeLinearAllocator::ThreadFrameCounts*>(entry.counts));
     }
@@ -326,7 +325,7 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
     if (alignment + 15 > ThreadsafeLinearAllocatorDetail::kMaxDistance || size > SIZE_MAX - alignment - 15)
         return nullptr; // the distance would not fit in the header
     size_t need = size + alignment + 15;
-    if (need <= m_ChunkSize / ThreadsafeLinearAllocatorDetail::kChunkRequestShare)
+    if (need <= m_ChunkSize / kChunkRequestShare)
     {
         if (ThreadFrameCounts* local = LocalFrameCounts())
             if (void* ptr = AllocateInChunk(local, size, alignment, need))
@@ -347,7 +346,8 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
 void* ThreadsafeLinearAllocator::AllocateInChunk(ThreadFrameCounts* local, size_t size, size_t alignment,
                                                  size_t need)
 {
-    if (__builtin_expect(static_cast<size_t>(local->chunkEnd - local->chunkFree) < ((need + 15) & ~size_t(15)), 0))
+    if (__builtin_expect(
+            static_cast<size_t>(local->chunkEnd - local->chunkFree) < ((need + 15) & ~size_t(15)), 0))
     {
         RetireChunk(local);
         uint32_t index;
@@ -374,7 +374,8 @@ void ThreadsafeLinearAllocator::RetireChunk(ThreadFrameCounts* local)
     uint64_t unneeded = static_cast<uint64_t>(m_ChunkLiveCounts - local->chunkLive) * kOneLive;
     local->chunkStart = local->chunkEnd = local->chunkFree = nullptr;
     local->chunkLive = 0;
-    if (LiveCountOf(m_Blocks[blockIndex].state.fetch_sub(unneeded, std::memory_order_seq_cst) - unneeded) == 0)
+    if (LiveCountOf(m_Blocks[blockIndex].state.fetch_sub(unneeded, std::memory_order_seq_cst) - unneeded) ==
+        0)
         OnBlockIdle(blockIndex);
 }
 
@@ -439,7 +440,8 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
     VELMO_POISON_MEMORY(ptr, GetPtrSize(ptr));
     // A live pointer inside the thread's chunk came from that chunk (a chunk's bytes are reused only
     // after all its allocations are freed), so the chunk's own count covers it.
-    if (local != nullptr && static_cast<char*>(ptr) >= local->chunkStart && static_cast<char*>(ptr) < local->chunkEnd)
+    if (local != nullptr && static_cast<char*>(ptr) >= local->chunkStart &&
+        static_cast<char*>(ptr) < local->chunkEnd)
     {
         if (--local->chunkLive == 0)
             local->chunkFree = local->chunkStart;
@@ -539,7 +541,8 @@ uint32_t ThreadsafeLinearAllocator::GetAllocationCount() const
 void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
 {
     // The maintaining thread's chunk goes back, so that only live allocations keep a block busy.
-    for (const ThreadsafeLinearAllocatorDetail::LocalCounts& entry : ThreadsafeLinearAllocatorDetail::tLocalCounts)
+    for (const ThreadsafeLinearAllocatorDetail::LocalCounts& entry :
+         ThreadsafeLinearAllocatorDetail::tLocalCounts)
         if (entry.serial == m_Serial)
             RetireChunk(static_cast<ThreadFrameCounts*>(entry.counts));
     size_t used = GetUsedBytes();

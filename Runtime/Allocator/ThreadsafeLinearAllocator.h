@@ -36,6 +36,9 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     static constexpr uint32_t kMaxBlockCount = 256; // the header keeps the block index in 8 bits
     static constexpr size_t kMaxBlockSize = 0x40000000;
     static constexpr int kFrameCount = 4;
+    // Chunked blocks serve requests (with alignment and header) of up to this share of a chunk from the
+    // thread's chunk; larger ones reserve their own bytes.
+    static constexpr uint32_t kChunkRequestShare = 4;
 
     // Creates the first block at once. The block size is limited to 1 GiB and the count to 256.
     ThreadsafeLinearAllocator(size_t blockSize, uint32_t maxBlocks, const char* name);
@@ -96,14 +99,18 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
             return nullptr;
         size_t need = size + 31; // alignment 16 and the header
         size_t step = (need + 15) & ~size_t(15);
-        if (__builtin_expect(need > m_ChunkSize / 4 || static_cast<size_t>(local->chunkEnd - local->chunkFree) < step, 0))
+        if (__builtin_expect(need > m_ChunkSize / kChunkRequestShare ||
+                                 static_cast<size_t>(local->chunkEnd - local->chunkFree) < step,
+                             0))
             return nullptr;
         char* reserved = local->chunkFree;
         local->chunkFree = reserved + step;
         ++local->chunkLive;
         char* user = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(reserved) + 31) & ~uintptr_t(15));
         uint32_t frame = m_FrameIndex.load(std::memory_order_relaxed);
-        WriteHeaderWords(user, size, MakeHeaderWord(local->chunkBlock, false, static_cast<size_t>(user - reserved), kLiveMagic, frame));
+        WriteHeaderWords(user, size,
+                         MakeHeaderWord(local->chunkBlock, false, static_cast<size_t>(user - reserved),
+                                        kLiveMagic, frame));
         std::atomic<int32_t>& live = local->live[frame];
         live.store(live.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return user;
@@ -122,7 +129,8 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
         uint64_t word = ReadHeaderWord(ptr);
         if (__builtin_expect(MagicOf(word) != kLiveMagic, 0))
             return false;
-        WriteHeaderWords(ptr, ReadSizeWord(ptr), (word & ~(uint64_t(0xFFFFFFF) << 32)) | (uint64_t(kFreedMagic) << 32));
+        WriteHeaderWords(ptr, ReadSizeWord(ptr),
+                         (word & ~(uint64_t(0xFFFFFFF) << 32)) | (uint64_t(kFreedMagic) << 32));
         std::atomic<int32_t>& live = local->live[FrameOf(word) & (kFrameCount - 1)];
         live.store(live.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
         if (--local->chunkLive == 0)

@@ -443,30 +443,34 @@ TEST(ThreadsafeLinearAllocatorChunks, LiveCountsBalanceForLocalRemoteAndLateFree
     // One thread fills several chunks (4 KiB each) and frees half of its allocations itself; the rest
     // are freed on another thread after the first has ended.
     std::vector<void*> handedOver;
-    std::thread producer([&] {
-        std::vector<void*> own;
-        for (int i = 0; i < 200; ++i)
+    std::thread producer(
+        [&]
         {
-            void* ptr = linear.Allocate(48 + i % 64, 16);
-            ASSERT_NE(nullptr, ptr);
-            EXPECT_FALSE(ReadLinearHeader(ptr).overflow);
-            EXPECT_TRUE(linear.Contains(ptr));
-            EXPECT_EQ(48u + i % 64, linear.GetPtrSize(ptr));
-            memset(ptr, i, 48);
-            (i % 2 == 0 ? own : handedOver).push_back(ptr);
-        }
-        for (void* ptr : own)
-            linear.Deallocate(ptr);
-    });
+            std::vector<void*> own;
+            for (int i = 0; i < 200; ++i)
+            {
+                void* ptr = linear.Allocate(48 + i % 64, 16);
+                ASSERT_NE(nullptr, ptr);
+                EXPECT_FALSE(ReadLinearHeader(ptr).overflow);
+                EXPECT_TRUE(linear.Contains(ptr));
+                EXPECT_EQ(48u + i % 64, linear.GetPtrSize(ptr));
+                memset(ptr, i, 48);
+                (i % 2 == 0 ? own : handedOver).push_back(ptr);
+            }
+            for (void* ptr : own)
+                linear.Deallocate(ptr);
+        });
     producer.join();
     EXPECT_EQ(100u, linear.GetAllocationCount());
-    std::thread consumer([&] {
-        for (size_t i = 0; i < handedOver.size(); ++i)
+    std::thread consumer(
+        [&]
         {
-            EXPECT_EQ(static_cast<unsigned char>(2 * i + 1), *static_cast<unsigned char*>(handedOver[i]));
-            linear.Deallocate(handedOver[i]);
-        }
-    });
+            for (size_t i = 0; i < handedOver.size(); ++i)
+            {
+                EXPECT_EQ(static_cast<unsigned char>(2 * i + 1), *static_cast<unsigned char*>(handedOver[i]));
+                linear.Deallocate(handedOver[i]);
+            }
+        });
     consumer.join();
     EXPECT_EQ(0u, linear.GetAllocationCount());
     for (uint32_t i = 0; i < linear.GetBlockCount(); ++i)
@@ -513,29 +517,32 @@ TEST(ThreadsafeLinearAllocatorChunks, BlocksComeBackWhenThreadsFreeEachOthersMem
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&, t] {
-            Mailbox& mine = boxes[t];
-            Mailbox& next = boxes[(t + 1) % kThreads];
-            for (int round = 0; round < kRounds; ++round)
+        threads.emplace_back(
+            [&, t]
             {
-                void* ptr = linear.Allocate(200 + round % 300, 16);
-                if (ptr == nullptr)
+                Mailbox& mine = boxes[t];
+                Mailbox& next = boxes[(t + 1) % kThreads];
+                for (int round = 0; round < kRounds; ++round)
                 {
-                    ++failures;
-                    continue;
+                    void* ptr = linear.Allocate(200 + round % 300, 16);
+                    if (ptr == nullptr)
+                    {
+                        ++failures;
+                        continue;
+                    }
+                    memset(ptr, t, 200);
+                    void* expected = nullptr;
+                    // Hand it over when the next thread's box is empty, else free it here.
+                    if (!next.slot.compare_exchange_strong(expected, ptr))
+                        linear.Deallocate(ptr);
+                    if (void* received = mine.slot.exchange(nullptr))
+                    {
+                        failures += *static_cast<unsigned char*>(received) !=
+                                    static_cast<unsigned char>((t + kThreads - 1) % kThreads);
+                        linear.Deallocate(received);
+                    }
                 }
-                memset(ptr, t, 200);
-                void* expected = nullptr;
-                // Hand it over when the next thread's box is empty, else free it here.
-                if (!next.slot.compare_exchange_strong(expected, ptr))
-                    linear.Deallocate(ptr);
-                if (void* received = mine.slot.exchange(nullptr))
-                {
-                    failures += *static_cast<unsigned char*>(received) != static_cast<unsigned char>((t + kThreads - 1) % kThreads);
-                    linear.Deallocate(received);
-                }
-            }
-        });
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -555,12 +562,14 @@ TEST(ThreadsafeLinearAllocatorChunks, ThreadEndingAfterItsAllocatorIsGoneTouches
 {
     std::atomic<int> step{0};
     auto* linear = new ThreadsafeLinearAllocator(64 * 1024, 2, "TEST_LINEAR");
-    std::thread worker([&] {
-        linear->Deallocate(linear->Allocate(64, 16));
-        step.store(1);
-        while (step.load() != 2)
-            sched_yield();
-    });
+    std::thread worker(
+        [&]
+        {
+            linear->Deallocate(linear->Allocate(64, 16));
+            step.store(1);
+            while (step.load() != 2)
+                sched_yield();
+        });
     while (step.load() != 1)
         sched_yield();
     delete linear;

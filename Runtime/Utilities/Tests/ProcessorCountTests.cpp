@@ -28,14 +28,16 @@ TEST(ProcessorCountTest, FollowsTheThreadsAffinityMask)
             continue;
         int counted = 0;
         bool limited = false;
-        std::thread thread([&] {
-            cpu_set_t mask;
-            CPU_ZERO(&mask);
-            for (size_t i = 0; i < keep; ++i)
-                CPU_SET(processors[i], &mask);
-            limited = pthread_setaffinity_np(pthread_self(), sizeof(mask), &mask) == 0;
-            counted = GetProcessorCount();
-        });
+        std::thread thread(
+            [&]
+            {
+                cpu_set_t mask;
+                CPU_ZERO(&mask);
+                for (size_t i = 0; i < keep; ++i)
+                    CPU_SET(processors[i], &mask);
+                limited = pthread_setaffinity_np(pthread_self(), sizeof(mask), &mask) == 0;
+                counted = GetProcessorCount();
+            });
         thread.join();
         ASSERT_TRUE(limited);
         EXPECT_EQ(static_cast<int>(keep), counted) << "processors kept: " << keep;
