@@ -68,6 +68,7 @@ struct ThreadsafeLinearAllocatorChunks
             if (live == entry.allocator && live->m_Serial == entry.serial)
                 live->RetireChunk(static_cast<ThreadsafeLinearAllocator::ThreadFrameCounts*>(entry.counts));
     }
+    static void ForgetThreadChunk() { ThreadsafeLinearAllocator::s_ThreadChunk = {0, nullptr}; }
     static void Link(ThreadsafeLinearAllocator* allocator)
     {
         using namespace ThreadsafeLinearAllocatorDetail;
@@ -98,6 +99,7 @@ struct ChunkThreadExit
 {
     ~ChunkThreadExit()
     {
+        ThreadsafeLinearAllocatorChunks::ForgetThreadChunk();
         for (LocalCounts& entry : tLocalCounts)
         {
             ThreadsafeLinearAllocatorChunks::RetireIfAlive(entry);
@@ -165,6 +167,9 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
 ThreadsafeLinearAllocator::ThreadFrameCounts* ThreadsafeLinearAllocator::LocalFrameCounts()
 {
     using namespace ThreadsafeLinearAllocatorDetail;
+    // The chunked allocator used last; its record is always one of the table's.
+    if (s_ThreadChunk.serial == m_Serial)
+        return s_ThreadChunk.counts;
     for (LocalCounts& local : tLocalCounts)
     {
         if (local.serial == m_Serial)
@@ -188,13 +193,17 @@ ThreadsafeLinearAllocator::ThreadFrameCounts* ThreadsafeLinearAllocator::LocalFr
                                                  std::memory_order_relaxed))
     {
     }
-    if (m_ChunkSize != 0)
-        s_ThreadChunk = ThreadChunkCache{m_Serial, counts};
     thread_local ChunkThreadExit exitHook;
     exitHook.Install();
     LocalCounts& entry = tLocalCounts[tLocalCountsNext++ % kLocalCountsCapacity];
+    // A record that leaves the table gives its chunk up and is no longer the inline road's: a chunk
+    // taken in it later would not be given back when the thread ends.
+    if (s_ThreadChunk.counts == entry.counts)
+        s_ThreadChunk = ThreadChunkCache{0, nullptr};
     ThreadsafeLinearAllocatorChunks::RetireIfAlive(entry);
     entry = LocalCounts{m_Serial, counts, this};
+    if (m_ChunkSize != 0)
+        s_ThreadChunk = ThreadChunkCache{m_Serial, counts};
     return counts;
 }
 

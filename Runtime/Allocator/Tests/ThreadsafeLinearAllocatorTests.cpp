@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -580,4 +581,28 @@ TEST(ThreadsafeLinearAllocatorChunks, ThreadEndingAfterItsAllocatorIsGoneTouches
     std::thread ending([&] { kept.Deallocate(kept.Allocate(64, 16)); });
     ending.join();
     EXPECT_EQ(0u, kept.GetBlockLiveAllocations(0));
+}
+
+// A thread remembers a few allocators only: one it stops remembering gets its chunk back at once, and
+// a chunk the thread takes there afterwards is still given back when the thread ends.
+TEST(ThreadsafeLinearAllocatorChunks, ForgottenAllocatorGetsItsChunksBack)
+{
+    ThreadsafeLinearAllocator chunked(64 * 1024, 2, "TEST_LINEAR");
+    std::vector<std::unique_ptr<ThreadsafeLinearAllocator>> others;
+    for (int i = 0; i < 4; ++i)
+        others.push_back(std::make_unique<ThreadsafeLinearAllocator>(4096, 2, "TEST_LINEAR"));
+    uint32_t liveAfterForgetting = 1;
+    std::thread worker(
+        [&]
+        {
+            chunked.Deallocate(chunked.Allocate(64, 16)); // takes a chunk and keeps it
+            for (auto& other : others)
+                other->Deallocate(other->Allocate(64, 16));
+            liveAfterForgetting = chunked.GetBlockLiveAllocations(0);
+            chunked.Deallocate(chunked.Allocate(64, 16)); // a new chunk
+        });
+    worker.join();
+    EXPECT_EQ(0u, liveAfterForgetting);
+    for (uint32_t i = 0; i < chunked.GetBlockCount(); ++i)
+        EXPECT_EQ(0u, chunked.GetBlockLiveAllocations(i)) << i;
 }
