@@ -164,12 +164,9 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
     }
 }
 
-ThreadsafeLinearAllocator::ThreadFrameCounts* ThreadsafeLinearAllocator::LocalFrameCounts()
+ThreadsafeLinearAllocator::ThreadFrameCounts* ThreadsafeLinearAllocator::FindLocalFrameCounts()
 {
     using namespace ThreadsafeLinearAllocatorDetail;
-    // The chunked allocator used last; its record is always one of the table's.
-    if (s_ThreadChunk.serial == m_Serial)
-        return s_ThreadChunk.counts;
     for (LocalCounts& local : tLocalCounts)
     {
         if (local.serial == m_Serial)
@@ -294,14 +291,13 @@ void* ThreadsafeLinearAllocator::WriteHeader(char* reserved, size_t size, size_t
     return user;
 }
 
-bool ThreadsafeLinearAllocator::ReserveInCurrentBlock(size_t bytes, uint64_t liveCounts, uint32_t& index,
-                                                      char*& reserved)
+// The common case inline at its callers: the add lands in the current block.
+inline bool ThreadsafeLinearAllocator::ReserveInCurrentBlock(size_t bytes, uint64_t liveCounts, uint32_t& index,
+                                                             char*& reserved)
 {
-    for (;;)
+    int32_t current = m_CurrentBlock.load(std::memory_order_acquire);
+    if (__builtin_expect(current >= 0, 1))
     {
-        int32_t current = m_CurrentBlock.load(std::memory_order_acquire);
-        if (current < 0)
-            return false;
         Block& block = m_Blocks[current];
         uint64_t total =
             UsedOf(block.state.fetch_add(liveCounts * kOneLive + bytes, std::memory_order_acq_rel)) + bytes;
@@ -311,19 +307,46 @@ bool ThreadsafeLinearAllocator::ReserveInCurrentBlock(size_t bytes, uint64_t liv
             reserved = block.memory + (total - bytes);
             return true;
         }
+    }
+    return ReserveAfterFullBlock(bytes, liveCounts, current, index, reserved);
+}
 
+// The add of ReserveInCurrentBlock failed on block current (or no block was current): another block
+// becomes current and the add is retried.
+bool ThreadsafeLinearAllocator::ReserveAfterFullBlock(size_t bytes, uint64_t liveCounts, int32_t current,
+                                                      uint32_t& index, char*& reserved)
+{
+    for (;;)
+    {
+        if (current < 0)
+            return false;
         // Full: make another block current unless someone already did. When the last live count
         // of a block drops here while no block is current, the same road brings it back.
+        Block& block = m_Blocks[current];
         block.state.fetch_sub(liveCounts * kOneLive, std::memory_order_acq_rel);
-        Mutex::AutoLock lock(m_Mutex);
-        int32_t now = m_CurrentBlock.load(std::memory_order_relaxed);
-        // The add may have failed on a block that was emptied and made current again before this
-        // thread got the lock: that block has room, so it stays current and the add is retried.
-        // Only a block still overfilled is left, so a block that is not current always refuses
-        // adds, and one is only emptied while no allocation of a stale thread can land in it.
-        const bool stillFull = UsedOf(block.state.load(std::memory_order_relaxed)) > m_BlockSize;
-        if (((now == current && stillFull) || now < 0) && !AcquireBlockLocked())
+        {
+            Mutex::AutoLock lock(m_Mutex);
+            int32_t now = m_CurrentBlock.load(std::memory_order_relaxed);
+            // The add may have failed on a block that was emptied and made current again before this
+            // thread got the lock: that block has room, so it stays current and the add is retried.
+            // Only a block still overfilled is left, so a block that is not current always refuses
+            // adds, and one is only emptied while no allocation of a stale thread can land in it.
+            const bool stillFull = UsedOf(block.state.load(std::memory_order_relaxed)) > m_BlockSize;
+            if (((now == current && stillFull) || now < 0) && !AcquireBlockLocked())
+                return false;
+        }
+        current = m_CurrentBlock.load(std::memory_order_acquire);
+        if (current < 0)
             return false;
+        Block& next = m_Blocks[current];
+        uint64_t total =
+            UsedOf(next.state.fetch_add(liveCounts * kOneLive + bytes, std::memory_order_acq_rel)) + bytes;
+        if (total <= m_BlockSize)
+        {
+            index = static_cast<uint32_t>(current);
+            reserved = next.memory + (total - bytes);
+            return true;
+        }
     }
 }
 

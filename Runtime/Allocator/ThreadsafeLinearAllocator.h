@@ -219,11 +219,20 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     };
     // The calling thread's counts, or null when its small table is busy with other allocators (the
     // shared counters are used then).
-    ThreadFrameCounts* LocalFrameCounts();
+    ThreadFrameCounts* LocalFrameCounts()
+    {
+        // The chunked allocator used last; its record is always one of the table's.
+        if (__builtin_expect(s_ThreadChunk.serial == m_Serial, 1))
+            return s_ThreadChunk.counts;
+        return FindLocalFrameCounts();
+    }
+    ThreadFrameCounts* FindLocalFrameCounts();
     void CountLive(ThreadFrameCounts* local, uint32_t frame, int32_t delta);
     // Reserves bytes (and live counts) in the current block, making another block current when it is
     // full; false when no block can be had. reserved is the start of the bytes.
     bool ReserveInCurrentBlock(size_t bytes, uint64_t liveCounts, uint32_t& index, char*& reserved);
+    bool ReserveAfterFullBlock(size_t bytes, uint64_t liveCounts, int32_t current, uint32_t& index,
+                               char*& reserved);
     void* AllocateInChunk(ThreadFrameCounts* local, size_t size, size_t alignment, size_t need);
     // Gives the thread's chunk up: the counts its live allocations do not need go back to the block.
     void RetireChunk(ThreadFrameCounts* local);
