@@ -291,11 +291,6 @@ bool AllocationPointerTable::RegisterWithNewTables(uintptr_t address, bool reser
     return true;
 }
 
-bool AllocationPointerTable::Register(const void* ptr)
-{
-    return RegisterInternal(ptr, false);
-}
-
 void AllocationPointerTable::RegisterReserved(const void* ptr)
 {
     RegisterInternal(ptr, true);
@@ -329,7 +324,7 @@ void AllocationPointerTable::PruneLingeringPath(uint64_t* const keep[kLevelCount
     }
 }
 
-bool AllocationPointerTable::Unregister(const void* ptr)
+bool AllocationPointerTable::UnregisterWalking(const void* ptr)
 {
     uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
     Region* region;
@@ -341,15 +336,24 @@ bool AllocationPointerTable::Unregister(const void* ptr)
     if ((word & path.bit) == 0)
         return false;
     word &= ~path.bit;
-    // An emptied path stays in place as the lingering path until another path empties.
-    if (--PointerTableLeafCount(tables) == 0 &&
-        !(m_HasLingeringPath && (m_LingeringAddress >> 13) == (address >> 13)))
-    {
-        PruneLingeringPath(tables);
-        m_LingeringAddress = address;
-        m_HasLingeringPath = true;
-    }
+    if (--PointerTableLeafCount(tables) == 0)
+        OnLeafEmptied(address);
     return true;
+}
+
+// An emptied path stays in place as the lingering path until another path empties. The path of the
+// address is the cached one (the walk above or the inline road just used it).
+void AllocationPointerTable::OnLeafEmptied(uintptr_t address)
+{
+    if (m_HasLingeringPath && (m_LingeringAddress >> 13) == (address >> 13))
+        return;
+    Region* region;
+    uint64_t* tables[kLevelCount];
+    if (!WalkPath(address, region, tables))
+        return;
+    PruneLingeringPath(tables);
+    m_LingeringAddress = address;
+    m_HasLingeringPath = true;
 }
 
 bool AllocationPointerTable::Contains(const void* ptr) const

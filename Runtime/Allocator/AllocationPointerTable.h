@@ -33,9 +33,43 @@ public:
     AllocationPointerTable& operator=(const AllocationPointerTable&) = delete;
 
     // Sets the pointer's bit; false (and nothing changed) when a table could not be allocated.
-    bool Register(const void* ptr);
+    bool Register(const void* ptr)
+    {
+        uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
+        if (__builtin_expect((address >> 13) == m_CachedPathKey, 1))
+        {
+            // The path walked last (the common case: blocks of one thread lie close together).
+            uint64_t* leaf = m_CachedTables[kLevelCount - 1];
+            uint64_t& word = leaf[(address >> 9) & 15];
+            uint64_t bit = uint64_t(1) << ((address >> 4) & 31);
+            if ((word & bit) == 0)
+            {
+                word |= bit;
+                ++leaf[kTableWords[kLevelCount - 1] - 1];
+            }
+            return true;
+        }
+        return RegisterInternal(ptr, false);
+    }
     // Clears the pointer's bit; false when it was not registered.
-    bool Unregister(const void* ptr);
+    bool Unregister(const void* ptr)
+    {
+        uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
+        if (__builtin_expect((address >> 13) == m_CachedPathKey && (address & 15) == 0, 1))
+        {
+            uint64_t* leaf = m_CachedTables[kLevelCount - 1];
+            uint64_t& word = leaf[(address >> 9) & 15];
+            uint64_t bit = uint64_t(1) << ((address >> 4) & 31);
+            if ((word & bit) == 0)
+                return false;
+            word &= ~bit;
+            // A leaf that empties decides about the lingering path.
+            if (__builtin_expect(--leaf[kTableWords[kLevelCount - 1] - 1] == 0, 0))
+                OnLeafEmptied(address);
+            return true;
+        }
+        return UnregisterWalking(ptr);
+    }
     bool Contains(const void* ptr) const;
 
     // A reservation guarantees that one later RegisterReserved cannot fail: it sets aside one spare
@@ -69,6 +103,8 @@ private:
     void PruneLingeringPath(uint64_t* const keep[kLevelCount]);
     void FreeSubtree(int level, uint64_t* table);
     bool RegisterInternal(const void* ptr, bool reserved);
+    bool UnregisterWalking(const void* ptr);
+    void OnLeafEmptied(uintptr_t address);
     bool RegisterWithNewTables(uintptr_t address, bool reserved);
 
     // The tables of the most recent path walked (one leaf's 8 KiB); cleared when a table is freed or

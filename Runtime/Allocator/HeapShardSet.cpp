@@ -341,6 +341,30 @@ bool HeapShardSet::Register(const void* ptr, size_t size)
     return true;
 }
 
+void* HeapShardSet::AllocateCached(size_t length, size_t size, size_t alignment, BlockLayOut layOut)
+{
+    Shard* shard = CurrentShard();
+    if (shard == nullptr)
+        return nullptr;
+    char* block = static_cast<char*>(shard->blockCache.Take(length));
+    if (block == nullptr)
+        return nullptr;
+    char* user = layOut(block, size, alignment);
+    bool beyondCredit;
+    {
+        HeapShardLock lock(shard->lock);
+        if (__builtin_expect(!shard->table.Register(user), 0))
+        {
+            shard->blockCache.Keep(block, length); // just taken from there, so it fits again
+            return nullptr;
+        }
+        CountAllocationLocked(shard, size, beyondCredit);
+    }
+    if (beyondCredit)
+        ChargeBeyondCredit(shard, size);
+    return user;
+}
+
 inline bool HeapShardSet::UnregisterFrom(Shard* shard, const void* ptr, BlockSizeReader readSize, size_t& size)
 {
     HeapShardLock lock(shard->lock);
@@ -352,6 +376,18 @@ inline bool HeapShardSet::UnregisterFrom(Shard* shard, const void* ptr, BlockSiz
     shard->allocationCount.store(shard->allocationCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     AddCreditLocked(shard, size); // freed bytes may be handed out again without raising the peak
     return true;
+}
+
+HeapShardSet::OwnFreeResult HeapShardSet::FreeOwnCached(const void* ptr, BlockSizeReader readSize,
+                                                        BlockOf blockOf, void*& systemBlock)
+{
+    Shard* own = PeekCurrentShard();
+    size_t size;
+    if (own == nullptr || !UnregisterFrom(own, ptr, readSize, size))
+        return kNotOwn;
+    size_t length;
+    systemBlock = blockOf(ptr, size, length);
+    return own->blockCache.Keep(systemBlock, length) ? kFreedOwn : kFreedNotKept;
 }
 
 bool HeapShardSet::Unregister(const void* ptr, BlockSizeReader readSize, size_t& size)
@@ -372,12 +408,6 @@ bool HeapShardSet::Contains(const void* ptr) const
         HeapShardLock lock(shard->lock);
         return shard->table.Contains(ptr);
     });
-}
-
-void* HeapShardSet::TakeCachedBlock(size_t length)
-{
-    Shard* shard = CurrentShard();
-    return shard != nullptr ? shard->blockCache.Take(length) : nullptr;
 }
 
 bool HeapShardSet::KeepBlock(void* block, size_t length)

@@ -61,12 +61,27 @@ public:
 #endif
     // Block lengths the cache serves are multiples of this step.
     static constexpr size_t kBlockCacheStep = 16; // SizeClassBlockCache::kStep
-    // A cached system block (malloc) of at least length bytes, length a multiple of the step; null
-    // when the calling thread's shard has none.
-    void* TakeCachedBlock(size_t length);
     // Keeps a system block (malloc) of at least length bytes (a multiple of the step) in the calling
     // thread's cache; false when it does not fit there (the caller frees it).
     bool KeepBlock(void* block, size_t length);
+    // The common allocation in one step: a cached block of length bytes, laid out by layOut (which
+    // returns the user pointer), registered and counted on the calling thread's shard. Null (nothing
+    // changed) when no block is cached or the registration fails; the caller then takes the long road.
+    typedef char* (*BlockLayOut)(char* block, size_t size, size_t alignment);
+    void* AllocateCached(size_t length, size_t size, size_t alignment, BlockLayOut layOut);
+    // The common free in one step: when the calling thread's shard holds the block it is unregistered
+    // and counted there, and its system block (blockOf gives its start and cache length from the user
+    // pointer and size) goes to the thread's cache. kFreedOwn: done; kFreedNotKept: unregistered, the
+    // caller frees systemBlock; kNotOwn: nothing changed (the caller tries Unregister).
+    enum OwnFreeResult
+    {
+        kNotOwn,
+        kFreedOwn,
+        kFreedNotKept,
+    };
+    typedef char* (*BlockOf)(const void* ptr, size_t size, size_t& length);
+    OwnFreeResult FreeOwnCached(const void* ptr, BlockSizeReader readSize, BlockOf blockOf,
+                                void*& systemBlock);
 
     size_t GetUsedBytes() const;
     size_t GetPeakUsedBytes() const { return m_PeakUsedBytes.load(std::memory_order_relaxed); }

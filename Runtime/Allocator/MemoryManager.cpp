@@ -113,6 +113,7 @@ MemoryManager::MemoryManager()
       m_Initialized(false),
       m_DebugAllocatorMode(false),
       m_TlsAllocator(nullptr),
+      m_InlineJobAllocator(nullptr),
       m_StartupAllocator(nullptr),
       m_OperatorNewAllocator(nullptr),
       m_EarlyTempAllocations(0),
@@ -409,6 +410,7 @@ void MemoryManager::CreateStandardAllocators()
 
     PointAllLabelsAt(defaultAllocator);
     m_Labels[kMemTempJobAllocId].allocator = tempJob != nullptr ? tempJob : defaultAllocator;
+    m_InlineJobAllocator = static_cast<ThreadsafeLinearAllocator*>(tempJob);
     m_Labels[kMemTempBackgroundJobAllocId].allocator = tempBackgroundJob != nullptr ? tempBackgroundJob : defaultAllocator;
     m_Labels[kMemNewDeleteId].allocator = newDelete;
     for (int label : {kMemDynamicGeometryId, kMemVertexDataId, kMemImmediateGeometryId, kMemGeometryId,
@@ -472,6 +474,7 @@ void MemoryManager::CleanupThreadAllocator()
     m_ThreadAllocatorsReady = false;
     m_DebugAllocatorMode = false;
     m_TlsAllocator = nullptr;
+    m_InlineJobAllocator = nullptr;
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
     {
         m_Allocators[i]->~BaseAllocator();

@@ -15,6 +15,7 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/TLSAllocator.h"
+#include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Threads/Mutex.h"
 
 class IphoneNewLabelAllocator;
@@ -115,6 +116,15 @@ public:
     int GetAllocatorCount() const { return m_AllocatorCount; }
     BaseAllocator* GetAllocatorAt(int index) const { return m_Allocators[index]; }
     BaseAllocator* GetStartupAllocator() const { return m_StartupAllocator; }
+    // TempJobAlloc's own allocator while the label is served by it (its inline road), else null.
+    ThreadsafeLinearAllocator* GetInlineJobAllocator() const
+    {
+        ThreadsafeLinearAllocator* linear = m_InlineJobAllocator;
+        return linear != nullptr && m_Labels[kMemTempJobAllocId].allocator == linear &&
+                       m_Initialized.load(std::memory_order_acquire)
+                   ? linear
+                   : nullptr;
+    }
     int32_t GetEarlyTempAllocationCount() const { return m_EarlyTempAllocations.load(std::memory_order_relaxed); }
 
 private:
@@ -161,6 +171,7 @@ private:
     std::atomic<bool> m_Initialized;
     bool m_DebugAllocatorMode;
     BaseAllocator* m_TlsAllocator;
+    ThreadsafeLinearAllocator* m_InlineJobAllocator;
     BaseAllocator* m_StartupAllocator;
     std::atomic<IphoneNewLabelAllocator*> m_OperatorNewAllocator;
     std::atomic<int32_t> m_EarlyTempAllocations;
@@ -220,8 +231,9 @@ void FreeWithLabelThroughManager(void* ptr, MemLabelId label);
 // TempAlloc's common case is one bump of the calling thread's stack (and one pop to free it), served
 // inline at the caller; every other request goes through the manager. A thread has a stack only while
 // the manager is initialised and not in debug-allocator mode.
-inline void* MallocWithLabel(size_t size, size_t align, MemLabelId label, int options = kAllocateOptionNone,
-                             const char* file = "", int line = 0)
+[[gnu::always_inline]] inline void* MallocWithLabel(size_t size, size_t align, MemLabelId label,
+                                                    int options = kAllocateOptionNone, const char* file = "",
+                                                    int line = 0)
 {
     if (label.identifier == kMemTempAllocId && align <= 16)
     {
@@ -231,15 +243,27 @@ inline void* MallocWithLabel(size_t size, size_t align, MemLabelId label, int op
                 return ptr;
         }
     }
+    else if (label.identifier == kMemTempJobAllocId && align <= 16)
+    {
+        if (ThreadsafeLinearAllocator* linear = GetMemoryManager().GetInlineJobAllocator())
+            if (void* ptr = linear->AllocateInThreadChunk(size); __builtin_expect(ptr != nullptr, 1))
+                return ptr;
+    }
     return MallocWithLabelThroughManager(size, align, label, options, file, line);
 }
 
-inline void FreeWithLabel(void* ptr, MemLabelId label)
+[[gnu::always_inline]] inline void FreeWithLabel(void* ptr, MemLabelId label)
 {
     if (label.identifier == kMemTempAllocId)
     {
         StackAllocator* stack = TLSAllocator<StackAllocator>::GetCurrentThreadAllocator();
         if (stack != nullptr && stack->TryDeallocateTop(ptr))
+            return;
+    }
+    else if (label.identifier == kMemTempJobAllocId)
+    {
+        ThreadsafeLinearAllocator* linear = GetMemoryManager().GetInlineJobAllocator();
+        if (linear != nullptr && linear->FreeInThreadChunk(ptr))
             return;
     }
     FreeWithLabelThroughManager(ptr, label);

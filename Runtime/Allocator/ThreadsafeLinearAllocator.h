@@ -8,6 +8,14 @@
 // not fit in a block, the memory comes from label TempOverflow. Memory handed out must be freed
 // within four frames: frame maintenance warns about allocations that live longer.
 //
+// Blocks of 64 KiB or more are handed to threads a chunk (a sixteenth of a block) at a time: one atomic
+// add reserves the chunk's bytes and a fixed number of live counts (more than the allocations the chunk
+// can hold). Small requests are then bumped inside the thread's chunk and freed by that thread without
+// an atomic; a chunk whose allocations are all freed by its thread starts again from its beginning. A
+// free on any other thread (or after the chunk was given up) lowers the block's live count as before.
+// Giving a chunk up (when it is full, at the thread's end, or at its thread's frame maintenance) hands
+// back the counts its live allocations do not need. A chunk's bytes count as used while it is held.
+//
 // Each allocation is preceded by a 16-byte header:
 //   [requested size (64-bit)]
 //   [block index (bits 0-7) | overflow flag (bit 8) | distance from the reserved start (bits 9-31)
@@ -15,6 +23,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Threads/Mutex.h"
 
@@ -27,6 +36,9 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     static constexpr uint32_t kMaxBlockCount = 256; // the header keeps the block index in 8 bits
     static constexpr size_t kMaxBlockSize = 0x40000000;
     static constexpr int kFrameCount = 4;
+    // Chunked blocks serve requests (with alignment and header) of up to this share of a chunk from the
+    // thread's chunk; larger ones reserve their own bytes.
+    static constexpr uint32_t kChunkRequestShare = 4;
 
     // Creates the first block at once. The block size is limited to 1 GiB and the count to 256.
     ThreadsafeLinearAllocator(size_t blockSize, uint32_t maxBlocks, const char* name);
@@ -73,6 +85,60 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     typedef void (*IdleBlockHook)(ThreadsafeLinearAllocator& allocator, uint32_t blockIndex);
     static void SetIdleBlockHookForTests(IdleBlockHook hook);
 
+    // The memory manager's inline road (alignment 16): a bump in the calling thread's chunk of this
+    // allocator, and the free of a pointer inside it. Null / false when the road does not apply (no
+    // chunk yet, no room, a larger request, a pointer elsewhere); Allocate / Deallocate then decide.
+    void* AllocateInThreadChunk(size_t size)
+    {
+#if defined(VELMO_ASAN)
+        (void)size;
+        return nullptr; // the general road marks the bytes for the sanitizer
+#else
+        ThreadFrameCounts* local = s_ThreadChunk.counts;
+        if (__builtin_expect(s_ThreadChunk.serial != m_Serial || size > m_ChunkSize, 0))
+            return nullptr;
+        size_t need = size + 31; // alignment 16 and the header
+        size_t step = (need + 15) & ~size_t(15);
+        if (__builtin_expect(need > m_ChunkSize / kChunkRequestShare ||
+                                 static_cast<size_t>(local->chunkEnd - local->chunkFree) < step,
+                             0))
+            return nullptr;
+        char* reserved = local->chunkFree;
+        local->chunkFree = reserved + step;
+        ++local->chunkLive;
+        char* user = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(reserved) + 31) & ~uintptr_t(15));
+        uint32_t frame = m_FrameIndex.load(std::memory_order_relaxed);
+        WriteHeaderWords(user, size,
+                         MakeHeaderWord(local->chunkBlock, false, static_cast<size_t>(user - reserved),
+                                        kLiveMagic, frame));
+        std::atomic<int32_t>& live = local->live[frame];
+        live.store(live.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        return user;
+#endif
+    }
+    bool FreeInThreadChunk(void* ptr)
+    {
+#if defined(VELMO_ASAN)
+        (void)ptr;
+        return false;
+#else
+        ThreadFrameCounts* local = s_ThreadChunk.counts;
+        if (s_ThreadChunk.serial != m_Serial || static_cast<char*>(ptr) < local->chunkStart ||
+            static_cast<char*>(ptr) >= local->chunkEnd)
+            return false;
+        uint64_t word = ReadHeaderWord(ptr);
+        if (__builtin_expect(MagicOf(word) != kLiveMagic, 0))
+            return false;
+        WriteHeaderWords(ptr, ReadSizeWord(ptr),
+                         (word & ~(uint64_t(0xFFFFFFF) << 32)) | (uint64_t(kFreedMagic) << 32));
+        std::atomic<int32_t>& live = local->live[FrameOf(word) & (kFrameCount - 1)];
+        live.store(live.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        if (--local->chunkLive == 0)
+            local->chunkFree = local->chunkStart;
+        return true;
+#endif
+    }
+
   private:
     // A block's state: its fill in the low 36 bits (room for adds that overshoot a full block: each is
     // below the block size of at most 1 GiB, and only threads holding a stale current index make them),
@@ -102,6 +168,32 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     static size_t DistanceOf(uint64_t word) { return static_cast<size_t>((word >> 9) & 0x7FFFFF); }
     static uint32_t FrameOf(uint64_t word) { return static_cast<uint32_t>(word >> 60); }
 
+    struct ThreadFrameCounts;
+    // The calling thread's counts of the chunked allocator it used last (serial 0: none).
+    struct ThreadChunkCache
+    {
+        uint64_t serial;
+        ThreadFrameCounts* counts;
+    };
+    static inline constinit thread_local ThreadChunkCache s_ThreadChunk = {0, nullptr};
+    // Header words; headers lie in bytes marked unaddressable for the address sanitizer.
+    static uint64_t ReadHeaderWord(const void* ptr)
+    {
+        uint64_t word;
+        memcpy(&word, static_cast<const char*>(ptr) - 8, sizeof(word));
+        return word;
+    }
+    static uint64_t ReadSizeWord(const void* ptr)
+    {
+        uint64_t word;
+        memcpy(&word, static_cast<const char*>(ptr) - 16, sizeof(word));
+        return word;
+    }
+    static void WriteHeaderWords(void* ptr, uint64_t size, uint64_t word)
+    {
+        uint64_t words[2] = {size, word};
+        memcpy(static_cast<char*>(ptr) - 16, words, sizeof(words));
+    }
     bool IsInsideBlock(const void* ptr) const;
     // Under m_Mutex: makes an idle block (no live allocation, other than the current one) or a new
     // block current; false, with no block current, when neither can be had.
@@ -109,19 +201,44 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     // Under m_Mutex: empties the first idle block other than the current one and makes it current.
     bool MakeIdleBlockCurrentLocked();
     void* AllocateOverflow(size_t size, size_t alignment, size_t need);
-    void* WriteHeader(char* reserved, size_t size, size_t alignment, uint32_t blockIndex, bool overflow);
+    void* WriteHeader(char* reserved, size_t size, size_t alignment, uint32_t blockIndex, bool overflow,
+                      ThreadFrameCounts* local);
 
     // Live allocations per frame counted by one thread: +1 where it allocates, -1 where it frees, so
-    // only sums over all threads mean anything. Owned by the allocator, linked for the sums.
+    // only sums over all threads mean anything. Owned by the allocator, linked for the sums. The
+    // thread's chunk lives beside them; only that thread touches it.
     struct ThreadFrameCounts
     {
         std::atomic<int32_t> live[kFrameCount];
         ThreadFrameCounts* next;
+        char* chunkStart;
+        char* chunkEnd;
+        char* chunkFree;
+        uint32_t chunkBlock;
+        uint32_t chunkLive; // allocations of the chunk not freed by its thread
     };
     // The calling thread's counts, or null when its small table is busy with other allocators (the
     // shared counters are used then).
-    ThreadFrameCounts* LocalFrameCounts();
-    void CountLive(uint32_t frame, int32_t delta);
+    ThreadFrameCounts* LocalFrameCounts()
+    {
+        // The chunked allocator used last; its record is always one of the table's.
+        if (__builtin_expect(s_ThreadChunk.serial == m_Serial, 1))
+            return s_ThreadChunk.counts;
+        return FindLocalFrameCounts();
+    }
+    ThreadFrameCounts* FindLocalFrameCounts();
+    void CountLive(ThreadFrameCounts* local, uint32_t frame, int32_t delta);
+    // Reserves bytes (and live counts) in the current block, making another block current when it is
+    // full; false when no block can be had. reserved is the start of the bytes.
+    bool ReserveInCurrentBlock(size_t bytes, uint64_t liveCounts, uint32_t& index, char*& reserved);
+    bool ReserveAfterFullBlock(size_t bytes, uint64_t liveCounts, int32_t current, uint32_t& index,
+                               char*& reserved);
+    void* AllocateInChunk(ThreadFrameCounts* local, size_t size, size_t alignment, size_t need);
+    // Gives the thread's chunk up: the counts its live allocations do not need go back to the block.
+    void RetireChunk(ThreadFrameCounts* local);
+    // The block's live count went down to 0 (its last free, or a chunk given up).
+    void OnBlockIdle(uint32_t blockIndex);
+    friend struct ThreadsafeLinearAllocatorChunks;
     // Allocations counted in a frame, less what was already reported at the frame's last maintenance.
     int32_t FrameLiveSum(uint32_t frame) const;
     void ReportInvalidPointer();
@@ -139,4 +256,10 @@ class ThreadsafeLinearAllocator final : public BaseAllocator
     std::atomic<int32_t> m_FrameBaseline[kFrameCount];
     std::atomic<ThreadFrameCounts*> m_ThreadCounts;
     uint64_t m_Serial;
+    // Chunk size (0: no chunks, blocks below 64 KiB) and the live counts a chunk takes.
+    uint32_t m_ChunkSize;
+    uint32_t m_ChunkLiveCounts;
+    // In the process-wide list of live allocators (threads that end give their chunks up through it).
+    ThreadsafeLinearAllocator* m_LiveNext;
+    ThreadsafeLinearAllocator* m_LivePrevious;
 };

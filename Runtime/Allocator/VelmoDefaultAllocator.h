@@ -59,6 +59,17 @@ private:
         return kUsesBlockCache ? AlignUpSize(length, HeapShardSet::kBlockCacheStep) : length;
     }
     static char* LayOutBlock(char* block, size_t size, size_t alignment, size_t movedFromGap, size_t movedBytes);
+    static char* LayOutNewBlock(char* block, size_t size, size_t alignment)
+    {
+        return LayOutBlock(block, size, alignment, 0, 0);
+    }
+    // The system block behind a live user pointer, and its length as the block cache files it (every
+    // system block of this allocator holds at least the length of an alignment of 16).
+    static char* SystemBlockOf(const void* ptr, size_t size, size_t& length)
+    {
+        length = BlockLength(size, 16);
+        return const_cast<char*>(static_cast<const char*>(ptr)) - GetGap(ptr) - kHeaderSize;
+    }
     void LogOverflowNotice();
 
     HeapShardSet m_Shards;
@@ -119,9 +130,13 @@ void* VelmoDefaultAllocator<LowLevel>::Allocate(size_t size, size_t alignment)
     if constexpr (kUsesBlockCache)
     {
         length = BlockLength(size, alignment);
-        block = static_cast<char*>(m_Shards.TakeCachedBlock(length));
-        if (block == nullptr)
-            block = static_cast<char*>(LowLevel::Malloc(length));
+        if (void* user = m_Shards.AllocateCached(length, size, alignment, &LayOutNewBlock))
+        {
+            if (__builtin_expect(m_Shards.TakeOverflowNotice(), 0))
+                LogOverflowNotice();
+            return user;
+        }
+        block = static_cast<char*>(LowLevel::Malloc(length));
     }
     else
     {
@@ -143,14 +158,27 @@ void* VelmoDefaultAllocator<LowLevel>::Allocate(size_t size, size_t alignment)
 template <class LowLevel>
 bool VelmoDefaultAllocator<LowLevel>::TryDeallocate(void* ptr)
 {
+    if constexpr (kUsesBlockCache)
+    {
+        // Most blocks are freed on the thread that allocated them.
+        void* block;
+        HeapShardSet::OwnFreeResult own = m_Shards.FreeOwnCached(ptr, &ReadSize, &SystemBlockOf, block);
+        if (__builtin_expect(own == HeapShardSet::kFreedOwn, 1))
+            return true;
+        if (own == HeapShardSet::kFreedNotKept)
+        {
+            LowLevel::Free(block);
+            return true;
+        }
+    }
     size_t size;
     if (!m_Shards.Unregister(ptr, &ReadSize, size))
         return false;
-    char* block = static_cast<char*>(ptr) - GetGap(ptr) - kHeaderSize;
+    size_t length;
+    char* block = SystemBlockOf(ptr, size, length);
     if constexpr (kUsesBlockCache)
     {
-        // Every system block of this allocator holds at least the length of an alignment of 16.
-        if (m_Shards.KeepBlock(block, BlockLength(size, 16)))
+        if (m_Shards.KeepBlock(block, length))
             return true;
     }
     LowLevel::Free(block);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -430,4 +431,178 @@ TEST(ThreadsafeLinearAllocator, ManagerServesJobLabelsFromAnyThread)
         FreeWithLabel(moved, kMemDefault); // a wrong label still finds the owner
         EXPECT_EQ(before, linear->GetAllocationCount());
     }
+}
+
+// Blocks of 64 KiB or more are handed to threads in chunks. The books must balance whichever thread
+// frees: a thread that frees its own allocations, one that frees another's, a chunk given up while some
+// of its allocations live on, and a thread that ends while holding a chunk.
+TEST(ThreadsafeLinearAllocatorChunks, LiveCountsBalanceForLocalRemoteAndLateFrees)
+{
+    const size_t kBlockSize = 64 * 1024;
+    ThreadsafeLinearAllocator linear(kBlockSize, 4, "TEST_LINEAR");
+    LogCapture capture;
+    // One thread fills several chunks (4 KiB each) and frees half of its allocations itself; the rest
+    // are freed on another thread after the first has ended.
+    std::vector<void*> handedOver;
+    std::thread producer(
+        [&]
+        {
+            std::vector<void*> own;
+            for (int i = 0; i < 200; ++i)
+            {
+                void* ptr = linear.Allocate(48 + i % 64, 16);
+                ASSERT_NE(nullptr, ptr);
+                EXPECT_FALSE(ReadLinearHeader(ptr).overflow);
+                EXPECT_TRUE(linear.Contains(ptr));
+                EXPECT_EQ(48u + i % 64, linear.GetPtrSize(ptr));
+                memset(ptr, i, 48);
+                (i % 2 == 0 ? own : handedOver).push_back(ptr);
+            }
+            for (void* ptr : own)
+                linear.Deallocate(ptr);
+        });
+    producer.join();
+    EXPECT_EQ(100u, linear.GetAllocationCount());
+    std::thread consumer(
+        [&]
+        {
+            for (size_t i = 0; i < handedOver.size(); ++i)
+            {
+                EXPECT_EQ(static_cast<unsigned char>(2 * i + 1), *static_cast<unsigned char*>(handedOver[i]));
+                linear.Deallocate(handedOver[i]);
+            }
+        });
+    consumer.join();
+    EXPECT_EQ(0u, linear.GetAllocationCount());
+    for (uint32_t i = 0; i < linear.GetBlockCount(); ++i)
+        EXPECT_EQ(0u, linear.GetBlockLiveAllocations(i)) << i;
+    EXPECT_EQ(0u, linear.GetUsedBytes());
+    linear.FrameMaintenance(true);
+    EXPECT_EQ(0, capture.Count(kShutdownLeakText));
+}
+
+// A thread's chunk keeps its block busy only while the thread has live allocations in it or holds it:
+// frame maintenance on the thread gives it back, so the shutdown check sees the true state.
+TEST(ThreadsafeLinearAllocatorChunks, FrameMaintenanceGivesTheThreadsChunkBack)
+{
+    ThreadsafeLinearAllocator linear(64 * 1024, 2, "TEST_LINEAR");
+    LogCapture capture;
+    void* a = linear.Allocate(100, 16);
+    void* b = linear.Allocate(100, 16);
+    EXPECT_EQ(static_cast<char*>(a) + 128 + 16, b); // bumped inside one chunk: 100 + 31 rounded to 16
+    linear.Deallocate(a);
+    linear.Deallocate(b);
+    // All of the chunk's allocations were freed by its thread: the chunk starts over.
+    EXPECT_EQ(a, linear.Allocate(100, 16));
+    linear.Deallocate(a);
+    EXPECT_NE(0u, linear.GetBlockLiveAllocations(0)); // still held
+    linear.FrameMaintenance(true);
+    EXPECT_EQ(0u, linear.GetBlockLiveAllocations(0));
+    EXPECT_EQ(0, capture.Count(kShutdownLeakText));
+}
+
+// Threads allocate in chunks and free each other's memory at once, over many times the blocks'
+// capacity: blocks must keep coming back (no overflow once the first round is done, books balanced).
+TEST(ThreadsafeLinearAllocatorChunks, BlocksComeBackWhenThreadsFreeEachOthersMemory)
+{
+    ThreadsafeLinearAllocator linear(64 * 1024, 4, "TEST_LINEAR");
+    const int kThreads = 4;
+    const int kRounds = 3000;
+    // Each thread passes what it allocated to the next thread through a one-slot mailbox.
+    struct Mailbox
+    {
+        std::atomic<void*> slot{nullptr};
+    };
+    Mailbox boxes[kThreads];
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                Mailbox& mine = boxes[t];
+                Mailbox& next = boxes[(t + 1) % kThreads];
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    void* ptr = linear.Allocate(200 + round % 300, 16);
+                    if (ptr == nullptr)
+                    {
+                        ++failures;
+                        continue;
+                    }
+                    memset(ptr, t, 200);
+                    void* expected = nullptr;
+                    // Hand it over when the next thread's box is empty, else free it here.
+                    if (!next.slot.compare_exchange_strong(expected, ptr))
+                        linear.Deallocate(ptr);
+                    if (void* received = mine.slot.exchange(nullptr))
+                    {
+                        failures += *static_cast<unsigned char*>(received) !=
+                                    static_cast<unsigned char>((t + kThreads - 1) % kThreads);
+                        linear.Deallocate(received);
+                    }
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (Mailbox& box : boxes)
+        if (void* left = box.slot.exchange(nullptr))
+            linear.Deallocate(left);
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(0u, linear.GetAllocationCount());
+    EXPECT_EQ(0u, linear.GetOverflowAllocationCount());
+    for (uint32_t i = 0; i < linear.GetBlockCount(); ++i)
+        EXPECT_EQ(0u, linear.GetBlockLiveAllocations(i)) << i;
+}
+
+// A thread that still holds a chunk of an allocator destroyed before it ends gives nothing back to it
+// (the allocator is gone); one that ends first gives its chunk back.
+TEST(ThreadsafeLinearAllocatorChunks, ThreadEndingAfterItsAllocatorIsGoneTouchesNothing)
+{
+    std::atomic<int> step{0};
+    auto* linear = new ThreadsafeLinearAllocator(64 * 1024, 2, "TEST_LINEAR");
+    std::thread worker(
+        [&]
+        {
+            linear->Deallocate(linear->Allocate(64, 16));
+            step.store(1);
+            while (step.load() != 2)
+                sched_yield();
+        });
+    while (step.load() != 1)
+        sched_yield();
+    delete linear;
+    step.store(2);
+    worker.join(); // its exit hook must not touch the destroyed allocator (the sanitizer builds check)
+
+    ThreadsafeLinearAllocator kept(64 * 1024, 2, "TEST_LINEAR");
+    std::thread ending([&] { kept.Deallocate(kept.Allocate(64, 16)); });
+    ending.join();
+    EXPECT_EQ(0u, kept.GetBlockLiveAllocations(0));
+}
+
+// A thread remembers a few allocators only: one it stops remembering gets its chunk back at once, and
+// a chunk the thread takes there afterwards is still given back when the thread ends.
+TEST(ThreadsafeLinearAllocatorChunks, ForgottenAllocatorGetsItsChunksBack)
+{
+    ThreadsafeLinearAllocator chunked(64 * 1024, 2, "TEST_LINEAR");
+    std::vector<std::unique_ptr<ThreadsafeLinearAllocator>> others;
+    for (int i = 0; i < 4; ++i)
+        others.push_back(std::make_unique<ThreadsafeLinearAllocator>(4096, 2, "TEST_LINEAR"));
+    uint32_t liveAfterForgetting = 1;
+    std::thread worker(
+        [&]
+        {
+            chunked.Deallocate(chunked.Allocate(64, 16)); // takes a chunk and keeps it
+            for (auto& other : others)
+                other->Deallocate(other->Allocate(64, 16));
+            liveAfterForgetting = chunked.GetBlockLiveAllocations(0);
+            chunked.Deallocate(chunked.Allocate(64, 16)); // a new chunk
+        });
+    worker.join();
+    EXPECT_EQ(0u, liveAfterForgetting);
+    for (uint32_t i = 0; i < chunked.GetBlockCount(); ++i)
+        EXPECT_EQ(0u, chunked.GetBlockLiveAllocations(i)) << i;
 }
