@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 #include "Modules/Physics2D/Colliders/CompositeCollider2D.h"
+#include "Modules/Physics2D/Colliders/PrimitiveColliders2D.h"
 #include "Modules/Physics2D/Colliders/PolygonDecomposition2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include "Modules/Physics2D/Tests/Physics2DTestSupport.h"
