@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 #include "GeneratorProbe/GeneratorProbe.gen.h"
+#include "Runtime/Mono/Tests/GeneratorProbeSupport.h"
 #include "Platform/Korlex/Array.h"
 #include "Platform/Korlex/Heap.h"
 #include "Runtime/Mono/ScriptingLiveness.h"
@@ -30,8 +31,7 @@ void Collect(Korlex::Object* const* objects, int count, void* userData)
 
 TEST(ScriptingLiveness, FindsReachableInstancesOfTheFilterClassOnceInBatches)
 {
-    static const bool registered = RegisterManagedClasses_GeneratorProbe();
-    ASSERT_TRUE(registered);
+    ASSERT_TRUE(RegisterGeneratorProbeOnce());
     Probe* root = Korlex::New<Probe>();
     Probe* next = Korlex::New<Probe>();
     Probe* inArray = Korlex::New<Probe>();

@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Tests/GeneratorProbeSupport.h"
 #include "Runtime/Mono/Tests/ScriptTestSupport.h"
 #include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -101,6 +102,7 @@ TEST_F(ScriptingManagerTest, EngineTypesMapToTheirOwnClassOrTheirNearestBasesCla
 
 TEST_F(ScriptingManagerTest, AssembliesAreFoundByStoredNameAndByNameWithoutExtension)
 {
+    ASSERT_TRUE(RegisterGeneratorProbeOnce());
     MonoManager* manager = NewManager({"Managed/VelmoEngine.CoreModule.dll", "", "GeneratorProbe.dll",
                                        "BridgeTestScripts.dll", "Missing.dll"});
     LogCapture capture(LogCapture::kCaptureConsole);

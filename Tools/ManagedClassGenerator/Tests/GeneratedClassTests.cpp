@@ -9,6 +9,7 @@
 #include "Platform/Korlex/Heap.h"
 #include "Platform/Korlex/Invoke.h"
 #include "Runtime/Mono/ScriptingReflection.h"
+#include "Runtime/Mono/Tests/GeneratorProbeSupport.h"
 
 namespace GeneratorProbe
 {
@@ -91,8 +92,7 @@ class GeneratedClasses : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        static const bool registered = RegisterManagedClasses_GeneratorProbe();
-        ASSERT_TRUE(registered);
+        ASSERT_TRUE(RegisterGeneratorProbeOnce());
         RegisterInternalCalls_GeneratorProbe();
     }
 };
