@@ -81,13 +81,7 @@ class BatchRendererTest : public testing::Test
         node.drawOne = [](RenderNodeQueue&, uint32_t index, uint32_t, int32_t) { gDrawnAlone.push_back(index); };
         return m_Queue.Add(node);
     }
-    int CountLines(const std::string& text) const
-    {
-        int count = 0;
-        for (const std::string& line : m_Recording.GetLines())
-            count += line.find(text) != std::string::npos ? 1 : 0;
-        return count;
-    }
+    int CountLines(const std::string& text) const { return m_Recording.CountLinesContaining(text); }
     GfxDeviceRecording m_Recording;
     RenderNodeQueue m_Queue{m_Recording};
 };
