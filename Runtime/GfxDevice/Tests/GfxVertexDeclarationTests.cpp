@@ -107,6 +107,18 @@ TEST_P(ClientDeclarations, DisplayListReplayResolvesAProxyFirstUsedThere)
     EXPECT_EQ(recording.GetVertexDeclaration(Layout(0x71)), AsProxy(proxy)->GetRealDeclaration());
 }
 
+TEST_P(ClientDeclarations, ADeclarationOfTheRealDevicePassesAsItIs)
+{
+    GfxDeviceRecording recording;
+    VertexDeclaration* own = recording.GetVertexDeclaration(Layout(0x91));
+    GfxDeviceClient client(kMemGfxDevice, 0, Threaded(), 4096);
+    client.InitFromRealDevice(&recording);
+    DrawWith(client, own);
+    client.FinishRendering();
+    EXPECT_EQ(1, recording.CountLinesContaining("vertexDeclaration=" + recording.GetLog().ObjectName(own)));
+    EXPECT_EQ(1u, recording.GetVertexDeclarationCount());
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ClientDeclarations, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info)
                          { return info.param ? std::string("Threaded") : std::string("Direct"); });

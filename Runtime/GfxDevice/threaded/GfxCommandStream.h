@@ -57,6 +57,9 @@ class GfxCommandWriter
     explicit GfxCommandWriter(ThreadedStreamBuffer* stream = nullptr) { SetStream(stream); }
     void SetStream(ThreadedStreamBuffer* stream)
     {
+        // What was gathered on the stream left behind becomes visible now.
+        if (m_Stream != nullptr && m_Stream != stream)
+            m_Stream->PublishWrites();
         m_Stream = stream;
         // A small ring publishes more often, so the reader can free room while the writer goes on.
         m_PublishBatch = stream != nullptr ? std::min(kGfxPublishBatchBytes, stream->GetCapacity() / 8) : 0;

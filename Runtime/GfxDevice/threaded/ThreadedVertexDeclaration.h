@@ -46,13 +46,14 @@ class ThreadedVertexDeclarationCache : public VertexDeclarationCache
     int32_t m_References = 0; // changed under the process-wide lock of Acquire and Release
 };
 
-// The real declaration behind what a caller of the client passed for a draw: null for null, else the
-// resolved real declaration of the client's proxy.
+// The real declaration behind what a caller of the client passed for a draw: null for null, the resolved
+// real declaration of one of the client's proxies, and any other declaration (one the caller made with the
+// real device itself) as it is.
 inline const void* GfxResolveDeclaration(GfxDevice& real, const void* declaration)
 {
     if (declaration == nullptr)
         return nullptr;
-    return static_cast<ThreadedVertexDeclaration*>(
-               const_cast<VertexDeclaration*>(static_cast<const VertexDeclaration*>(declaration)))
-        ->Resolve(real);
+    auto* proxy = dynamic_cast<ThreadedVertexDeclaration*>(
+        const_cast<VertexDeclaration*>(static_cast<const VertexDeclaration*>(declaration)));
+    return proxy != nullptr ? proxy->Resolve(real) : declaration;
 }
