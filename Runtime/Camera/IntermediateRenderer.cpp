@@ -28,6 +28,7 @@ void BaseRenderer::SetPropertySheet(ShaderPropertySheet* sheet, uint64_t hash)
 void BaseRenderer::FillRenderNode(RenderNode& node) const
 {
     node.worldMatrix = m_Transform;
+    node.rendererType = static_cast<uint8_t>(m_Type);
     // The determinant of the upper 3x3: negative when the matrix mirrors.
     const Matrix4x4f& m = m_Transform;
     const float determinant = m.Get(0, 0) * (m.Get(1, 1) * m.Get(2, 2) - m.Get(1, 2) * m.Get(2, 1)) -

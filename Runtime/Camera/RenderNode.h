@@ -50,6 +50,8 @@ inline constexpr uint8_t kRenderNodeNoDynamicBatching = 4;
 struct RenderNodeDrawData
 {
     RenderableMesh* mesh = nullptr;
+    // A mesh renderer's additional vertex streams, or null.
+    RenderableMesh* additionalStreams = nullptr;
     ShaderPropertySheet* instanceSheet = nullptr;
     int32_t argumentBuffer = 0;
     int32_t argumentOffset = 0;
@@ -68,6 +70,8 @@ struct RenderNode
     int32_t subMesh = 0;
     RenderNodeDrawData drawData;
     uint8_t kind = kRenderNodeDefault;
+    // 1 a mesh renderer, 11 and above other renderers that draw a mesh.
+    uint8_t rendererType = 0;
     uint32_t transformType = 0; // bit 2 (kGfxTransformMirrored): mirrored
     bool staticBatch = false;
     uint32_t staticBatchID = 0;

@@ -5,6 +5,21 @@
 #include "Runtime/Math/AABB.h"
 
 struct GfxMeshDrawBuffers;
+struct GfxVertexDataDescription;
+
+// A sub-mesh: its index range (byte offset of the first index), topology and vertex range, and the same
+// sub-mesh as a triangle list (for quads or strips that cannot be drawn as such).
+struct MeshSubMesh
+{
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = 0;
+    int32_t topology = 0;
+    int32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t triangleFirstIndexByte = 0;
+    uint32_t triangleIndexCount = 0;
+};
 
 class AssetUser
 {
@@ -80,6 +95,20 @@ class RenderableMesh
     // The index buffer, streams, declaration and draw range of a sub-mesh (clamped to the last one) for a
     // channel set; false when the mesh cannot be drawn.
     virtual bool GetDrawBuffers(uint32_t channels, int32_t subMesh, GfxMeshDrawBuffers& out) const = 0;
+
+    // What batching reads; the defaults describe a mesh that is never batched.
+    virtual int32_t GetSubMeshCount() const { return 0; }
+    virtual const MeshSubMesh* GetSubMeshes() const { return nullptr; }
+    // The channels the mesh has (bit per channel: 0 position, 1 normal, 2 colour, 3-6 texture
+    // coordinates, 7 tangent) and each channel's format code.
+    virtual uint32_t GetChannelMask() const { return 0; }
+    virtual uint16_t GetChannelFormat(int channel) const { return 0; }
+    // The vertices kept in memory with their layout (false: none) and the 16-bit indices in memory.
+    virtual bool GetVertexData(GfxVertexDataDescription& out) const { return false; }
+    virtual const uint16_t* GetIndexData() const { return nullptr; }
+    // Positions, normals and tangents as floats and texture coordinates in whole 4-byte units.
+    virtual bool IsVertexLayoutBatchable() const { return false; }
+    virtual bool IsExcludedFromBatching() const { return false; }
     AssetUserList& GetUsers() { return m_Users; }
 
   protected:

@@ -241,7 +241,9 @@ def gen_header(commands):
                 out.append("%sw.WritePayload(%s, %s);\n" % (indent, f.name, f.size))
             elif f.form == "text":
                 out.append("    w.WriteText(%s);\n" % f.name)
-        if "P" in c.then:
+        if "R" in c.then or "F" in c.then:
+            out.append("    w.Flush();\n")
+        elif "P" in c.then:
             out.append("    w.Publish();\n")
         out.append("}\n\n")
     # Log formatters: one line per call, fields in table order.

@@ -109,7 +109,7 @@ TEST(GfxCommandStream, SlotsNeverStraddleTheRingEnd)
     r.writer.WriteArray(filler, 512);
     // The fields end exactly at the end of the ring.
     EXPECT_EQ(1024u, r.ring.GetWritePosition());
-    r.writer.Publish();
+    r.writer.Flush();
     EXPECT_EQ(10007u, r.reader.Read<uint32_t>());
     r.reader.ReadArray<uint8_t>(508);
     r.reader.ReadArray<uint8_t>(512);
@@ -120,7 +120,7 @@ TEST(GfxCommandStream, SlotsNeverStraddleTheRingEnd)
     r.writer.WriteArray(filler, 500);
     r.writer.WriteArray(filler, 512);
     EXPECT_EQ(1016u, r.ring.GetWritePosition());
-    r.writer.Publish();
+    r.writer.Flush();
     EXPECT_EQ(10031u, r.reader.Read<uint32_t>());
     r.reader.ReadArray<uint8_t>(500);
     r.reader.ReadArray<uint8_t>(512);
@@ -128,7 +128,7 @@ TEST(GfxCommandStream, SlotsNeverStraddleTheRingEnd)
     // A 12-byte record passes the end by 4 bytes: it moves whole to offset 0.
     r.writer.Write(GfxCmdRecord_ImmediateVertex{1.0f, 2.0f, 3.0f});
     EXPECT_EQ(12u, r.ring.GetWritePosition());
-    r.writer.Publish();
+    r.writer.Flush();
     const GfxCmdRecord_ImmediateVertex vertex = r.reader.Read<GfxCmdRecord_ImmediateVertex>();
     EXPECT_EQ(3.0f, vertex.z);
     EXPECT_EQ(12u, r.ring.GetReadPosition());
@@ -179,7 +179,7 @@ TEST(GfxCommandStream, PayloadLargerThanTheRingPassesInChunks)
             {
                 writer.WriteId(10155);
                 writer.WritePayload(payload.data(), payload.size());
-                writer.Publish();
+                writer.Flush();
             }
         });
     GfxCommandReader reader(&ring);

@@ -67,13 +67,7 @@ class ClientResources : public testing::TestWithParam<bool>
         m_Client->InitFromRealDevice(&m_Recording);
     }
     void TearDown() override { m_Client.reset(); }
-    int CountLines(const std::string& text) const
-    {
-        int count = 0;
-        for (const std::string& line : m_Recording.GetLines())
-            count += line.find(text) != std::string::npos ? 1 : 0;
-        return count;
-    }
+    int CountLines(const std::string& text) const { return m_Recording.CountLinesContaining(text); }
     GfxDeviceRecording m_Recording;
     std::unique_ptr<GfxDeviceClient> m_Client;
 };

@@ -25,14 +25,6 @@ void DrawWith(GfxDevice& device, const VertexDeclaration* declaration)
     device.DrawBuffers(nullptr, 2, nullptr, 0, &range, 1, declaration, 1);
 }
 
-int CountLinesWith(const GfxDeviceRecording& recording, const std::string& text)
-{
-    int count = 0;
-    for (const std::string& line : recording.GetLines())
-        count += line.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
 class ClientDeclarations : public testing::TestWithParam<bool>
 {
   protected:
@@ -91,8 +83,8 @@ TEST_P(ClientDeclarations, FirstDrawResolvesTheProxyOnce)
     EXPECT_EQ(nullptr, AsProxy(other)->GetRealDeclaration());
     const std::string name = "vertexDeclaration=" + recording.GetLog().ObjectName(real);
     EXPECT_EQ(0u, name.find("vertexDeclaration=vd:"));
-    EXPECT_EQ(2, CountLinesWith(recording, name));
-    EXPECT_EQ(1, CountLinesWith(recording, "vertexDeclaration=null"));
+    EXPECT_EQ(2, recording.CountLinesContaining(name));
+    EXPECT_EQ(1, recording.CountLinesContaining("vertexDeclaration=null"));
 }
 
 TEST_P(ClientDeclarations, DisplayListReplayResolvesAProxyFirstUsedThere)
@@ -113,6 +105,18 @@ TEST_P(ClientDeclarations, DisplayListReplayResolvesAProxyFirstUsedThere)
     list->Release();
     EXPECT_EQ(1u, recording.GetVertexDeclarationCount());
     EXPECT_EQ(recording.GetVertexDeclaration(Layout(0x71)), AsProxy(proxy)->GetRealDeclaration());
+}
+
+TEST_P(ClientDeclarations, ADeclarationOfTheRealDevicePassesAsItIs)
+{
+    GfxDeviceRecording recording;
+    VertexDeclaration* own = recording.GetVertexDeclaration(Layout(0x91));
+    GfxDeviceClient client(kMemGfxDevice, 0, Threaded(), 4096);
+    client.InitFromRealDevice(&recording);
+    DrawWith(client, own);
+    client.FinishRendering();
+    EXPECT_EQ(1, recording.CountLinesContaining("vertexDeclaration=" + recording.GetLog().ObjectName(own)));
+    EXPECT_EQ(1u, recording.GetVertexDeclarationCount());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ClientDeclarations, testing::Bool(),

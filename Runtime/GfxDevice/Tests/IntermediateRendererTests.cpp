@@ -39,13 +39,7 @@ class IntermediateRendererTest : public shader_test::PropertyNameTest
         GetIntermediateRendererList().Clear();
         PropertyNameTest::TearDown();
     }
-    int CountLines(const std::string& text) const
-    {
-        int count = 0;
-        for (const std::string& line : m_Recording.GetLines())
-            count += line.find(text) != std::string::npos ? 1 : 0;
-        return count;
-    }
+    int CountLines(const std::string& text) const { return m_Recording.CountLinesContaining(text); }
     GfxDeviceRecording m_Recording;
 };
 

@@ -79,6 +79,14 @@ class GfxDeviceRecording : public GfxThreadableDevice
     const std::vector<std::string>& GetLines() const { return m_Log.GetLines(); }
     // Only the draw lines with the state line after each.
     std::vector<std::string> GetDrawLines() const;
+    // The number of log lines that contain the text.
+    int CountLinesContaining(const std::string& text) const
+    {
+        int count = 0;
+        for (const std::string& line : GetLines())
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
     const GfxRecordingTexture* FindTexture(TextureID texture) const;
     void SetMaxBufferedFrames(int frames) { m_MaxBufferedFrames = frames; }
     // Makes the creation of surfaces' API objects fail (as a back end out of memory would).

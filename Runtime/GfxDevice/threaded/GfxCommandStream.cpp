@@ -32,21 +32,21 @@ void GfxCommandWriter::WriteBlock(const void* data, uint64_t size, bool byAddres
     if (byAddress)
     {
         Write(data);
-        Publish();
+        Flush();
         return;
     }
     if (size <= m_Stream->GetMaxUnchunkedSize())
     {
         // Publish first so that the reader can free room for the block.
-        Publish();
+        Flush();
         void* destination = Reserve(GfxAlignUp(size, 4), 4);
         if (size != 0)
             memcpy(destination, data, size);
-        Publish();
+        Flush();
         return;
     }
     m_Stream->WriteChunked(data, CheckedSize32(size), 4, kGfxStreamChunkSize);
-    Publish();
+    Flush();
 }
 
 void GfxCommandWriter::WritePayload(const void* data, uint64_t size)
@@ -59,7 +59,7 @@ void GfxCommandWriter::WritePayload(const void* data, uint64_t size)
         return;
     }
     m_Stream->WriteChunked(data, CheckedSize32(size), 4, kGfxStreamChunkSize);
-    Publish();
+    Flush();
 }
 
 void GfxCommandWriter::WriteText(const char* text)

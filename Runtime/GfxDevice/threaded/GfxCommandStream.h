@@ -7,6 +7,7 @@
 // Data blocks travel by address, inline (up to the channel's largest unchunked piece) or streamed in
 // 4096-byte chunks; whole payloads are inline when they fit and streamed in chunks otherwise, so no single
 // piece is ever larger than the channel accepts.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -33,9 +34,12 @@ constexpr uint32_t GfxAlignUp(uint64_t value, uint32_t alignment)
 }
 
 inline constexpr uint32_t kGfxStreamChunkSize = 4096;
+// Bytes of commands the writer gathers before it publishes them (at most an eighth of the ring).
+inline constexpr uint32_t kGfxPublishBatchBytes = 16384;
 
 // Every slot of every command passes through these few lines: they are always inlined.
 #define GFX_STREAM_INLINE inline __attribute__((always_inline))
+
 
 // One row of the generated command table.
 struct GfxCommandInfo
@@ -50,8 +54,17 @@ struct GfxCommandInfo
 class GfxCommandWriter
 {
   public:
-    explicit GfxCommandWriter(ThreadedStreamBuffer* stream = nullptr) : m_Stream(stream) {}
-    void SetStream(ThreadedStreamBuffer* stream) { m_Stream = stream; }
+    explicit GfxCommandWriter(ThreadedStreamBuffer* stream = nullptr) { SetStream(stream); }
+    void SetStream(ThreadedStreamBuffer* stream)
+    {
+        // What was gathered on the stream left behind becomes visible now.
+        if (m_Stream != nullptr && m_Stream != stream)
+            m_Stream->PublishWrites();
+        m_Stream = stream;
+        // A small ring publishes more often, so the reader can free room while the writer goes on.
+        m_PublishBatch = stream != nullptr ? std::min(kGfxPublishBatchBytes, stream->GetCapacity() / 8) : 0;
+        m_PublishedPosition = stream != nullptr ? stream->GetWritePosition() : 0;
+    }
     ThreadedStreamBuffer* GetStream() const { return m_Stream; }
 
     GFX_STREAM_INLINE void WriteId(uint32_t id) { Write(id); }
@@ -80,7 +93,21 @@ class GfxCommandWriter
                                                                       : nullptr;
     }
     void WriteText(const char* text);
-    void Publish() { m_Stream->PublishWrites(); }
+    // Makes the commands so far visible to the reader once kGfxPublishBatchBytes have gathered since the
+    // last publish (a publish is a store the reading core must fetch again: per draw it costs more than
+    // the draw). Flush publishes at once: every wait for the reader, and the frame's present, go after one.
+    GFX_STREAM_INLINE void Publish()
+    {
+        const uint32_t position = m_Stream->GetWritePosition();
+        if (position >= m_PublishedPosition && position - m_PublishedPosition < m_PublishBatch)
+            return;
+        Flush();
+    }
+    void Flush()
+    {
+        m_Stream->PublishWrites();
+        m_PublishedPosition = m_Stream->GetWritePosition();
+    }
 
   private:
     GFX_STREAM_INLINE void* Reserve(uint32_t length, uint32_t alignment)
@@ -93,7 +120,9 @@ class GfxCommandWriter
         return destination;
     }
     [[noreturn]] static void SlotNotWritable();
-    ThreadedStreamBuffer* m_Stream;
+    ThreadedStreamBuffer* m_Stream = nullptr;
+    uint32_t m_PublishedPosition = 0;
+    uint32_t m_PublishBatch = 0;
 };
 
 class GfxCommandReader

@@ -42,7 +42,6 @@ GfxDeviceClient::~GfxDeviceClient()
     {
         m_Writer.SetStream(m_Ring);
         GfxCmdWrite_SyncPoint(m_Writer);
-        m_Writer.Publish();
         m_Worker->GetReplySemaphore().WaitForSignal();
         m_Worker->WaitForThreadExit();
     }
@@ -90,6 +89,7 @@ void GfxDeviceClient::WaitForWorkerReply()
 {
     if (m_Worker == nullptr || m_Writer.GetStream() != m_Ring || !HasWorkerThread())
         return;
+    m_Writer.Flush();
     m_Worker->GetReplySemaphore().WaitForSignal();
 }
 
@@ -481,7 +481,10 @@ void GfxDeviceClient::BeginFrame()
     {
         // At most one frame ahead of the rendering thread: each wait takes the signal of one present.
         if (m_PresentPending && HasWorkerThread())
+        {
+            m_Writer.Flush();
             m_Worker->GetPresentSemaphore().WaitForSignal();
+        }
         m_PresentPending = false;
         GfxCmdWrite_BeginFrame(m_Writer);
     }
@@ -553,6 +556,7 @@ void GfxDeviceClient::WaitOnCPUFence(uint32_t fence)
         ErrorString(kCPUFenceInvalid);
         return;
     }
+    m_Writer.Flush();
     while (static_cast<int32_t>(fence - m_Worker->GetPassedFence()) > 0)
         m_Worker->GetFenceSemaphore().WaitForSignal();
 }
@@ -644,7 +648,7 @@ void GfxDeviceClient::SynchronizeStats()
         // The rendering thread refreshes its copy when it reaches the command; until then (and without a
         // thread) the copy of the last present or sync stands.
         GfxCmdWrite_SynchronizeStats(m_Writer);
-        m_Writer.Publish();
+        m_Writer.Flush();
         if (HasWorkerThread())
             m_Stats = m_Worker->GetFrameStats();
         return;

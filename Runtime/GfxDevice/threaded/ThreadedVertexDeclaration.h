@@ -47,14 +47,13 @@ class ThreadedVertexDeclarationCache : public VertexDeclarationCache
 };
 
 // The real declaration behind what a caller of the client passed for a draw: null for null, the resolved
-// real declaration for one of the client's proxies, and a back end's own declaration (made by the real
-// device, as its tests do) unchanged.
+// real declaration of one of the client's proxies, and any other declaration (one the caller made with the
+// real device itself) as it is.
 inline const void* GfxResolveDeclaration(GfxDevice& real, const void* declaration)
 {
     if (declaration == nullptr)
         return nullptr;
-    VertexDeclaration* given = const_cast<VertexDeclaration*>(static_cast<const VertexDeclaration*>(declaration));
-    if (ThreadedVertexDeclaration* proxy = dynamic_cast<ThreadedVertexDeclaration*>(given))
-        return proxy->Resolve(real);
-    return declaration;
+    auto* proxy = dynamic_cast<ThreadedVertexDeclaration*>(
+        const_cast<VertexDeclaration*>(static_cast<const VertexDeclaration*>(declaration)));
+    return proxy != nullptr ? proxy->Resolve(real) : declaration;
 }
