@@ -153,7 +153,12 @@ private:
 
     static size_type AlignUp(size_type value, size_type alignment)
     {
-        return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
+        if (alignment <= 1)
+            return value;
+        // Alignments are powers of two in practice: a mask instead of a division on every piece.
+        if ((alignment & (alignment - 1)) == 0)
+            return (value + alignment - 1) & ~(alignment - 1);
+        return (value + alignment - 1) / alignment * alignment;
     }
     bool IsPieceTooLarge(size_type position, size_type end, const char* side) const;
     void ApplyWrapRule(SideState& side, size_type& position, size_type& end);
