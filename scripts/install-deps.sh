@@ -33,6 +33,12 @@ packages=(
     libbullet-dev
     # reference of the navigation tests and benchmark
     librecast-dev
+    # textures: DXT and BC4/5 blocks of the data writer, the ASTC decoder kit, the reference decoder of the
+    # block tests, sprite outline tessellation
+    libsquish-dev
+    libastcenc-dev
+    python3-pil
+    libtess2-tulip-5.4
 )
 
 if [ "${VELMO_FUZZ_DEPS:-0}" = "1" ]; then

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+#include <vector>
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/FormatDesc.h"
+#include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
+#include "Runtime/Graphics/Texture/TextureSizes.h"
+#include "Runtime/Graphics/Texture/TextureUpload.h"
+#include "Runtime/Testing/LogCapture.h"
+
+namespace
+{
+struct SkipRow
+{
+    int requested, width, height, mips, reduce, maxSize;
+    int skipped, topWidth, topHeight;
+    bool fits;
+};
+
+TEST(SkipMipLevels, MasterLimitAndDeviceMaximum)
+{
+    const SkipRow rows[] = {
+        {2, 256, 256, 9, 0, 16384, 2, 64, 64, true},
+        {2, 16, 16, 5, 0, 16384, 1, 8, 8, true},   // 4x4 would fall below 8
+        {2, 4, 4, 3, 0, 16384, 0, 4, 4, true},     // every level is small: nothing skipped
+        {-3, 256, 256, 9, 0, 16384, 0, 256, 256, true},
+        {2, 256, 256, 9, 1, 16384, 1, 128, 128, true}, // reduce: one level fewer
+        {5, 256, 256, 3, 0, 16384, 2, 64, 64, true},   // never more than the chain has
+        {0, 16384, 16384, 15, 0, 4096, 2, 4096, 4096, true},
+        {0, 16384, 16384, 1, 0, 4096, 0, 16384, 16384, false},
+    };
+    GraphicsCaps saved = GetGraphicsCaps();
+    for (const SkipRow& row : rows)
+    {
+        GetGraphicsCaps().maxTextureSize = row.maxSize;
+        uint64_t offset = 0;
+        int width = row.width, height = row.height, skipped = -1;
+        const bool fits = SkipMipLevels(row.requested, kTexFormatRGBA32, row.mips, offset, width, height, skipped,
+                                        row.reduce);
+        EXPECT_EQ(row.fits, fits);
+        EXPECT_EQ(row.skipped, skipped) << row.width << " request " << row.requested;
+        EXPECT_EQ(row.topWidth, width);
+        EXPECT_EQ(row.topHeight, height);
+        EXPECT_EQ(static_cast<uint64_t>(TextureSizes::LevelsSize(row.width, row.height, kTexFormatRGBA32, skipped)),
+                  offset);
+    }
+    GetGraphicsCaps() = saved;
+}
+
+class TextureUploadTest : public TextureTest
+{
+  protected:
+    UploadDescription Describe(const std::vector<uint8_t>& bytes, int width, int height, int mips, int format)
+    {
+        UploadDescription d;
+        d.textureID = 956001;
+        d.data = bytes.empty() ? nullptr : bytes.data();
+        d.size = bytes.size();
+        d.width = width;
+        d.height = height;
+        d.mipCount = mips;
+        d.format = format;
+        d.device = &GetGfxDevice();
+        return d;
+    }
+};
+
+TEST_F(TextureUploadTest, MasterLimitUploadsFromTheFirstKeptLevel)
+{
+    std::vector<uint8_t> bytes(TextureSizes::LevelsSize(256, 256, kTexFormatRGBA32, 9));
+    UploadDescription d = Describe(bytes, 256, 256, 9, kTexFormatRGBA32);
+    d.mipLimit = 2;
+    ASSERT_TRUE(UploadTexture2DFromDescription(d));
+    const GfxRecordingTexture* texture = Recording().FindTexture(956001);
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(64u, texture->width);
+    EXPECT_EQ(7u, texture->mipCount);
+    EXPECT_EQ(static_cast<uint32_t>(TextureSizes::LevelsSize(64, 64, kTexFormatRGBA32, 7)), texture->size);
+    EXPECT_EQ(static_cast<uint32_t>(GetGfxFormatForTextureFormat(kTexFormatRGBA32, 0)), texture->format);
+}
+
+TEST_F(TextureUploadTest, ColourSpaceSelectsTheSRGBDeviceFormat)
+{
+    std::vector<uint8_t> bytes(64);
+    UploadDescription d = Describe(bytes, 4, 4, 1, kTexFormatRGBA32);
+    d.colorSpace = 1;
+    ASSERT_TRUE(UploadTexture2DFromDescription(d));
+    EXPECT_EQ(static_cast<uint32_t>(GetGfxFormatForTextureFormat(kTexFormatRGBA32, 1)),
+              Recording().FindTexture(956001)->format);
+    EXPECT_NE(GetGfxFormatForTextureFormat(kTexFormatRGBA32, 1), GetGfxFormatForTextureFormat(kTexFormatRGBA32, 0));
+}
+
+// Data shorter than the chain it describes, missing data and too large single levels never reach the
+// device: the 1x1 substitute does.
+TEST_F(TextureUploadTest, UnfitDataUploadsTheSubstituteTexel)
+{
+    struct Row
+    {
+        size_t bytes;
+        int width, height, mips, maxSize;
+        bool result;
+        const char* warning;
+    } rows[] = {
+        {63, 4, 4, 1, 16384, false, "needs 64 bytes but has 63"},
+        {64, 4, 4, 2, 16384, false, "needs 80 bytes"},
+        {0, 4, 4, 1, 16384, false, "needs 64 bytes but has 0"},
+        {64 * 64 * 4, 64, 64, 1, 32, true, nullptr},
+    };
+    for (const Row& row : rows)
+    {
+        GetGraphicsCaps().maxTextureSize = row.maxSize;
+        LogCapture log;
+        std::vector<uint8_t> bytes(row.bytes);
+        EXPECT_EQ(row.result, UploadTexture2DFromDescription(Describe(bytes, row.width, row.height, row.mips,
+                                                                      kTexFormatRGBA32)));
+        const GfxRecordingTexture* texture = Recording().FindTexture(956001);
+        ASSERT_NE(nullptr, texture);
+        EXPECT_EQ(1u, texture->width);
+        EXPECT_EQ(1u, texture->mipCount);
+        EXPECT_EQ(4u, texture->size);
+        EXPECT_EQ(static_cast<uint32_t>(GetGfxFormatForTextureFormat(kTexFormatARGB32, 0)), texture->format);
+        if (row.warning != nullptr)
+            EXPECT_EQ(1, log.Count(row.warning)) << log.Messages();
+    }
+}
+
+TEST_F(TextureUploadTest, CrunchedDataWithoutBytesUploadsNothingSilently)
+{
+    LogCapture log;
+    std::vector<uint8_t> none;
+    EXPECT_FALSE(UploadTexture2DFromDescription(Describe(none, 4, 4, 1, kTexFormatDXT1Crunched)));
+    EXPECT_EQ(nullptr, Recording().FindTexture(956001));
+    EXPECT_EQ(0u, log.Size());
+}
+} // namespace
