@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureData.h"
 #include "Runtime/Graphics/Texture/TextureSizes.h"
@@ -33,7 +34,14 @@ Texture2D* CreateWriterTexture2D(const TextureWriterSpec& spec)
     if (texture == nullptr)
         return nullptr;
     const int flags = (spec.mips ? kTexCreateMipmap : 0) | kTexCreateDontInitializePixels;
-    if (!texture->InitTexture(spec.width, spec.height, spec.format, flags, 1, -1, 0, 2))
+    // The writer makes data for any device: whether the device of this process samples the format does
+    // not matter here.
+    bool& supported = GetGraphicsCaps().supportsTextureFormat[spec.format > 0 && spec.format < kTextureFormatCount ? spec.format : 0];
+    const bool wasSupported = supported;
+    supported = true;
+    const bool created = texture->InitTexture(spec.width, spec.height, spec.format, flags, 1, -1, 0, 2);
+    supported = wasSupported;
+    if (!created)
     {
         Object::DeleteObject(texture);
         return nullptr;
