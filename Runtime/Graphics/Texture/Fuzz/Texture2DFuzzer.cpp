@@ -1,0 +1,44 @@
+// Fuzz entry of Texture2D read from bytes: the input is opened as a serialized file, every texture it lists
+// is read through its stored type tree into a fresh object, woken (which uploads it to the recording
+// device) and deleted. The seeds are files of the texture data writer.
+#include <cstdint>
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Tools/DataWriter/Fuzz/SerializedObjectFuzzing.h"
+
+namespace
+{
+const size_t kMaxObjectsRead = 16;
+
+void InstallRecordingDevice()
+{
+    static GfxDeviceSetupHooks hooks = [] {
+        GfxDeviceSetupHooks h;
+        h.selectedRenderingAPI = [] { return 4; };
+        return h;
+    }();
+    SetGfxDeviceSetupHooks(&hooks);
+    SetGfxThreadingModeSetting(kGfxThreadingModeDirect);
+    if (InitializeGfxDevice() != nullptr)
+        if (GfxDeviceRecording* recording = dynamic_cast<GfxDeviceRecording*>(&GetRealGfxDevice()))
+            recording->SetLogEnabled(false);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    SerializedObjectFuzzing::InitializeOnce();
+    static const bool sDevice = [] {
+        InstallRecordingDevice();
+        return true;
+    }();
+    (void)sDevice;
+    SerializedObjectFuzzing::ReadObjects(
+        data, size, kMaxObjectsRead, [](const RuntimeTypeRecord& type) { return type.IsDerivedFrom(TypeOf<Texture2D>()); },
+        [](Object* object) {
+            object->AwakeFromLoad(kDefaultAwakeFromLoad);
+            Object::DeleteObject(object);
+        });
+    return 0;
+}

@@ -1,0 +1,27 @@
+// Writes the seeds of the Texture2D fuzz entry (run by hand: --gtest_also_run_disabled_tests
+// --gtest_filter=TextureFuzzCorpus.*): small textures of several format families, in both byte orders and
+// the first stored layout.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include "Tools/DataWriter/Textures/TextureDataWriter.h"
+
+TEST(TextureFuzzCorpus, DISABLED_Write)
+{
+    const std::string folder = std::string(VELMO_TEXTURE_SOURCE_DIR) + "/Tests/Corpus/Texture2D";
+    std::filesystem::create_directories(folder);
+    std::vector<TextureWriterSpec> specs;
+    for (int format : {1, 4, 7, 10, 12, 20, 26, 34, 48, 52})
+    {
+        TextureWriterSpec spec;
+        spec.name = "Seed" + std::to_string(format);
+        spec.width = 8;
+        spec.height = 4;
+        spec.format = format;
+        spec.mips = format % 2 == 0;
+        spec.seed = static_cast<uint32_t>(format);
+        specs.push_back(spec);
+        ASSERT_TRUE(WriteTextureFile(folder + "/format" + std::to_string(format) + ".asset", {spec}));
+    }
+    ASSERT_TRUE(WriteTextureFile(folder + "/bigendian.asset", specs, TextureFileOptions{true, false}));
+    ASSERT_TRUE(WriteTextureFile(folder + "/firstlayout.asset", specs, TextureFileOptions{false, true}));
+}
