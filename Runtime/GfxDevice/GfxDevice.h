@@ -319,6 +319,13 @@ class GfxDevice
                                  uint32_t depth, uint32_t format, uint32_t mipCount, uint32_t uploadFlags)
     {
     }
+    // A two-dimensional array texture: depth slices of sliceSize bytes one after another, each slice with
+    // its mip chain. Back ends without array textures do nothing.
+    virtual void UploadTexture2DArray(TextureID texture, const void* data, uint64_t sliceSize, uint32_t width,
+                                      uint32_t height, uint32_t depth, uint32_t format, uint32_t mipCount,
+                                      uint32_t uploadFlags)
+    {
+    }
     virtual void CopyTexture(TextureID source, TextureID destination) {}
     virtual void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination,
                                     int32_t destinationElement, int32_t destinationMip, uint32_t reserved0,

@@ -320,6 +320,31 @@ void GfxDeviceRecording::UploadTexture2D(TextureID texture, int32_t dimension, c
                            usage, data);
 }
 
+// Not in the command table: logged by hand under id 0.
+void GfxDeviceRecording::UploadTexture2DArray(TextureID texture, const void* data, uint64_t sliceSize,
+                                              uint32_t width, uint32_t height, uint32_t depth, uint32_t format,
+                                              uint32_t mipCount, uint32_t uploadFlags)
+{
+    GfxRecordingTexture& record = m_Textures[texture];
+    record.width = width;
+    record.height = height;
+    record.format = format;
+    record.mipCount = mipCount;
+    record.size = static_cast<uint32_t>(sliceSize * depth);
+    record.hash = data != nullptr ? GfxHashBytes(data, sliceSize * depth) : 0;
+    m_Log.Begin(0, "UploadTexture2DArray");
+    m_Log.Field("texture", texture);
+    m_Log.Field("sliceSize", sliceSize);
+    m_Log.Field("width", width);
+    m_Log.Field("height", height);
+    m_Log.Field("depth", depth);
+    m_Log.Field("format", format);
+    m_Log.Field("mipCount", mipCount);
+    m_Log.Field("uploadFlags", uploadFlags);
+    m_Log.Block("data", data, data != nullptr ? sliceSize * depth : 0);
+    m_Log.End();
+}
+
 void GfxDeviceRecording::EndGeometryJob(uint32_t jobID)
 {
     if (IsGeometryJobPending(jobID))
