@@ -22,6 +22,9 @@ enum AnisotropicFilteringMode : int32_t
     kAnisoForceEnable = 2,
 };
 
+// The stored-form meta flag of the texture classes' size fields.
+inline constexpr uint32_t kTextureSizeFieldFlags = 16;
+
 // The awake mode bit that leaves uploads to a later step.
 inline constexpr int kAwakeFromLoadSkipUpload = 0x20;
 

@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr uint32_t kSizeFieldFlags = 16;
 // More images than a cube map array of 2048 cubes is not a texture a file can describe.
 constexpr int kMaxImageCount = 6 * 2048;
 
@@ -98,9 +97,9 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
         else
             UnshareTextureData();
 
-        transfer.Transfer(s.width, "m_Width", kSizeFieldFlags);
-        transfer.Transfer(s.height, "m_Height", kSizeFieldFlags);
-        transfer.Transfer(s.completeImageSize, "m_CompleteImageSize", kSizeFieldFlags);
+        transfer.Transfer(s.width, "m_Width", kTextureSizeFieldFlags);
+        transfer.Transfer(s.height, "m_Height", kTextureSizeFieldFlags);
+        transfer.Transfer(s.completeImageSize, "m_CompleteImageSize", kTextureSizeFieldFlags);
         transfer.Transfer(s.format, "m_TextureFormat", kHideInEditorMask);
         bool readMipFlag = false;
         if constexpr (TransferFunction::IsSafeReadTransfer())
@@ -117,10 +116,10 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
             }
         }
         if (!readMipFlag)
-            transfer.Transfer(s.mipCount, "m_MipCount", kSizeFieldFlags);
+            transfer.Transfer(s.mipCount, "m_MipCount", kTextureSizeFieldFlags);
         transfer.Transfer(m_IsReadable, "m_IsReadable");
         transfer.Align();
-        transfer.Transfer(s.imageCount, "m_ImageCount", kSizeFieldFlags);
+        transfer.Transfer(s.imageCount, "m_ImageCount", kTextureSizeFieldFlags);
         transfer.Transfer(m_TextureDimension, "m_TextureDimension", kHideInEditorMask);
         transfer.Transfer(m_TextureSettings, "m_TextureSettings");
         transfer.Transfer(m_LightmapFormat, "m_LightmapFormat");

@@ -159,6 +159,15 @@ int64_t LevelsSize(int width, int height, int format, int levels)
     return total;
 }
 
+int64_t VolumeLevelsSize(int levels, int width, int height, int depth, int format)
+{
+    int64_t total = 0;
+    const int64_t bytes = BytesPerPixel(format);
+    for (int level = 0; level < levels && level < 32; ++level)
+        total += bytes * Max(width >> level, 1) * Max(height >> level, 1) * Max(depth >> level, 1);
+    return total;
+}
+
 int MipLevelCount(int width, int height, int depth)
 {
     int64_t largest = Max(Max(width, height), depth);

@@ -28,6 +28,8 @@ int64_t LevelsSize(int width, int height, int format, int levels);
 int64_t LevelSizeAt(int width, int height, int format, int level);
 // Levels of a full chain: the bit length of the largest side (0 when all are 0 or less).
 int MipLevelCount(int width, int height, int depth = 1);
+// Sum over the first `levels` levels of a volume of bytes per pixel x w x h x d, each factor at least 1.
+int64_t VolumeLevelsSize(int levels, int width, int height, int depth, int format);
 // Bytes per pixel for uncompressed formats, 0 for the compressed ones.
 int BytesPerPixel(int format);
 } // namespace TextureSizes

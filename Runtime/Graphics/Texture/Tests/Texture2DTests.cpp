@@ -13,14 +13,6 @@ class Texture2DTest : public TextureTest
 {
 };
 
-void SetInt(TypeTreeDocument& document, const char* path, int32_t value)
-{
-    TypeTreeDocument::Value* field = document.FindValue(path);
-    ASSERT_NE(nullptr, field) << path;
-    ASSERT_EQ(4u, field->bytes.size());
-    memcpy(field->bytes.data(), &value, 4);
-}
-
 TEST_F(Texture2DTest, InitTextureValidatesAndSizesTheStore)
 {
     struct Row
@@ -167,7 +159,7 @@ TEST_F(Texture2DTest, FirstLayoutReadsMipFlagAndSingleWrapMode)
         document.RemoveField("m_TextureSettings/m_WrapV");
         document.RemoveField("m_TextureSettings/m_WrapW");
         document.RenameField("m_TextureSettings/m_WrapU", "m_WrapMode");
-        SetInt(document, "m_TextureSettings/m_WrapMode", kTexWrapClamp);
+        SetStoredInt(document, "m_TextureSettings/m_WrapMode", kTexWrapClamp);
     });
     ASSERT_NE(nullptr, loaded);
     EXPECT_EQ(9, loaded->CountMipmaps());
@@ -202,7 +194,7 @@ TEST_F(Texture2DTest, StoredDataThatBreaksTheLevelRulesIsRefused)
         Texture2D* texture = MakeTexture(8, 8, kTexFormatRGBA32, true);
         LogCapture log;
         Texture2D* loaded = RoundTripAs(texture, [&row](TypeTreeDocument& document) {
-            SetInt(document, row.field, row.value);
+            SetStoredInt(document, row.field, row.value);
         });
         ASSERT_NE(nullptr, loaded);
         EXPECT_EQ(1, log.Count(row.reason)) << log.Messages();

@@ -13,6 +13,14 @@ GfxDeviceSetupHooks gRecordingHooks = [] {
 }();
 } // namespace
 
+void SetStoredInt(TypeTreeDocument& document, const char* path, int32_t value)
+{
+    TypeTreeDocument::Value* field = document.FindValue(path);
+    ASSERT_NE(nullptr, field) << path;
+    ASSERT_EQ(4u, field->bytes.size()) << path;
+    memcpy(field->bytes.data(), &value, 4);
+}
+
 void TextureTest::SetUp()
 {
     StoredObjectTest::SetUp();
@@ -27,6 +35,8 @@ void TextureTest::SetUp()
     caps.hasMirrorOnceWrap = true;
     caps.hasHalfFloatTextureFiltering = true;
     caps.hasFloatTextureFiltering = true;
+    caps.has3DTextures = true;
+    caps.maxTextureArraySlices = 2048;
     for (bool& supported : caps.supportsTextureFormat)
         supported = true;
 }

@@ -10,6 +10,9 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Testing/StoredObjectTest.h"
 
+// Sets a stored 4-byte field of a document (test data edits).
+void SetStoredInt(TypeTreeDocument& document, const char* path, int32_t value);
+
 class TextureTest : public StoredObjectTest
 {
   protected:

@@ -1,0 +1,67 @@
+#pragma once
+// What the volume texture and the two-dimensional array texture share: width, height, depth and format,
+// one CPU copy of all their pixels, the device texture's life cycle (created on upload, deleted on unload
+// unless a script made the texture unreloadable), and the point-filter fallback of half and float formats.
+// Not an engine class of its own: each subclass names Texture as its base.
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Graphics/Texture/Texture.h"
+
+class VolumeTextureBase : public Texture
+{
+  public:
+    VolumeTextureBase(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode) {}
+    ~VolumeTextureBase() override;
+
+    void CleanupBeforeDelete() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    void ApplySettings() override;
+    bool CanReload() const override;
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
+    int GetDataDepth() const override { return m_Depth; }
+    bool IsReadable() const override { return m_IsReadable; }
+    void UnloadFromGfxDevice(bool forced) override;
+    void UploadToGfxDevice() override;
+
+    // Uploads the CPU copy (the subclass's device call).
+    virtual void UploadTexture() = 0;
+    // Bytes of all pixels as the sizes, format and mip count say.
+    virtual uint64_t GetExpectedDataSize() const = 0;
+    // A streamed texture's pixels are read from its resource file and uploaded; the CPU copy is dropped.
+    bool FinishStreamedUpload() override;
+    void DestroyGfxTexture();
+    // Apply's makeNoLongerReadable: the device texture then outlives unforced unloads.
+    void MakeNoLongerReadable()
+    {
+        m_IsReadable = false;
+        m_Unreloadable = true;
+    }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+
+    int GetFormat() const { return m_Format; }
+    uint8_t* GetPixelData() { return m_Pixels.empty() ? nullptr : m_Pixels.data(); }
+    uint64_t GetDataSize() const { return m_DataSize; }
+    bool IsDeviceTextureCreated() const { return m_DeviceCreated; }
+
+  protected:
+    // After a device upload: registry, settings, name, created flag; an unreadable texture lets its CPU
+    // copy go.
+    void FinishUpload();
+    // Replaces the CPU copy with size bytes (plus slack) filled with the byte; false when it cannot be
+    // allocated.
+    bool AllocatePixels(uint64_t size, uint64_t slack, uint8_t fill);
+    void FreePixels();
+    // Logs why stored data was refused and leaves the texture empty.
+    void RefuseStoredData(const char* reason);
+
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    int32_t m_Depth = 0;
+    int32_t m_Format = 5;
+    dynamic_array<uint8_t> m_Pixels{kMemTexture};
+    uint64_t m_DataSize = 0;
+    bool m_DeviceCreated = false;
+    bool m_IsReadable = true;
+    bool m_Unreloadable = false;
+};
