@@ -343,47 +343,36 @@ bool Texture2D::FinishStreamedUpload()
     if (!m_StreamData.IsStreamed())
         return false;
     RegisterTextureID(m_TexID, this);
-    GfxDevice* device = GetUncheckedGfxDevice();
-    // The pixels are read from the resource file here and uploaded through the shared 2D upload.
+    // The pixels are read from the resource file into a store of their own and uploaded like a CPU copy;
+    // the store is dropped afterwards whatever the readable flag says.
     const int format = m_TextureFormat;
-    const int64_t expected = TextureSizes::IsCrunched(format)
-                                 ? static_cast<int64_t>(m_StreamData.size)
-                                 : TextureSizes::LevelsSize(m_Width, m_Height, format, m_MipCount);
-    if (device != nullptr && EnsureTextureID() != 0)
+    const int64_t imageSize = TextureSizes::IsCrunched(format) ? static_cast<int64_t>(m_StreamData.size)
+                                                                : TextureSizes::LevelsSize(m_Width, m_Height, format, m_MipCount);
+    const int64_t expected = imageSize * (m_ImageCount > 0 ? m_ImageCount : 1);
+    ReleaseTextureData();
+    TextureData* data = VELMO_NEW(TextureData, GetTextureDataLabel())(
+        GetTextureDataLabel(), m_Width, m_Height, format, static_cast<uint64_t>(imageSize),
+        m_ImageCount > 0 ? m_ImageCount : 1, m_MipCount, false, false);
+    bool ok = expected > 0 && static_cast<uint64_t>(expected) == m_StreamData.size;
+    if (ok)
     {
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        bool ok = expected > 0 && static_cast<uint64_t>(expected) <= m_StreamData.size;
-        if (ok)
-        {
-            bytes.resize_uninitialized(m_StreamData.size);
-            ok = m_StreamData.ReadBytes(bytes.data());
-        }
-        if (!ok)
-        {
-            char message[256];
-            snprintf(message, sizeof(message), kTextureStoredDataInvalid, GetName(),
-                     "the streamed pixels do not hold the described levels");
-            ErrorStringObject(message, GetInstanceID());
-        }
-        UploadDescription d;
-        d.textureID = m_TexID;
-        d.data = ok ? bytes.data() : nullptr;
-        d.size = ok ? bytes.size() : 0;
-        d.width = m_Width;
-        d.height = m_Height;
-        d.mipCount = m_MipCount;
-        d.format = format;
-        d.fallbackFormat = m_ForcedFallbackFormat;
-        d.uploadFlags = 1;
-        d.usageMode = m_LightmapFormat;
-        d.colorSpace = GetActiveTextureColorSpace();
-        d.mipLimit = GetMasterTextureLimit();
-        d.device = device;
-        UploadTexture2DFromDescription(d);
-        m_TextureSettings.Apply(m_TexID, GetDimension(), m_MipCount > 1, GetActiveTextureColorSpace(),
-                                GetSamplerExtra(), !m_PowerOfTwo);
-        m_IsUploaded = true;
+        data->Reallocate(static_cast<uint64_t>(expected));
+        ok = data->GetDataSize() == static_cast<uint64_t>(expected) && m_StreamData.ReadBytes(data->GetData());
     }
+    if (!ok)
+    {
+        char message[256];
+        snprintf(message, sizeof(message), kTextureStoredDataInvalid, GetName(),
+                 "the streamed pixels do not hold the described levels");
+        ErrorStringObject(message, GetInstanceID());
+        // An empty store uploads the substitute texel, never unread bytes.
+        data->Reallocate(0);
+    }
+    m_TexData = data;
+    const bool readable = m_IsReadable;
+    m_IsReadable = false;
+    UploadTexture();
+    m_IsReadable = readable;
     ReleaseTextureData();
     return true;
 }
