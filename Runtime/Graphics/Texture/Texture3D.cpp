@@ -118,7 +118,7 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
     else
     {
         int32_t width = m_Width, height = m_Height, depth = m_Depth, format = m_Format, mipCount = m_MipCount;
-        uint32_t dataSize = static_cast<uint32_t>(m_DataSize);
+        uint32_t dataSize = static_cast<uint32_t>(m_StreamData.IsStreamed() ? GetExpectedDataSize() : m_DataSize);
         dynamic_array<uint8_t> bytes(kMemTexture);
         if constexpr (TransferFunction::IsWriting())
             bytes.assign(m_Pixels.begin(), m_Pixels.begin() + (m_Pixels.size() < m_DataSize ? m_Pixels.size() : m_DataSize));

@@ -38,6 +38,12 @@ class VolumeTextureBase : public Texture
         m_Unreloadable = true;
     }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    // The pixels live in a resource file from now on (the data writer's streamed textures).
+    void ReleasePixelsForStreaming()
+    {
+        FreePixels();
+        m_DataSize = 0;
+    }
 
     int GetFormat() const { return m_Format; }
     uint8_t* GetPixelData() { return m_Pixels.empty() ? nullptr : m_Pixels.data(); }

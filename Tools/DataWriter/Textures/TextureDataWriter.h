@@ -7,12 +7,24 @@
 #include <string>
 #include <vector>
 
+class Texture;
 class Texture2D;
 class TypeTreeDocument;
 
+enum class TextureWriterKind
+{
+    kTexture2D,
+    kCubemap,
+    kTexture2DArray,
+    kTexture3D,
+};
+
 struct TextureWriterSpec
 {
+    TextureWriterKind kind = TextureWriterKind::kTexture2D;
     std::string name = "Texture";
+    // Slices of an array, depth of a volume (cube maps have six faces).
+    int depth = 1;
     int width = 16;
     int height = 16;
     int format = 4;
@@ -44,14 +56,20 @@ bool MakeTextureLevels(int format, int width, int height, int mipCount, uint32_t
 
 // A live Texture2D with the spec's pixels (the caller deletes it). Null when the spec is refused.
 Texture2D* CreateWriterTexture2D(const TextureWriterSpec& spec);
+// A live texture of the spec's kind with its pixels: face f, slice s of a cube or array is made with seed
+// + 97 x (f or s) + level; level k of a volume from a source image of w_k x (h_k x d_k). Null when refused.
+Texture* CreateWriterTexture(const TextureWriterSpec& spec);
+// The pixel bytes CreateWriterTexture stores for the spec (all images or slices, every level).
+bool MakeWriterPixels(const TextureWriterSpec& spec, int mipCount, std::vector<uint8_t>& out);
 // Turns a Texture2D's stored record into the first layout.
 bool MakeFirstLayoutTexture2D(TypeTreeDocument& document);
 
-// One texture per spec at local ids 1, 2, ... of a serialized file. Streamed specs are refused here.
+// One texture per spec at local ids 1, 2, ... of a serialized file. Streamed specs are refused here; the
+// first layout applies to Texture2D specs.
 bool WriteTextureFile(const std::string& path, const std::vector<TextureWriterSpec>& specs,
                       const TextureFileOptions& options = TextureFileOptions());
 // A bundle whose assets are "Assets/Textures/<name>.png"; streamed specs keep their pixels in the
-// ".stream" entry.
+// ".stream" entry (Texture2D, cube map, array and volume alike).
 bool WriteTextureBundle(const std::string& path, const char* bundleName, const std::vector<TextureWriterSpec>& specs);
 // One spec per valid texture format (crunched ones excluded), named "Format<n>", size x size, with mips.
 std::vector<TextureWriterSpec> MakeEveryFormatSpecs(int size);

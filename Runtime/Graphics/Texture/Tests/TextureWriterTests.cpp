@@ -1,6 +1,7 @@
 // Writer-made texture files read back through the persistent manager and uploaded on the recording
 // device: every format, both byte orders, the first stored layout, and streamed pixels in a bundle.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include "Runtime/AssetBundles/AssetBundle.h"
@@ -92,6 +93,69 @@ TEST_F(TextureWriterTest, StreamedPixelsComeFromTheBundlesStreamEntry)
         EXPECT_EQ(GfxHashBytes(expected.data(), expected.size()), uploaded->hash);
         // A streamed texture keeps no CPU copy, whatever its readable flag says.
         EXPECT_EQ(spec.streamed, texture->GetTextureData() == nullptr);
+    }
+    UnloadAssetBundle(*bundle, true);
+}
+
+// Every class, inline and streamed, in one bundle: the device receives exactly the writer's pixels.
+TEST_F(TextureWriterTest, EveryClassLoadsFromABundle)
+{
+    std::vector<TextureWriterSpec> specs;
+    for (bool streamed : {false, true})
+    {
+        TextureWriterSpec cube;
+        cube.kind = TextureWriterKind::kCubemap;
+        cube.name = streamed ? "CubeStreamed" : "Cube";
+        cube.width = cube.height = 8;
+        cube.streamed = streamed;
+        TextureWriterSpec array;
+        array.kind = TextureWriterKind::kTexture2DArray;
+        array.name = streamed ? "ArrayStreamed" : "Array";
+        array.width = 8;
+        array.height = 4;
+        array.depth = 3;
+        array.mips = true;
+        array.format = kTexFormatETC2_RGBA;
+        array.streamed = streamed;
+        TextureWriterSpec volume;
+        volume.kind = TextureWriterKind::kTexture3D;
+        volume.name = streamed ? "VolumeStreamed" : "Volume";
+        volume.width = volume.height = volume.depth = 4;
+        volume.mips = true;
+        volume.format = kTexFormatRHalf;
+        volume.streamed = streamed;
+        specs.insert(specs.end(), {cube, array, volume});
+    }
+    const std::string path = m_Folder + "/classes.bundle";
+    ASSERT_TRUE(WriteTextureBundle(path, "textures/classes", specs));
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    AssetBundle* bundle = LoadAssetBundleFromMemory(bytes.data(), bytes.size(), 0);
+    ASSERT_NE(nullptr, bundle);
+    for (const TextureWriterSpec& spec : specs)
+    {
+        SCOPED_TRACE(spec.name);
+        Texture* texture = dynamic_cast<Texture*>(bundle->LoadAsset(spec.name, nullptr));
+        ASSERT_NE(nullptr, texture);
+        std::vector<uint8_t> expected;
+        ASSERT_TRUE(MakeWriterPixels(spec, texture->CountMipmaps(), expected));
+        if (spec.kind == TextureWriterKind::kTexture3D)
+        {
+            // Volumes are logged, not kept as records: their upload line names the bytes it carried.
+            char block[64];
+            snprintf(block, sizeof(block), "data=%zu:%016llx", expected.size(),
+                     static_cast<unsigned long long>(GfxHashBytes(expected.data(), expected.size())));
+            int found = 0;
+            for (const std::string& line : LinesOf("UploadTexture3D"))
+                found += line.find("texture=" + std::to_string(texture->GetTextureID()) + " ") != std::string::npos &&
+                         line.find(block) != std::string::npos;
+            EXPECT_EQ(1, found) << block;
+            continue;
+        }
+        const GfxRecordingTexture* uploaded = Recording().FindTexture(texture->GetTextureID());
+        ASSERT_NE(nullptr, uploaded);
+        EXPECT_EQ(expected.size(), uploaded->size);
+        EXPECT_EQ(GfxHashBytes(expected.data(), expected.size()), uploaded->hash);
     }
     UnloadAssetBundle(*bundle, true);
 }

@@ -1,10 +1,12 @@
-// Fuzz entry of Texture2D read from bytes: the input is opened as a serialized file, every texture it lists
-// is read through its stored type tree into a fresh object, woken (which uploads it to the recording
-// device) and deleted. The seeds are files of the texture data writer.
+// Fuzz entry of the texture classes read from bytes (Texture2D, Cubemap, Texture2DArray, Texture3D): the
+// input is opened as a serialized file, every texture it lists is read through its stored type tree into a
+// fresh object, woken (which uploads it to the recording device) and deleted. The seeds are files of the
+// texture data writer.
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
-#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/Texture.h"
 #include "Tools/DataWriter/Fuzz/SerializedObjectFuzzing.h"
 
 namespace
@@ -23,6 +25,12 @@ void InstallRecordingDevice()
     if (InitializeGfxDevice() != nullptr)
         if (GfxDeviceRecording* recording = dynamic_cast<GfxDeviceRecording*>(&GetRealGfxDevice()))
             recording->SetLogEnabled(false);
+    // Every texture kind reaches the device.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.has3DTextures = true;
+    caps.maxTextureArraySlices = 2048;
+    caps.maxTextureSize = 16384;
+    caps.npotSupport = 2;
 }
 } // namespace
 
@@ -35,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)sDevice;
     SerializedObjectFuzzing::ReadObjects(
-        data, size, kMaxObjectsRead, [](const RuntimeTypeRecord& type) { return type.IsDerivedFrom(TypeOf<Texture2D>()); },
+        data, size, kMaxObjectsRead, [](const RuntimeTypeRecord& type) { return type.IsDerivedFrom(TypeOf<Texture>()); },
         [](Object* object) {
             object->AwakeFromLoad(kDefaultAwakeFromLoad);
             Object::DeleteObject(object);
