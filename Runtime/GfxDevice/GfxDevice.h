@@ -326,6 +326,12 @@ class GfxDevice
                                       uint32_t uploadFlags)
     {
     }
+    // A cube map array: count x 6 face images of faceSize bytes one after another (element by element,
+    // faces in cube order), each with its mip chain. Back ends without cube map arrays do nothing.
+    virtual void UploadTextureCubeArray(TextureID texture, const void* data, uint64_t faceSize, uint32_t width,
+                                        uint32_t count, uint32_t format, uint32_t mipCount, uint32_t uploadFlags)
+    {
+    }
     virtual void CopyTexture(TextureID source, TextureID destination) {}
     virtual void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination,
                                     int32_t destinationElement, int32_t destinationMip, uint32_t reserved0,

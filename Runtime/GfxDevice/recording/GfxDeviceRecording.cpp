@@ -345,6 +345,31 @@ void GfxDeviceRecording::UploadTexture2DArray(TextureID texture, const void* dat
     m_Log.End();
 }
 
+// Not in the command table: logged by hand under id 0.
+void GfxDeviceRecording::UploadTextureCubeArray(TextureID texture, const void* data, uint64_t faceSize,
+                                                uint32_t width, uint32_t count, uint32_t format, uint32_t mipCount,
+                                                uint32_t uploadFlags)
+{
+    const uint64_t size = faceSize * 6 * count;
+    GfxRecordingTexture& record = m_Textures[texture];
+    record.width = width;
+    record.height = width;
+    record.format = format;
+    record.mipCount = mipCount;
+    record.size = static_cast<uint32_t>(size);
+    record.hash = data != nullptr ? GfxHashBytes(data, size) : 0;
+    m_Log.Begin(0, "UploadTextureCubeArray");
+    m_Log.Field("texture", texture);
+    m_Log.Field("faceSize", faceSize);
+    m_Log.Field("width", width);
+    m_Log.Field("count", count);
+    m_Log.Field("format", format);
+    m_Log.Field("mipCount", mipCount);
+    m_Log.Field("uploadFlags", uploadFlags);
+    m_Log.Block("data", data, data != nullptr ? size : 0);
+    m_Log.End();
+}
+
 void GfxDeviceRecording::EndGeometryJob(uint32_t jobID)
 {
     if (IsGeometryJobPending(jobID))

@@ -76,6 +76,8 @@ class GfxDeviceRecording : public GfxThreadableDevice
     void UploadTexture2DArray(TextureID texture, const void* data, uint64_t sliceSize, uint32_t width,
                               uint32_t height, uint32_t depth, uint32_t format, uint32_t mipCount,
                               uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const void* data, uint64_t faceSize, uint32_t width,
+                                uint32_t count, uint32_t format, uint32_t mipCount, uint32_t uploadFlags) override;
     void UploadTexture2D(TextureID texture, int32_t dimension, const void* data, uint32_t size,
                          uint32_t width, uint32_t height, uint32_t format, uint32_t mipCount,
                          uint32_t uploadFlags, uint32_t usage) override;
