@@ -2,6 +2,8 @@
 // recording device.
 #include <gtest/gtest.h>
 #include <cstring>
+#include "Runtime/Graphics/Texture/CubemapArray.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture2DArray.h"
 #include "Runtime/Graphics/Texture/Texture3D.h"
@@ -197,5 +199,55 @@ TEST_F(VolumeTextureTest, StoredDataThatBreaksTheLevelRulesIsRefused)
         EXPECT_FALSE(volume->IsDeviceTextureCreated());
         Object::DeleteObject(loaded);
     }
+}
+
+TEST_F(VolumeTextureTest, CubemapArrayCreationStorageAndUpload)
+{
+    CubemapArray* cubes = NewObject<CubemapArray>();
+    ASSERT_TRUE(cubes->InitTexture(4, 4, 2, kTexFormatRGBA32, true));
+    EXPECT_EQ(84u, cubes->GetFaceSize());
+    EXPECT_EQ(84u * 12, cubes->GetDataSize());
+    EXPECT_EQ(12, cubes->GetImageCount());
+    EXPECT_EQ(0xFF, cubes->GetPixelData()[84 * 12 - 1]);
+
+    struct Row
+    {
+        int width, height, count, format;
+        uint32_t shaderCaps;
+        const char* error;
+    } rows[] = {
+        {4, 4, 1, 4, 0, "TextureCubeArray is not supported on this platform/GPU"},
+        {4, 4, 1, 38, kShaderCapsCubeArray, "Invalid texture format (38) for TextureCubeArray"},
+        {0, 4, 1, 4, kShaderCapsCubeArray, "TextureCubeArray has out of range width (got 0 max supported 16384)"},
+        {4, 4, 342, 4, kShaderCapsCubeArray, "TextureCubeArray has out of range cubemap count (got 342 max supported 341)"},
+        {16384, 16384, 341, 20, kShaderCapsCubeArray, "TextureCubeArray is too large; only support up to 2GB sizes"},
+    };
+    for (const Row& row : rows)
+    {
+        GetGraphicsCaps().shaderCaps = row.shaderCaps;
+        LogCapture log;
+        EXPECT_FALSE(cubes->InitTexture(row.width, row.height, row.count, row.format, false));
+        EXPECT_EQ(1, log.Count(row.error)) << log.Messages();
+        EXPECT_EQ(4, cubes->GetDataWidth()) << "a refused request keeps the old sizes";
+        EXPECT_EQ(2, cubes->GetCubemapCount());
+        EXPECT_EQ(84u * 12, cubes->GetDataSize());
+    }
+    GetGraphicsCaps().shaderCaps |= kShaderCapsCubeArray;
+
+    for (uint64_t i = 0; i < cubes->GetDataSize(); ++i)
+        cubes->GetPixelData()[i] = static_cast<uint8_t>(i * 11);
+    const std::vector<uint8_t> pixels(cubes->GetPixelData(), cubes->GetPixelData() + cubes->GetDataSize());
+    CubemapArray* loaded = RoundTripAs(cubes);
+    ASSERT_NE(nullptr, loaded);
+    const GfxRecordingTexture* uploaded = Recording().FindTexture(loaded->GetTextureID());
+    ASSERT_NE(nullptr, uploaded);
+    EXPECT_EQ(GfxHashBytes(pixels.data(), pixels.size()), uploaded->hash);
+    EXPECT_EQ(3u, uploaded->mipCount);
+
+    LogCapture log;
+    CubemapArray* broken = RoundTripAs(loaded, [](TypeTreeDocument& document) { SetStoredInt(document, "m_CubemapCount", 3); });
+    ASSERT_NE(nullptr, broken);
+    EXPECT_EQ(1, log.Count("m_DataSize does not match the faces' levels"));
+    EXPECT_EQ(nullptr, broken->GetPixelData());
 }
 } // namespace
