@@ -370,6 +370,39 @@ void GfxDeviceRecording::UploadTextureCubeArray(TextureID texture, const void* d
     m_Log.End();
 }
 
+// Not in the command table: logged by hand under id 0.
+uint64_t GfxDeviceRecording::CreateSparseTexture(TextureID texture, int32_t width, int32_t height, uint32_t format,
+                                                 int32_t mipCount)
+{
+    GfxRecordingTexture& record = m_Textures[texture];
+    record = GfxRecordingTexture();
+    record.width = static_cast<uint32_t>(width);
+    record.height = static_cast<uint32_t>(height);
+    record.format = format;
+    record.mipCount = static_cast<uint32_t>(mipCount);
+    m_Log.Begin(0, "CreateSparseTexture");
+    m_Log.Field("texture", texture);
+    m_Log.Field("width", width);
+    m_Log.Field("height", height);
+    m_Log.Field("format", format);
+    m_Log.Field("mipCount", mipCount);
+    m_Log.End();
+    return 128u | (uint64_t(128) << 32);
+}
+
+void GfxDeviceRecording::UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip,
+                                                 const void* data, uint32_t size, uint32_t rowPitch)
+{
+    m_Log.Begin(0, "UploadSparseTextureTile");
+    m_Log.Field("texture", texture);
+    m_Log.Field("tileX", tileX);
+    m_Log.Field("tileY", tileY);
+    m_Log.Field("mip", mip);
+    m_Log.Field("rowPitch", rowPitch);
+    m_Log.Block("data", data, size);
+    m_Log.End();
+}
+
 void GfxDeviceRecording::EndGeometryJob(uint32_t jobID)
 {
     if (IsGeometryJobPending(jobID))
