@@ -15,6 +15,32 @@ namespace
 constexpr int kCubeFaces = 6;
 } // namespace
 
+bool UploadCubemapData(GfxDevice& device, TextureID texture, const uint8_t* data, uint64_t dataSize,
+                       uint64_t faceSize, int width, int mipCount, int format, int colorSpace, int usage)
+{
+    const uint64_t chain = static_cast<uint64_t>(TextureSizes::LevelsSize(width, width, format, mipCount));
+    if (data == nullptr || chain == 0 || faceSize < chain || dataSize < faceSize * kCubeFaces)
+        return false;
+    dynamic_array<uint8_t> levelMajor(kMemTempAlloc);
+    levelMajor.resize_uninitialized(static_cast<size_t>(chain * kCubeFaces));
+    uint8_t* out = levelMajor.data();
+    for (int level = 0; level < mipCount; ++level)
+    {
+        const uint64_t offset = static_cast<uint64_t>(TextureSizes::LevelsSize(width, width, format, level));
+        const uint64_t size = static_cast<uint64_t>(TextureSizes::LevelSizeAt(width, width, format, level));
+        for (int face = 0; face < kCubeFaces; ++face)
+        {
+            memcpy(out, data + face * faceSize + offset, size);
+            out += size;
+        }
+    }
+    const GraphicsFormat gfxFormat = GetGfxFormatForTextureFormat(static_cast<TextureFormat>(format), colorSpace);
+    device.UploadTexture2D(texture, kTexDimCube, levelMajor.data(), static_cast<uint32_t>(levelMajor.size()),
+                           static_cast<uint32_t>(width), static_cast<uint32_t>(width), gfxFormat,
+                           static_cast<uint32_t>(mipCount), 0, static_cast<uint32_t>(usage));
+    return true;
+}
+
 Cubemap::Cubemap(MemLabelId label, ObjectCreationMode mode) : Texture2D(label, mode), m_SourceTextures(kMemTexture)
 {
     m_SourceTextures.resize_initialized(kCubeFaces);
@@ -61,36 +87,13 @@ void Cubemap::UploadTexture()
         ErrorStringObject(kTextureDecrunchFailed, GetInstanceID());
         return;
     }
-    const int width = data->GetWidth();
-    const int mips = m_MipCount;
-    const uint64_t faceSize = static_cast<uint64_t>(TextureSizes::LevelsSize(width, width, format, mips));
-    // Six faces holding every level they describe, or nothing reaches the device.
-    if (faceSize == 0 || data->GetImageCount() < kCubeFaces || data->GetImageSize() < faceSize ||
-        data->GetDataSize() < data->GetImageSize() * kCubeFaces)
+    if (!UploadCubemapData(*device, m_TexID, data->GetData(), data->GetDataSize(), data->GetImageSize(),
+                           data->GetWidth(), m_MipCount, format, GetActiveTextureColorSpace(), m_LightmapFormat))
     {
         WarningStringObject("Cubemap pixels do not hold six faces with their mip levels; nothing is uploaded",
                             GetInstanceID());
         return;
     }
-    // The device takes a cube level by level, each level with its six faces; the store keeps face by face.
-    dynamic_array<uint8_t> levelMajor(kMemTempAlloc);
-    levelMajor.resize_uninitialized(static_cast<size_t>(faceSize * kCubeFaces));
-    uint8_t* out = levelMajor.data();
-    for (int level = 0; level < mips; ++level)
-    {
-        const uint64_t offset = static_cast<uint64_t>(TextureSizes::LevelsSize(width, width, format, level));
-        const uint64_t size = static_cast<uint64_t>(TextureSizes::LevelSizeAt(width, width, format, level));
-        for (int face = 0; face < kCubeFaces; ++face)
-        {
-            memcpy(out, data->GetData() + face * data->GetImageSize() + offset, size);
-            out += size;
-        }
-    }
-    const GraphicsFormat gfxFormat =
-        GetGfxFormatForTextureFormat(static_cast<TextureFormat>(format), GetActiveTextureColorSpace());
-    device->UploadTexture2D(m_TexID, kTexDimCube, levelMajor.data(), static_cast<uint32_t>(levelMajor.size()),
-                            static_cast<uint32_t>(width), static_cast<uint32_t>(width), gfxFormat,
-                            static_cast<uint32_t>(mips), 0, static_cast<uint32_t>(m_LightmapFormat));
     RegisterTextureID(m_TexID, this);
     m_TextureSettings.m_WrapU = m_TextureSettings.m_WrapV = m_TextureSettings.m_WrapW = kTexWrapClamp;
     ApplySettings();

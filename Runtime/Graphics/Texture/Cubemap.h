@@ -6,6 +6,14 @@
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 
+class GfxDevice;
+
+// Uploads six faces (face after face in data, each faceSize bytes with its mip chain) as a cube: the device
+// takes them level by level with six faces each. False (nothing uploaded) when the faces do not hold their
+// levels.
+bool UploadCubemapData(GfxDevice& device, TextureID texture, const uint8_t* data, uint64_t dataSize,
+                       uint64_t faceSize, int width, int mipCount, int format, int colorSpace, int usage);
+
 class Cubemap : public Texture2D
 {
     VELMO_DECLARE_OBJECT(Cubemap, Texture2D)

@@ -99,6 +99,11 @@ void CubemapArray::RebuildMipMap()
     // Mip generation belongs to the image operations; the faces keep their levels until then.
 }
 
+void CubemapArray::QueueStreamedUploadOfClass()
+{
+    QueueStreamedUpload(kTexDimCubeArray, m_FaceSize, m_Depth * 6, m_FaceSize, m_Width, m_Width, m_Depth, m_Format);
+}
+
 // Reading checks the stored sizes, format, mip count, m_DataSize and the image data length against the
 // faces' level sizes before it keeps any pixels.
 template <class TransferFunction> void CubemapArray::Transfer(TransferFunction& transfer)

@@ -14,6 +14,7 @@ class CubemapArray : public VolumeTextureBase
     int GetDimension() const override { return kTexDimCubeArray; }
     int GetDataHeight() const override { return m_Width; }
     void UploadTexture() override;
+    void QueueStreamedUploadOfClass() override;
     uint64_t GetExpectedDataSize() const override { return m_FaceSize * 6 * static_cast<uint64_t>(m_Depth); }
 
     // Creates the CPU copy (every byte 0xFF); false, with the texture unchanged, for bad parameters.

@@ -1,8 +1,11 @@
 #include "Runtime/Graphics/Texture/Texture.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Texture/AsyncUploadManager.h"
+#include "Runtime/Graphics/Texture/TextureMessages.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -180,6 +183,64 @@ bool Texture::ReloadFromDiskKeepingSettings(const TextureData* data, bool readab
     // The persistent manager has no reload of a single object yet: a texture without a CPU copy stays
     // as the device has it.
     return false;
+}
+
+bool Texture::QueueStreamedUpload(int dimension, uint64_t imageSize, int imageCount, uint64_t sliceSize, int width,
+                                  int height, int depth, int format)
+{
+    m_UploadRequest = nullptr;
+    if (!m_StreamData.IsStreamed())
+        return false;
+    if (imageSize == 0 || imageCount < 1 || imageSize * static_cast<uint64_t>(imageCount) != m_StreamData.size)
+    {
+        char message[256];
+        snprintf(message, sizeof(message), kTextureStoredDataInvalid, GetName(),
+                 "the streamed byte count does not match the described levels");
+        ErrorStringObject(message, GetInstanceID());
+        return false;
+    }
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    AsyncUploadRequest* request = manager.AcquireRequest();
+    request->textureId = EnsureTextureID();
+    request->imageSize = imageSize;
+    request->imageCount = imageCount;
+    request->sliceSize = sliceSize;
+    request->width = width;
+    request->height = height;
+    request->depth = depth;
+    request->format = format;
+    request->settings = AsyncUploadSettings::Pack(CountMipmaps(), m_TextureSettings.m_Aniso, dimension, m_LightmapFormat,
+                                                  m_TextureSettings.m_FilterMode, m_TextureSettings.m_WrapU,
+                                                  m_TextureSettings.m_WrapV, m_TextureSettings.m_WrapW);
+    request->mipBias = m_TextureSettings.m_MipBias;
+    request->flags = static_cast<uint8_t>((GetActiveTextureColorSpace() & kAsyncUploadColorSpaceMask) |
+                                          (HasMipMap() ? kAsyncUploadHasMips : 0));
+    request->mipLimit = GetMasterTextureLimit();
+    request->texture = this;
+    request->path = m_StreamData.path;
+    request->offset = m_StreamData.offset;
+    request->name = GetName();
+    m_UploadGeneration = manager.QueueUploadRequest(request);
+    m_UploadRequest = request;
+    return true;
+}
+
+bool Texture::CompleteStreamedUpload()
+{
+    if (m_UploadRequest == nullptr)
+    {
+        ErrorStringObject(kTextureStreamedNoData, GetInstanceID());
+        return false;
+    }
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device != nullptr)
+    {
+        int slice = 0, bufferSize = 0;
+        GetAsyncUploadSettings(slice, bufferSize);
+        GetAsyncUploadManager().SyncUpload(*device, m_TexID, m_UploadRequest, m_UploadGeneration, bufferSize);
+    }
+    m_UploadRequest = nullptr;
+    return true;
 }
 
 // Anisotropy policy.

@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 class TextureData;
+struct AsyncUploadRequest;
 
 enum AnisotropicFilteringMode : int32_t
 {
@@ -113,6 +114,14 @@ class Texture : public NamedObject
   protected:
     // Creates the device id if the texture has none yet (made while no device existed).
     TextureID EnsureTextureID();
+    // Loading thread, after a read: queues the upload of the pixels in m_StreamData with the asynchronous
+    // upload manager. Nothing is queued (and false answered, with a message) when the stored byte count
+    // is not imageSize x imageCount.
+    bool QueueStreamedUpload(int dimension, uint64_t imageSize, int imageCount, uint64_t sliceSize, int width,
+                             int height, int depth, int format);
+    // Main thread: pumps the manager until the queued upload is done. False when nothing was queued (the
+    // missing data is reported).
+    bool CompleteStreamedUpload();
     void SetTexelSize(float x, float y)
     {
         m_TexelSizeX = x;
@@ -130,6 +139,9 @@ class Texture : public NamedObject
     float m_TexelSizeY = 1.0f;
     int32_t m_MipCount = 1;
     StreamingInfo m_StreamData;
+    // The queued streamed upload and the generation after which it is done.
+    AsyncUploadRequest* m_UploadRequest = nullptr;
+    int32_t m_UploadGeneration = 0;
 };
 
 // True when the device may sample non-power-of-two sizes with (or without) mips.

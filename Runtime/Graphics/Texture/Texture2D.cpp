@@ -338,41 +338,24 @@ void Texture2D::RebuildMipMap()
     // keep their bytes.
 }
 
+void Texture2D::AfterDataRead()
+{
+    Super::AfterDataRead();
+    const int64_t imageSize = TextureSizes::IsCrunched(m_TextureFormat)
+                                  ? static_cast<int64_t>(m_StreamData.size)
+                                  : TextureSizes::LevelsSize(m_Width, m_Height, m_TextureFormat, m_MipCount);
+    QueueStreamedUpload(GetDimension() == kTexDimCube ? kTexDimCube : kTexDim2D, static_cast<uint64_t>(imageSize),
+                        m_ImageCount > 0 ? m_ImageCount : 1, 0, m_Width, m_Height, 1, m_TextureFormat);
+}
+
 bool Texture2D::FinishStreamedUpload()
 {
     if (!m_StreamData.IsStreamed())
         return false;
     RegisterTextureID(m_TexID, this);
-    // The pixels are read from the resource file into a store of their own and uploaded like a CPU copy;
-    // the store is dropped afterwards whatever the readable flag says.
-    const int format = m_TextureFormat;
-    const int64_t imageSize = TextureSizes::IsCrunched(format) ? static_cast<int64_t>(m_StreamData.size)
-                                                                : TextureSizes::LevelsSize(m_Width, m_Height, format, m_MipCount);
-    const int64_t expected = imageSize * (m_ImageCount > 0 ? m_ImageCount : 1);
-    ReleaseTextureData();
-    TextureData* data = VELMO_NEW(TextureData, GetTextureDataLabel())(
-        GetTextureDataLabel(), m_Width, m_Height, format, static_cast<uint64_t>(imageSize),
-        m_ImageCount > 0 ? m_ImageCount : 1, m_MipCount, false, false);
-    bool ok = expected > 0 && static_cast<uint64_t>(expected) == m_StreamData.size;
-    if (ok)
-    {
-        data->Reallocate(static_cast<uint64_t>(expected));
-        ok = data->GetDataSize() == static_cast<uint64_t>(expected) && m_StreamData.ReadBytes(data->GetData());
-    }
-    if (!ok)
-    {
-        char message[256];
-        snprintf(message, sizeof(message), kTextureStoredDataInvalid, GetName(),
-                 "the streamed pixels do not hold the described levels");
-        ErrorStringObject(message, GetInstanceID());
-        // An empty store uploads the substitute texel, never unread bytes.
-        data->Reallocate(0);
-    }
-    m_TexData = data;
-    const bool readable = m_IsReadable;
-    m_IsReadable = false;
-    UploadTexture();
-    m_IsReadable = readable;
+    if (CompleteStreamedUpload())
+        m_IsUploaded = true;
+    // A streamed texture keeps no CPU copy, whatever its readable flag says.
     ReleaseTextureData();
     return true;
 }

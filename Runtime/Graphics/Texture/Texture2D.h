@@ -28,6 +28,8 @@ class Texture2D : public Texture
 
     void CleanupBeforeDelete() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Loading thread: queues the upload of streamed pixels.
+    void AfterDataRead() override;
     void Reset() override;
 
     void ApplySettings() override;

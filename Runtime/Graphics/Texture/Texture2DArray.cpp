@@ -16,7 +16,7 @@ constexpr int64_t kMaxArrayBytes = 2147483647LL;
 
 bool DeviceHasArrayTextures()
 {
-    return GetGraphicsCaps().maxTextureArraySlices > 1;
+    return (GetGraphicsCaps().shaderCaps & kShaderCaps2DArray) != 0;
 }
 } // namespace
 
@@ -103,6 +103,11 @@ void Texture2DArray::RebuildMipMap()
         return;
     }
     // Mip generation belongs to the image operations; the levels keep their bytes until then.
+}
+
+void Texture2DArray::QueueStreamedUploadOfClass()
+{
+    QueueStreamedUpload(kTexDim2DArray, m_SliceSize, m_Depth, m_SliceSize, m_Width, m_Height, m_Depth, m_Format);
 }
 
 // Reading checks the stored sizes, format, mip count, m_DataSize and the image data length against the

@@ -12,6 +12,7 @@ class Texture2DArray : public VolumeTextureBase
 
     int GetDimension() const override { return kTexDim2DArray; }
     void UploadTexture() override;
+    void QueueStreamedUploadOfClass() override;
     uint64_t GetExpectedDataSize() const override { return m_SliceSize * static_cast<uint64_t>(m_Depth); }
 
     // Creates the CPU copy (every byte 0xFF); false, with the texture unchanged, for bad parameters.

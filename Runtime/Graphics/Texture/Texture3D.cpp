@@ -107,6 +107,11 @@ void Texture3D::RebuildMipMap()
     // Volume mip generation belongs to the image operations; the levels keep their bytes until then.
 }
 
+void Texture3D::QueueStreamedUploadOfClass()
+{
+    QueueStreamedUpload(kTexDim3D, GetExpectedDataSize(), 1, 0, m_Width, m_Height, m_Depth, m_Format);
+}
+
 // Reading checks the stored sizes, format, mip count and byte counts against the volume level sizes
 // before it keeps any pixels.
 template <class TransferFunction> void Texture3D::Transfer(TransferFunction& transfer)

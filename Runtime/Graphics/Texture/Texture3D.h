@@ -15,6 +15,7 @@ class Texture3D : public VolumeTextureBase
 
     int GetDimension() const override { return kTexDim3D; }
     void UploadTexture() override;
+    void QueueStreamedUploadOfClass() override;
     uint64_t GetExpectedDataSize() const override;
 
     // Creates the CPU copy (every byte 0xCD); false, with the texture unchanged, for bad parameters.

@@ -63,22 +63,20 @@ void VolumeTextureBase::UploadToGfxDevice()
         UploadTexture();
 }
 
+void VolumeTextureBase::AfterDataRead()
+{
+    Texture::AfterDataRead();
+    if (m_StreamData.IsStreamed())
+        QueueStreamedUploadOfClass();
+}
+
 bool VolumeTextureBase::FinishStreamedUpload()
 {
     if (!m_StreamData.IsStreamed())
         return false;
-    const uint64_t expected = GetExpectedDataSize();
-    if (expected == 0 || m_StreamData.size != expected || !AllocatePixels(expected, 0, 0) ||
-        !m_StreamData.ReadBytes(m_Pixels.data()))
-    {
-        RefuseStoredData("the streamed pixels do not hold the described levels");
-        return true;
-    }
-    m_DataSize = expected;
-    const bool readable = m_IsReadable;
-    m_IsReadable = false;
-    UploadTexture();
-    m_IsReadable = readable;
+    RegisterTextureID(m_TexID, this);
+    if (CompleteStreamedUpload())
+        m_DeviceCreated = true;
     FreePixels();
     m_DataSize = 0;
     return true;

@@ -28,7 +28,10 @@ class VolumeTextureBase : public Texture
     virtual void UploadTexture() = 0;
     // Bytes of all pixels as the sizes, format and mip count say.
     virtual uint64_t GetExpectedDataSize() const = 0;
-    // A streamed texture's pixels are read from its resource file and uploaded; the CPU copy is dropped.
+    // Loading thread: queues the upload of streamed pixels (the subclass's sizes).
+    void AfterDataRead() override;
+    virtual void QueueStreamedUploadOfClass() = 0;
+    // Main thread: waits for the queued upload of a streamed texture; it keeps no CPU copy.
     bool FinishStreamedUpload() override;
     void DestroyGfxTexture();
     // Apply's makeNoLongerReadable: the device texture then outlives unforced unloads.

@@ -37,7 +37,7 @@ void TextureTest::SetUp()
     caps.hasFloatTextureFiltering = true;
     caps.has3DTextures = true;
     caps.maxTextureArraySlices = 2048;
-    caps.shaderCaps |= kShaderCapsCubeArray;
+    caps.shaderCaps |= kShaderCapsCubeArray | kShaderCaps2DArray;
     for (bool& supported : caps.supportsTextureFormat)
         supported = true;
 }

@@ -89,17 +89,18 @@ TEST_F(VolumeTextureTest, Texture2DArrayCreation)
 
     struct Row
     {
-        int width, depth, format, slices;
+        int width, depth, format;
+        uint32_t shaderCaps;
         const char* error;
     } rows[] = {
-        {4, 1, 37, 2048, "Invalid texture format (37) for Texture2DArray"},
-        {0, 1, 4, 2048, "Texture2DArray has out of range width (got 0 max supported 16384)"},
-        {4, 0, 4, 2048, "Texture2DArray has out of range depth (got 0 max supported 2048)"},
-        {0, 0, 37, 1, "Texture2DArray is not supported on this platform/GPU"},
+        {4, 1, 37, kShaderCaps2DArray, "Invalid texture format (37) for Texture2DArray"},
+        {0, 1, 4, kShaderCaps2DArray, "Texture2DArray has out of range width (got 0 max supported 16384)"},
+        {4, 0, 4, kShaderCaps2DArray, "Texture2DArray has out of range depth (got 0 max supported 2048)"},
+        {0, 0, 37, 0, "Texture2DArray is not supported on this platform/GPU"},
     };
     for (const Row& row : rows)
     {
-        GetGraphicsCaps().maxTextureArraySlices = row.slices;
+        GetGraphicsCaps().shaderCaps = row.shaderCaps;
         LogCapture log;
         EXPECT_FALSE(array->InitTexture(row.width, 4, row.depth, row.format, false));
         EXPECT_EQ(1, log.Count(row.error)) << log.Messages();
