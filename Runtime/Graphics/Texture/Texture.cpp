@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Texture/AsyncUploadManager.h"
 #include "Runtime/Graphics/Texture/TextureMessages.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Loading/PreloadManager.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -342,8 +343,14 @@ void Texture::UnregisterTextureID(TextureID id)
     Registry().erase(id);
 }
 
+void Texture::InitializeClass()
+{
+    PreloadManager::SetIntegrationPump(&ProcessAsyncUploads);
+}
+
 void Texture::CleanupClass()
 {
+    PreloadManager::SetIntegrationPump(nullptr);
     Registry().clear();
 }
 

@@ -109,6 +109,8 @@ class Texture : public NamedObject
     // Inserts (id, texture) unless the id is registered already.
     static void RegisterTextureID(TextureID id, Texture* texture);
     static void UnregisterTextureID(TextureID id);
+    // Installs the upload pump in the preload manager's integration step; CleanupClass removes it.
+    static void InitializeClass();
     static void CleanupClass();
 
   protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fstream>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Loading/PreloadManager.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/Graphics/Texture/AsyncUploadManager.h"
 #include "Runtime/Graphics/Texture/AsyncUploadRingBuffer.h"
@@ -197,5 +198,28 @@ TEST_F(AsyncUploadTest, RequestsLargerThanTheRingWaitUntilItGrows)
     manager.SyncUpload(GetGfxDevice(), 956132, big, large, 4);
     EXPECT_TRUE(AsyncUploadManager::HasCompleted(big, large));
     EXPECT_EQ(static_cast<int>(TextureSizes::LevelSize(1024, 1024, kTexFormatRGBA32) + 4096), manager.GetPeakCapacity());
+}
+} // namespace
+
+namespace
+{
+int gPumps = 0;
+void CountPump()
+{
+    ++gPumps;
+}
+
+TEST(PreloadIntegrationPump, EveryIntegrationStepRunsThePumpFirst)
+{
+    PreloadManager manager;
+    PreloadManager::SetIntegrationPump(&CountPump);
+    gPumps = 0;
+    manager.IntegrateStep(0, 4);
+    manager.IntegrateStep(0, 4);
+    EXPECT_EQ(2, gPumps);
+    // The texture class installs the manager's pump at start-up.
+    Texture::InitializeClass();
+    manager.IntegrateStep(0, 4);
+    EXPECT_EQ(2, gPumps);
 }
 } // namespace
