@@ -1,8 +1,10 @@
 // Navigation queries against Detour on the same polygon mesh: a 63 x 63 room maze (256 x 256 cells, four
 // tiles). Each path query finds the nearest polygons of both ends, searches the polygon path and pulls
 // the corners; the ray casts start in random rooms toward random points. Both sides get the same inputs,
-// and the setup checks that they find paths of the same length first.
+// and the setup checks that they find paths of the same length first. Also reported: 1,000 agents
+// stepping on the maze against Detour's crowd, and a tile built from triangles against Recast.
 #include <benchmark/benchmark.h>
+#include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "Benchmarks/Common/BenchmarkRatio.h"
+#include "Modules/AI/Builder/Tests/BuildTestRunner.h"
+#include "Modules/AI/Crowd/AgentCrowd.h"
 #include "Modules/AI/NavMesh/NavMesh.h"
 #include "Modules/AI/NavMesh/NavMeshQuery.h"
 #include "Modules/AI/Tests/NavTestMesh.h"
@@ -199,9 +203,141 @@ void Raycasts_Ref(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kQueries);
 }
 
+// 1,000 agents in random rooms walking to other random rooms: each iteration starts the crowds afresh
+// (untimed) and times 20 steps of 50 ms. Both crowds steer, avoid and plan on the same mesh.
+constexpr int kCrowdAgents = 1000;
+constexpr int kCrowdSteps = 20;
+
+void CrowdStep_Ours(benchmark::State& state)
+{
+    World& w = GetWorld();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<AgentCrowd> crowd(new AgentCrowd());
+        crowd->Init(kCrowdAgents);
+        crowd->SetSearchObjects(&w.mesh, nullptr, 4096);
+        CrowdMemberParams params;
+        params.radius = 0.2f;
+        params.updateFlags = kCrowdAvoidance | kCrowdAutoBraking | kCrowdAutoRepath;
+        for (int i = 0; i < kCrowdAgents; ++i)
+        {
+            const CrowdHandle handle = crowd->AddAgent(w.starts[i], 0xFFFFFFFFu, 0, params);
+            crowd->SetDestination(handle, w.ends[i]);
+        }
+        state.ResumeTiming();
+        for (int step = 0; step < kCrowdSteps; ++step)
+            crowd->Update(0.05f);
+        benchmark::DoNotOptimize(crowd->ActiveMemberCount());
+        state.PauseTiming();
+        crowd.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kCrowdAgents * kCrowdSteps);
+}
+
+void CrowdStep_Ref(benchmark::State& state)
+{
+    World& w = GetWorld();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        dtCrowd* crowd = dtAllocCrowd();
+        crowd->init(kCrowdAgents, 0.5f, w.nav);
+        dtCrowdAgentParams params{};
+        params.radius = 0.2f;
+        params.height = 2.0f;
+        params.maxAcceleration = 8.0f;
+        params.maxSpeed = 3.5f;
+        params.collisionQueryRange = params.radius * 12.0f;
+        params.pathOptimizationRange = params.radius * 30.0f;
+        params.separationWeight = 2.0f;
+        params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
+                             DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+        const dtQueryFilter* filter = crowd->getFilter(0);
+        for (int i = 0; i < kCrowdAgents; ++i)
+        {
+            const int index = crowd->addAgent(w.starts[i].GetPtr(), &params);
+            dtPolyRef goal = 0;
+            float point[3];
+            crowd->getNavMeshQuery()->findNearestPoly(w.ends[i].GetPtr(), kExtents.GetPtr(), filter, &goal, point);
+            if (index >= 0 && goal != 0)
+                crowd->requestMoveTarget(index, goal, point);
+        }
+        state.ResumeTiming();
+        for (int step = 0; step < kCrowdSteps; ++step)
+            crowd->update(0.05f, nullptr);
+        state.PauseTiming();
+        dtFreeCrowd(crowd);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kCrowdAgents * kCrowdSteps);
+}
+
+// One tile's voxel build, filters to detail mesh, from a 32 x 32 floor with a grid of pillars and ramps
+// (cell size 0.25: 128 x 128 cells).
+const NavBuildTest::Scene& TileScene()
+{
+    static const NavBuildTest::Scene scene = []
+    {
+        NavBuildTest::Scene built;
+        built.name = "pillars";
+        built.AddFloor(0, 0, 32, 32, 0);
+        for (int z = 0; z < 6; ++z)
+            for (int x = 0; x < 6; ++x)
+            {
+                const float x0 = 2.0f + 5.0f * (float)x, z0 = 2.0f + 5.0f * (float)z;
+                if ((x + z) % 3 == 0)
+                    built.AddRamp(x0, z0, x0 + 3.0f, z0 + 1.5f, 0.0f, 1.0f);
+                else
+                    built.AddBox(x0, 0.0f, z0, x0 + 1.5f, 2.0f + 0.25f * (float)x, z0 + 1.5f);
+            }
+        built.bmin[0] = built.bmin[2] = 0.0f;
+        built.bmax[0] = built.bmax[2] = 32.0f;
+        built.bmin[1] = -1.0f;
+        built.bmax[1] = 5.0f;
+        return built;
+    }();
+    return scene;
+}
+
+void TileBuild_Ours(benchmark::State& state)
+{
+    const NavBuildTest::Settings settings;
+    for (auto _ : state)
+    {
+        NavBuildTest::OurBuild build;
+        if (!build.Run(TileScene(), settings, NavBuildTest::Stage::Detail))
+        {
+            state.SkipWithError("the build failed");
+            return;
+        }
+        benchmark::DoNotOptimize(build.dmesh);
+    }
+}
+
+void TileBuild_Ref(benchmark::State& state)
+{
+    const NavBuildTest::Settings settings;
+    for (auto _ : state)
+    {
+        NavBuildTest::RecastBuild build;
+        if (!build.Run(TileScene(), settings, NavBuildTest::Stage::Detail))
+        {
+            state.SkipWithError("the build failed");
+            return;
+        }
+        benchmark::DoNotOptimize(build.dmesh);
+    }
+}
+
 BENCHMARK(PathQueries_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(PathQueries_Ref)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raycasts_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raycasts_Ref)->Unit(benchmark::kMillisecond);
+BENCHMARK(CrowdStep_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(CrowdStep_Ref)->Unit(benchmark::kMillisecond);
+BENCHMARK(TileBuild_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(TileBuild_Ref)->Unit(benchmark::kMillisecond);
 VELMO_BENCHMARK_GOAL("PathQueries", 1.5);
 } // namespace

@@ -27,9 +27,16 @@ packages=(
     libxxhash-dev
     # reference of the image resampler tests
     libstb-dev
+    # textures: the ASTC decoder kit; block and reference decoders of the texture tests (DXT/BC blocks,
+    # Pillow's decoders)
+    libastcenc-dev
+    libsquish-dev
+    python3-pil
     # physics: 2D world, polygon clipping and tessellation; the 3D kit
     libbox2d-dev libpolyclipping-dev
     libglu1-mesa-dev
+    # reference of the 2D shape tests
+    python3-shapely
     libbullet-dev
     # reference of the navigation tests and benchmark
     librecast-dev

@@ -7,6 +7,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 
 namespace
 {
@@ -133,4 +134,5 @@ void ResetPlayerStateForTests()
     gRunState = kPlayerStopped;
     gEngineInitialized = false;
     gTargetFrameRate = -1;
+    ResetPlayerLoopFrameStateForTests();
 }

@@ -167,6 +167,11 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
     MultiplyMatrices4x4(m_DeviceProjectionMatrix, m_ViewMatrix, m_ViewProjectionMatrix);
     m_MatrixChangeBits |= 1;
     PublishBuiltinMatrices();
+    if (m_Stereo.enabled)
+    {
+        GfxDevice::SetStereoMatrix(0, kGfxStereoView, matrix);
+        GfxDevice::SetStereoMatrix(1, kGfxStereoView, matrix);
+    }
 }
 
 void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
@@ -176,6 +181,11 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     m_ProjectionMatrix = matrix;
     m_MatrixChangeBits |= 2;
     PublishBuiltinMatrices();
+    if (m_Stereo.enabled)
+    {
+        GfxDevice::SetStereoMatrix(0, kGfxStereoProjection, matrix);
+        GfxDevice::SetStereoMatrix(1, kGfxStereoProjection, matrix);
+    }
 }
 
 void GfxDevice::UpdateViewProjectionMatrix()

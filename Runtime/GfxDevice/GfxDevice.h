@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/SinglePassStereo.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -68,6 +69,10 @@ inline constexpr int32_t kGfxPluginEventCustomBlit = 6;
 
 class DynamicVBO;
 class GpuProgram;
+class VertexDeclaration;
+struct VertexChannelsLayout;
+class SkinningData;
+class GPUSkinPoseBuffer;
 class ProgramParameterSet;
 class ShaderPropertySheet;
 struct ProgramCreationOutput;
@@ -168,8 +173,22 @@ class GfxDevice
     // 2 instanced); the per-eye constant block is saved and restored by the support object of a VR device.
     virtual void SetStereoActiveEye(int32_t eye) { m_StereoActiveEye = eye; m_StateDirty = true; }
     int32_t GetStereoActiveEye() const { return m_StereoActiveEye; }
-    virtual void SaveStereoConstants() {}
-    virtual void RestoreStereoConstants() {}
+    // Saves the per-eye block; restoring copies it back and clears the saved mark.
+    virtual void SaveStereoConstants();
+    virtual void RestoreStereoConstants();
+    // Per-eye matrices (eye 2 is the mono value, kept as eye 0): kind 0 projections are kept as given and
+    // in the device's convention, kind 1 views with their inverse and view-projection; other kinds than
+    // 0, 1, 4, 5, 16 and 17 are refused with a message.
+    virtual void SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f& matrix);
+    bool GetStereoMatrixForEye(int32_t eye, int32_t kind, Matrix4x4f& out) const;
+    const GfxStereoEye& GetStereoEye(int32_t eye) const { return m_Stereo.eyes[GfxStereoSupport::EyeSlot(eye)]; }
+    // Per-eye viewports: applied when their eye is current in single-pass mode 1.
+    virtual void SetStereoViewport(int32_t eye, const GfxRect& viewport);
+    virtual void SetStereoViewports(const GfxRect& left, const GfxRect& right);
+    GfxRect GetStereoViewport(int32_t eye) const { return m_Stereo.viewports[GfxStereoSupport::EyeSlot(eye)]; }
+    virtual void SetStereoConstantBuffers(uint32_t leftID, uint32_t rightID, uint32_t targetID, uint64_t stage) {}
+    // With stereo enabled the view and projection setters also write both eyes' matrices.
+    void SetStereoEnabled(bool enabled) { m_Stereo.enabled = enabled; }
     // The stereo eye shaders see ("velmo_StereoEyeIndex".x is 1 for a non-zero eye).
     void SetStereoEyeIndex(int32_t eye);
     int32_t GetStereoEyeIndex() const { return m_StereoEyeIndex; }
@@ -228,11 +247,40 @@ class GfxDevice
     virtual void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) { return nullptr; }
     virtual void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) {}
     virtual void DeleteBuffer(GfxBuffer* buffer);
+    // The declaration of a vertex channel layout from the device's declaration cache (one per layout; null
+    // on a device without a graphics API). Any thread.
+    virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) { return nullptr; }
     virtual void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,
                              int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
                              const void* vertexDeclaration, uint32_t channels)
     {
     }
+    // Draws with arguments read from a compute buffer (its id) at a byte offset; the index size comes from
+    // the index buffer.
+    virtual void DrawBuffersIndirect(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int32_t streamCount,
+                                     const void* vertexDeclaration, uint32_t channels, int32_t topology,
+                                     uint32_t argumentBuffer, int32_t argumentOffset)
+    {
+    }
+
+    // GPU skinning. Pose buffers (null where the device cannot skin on the GPU, callers then skin on the
+    // CPU) receive a renderer's bone matrices; SkinOnGPUWithPoseBuffer skins a vertex stream into a
+    // destination buffer with them. UpdateSkinPoseBuffer and UpdateSkinBoneBuffer drop one reference of the
+    // skinning data once they have read it.
+    virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() { return nullptr; }
+    virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) {}
+    virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, SkinningData* data);
+    virtual void SkinOnGPUWithPoseBuffer(const GfxVertexStream& source, GfxBuffer* skin, GPUSkinPoseBuffer* pose,
+                                         GfxBuffer* destination, uint32_t vertexCount, uint32_t bonesPerVertex,
+                                         uint32_t channelFlags, bool lastOfBatch)
+    {
+    }
+    // The compute path: the bone matrices in a compute buffer (see SkinBoneBuffer), one kernel dispatch.
+    // Without the skinning compute program nothing is skinned.
+    virtual void SkinOnGPU(GfxBuffer* source, GfxBuffer* skin, GfxBuffer* boneBuffer, GfxBuffer* destination,
+                           uint32_t vertexCount, uint32_t bonesPerVertex, uint32_t channelFlags);
+    // Waits for the matrices' job, uploads bone count x 64 bytes at offset 0 (SetComputeBufferData).
+    virtual void UpdateSkinBoneBuffer(GfxBuffer* boneBuffer, SkinningData* data);
 
     // Buffers of default vertex attributes for meshes that lack channels a shader reads: kind 0 has 16-byte
     // elements, kind 1 28-byte ones (a normal along -z and the tangent (1, 0, 0) with sign -1). Gives the
@@ -349,8 +397,39 @@ class GfxDevice
                                     uint32_t reserved1)
     {
     }
+    // Cube textures: size bytes of six faces per mip; bit 0 of the upload flags: the data stays valid until
+    // the upload ran (passed by address on a client).
+    virtual void UploadTextureCube(TextureID texture, const void* data, uint32_t size, uint32_t faceSize,
+                                   uint32_t format, uint32_t mipCount, uint32_t usage, uint32_t uploadFlags)
+    {
+    }
+    // Arrays: elementSize bytes per element (per cube face for cube arrays).
+    virtual void UploadTexture2DArray(TextureID texture, const void* data, uint64_t elementSize, uint32_t width,
+                                      uint32_t height, uint32_t elements, uint32_t format, uint32_t mipCount,
+                                      uint32_t uploadFlags)
+    {
+    }
+    virtual void UploadTextureCubeArray(TextureID texture, const void* data, uint64_t faceDataSize,
+                                        uint32_t faceSize, uint32_t elements, uint32_t format, uint32_t mipCount,
+                                        uint32_t uploadFlags)
+    {
+    }
+    // Sparse textures: creation answers the tile size (1 by 1 where the device has none); a tile upload
+    // without data unloads the tile.
+    virtual GfxTileSize CreateSparseTexture(TextureID texture, uint32_t width, uint32_t height, uint32_t format,
+                                            uint32_t mipCount)
+    {
+        return GfxTileSize{1, 1};
+    }
+    virtual void UploadSparseTextureTile(TextureID texture, uint32_t tileX, uint32_t tileY, uint32_t mip,
+                                         const void* data, uint32_t size, uint32_t value)
+    {
+    }
 
     // Frames, presentation, fences and thread ownership.
+    // Moves the declarations made since the last call into the cache's lock-free part (the device client
+    // at frame end); nothing is destroyed.
+    virtual void MergeVertexDeclarationCache() {}
     virtual bool IsReadyToRenderFrame() { return true; }
     virtual void BeginFrame();
     virtual void EndFrame();
@@ -434,11 +513,16 @@ class GfxDevice
                                          uint32_t instanceCount, uint32_t baseVertex)
     {
     }
+    virtual void DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffer* indexBuffer, uint32_t argumentBuffer,
+                                                 uint32_t offset)
+    {
+    }
 
     // Stereo targets and VR.
     virtual void SetStereoTargetEye(uint32_t eye) {}
     virtual void ResolveStereoTarget(uint32_t eye) {}
-    virtual void SetSinglePassStereo(uint32_t mode) { m_SinglePassStereo = mode; m_StateDirty = true; }
+    // Nothing for the current mode; mode 1 applies eye 0's viewport, leaving it restores eye 0's.
+    virtual void SetSinglePassStereo(uint32_t mode);
     uint32_t GetSinglePassStereo() const { return m_SinglePassStereo; }
     // Goes to the VR device when one exists (none on this host).
     virtual void IssueVREvent(uint32_t eventCode, uint32_t value) {}
@@ -509,6 +593,10 @@ class GfxDevice
     bool IsImmediatePrimitiveOpen() const { return m_ImmediateWrite != nullptr; }
 
   protected:
+    // How stereo changes reach the viewport: SetViewport here; the client keeps only its copy (the real
+    // device applies it when the forwarded stereo call runs).
+    virtual void ApplyStereoViewport(const GfxRect& viewport) { SetViewport(viewport); }
+    GfxStereoSupport m_Stereo;
     // Destroys the dynamic vertex buffer (device destructors call it while their own operations still run).
     void ReleaseDynamicVBO();
     // Creates both default vertex buffers with one element each (back ends call it when they start), and

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceUtilities.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include <pthread.h>
@@ -257,6 +258,7 @@ GfxDevice* InitializeGfxDevice()
         gRealGfxDevice = device;
         SetRealGfxDeviceThreadOwner(CurrentThread::GetID());
     }
+    CreateFrameTimingManager();
     if (gHooks->notifyGfxInitialized != nullptr)
         gHooks->notifyGfxInitialized();
     return device;
@@ -266,6 +268,7 @@ void DestroyGfxDevice()
 {
     if (gGfxDevice == nullptr)
         return;
+    DestroyFrameTimingManager();
     GfxDevice* real = gRealGfxDevice != gGfxDevice ? gRealGfxDevice : nullptr;
     VELMO_DELETE(gGfxDevice, kMemGfxDevice);
     gGfxDevice = nullptr;

@@ -42,6 +42,14 @@ struct GfxRect
 };
 static_assert(sizeof(GfxRect) == 16);
 
+// The tile size of a sparse texture.
+struct GfxTileSize
+{
+    uint32_t width = 1, height = 1;
+    bool operator==(const GfxTileSize&) const = default;
+};
+static_assert(sizeof(GfxTileSize) == 8);
+
 enum GfxClearFlags : uint32_t
 {
     kGfxClearColor = 1,

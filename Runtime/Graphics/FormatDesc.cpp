@@ -1,6 +1,9 @@
 #include "Runtime/Graphics/FormatDesc.h"
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 namespace
@@ -370,4 +373,306 @@ core::string GetGfxFormatName(GraphicsFormat format)
     else if (IsGfxFormatInteger(format) && (isUnsigned || isSigned))
         name += isUnsigned ? " UInt" : " SInt";
     return name;
+}
+
+namespace
+{
+bool IsAstcTextureFormat(TextureFormat format)
+{
+    return format >= kTexFormatASTC_4X4 && format <= kTexFormatASTC_RGBA_12X12;
+}
+
+// Block edge of the ASTC texture formats (4, 5, 6, 8, 10, 12, twice).
+int AstcBlockEdge(TextureFormat format)
+{
+    static constexpr int kEdges[] = {4, 5, 6, 8, 10, 12};
+    return kEdges[(format - kTexFormatASTC_4X4) % 6];
+}
+
+int64_t CeilDiv(int64_t value, int64_t divisor)
+{
+    return (value + divisor - 1) / divisor;
+}
+} // namespace
+
+int64_t GetTextureLevelSize(int width, int height, TextureFormat format)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const int64_t w = width, h = height;
+    const int64_t blocks = CeilDiv(w, 4) * CeilDiv(h, 4);
+    switch (format)
+    {
+    case kTexFormatDXT1:
+    case kTexFormatBC4:
+    case kTexFormatATC_RGB:
+        return blocks * 8;
+    case kTexFormatDXT3:
+    case kTexFormatDXT5:
+    case kTexFormatBC6H:
+    case kTexFormatBC7:
+    case kTexFormatBC5:
+    case kTexFormatATC_RGBA:
+    case kTexFormatASTC_4X4:
+    case kTexFormatASTC_RGBA_4X4:
+        return blocks * 16;
+    case kTexFormatPVRTC_RGB_2BPP:
+    case kTexFormatPVRTC_RGBA_2BPP:
+        return (std::max<int64_t>(w, 16) * std::max<int64_t>(h, 8) * 2 + 7) / 8;
+    case kTexFormatPVRTC_RGB_4BPP:
+    case kTexFormatPVRTC_RGBA_4BPP:
+        return (std::max<int64_t>(w, 8) * std::max<int64_t>(h, 8) * 4 + 7) / 8;
+    case kTexFormatETC_RGB:
+    case kTexFormatEAC_R:
+    case kTexFormatEAC_R_Signed:
+    case kTexFormatETC2_RGB:
+    case kTexFormatETC2_RGBA_Punchthrough:
+    case kTexFormatETCStyle_RGB4:
+        return (std::max<int64_t>(w, 4) * std::max<int64_t>(h, 4) * 4 + 7) / 8;
+    case kTexFormatEAC_RG:
+    case kTexFormatEAC_RG_Signed:
+    case kTexFormatETC2_RGBA:
+    case kTexFormatETCStyle_RGBA8:
+        return std::max<int64_t>(w, 4) * std::max<int64_t>(h, 4);
+    case kTexFormatYUV422:
+        return w * h * 2;
+    default:
+        break;
+    }
+    if (IsAstcTextureFormat(format))
+    {
+        const int edge = AstcBlockEdge(format);
+        return CeilDiv(w, edge) * CeilDiv(h, edge) * 16;
+    }
+    return h * static_cast<int64_t>(GetRowBytesFromWidthAndFormat(width, format));
+}
+
+int GetMipLevelCount(int width, int height, int depth)
+{
+    const uint32_t largest = static_cast<uint32_t>(std::max({width, height, depth, 0}));
+    return std::bit_width(largest);
+}
+
+int64_t GetTextureLevelsSize(int width, int height, TextureFormat format, int levelCount)
+{
+    if (width == 0 || height == 0)
+        return 0;
+    int64_t total = 0;
+    for (int level = 0; level < levelCount; ++level)
+        total += GetTextureLevelSizeAt(width, height, format, level);
+    return total;
+}
+
+int64_t GetTextureFullChainSize(int width, int height, TextureFormat format)
+{
+    return GetTextureLevelsSize(width, height, format, GetMipLevelCount(width, height, 1));
+}
+
+int64_t GetTextureLevelSizeAt(int width, int height, TextureFormat format, int level)
+{
+    // Shifts of 31 or more leave a single pixel (and keep the shift defined).
+    const int shift = std::clamp(level, 0, 31);
+    return GetTextureLevelSize(std::max(width >> shift, 1), std::max(height >> shift, 1), format);
+}
+
+int GetTextureFormatSizeAlignment(TextureFormat format)
+{
+    switch (format)
+    {
+    case kTexFormatDXT1:
+    case kTexFormatDXT3:
+    case kTexFormatDXT5:
+    case kTexFormatBC4:
+    case kTexFormatBC5:
+    case kTexFormatBC6H:
+    case kTexFormatBC7:
+    case kTexFormatDXT1Crunched:
+    case kTexFormatDXT5Crunched:
+    case kTexFormatETC_RGB:
+    case kTexFormatATC_RGB:
+    case kTexFormatATC_RGBA:
+    case kTexFormatEAC_R:
+    case kTexFormatEAC_R_Signed:
+    case kTexFormatEAC_RG:
+    case kTexFormatEAC_RG_Signed:
+    case kTexFormatETC2_RGB:
+    case kTexFormatETC2_RGBA_Punchthrough:
+    case kTexFormatETC2_RGBA:
+    case kTexFormatETC_RGBCrunched:
+    case kTexFormatETC2_RGBACrunched:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+int GetTextureFormatMinimumLevelSize(TextureFormat format)
+{
+    switch (format)
+    {
+    case kTexFormatPVRTC_RGB_2BPP:
+    case kTexFormatPVRTC_RGBA_2BPP:
+        return 16;
+    case kTexFormatPVRTC_RGB_4BPP:
+    case kTexFormatPVRTC_RGBA_4BPP:
+    case kTexFormatETCStyle_RGB4:
+    case kTexFormatETCStyle_RGBA8:
+        return 8;
+    case kTexFormatDXT1Crunched:
+    case kTexFormatDXT5Crunched:
+        return 1;
+    default:
+        return GetTextureFormatSizeAlignment(format) == 4 ? 4 : 1;
+    }
+}
+
+bool TextureFormatHasAlpha(TextureFormat format)
+{
+    switch (format)
+    {
+    case kTexFormatAlpha8:
+    case kTexFormatARGB4444:
+    case kTexFormatRGBA32:
+    case kTexFormatARGB32:
+    case kTexFormatARGBFloat:
+    case kTexFormatAlpha16:
+    case kTexFormatDXT3:
+    case kTexFormatDXT5:
+    case kTexFormatRGBA4444:
+    case kTexFormatBGRA32:
+    case kTexFormatRGBAHalf:
+    case kTexFormatRGBAFloat:
+    case kTexFormatBC7:
+    case kTexFormatDXT5Crunched:
+    case kTexFormatPVRTC_RGBA_2BPP:
+    case kTexFormatPVRTC_RGBA_4BPP:
+    case kTexFormatATC_RGBA:
+    case kTexFormatETC2_RGBA_Punchthrough:
+    case kTexFormatETC2_RGBA:
+    case kTexFormatETCStyle_RGBA8:
+    case kTexFormatETC2_RGBACrunched:
+        return true;
+    default:
+        return format >= kTexFormatASTC_RGBA_4X4 && format <= kTexFormatASTC_RGBA_12X12;
+    }
+}
+
+bool IsHalfTextureFormat(TextureFormat format)
+{
+    return format == kTexFormatRHalf || format == kTexFormatRGHalf || format == kTexFormatRGBAHalf;
+}
+
+bool IsFloatTextureFormat(TextureFormat format)
+{
+    return format == kTexFormatARGBFloat || format == kTexFormatRFloat || format == kTexFormatRGFloat ||
+           format == kTexFormatRGBAFloat || format == kTexFormatRGBFloat;
+}
+
+bool IsHDRTextureFormat(TextureFormat format)
+{
+    return format == kTexFormatARGBFloat || (format >= kTexFormatRHalf && format <= kTexFormatRGBAFloat) ||
+           format == kTexFormatRGB9E5Float || format == kTexFormatRGBFloat || format == kTexFormatBC6H;
+}
+
+bool IsReadableTextureFormat(TextureFormat format, int rendererType)
+{
+    switch (format)
+    {
+    case kTexFormatRGB24:
+    case kTexFormatRGBA32:
+    case kTexFormatARGB32:
+    case kTexFormatARGBFloat:
+    case kTexFormatRGBAHalf:
+    case kTexFormatRGBAFloat:
+        return true;
+    case kTexFormatAlpha8:
+        return rendererType == 8 || rendererType == 11 || rendererType == 16;
+    default:
+        return false;
+    }
+}
+
+bool IsDepthRenderTextureFormat(RenderTextureFormat format)
+{
+    return format == kRTFormatDepth || format == kRTFormatShadowmap;
+}
+
+bool IsHDRRenderTextureFormat(RenderTextureFormat format)
+{
+    switch (format)
+    {
+    case kRTFormatARGBHalf:
+    case kRTFormatARGBFloat:
+    case kRTFormatRGFloat:
+    case kRTFormatRGHalf:
+    case kRTFormatRFloat:
+    case kRTFormatRHalf:
+    case kRTFormatRGB111110Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+RenderUsageEntry GetRenderUsageEntry(int index)
+{
+    static constexpr RenderUsageEntry kEntries[] = {{4, 1}, {5, 2}, {6, 4}, {7, 8}};
+    if (index < 0 || index >= static_cast<int>(std::size(kEntries)))
+        return {0, 0};
+    return kEntries[index];
+}
+
+void CopyBlockRowsPadded(TextureFormat format, const uint8_t* source, int sourceWidth, int sourceHeight,
+                         uint8_t* destination, int destinationWidth, int destinationHeight, bool zeroFill)
+{
+    int64_t blockBytes = 16;
+    switch (format)
+    {
+    case kTexFormatDXT1:
+    case kTexFormatBC4:
+    case kTexFormatETC_RGB:
+    case kTexFormatATC_RGB:
+    case kTexFormatEAC_R:
+    case kTexFormatEAC_R_Signed:
+    case kTexFormatETC2_RGB:
+    case kTexFormatETC2_RGBA_Punchthrough:
+        blockBytes = 8;
+        break;
+    default:
+        break;
+    }
+    const int edge = IsAstcTextureFormat(format) ? AstcBlockEdge(format) : 4;
+    const int64_t sourceRowBytes = CeilDiv(sourceWidth, edge) * blockBytes;
+    const int64_t destinationRowBytes = CeilDiv(destinationWidth, edge) * blockBytes;
+    const int64_t rows = CeilDiv(sourceHeight, edge);
+    for (int64_t row = 0; row < rows; ++row)
+    {
+        std::memcpy(destination, source, static_cast<size_t>(sourceRowBytes));
+        if (zeroFill && destinationRowBytes > sourceRowBytes)
+            std::memset(destination + sourceRowBytes, 0,
+                        static_cast<size_t>(destinationRowBytes - sourceRowBytes));
+        source += sourceRowBytes;
+        destination += destinationRowBytes;
+    }
+    const int64_t restRows = CeilDiv(destinationHeight, edge) - rows;
+    if (zeroFill && restRows > 0)
+        std::memset(destination, 0, static_cast<size_t>(restRows * destinationRowBytes));
+}
+
+void ExpandDXT1BlocksToDXT5(const uint8_t* source, int width, int height, uint8_t* destination,
+                            int destinationWidth)
+{
+    const int64_t blocksAcross = CeilDiv(width, 4), blockRows = CeilDiv(height, 4);
+    const int64_t destinationRowBytes = CeilDiv(destinationWidth, 4) * 16;
+    for (int64_t row = 0; row < blockRows; ++row)
+    {
+        const uint8_t* in = source + row * blocksAcross * 8;
+        uint8_t* out = destination + row * destinationRowBytes;
+        for (int64_t block = 0; block < blocksAcross; ++block, in += 8, out += 16)
+        {
+            // Both alpha end points 255: every pixel of the block is opaque whatever its indices.
+            std::memset(out, 0xFF, 8);
+            std::memcpy(out + 8, in, 8);
+        }
+    }
 }

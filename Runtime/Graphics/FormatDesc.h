@@ -124,6 +124,56 @@ int64_t GetGfxFormatVolumeLevelSize(int width, int height, int depth, GraphicsFo
 GraphicsFormat GetGfxFormatForTextureFormat(TextureFormat format, int colorSpace);
 // width * bytes per pixel of the texture format; 0 for block-compressed formats and unknown values.
 uint32_t GetRowBytesFromWidthAndFormat(int width, TextureFormat format);
+inline int GetTextureFormatBytesPerPixel(TextureFormat format)
+{
+    return static_cast<int>(GetRowBytesFromWidthAndFormat(1, format));
+}
+
+// Texture-format sizes. Level sizes are 64-bit; a width or height of 0 or less gives 0; the crunched
+// formats and the unnamed values 37 to 40 give 0 under every rule.
+int64_t GetTextureLevelSize(int width, int height, TextureFormat format);
+// Levels of a full mip chain: the bit length of the largest of the three sizes (0 when all are 0).
+int GetMipLevelCount(int width, int height, int depth);
+// Sum of the first levelCount level sizes of a chain (level i: max(w >> i, 1) x max(h >> i, 1)).
+int64_t GetTextureLevelsSize(int width, int height, TextureFormat format, int levelCount);
+int64_t GetTextureFullChainSize(int width, int height, TextureFormat format);
+int64_t GetTextureLevelSizeAt(int width, int height, TextureFormat format, int level);
+// 4 for the 4x4-block formats (DXT, BC, ETC, EAC, ATC and their crunched forms), 1 for all others.
+int GetTextureFormatSizeAlignment(TextureFormat format);
+// Smallest width and height of a decoded level (16 PVRTC 2 bpp, 8 PVRTC 4 bpp and 60/61, 4 block formats).
+int GetTextureFormatMinimumLevelSize(TextureFormat format);
+bool TextureFormatHasAlpha(TextureFormat format);
+bool IsHalfTextureFormat(TextureFormat format);
+bool IsFloatTextureFormat(TextureFormat format);
+bool IsHDRTextureFormat(TextureFormat format);
+// Formats pixels can be read back into (and a cube map rendered into); Alpha8 only on the OpenGL-family
+// renderers (8, 11) and the Metal device (16).
+bool IsReadableTextureFormat(TextureFormat format, int rendererType);
+bool IsDepthRenderTextureFormat(RenderTextureFormat format);
+bool IsHDRRenderTextureFormat(RenderTextureFormat format);
+// Bytes of zeros every image buffer carries after its pixels.
+constexpr int kImageBufferSlack = 16;
+inline int GetImageBufferSlack()
+{
+    return kImageBufferSlack;
+}
+
+// Render-usage pair of the device's per-format render-target test: (capability bit, carried value).
+struct RenderUsageEntry
+{
+    uint32_t capabilityBit;
+    uint32_t value;
+};
+// index 0 to 3; other indices answer {0, 0}.
+RenderUsageEntry GetRenderUsageEntry(int index);
+
+// Copies a tightly packed block-compressed image into a destination with wider block rows; with zeroFill
+// the rest of each destination row and the destination block rows below the source are cleared.
+void CopyBlockRowsPadded(TextureFormat format, const uint8_t* source, int sourceWidth, int sourceHeight,
+                         uint8_t* destination, int destinationWidth, int destinationHeight, bool zeroFill);
+// Rewrites 8-byte DXT1 blocks as 16-byte DXT5 blocks with an opaque alpha half.
+void ExpandDXT1BlocksToDXT5(const uint8_t* source, int width, int height, uint8_t* destination,
+                            int destinationWidth);
 
 // The descriptive name ("R8 sRGB", "RGBA Compressed ETC2 punchthrough sRGB", "D24 UInt S8 UInt"), for
 // messages only.

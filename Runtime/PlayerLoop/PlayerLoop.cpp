@@ -122,6 +122,13 @@ bool IsPlayerLoopRunning()
     return gRunning;
 }
 
+void ResetPlayerLoopFrameStateForTests()
+{
+    gWorldPlayingThisFrame = false;
+    gFrameRenderingEnabled = false;
+    gRenderingEnabled = true;
+}
+
 bool IsWorldPlayingThisFrame()
 {
     return gWorldPlayingThisFrame;

@@ -31,6 +31,9 @@ bool IsFrameRenderingEnabled();
 // rendering). On by default.
 void SetRenderingEnabled(bool enabled);
 bool IsRenderingEnabled();
+// Tests that ran the player's frames: the frame flags and the rendering switch back to their state before
+// the first frame.
+void ResetPlayerLoopFrameStateForTests();
 
 // The render phase (the Render slot). Without a graphics device every frame takes the no-render path:
 // the no-render frame end.

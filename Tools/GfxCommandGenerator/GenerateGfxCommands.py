@@ -41,6 +41,13 @@ TYPES = {
     "stencilrec": ("GfxClientStencilState*", "GfxClientStencilState*", None),
     "rasterrec": ("GfxClientRasterState*", "GfxClientRasterState*", None),
     "bufferrec": ("GfxBuffer*", "GfxBuffer*", "resolve"),
+    # a vertex declaration the client handed out: resolved against the real device where it is used
+    "vdecl": ("const void*", "const void*", "declaration"),
+    "poserec": ("GPUSkinPoseBuffer*", "GPUSkinPoseBuffer*", None),
+    "pose": ("GPUSkinPoseBuffer*", "GPUSkinPoseBuffer*", "resolve"),
+    "skindata": ("SkinningData*", "SkinningData*", None),
+    "vstreamrec": ("const GfxVertexStream&", "GfxVertexStream", "resolve"),
+    "tileresult": ("GfxTileSize*", "GfxTileSize*", None),
     "displaylist": ("ThreadedDisplayList*", "ThreadedDisplayList*", None),
     "renderpass": ("const GfxRenderPassDesc&", "GfxRenderPassDesc", "custom"),
     "fence": ("JobFence&", "JobFence", None),
@@ -150,6 +157,7 @@ class Command:
         self.worker = row.get("worker", "gen")
         self.recording = row.get("recording", "gen")
         self.local = row.get("local", "")
+        self.guard = row.get("guard", "")
         fields = [f for s in self.slots for f in s.fields]
         self.all_fields = fields
         self.fields = {f.name: f for f in fields}
@@ -171,16 +179,25 @@ class Command:
         return ", ".join(f.name for f in self.params)
 
     def resolved_args(self):
-        out = []
-        for f in self.params:
-            conv = TYPES[f.kind][2] if f.form == "scalar" else None
-            out.append("GfxResolve(%s)" % f.name if conv == "resolve" else f.name)
-        return ", ".join(out)
+        return ", ".join(real_argument(f) for f in self.params)
+
+
+def real_argument(f):
+    """The expression that passes field f to the real device (client's direct path and the worker)."""
+    conv = TYPES[f.kind][2] if f.form == "scalar" else None
+    if conv == "resolve":
+        return "GfxResolve(%s)" % f.name
+    if conv == "declaration":
+        return "GfxResolveDeclaration(*m_RealDevice, %s)" % f.name
+    if conv == "bool":
+        return "%s != 0" % f.name
+    return f.name
 
 
 def gen_header(commands):
     out = [BANNER, "#pragma once\n", "#include \"Runtime/GfxDevice/threaded/GfxClientRecords.h\"\n",
-           "#include \"Runtime/GfxDevice/threaded/GfxCommandStream.h\"\n\n"]
+           "#include \"Runtime/GfxDevice/threaded/GfxCommandStream.h\"\n",
+           "#include \"Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h\"\n\n"]
     out.append("enum GfxCommandId : uint32_t\n{\n")
     for c in commands:
         out.append("    kGfxCmd_%s = %d,\n" % (c.op, c.id))
@@ -258,6 +275,9 @@ def gen_client(commands):
             continue
         decls.append("void %s(%s) override;\n" % (c.op, c.signature()))
         body = ["void GfxDeviceClient::%s(%s)\n{\n" % (c.op, c.signature())]
+        if c.guard:
+            body.append("    if (!(%s))\n    {\n        ErrorString(\"%s: data size out of range\");\n        return;\n    }\n"
+                        % (c.guard, c.op))
         if c.local == "base":
             body.append("    GfxDevice::%s(%s);\n" % (c.op, c.arg_names()))
         flag = {"command": "m_CommandMode", "threaded": "m_Threaded", "either": "(m_Threaded || m_CommandMode)"}[c.decide]
@@ -305,16 +325,7 @@ def gen_worker(commands):
                 payload = f
             elif f.form == "text":
                 lines.append("    const char* %s = reader.ReadText();\n" % f.name)
-        args = []
-        for f in c.params:
-            conv = TYPES[f.kind][2] if f.form == "scalar" else None
-            if conv == "resolve":
-                args.append("GfxResolve(%s)" % f.name)
-            elif conv == "bool":
-                args.append("%s != 0" % f.name)
-            else:
-                args.append(f.name)
-        lines.append("    m_RealDevice->%s(%s);\n" % (c.op, ", ".join(args)))
+        lines.append("    m_RealDevice->%s(%s);\n" % (c.op, ", ".join(real_argument(f) for f in c.params)))
         if payload is not None:
             lines.append("    if (%s)\n        reader.ReadDataEnd();\n" % (payload.cond or "true"))
         lines.append("    return false;\n}\n")

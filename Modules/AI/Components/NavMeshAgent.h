@@ -19,6 +19,17 @@ class AgentCrowd;
 struct NavMeshHit;
 struct NavMeshPath;
 
+// An off-mesh link as a script sees it: all zero when there is none.
+struct OffMeshLinkInfo
+{
+    int32_t valid = 0;
+    int32_t activated = 0;
+    int32_t ownerInstanceID = 0;
+    int32_t linkType = 0;
+    Vector3f start = Vector3f::zero;
+    Vector3f end = Vector3f::zero;
+};
+
 class NavMeshAgent : public Behaviour
 {
     VELMO_DECLARE_OBJECT(NavMeshAgent, Behaviour)
@@ -64,6 +75,10 @@ class NavMeshAgent : public Behaviour
     {
         m_UpdateFlags = value ? (uint8_t)(m_UpdateFlags | 2) : (uint8_t)(m_UpdateFlags & ~2);
     }
+    void SetUpdateUpAxis(bool value)
+    {
+        m_UpdateFlags = value ? (uint8_t)(m_UpdateFlags | 4) : (uint8_t)(m_UpdateFlags & ~4);
+    }
     bool GetUpdatePosition() const { return (m_UpdateFlags & 1) != 0; }
     Vector3f GetNextPosition();
     Vector3f GetSteeringTarget() const;
@@ -95,6 +110,27 @@ class NavMeshAgent : public Behaviour
     bool HasPath() const;
     bool IsPathPending() const;
     int32_t GetPathStatus() const;
+
+    // Paths and links (NavMeshAgentPaths.cpp).
+    Vector3f GetPathEndPosition() const;
+    void SetNextPosition(const Vector3f& position);
+    // Hands a computed path to the member; true when the corridor ends where the path ends.
+    bool SetPath(const NavMeshPath& path);
+    void CopyPathTo(NavMeshPath& path) const;
+    // Walks the corners ahead up to maxDistance, stopping at the first polygon outside areaMask.
+    bool SamplePathPosition(uint32_t areaMask, float maxDistance, NavMeshHit& hit);
+    // Switches the link being crossed off or (later, even after leaving it) on again.
+    void ActivateCurrentOffMeshLink(bool activated);
+    OffMeshLinkInfo GetCurrentOffMeshLinkData() const;
+    OffMeshLinkInfo GetNextOffMeshLinkData() const;
+    // The object that owns the current link or the surface under the member; null when none.
+    Object* GetOwner() const;
+    uint32_t GetCurrentPolygonMask() const;
+    Vector3f GetUpAxis() const;
+    NavMeshPolyRef GetCurrentOffMeshLink() const;
+    void SetCurrentOffMeshLink(NavMeshPolyRef link);
+    // Size from the game object's renderer bounds (defaults without them), then the nearest agent type.
+    void FitToBounds();
 
     void SetRadius(float v)
     {

@@ -19,19 +19,6 @@ float PointSegmentDistSqXZ(float& t, const Vector3f& p, const Vector3f& a, const
     return ex * ex + ez * ez;
 }
 
-float PointSegmentDistSq(float& t, const Vector3f& p, const Vector3f& a, const Vector3f& b)
-{
-    const Vector3f d = b - a;
-    const float dd = Dot(d, d);
-    t = 0.0f;
-    if (dd != 0.0f)
-    {
-        t = Dot(p - a, d) / dd;
-        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    }
-    return SqrMagnitude(a + d * t - p);
-}
-
 bool TriangleHeightAtPoint(float& h, const Vector3f& p, const Vector3f& a, const Vector3f& b,
                            const Vector3f& c)
 {

@@ -7,7 +7,19 @@ namespace Nav
 {
 
 float PointSegmentDistSqXZ(float& t, const Vector3f& p, const Vector3f& a, const Vector3f& b);
-float PointSegmentDistSq(float& t, const Vector3f& p, const Vector3f& a, const Vector3f& b);
+// Inline: the path search calls it for every polygon it reaches.
+inline float PointSegmentDistSq(float& t, const Vector3f& p, const Vector3f& a, const Vector3f& b)
+{
+    const Vector3f d = b - a;
+    const float dd = Dot(d, d);
+    t = 0.0f;
+    if (dd != 0.0f)
+    {
+        t = Dot(p - a, d) / dd;
+        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    }
+    return SqrMagnitude(a + d * t - p);
+}
 // Height of triangle a, b, c under p when p lies over it on the xz plane (barycentric tolerance 1e-4).
 bool TriangleHeightAtPoint(float& h, const Vector3f& p, const Vector3f& a, const Vector3f& b,
                            const Vector3f& c);

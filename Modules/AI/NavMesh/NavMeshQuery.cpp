@@ -91,47 +91,6 @@ class QueryNearest : public NavMeshProcessCallback
 };
 } // namespace
 
-bool PointInPolygonXZ(const Vector3f& p, const Vector3f* verts, int count)
-{
-    for (int i = 0, j = count - 1; i < count; j = i++)
-    {
-        const float ex = verts[i].x - verts[j].x, ez = verts[i].z - verts[j].z;
-        if (ez * (p.x - verts[j].x) - ex * (p.z - verts[j].z) < 0.0f)
-            return false;
-    }
-    return true;
-}
-
-float DistancePtPolyEdgesSqr(const Vector3f& p, const Vector3f* verts, int count, int* edge, float* t)
-{
-    float best = FLT_MAX;
-    *edge = 0;
-    *t = 0.0f;
-    for (int j = 0; j < count; ++j)
-    {
-        // The squared xz distance to edge j with its clamped parameter; the division only when the
-        // closest point lies inside the edge.
-        const Vector3f& a = verts[j];
-        const Vector3f& b = verts[(j + 1) % count];
-        const float dx = b.x - a.x, dz = b.z - a.z;
-        const float wx = p.x - a.x, wz = p.z - a.z;
-        const float len2 = dx * dx + dz * dz;
-        const float along = wx * dx + wz * dz;
-        float tt = 0.0f;
-        if (len2 != 0.0f && along > 0.0f)
-            tt = along >= len2 ? 1.0f : along / len2;
-        const float ex = wx - tt * dx, ez = wz - tt * dz;
-        const float d = ex * ex + ez * ez;
-        if (d < best)
-        {
-            best = d;
-            *edge = j;
-            *t = tt;
-        }
-    }
-    return best;
-}
-
 NavMeshQuery::NavMeshQuery(const NavMesh* mesh, int maxNodes) : m_Mesh(mesh), m_TinyNodePool(64, 32)
 {
     if (maxNodes > 0)

@@ -2,6 +2,7 @@
 // Questions about one NavMesh: nearest polygons, time-sliced A* over polygon paths, points on polygons,
 // portals, straight corner paths, sliding along the surface, ray casts, local neighbourhoods and walls.
 // All positions are world space; each operation works in the space of the tile it is in.
+#include <cfloat>
 #include <cstdint>
 #include <memory>
 
@@ -115,9 +116,49 @@ class NavMeshQuery
     NavArray<float> m_Heuristics; // per node of the node pool, set when the node is first reached
 };
 
-// Geometry helpers of the queries (xz plane).
-bool PointInPolygonXZ(const Vector3f& p, const Vector3f* verts, int count);
-// Squared xz distance from p to the nearest edge; edge and t of that edge's closest point.
-float DistancePtPolyEdgesSqr(const Vector3f& p, const Vector3f* verts, int count, int* edge, float* t);
+// Geometry helpers of the queries (xz plane), inline: the path search's heuristic runs them for every
+// polygon it reaches.
+inline bool PointInPolygonXZ(const Vector3f& p, const Vector3f* verts, int count)
+{
+    for (int i = 0, j = count - 1; i < count; j = i++)
+    {
+        const float ex = verts[i].x - verts[j].x, ez = verts[i].z - verts[j].z;
+        if (ez * (p.x - verts[j].x) - ex * (p.z - verts[j].z) < 0.0f)
+            return false;
+    }
+    return true;
+}
+
+// Squared xz distance from p to the nearest edge (the first of equal ones); edge and t of that edge's
+// closest point.
+inline float DistancePtPolyEdgesSqr(const Vector3f& p, const Vector3f* verts, int count, int* edge, float* t)
+{
+    float best = FLT_MAX;
+    *edge = 0;
+    *t = 0.0f;
+    for (int j = 0; j < count; ++j)
+    {
+        // The squared xz distance to edge j with its clamped parameter; the division only when the
+        // closest point lies inside the edge.
+        const Vector3f& a = verts[j];
+        const Vector3f& b = verts[j + 1 == count ? 0 : j + 1];
+        const float dx = b.x - a.x, dz = b.z - a.z;
+        const float wx = p.x - a.x, wz = p.z - a.z;
+        const float len2 = dx * dx + dz * dz;
+        const float along = wx * dx + wz * dz;
+        float tt = 0.0f;
+        if (len2 != 0.0f && along > 0.0f)
+            tt = along >= len2 ? 1.0f : along / len2;
+        const float ex = wx - tt * dx, ez = wz - tt * dz;
+        const float d = ex * ex + ez * ez;
+        if (d < best)
+        {
+            best = d;
+            *edge = j;
+            *t = tt;
+        }
+    }
+    return best;
+}
 
 } // namespace Nav

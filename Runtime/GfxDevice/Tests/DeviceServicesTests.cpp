@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/ScalableBufferManager.h"
 #include "Runtime/GfxDevice/SkinBoneBuffer.h"
+#include "Runtime/GfxDevice/Tests/GfxTestMatrices.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
 namespace
@@ -31,13 +32,7 @@ class CountingDeclarationCache : public VertexDeclarationCache
     }
 };
 
-VertexChannelsLayout Layout(uint64_t w0, uint64_t w3 = 0)
-{
-    VertexChannelsLayout layout;
-    layout.words[0] = w0;
-    layout.words[3] = w3;
-    return layout;
-}
+using gfx_test::Layout;
 
 TEST(VertexDeclarationCache, OneDeclarationPerLayoutUntilCleared)
 {

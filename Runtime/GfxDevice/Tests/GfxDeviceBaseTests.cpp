@@ -9,6 +9,7 @@
 #include <vector>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceUtilities.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -118,6 +119,7 @@ TEST(GfxDeviceCreation, MetalKindRunsOnTheRecordingDeviceInEveryMode)
         SetGfxThreadingModeSetting(row.setting);
         GfxDevice* device = InitializeGfxDevice();
         ASSERT_NE(nullptr, device);
+        EXPECT_NE(nullptr, GetFrameTimingManager());
         EXPECT_EQ(row.setting, GetGfxThreadingMode());
         EXPECT_EQ(kGfxRendererMetal, device->GetRenderer());
         GfxDeviceRecording* recording = dynamic_cast<GfxDeviceRecording*>(&GetRealGfxDevice());
@@ -130,6 +132,7 @@ TEST(GfxDeviceCreation, MetalKindRunsOnTheRecordingDeviceInEveryMode)
         EXPECT_EQ(row.threaded, gPluginThreadName == std::string("VelmoGfxDeviceWorker").substr(0, 15))
             << gPluginThreadName;
         DestroyGfxDevice();
+        EXPECT_EQ(nullptr, GetFrameTimingManager());
     }
     SetGfxThreadingModeSetting(previousSetting);
     SetGfxDeviceSetupHooks(previous);

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxSkinning.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/GfxTestMatrices.h"
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
@@ -71,9 +73,58 @@ FrameObjects& GetFrameObjects()
     return objects;
 }
 
+SkinningData* MakeSkinningData(uint32_t bones, int seed)
+{
+    SkinningData* data = VELMO_NEW(SkinningData, kMemGfxDevice)(kMemGfxDevice, bones);
+    for (uint32_t b = 0; b < bones; ++b)
+        data->bones[b] = gfx_test::Translation(static_cast<float>(b), static_cast<float>(seed), 0.5f);
+    return data;
+}
+
+// GPU skinning from a pose buffer and into a compute bone buffer; cube, array and sparse uploads.
+void RunSkinningAndTextureUploads(GfxDevice& device, GfxBuffer* vertices, int frame)
+{
+    FrameObjects& objects = GetFrameObjects();
+    GPUSkinPoseBuffer* pose = device.CreateGPUSkinPoseBuffer();
+    ASSERT_NE(nullptr, pose);
+    device.UpdateSkinPoseBuffer(pose, MakeSkinningData(3, frame));
+    // Answered by the client on the calling thread.
+    EXPECT_EQ(3u, pose->GetBoneCount());
+    GfxBufferDesc skinnedDesc;
+    skinnedDesc.size = 64 * 12;
+    skinnedDesc.target = kGfxBufferTargetVertex;
+    skinnedDesc.stride = 12;
+    GfxBuffer* skinned = device.CreateBuffer(skinnedDesc, nullptr, 0);
+    GfxVertexStream source;
+    source.buffer = vertices;
+    source.stride = 12;
+    device.SkinOnGPUWithPoseBuffer(source, vertices, pose, skinned, 64, 2, 3, true);
+    device.DeleteGPUSkinPoseBuffer(pose);
+    GfxBufferDesc boneDesc;
+    boneDesc.size = 4 * 64;
+    boneDesc.target = kGfxBufferTargetStructured;
+    boneDesc.stride = 64;
+    GfxBuffer* bones = device.CreateBuffer(boneDesc, nullptr, 0);
+    device.UpdateSkinBoneBuffer(bones, MakeSkinningData(4, frame + 10));
+    device.DeleteBuffer(bones);
+    device.DeleteBuffer(skinned);
+
+    const uint8_t* pixels = objects.pixels.data() + frame;
+    device.UploadTextureCube(objects.texture + 3, pixels, 6 * 4 * 4 * 4, 4, 4, 1, 0, 0);
+    device.UploadTexture2DArray(objects.texture + 4, pixels, 8 * 8 * 4, 8, 8, 3, 4, 1, 0);
+    device.UploadTextureCubeArray(objects.texture + 5, pixels, 2 * 2 * 4, 2, 2, 4, 1, 0);
+    EXPECT_EQ((GfxTileSize{128, 64}), device.CreateSparseTexture(objects.texture + 6, 1024, 1024, 4, 1));
+    device.UploadSparseTextureTile(objects.texture + 6, 1, 2, 0, pixels, 128 * 64 * 4, 0);
+    device.UploadSparseTextureTile(objects.texture + 6, 1, 2, 0, nullptr, 128 * 64 * 4, 0);
+}
+
 void RunScriptedFrame(GfxDevice& device, int frame)
 {
     FrameObjects& objects = GetFrameObjects();
+    // Every draw takes its declaration from the device: on a client a proxy that the draw resolves.
+    const VertexDeclaration* meshDeclaration = device.GetVertexDeclaration(gfx_test::Layout(0x0c01));
+    const VertexDeclaration* chunkDeclaration = device.GetVertexDeclaration(gfx_test::Layout(0x0c01, 1));
+    EXPECT_NE(meshDeclaration, chunkDeclaration);
     device.BeginFrame();
     device.SetViewport(GfxRect{0, 0, 640, 480});
     device.SetScissorRect(GfxRect{10, 20, 300, 200});
@@ -137,10 +188,14 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     GfxDrawRange range;
     range.indexCount = 36;
     range.vertexCount = 64;
-    device.DrawBuffersWithIndexBuffer(indices, &stream, 1, &range, 1, nullptr, 1);
+    device.DrawBuffersWithIndexBuffer(indices, &stream, 1, &range, 1, meshDeclaration, 1);
     range.instanceCount = 16;
     range.firstInstance = 2;
-    device.DrawBuffersWithIndexBuffer(indices, &stream, 1, &range, 1, nullptr, 1);
+    device.DrawBuffersWithIndexBuffer(indices, &stream, 1, &range, 1, meshDeclaration, 1);
+    // Draws whose arguments a compute buffer holds.
+    device.DrawBuffersIndirect(indices, &stream, 1, meshDeclaration, 1, kGfxPrimitiveTriangles, 31, 16 * frame);
+    device.DrawIndexedNullGeometryIndirect(kGfxPrimitiveLines, indices, 31, 20);
+    RunSkinningAndTextureUploads(device, vertices, frame);
 
     device.DisableScissor();
     device.ImmediateBegin(kGfxPrimitiveTriangleStrip, -1);
@@ -184,8 +239,23 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     EXPECT_EQ(17, pixels[32 + 4 + 4]);
     EXPECT_EQ(128, pixels[2 * 32 + 4 + 2]);
     device.EndRenderPass();
+    // Back to the back buffer before the pass's surfaces go.
+    GfxRenderTargetSetup backBuffer;
+    backBuffer.color[0] = device.GetBackBufferColorSurface();
+    backBuffer.depth = device.GetBackBufferDepthSurface();
+    device.SetRenderTargets(backBuffer);
     device.DestroyRenderSurface(color);
     device.DestroyRenderSurface(depthSurface);
+
+    // Single-pass stereo, one draw per eye: the left eye's viewport while the mode is on.
+    device.SetStereoViewports(GfxRect{0, 0, 320, 480}, GfxRect{320, 0, 320, 480});
+    device.SetSinglePassStereo(1);
+    device.SetStereoMatrix(1, kGfxStereoView, gfx_test::Translation(0.1f * frame, 0, 0));
+    device.SetStereoConstantBuffers(3, 4, 5, 1);
+    device.DrawNullGeometry(kGfxPrimitiveTriangles, 6, 2);
+    EXPECT_EQ((GfxRect{0, 0, 320, 480}), device.GetViewport());
+    device.SetSinglePassStereo(0);
+    device.SetViewport(GfxRect{0, 0, 640, 480});
 
     // Per-frame geometry through the device's dynamic vertex buffer: an indexed quad.
     DynamicVBO& vbo = device.GetDynamicVBO();
@@ -196,7 +266,7 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     memcpy(chunk.vertices, quad, sizeof(quad));
     memcpy(chunk.indices, quadIndices, sizeof(quadIndices));
     vbo.ReleaseChunk(chunk, 4, 6);
-    vbo.DrawChunk(chunk, 1, nullptr, nullptr, 0);
+    vbo.DrawChunk(chunk, 1, chunkDeclaration, nullptr, 0);
 
     // Three copies of a quad mesh batched into one draw.
     GfxVertexDataDescription mesh;
@@ -204,7 +274,8 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     mesh.dataSize = static_cast<uint32_t>(objects.meshVertices.size() * sizeof(float));
     mesh.stride = 28;
     mesh.normalOffset = 12;
-    device.BeginDynamicBatching(3, 0, 28, nullptr, 12, 12, kGfxPrimitiveQuads);
+    device.BeginDynamicBatching(3, 0, 28, device.GetVertexDeclaration(gfx_test::Layout(0x1c03)), 12, 12,
+                                kGfxPrimitiveQuads);
     for (int copy = 0; copy < 3; ++copy)
         device.DynamicBatchMesh(
             gfx_test::Translation(static_cast<float>(copy), 0.0f, static_cast<float>(frame)), mesh, 0, 4,
@@ -250,6 +321,7 @@ ModeRun RunFrames(int mode, uint32_t ringSize)
     gPluginEvents.clear();
     ModeRun run;
     GfxDeviceRecording recording;
+    recording.SetSparseTileSize(GfxTileSize{128, 64});
     if (mode == 0)
     {
         for (int frame = 0; frame < kFrames; ++frame)
@@ -290,11 +362,21 @@ TEST(GfxDeviceThreaded, ScriptedFrameLogsTheSameInEveryMode)
     const ModeRun direct = RunFrames(0, 0);
     const ModeRun client = RunFrames(1, GfxDeviceClient::kDefaultRingSize);
     const ModeRun threaded = RunFrames(2, GfxDeviceClient::kDefaultRingSize);
-    // The clear, 2 buffer draws, the strip in 2 chunks, the pass's clear and 2 subpass draws, the dynamic
-    // chunk, the dynamic batch: 10 draws, each a line and its state line.
-    EXPECT_EQ(static_cast<size_t>(kFrames * 10 * 2), direct.draws.size());
+    // The clear, 2 buffer draws, 2 indirect draws, the strip in 2 chunks, the pass's clear and 2 subpass
+    // draws, the stereo draw, the dynamic chunk, the dynamic batch: 13 draws, each a line and its state
+    // line.
+    EXPECT_EQ(static_cast<size_t>(kFrames * 13 * 2), direct.draws.size());
     ExpectSameRun(direct, client, false);
     ExpectSameRun(client, threaded, true);
+    // The three buffer draws, the chunk and the batch name a declaration of the back end in every mode.
+    for (const ModeRun* run : {&direct, &client, &threaded})
+    {
+        int declared = 0;
+        for (const std::string& line : run->draws)
+            if (line.find("vertexDeclaration=vd:") != std::string::npos)
+                ++declared;
+        EXPECT_EQ(kFrames * 5, declared);
+    }
     // Each constant buffer with its own size and bytes, in every mode.
     for (const ModeRun* run : {&direct, &client, &threaded})
     {
@@ -318,6 +400,7 @@ TEST(GfxDeviceThreaded, ScriptedFrameThroughATinyRing)
 TEST(GfxDeviceThreaded, ImmediateStripAndTextureReachTheBackEndIntact)
 {
     GfxDeviceRecording recording;
+    recording.SetSparseTileSize(GfxTileSize{128, 64});
     {
         GfxDeviceClient client(kMemGfxDevice, 0, true, 4096);
         client.InitFromRealDevice(&recording);

@@ -1,11 +1,17 @@
 // Instancing: the device limits, layouts built from program parameter sets (warnings, duplicates,
 // combined entries, dynamic sizes, empty layouts), sheet compatibility, buffer sizing and the sheet fill
-// with its conversions.
+// with its conversions; the instanced draws on the recording device.
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/InstancedDraw.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
+#include "Runtime/GfxDevice/IntermediateMeshRenderers.h"
+#include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
@@ -611,5 +617,173 @@ TEST_F(InstancingTest, EntriesStayOrderedByBufferThenOffset)
     EXPECT_EQ((std::vector<std::vector<int>>{{0, 100}, {0, 200}, {1, 0}, {2, 200}}), got);
     EXPECT_EQ((std::vector<uint32_t>{1, 2, 3}),
               std::vector<uint32_t>(layout.lastEntry.begin(), layout.lastEntry.end()));
+}
+} // namespace
+
+namespace
+{
+// Instanced draws on the recording device: which blocks are uploaded and which instance ranges drawn.
+class InstancedDrawTest : public InstancingTest
+{
+  protected:
+    InstancingLayout MatrixLayout(int instances)
+    {
+        m_Set.constantBuffers.push_back(
+            InstancingBuffer("VelmoInstancing_Props", 4096, {{"velmo_ObjectToWorldArray", 0, 4, 4, 0, instances}}));
+        return Build({&m_Set});
+    }
+    static Matrix4x4f Numbered(int i) { return Matrix4x4f(1, 0, 0, float(i), 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1); }
+    static GfxMeshDrawBuffers Buffers(uint32_t indexCount)
+    {
+        GfxMeshDrawBuffers buffers;
+        buffers.range.indexCount = indexCount;
+        return buffers;
+    }
+    // The log's form of the one range a draw carries.
+    static std::string RangeText(GfxDrawRange range, uint32_t instances, uint32_t first)
+    {
+        range.instanceCount = instances;
+        range.firstInstance = first;
+        char text[64];
+        snprintf(text, sizeof(text), "ranges=32:%016llx",
+                 static_cast<unsigned long long>(GfxHashBytes(&range, sizeof(range))));
+        return text;
+    }
+    static std::string BlockText(const void* data, uint64_t size)
+    {
+        char text[64];
+        snprintf(text, sizeof(text), "size=%llu data=%llu:%016llx", static_cast<unsigned long long>(size),
+                 static_cast<unsigned long long>(size), static_cast<unsigned long long>(GfxHashBytes(data, size)));
+        return text;
+    }
+    std::vector<std::string> Lines(const char* prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : m_Recording.GetLines())
+            if (line.rfind(prefix, 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+    ProgramParameterSet m_Set;
+    GfxDeviceRecording m_Recording;
+};
+
+TEST_F(InstancedDrawTest, SheetDrawUploadsAndDrawsEveryChunk)
+{
+    const InstancingLayout layout = MatrixLayout(8);
+    ASSERT_EQ(8u, layout.maxInstances);
+    Matrix4x4f matrices[10];
+    for (int i = 0; i < 10; ++i)
+        matrices[i] = Numbered(i);
+    ShaderPropertySheet source(kMemShader);
+    source.SetArrayProperty(Name(kInstancedBuiltinNames[kInstancedObjectToWorld]), kShaderPropMatrix, matrices, 10);
+    const GfxMeshDrawBuffers buffers = Buffers(36);
+    DrawInstancedFromSheet(m_Recording, layout, source, buffers, 1);
+
+    // Chunks of 8 and 2 instances, each block holding its matrices in order.
+    const std::vector<std::string> uploads = Lines("10039 UpdateConstantBuffer");
+    ASSERT_EQ(2u, uploads.size());
+    EXPECT_NE(std::string::npos, uploads[0].find(BlockText(matrices, 8 * 64))) << uploads[0];
+    EXPECT_NE(std::string::npos, uploads[1].find(BlockText(matrices + 8, 2 * 64))) << uploads[1];
+    const std::vector<std::string> draws = Lines("10123 DrawBuffers");
+    ASSERT_EQ(2u, draws.size());
+    EXPECT_NE(std::string::npos, draws[0].find(RangeText(buffers.range, 8, 0)));
+    EXPECT_NE(std::string::npos, draws[1].find(RangeText(buffers.range, 2, 0)));
+
+    // Without matrices the values are applied and nothing is drawn.
+    ShaderPropertySheet empty(kMemShader);
+    DrawInstancedFromSheet(m_Recording, layout, empty, buffers, 1);
+    EXPECT_EQ(2u, Lines("10123 DrawBuffers").size());
+    EXPECT_EQ(2u, Lines("10035 SetShaderProperties").size());
+}
+
+struct NodeDrawLog
+{
+    std::vector<uint32_t> drawDataAsked;
+    int fences = 0;
+};
+
+TEST_F(InstancedDrawTest, NodeDrawFillsEachChunkOnceAndDrawsBatchesFromTheirBaseInstance)
+{
+    const InstancingLayout layout = MatrixLayout(4);
+    // Meshes A, B, B, B | B, C: the second chunk starts inside B's run without new draw data; C cannot be
+    // drawn.
+    const uint64_t meshes[6] = {1, 2, 2, 2, 2, 3};
+    Matrix4x4f matrices[6];
+    InstancedDrawNode nodes[6];
+    for (int i = 0; i < 6; ++i)
+    {
+        matrices[i] = Numbered(i);
+        nodes[i].fill.worldMatrix = &matrices[i];
+        nodes[i].meshKey = meshes[i];
+    }
+    NodeDrawLog log;
+    InstancedDrawCallbacks callbacks;
+    callbacks.user = &log;
+    callbacks.getDrawData = [](void* user, uint32_t node, int32_t, GfxMeshDrawBuffers& out)
+    {
+        static_cast<NodeDrawLog*>(user)->drawDataAsked.push_back(node);
+        out.range.indexCount = 3 * (node + 1);
+        return node != 5;
+    };
+    callbacks.addFence = [](void* user, JobFence&) { ++static_cast<NodeDrawLog*>(user)->fences; };
+    DrawInstancedRenderNodes(m_Recording, layout, nodes, 6, 1, callbacks);
+
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 5}), log.drawDataAsked);
+    EXPECT_EQ(2, log.fences);
+    const std::vector<std::string> uploads = Lines("10039 UpdateConstantBuffer");
+    ASSERT_EQ(2u, uploads.size());
+    EXPECT_NE(std::string::npos, uploads[0].find(BlockText(matrices, 4 * 64)));
+    EXPECT_NE(std::string::npos, uploads[1].find(BlockText(matrices + 4, 2 * 64)));
+    const std::vector<std::string> draws = Lines("10123 DrawBuffers");
+    ASSERT_EQ(3u, draws.size());
+    GfxDrawRange a, b;
+    a.indexCount = 3;
+    b.indexCount = 6;
+    EXPECT_NE(std::string::npos, draws[0].find(RangeText(a, 1, 0)));
+    EXPECT_NE(std::string::npos, draws[1].find(RangeText(b, 3, 1)));
+    EXPECT_NE(std::string::npos, draws[2].find(RangeText(b, 1, 0)));
+}
+
+// A mesh with one sub-mesh of 6 indices.
+class QuadMesh : public RenderableMesh
+{
+  public:
+    ~QuadMesh() override { NotifyUsersOfDeletion(); }
+    uint64_t GetMeshKey() const override { return 1; }
+    AABB GetLocalBounds() const override { return AABB(); }
+    bool GetDrawBuffers(uint32_t, int32_t, GfxMeshDrawBuffers& out) const override
+    {
+        out.range.indexCount = 6;
+        return true;
+    }
+};
+
+TEST_F(InstancedDrawTest, InstancedRendererNodesDrawTheirMatricesThroughThePassLayout)
+{
+    const InstancingLayout layout = MatrixLayout(8);
+    QuadMesh mesh;
+    const Matrix4x4f matrices[3] = {Numbered(0), Numbered(1), Numbered(2)};
+    InstancedMeshIntermediateRenderer* renderer = DrawMeshInstancedNow(mesh, 0, matrices, 3, nullptr, {});
+    ASSERT_NE(nullptr, renderer);
+    {
+        RenderNodeQueue queue(m_Recording);
+        ASSERT_EQ(0, renderer->AddAsRenderNode(queue));
+        const BatchItem item{0, 0};
+        BatchDrawRecord batch;
+        batch.items = &item;
+        batch.count = 1;
+        batch.instancing = &layout;
+        queue.Get(0).drawBatch(queue, batch, 1);
+    }
+    GetIntermediateRendererList().Clear();
+    const std::vector<std::string> uploads = Lines("10039 UpdateConstantBuffer");
+    ASSERT_EQ(1u, uploads.size());
+    EXPECT_NE(std::string::npos, uploads[0].find(BlockText(matrices, 3 * 64)));
+    GfxDrawRange range;
+    range.indexCount = 6;
+    const std::vector<std::string> draws = Lines("10123 DrawBuffers");
+    ASSERT_EQ(1u, draws.size());
+    EXPECT_NE(std::string::npos, draws[0].find(RangeText(range, 3, 0)));
 }
 } // namespace

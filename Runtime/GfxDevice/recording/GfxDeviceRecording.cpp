@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/recording/GfxDeviceRecording.h"
+#include <cstdio>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -19,6 +20,24 @@ GfxDeviceRecording::~GfxDeviceRecording()
     // Buffers the caller did not delete.
     while (GfxBuffer* buffer = GetBufferList().First())
         GfxThreadableDevice::DeleteBuffer(buffer);
+}
+
+VertexDeclaration* GfxRecordingVertexDeclarationCache::CreateVertexDeclaration(const VertexChannelsLayout& layout)
+{
+    GfxRecordingVertexDeclaration* declaration =
+        VELMO_NEW(GfxRecordingVertexDeclaration, kMemGfxDevice)(layout);
+    char name[24];
+    snprintf(name, sizeof(name), "vd:%016llx",
+             static_cast<unsigned long long>(GfxHashBytes(&layout, sizeof(layout))));
+    m_Log.NameObject(declaration, name);
+    ++m_Created;
+    return declaration;
+}
+
+void GfxRecordingVertexDeclarationCache::DestroyVertexDeclaration(VertexDeclaration* declaration)
+{
+    m_Log.ForgetObject(declaration);
+    VELMO_DELETE(declaration, kMemGfxDevice);
 }
 
 void GfxDeviceRecording::InitCaps(const MetalDeviceCapsAnswers& answers)

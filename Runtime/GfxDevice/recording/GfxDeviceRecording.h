@@ -6,10 +6,13 @@
 // 16, so every client threading mode applies to it: it is the threaded client's test device.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxSkinning.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
 // A buffer of the recording device: its bytes in CPU memory.
@@ -27,6 +30,39 @@ struct GfxRecordingTexture
 {
     uint32_t width = 0, height = 0, format = 0, mipCount = 0, size = 0;
     uint64_t hash = 0;
+};
+
+// A declaration of the recording device: the layout it was made for. The log names it "vd:<hash of the
+// layout>", so a draw logs the same whenever and on whichever thread its declaration was made.
+class GfxRecordingVertexDeclaration : public VertexDeclaration
+{
+  public:
+    explicit GfxRecordingVertexDeclaration(const VertexChannelsLayout& layout) : layout(layout) {}
+    const VertexChannelsLayout layout;
+};
+
+// A pose buffer of the recording device: the bone matrices of its last update.
+class GfxRecordingPoseBuffer : public GPUSkinPoseBuffer
+{
+  public:
+    uint32_t GetBoneCount() const override { return static_cast<uint32_t>(bones.size()); }
+    std::vector<Matrix4x4f> bones;
+};
+
+class GfxRecordingVertexDeclarationCache : public VertexDeclarationCache
+{
+  public:
+    explicit GfxRecordingVertexDeclarationCache(GfxCommandLog& log) : m_Log(log) {}
+    ~GfxRecordingVertexDeclarationCache() override { Clear(); }
+    size_t GetCreatedCount() const { return m_Created; }
+
+  protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelsLayout& layout) override;
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
+
+  private:
+    GfxCommandLog& m_Log;
+    size_t m_Created = 0;
 };
 
 class GfxDeviceRecording : public GfxThreadableDevice
@@ -70,6 +106,26 @@ class GfxDeviceRecording : public GfxThreadableDevice
     void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override
+    {
+        return m_Declarations.GetVertexDeclaration(layout);
+    }
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int32_t streamCount,
+                             const void* vertexDeclaration, uint32_t channels, int32_t topology,
+                             uint32_t argumentBuffer, int32_t argumentOffset) override;
+    // Pose buffers keep the matrices of their last update; the skinning data is logged by bone count and a
+    // hash of its matrices before the device drops its reference.
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, SkinningData* data) override;
+    void UpdateSkinBoneBuffer(GfxBuffer* boneBuffer, SkinningData* data) override;
+    size_t GetPoseBufferCount() const { return m_PoseBuffers.size(); }
+    // Sparse textures answer the tile size a test chose (1 by 1 unless set).
+    GfxTileSize CreateSparseTexture(TextureID texture, uint32_t width, uint32_t height, uint32_t format,
+                                    uint32_t mipCount) override;
+    void SetSparseTileSize(GfxTileSize size) { m_SparseTile = size; }
+    // Declarations made so far (one per layout).
+    size_t GetVertexDeclarationCount() const { return m_Declarations.GetCreatedCount(); }
     void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,
                      int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
                      const void* vertexDeclaration, uint32_t channels) override;
@@ -132,4 +188,7 @@ class GfxDeviceRecording : public GfxThreadableDevice
     std::map<TextureID, GfxRecordingTexture> m_Textures;
     std::vector<uint8_t> m_StageValues[kGfxShaderStageCount];
     uintptr_t m_GPUFenceCount = 0;
+    GfxRecordingVertexDeclarationCache m_Declarations{m_Log};
+    std::map<const GPUSkinPoseBuffer*, std::unique_ptr<GfxRecordingPoseBuffer>> m_PoseBuffers;
+    GfxTileSize m_SparseTile;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GfxSkinning.h"
 
 class GpuProgram;
 struct ProgramCreationOutput;
@@ -48,6 +49,16 @@ class ThreadedBuffer : public GfxBuffer
     uint64_t stagingOffset = 0;
 };
 
+// A pose buffer on the client's side: the bone count of its last update (copied when the client forwards
+// the update) and the real pose buffer once created.
+class ThreadedGPUSkinPoseBuffer : public GPUSkinPoseBuffer
+{
+  public:
+    uint32_t GetBoneCount() const override { return boneCount; }
+    uint32_t boneCount = 0;
+    GPUSkinPoseBuffer* real = nullptr;
+};
+
 // A render surface on the client's side: the head the engine reads, the real surface once allocated, and
 // whether the real surface's creation failed (the client answered success before it was known).
 struct ClientRenderSurface : RenderSurfaceBase
@@ -82,6 +93,33 @@ inline GfxBuffer* GfxResolve(GfxBuffer* buffer)
 inline RenderSurfaceBase* GfxResolve(RenderSurfaceBase* surface)
 {
     return surface != nullptr ? static_cast<ClientRenderSurface*>(surface)->real : nullptr;
+}
+inline GPUSkinPoseBuffer* GfxResolve(GPUSkinPoseBuffer* pose)
+{
+    return pose != nullptr ? static_cast<ThreadedGPUSkinPoseBuffer*>(pose)->real : nullptr;
+}
+inline GfxVertexStream GfxResolve(const GfxVertexStream& stream)
+{
+    GfxVertexStream real = stream;
+    real.buffer = GfxResolve(stream.buffer);
+    return real;
+}
+// Copies count streams with their buffers resolved; false (nothing copied) for a count outside
+// 0..kGfxMaxVertexStreams.
+inline bool GfxResolveStreams(const GfxVertexStream* streams, int32_t count, GfxVertexStream* real)
+{
+    if (count < 0 || count > kGfxMaxVertexStreams)
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        real[i] = GfxResolve(streams[i]);
+    return true;
+}
+// Whether size x count x factor bytes fits in 64 bits (a wrapped product would move fewer bytes than the
+// device reads).
+inline bool GfxCheckedProduct(uint64_t size, uint64_t count, uint64_t factor)
+{
+    uint64_t bytes = 0;
+    return !__builtin_mul_overflow(size, count, &bytes) && !__builtin_mul_overflow(bytes, factor, &bytes);
 }
 inline uint64_t GfxBufferProxySize(const GfxBuffer* buffer)
 {

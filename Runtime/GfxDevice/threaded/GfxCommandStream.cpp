@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/GfxSkinning.h"
 #include <cinttypes>
 #include <cstdio>
 #include "Runtime/Logging/LogAssert.h"
@@ -203,6 +204,9 @@ std::string GfxCommandLog::ObjectName(const void* object) const
 {
     if (object == nullptr)
         return "null";
+    auto named = m_Names.find(object);
+    if (named != m_Names.end())
+        return named->second;
     auto it = m_Ordinals.find(object);
     return it == m_Ordinals.end() ? std::string("?") : "#" + std::to_string(it->second);
 }
@@ -356,4 +360,26 @@ void GfxCommandLog::Array(const char* name, const GfxVertexStream* streams, uint
         text +=
             (i ? "," : "") + ObjectName(streams[i].buffer) + FormatString("/%u", streams[i].stride).c_str();
     Append(name, text + "]");
+}
+
+void GfxCommandLog::Field(const char* name, const SkinningData* data)
+{
+    if (!m_Enabled)
+        return;
+    if (data == nullptr)
+    {
+        Append(name, "null");
+        return;
+    }
+    Append(name, FormatString("%u:%016llx", data->GetBoneCount(),
+                              static_cast<unsigned long long>(GfxHashBytes(
+                                  data->bones.data(), static_cast<uint64_t>(data->GetBoneCount()) * 64)))
+                     .c_str());
+}
+
+void GfxCommandLog::Field(const char* name, const GfxTileSize& size)
+{
+    if (!m_Enabled)
+        return;
+    Append(name, FormatString("%ux%u", size.width, size.height).c_str());
 }

@@ -153,8 +153,15 @@ class GfxCommandLog
     void Line(const std::string& text) { m_Lines.push_back(text); }
     // Gives an object the next creation ordinal.
     uint32_t RegisterObject(const void* object);
-    void ForgetObject(const void* object) { m_Ordinals.erase(object); }
+    void ForgetObject(const void* object)
+    {
+        m_Ordinals.erase(object);
+        m_Names.erase(object);
+    }
     bool HasObject(const void* object) const { return m_Ordinals.count(object) != 0; }
+    // Gives an object a fixed name instead of an ordinal (for objects whose creation order may differ
+    // between runs that make the same draws).
+    void NameObject(const void* object, const std::string& name) { m_Names[object] = name; }
 
     void Field(const char* name, uint32_t value);
     void Field(const char* name, int32_t value);
@@ -187,6 +194,10 @@ class GfxCommandLog
         Block(name, items, static_cast<uint64_t>(count) * sizeof(T));
     }
     void Array(const char* name, const GfxVertexStream* streams, uint32_t count);
+    void Field(const char* name, const GfxVertexStream& stream) { Array(name, &stream, 1); }
+    // Skinning data: its bone count and a hash of its matrices.
+    void Field(const char* name, const SkinningData* data);
+    void Field(const char* name, const GfxTileSize& size);
 
     const std::vector<std::string>& GetLines() const { return m_Lines; }
     void Clear() { m_Lines.clear(); }
@@ -198,6 +209,7 @@ class GfxCommandLog
     std::vector<std::string> m_Lines;
     std::string m_Current;
     std::unordered_map<const void*, uint32_t> m_Ordinals;
+    std::unordered_map<const void*, std::string> m_Names;
     uint32_t m_NextOrdinal = 1;
     bool m_Enabled = true;
 };

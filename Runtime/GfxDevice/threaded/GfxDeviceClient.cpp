@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Clock.h"
 
@@ -15,7 +16,8 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, bool th
     : GfxDevice(label), m_Worker(nullptr), m_RealDevice(nullptr), m_ClientFlags(clientFlags),
       m_Threaded(threaded), m_CommandMode(threaded), m_RecordingDepth(0), m_Ring(nullptr),
       m_Recording(nullptr), m_OwnershipDepth(0), m_LastCPUFence(0), m_FrameBufferIndex(0),
-      m_ClientPresentCount(0), m_PresentPending(false)
+      m_ClientPresentCount(0), m_PresentPending(false),
+      m_DeclarationCache(ThreadedVertexDeclarationCache::Acquire())
 {
     if (m_Threaded)
         m_Ring = VELMO_NEW(ThreadedStreamBuffer, kMemGfxThread)(ThreadedStreamBuffer::kModeThreaded, ringSize,
@@ -49,6 +51,8 @@ GfxDeviceClient::~GfxDeviceClient()
     if (m_Ring != nullptr)
         VELMO_DELETE(m_Ring, kMemGfxThread);
     VELMO_DELETE(m_Recording, kMemGfxThread);
+    // Every command naming a declaration proxy has run: the last client destroys the proxies.
+    ThreadedVertexDeclarationCache::Release();
 }
 
 bool GfxDeviceClient::HasWorkerThread() const
@@ -292,13 +296,9 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat,
         if (m_RealDevice == nullptr)
             return;
         GfxVertexStream realStreams[kGfxMaxVertexStreams];
-        for (int32_t i = 0; i < streamCount; ++i)
-        {
-            realStreams[i] = streams[i];
-            realStreams[i].buffer = GfxResolve(streams[i].buffer);
-        }
+        GfxResolveStreams(streams, streamCount, realStreams);
         m_RealDevice->DrawBuffers(GfxResolve(indexBuffer), indexFormat, realStreams, streamCount, ranges,
-                                  rangeCount, vertexDeclaration, channels);
+                                  rangeCount, GfxResolveDeclaration(*m_RealDevice, vertexDeclaration), channels);
         return;
     }
     GfxCmdWrite_DrawBuffers(m_Writer, indexBuffer, indexFormat, streamCount, rangeCount, vertexDeclaration,
@@ -501,6 +501,17 @@ void GfxDeviceClient::EndFrame()
         GfxCmdWrite_EndFrame(m_Writer);
     else if (m_RealDevice != nullptr)
         m_RealDevice->EndFrame();
+    MergeVertexDeclarationCache();
+}
+
+VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsLayout& layout)
+{
+    return m_DeclarationCache->GetVertexDeclaration(layout);
+}
+
+void GfxDeviceClient::MergeVertexDeclarationCache()
+{
+    m_DeclarationCache->MergePending();
 }
 
 void GfxDeviceClient::PresentFrameIndexed(int32_t index)
@@ -723,8 +734,9 @@ void GfxDeviceClient::DrawDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, ui
     if (!m_Threaded && !m_CommandMode)
     {
         if (m_RealDevice != nullptr && m_RealChunk.IsValid())
-            m_RealDevice->GetDynamicVBO().DrawChunk(m_RealChunk, channelMask, vertexDeclaration, ranges,
-                                                    rangeCount);
+            m_RealDevice->GetDynamicVBO().DrawChunk(
+                m_RealChunk, channelMask, GfxResolveDeclaration(*m_RealDevice, vertexDeclaration), ranges,
+                rangeCount);
         return;
     }
     GfxCmdWrite_DrawDynamicVBOChunk(m_Writer, channelMask, 0, vertexDeclaration, chunk, rangeCount, ranges);

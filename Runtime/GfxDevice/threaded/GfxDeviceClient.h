@@ -17,6 +17,7 @@
 
 class GfxDeviceWorker;
 class ThreadedDisplayList;
+class ThreadedVertexDeclarationCache;
 
 class GfxDeviceClient : public GfxDevice
 {
@@ -82,6 +83,20 @@ class GfxDeviceClient : public GfxDevice
     void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,
                      int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
                      const void* vertexDeclaration, uint32_t channels) override;
+    // The index buffer, streams and declaration of an indirect draw resolved like DrawBuffers'.
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const GfxVertexStream* streams, int32_t streamCount,
+                             const void* vertexDeclaration, uint32_t channels, int32_t topology,
+                             uint32_t argumentBuffer, int32_t argumentOffset) override;
+    // Pose buffers are proxies; the real one is made where the real device runs. An update copies the
+    // bone count into the proxy first; the skinning data's reference goes with the update.
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, SkinningData* data) override;
+    // Waits for the rendering thread's answer (1 by 1 until it gives one).
+    GfxTileSize CreateSparseTexture(TextureID texture, uint32_t width, uint32_t height, uint32_t format,
+                                    uint32_t mipCount) override;
+    void UploadSparseTextureTile(TextureID texture, uint32_t tileX, uint32_t tileY, uint32_t mip, const void* data,
+                                 uint32_t size, uint32_t value) override;
     uint32_t GetRenderSurfaceRecordSize(bool color) const override { return sizeof(ClientRenderSurface); }
     RenderSurfaceBase* AllocRenderSurface(bool color) override;
     void DeallocRenderSurface(RenderSurfaceBase* surface) override;
@@ -98,7 +113,11 @@ class GfxDeviceClient : public GfxDevice
     void DeleteTexture(TextureID texture) override;
     bool IsReadyToRenderFrame() override;
     void BeginFrame() override;
+    // Ends the frame and merges the declarations made during it (the frame's render jobs are done).
     void EndFrame() override;
+    // A proxy from the process's client declaration cache; draws resolve it against the real device.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
+    void MergeVertexDeclarationCache() override;
     void PresentFrameIndexed(int32_t index) override;
     bool IsValidState() override { return m_RealDevice == nullptr || m_RealDevice->IsValidState(); }
     // Recovers the real device on the calling thread, under thread ownership; an open frame is closed
@@ -154,6 +173,10 @@ class GfxDeviceClient : public GfxDevice
     // Generated forwarding operations.
 #include "Runtime/GfxDevice/threaded/GfxClientCommandDecls.gen.inl"
 
+  protected:
+    // Stereo changes reach the real device with the forwarded stereo call; the client keeps its copy.
+    void ApplyStereoViewport(const GfxRect& viewport) override { m_Viewport = viewport; }
+
   private:
     GfxCommandWriter& GetWriter()
     {
@@ -190,4 +213,6 @@ class GfxDeviceClient : public GfxDevice
     ValuePatchList m_RecordingPatches;
     ValuePatchList m_StagePatches;
     dynamic_array<uint8_t> m_ValueScratch;
+    // The process's declaration cache, referenced while this client lives.
+    ThreadedVertexDeclarationCache* m_DeclarationCache;
 };

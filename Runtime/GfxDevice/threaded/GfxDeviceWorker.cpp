@@ -273,26 +273,66 @@ bool GfxDeviceWorker::HandleEndBufferWrite(GfxCommandReader& reader)
     return false;
 }
 
-bool GfxDeviceWorker::HandleDrawBuffers(GfxCommandReader& reader)
+void GfxDeviceWorker::ReadDrawStreams(GfxCommandReader& reader, int32_t streamCount, int32_t rangeCount,
+                                      GfxVertexStream* realStreams)
 {
-    const GfxCmdRecord_DrawBuffers record = reader.Read<GfxCmdRecord_DrawBuffers>();
-    if (record.streamCount < 0 || record.streamCount > kGfxMaxVertexStreams || record.rangeCount < 0)
+    // The client refuses these counts; read any other way, the rest of the stream would be misread.
+    if (streamCount < 0 || streamCount > kGfxMaxVertexStreams || rangeCount < 0)
     {
         FatalErrorString("Gfx command stream: a draw has an invalid stream or range count");
         abort();
     }
-    const GfxVertexStream* streams =
-        reader.ReadArray<GfxVertexStream>(static_cast<uint32_t>(record.streamCount));
+    GfxResolveStreams(reader.ReadArray<GfxVertexStream>(static_cast<uint32_t>(streamCount)), streamCount,
+                      realStreams);
+}
+
+bool GfxDeviceWorker::HandleDrawBuffersIndirect(GfxCommandReader& reader)
+{
+    const GfxCmdRecord_DrawBuffersIndirect record = reader.Read<GfxCmdRecord_DrawBuffersIndirect>();
     GfxVertexStream realStreams[kGfxMaxVertexStreams];
-    for (int32_t i = 0; i < record.streamCount; ++i)
-    {
-        realStreams[i] = streams[i];
-        realStreams[i].buffer = GfxResolve(streams[i].buffer);
-    }
+    ReadDrawStreams(reader, record.streamCount, 0, realStreams);
+    m_RealDevice->DrawBuffersIndirect(GfxResolve(record.indexBuffer), realStreams, record.streamCount,
+                                      GfxResolveDeclaration(*m_RealDevice, record.vertexDeclaration),
+                                      record.channels, record.topology, record.argumentBuffer,
+                                      record.argumentOffset);
+    return false;
+}
+
+bool GfxDeviceWorker::HandleCreateGPUSkinPoseBuffer(GfxCommandReader& reader)
+{
+    auto* proxy = static_cast<ThreadedGPUSkinPoseBuffer*>(reader.Read<GPUSkinPoseBuffer*>());
+    proxy->real = m_RealDevice->CreateGPUSkinPoseBuffer();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleDeleteGPUSkinPoseBuffer(GfxCommandReader& reader)
+{
+    auto* proxy = static_cast<ThreadedGPUSkinPoseBuffer*>(reader.Read<GPUSkinPoseBuffer*>());
+    if (proxy->real != nullptr)
+        m_RealDevice->DeleteGPUSkinPoseBuffer(proxy->real);
+    VELMO_DELETE(proxy, kMemGfxThread);
+    return false;
+}
+
+bool GfxDeviceWorker::HandleCreateSparseTexture(GfxCommandReader& reader)
+{
+    const GfxCmdRecord_CreateSparseTexture record = reader.Read<GfxCmdRecord_CreateSparseTexture>();
+    *record.result =
+        m_RealDevice->CreateSparseTexture(record.texture, record.width, record.height, record.format, record.mipCount);
+    reader.Release();
+    m_ReplySemaphore.Signal();
+    return false;
+}
+
+bool GfxDeviceWorker::HandleDrawBuffers(GfxCommandReader& reader)
+{
+    const GfxCmdRecord_DrawBuffers record = reader.Read<GfxCmdRecord_DrawBuffers>();
+    GfxVertexStream realStreams[kGfxMaxVertexStreams];
+    ReadDrawStreams(reader, record.streamCount, record.rangeCount, realStreams);
     const GfxDrawRange* ranges = reader.ReadArray<GfxDrawRange>(static_cast<uint32_t>(record.rangeCount));
     m_RealDevice->DrawBuffers(GfxResolve(record.indexBuffer), record.indexFormat, realStreams,
-                              record.streamCount, ranges, record.rangeCount, record.vertexDeclaration,
-                              record.channels);
+                              record.streamCount, ranges, record.rangeCount,
+                              GfxResolveDeclaration(*m_RealDevice, record.vertexDeclaration), record.channels);
     return false;
 }
 
@@ -426,8 +466,9 @@ bool GfxDeviceWorker::HandleDrawDynamicVBOChunk(GfxCommandReader& reader)
     }
     const GfxDrawRange* ranges = reader.ReadArray<GfxDrawRange>(static_cast<uint32_t>(record.rangeCount));
     if (m_RealChunk.IsValid())
-        m_RealDevice->GetDynamicVBO().DrawChunk(m_RealChunk, record.channelMask, record.vertexDeclaration,
-                                                record.rangeCount != 0 ? ranges : nullptr, record.rangeCount);
+        m_RealDevice->GetDynamicVBO().DrawChunk(
+            m_RealChunk, record.channelMask, GfxResolveDeclaration(*m_RealDevice, record.vertexDeclaration),
+            record.rangeCount != 0 ? ranges : nullptr, record.rangeCount);
     return false;
 }
 

@@ -49,6 +49,9 @@ class GfxDeviceWorker
     bool RunCommand(GfxCommandReader& reader);
     bool DispatchCommand(uint32_t id, GfxCommandReader& reader);
 #include "Runtime/GfxDevice/threaded/GfxWorkerHandlerDecls.gen.inl"
+    // Reads a draw's vertex streams (the counts checked first) with their buffers resolved.
+    void ReadDrawStreams(GfxCommandReader& reader, int32_t streamCount, int32_t rangeCount,
+                         GfxVertexStream* realStreams);
 
     Semaphore m_PresentSemaphore;
     Semaphore m_FenceSemaphore;

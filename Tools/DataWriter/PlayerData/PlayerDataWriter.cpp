@@ -49,7 +49,7 @@ template <class T> T* NewObject()
 class PlayerDataFiles
 {
   public:
-    explicit PlayerDataFiles(const char* folder) : m_Folder(folder) {}
+    PlayerDataFiles(const char* folder, bool bigEndian) : m_Folder(folder), m_BigEndian(bigEndian) {}
     ~PlayerDataFiles()
     {
         for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
@@ -80,7 +80,9 @@ class PlayerDataFiles
         std::unique_ptr<SerializedFileWriter>& writer = m_Writers[name];
         if (!writer)
         {
-            writer = std::make_unique<SerializedFileWriter>(m_Session, core::string(name), options);
+            SerializedFileWriteOptions fileOptions = options;
+            fileOptions.bigEndian = m_BigEndian;
+            writer = std::make_unique<SerializedFileWriter>(m_Session, core::string(name), fileOptions);
             m_FileNames[name] = fileName != nullptr ? fileName : name;
         }
         return *writer;
@@ -105,6 +107,7 @@ class PlayerDataFiles
 
   private:
     std::string m_Folder;
+    bool m_BigEndian;
     SerializedWriteSession m_Session;
     std::map<std::string, std::unique_ptr<SerializedFileWriter>> m_Writers;
     std::map<std::string, std::string> m_FileNames;
@@ -273,12 +276,24 @@ Transform* MakeSceneObject(PlayerDataFiles& files, SerializedFileWriter& file, c
 
 void AddFirstScene(PlayerDataFiles& files, const PlayerDataOptions& options, MonoScript* script)
 {
+    PlayerDataSceneObjects extra;
+    if (options.addSceneObjects)
+        options.addSceneObjects(extra);
+    for (Object* object : extra.level)
+        files.Keep(object);
+    for (Object* object : extra.sharedAssets)
+        files.Keep(object);
+
     SerializedFileWriter& shared = files.File(kFirstSharedAssetsFile);
     PreloadData* preload = files.Make<PreloadData>();
     TextAsset* asset = MakeTextAsset(files, "SceneAsset", "scene data");
     preload->m_Assets.push_back(PPtr<Object>(asset));
+    for (Object* object : extra.sharedAssets)
+        preload->m_Assets.push_back(PPtr<Object>(object));
     shared.AddObject(*preload, 1);
     shared.AddObject(*asset, 2);
+    for (Object* object : extra.sharedAssets)
+        shared.AddObject(*object);
     if (options.omitFirstScene)
         return;
     // The scene's game objects are stored active without being activated here.
@@ -296,6 +311,8 @@ void AddFirstScene(PlayerDataFiles& files, const PlayerDataOptions& options, Mon
         Transform* root = MakeSceneObject(files, level, options, "Root" + std::to_string(i), nullptr, script);
         MakeSceneObject(files, level, options, "Child" + std::to_string(i), root, script);
     }
+    for (Object* object : extra.level)
+        level.AddObject(*object);
 }
 
 // The default resources are written under the path the player asks for them by and saved under the
@@ -331,7 +348,7 @@ using namespace PlayerDataWriterInternals;
 
 bool WritePlayerData(const char* folder, const PlayerDataOptions& options)
 {
-    PlayerDataFiles files(folder);
+    PlayerDataFiles files(folder, options.bigEndian);
     MonoScript* script = MakeScriptAsset(files, options);
     TextAsset* resource = AddManagerAssets(files, options, script);
     AddGlobalManagers(files, options, resource);

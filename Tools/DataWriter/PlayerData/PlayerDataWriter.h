@@ -16,6 +16,15 @@
 #include <vector>
 #include "Runtime/BaseClasses/ObjectForward.h"
 
+// Objects a caller adds to the first scene: `level` goes into "level0" (level managers, further game objects
+// each listed with its components), `sharedAssets` into "sharedassets0.assets", listed by its PreloadData.
+// The writer owns them after the call and deletes them once the files are written.
+struct PlayerDataSceneObjects
+{
+    std::vector<Object*> level;
+    std::vector<Object*> sharedAssets;
+};
+
 struct PlayerDataOptions
 {
     // The player settings' product and company.
@@ -35,6 +44,10 @@ struct PlayerDataOptions
     std::string scriptClass;
     std::string scriptAssembly;
     std::vector<std::string> scriptFields;
+    // Further objects of the first scene and its shared assets (none when not set).
+    std::function<void(PlayerDataSceneObjects& objects)> addSceneObjects;
+    // Every file in big-endian byte order.
+    bool bigEndian = false;
 
     // Failure knobs: a slot left out of "globalgamemanagers" (-1: none); a slot that holds a manager of
     // another class (-1: none); no preload data in "globalgamemanagers.assets"; no "level0".
