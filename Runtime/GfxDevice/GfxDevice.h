@@ -367,30 +367,6 @@ class GfxDevice
                                  uint32_t depth, uint32_t format, uint32_t mipCount, uint32_t uploadFlags)
     {
     }
-    // A two-dimensional array texture: depth slices of sliceSize bytes one after another, each slice with
-    // its mip chain. Back ends without array textures do nothing.
-    virtual void UploadTexture2DArray(TextureID texture, const void* data, uint64_t sliceSize, uint32_t width,
-                                      uint32_t height, uint32_t depth, uint32_t format, uint32_t mipCount,
-                                      uint32_t uploadFlags)
-    {
-    }
-    // A cube map array: count x 6 face images of faceSize bytes one after another (element by element,
-    // faces in cube order), each with its mip chain. Back ends without cube map arrays do nothing.
-    virtual void UploadTextureCubeArray(TextureID texture, const void* data, uint64_t faceSize, uint32_t width,
-                                        uint32_t count, uint32_t format, uint32_t mipCount, uint32_t uploadFlags)
-    {
-    }
-    // Sparse textures: creation answers the tile size (width in the low 32 bits, height in the high ones;
-    // 0 without sparse support); a tile upload without data unloads the tile.
-    virtual uint64_t CreateSparseTexture(TextureID texture, int32_t width, int32_t height, uint32_t format,
-                                         int32_t mipCount)
-    {
-        return 0;
-    }
-    virtual void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip,
-                                         const void* data, uint32_t size, uint32_t rowPitch)
-    {
-    }
     virtual void CopyTexture(TextureID source, TextureID destination) {}
     virtual void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination,
                                     int32_t destinationElement, int32_t destinationMip, uint32_t reserved0,

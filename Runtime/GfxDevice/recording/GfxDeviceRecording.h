@@ -129,16 +129,6 @@ class GfxDeviceRecording : public GfxThreadableDevice
     void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,
                      int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
                      const void* vertexDeclaration, uint32_t channels) override;
-    void UploadTexture2DArray(TextureID texture, const void* data, uint64_t sliceSize, uint32_t width,
-                              uint32_t height, uint32_t depth, uint32_t format, uint32_t mipCount,
-                              uint32_t uploadFlags) override;
-    void UploadTextureCubeArray(TextureID texture, const void* data, uint64_t faceSize, uint32_t width,
-                                uint32_t count, uint32_t format, uint32_t mipCount, uint32_t uploadFlags) override;
-    // Tiles of 128 x 128 texels.
-    uint64_t CreateSparseTexture(TextureID texture, int32_t width, int32_t height, uint32_t format,
-                                 int32_t mipCount) override;
-    void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const void* data,
-                                 uint32_t size, uint32_t rowPitch) override;
     void UploadTexture2D(TextureID texture, int32_t dimension, const void* data, uint32_t size,
                          uint32_t width, uint32_t height, uint32_t format, uint32_t mipCount,
                          uint32_t uploadFlags, uint32_t usage) override;

@@ -223,7 +223,7 @@ bool AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadRequest& request)
         d.colorSpace = colorSpace;
         d.mipLimit = request.mipLimit;
         d.device = &device;
-        const bool nonPowerOfTwo = !IsPowerOfTwo(request.width) || !IsPowerOfTwo(request.height);
+        const bool nonPowerOfTwo = !IsPowerOfTwoSize(request.width) || !IsPowerOfTwoSize(request.height);
         for (TextureID id : {request.textureId, request.secondTextureId})
         {
             if (id == 0 || (id == request.secondTextureId && (request.flags & kAsyncUploadSecondTexture) == 0))

@@ -49,7 +49,7 @@ Cubemap::Cubemap(MemLabelId label, ObjectCreationMode mode) : Texture2D(label, m
 bool Cubemap::InitTexture(int width, int height, int format, int flags, int imageCount, int mipCount,
                           intptr_t nativeTexture, int dimension)
 {
-    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height))
+    if (!IsPowerOfTwoSize(width) || !IsPowerOfTwoSize(height))
     {
         const int support = GetGraphicsCaps().npotSupport;
         if (mipCount > 1 ? support != 2 : support < 1)

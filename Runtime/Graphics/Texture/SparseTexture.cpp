@@ -70,11 +70,13 @@ bool SparseTexture::Create(int width, int height, int format, int mipCount, int 
     m_Created = true;
     const GraphicsFormat deviceFormat =
         GetGfxFormatForTextureFormat(static_cast<TextureFormat>(format), GetActiveTextureColorSpace());
-    const uint64_t tiles = GetGfxDevice().CreateSparseTexture(EnsureTextureID(), width, height, deviceFormat, m_MipCount);
+    const GfxTileSize tiles = GetGfxDevice().CreateSparseTexture(EnsureTextureID(), static_cast<uint32_t>(width),
+                                                                  static_cast<uint32_t>(height), deviceFormat,
+                                                                  static_cast<uint32_t>(m_MipCount));
     RegisterTextureID(m_TexID, this);
     ApplySettings();
-    m_TileWidth = static_cast<int32_t>(tiles & 0xFFFFFFFFu);
-    m_TileHeight = static_cast<int32_t>(tiles >> 32);
+    m_TileWidth = static_cast<int32_t>(tiles.width);
+    m_TileHeight = static_cast<int32_t>(tiles.height);
     return true;
 }
 
@@ -111,7 +113,8 @@ void SparseTexture::UpdateTileRaw(int tileX, int tileY, int mip, const uint8_t* 
         ErrorStringObject(kNotEnoughTileData, GetInstanceID());
         return;
     }
-    GetGfxDevice().UploadSparseTextureTile(m_TexID, tileX, tileY, mip, bytes,
+    GetGfxDevice().UploadSparseTextureTile(m_TexID, static_cast<uint32_t>(tileX), static_cast<uint32_t>(tileY),
+                                           static_cast<uint32_t>(mip), bytes,
                                            bytes != nullptr ? static_cast<uint32_t>(required) : 0,
                                            static_cast<uint32_t>(required / h));
 }

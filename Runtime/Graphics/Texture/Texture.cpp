@@ -28,12 +28,12 @@ std::map<TextureID, Texture*>& Registry()
 }
 } // namespace
 
-bool IsPowerOfTwo(int value)
+bool IsPowerOfTwoSize(int value)
 {
     return value > 0 && (value & (value - 1)) == 0;
 }
 
-int NextPowerOfTwo(int value)
+int NextPowerOfTwoSize(int value)
 {
     if (value <= 1)
         return 1;
@@ -104,7 +104,7 @@ int Texture::GetActiveTextureColorSpace() const
 
 void Texture::ApplySettings()
 {
-    const bool nonPowerOfTwo = !IsPowerOfTwo(GetGLWidth()) || !IsPowerOfTwo(GetGLHeight());
+    const bool nonPowerOfTwo = !IsPowerOfTwoSize(GetGLWidth()) || !IsPowerOfTwoSize(GetGLHeight());
     m_TextureSettings.Apply(GetTextureID(), GetDimension(), HasMipMap(), GetActiveTextureColorSpace(),
                             GetSamplerExtra(), nonPowerOfTwo);
 }

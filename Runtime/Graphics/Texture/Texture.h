@@ -148,5 +148,5 @@ class Texture : public NamedObject
 
 // True when the device may sample non-power-of-two sizes with (or without) mips.
 bool IsNonPowerOfTwoAllowedFor(bool hasMips);
-bool IsPowerOfTwo(int value);
-int NextPowerOfTwo(int value);
+bool IsPowerOfTwoSize(int value);
+int NextPowerOfTwoSize(int value);

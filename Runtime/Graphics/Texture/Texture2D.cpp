@@ -97,10 +97,10 @@ int Texture2D::GetGLSize(int size, bool hasMips, int format)
     const int block = TextureSizes::SizeAlignment(format);
     int d = (size + block - 1) / block * block;
     if (TextureSizes::IsCompressed(format) && support <= 1 && kDeviceForcesPowerOfTwoCompressed)
-        d = NextPowerOfTwo(d);
+        d = NextPowerOfTwoSize(d);
     if (hasMips ? support == 2 : support > 0)
         return d;
-    return NextPowerOfTwo(d);
+    return NextPowerOfTwoSize(d);
 }
 
 bool Texture2D::IsNonPowerOfTwoAllowed() const
@@ -239,7 +239,7 @@ bool Texture2D::InitTexture(int width, int height, int format, int flags, int im
                                                                 true);
     SetTexelSize(1.0f / static_cast<float>(m_GLWidth > 0 ? m_GLWidth : 1),
                  1.0f / static_cast<float>(m_GLHeight > 0 ? m_GLHeight : 1));
-    m_PowerOfTwo = IsPowerOfTwo(width) && IsPowerOfTwo(height);
+    m_PowerOfTwo = IsPowerOfTwoSize(width) && IsPowerOfTwoSize(height);
     return true;
 }
 
@@ -291,7 +291,7 @@ void Texture2D::UploadTexture()
     UploadTexture2DFromDescription(d);
     RegisterTextureID(m_TexID, this);
     m_TextureSettings.Apply(m_TexID, GetDimension(), m_MipCount > 1, GetActiveTextureColorSpace(), GetSamplerExtra(),
-                            !IsPowerOfTwo(d.width) || !IsPowerOfTwo(d.height));
+                            !IsPowerOfTwoSize(d.width) || !IsPowerOfTwoSize(d.height));
     m_IsUploaded = true;
     device->SetTextureName(m_TexID, GetName());
     if (!m_IsReadable)

@@ -163,7 +163,7 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
             m_TexData->SwapBytes(bytes);
             SetTexelSize(1.0f / static_cast<float>(m_GLWidth > 0 ? m_GLWidth : 1),
                          1.0f / static_cast<float>(m_GLHeight > 0 ? m_GLHeight : 1));
-            m_PowerOfTwo = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height);
+            m_PowerOfTwo = IsPowerOfTwoSize(m_Width) && IsPowerOfTwoSize(m_Height);
         }
     }
 }

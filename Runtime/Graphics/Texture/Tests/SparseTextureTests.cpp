@@ -13,6 +13,7 @@ class SparseTextureTest : public TextureTest
     {
         TextureTest::SetUp();
         GetGraphicsCaps().hasSparseTextures = 1;
+        Recording().SetSparseTileSize(GfxTileSize{128, 128});
     }
 };
 

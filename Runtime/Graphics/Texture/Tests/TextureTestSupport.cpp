@@ -1,6 +1,8 @@
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 
+#include <cstdio>
 #include <cstring>
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/TextureData.h"
 
@@ -68,6 +70,27 @@ std::vector<std::string> TextureTest::LinesOf(const char* operation)
             lines.push_back(line);
     }
     return lines;
+}
+
+std::string TextureTest::LoggedBlock(const char* operation, TextureID texture)
+{
+    std::string block;
+    const std::string id = "texture=" + std::to_string(texture) + " ";
+    for (const std::string& line : LinesOf(operation))
+    {
+        const size_t data = line.find(" data=");
+        if (line.find(id) != std::string::npos && data != std::string::npos)
+            block = line.substr(data + 1, line.find(' ', data + 1) - data - 1);
+    }
+    return block;
+}
+
+std::string TextureTest::BlockOf(const std::vector<uint8_t>& bytes)
+{
+    char text[64];
+    snprintf(text, sizeof(text), "data=%zu:%016llx", bytes.size(),
+             static_cast<unsigned long long>(GfxHashBytes(bytes.data(), bytes.size())));
+    return text;
 }
 
 Texture2D* TextureTest::MakeTexture(int width, int height, int format, bool mips, int imageCount)

@@ -23,6 +23,10 @@ class TextureTest : public StoredObjectTest
     GfxDeviceRecording& Recording();
     // Log lines of the recording device for one operation ("<id> <operation> ...").
     std::vector<std::string> LinesOf(const char* operation);
+    // The "data=<size>:<hash>" block of the last logged call of the operation for the texture ("" when
+    // none), and the block that bytes would log.
+    std::string LoggedBlock(const char* operation, TextureID texture);
+    static std::string BlockOf(const std::vector<uint8_t>& bytes);
     // A readable texture of the format filled with bytes 0, 1, 2, ... (per image and level in order).
     Texture2D* MakeTexture(int width, int height, int format, bool mips, int imageCount = 1);
 

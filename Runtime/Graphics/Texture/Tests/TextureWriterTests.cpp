@@ -139,17 +139,12 @@ TEST_F(TextureWriterTest, EveryClassLoadsFromABundle)
         ASSERT_NE(nullptr, texture);
         std::vector<uint8_t> expected;
         ASSERT_TRUE(MakeWriterPixels(spec, texture->CountMipmaps(), expected));
-        if (spec.kind == TextureWriterKind::kTexture3D)
+        if (spec.kind == TextureWriterKind::kTexture3D || spec.kind == TextureWriterKind::kTexture2DArray)
         {
-            // Volumes are logged, not kept as records: their upload line names the bytes it carried.
-            char block[64];
-            snprintf(block, sizeof(block), "data=%zu:%016llx", expected.size(),
-                     static_cast<unsigned long long>(GfxHashBytes(expected.data(), expected.size())));
-            int found = 0;
-            for (const std::string& line : LinesOf("UploadTexture3D"))
-                found += line.find("texture=" + std::to_string(texture->GetTextureID()) + " ") != std::string::npos &&
-                         line.find(block) != std::string::npos;
-            EXPECT_EQ(1, found) << block;
+            // Volumes and arrays are logged, not kept as records: their upload line names the bytes.
+            EXPECT_EQ(BlockOf(expected), LoggedBlock(spec.kind == TextureWriterKind::kTexture3D ? "UploadTexture3D"
+                                                                                                : "UploadTexture2DArray",
+                                                     texture->GetTextureID()));
             continue;
         }
         const GfxRecordingTexture* uploaded = Recording().FindTexture(texture->GetTextureID());

@@ -127,10 +127,9 @@ TEST_F(VolumeTextureTest, StoredFormsRoundTripAndUpload)
     array->SetIsReadable(false);
     Texture2DArray* loadedArray = RoundTripAs(array);
     ASSERT_NE(nullptr, loadedArray);
-    const GfxRecordingTexture* uploaded = Recording().FindTexture(loadedArray->GetTextureID());
-    ASSERT_NE(nullptr, uploaded);
-    EXPECT_EQ(3u * (128 + 32 + 8 + 4), uploaded->size);
-    EXPECT_EQ(4u, uploaded->mipCount);
+    const std::string block = LoggedBlock("UploadTexture2DArray", loadedArray->GetTextureID());
+    EXPECT_EQ(0u, block.find("data=" + std::to_string(3 * (128 + 32 + 8 + 4)) + ":")) << block;
+    EXPECT_NE(std::string::npos, LinesOf("UploadTexture2DArray").back().find("mipCount=4"));
     EXPECT_TRUE(loadedArray->IsDeviceTextureCreated());
     EXPECT_EQ(nullptr, loadedArray->GetPixelData()) << "an unreadable array lets its CPU copy go";
     Object::DeleteObject(loadedArray);
@@ -240,10 +239,8 @@ TEST_F(VolumeTextureTest, CubemapArrayCreationStorageAndUpload)
     const std::vector<uint8_t> pixels(cubes->GetPixelData(), cubes->GetPixelData() + cubes->GetDataSize());
     CubemapArray* loaded = RoundTripAs(cubes);
     ASSERT_NE(nullptr, loaded);
-    const GfxRecordingTexture* uploaded = Recording().FindTexture(loaded->GetTextureID());
-    ASSERT_NE(nullptr, uploaded);
-    EXPECT_EQ(GfxHashBytes(pixels.data(), pixels.size()), uploaded->hash);
-    EXPECT_EQ(3u, uploaded->mipCount);
+    EXPECT_EQ(BlockOf(pixels), LoggedBlock("UploadTextureCubeArray", loaded->GetTextureID()));
+    EXPECT_NE(std::string::npos, LinesOf("UploadTextureCubeArray").back().find("mipCount=3"));
 
     LogCapture log;
     CubemapArray* broken = RoundTripAs(loaded, [](TypeTreeDocument& document) { SetStoredInt(document, "m_CubemapCount", 3); });
