@@ -118,7 +118,7 @@ void Cubemap::RebuildMipMap()
         ErrorStringObject("Cubemap must have 6 faces", GetInstanceID());
         return;
     }
-    // Mip generation belongs to the image operations; the faces keep their levels until then.
+    Texture2D::RebuildMipMap();
 }
 
 // The Texture2D fields, then the source textures (aligned after the array and after the field).

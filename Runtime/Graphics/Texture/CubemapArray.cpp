@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/FormatDesc.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/TextureMips.h"
 #include "Runtime/Graphics/Texture/TextureSizes.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -96,7 +97,10 @@ void CubemapArray::RebuildMipMap()
         ErrorStringObject("Rebuilding mipmaps of compressed CubemapArray textures is not supported", GetInstanceID());
         return;
     }
-    // Mip generation belongs to the image operations; the faces keep their levels until then.
+    if (m_Pixels.size() < GetExpectedDataSize())
+        return;
+    for (int image = 0; image < m_Depth * 6; ++image)
+        RebuildMipLevels(GetPixelData() + image * m_FaceSize, m_Width, m_Width, 1, m_Format, m_MipCount);
 }
 
 void CubemapArray::QueueStreamedUploadOfClass()

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture/TextureData.h"
 #include "Runtime/Graphics/Texture/TextureMessages.h"
+#include "Runtime/Graphics/Texture/TextureMips.h"
 #include "Runtime/Graphics/Texture/TextureSizes.h"
 #include "Runtime/Graphics/Texture/TextureUpload.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -334,8 +335,14 @@ void Texture2D::RebuildMipMap()
         ErrorStringObject(kTextureRebuildCompressedMips, GetInstanceID());
         return;
     }
-    // Mip generation belongs to the image operations, which this build does not have yet: the levels
-    // keep their bytes.
+    UnshareTextureData();
+    TextureData* data = m_TexData;
+    if (!data->HasData())
+        return;
+    for (int image = 0; image < data->GetImageCount(); ++image)
+        if (data->GetImageOffset(image, 0) + data->GetImageSize() <= data->GetDataSize())
+            RebuildMipLevels(data->GetImageData(image, 0), data->GetWidth(), data->GetHeight(), 1, data->GetFormat(),
+                             data->GetMipCount());
 }
 
 void Texture2D::AfterDataRead()

@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/FormatDesc.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureMessages.h"
+#include "Runtime/Graphics/Texture/TextureMips.h"
 #include "Runtime/Graphics/Texture/TextureSizes.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -102,7 +103,10 @@ void Texture2DArray::RebuildMipMap()
         ErrorStringObject("Rebuilding mipmaps of compressed 2DArray textures is not supported", GetInstanceID());
         return;
     }
-    // Mip generation belongs to the image operations; the levels keep their bytes until then.
+    if (m_Pixels.size() < GetExpectedDataSize())
+        return;
+    for (int image = 0; image < m_Depth; ++image)
+        RebuildMipLevels(GetPixelData() + image * m_SliceSize, m_Width, m_Height, 1, m_Format, m_MipCount);
 }
 
 void Texture2DArray::QueueStreamedUploadOfClass()

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/FormatDesc.h"
 #include "Runtime/Graphics/Texture/TextureMessages.h"
+#include "Runtime/Graphics/Texture/TextureMips.h"
 #include "Runtime/Graphics/Texture/TextureSizes.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -104,7 +105,13 @@ void Texture3D::RebuildMipMap()
 {
     if (m_MipCount == 1 || m_Pixels.empty())
         return;
-    // Volume mip generation belongs to the image operations; the levels keep their bytes until then.
+    if (TextureSizes::IsCompressed(m_Format))
+    {
+        ErrorStringObject(kTextureRebuildCompressedMips, GetInstanceID());
+        return;
+    }
+    if (m_Pixels.size() >= GetExpectedDataSize())
+        RebuildMipLevels(GetPixelData(), m_Width, m_Height, m_Depth, m_Format, m_MipCount);
 }
 
 void Texture3D::QueueStreamedUploadOfClass()

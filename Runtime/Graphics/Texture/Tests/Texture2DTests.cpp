@@ -259,3 +259,36 @@ TEST_F(Texture2DTest, AnisotropicModesSetTheUserLimits)
     EXPECT_EQ(16, GetUserMaxAniso());
 }
 } // namespace
+
+namespace
+{
+// Levels 1 and up are averages of level 0; a chain shorter than the full one is rebuilt without touching
+// bytes past it.
+TEST_F(Texture2DTest, RebuildMipMapAveragesLevelZero)
+{
+    Texture2D* texture = NewObject<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, kTexCreateMipmap, 1, -1, 0, 2));
+    uint8_t* pixels = texture->GetTextureData()->GetData();
+    const uint8_t level0[16] = {0, 100, 200, 255, 100, 100, 0, 255, 200, 0, 100, 255, 100, 200, 100, 255};
+    memcpy(pixels, level0, 16);
+    texture->RebuildMipMap();
+    EXPECT_EQ(100, pixels[16]);
+    EXPECT_EQ(100, pixels[17]);
+    EXPECT_EQ(100, pixels[18]);
+    EXPECT_EQ(255, pixels[19]);
+
+    Texture2D* partial = NewObject<Texture2D>();
+    ASSERT_TRUE(partial->InitTexture(8, 8, kTexFormatRGBA32, kTexCreateMipmap, 1, 2, 0, 2));
+    ASSERT_EQ(2, partial->CountMipmaps());
+    ASSERT_EQ(256u + 64u, partial->GetTextureData()->GetDataSize());
+    memset(partial->GetTextureData()->GetData(), 40, 256);
+    partial->RebuildMipMap();
+    EXPECT_EQ(40, partial->GetTextureData()->GetData()[256 + 63]);
+
+    Texture2D* compressed = NewObject<Texture2D>();
+    ASSERT_TRUE(compressed->InitTexture(8, 8, kTexFormatDXT1, kTexCreateMipmap, 1, -1, 0, 2));
+    LogCapture log;
+    compressed->RebuildMipMap();
+    EXPECT_EQ(1, log.Count(kTextureRebuildCompressedMips));
+}
+} // namespace
