@@ -1,6 +1,11 @@
 #include "Runtime/Graphics/Texture/TextureUpload.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Graphics/Decoders/TextureDecompression.h"
+#include "Runtime/Graphics/Image/ImageOperations.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/FormatDesc.h"
@@ -22,6 +27,55 @@ void UploadSubstitute(const UploadDescription& d)
     d.device->UploadTexture2D(d.textureID, 2, kTextureSubstituteTexel, sizeof(kTextureSubstituteTexel), 1, 1,
                               GetGfxFormatForTextureFormat(static_cast<TextureFormat>(kTextureSubstituteFormat), 0),
                               1, static_cast<uint32_t>(d.uploadFlags), static_cast<uint32_t>(d.usageMode));
+}
+// A format the device cannot sample is decoded level by level into RGBA32 and uploaded so. A level the
+// decoders refuse gives the warning and the substitute texel, never undecoded or unwritten bytes.
+bool UploadDecompressed(const UploadDescription& d, const uint8_t* data, uint64_t size, int width, int height,
+                        int levels)
+{
+    const TextureFormat format = static_cast<TextureFormat>(d.format);
+    WarnTextureFormatDecompressed(format);
+    uint64_t total = 0;
+    for (int level = 0; level < levels; ++level)
+        total += static_cast<uint64_t>(std::max(width >> level, 1)) * std::max(height >> level, 1) * 4;
+    dynamic_array<uint8_t> decoded(kMemTempAlloc);
+    decoded.resize_initialized(static_cast<size_t>(total), 0);
+    dynamic_array<uint8_t> padded(kMemTempAlloc);
+    uint64_t in = 0, out = 0;
+    for (int level = 0; level < levels; ++level)
+    {
+        const int w = std::max(width >> level, 1), h = std::max(height >> level, 1);
+        const uint64_t stored = static_cast<uint64_t>(TextureSizes::LevelSize(w, h, d.format));
+        const int64_t read = GetDecompressSourceSize(format, w, h);
+        const uint8_t* source = data + in;
+        if (read > 0 && static_cast<uint64_t>(read) > stored)
+        {
+            // The decoders read whole blocks; a level stored smaller is decoded from a zero-padded copy.
+            padded.resize_initialized(static_cast<size_t>(read), 0);
+            memcpy(padded.data(), source, static_cast<size_t>(std::min<uint64_t>(stored, size - in)));
+            source = padded.data();
+        }
+        if (in + stored > size || read <= 0 ||
+            !DecompressTextureImageChecked(format, kTexFormatRGBA32, w, h, source,
+                                           static_cast<size_t>(std::max<int64_t>(read, stored)), w, h,
+                                           decoded.data() + out))
+        {
+            char message[160];
+            snprintf(message, sizeof(message),
+                     "Texture format %d could not be decoded for this device; a 1x1 substitute is uploaded",
+                     d.format);
+            WarningString(message);
+            UploadSubstitute(d);
+            return false;
+        }
+        in += stored;
+        out += static_cast<uint64_t>(w) * h * 4;
+    }
+    d.device->UploadTexture2D(d.textureID, 2, decoded.data(), static_cast<uint32_t>(total), static_cast<uint32_t>(width),
+                              static_cast<uint32_t>(height),
+                              GetGfxFormatForTextureFormat(kTexFormatRGBA32, d.colorSpace), static_cast<uint32_t>(levels),
+                              static_cast<uint32_t>(d.uploadFlags), static_cast<uint32_t>(d.usageMode));
+    return true;
 }
 } // namespace
 
@@ -96,8 +150,10 @@ bool UploadTexture2DFromDescription(const UploadDescription& description)
         UploadSubstitute(d);
         return true;
     }
-    const GraphicsFormat format = GetGfxFormatForTextureFormat(static_cast<TextureFormat>(d.format), d.colorSpace);
     const uint64_t remaining = static_cast<uint64_t>(needed) - offset;
+    if (IsCompressedFormatUnsupported(static_cast<TextureFormat>(d.format)))
+        return UploadDecompressed(d, d.data + offset, remaining, width, height, mipCount - skipped);
+    const GraphicsFormat format = GetGfxFormatForTextureFormat(static_cast<TextureFormat>(d.format), d.colorSpace);
     d.device->UploadTexture2D(d.textureID, 2, d.data + offset, static_cast<uint32_t>(remaining),
                               static_cast<uint32_t>(width), static_cast<uint32_t>(height), format,
                               static_cast<uint32_t>(mipCount - skipped), static_cast<uint32_t>(d.uploadFlags),

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Decoders/TextureDecompression.h"
 #include "Runtime/Graphics/FormatDesc.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Tools/DataWriter/Textures/TextureDataWriter.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/Graphics/Texture/TextureSizes.h"
 #include "Runtime/Graphics/Texture/TextureUpload.h"
@@ -130,5 +133,46 @@ TEST_F(TextureUploadTest, CrunchedDataWithoutBytesUploadsNothingSilently)
     EXPECT_FALSE(UploadTexture2DFromDescription(Describe(none, 4, 4, 1, kTexFormatDXT1Crunched)));
     EXPECT_EQ(nullptr, Recording().FindTexture(956001));
     EXPECT_EQ(0u, log.Size());
+}
+} // namespace
+
+namespace
+{
+// Formats the device cannot sample are decoded to RGBA32 level by level; formats without a decoder (and
+// levels a decoder refuses) upload the substitute with a warning, never undecoded bytes.
+TEST_F(TextureUploadTest, UnsupportedCompressedFormatsAreDecodedOrSubstituted)
+{
+    std::vector<uint8_t> blocks;
+    ASSERT_TRUE(MakeTextureLevels(kTexFormatETC2_RGBA, 8, 8, 2, 5, blocks));
+    GetGraphicsCaps().supportsTextureFormat[kTexFormatETC2_RGBA] = false;
+    ASSERT_TRUE(UploadTexture2DFromDescription(Describe(blocks, 8, 8, 2, kTexFormatETC2_RGBA)));
+    std::vector<uint8_t> expected(8 * 8 * 4 + 4 * 4 * 4);
+    ASSERT_TRUE(DecompressTextureImage(kTexFormatETC2_RGBA, kTexFormatRGBA32, 8, 8, blocks.data(), 8, 8, expected.data()));
+    ASSERT_TRUE(DecompressTextureImage(kTexFormatETC2_RGBA, kTexFormatRGBA32, 4, 4, blocks.data() + 64, 4, 4,
+                                       expected.data() + 256));
+    const GfxRecordingTexture* uploaded = Recording().FindTexture(956001);
+    ASSERT_NE(nullptr, uploaded);
+    EXPECT_EQ(static_cast<uint32_t>(GetGfxFormatForTextureFormat(kTexFormatRGBA32, 0)), uploaded->format);
+    EXPECT_EQ(2u, uploaded->mipCount);
+    EXPECT_EQ(GfxHashBytes(expected.data(), expected.size()), uploaded->hash);
+
+    struct Row
+    {
+        int format, width, height;
+    } rows[] = {
+        {kTexFormatATC_RGBA, 8, 8},          // no decoder anywhere
+        {kTexFormatPVRTC_RGBA_4BPP, 12, 8}, // non-power-of-two PVRTC is refused
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.format);
+        GetGraphicsCaps().supportsTextureFormat[row.format] = false;
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(MakeTextureLevels(row.format, row.width, row.height, 1, 9, data));
+        LogCapture log(LogCapture::kCaptureConsole);
+        EXPECT_FALSE(UploadTexture2DFromDescription(Describe(data, row.width, row.height, 1, row.format)));
+        EXPECT_EQ(1, log.Count("could not be decoded for this device; a 1x1 substitute is uploaded")) << log.Messages();
+        EXPECT_EQ(4u, Recording().FindTexture(956001)->size);
+    }
 }
 } // namespace
