@@ -124,10 +124,8 @@ template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction
     else
     {
         int32_t width = m_Width, height = m_Height, depth = m_Depth, format = m_Format, mipCount = m_MipCount;
-        uint32_t dataSize = static_cast<uint32_t>(m_StreamData.IsStreamed() ? GetExpectedDataSize() : m_DataSize);
+        uint32_t dataSize = GetStoredDataSize();
         dynamic_array<uint8_t> bytes(kMemTexture);
-        if constexpr (TransferFunction::IsWriting())
-            bytes.assign(m_Pixels.begin(), m_Pixels.begin() + (m_Pixels.size() < m_DataSize ? m_Pixels.size() : m_DataSize));
         transfer.Transfer(width, "m_Width", kTextureSizeFieldFlags);
         transfer.Transfer(height, "m_Height", kTextureSizeFieldFlags);
         transfer.Transfer(depth, "m_Depth", kTextureSizeFieldFlags);
@@ -138,16 +136,10 @@ template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction
         transfer.Transfer(m_ColorSpace, "m_ColorSpace");
         transfer.Transfer(m_IsReadable, "m_IsReadable");
         transfer.Align();
-        transfer.TransferWithTypeString(bytes, "image data", "TypelessData", kHideInEditorMask);
-        transfer.Align();
-        transfer.Transfer(m_StreamData, "m_StreamData");
-        transfer.Align();
+        TransferPixelsAndStream(transfer, bytes);
         if constexpr (TransferFunction::IsReading())
         {
-            FreePixels();
-            m_DataSize = 0;
             m_SliceSize = 0;
-            DestroyGfxTexture();
             const char* reason = nullptr;
             int64_t sliceSize = 0;
             if (width < 0 || height < 0 || width > kTextureMaxSize || height > kTextureMaxSize || depth < 0 ||
@@ -179,13 +171,7 @@ template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction
             m_Format = format;
             m_MipCount = mipCount;
             m_SliceSize = static_cast<uint64_t>(sliceSize);
-            if (!bytes.empty())
-            {
-                m_Pixels.swap(bytes);
-                m_DataSize = dataSize;
-            }
-            SetTexelSize(1.0f / static_cast<float>(width > 0 ? width : 1),
-                         1.0f / static_cast<float>(height > 0 ? height : 1));
+            AdoptReadPixels(bytes, dataSize);
         }
     }
 }

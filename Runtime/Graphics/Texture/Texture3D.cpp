@@ -130,10 +130,8 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
     else
     {
         int32_t width = m_Width, height = m_Height, depth = m_Depth, format = m_Format, mipCount = m_MipCount;
-        uint32_t dataSize = static_cast<uint32_t>(m_StreamData.IsStreamed() ? GetExpectedDataSize() : m_DataSize);
+        uint32_t dataSize = GetStoredDataSize();
         dynamic_array<uint8_t> bytes(kMemTexture);
-        if constexpr (TransferFunction::IsWriting())
-            bytes.assign(m_Pixels.begin(), m_Pixels.begin() + (m_Pixels.size() < m_DataSize ? m_Pixels.size() : m_DataSize));
         transfer.Transfer(width, "m_Width", kTextureSizeFieldFlags);
         transfer.Transfer(height, "m_Height", kTextureSizeFieldFlags);
         transfer.Transfer(depth, "m_Depth", kTextureSizeFieldFlags);
@@ -156,15 +154,9 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
         transfer.Transfer(m_TextureSettings, "m_TextureSettings");
         transfer.Transfer(m_IsReadable, "m_IsReadable");
         transfer.Align();
-        transfer.TransferWithTypeString(bytes, "image data", "TypelessData", kHideInEditorMask);
-        transfer.Align();
-        transfer.Transfer(m_StreamData, "m_StreamData");
-        transfer.Align();
+        TransferPixelsAndStream(transfer, bytes);
         if constexpr (TransferFunction::IsReading())
         {
-            FreePixels();
-            m_DataSize = 0;
-            DestroyGfxTexture();
             const char* reason = nullptr;
             int64_t expected = 0;
             if (static_cast<uint32_t>(width) > kTexture3DMaxSize || static_cast<uint32_t>(height) > kTexture3DMaxSize ||
@@ -192,13 +184,7 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
             m_Depth = depth;
             m_Format = format;
             m_MipCount = mipCount;
-            if (!bytes.empty())
-            {
-                m_Pixels.swap(bytes);
-                m_DataSize = static_cast<uint64_t>(expected);
-            }
-            SetTexelSize(1.0f / static_cast<float>(width > 0 ? width : 1),
-                         1.0f / static_cast<float>(height > 0 ? height : 1));
+            AdoptReadPixels(bytes, static_cast<uint64_t>(expected));
         }
     }
 }

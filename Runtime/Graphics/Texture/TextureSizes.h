@@ -10,7 +10,8 @@ namespace TextureSizes
 {
 // A value a texture may store: 1 to 65 except the unused 37 to 40.
 bool IsValidFormat(int format);
-// Block-compressed (DXT, BC, PVRTC, ETC, EAC, ATC, ASTC and the crunched formats).
+// Sized by blocks rather than pixels (DXT, BC, PVRTC, ETC and the ETC-style layouts, EAC, ATC, ASTC and the
+// crunched formats).
 bool IsCompressed(int format);
 // The crunched formats (28, 29, 64, 65): their stored size is the crunched stream's, not a level sum.
 bool IsCrunched(int format);

@@ -5,6 +5,7 @@
 // Not an engine class of its own: each subclass names Texture as its base.
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 class VolumeTextureBase : public Texture
 {
@@ -63,6 +64,39 @@ class VolumeTextureBase : public Texture
     void FreePixels();
     // Logs why stored data was refused and leaves the texture empty.
     void RefuseStoredData(const char* reason);
+
+    // The stored forms' shared parts: the stored data size (the stream's when the pixels are streamed),
+    // the pixels to write, "image data" and "m_StreamData" with their alignment, and the read's end.
+    uint32_t GetStoredDataSize() const
+    {
+        return static_cast<uint32_t>(m_StreamData.IsStreamed() ? GetExpectedDataSize() : m_DataSize);
+    }
+    template <class TransferFunction> void TransferPixelsAndStream(TransferFunction& transfer, dynamic_array<uint8_t>& bytes)
+    {
+        if constexpr (TransferFunction::IsWriting())
+            bytes.assign(m_Pixels.begin(), m_Pixels.begin() + (m_Pixels.size() < m_DataSize ? m_Pixels.size() : m_DataSize));
+        transfer.TransferWithTypeString(bytes, "image data", "TypelessData", kHideInEditorMask);
+        transfer.Align();
+        transfer.Transfer(m_StreamData, "m_StreamData");
+        transfer.Align();
+        if constexpr (TransferFunction::IsReading())
+        {
+            FreePixels();
+            m_DataSize = 0;
+            DestroyGfxTexture();
+        }
+    }
+    // Keeps checked pixels read from a file (none for a streamed texture) and sets the texel size.
+    void AdoptReadPixels(dynamic_array<uint8_t>& bytes, uint64_t dataSize)
+    {
+        if (!bytes.empty())
+        {
+            m_Pixels.swap(bytes);
+            m_DataSize = dataSize;
+        }
+        SetTexelSize(1.0f / static_cast<float>(m_Width > 0 ? m_Width : 1),
+                     1.0f / static_cast<float>(m_Height > 0 ? m_Height : 1));
+    }
 
     int32_t m_Width = 0;
     int32_t m_Height = 0;
