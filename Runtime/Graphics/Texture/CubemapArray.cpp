@@ -5,7 +5,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/FormatDesc.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
-#include "Runtime/Graphics/Texture/TextureMips.h"
 #include "Runtime/Graphics/Texture/TextureSizes.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -79,28 +78,6 @@ void CubemapArray::UploadTexture()
     device->UploadTextureCubeArray(m_TexID, GetPixelData(), m_FaceSize, static_cast<uint32_t>(m_Width),
                                    static_cast<uint32_t>(m_Depth), format, static_cast<uint32_t>(m_MipCount), 0);
     FinishUpload();
-}
-
-void CubemapArray::Apply(bool updateMipmaps)
-{
-    if (updateMipmaps)
-        RebuildMipMap();
-    UploadTexture();
-}
-
-void CubemapArray::RebuildMipMap()
-{
-    if (m_MipCount == 1 || m_Pixels.empty())
-        return;
-    if (TextureSizes::IsCompressed(m_Format))
-    {
-        ErrorStringObject("Rebuilding mipmaps of compressed CubemapArray textures is not supported", GetInstanceID());
-        return;
-    }
-    if (m_Pixels.size() < GetExpectedDataSize())
-        return;
-    for (int image = 0; image < m_Depth * 6; ++image)
-        RebuildMipLevels(GetPixelData() + image * m_FaceSize, m_Width, m_Width, 1, m_Format, m_MipCount);
 }
 
 void CubemapArray::QueueStreamedUploadOfClass()

@@ -19,12 +19,15 @@ class CubemapArray : public VolumeTextureBase
 
     // Creates the CPU copy (every byte 0xFF); false, with the texture unchanged, for bad parameters.
     bool InitTexture(int width, int height, int cubemapCount, int format, bool mipChain);
-    void Apply(bool updateMipmaps);
-    void RebuildMipMap();
     int GetCubemapCount() const { return m_Depth; }
     int GetImageCount() const { return m_Depth * 6; }
     uint64_t GetFaceSize() const { return m_FaceSize; }
 
+
+  protected:
+    int GetMipImageCount() const override { return m_Depth * 6; }
+    uint64_t GetMipImageStride() const override { return m_FaceSize; }
+    const char* GetCompressedMipsMessage() const override { return "Rebuilding mipmaps of compressed CubemapArray textures is not supported"; }
   private:
     uint64_t m_FaceSize = 0;
 };

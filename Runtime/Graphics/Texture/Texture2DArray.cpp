@@ -6,7 +6,6 @@
 #include "Runtime/Graphics/FormatDesc.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureMessages.h"
-#include "Runtime/Graphics/Texture/TextureMips.h"
 #include "Runtime/Graphics/Texture/TextureSizes.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -85,28 +84,6 @@ void Texture2DArray::UploadTexture()
                                  static_cast<uint32_t>(m_Height), static_cast<uint32_t>(m_Depth), format,
                                  static_cast<uint32_t>(m_MipCount), 0);
     FinishUpload();
-}
-
-void Texture2DArray::Apply(bool updateMipmaps)
-{
-    if (updateMipmaps)
-        RebuildMipMap();
-    UploadTexture();
-}
-
-void Texture2DArray::RebuildMipMap()
-{
-    if (m_MipCount == 1 || m_Pixels.empty())
-        return;
-    if (TextureSizes::IsCompressed(m_Format))
-    {
-        ErrorStringObject("Rebuilding mipmaps of compressed 2DArray textures is not supported", GetInstanceID());
-        return;
-    }
-    if (m_Pixels.size() < GetExpectedDataSize())
-        return;
-    for (int image = 0; image < m_Depth; ++image)
-        RebuildMipLevels(GetPixelData() + image * m_SliceSize, m_Width, m_Height, 1, m_Format, m_MipCount);
 }
 
 void Texture2DArray::QueueStreamedUploadOfClass()

@@ -17,10 +17,13 @@ class Texture2DArray : public VolumeTextureBase
 
     // Creates the CPU copy (every byte 0xFF); false, with the texture unchanged, for bad parameters.
     bool InitTexture(int width, int height, int depth, int format, bool mipmap);
-    void Apply(bool updateMipmaps);
-    void RebuildMipMap();
     uint64_t GetSliceSize() const { return m_SliceSize; }
 
+
+  protected:
+    int GetMipImageCount() const override { return m_Depth; }
+    uint64_t GetMipImageStride() const override { return m_SliceSize; }
+    const char* GetCompressedMipsMessage() const override { return "Rebuilding mipmaps of compressed 2DArray textures is not supported"; }
   private:
     uint64_t m_SliceSize = 0;
 };

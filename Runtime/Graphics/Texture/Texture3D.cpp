@@ -6,7 +6,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/FormatDesc.h"
 #include "Runtime/Graphics/Texture/TextureMessages.h"
-#include "Runtime/Graphics/Texture/TextureMips.h"
 #include "Runtime/Graphics/Texture/TextureSizes.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -92,26 +91,6 @@ void Texture3D::UploadTexture()
                             GetGfxFormatForTextureFormat(static_cast<TextureFormat>(m_Format), 0),
                             static_cast<uint32_t>(CountMipmaps()), 0);
     FinishUpload();
-}
-
-void Texture3D::Apply(bool updateMipmaps)
-{
-    if (updateMipmaps)
-        RebuildMipMap();
-    UploadTexture();
-}
-
-void Texture3D::RebuildMipMap()
-{
-    if (m_MipCount == 1 || m_Pixels.empty())
-        return;
-    if (TextureSizes::IsCompressed(m_Format))
-    {
-        ErrorStringObject(kTextureRebuildCompressedMips, GetInstanceID());
-        return;
-    }
-    if (m_Pixels.size() >= GetExpectedDataSize())
-        RebuildMipLevels(GetPixelData(), m_Width, m_Height, m_Depth, m_Format, m_MipCount);
 }
 
 void Texture3D::QueueStreamedUploadOfClass()

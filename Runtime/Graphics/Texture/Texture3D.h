@@ -1,6 +1,7 @@
 #pragma once
 // The volume texture: width x height x depth texels of one uncompressed format with an optional mip chain
 // in which every axis halves, all levels in one CPU copy (level after level, each slice after slice).
+#include "Runtime/Graphics/Texture/TextureMessages.h"
 #include "Runtime/Graphics/Texture/VolumeTextureBase.h"
 
 // The largest edge of a volume.
@@ -20,6 +21,10 @@ class Texture3D : public VolumeTextureBase
 
     // Creates the CPU copy (every byte 0xCD); false, with the texture unchanged, for bad parameters.
     bool InitTexture(int width, int height, int depth, int format, bool mipmap);
-    void Apply(bool updateMipmaps);
-    void RebuildMipMap();
+
+  protected:
+    int GetMipImageCount() const override { return 1; }
+    uint64_t GetMipImageStride() const override { return GetExpectedDataSize(); }
+    int GetMipImageDepth() const override { return m_Depth; }
+    const char* GetCompressedMipsMessage() const override { return kTextureRebuildCompressedMips; }
 };

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture/TextureMessages.h"
+#include "Runtime/Graphics/Texture/TextureMips.h"
 #include "Runtime/Graphics/Texture/TextureSizes.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -80,6 +81,29 @@ bool VolumeTextureBase::FinishStreamedUpload()
     FreePixels();
     m_DataSize = 0;
     return true;
+}
+
+void VolumeTextureBase::Apply(bool updateMipmaps)
+{
+    if (updateMipmaps)
+        RebuildMipMap();
+    UploadTexture();
+}
+
+void VolumeTextureBase::RebuildMipMap()
+{
+    if (m_MipCount == 1 || m_Pixels.empty())
+        return;
+    if (TextureSizes::IsCompressed(m_Format))
+    {
+        ErrorStringObject(GetCompressedMipsMessage(), GetInstanceID());
+        return;
+    }
+    if (m_Pixels.size() < GetExpectedDataSize())
+        return;
+    for (int image = 0; image < GetMipImageCount(); ++image)
+        RebuildMipLevels(GetPixelData() + image * GetMipImageStride(), m_Width, m_Height, GetMipImageDepth(), m_Format,
+                         m_MipCount);
 }
 
 void VolumeTextureBase::DestroyGfxTexture()

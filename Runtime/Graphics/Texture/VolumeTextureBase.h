@@ -35,6 +35,10 @@ class VolumeTextureBase : public Texture
     // Main thread: waits for the queued upload of a streamed texture; it keeps no CPU copy.
     bool FinishStreamedUpload() override;
     void DestroyGfxTexture();
+    // Rebuilds the mips when asked, then uploads.
+    void Apply(bool updateMipmaps);
+    // Regenerates levels 1 and up of every image from its level 0 (compressed formats are refused).
+    void RebuildMipMap();
     // Apply's makeNoLongerReadable: the device texture then outlives unforced unloads.
     void MakeNoLongerReadable()
     {
@@ -55,6 +59,12 @@ class VolumeTextureBase : public Texture
     bool IsDeviceTextureCreated() const { return m_DeviceCreated; }
 
   protected:
+    // How the mip builder walks the pixels: images, bytes from one image to the next, and the depth of
+    // one image (volumes are one image of their full depth).
+    virtual int GetMipImageCount() const = 0;
+    virtual uint64_t GetMipImageStride() const = 0;
+    virtual int GetMipImageDepth() const { return 1; }
+    virtual const char* GetCompressedMipsMessage() const = 0;
     // After a device upload: registry, settings, name, created flag; an unreadable texture lets its CPU
     // copy go.
     void FinishUpload();
