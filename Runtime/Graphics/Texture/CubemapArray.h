@@ -23,7 +23,6 @@ class CubemapArray : public VolumeTextureBase
     int GetImageCount() const { return m_Depth * 6; }
     uint64_t GetFaceSize() const { return m_FaceSize; }
 
-
   protected:
     int GetMipImageCount() const override { return m_Depth * 6; }
     uint64_t GetMipImageStride() const override { return m_FaceSize; }

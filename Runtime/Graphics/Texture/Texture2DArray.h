@@ -19,7 +19,6 @@ class Texture2DArray : public VolumeTextureBase
     bool InitTexture(int width, int height, int depth, int format, bool mipmap);
     uint64_t GetSliceSize() const { return m_SliceSize; }
 
-
   protected:
     int GetMipImageCount() const override { return m_Depth; }
     uint64_t GetMipImageStride() const override { return m_SliceSize; }

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
+#include <fstream>
+#include <iterator>
 #include "Platform/Host/GL/HostGles.h"
+#include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/AssetBundles/AssetBundleUnload.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
@@ -110,6 +115,9 @@ class TextureGlesTest : public StoredObjectTest
         return pixels;
     }
 
+    // Level 0 as drawn equals the writer's source texels as the format holds them (within 1).
+    void ExpectSourceTexels(Texture& texture, const struct FormatExpectation& row, uint32_t seed);
+
     static GfxDeviceGLES* gDevice;
     static const GfxDeviceSetupHooks* gPreviousHooks;
     static int gPreviousMode;
@@ -165,6 +173,59 @@ const std::vector<FormatExpectation>& Expectations()
     return rows;
 }
 
+void TextureGlesTest::ExpectSourceTexels(Texture& texture, const FormatExpectation& row, uint32_t seed)
+{
+    const std::vector<uint8_t> pixels = DrawTexels(texture);
+    const std::vector<uint8_t> source = MakeTextureSourceImage(kTextureSize, kTextureSize, seed);
+    int mismatches = 0;
+    std::string first;
+    for (int y = 0; y < kTextureSize; ++y)
+        for (int x = 0; x < kTextureSize; ++x)
+        {
+            const uint8_t* got = &pixels[(y * kBackBuffer + x) * 4];
+            const std::array<uint8_t, 4> want = row.expected(&source[(y * kTextureSize + x) * 4]);
+            for (int c = 0; c < 4; ++c)
+                if (std::abs(int(got[c]) - int(want[c])) > 1 && mismatches++ == 0)
+                    first = testing::PrintToString(std::vector<int>{x, y, c, got[c], want[c]});
+        }
+    EXPECT_EQ(0, mismatches) << "first (x, y, channel, got, want): " << first;
+}
+
+// Streamed pixels in a bundle's stream entry reach the device through the upload manager.
+TEST_F(TextureGlesTest, StreamedTexturesFromABundleShowTheirSourceTexels)
+{
+    std::vector<TextureWriterSpec> specs;
+    std::vector<const FormatExpectation*> rows;
+    for (const FormatExpectation& row : Expectations())
+    {
+        TextureWriterSpec spec;
+        spec.name = "Streamed" + std::to_string(row.format);
+        spec.width = spec.height = kTextureSize;
+        spec.format = row.format;
+        spec.mips = true;
+        spec.filterMode = 0;
+        spec.streamed = true;
+        spec.seed = static_cast<uint32_t>(row.format) + 1000;
+        specs.push_back(spec);
+        rows.push_back(&row);
+    }
+    const std::string path = m_Folder + "/streamed.bundle";
+    ASSERT_TRUE(WriteTextureBundle(path, "textures/streamed", specs));
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    AssetBundle* bundle = LoadAssetBundleFromMemory(bytes.data(), bytes.size(), 0);
+    ASSERT_NE(nullptr, bundle);
+    for (size_t i = 0; i < specs.size(); ++i)
+    {
+        SCOPED_TRACE(specs[i].name);
+        Texture2D* texture = dynamic_cast<Texture2D*>(bundle->LoadAsset(specs[i].name, nullptr));
+        ASSERT_NE(nullptr, texture);
+        EXPECT_EQ(nullptr, texture->GetTextureData()) << "streamed pixels are not kept on the CPU";
+        ExpectSourceTexels(*texture, *rows[i], specs[i].seed);
+    }
+    UnloadAssetBundle(*bundle, true);
+}
+
 TEST_F(TextureGlesTest, UncompressedFormatsShowTheirSourceTexels)
 {
     std::vector<TextureWriterSpec> specs;
@@ -189,23 +250,7 @@ TEST_F(TextureGlesTest, UncompressedFormatsShowTheirSourceTexels)
             dynamic_cast<Texture2D*>(Object::IDToPointer(m_Persistent.InstanceIDForFileObject(path.c_str(), i + 1)));
         ASSERT_NE(nullptr, texture);
         ASSERT_TRUE(texture->IsUploaded());
-        const std::vector<uint8_t> pixels = DrawTexels(*texture);
-        const std::vector<uint8_t> source = MakeTextureSourceImage(kTextureSize, kTextureSize, specs[i].seed);
-        int mismatches = 0;
-        std::string first;
-        for (int y = 0; y < kTextureSize; ++y)
-            for (int x = 0; x < kTextureSize; ++x)
-            {
-                const uint8_t* got = &pixels[(y * kBackBuffer + x) * 4];
-                const std::array<uint8_t, 4> want = row.expected(&source[(y * kTextureSize + x) * 4]);
-                for (int c = 0; c < 4; ++c)
-                    if (std::abs(int(got[c]) - int(want[c])) > 1)
-                    {
-                        if (mismatches++ == 0)
-                            first = testing::PrintToString(std::vector<int>{x, y, c, got[c], want[c]});
-                    }
-            }
-        EXPECT_EQ(0, mismatches) << "first (x, y, channel, got, want): " << first;
+        ExpectSourceTexels(*texture, row, specs[i].seed);
     }
 }
 } // namespace
