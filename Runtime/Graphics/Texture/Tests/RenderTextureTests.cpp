@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -209,5 +210,23 @@ TEST_F(RenderTextureTest, StoredFormRoundTripsTheDescriptorAndAwakeClamps)
     EXPECT_EQ(32, broken->GetDescriptor().msaaSamples);
     EXPECT_EQ(0, broken->GetDescriptor().colorFormat);
     EXPECT_EQ(kTexDim2D, broken->GetDimension());
+}
+} // namespace
+
+namespace
+{
+TEST_F(RenderTextureTest, LowerResBlitTextureFollowsTheSurfaceSize)
+{
+    LowerResBlitTexture* blit = NewObject<LowerResBlitTexture>();
+    EXPECT_EQ(0, blit->GetDataWidth());
+    blit->SetSize(640, 360);
+    float x = 0, y = 0;
+    blit->GetTexelSize(x, y);
+    EXPECT_FLOAT_EQ(1.0f / 640.0f, x);
+    EXPECT_EQ(360, blit->GetGLHeight());
+    EXPECT_EQ(kTexDim2D, blit->GetDimension());
+    const int before = static_cast<int>(LinesOf("UnregisterNativeTexture").size());
+    Object::DeleteObject(blit);
+    EXPECT_EQ(before + 1, static_cast<int>(LinesOf("UnregisterNativeTexture").size()));
 }
 } // namespace
