@@ -30,13 +30,13 @@ void DeleteAll(std::vector<Texture*>& textures)
     textures.clear();
 }
 
-void ApplySpecSettings(Texture& texture, const TextureWriterSpec& spec)
+void ApplySpecSettings(Texture& texture, const WrittenTexture& item)
 {
-    texture.SetName(spec.name.c_str());
-    texture.SetStoredColorSpaceNoDirtyNoApply(spec.colorSpace);
+    texture.SetName(item.name.c_str());
+    texture.SetStoredColorSpaceNoDirtyNoApply(item.colorSpace);
     TextureSettings& settings = texture.GetSettingsForWrite();
-    settings.m_FilterMode = spec.filterMode;
-    settings.m_WrapU = settings.m_WrapV = settings.m_WrapW = spec.wrapMode;
+    settings.m_FilterMode = item.filterMode;
+    settings.m_WrapU = settings.m_WrapV = settings.m_WrapW = item.wrapMode;
 }
 
 // The writer makes data for any device: whether the device of this process supports the format or the
@@ -60,63 +60,63 @@ class ScopedWriterCaps
 };
 
 // Volume level k: w_k x (h_k x d_k) texels of a source image.
-bool MakeVolumeLevels(const TextureWriterSpec& spec, int mipCount, std::vector<uint8_t>& out)
+bool MakeVolumeLevels(const WrittenTexture& item, int mipCount, std::vector<uint8_t>& out)
 {
     for (int level = 0; level < mipCount; ++level)
     {
-        const int w = std::max(spec.width >> level, 1), h = std::max(spec.height >> level, 1),
-                  d = std::max(spec.depth >> level, 1);
-        const std::vector<uint8_t> source = MakeTextureSourceImage(w, h * d, spec.seed + level);
-        if (!PackTextureLevel(spec.format, source.data(), w, h * d, spec.seed + level, out))
+        const int w = std::max(item.width >> level, 1), h = std::max(item.height >> level, 1),
+                  d = std::max(item.depth >> level, 1);
+        const std::vector<uint8_t> source = MakeTextureSourceImage(w, h * d, item.seed + level);
+        if (!PackTextureLevel(item.format, source.data(), w, h * d, item.seed + level, out))
             return false;
     }
     return true;
 }
 } // namespace
 
-bool MakeWriterPixels(const TextureWriterSpec& spec, int mipCount, std::vector<uint8_t>& out)
+bool MakeWriterPixels(const WrittenTexture& item, int mipCount, std::vector<uint8_t>& out)
 {
-    switch (spec.kind)
+    switch (item.kind)
     {
     case TextureWriterKind::kTexture3D:
-        return MakeVolumeLevels(spec, mipCount, out);
+        return MakeVolumeLevels(item, mipCount, out);
     case TextureWriterKind::kCubemap:
     case TextureWriterKind::kTexture2DArray:
     {
-        const int images = spec.kind == TextureWriterKind::kCubemap ? 6 : spec.depth;
+        const int images = item.kind == TextureWriterKind::kCubemap ? 6 : item.depth;
         for (int image = 0; image < images; ++image)
-            if (!MakeTextureLevels(spec.format, spec.width, spec.height, mipCount, spec.seed + 97 * image, out))
+            if (!MakeTextureLevels(item.format, item.width, item.height, mipCount, item.seed + 97 * image, out))
                 return false;
         return true;
     }
     default:
-        return MakeTextureLevels(spec.format, spec.width, spec.height, mipCount, spec.seed, out);
+        return MakeTextureLevels(item.format, item.width, item.height, mipCount, item.seed, out);
     }
 }
 
-Texture2D* CreateWriterTexture2D(const TextureWriterSpec& spec)
+Texture2D* CreateWriterTexture2D(const WrittenTexture& item)
 {
-    TextureWriterSpec plain = spec;
+    WrittenTexture plain = item;
     plain.kind = TextureWriterKind::kTexture2D;
     return static_cast<Texture2D*>(CreateWriterTexture(plain));
 }
 
-Texture* CreateWriterTexture(const TextureWriterSpec& spec)
+Texture* CreateWriterTexture(const WrittenTexture& item)
 {
-    ScopedWriterCaps caps(spec.format);
+    ScopedWriterCaps caps(item.format);
     Texture* texture = nullptr;
     uint8_t* pixels = nullptr;
     uint64_t pixelBytes = 0;
-    const int flags = (spec.mips ? kTexCreateMipmap : 0) | kTexCreateDontInitializePixels;
+    const int flags = (item.mips ? kTexCreateMipmap : 0) | kTexCreateDontInitializePixels;
     bool created = false;
-    if (spec.kind == TextureWriterKind::kTexture2D || spec.kind == TextureWriterKind::kCubemap)
+    if (item.kind == TextureWriterKind::kTexture2D || item.kind == TextureWriterKind::kCubemap)
     {
-        Texture2D* plane = spec.kind == TextureWriterKind::kCubemap ? NewTexture<Cubemap>() : NewTexture<Texture2D>();
+        Texture2D* plane = item.kind == TextureWriterKind::kCubemap ? NewTexture<Cubemap>() : NewTexture<Texture2D>();
         texture = plane;
-        created = plane != nullptr && plane->InitTexture(spec.width, spec.height, spec.format, flags, 1, -1, 0, 2);
+        created = plane != nullptr && plane->InitTexture(item.width, item.height, item.format, flags, 1, -1, 0, 2);
         if (created)
         {
-            plane->SetIsReadable(spec.readable);
+            plane->SetIsReadable(item.readable);
             pixels = plane->GetTextureData()->GetData();
             pixelBytes = plane->GetTextureData()->GetDataSize();
         }
@@ -124,36 +124,36 @@ Texture* CreateWriterTexture(const TextureWriterSpec& spec)
     else
     {
         VolumeTextureBase* volume = nullptr;
-        if (spec.kind == TextureWriterKind::kTexture3D)
+        if (item.kind == TextureWriterKind::kTexture3D)
         {
             Texture3D* t = NewTexture<Texture3D>();
-            created = t != nullptr && t->InitTexture(spec.width, spec.height, spec.depth, spec.format, spec.mips);
+            created = t != nullptr && t->InitTexture(item.width, item.height, item.depth, item.format, item.mips);
             volume = t;
         }
         else
         {
             Texture2DArray* t = NewTexture<Texture2DArray>();
-            created = t != nullptr && t->InitTexture(spec.width, spec.height, spec.depth, spec.format, spec.mips);
+            created = t != nullptr && t->InitTexture(item.width, item.height, item.depth, item.format, item.mips);
             volume = t;
         }
         texture = volume;
         if (created)
         {
-            volume->SetIsReadable(spec.readable);
+            volume->SetIsReadable(item.readable);
             pixels = volume->GetPixelData();
             pixelBytes = volume->GetDataSize();
         }
     }
     std::vector<uint8_t> bytes;
-    if (!created || !MakeWriterPixels(spec, texture->CountMipmaps(), bytes) || bytes.size() != pixelBytes)
+    if (!created || !MakeWriterPixels(item, texture->CountMipmaps(), bytes) || bytes.size() != pixelBytes)
     {
-        ErrorString(("The texture writer cannot make " + spec.name).c_str());
+        ErrorString(("The texture writer cannot make " + item.name).c_str());
         if (texture != nullptr)
             Object::DeleteObject(texture);
         return nullptr;
     }
     memcpy(pixels, bytes.data(), bytes.size());
-    ApplySpecSettings(*texture, spec);
+    ApplySpecSettings(*texture, item);
     return texture;
 }
 
@@ -173,13 +173,13 @@ bool MakeFirstLayoutTexture2D(TypeTreeDocument& document)
            document.RenameField("m_TextureSettings/m_WrapU", "m_WrapMode");
 }
 
-bool WriteTextureFile(const std::string& path, const std::vector<TextureWriterSpec>& specs,
+bool WriteTextureFile(const std::string& path, const std::vector<WrittenTexture>& items,
                       const TextureFileOptions& options)
 {
     std::vector<Texture*> textures;
-    for (const TextureWriterSpec& spec : specs)
+    for (const WrittenTexture& item : items)
     {
-        Texture* texture = spec.streamed ? nullptr : CreateWriterTexture(spec);
+        Texture* texture = item.streamed ? nullptr : CreateWriterTexture(item);
         if (texture == nullptr)
         {
             DeleteAll(textures);
@@ -204,25 +204,25 @@ bool WriteTextureFile(const std::string& path, const std::vector<TextureWriterSp
     return written;
 }
 
-bool WriteTextureBundle(const std::string& path, const char* bundleName, const std::vector<TextureWriterSpec>& specs)
+bool WriteTextureBundle(const std::string& path, const char* bundleName, const std::vector<WrittenTexture>& items)
 {
     std::vector<Texture*> textures;
     std::string streamBytes;
-    std::vector<std::pair<uint32_t, uint32_t>> streamRanges(specs.size());
-    for (size_t i = 0; i < specs.size(); ++i)
+    std::vector<std::pair<uint32_t, uint32_t>> streamRanges(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
     {
-        Texture* texture = CreateWriterTexture(specs[i]);
+        Texture* texture = CreateWriterTexture(items[i]);
         if (texture == nullptr)
         {
             DeleteAll(textures);
             return false;
         }
         textures.push_back(texture);
-        if (specs[i].streamed)
+        if (items[i].streamed)
         {
             // Pixels of streamed textures start 16-byte aligned in the shared ".stream" entry.
             std::vector<uint8_t> pixels;
-            MakeWriterPixels(specs[i], texture->CountMipmaps(), pixels);
+            MakeWriterPixels(items[i], texture->CountMipmaps(), pixels);
             streamBytes.resize((streamBytes.size() + 15) & ~size_t(15), '\0');
             streamRanges[i] = {static_cast<uint32_t>(streamBytes.size()), static_cast<uint32_t>(pixels.size())};
             streamBytes.append(reinterpret_cast<const char*>(pixels.data()), pixels.size());
@@ -233,10 +233,10 @@ bool WriteTextureBundle(const std::string& path, const char* bundleName, const s
     core::string streamPath;
     if (!streamBytes.empty())
         streamPath = writer.AddDataEntry(".stream", streamBytes);
-    for (size_t i = 0; i < specs.size(); ++i)
+    for (size_t i = 0; i < items.size(); ++i)
     {
         Texture* texture = textures[i];
-        if (specs[i].streamed)
+        if (items[i].streamed)
         {
             StreamingInfo& stream = texture->GetStreamDataForWrite();
             stream.path = streamPath;
@@ -248,7 +248,7 @@ bool WriteTextureBundle(const std::string& path, const char* bundleName, const s
             else if (VolumeTextureBase* volume = dynamic_cast<VolumeTextureBase*>(texture))
                 volume->ReleasePixelsForStreaming();
         }
-        const std::string assetPath = "Assets/Textures/" + specs[i].name + ".png";
+        const std::string assetPath = "Assets/Textures/" + items[i].name + ".png";
         writer.AddAsset(assetPath.c_str(), *texture, {texture});
     }
     const bool written = writer.WriteFile(path);
@@ -256,20 +256,20 @@ bool WriteTextureBundle(const std::string& path, const char* bundleName, const s
     return written;
 }
 
-std::vector<TextureWriterSpec> MakeEveryFormatSpecs(int size)
+std::vector<WrittenTexture> MakeEveryFormatTextures(int size)
 {
-    std::vector<TextureWriterSpec> specs;
+    std::vector<WrittenTexture> items;
     for (int format = 1; format < kTextureFormatCount; ++format)
     {
         if (!TextureSizes::IsValidFormat(format) || TextureSizes::IsCrunched(format))
             continue;
-        TextureWriterSpec spec;
-        spec.name = "Format" + std::to_string(format);
-        spec.width = spec.height = size;
-        spec.format = format;
-        spec.mips = true;
-        spec.seed = static_cast<uint32_t>(format);
-        specs.push_back(spec);
+        WrittenTexture item;
+        item.name = "Format" + std::to_string(format);
+        item.width = item.height = size;
+        item.format = format;
+        item.mips = true;
+        item.seed = static_cast<uint32_t>(format);
+        items.push_back(item);
     }
-    return specs;
+    return items;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Writes textures through the engine's own transfers: one Texture2D per spec, its pixels made here from a
+// Writes textures through the engine's own transfers: one Texture2D per item, its pixels made here from a
 // deterministic RGBA8 source image (packed per format by this writer's own code, DXT1/3/5 and BC4/5
 // compressed by libsquish, other compressed formats as deterministic blocks), stored inline or in the
 // bundle's ".stream" entry, in either byte order, in the current or the first stored layout.
@@ -19,7 +19,7 @@ enum class TextureWriterKind
     kTexture3D,
 };
 
-struct TextureWriterSpec
+struct WrittenTexture
 {
     TextureWriterKind kind = TextureWriterKind::kTexture2D;
     std::string name = "Texture";
@@ -54,22 +54,22 @@ bool PackTextureLevel(int format, const uint8_t* rgba, int width, int height, ui
 // Every level of a chain: level i is made from the source image of its own size (seed + i).
 bool MakeTextureLevels(int format, int width, int height, int mipCount, uint32_t seed, std::vector<uint8_t>& out);
 
-// A live Texture2D with the spec's pixels (the caller deletes it). Null when the spec is refused.
-Texture2D* CreateWriterTexture2D(const TextureWriterSpec& spec);
-// A live texture of the spec's kind with its pixels: face f, slice s of a cube or array is made with seed
+// A live Texture2D with the item's pixels (the caller deletes it). Null when the item is refused.
+Texture2D* CreateWriterTexture2D(const WrittenTexture& item);
+// A live texture of the item's kind with its pixels: face f, slice s of a cube or array is made with seed
 // + 97 x (f or s) + level; level k of a volume from a source image of w_k x (h_k x d_k). Null when refused.
-Texture* CreateWriterTexture(const TextureWriterSpec& spec);
-// The pixel bytes CreateWriterTexture stores for the spec (all images or slices, every level).
-bool MakeWriterPixels(const TextureWriterSpec& spec, int mipCount, std::vector<uint8_t>& out);
+Texture* CreateWriterTexture(const WrittenTexture& item);
+// The pixel bytes CreateWriterTexture stores for the item (all images or slices, every level).
+bool MakeWriterPixels(const WrittenTexture& item, int mipCount, std::vector<uint8_t>& out);
 // Turns a Texture2D's stored record into the first layout.
 bool MakeFirstLayoutTexture2D(TypeTreeDocument& document);
 
-// One texture per spec at local ids 1, 2, ... of a serialized file. Streamed specs are refused here; the
-// first layout applies to Texture2D specs.
-bool WriteTextureFile(const std::string& path, const std::vector<TextureWriterSpec>& specs,
+// One texture per item at local ids 1, 2, ... of a serialized file. Streamed items are refused here; the
+// first layout applies to Texture2D items.
+bool WriteTextureFile(const std::string& path, const std::vector<WrittenTexture>& items,
                       const TextureFileOptions& options = TextureFileOptions());
-// A bundle whose assets are "Assets/Textures/<name>.png"; streamed specs keep their pixels in the
+// A bundle whose assets are "Assets/Textures/<name>.png"; streamed items keep their pixels in the
 // ".stream" entry (Texture2D, cube map, array and volume alike).
-bool WriteTextureBundle(const std::string& path, const char* bundleName, const std::vector<TextureWriterSpec>& specs);
-// One spec per valid texture format (crunched ones excluded), named "Format<n>", size x size, with mips.
-std::vector<TextureWriterSpec> MakeEveryFormatSpecs(int size);
+bool WriteTextureBundle(const std::string& path, const char* bundleName, const std::vector<WrittenTexture>& items);
+// One item per valid texture format (crunched ones excluded), named "Format<n>", size x size, with mips.
+std::vector<WrittenTexture> MakeEveryFormatTextures(int size);

@@ -9,32 +9,32 @@ TEST(TextureFuzzCorpus, DISABLED_Write)
 {
     const std::string folder = std::string(VELMO_TEXTURE_SOURCE_DIR) + "/Tests/Corpus/TextureClasses";
     std::filesystem::create_directories(folder);
-    std::vector<TextureWriterSpec> specs;
+    std::vector<WrittenTexture> items;
     for (int format : {1, 4, 7, 10, 12, 20, 26, 34, 48, 52})
     {
-        TextureWriterSpec spec;
-        spec.name = "Seed" + std::to_string(format);
-        spec.width = 8;
-        spec.height = 4;
-        spec.format = format;
-        spec.mips = format % 2 == 0;
-        spec.seed = static_cast<uint32_t>(format);
-        specs.push_back(spec);
-        ASSERT_TRUE(WriteTextureFile(folder + "/format" + std::to_string(format) + ".asset", {spec}));
+        WrittenTexture item;
+        item.name = "Seed" + std::to_string(format);
+        item.width = 8;
+        item.height = 4;
+        item.format = format;
+        item.mips = format % 2 == 0;
+        item.seed = static_cast<uint32_t>(format);
+        items.push_back(item);
+        ASSERT_TRUE(WriteTextureFile(folder + "/format" + std::to_string(format) + ".asset", {item}));
     }
-    ASSERT_TRUE(WriteTextureFile(folder + "/bigendian.asset", specs, TextureFileOptions{true, false}));
-    ASSERT_TRUE(WriteTextureFile(folder + "/firstlayout.asset", specs, TextureFileOptions{false, true}));
-    TextureWriterSpec cube;
+    ASSERT_TRUE(WriteTextureFile(folder + "/bigendian.asset", items, TextureFileOptions{true, false}));
+    ASSERT_TRUE(WriteTextureFile(folder + "/firstlayout.asset", items, TextureFileOptions{false, true}));
+    WrittenTexture cube;
     cube.kind = TextureWriterKind::kCubemap;
     cube.width = cube.height = 4;
     cube.mips = true;
-    TextureWriterSpec array;
+    WrittenTexture array;
     array.kind = TextureWriterKind::kTexture2DArray;
     array.width = 8;
     array.height = 4;
     array.depth = 2;
     array.format = 12;
-    TextureWriterSpec volume;
+    WrittenTexture volume;
     volume.kind = TextureWriterKind::kTexture3D;
     volume.width = volume.height = volume.depth = 4;
     volume.mips = true;

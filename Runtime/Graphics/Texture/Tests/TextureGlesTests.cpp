@@ -194,55 +194,55 @@ void TextureGlesTest::ExpectSourceTexels(Texture& texture, const FormatExpectati
 // Streamed pixels in a bundle's stream entry reach the device through the upload manager.
 TEST_F(TextureGlesTest, StreamedTexturesFromABundleShowTheirSourceTexels)
 {
-    std::vector<TextureWriterSpec> specs;
+    std::vector<WrittenTexture> items;
     std::vector<const FormatExpectation*> rows;
     for (const FormatExpectation& row : Expectations())
     {
-        TextureWriterSpec spec;
-        spec.name = "Streamed" + std::to_string(row.format);
-        spec.width = spec.height = kTextureSize;
-        spec.format = row.format;
-        spec.mips = true;
-        spec.filterMode = 0;
-        spec.streamed = true;
-        spec.seed = static_cast<uint32_t>(row.format) + 1000;
-        specs.push_back(spec);
+        WrittenTexture item;
+        item.name = "Streamed" + std::to_string(row.format);
+        item.width = item.height = kTextureSize;
+        item.format = row.format;
+        item.mips = true;
+        item.filterMode = 0;
+        item.streamed = true;
+        item.seed = static_cast<uint32_t>(row.format) + 1000;
+        items.push_back(item);
         rows.push_back(&row);
     }
     const std::string path = m_Folder + "/streamed.bundle";
-    ASSERT_TRUE(WriteTextureBundle(path, "textures/streamed", specs));
+    ASSERT_TRUE(WriteTextureBundle(path, "textures/streamed", items));
     std::ifstream file(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     AssetBundle* bundle = LoadAssetBundleFromMemory(bytes.data(), bytes.size(), 0);
     ASSERT_NE(nullptr, bundle);
-    for (size_t i = 0; i < specs.size(); ++i)
+    for (size_t i = 0; i < items.size(); ++i)
     {
-        SCOPED_TRACE(specs[i].name);
-        Texture2D* texture = dynamic_cast<Texture2D*>(bundle->LoadAsset(specs[i].name, nullptr));
+        SCOPED_TRACE(items[i].name);
+        Texture2D* texture = dynamic_cast<Texture2D*>(bundle->LoadAsset(items[i].name, nullptr));
         ASSERT_NE(nullptr, texture);
         EXPECT_EQ(nullptr, texture->GetTextureData()) << "streamed pixels are not kept on the CPU";
-        ExpectSourceTexels(*texture, *rows[i], specs[i].seed);
+        ExpectSourceTexels(*texture, *rows[i], items[i].seed);
     }
     UnloadAssetBundle(*bundle, true);
 }
 
 TEST_F(TextureGlesTest, UncompressedFormatsShowTheirSourceTexels)
 {
-    std::vector<TextureWriterSpec> specs;
+    std::vector<WrittenTexture> items;
     for (const FormatExpectation& row : Expectations())
     {
-        TextureWriterSpec spec;
-        spec.name = "Format" + std::to_string(row.format);
-        spec.width = spec.height = kTextureSize;
-        spec.format = row.format;
-        spec.mips = true;
-        spec.filterMode = 0;
-        spec.seed = static_cast<uint32_t>(row.format);
-        specs.push_back(spec);
+        WrittenTexture item;
+        item.name = "Format" + std::to_string(row.format);
+        item.width = item.height = kTextureSize;
+        item.format = row.format;
+        item.mips = true;
+        item.filterMode = 0;
+        item.seed = static_cast<uint32_t>(row.format);
+        items.push_back(item);
     }
     const std::string path = m_Folder + "/uncompressed.assets";
-    ASSERT_TRUE(WriteTextureFile(path, specs));
-    for (size_t i = 0; i < specs.size(); ++i)
+    ASSERT_TRUE(WriteTextureFile(path, items));
+    for (size_t i = 0; i < items.size(); ++i)
     {
         const FormatExpectation& row = Expectations()[i];
         SCOPED_TRACE(testing::Message() << "format " << row.format);
@@ -250,7 +250,7 @@ TEST_F(TextureGlesTest, UncompressedFormatsShowTheirSourceTexels)
             dynamic_cast<Texture2D*>(Object::IDToPointer(m_Persistent.InstanceIDForFileObject(path.c_str(), i + 1)));
         ASSERT_NE(nullptr, texture);
         ASSERT_TRUE(texture->IsUploaded());
-        ExpectSourceTexels(*texture, row, specs[i].seed);
+        ExpectSourceTexels(*texture, row, items[i].seed);
     }
 }
 } // namespace

@@ -18,10 +18,10 @@ namespace
 class TextureWriterTest : public TextureTest
 {
   protected:
-    std::vector<uint8_t> ExpectedLevels(const TextureWriterSpec& spec, int mipCount)
+    std::vector<uint8_t> ExpectedLevels(const WrittenTexture& item, int mipCount)
     {
         std::vector<uint8_t> bytes;
-        EXPECT_TRUE(MakeTextureLevels(spec.format, spec.width, spec.height, mipCount, spec.seed, bytes));
+        EXPECT_TRUE(MakeTextureLevels(item.format, item.width, item.height, mipCount, item.seed, bytes));
         return bytes;
     }
     Texture2D* Load(const std::string& path, int64_t localID)
@@ -32,24 +32,24 @@ class TextureWriterTest : public TextureTest
 
 TEST_F(TextureWriterTest, EveryFormatLoadsWithItsPixelsAndUploadsThem)
 {
-    const std::vector<TextureWriterSpec> specs = MakeEveryFormatSpecs(8);
-    ASSERT_EQ(57u, specs.size()); // 61 valid formats without the 4 crunched ones
+    const std::vector<WrittenTexture> items = MakeEveryFormatTextures(8);
+    ASSERT_EQ(57u, items.size()); // 61 valid formats without the 4 crunched ones
     for (TextureFileOptions options : {TextureFileOptions{false, false}, TextureFileOptions{true, false},
                                        TextureFileOptions{false, true}})
     {
         SCOPED_TRACE(testing::Message() << "big endian " << options.bigEndian << ", first layout " << options.firstLayout);
         const std::string path = m_Folder + "/formats" + std::to_string(options.bigEndian) +
                                  std::to_string(options.firstLayout) + ".assets";
-        ASSERT_TRUE(WriteTextureFile(path, specs, options));
-        for (size_t i = 0; i < specs.size(); ++i)
+        ASSERT_TRUE(WriteTextureFile(path, items, options));
+        for (size_t i = 0; i < items.size(); ++i)
         {
-            const TextureWriterSpec& spec = specs[i];
-            SCOPED_TRACE(spec.name);
+            const WrittenTexture& item = items[i];
+            SCOPED_TRACE(item.name);
             Texture2D* texture = Load(path, static_cast<int64_t>(i + 1));
             ASSERT_NE(nullptr, texture);
-            EXPECT_EQ(spec.format, texture->GetTextureFormat());
+            EXPECT_EQ(item.format, texture->GetTextureFormat());
             EXPECT_EQ(4, texture->CountMipmaps());
-            const std::vector<uint8_t> expected = ExpectedLevels(spec, 4);
+            const std::vector<uint8_t> expected = ExpectedLevels(item, 4);
             ASSERT_NE(nullptr, texture->GetTextureData());
             EXPECT_EQ(expected, std::vector<uint8_t>(texture->GetTextureData()->GetData(),
                                                      texture->GetTextureData()->GetData() + expected.size()));
@@ -64,35 +64,35 @@ TEST_F(TextureWriterTest, EveryFormatLoadsWithItsPixelsAndUploadsThem)
 
 TEST_F(TextureWriterTest, StreamedPixelsComeFromTheBundlesStreamEntry)
 {
-    std::vector<TextureWriterSpec> specs(3);
-    specs[0].name = "Inline";
-    specs[1].name = "Streamed";
-    specs[1].streamed = true;
-    specs[1].width = 32;
-    specs[1].mips = true;
-    specs[2].name = "StreamedDXT5";
-    specs[2].streamed = true;
-    specs[2].format = 12;
-    specs[2].readable = false;
+    std::vector<WrittenTexture> items(3);
+    items[0].name = "Inline";
+    items[1].name = "Streamed";
+    items[1].streamed = true;
+    items[1].width = 32;
+    items[1].mips = true;
+    items[2].name = "StreamedDXT5";
+    items[2].streamed = true;
+    items[2].format = 12;
+    items[2].readable = false;
     const std::string path = m_Folder + "/textures.bundle";
-    ASSERT_TRUE(WriteTextureBundle(path, "textures/all", specs));
+    ASSERT_TRUE(WriteTextureBundle(path, "textures/all", items));
     std::ifstream file(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     AssetBundle* bundle = LoadAssetBundleFromMemory(bytes.data(), bytes.size(), 0);
     ASSERT_NE(nullptr, bundle);
-    for (const TextureWriterSpec& spec : specs)
+    for (const WrittenTexture& item : items)
     {
-        SCOPED_TRACE(spec.name);
-        Texture2D* texture = dynamic_cast<Texture2D*>(bundle->LoadAsset(spec.name, nullptr));
+        SCOPED_TRACE(item.name);
+        Texture2D* texture = dynamic_cast<Texture2D*>(bundle->LoadAsset(item.name, nullptr));
         ASSERT_NE(nullptr, texture);
-        const int mips = spec.mips ? TextureSizes::MipLevelCount(spec.width, spec.height) : 1;
-        const std::vector<uint8_t> expected = ExpectedLevels(spec, mips);
+        const int mips = item.mips ? TextureSizes::MipLevelCount(item.width, item.height) : 1;
+        const std::vector<uint8_t> expected = ExpectedLevels(item, mips);
         const GfxRecordingTexture* uploaded = Recording().FindTexture(texture->GetTextureID());
         ASSERT_NE(nullptr, uploaded);
         EXPECT_EQ(expected.size(), uploaded->size);
         EXPECT_EQ(GfxHashBytes(expected.data(), expected.size()), uploaded->hash);
         // A streamed texture keeps no CPU copy, whatever its readable flag says.
-        EXPECT_EQ(spec.streamed, texture->GetTextureData() == nullptr);
+        EXPECT_EQ(item.streamed, texture->GetTextureData() == nullptr);
     }
     UnloadAssetBundle(*bundle, true);
 }
@@ -100,15 +100,15 @@ TEST_F(TextureWriterTest, StreamedPixelsComeFromTheBundlesStreamEntry)
 // Every class, inline and streamed, in one bundle: the device receives exactly the writer's pixels.
 TEST_F(TextureWriterTest, EveryClassLoadsFromABundle)
 {
-    std::vector<TextureWriterSpec> specs;
+    std::vector<WrittenTexture> items;
     for (bool streamed : {false, true})
     {
-        TextureWriterSpec cube;
+        WrittenTexture cube;
         cube.kind = TextureWriterKind::kCubemap;
         cube.name = streamed ? "CubeStreamed" : "Cube";
         cube.width = cube.height = 8;
         cube.streamed = streamed;
-        TextureWriterSpec array;
+        WrittenTexture array;
         array.kind = TextureWriterKind::kTexture2DArray;
         array.name = streamed ? "ArrayStreamed" : "Array";
         array.width = 8;
@@ -117,32 +117,32 @@ TEST_F(TextureWriterTest, EveryClassLoadsFromABundle)
         array.mips = true;
         array.format = kTexFormatETC2_RGBA;
         array.streamed = streamed;
-        TextureWriterSpec volume;
+        WrittenTexture volume;
         volume.kind = TextureWriterKind::kTexture3D;
         volume.name = streamed ? "VolumeStreamed" : "Volume";
         volume.width = volume.height = volume.depth = 4;
         volume.mips = true;
         volume.format = kTexFormatRHalf;
         volume.streamed = streamed;
-        specs.insert(specs.end(), {cube, array, volume});
+        items.insert(items.end(), {cube, array, volume});
     }
     const std::string path = m_Folder + "/classes.bundle";
-    ASSERT_TRUE(WriteTextureBundle(path, "textures/classes", specs));
+    ASSERT_TRUE(WriteTextureBundle(path, "textures/classes", items));
     std::ifstream file(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     AssetBundle* bundle = LoadAssetBundleFromMemory(bytes.data(), bytes.size(), 0);
     ASSERT_NE(nullptr, bundle);
-    for (const TextureWriterSpec& spec : specs)
+    for (const WrittenTexture& item : items)
     {
-        SCOPED_TRACE(spec.name);
-        Texture* texture = dynamic_cast<Texture*>(bundle->LoadAsset(spec.name, nullptr));
+        SCOPED_TRACE(item.name);
+        Texture* texture = dynamic_cast<Texture*>(bundle->LoadAsset(item.name, nullptr));
         ASSERT_NE(nullptr, texture);
         std::vector<uint8_t> expected;
-        ASSERT_TRUE(MakeWriterPixels(spec, texture->CountMipmaps(), expected));
-        if (spec.kind == TextureWriterKind::kTexture3D || spec.kind == TextureWriterKind::kTexture2DArray)
+        ASSERT_TRUE(MakeWriterPixels(item, texture->CountMipmaps(), expected));
+        if (item.kind == TextureWriterKind::kTexture3D || item.kind == TextureWriterKind::kTexture2DArray)
         {
             // Volumes and arrays are logged, not kept as records: their upload line names the bytes.
-            EXPECT_EQ(BlockOf(expected), LoggedBlock(spec.kind == TextureWriterKind::kTexture3D ? "UploadTexture3D"
+            EXPECT_EQ(BlockOf(expected), LoggedBlock(item.kind == TextureWriterKind::kTexture3D ? "UploadTexture3D"
                                                                                                 : "UploadTexture2DArray",
                                                      texture->GetTextureID()));
             continue;
