@@ -6,6 +6,8 @@
 #include "Runtime/Graphics/Texture/Texture.h"
 
 class TextureData;
+struct ColorRGBA32;
+struct ColorRGBAf;
 
 enum TextureCreationFlags : int32_t
 {
@@ -71,6 +73,22 @@ class Texture2D : public Texture
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     // Shares another texture's store (copy on write), for copies of textures.
     void ShareTextureData(TextureData* data);
+
+    // Pixel access of the CPU copy (Texture2DPixels.cpp). Problems are logged; getters answer white or
+    // false.
+    bool CheckPixelAccess();
+    ColorRGBAf GetPixel(int image, int x, int y);
+    ColorRGBAf GetPixelBilinear(int image, float u, float v);
+    void SetPixel(int image, int x, int y, const ColorRGBAf& color);
+    bool GetPixels(int x, int y, int width, int height, int mip, ColorRGBAf* output, int image);
+    void SetPixels(int x, int y, int width, int height, int colorCount, const ColorRGBAf* colors, int mip, int image);
+    // The whole level as RGBA32; compressed levels are decoded (a level the decoders refuse answers false).
+    bool GetPixels32(int mip, ColorRGBA32* output, int capacity);
+    void SetPixels32(int mip, const ColorRGBA32* colors, int count);
+    void SetPixels32Block(int x, int y, int width, int height, int mip, const ColorRGBA32* colors);
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    bool Resize(int width, int height, int format, bool hasMips);
+    bool LoadRawTextureData(const uint8_t* bytes, size_t length);
 
   protected:
     // The device size of one side: rounded up to the format's block edge, then to a power of two where
