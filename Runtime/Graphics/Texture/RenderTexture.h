@@ -96,6 +96,23 @@ class RenderTexture : public Texture
     RenderSurfaceBase* GetDepthSurface() const { return m_DepthSurface; }
     uint64_t GetAccountedMemorySize() const { return m_AccountedMemorySize; }
 
+    // Resolves the multisampled colour surface into the resolve surface.
+    void ResolveAntiAliasedSurface();
+    // Copies a rectangle of the active target into this texture (created first if needed).
+    void GrabPixels(int x, int y, int width, int height);
+    bool IsProjectionFlipped() const;
+
+    // The active target (RenderTargetActivation.cpp). A null texture, or one that cannot be created,
+    // selects the back buffer. Activation flags: 0x1 keep the viewport, 0x2 resolve multisampled textures
+    // even when they stay bound, 0x4 / 0x8 colour / depth contents not loaded, 0x10 passed to the device,
+    // 0x20 do not resolve the textures being unbound.
+    static bool SetActive(RenderTexture* texture, int mipLevel = 0, int cubeFace = -1, int depthSlice = 0,
+                          uint32_t flags = 0);
+    static bool SetActiveTargets(int colorCount, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+                                 RenderTexture* owner, int mipLevel, int cubeFace, int depthSlice, uint32_t flags);
+    // The render texture that owns the device's active colour surface (or, without one, depth surface).
+    static RenderTexture* GetActive(int index = 0);
+    static RenderTexture* CreateIfNeeded(RenderTexture* texture);
     static RenderTexture* FindBySurface(const RenderSurfaceBase* surface);
     // Releases every loaded render texture (the device layer releasing all graphics resources).
     static void ReleaseAll();

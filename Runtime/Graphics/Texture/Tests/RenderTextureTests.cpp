@@ -230,3 +230,47 @@ TEST_F(RenderTextureTest, LowerResBlitTextureFollowsTheSurfaceSize)
     EXPECT_EQ(before + 1, static_cast<int>(LinesOf("UnregisterNativeTexture").size()));
 }
 } // namespace
+
+namespace
+{
+TEST_F(RenderTextureTest, ActivationBindsTheTextureAndResolvesWhatStopsBeingATarget)
+{
+    RenderTexture* msaa = NewObject<RenderTexture>();
+    msaa->SetWidth(64);
+    msaa->SetHeight(32);
+    msaa->SetAntiAliasing(4);
+    msaa->AwakeFromLoad(kDefaultAwakeFromLoad);
+    RenderTexture* plain = NewObject<RenderTexture>();
+    plain->SetWidth(16);
+    plain->SetHeight(16);
+    plain->SetMipMap(true);
+    plain->AwakeFromLoad(kDefaultAwakeFromLoad);
+
+    ASSERT_TRUE(RenderTexture::SetActive(msaa));
+    EXPECT_TRUE(msaa->IsCreated()) << "activation creates the surfaces";
+    EXPECT_EQ(msaa, RenderTexture::GetActive());
+    EXPECT_EQ(64, GetGfxDevice().GetViewport().width);
+    const size_t resolves = LinesOf("ResolveColorSurface").size();
+    RenderTexture::SetActive(msaa); // stays bound: no resolve
+    EXPECT_EQ(resolves, LinesOf("ResolveColorSurface").size());
+    RenderTexture::SetActive(msaa, 0, -1, 0, 0x2); // asked to resolve bound textures
+    EXPECT_EQ(resolves + 1, LinesOf("ResolveColorSurface").size());
+    RenderTexture::SetActive(plain, 9); // unbinding resolves; the mip is clamped to the chain
+    EXPECT_EQ(resolves + 2, LinesOf("ResolveColorSurface").size());
+    EXPECT_EQ(plain, RenderTexture::GetActive());
+    EXPECT_EQ(1, GetGfxDevice().GetViewport().width) << "mip 4 of 16x16";
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0x20); // back buffer, no resolve asked
+    EXPECT_EQ(nullptr, RenderTexture::GetActive());
+}
+
+TEST_F(RenderTextureTest, PendingLoadAndStoreActionsApplyToOneActivation)
+{
+    RenderTexture* texture = MakeCreated();
+    texture->GetColorSurface()->loadAction = kGfxLoadDontCare;
+    RenderTexture::SetActive(texture);
+    EXPECT_EQ(0, texture->GetColorSurface()->loadAction);
+    texture->GrabPixels(-8, 0, 100, 100);
+    ASSERT_FALSE(LinesOf("GrabIntoRenderTexture").empty());
+    EXPECT_NE(std::string::npos, LinesOf("GrabIntoRenderTexture").back().find("width=64"));
+}
+} // namespace
