@@ -75,6 +75,17 @@ bool RenderTexture::SetActiveTargets(int colorCount, RenderSurfaceBase* const* c
     const bool backBuffer = first == nullptr || first->backBuffer != 0;
     const int highest = backBuffer ? 0 : TextureSizes::MipLevelCount(first->width, first->height) - 1;
     setup.mipLevel = std::clamp(mipLevel, 0, std::max(highest, 0));
+    return ActivateSetup(setup, owner, flags);
+}
+
+bool RenderTexture::ActivateSetup(const GfxRenderTargetSetup& requested, RenderTexture* owner, uint32_t flags)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return true;
+    GfxRenderTargetSetup setup = requested;
+    const RenderSurfaceBase* first = setup.color[0];
+    const bool backBuffer = first == nullptr || first->backBuffer != 0;
     const uint32_t setupFlags = SetupFlags(flags);
     setup.flags = setupFlags & kSetupToDevice;
 

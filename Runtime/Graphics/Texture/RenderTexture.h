@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Texture/Texture.h"
 
 struct RenderSurfaceBase;
+struct GfxRenderTargetSetup;
 
 // Stored sizes above this are clamped on read (no device renders larger).
 inline constexpr int kTextureMaxRenderSize = 16384;
@@ -110,6 +111,9 @@ class RenderTexture : public Texture
                           uint32_t flags = 0);
     static bool SetActiveTargets(int colorCount, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
                                  RenderTexture* owner, int mipLevel, int cubeFace, int depthSlice, uint32_t flags);
+    // Activates a prepared setup (its actions as given): resolves what stops being a target, binds, sets
+    // the viewport and the projection flip. owner: the texture of colour target 0 (null for the screen).
+    static bool ActivateSetup(const GfxRenderTargetSetup& setup, RenderTexture* owner, uint32_t flags);
     // The render texture that owns the device's active colour surface (or, without one, depth surface).
     static RenderTexture* GetActive(int index = 0);
     static RenderTexture* CreateIfNeeded(RenderTexture* texture);
