@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Texture/AsyncUploadRingBuffer.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/TextureDecrunch.h"
 #include "Runtime/Graphics/Texture/TextureSettings.h"
 #include "Runtime/Graphics/Texture/TextureSizes.h"
 #include "Runtime/Graphics/Texture/TextureUpload.h"
@@ -244,8 +245,18 @@ bool AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadRequest& request)
                                    static_cast<uint32_t>(mips), 0);
         break;
     case kTexDimCube:
-        if (!UploadCubemapData(device, request.textureId, request.data, total, request.imageSize, request.width, mips,
-                               request.format, colorSpace, AsyncUploadSettings::Usage(s)))
+        if (TextureSizes::IsCrunched(request.format))
+        {
+            dynamic_array<uint8_t> decoded(kMemTempAlloc);
+            int format = request.format;
+            if (!DecrunchTextureData(request.data, static_cast<size_t>(total), format, mips, request.width, request.width,
+                                     6, decoded) ||
+                !UploadCubemapData(device, request.textureId, decoded.data(), decoded.size(), decoded.size() / 6,
+                                   request.width, mips, format, colorSpace, AsyncUploadSettings::Usage(s)))
+                return false;
+        }
+        else if (!UploadCubemapData(device, request.textureId, request.data, total, request.imageSize, request.width,
+                                    mips, request.format, colorSpace, AsyncUploadSettings::Usage(s)))
             return false;
         settings.m_WrapU = settings.m_WrapV = settings.m_WrapW = kTexWrapClamp;
         break;
@@ -279,10 +290,8 @@ void AsyncUploadManager::ProcessCompletedReads()
         AsyncUploadRequest* request = static_cast<AsyncUploadRequest*>(slot.userData);
         if (status == kAsyncReadComplete)
         {
-            // Crunched data would be decoded on a job here; the crunch kit is not part of this build, so
-            // the data goes on as it is and the 2D upload substitutes what the device cannot take.
-            if (TextureSizes::IsCrunched(request->format))
-                ErrorString("DoDeCruncherJob failed.");
+            // Crunched data is decoded by the uploads themselves (the 2D upload and the cube upload below),
+            // on the pumping thread.
             Mutex::AutoLock lock(m_QueueLock);
             m_ReadyRequests.push_back(request);
         }

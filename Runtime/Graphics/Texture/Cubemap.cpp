@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/FormatDesc.h"
 #include "Runtime/Graphics/Texture/TextureData.h"
+#include "Runtime/Graphics/Texture/TextureDecrunch.h"
 #include "Runtime/Graphics/Texture/TextureMessages.h"
 #include "Runtime/Graphics/Texture/TextureSizes.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -83,11 +84,19 @@ void Cubemap::UploadTexture()
     const int format = data->GetFormat();
     if (TextureSizes::IsCrunched(format))
     {
-        // Crunched faces need the crunch kit, which this build does not have.
-        ErrorStringObject(kTextureDecrunchFailed, GetInstanceID());
-        return;
+        // The six crunched faces are decoded into the block format they stand for first.
+        dynamic_array<uint8_t> decoded(kMemTempAlloc);
+        int decodedFormat = format;
+        if (!DecrunchTextureData(data->GetData(), static_cast<size_t>(data->GetDataSize()), decodedFormat, m_MipCount,
+                                 data->GetWidth(), data->GetWidth(), kCubeFaces, decoded) ||
+            !UploadCubemapData(*device, m_TexID, decoded.data(), decoded.size(), decoded.size() / kCubeFaces,
+                               data->GetWidth(), m_MipCount, decodedFormat, GetActiveTextureColorSpace(), m_LightmapFormat))
+        {
+            ErrorStringObject(kTextureDecrunchFailed, GetInstanceID());
+            return;
+        }
     }
-    if (!UploadCubemapData(*device, m_TexID, data->GetData(), data->GetDataSize(), data->GetImageSize(),
+    else if (!UploadCubemapData(*device, m_TexID, data->GetData(), data->GetDataSize(), data->GetImageSize(),
                            data->GetWidth(), m_MipCount, format, GetActiveTextureColorSpace(), m_LightmapFormat))
     {
         WarningStringObject("Cubemap pixels do not hold six faces with their mip levels; nothing is uploaded",

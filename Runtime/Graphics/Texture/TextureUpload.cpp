@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/FormatDesc.h"
+#include "Runtime/Graphics/Texture/TextureDecrunch.h"
 #include "Runtime/Graphics/Texture/TextureMessages.h"
 #include "Runtime/Graphics/Texture/TextureSizes.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -117,14 +118,23 @@ bool UploadTexture2DFromDescription(const UploadDescription& description)
     {
         if (d.data == nullptr)
             return false;
-        // Crunched data is decoded by the crunch kit, which this build does not have yet: the texture gets
-        // the substitute texel instead of bytes the device would misread.
-        char message[160];
-        snprintf(message, sizeof(message), kTextureCrunchDecompressFailed, d.width, d.height, d.format,
-                 d.mipCount);
-        ErrorString(message);
-        UploadSubstitute(d);
-        return false;
+        dynamic_array<uint8_t> decoded(kMemTempAlloc);
+        int format = d.format;
+        if (!DecrunchTextureData(d.data, static_cast<size_t>(d.size), format, d.mipCount < 1 ? 1 : d.mipCount, d.width,
+                                 d.height, 1, decoded))
+        {
+            char message[160];
+            snprintf(message, sizeof(message), kTextureCrunchDecompressFailed, d.width, d.height, format, d.mipCount);
+            ErrorString(message);
+            return false;
+        }
+        // The decoded blocks go up as their own format; the data is copied by the device (flag bit 0 clear).
+        UploadDescription plain = d;
+        plain.data = decoded.data();
+        plain.size = decoded.size();
+        plain.format = format;
+        plain.uploadFlags = d.uploadFlags & ~1;
+        return UploadTexture2DFromDescription(plain);
     }
     const int mipCount = d.mipCount < 1 ? 1 : d.mipCount;
     // The data must hold every level it describes before any of it reaches the device.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Platform/Kits/Crunch/CrunchKit.h"
 #include "Runtime/Graphics/Decoders/TextureDecompression.h"
 #include "Runtime/Graphics/FormatDesc.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
@@ -174,5 +175,34 @@ TEST_F(TextureUploadTest, UnsupportedCompressedFormatsAreDecodedOrSubstituted)
         EXPECT_EQ(1, log.Count("could not be decoded for this device; a 1x1 substitute is uploaded")) << log.Messages();
         EXPECT_EQ(4u, Recording().FindTexture(956001)->size);
     }
+}
+} // namespace
+
+namespace
+{
+// Crunched data goes up as the block format it stands for; data the kit cannot read uploads nothing.
+TEST_F(TextureUploadTest, CrunchedDataIsDecodedThroughTheKit)
+{
+    std::vector<uint8_t> level0, level1;
+    ASSERT_TRUE(MakeTextureLevels(kTexFormatDXT1, 8, 8, 1, 3, level0));
+    ASSERT_TRUE(MakeTextureLevels(kTexFormatDXT1, 4, 4, 1, 4, level1));
+    const uint8_t* levels[2] = {level0.data(), level1.data()};
+    crunch::EncodeInput input{8, 8, 2, 1, crunch::kFormatDXT1, 1, levels};
+    std::vector<uint8_t> container(crunch::GetEncodeBound(input));
+    container.resize(crunch::EncodeContainer(input, container.data(), container.size()));
+    ASSERT_FALSE(container.empty());
+    ASSERT_TRUE(UploadTexture2DFromDescription(Describe(container, 8, 8, 2, kTexFormatDXT1Crunched)));
+    std::vector<uint8_t> expected = level0;
+    expected.insert(expected.end(), level1.begin(), level1.end());
+    const GfxRecordingTexture* uploaded = Recording().FindTexture(956001);
+    ASSERT_NE(nullptr, uploaded);
+    EXPECT_EQ(static_cast<uint32_t>(GetGfxFormatForTextureFormat(kTexFormatDXT1, 0)), uploaded->format);
+    EXPECT_EQ(GfxHashBytes(expected.data(), expected.size()), uploaded->hash);
+
+    std::vector<uint8_t> garbage(64, 0x33);
+    LogCapture log;
+    EXPECT_FALSE(UploadTexture2DFromDescription(Describe(garbage, 8, 8, 1, kTexFormatDXT5Crunched)));
+    EXPECT_EQ(1, log.Count("Failed getting crunch texture info."));
+    EXPECT_EQ(1, log.Count("Failed to decompress Crunch texture data (size 8x8 format 29 mips 1)"));
 }
 } // namespace
