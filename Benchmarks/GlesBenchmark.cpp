@@ -10,7 +10,7 @@
 #include "Platform/Host/GL/HostGles.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GlesBuffer.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
@@ -42,7 +42,8 @@ struct Scene
 
 Scene& GetScene()
 {
-    static Scene scene = [] {
+    static Scene scene = []
+    {
         setenv("LP_NUM_THREADS", "2", 0);
         Scene made;
         made.device = static_cast<GfxDeviceGLES*>(
@@ -57,7 +58,7 @@ Scene& GetScene()
         desc.size = sizeof(corners);
         desc.target = kGfxBufferTargetVertex;
         made.triangle = made.device->CreateBuffer(desc, corners, 0);
-        made.triangleName = static_cast<GlesBuffer*>(made.triangle)->GetGLName();
+        made.triangleName = static_cast<BufferGLES*>(made.triangle)->GetGLName();
         made.declaration.channels[0].dimension = 2;
         return made;
     }();

@@ -69,6 +69,9 @@ void ScriptUpdate_Ours(benchmark::State& state)
         RunBehaviourUpdatePass();
     benchmark::DoNotOptimize(scene.instances.front()->ticks);
     state.SetItemsProcessed(state.iterations() * kScriptCount);
+    state.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kScriptCount,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(ScriptUpdate_Ours)->Unit(benchmark::kMicrosecond);
 
@@ -85,6 +88,9 @@ void ScriptUpdate_Ref(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kScriptCount);
+    state.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kScriptCount,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(ScriptUpdate_Ref)->Unit(benchmark::kMicrosecond);
 } // namespace

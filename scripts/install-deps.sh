@@ -38,13 +38,11 @@ packages=(
     # reference of the 2D shape tests
     python3-shapely
     libbullet-dev
+    # reference of the 3D physics kit's penetration and overlap tests
+    libfcl-dev
     # reference of the navigation tests and benchmark
     librecast-dev
-    # textures: DXT and BC4/5 blocks of the data writer, the ASTC decoder kit, the reference decoder of the
-    # block tests, sprite outline tessellation
-    libsquish-dev
-    libastcenc-dev
-    python3-pil
+    # sprite outline tessellation
     libtess2-tulip-5.4
 )
 

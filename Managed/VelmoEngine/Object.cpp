@@ -30,4 +30,9 @@ void GameObject::ctor(Korlex::String* name)
 void MonoBehaviour::ctor()
 {
 }
+
+void ScriptableObject::ctor()
+{
+    Internal_CreateScriptableObject(this);
+}
 } // namespace VelmoEngine

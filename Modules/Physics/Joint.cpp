@@ -695,7 +695,8 @@ void CharacterJoint::ApplyKindSettings()
     float swing2 = std::fabs(m_Swing2Limit.limit) * kDegreesToRadians;
     m_KitJoint->SetAngularLimit(4, -swing1, swing1);
     m_KitJoint->SetAngularLimit(5, -swing2, swing2);
-    m_KitJoint->SetProjection(m_EnableProjection, std::clamp(m_ProjectionDistance, 0.0f, kLargestFloat));
+    m_KitJoint->SetProjection(m_EnableProjection, std::clamp(m_ProjectionDistance, 0.0f, kLargestFloat),
+                              std::clamp(m_ProjectionAngle, 0.0f, 180.0f) * kDegreesToRadians);
 }
 
 void CharacterJoint::SetSwingAxis(const Vector3f& axis)
@@ -841,7 +842,8 @@ void ConfigurableJoint::ApplyKindSettings()
     m_KitJoint->SetDriveTarget(
         PhysicsKit::Pose{ToKit(m_TargetPosition), ToKit(NormalizeSafe(m_TargetRotation))});
     m_KitJoint->SetDriveVelocity(ToKit(m_TargetVelocity), ToKit(m_TargetAngularVelocity));
-    m_KitJoint->SetProjection(m_ProjectionMode == 1, std::clamp(m_ProjectionDistance, 0.0f, kLargestFloat));
+    m_KitJoint->SetProjection(m_ProjectionMode == 1, std::clamp(m_ProjectionDistance, 0.0f, kLargestFloat),
+                              std::clamp(m_ProjectionAngle, 0.0f, 180.0f) * kDegreesToRadians);
 }
 
 void ConfigurableJoint::SetMotion(int axis, int motion)
@@ -869,10 +871,11 @@ void ConfigurableJoint::SetXDrive(const JointDrive& drive)
     m_XDrive = drive;
     ApplyKindSettings();
 }
-void ConfigurableJoint::SetProjection(int mode, float distance)
+void ConfigurableJoint::SetProjection(int mode, float distance, float angleDegrees)
 {
     m_ProjectionMode = mode;
     m_ProjectionDistance = distance;
+    m_ProjectionAngle = angleDegrees;
     ApplyKindSettings();
 }
 

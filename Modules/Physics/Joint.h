@@ -227,7 +227,7 @@ class ConfigurableJoint : public Joint
     void SetRotationDriveMode(int mode);
     // Mode 1 moves the body back to within the distance of its place when the locked linear axes drift
     // (any other mode: off). The angle is kept and read back only.
-    void SetProjection(int mode, float distance);
+    void SetProjection(int mode, float distance, float angleDegrees = 180.0f);
     void SetSlerpDrive(const JointDrive& drive);
     void SetTargetRotation(const Quaternionf& rotation);
     // Both rebuild the joint: the axes taken as world directions, the bodies' roles exchanged.

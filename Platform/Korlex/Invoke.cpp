@@ -3,9 +3,15 @@
 
 namespace Korlex
 {
+constinit thread_local ManagedFrameScope* InvokeInternals::tTopFrame = nullptr;
+
+void InvokeInternals::RaiseMissingInvoker(const MethodInfo* method)
+{
+    RaiseMissingMethod(FormatMethodSignature(method).c_str());
+}
+
 namespace
 {
-thread_local ManagedFrameScope* tTopFrame = nullptr;
 
 void AppendParameterTypes(std::string& text, const MethodInfo* method)
 {
@@ -22,22 +28,11 @@ void AppendParameterTypes(std::string& text, const MethodInfo* method)
 }
 } // namespace
 
-ManagedFrameScope::ManagedFrameScope(const MethodInfo* method)
-    : m_Method(method)
-    , m_Previous(tTopFrame)
-{
-    tTopFrame = this;
-}
-
-ManagedFrameScope::~ManagedFrameScope()
-{
-    tTopFrame = m_Previous;
-}
-
 std::string CaptureStackTrace()
 {
     std::string text;
-    for (const ManagedFrameScope* frame = tTopFrame; frame != nullptr; frame = frame->GetPrevious())
+    for (const ManagedFrameScope* frame = InvokeInternals::tTopFrame; frame != nullptr;
+         frame = frame->GetPrevious())
     {
         const MethodInfo* method = frame->GetMethod();
         if (method == nullptr)
@@ -54,18 +49,6 @@ std::string CaptureStackTrace()
         text += ")\n";
     }
     return text;
-}
-
-Object* InvokeMethod(const MethodInfo* method, Object* target, void* const* args, Exception** exception)
-{
-    Object* result = nullptr;
-    *exception = CatchManaged([&] {
-        if (method->invoker == nullptr)
-            RaiseMissingMethod(FormatMethodSignature(method).c_str());
-        ManagedFrameScope frame(method);
-        result = method->invoker(method, method->IsStatic() ? nullptr : target, args);
-    });
-    return *exception != nullptr ? nullptr : result;
 }
 
 std::string FormatMethodSignature(const MethodInfo* method)

@@ -223,8 +223,20 @@ bool BaseBehaviourManager::IsEmpty() const
     return true;
 }
 
+namespace
+{
+// The first two lines of a behaviour: its table pointer and base fields, and the fields its own class
+// adds right after them.
+inline void PrefetchObject(const Behaviour* behaviour)
+{
+    __builtin_prefetch(behaviour);
+    __builtin_prefetch(reinterpret_cast<const char*>(behaviour) + 64);
+}
+} // namespace
+
 template <void (Behaviour::*PhaseCall)()> void BaseBehaviourManager::CommonUpdate()
 {
+    constexpr size_t kPrefetchDistance = 8;
     IntegrateLists();
 
     // Orders are visited by value, not by index: a call may add a behaviour under a new order, which
@@ -242,6 +254,10 @@ template <void (Behaviour::*PhaseCall)()> void BaseBehaviourManager::CommonUpdat
         uint32_t bufferMoves = active.bufferMoves;
         for (size_t slot = 0; slot < end; ++slot)
         {
+            // Behaviours live apart in memory: a behaviour's first lines are fetched a few calls ahead
+            // (a slot ahead holds a live behaviour or null: removal empties it).
+            if (slot + kPrefetchDistance < end)
+                PrefetchObject(owners[slot + kPrefetchDistance]);
             // The slot is not read again after the call: the call may remove, re-add or delete its owner.
             if (Behaviour* behaviour = owners[slot])
                 (behaviour->*PhaseCall)();

@@ -429,6 +429,9 @@ class GfxDevice
     void ReleaseGPUFenceReference(GPUFence* fence);
     virtual void AcquireThreadOwnership() {}
     virtual void ReleaseThreadOwnership() {}
+    // Makes a rendering surface's API context current (back ends with several contexts); the base does
+    // nothing.
+    virtual void SetActiveContext(void* context) {}
 
     // Immediate mode: vertices written straight into chunks of the dynamic vertex buffer between
     // ImmediateBegin and ImmediateEnd; a triangle strip longer than a chunk continues in the next one.

@@ -377,18 +377,6 @@ core::string GetGfxFormatName(GraphicsFormat format)
 
 namespace
 {
-bool IsAstcTextureFormat(TextureFormat format)
-{
-    return format >= kTexFormatASTC_4X4 && format <= kTexFormatASTC_RGBA_12X12;
-}
-
-// Block edge of the ASTC texture formats (4, 5, 6, 8, 10, 12, twice).
-int AstcBlockEdge(TextureFormat format)
-{
-    static constexpr int kEdges[] = {4, 5, 6, 8, 10, 12};
-    return kEdges[(format - kTexFormatASTC_4X4) % 6];
-}
-
 int64_t CeilDiv(int64_t value, int64_t divisor)
 {
     return (value + divisor - 1) / divisor;
@@ -439,12 +427,23 @@ int64_t GetTextureLevelSize(int width, int height, TextureFormat format)
     default:
         break;
     }
-    if (IsAstcTextureFormat(format))
+    if (IsASTCTextureFormat(format))
     {
-        const int edge = AstcBlockEdge(format);
+        const int edge = GetTextureFormatBlockEdge(format);
         return CeilDiv(w, edge) * CeilDiv(h, edge) * 16;
     }
     return h * static_cast<int64_t>(GetRowBytesFromWidthAndFormat(width, format));
+}
+
+bool IsASTCTextureFormat(TextureFormat format)
+{
+    return format >= kTexFormatASTC_4X4 && format <= kTexFormatASTC_RGBA_12X12;
+}
+
+int GetTextureFormatBlockEdge(TextureFormat format)
+{
+    static constexpr int kEdges[] = {4, 5, 6, 8, 10, 12};
+    return IsASTCTextureFormat(format) ? kEdges[(format - kTexFormatASTC_4X4) % 6] : 4;
 }
 
 int GetMipLevelCount(int width, int height, int depth)
@@ -641,7 +640,7 @@ void CopyBlockRowsPadded(TextureFormat format, const uint8_t* source, int source
     default:
         break;
     }
-    const int edge = IsAstcTextureFormat(format) ? AstcBlockEdge(format) : 4;
+    const int edge = GetTextureFormatBlockEdge(format);
     const int64_t sourceRowBytes = CeilDiv(sourceWidth, edge) * blockBytes;
     const int64_t destinationRowBytes = CeilDiv(destinationWidth, edge) * blockBytes;
     const int64_t rows = CeilDiv(sourceHeight, edge);

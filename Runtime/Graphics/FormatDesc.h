@@ -140,6 +140,10 @@ int64_t GetTextureFullChainSize(int width, int height, TextureFormat format);
 int64_t GetTextureLevelSizeAt(int width, int height, TextureFormat format, int level);
 // 4 for the 4x4-block formats (DXT, BC, ETC, EAC, ATC and their crunched forms), 1 for all others.
 int GetTextureFormatSizeAlignment(TextureFormat format);
+// The ASTC texture formats (48 to 59).
+bool IsASTCTextureFormat(TextureFormat format);
+// Pixels along one side of a compressed block: the ASTC footprint (4 to 12), 4 for every other format.
+int GetTextureFormatBlockEdge(TextureFormat format);
 // Smallest width and height of a decoded level (16 PVRTC 2 bpp, 8 PVRTC 4 bpp and 60/61, 4 block formats).
 int GetTextureFormatMinimumLevelSize(TextureFormat format);
 bool TextureFormatHasAlpha(TextureFormat format);

@@ -393,15 +393,8 @@ void MonoBehaviour::RemoveFromManager()
     if (GetInstance() == nullptr)
         return;
     const int id = GetInstanceID();
-    if (IsInstanceAlive() && m_DidAwake)
-    {
-        if (const ScriptingMethod* onDisable = GetMethod(kScriptMethodOnDisable))
-            CallMethod(onDisable);
-        if (!StillAlive(id, this))
-            return;
-        if (const ScriptingMethod* onDisableInternal = GetMethod(kScriptMethodOnDisableInternal))
-            CallMethod(onDisableInternal);
-    }
+    if (IsInstanceAlive() && m_DidAwake && !CallDisableMessages())
+        return;
     if (StillAlive(id, this) && HasStartMethod())
         if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
             delayed->CancelCallDelayed(id, &DelayedStart, nullptr, nullptr);
@@ -425,18 +418,29 @@ void MonoBehaviour::OnGameObjectDestroying()
     if (GetInstance() == nullptr || !m_DidAwake)
         return;
     const int id = GetInstanceID();
-    if (GetScriptType() == kScriptCacheScriptableObject)
-    {
-        if (const ScriptingMethod* onDisable = GetMethod(kScriptMethodOnDisable))
-            CallMethod(onDisable);
-        if (!StillAlive(id, this))
-            return;
-        if (const ScriptingMethod* onDisableInternal = GetMethod(kScriptMethodOnDisableInternal))
-            CallMethod(onDisableInternal);
-    }
+    WillUnloadScriptableObject();
     if (StillAlive(id, this))
         if (const ScriptingMethod* onDestroy = GetMethod(kScriptMethodOnDestroy))
             CallMethod(onDestroy);
+}
+
+void MonoBehaviour::WillUnloadScriptableObject()
+{
+    if (GetInstance() == nullptr || !m_DidAwake || GetScriptType() != kScriptCacheScriptableObject)
+        return;
+    CallDisableMessages();
+}
+
+bool MonoBehaviour::CallDisableMessages()
+{
+    const int id = GetInstanceID();
+    if (const ScriptingMethod* onDisable = GetMethod(kScriptMethodOnDisable))
+        CallMethod(onDisable);
+    if (!StillAlive(id, this))
+        return false;
+    if (const ScriptingMethod* onDisableInternal = GetMethod(kScriptMethodOnDisableInternal))
+        CallMethod(onDisableInternal);
+    return StillAlive(id, this);
 }
 
 void MonoBehaviour::CleanupBeforeDelete()
@@ -470,17 +474,38 @@ void MonoBehaviour::CallUpdateMethod(int slot)
             CallMethod(method);
 }
 
+// The steady state of a phase call, inline: started, added and the slot holds a method. An added
+// behaviour's game object is active (a game object that stops being active takes its behaviours out of
+// their managers before anything else runs), so the added flag answers without reading the game object.
+// Everything else (the first call's start, a behaviour called outside its manager) goes through
+// CallUpdateMethod, which asks the same questions the long way.
+template <int Slot> inline __attribute__((always_inline)) void MonoBehaviour::CallPhaseMethod()
+{
+    Korlex::Object* instance = GetInstance();
+    const ScriptingMethod* method = m_ScriptCache != nullptr ? m_ScriptCache->GetMethod(Slot) : nullptr;
+    if (__builtin_expect(instance == nullptr || method == nullptr || !m_DidStart || !IsAdded(), 0))
+    {
+        CallUpdateMethod(Slot);
+        return;
+    }
+    ++m_ScriptCallCount;
+    Korlex::Exception* exception = nullptr;
+    Korlex::InvokeMethod(method, instance, nullptr, &exception);
+    if (__builtin_expect(exception != nullptr, 0))
+        LogScriptingException(exception, GetInstanceID(), nullptr, true);
+}
+
 void MonoBehaviour::Update()
 {
-    CallUpdateMethod(kScriptMethodUpdate);
+    CallPhaseMethod<kScriptMethodUpdate>();
 }
 
 void MonoBehaviour::FixedUpdate()
 {
-    CallUpdateMethod(kScriptMethodFixedUpdate);
+    CallPhaseMethod<kScriptMethodFixedUpdate>();
 }
 
 void MonoBehaviour::LateUpdate()
 {
-    CallUpdateMethod(kScriptMethodLateUpdate);
+    CallPhaseMethod<kScriptMethodLateUpdate>();
 }

@@ -76,6 +76,9 @@ class MonoBehaviour : public Behaviour
     core::string GetScriptFullClassName() const;
     const ScriptingMethod* GetMethod(int slot) const;
 
+    // Whether the script's GUI is laid out automatically (on by default).
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
     bool IsAwake() const { return m_DidAwake; }
     bool IsStarted() const { return m_DidStart; }
     bool IsDestroying() const { return m_IsDestroying; }
@@ -83,6 +86,8 @@ class MonoBehaviour : public Behaviour
     bool IsInstanceAlive() const;
 
     void CallAwake();
+    // A script object (ScriptableObject class) that is awake gets "OnDisable" and "OnDisableINTERNAL".
+    void WillUnloadScriptableObject();
     // Start once: "Main", then "Start" (a method returning an enumerator starts a coroutine).
     void EnsureStarted();
     // Calls a method of the instance with this behaviour as the log context; false when it threw.
@@ -99,20 +104,25 @@ class MonoBehaviour : public Behaviour
     void Bind(ScriptingClass* klass, Korlex::Object* instance);
     void Unbind();
     bool HasStartMethod() const;
-    // A phase call from a behaviour manager.
+    // "OnDisable", then "OnDisableINTERNAL" unless the first destroyed this behaviour; false when it died.
+    bool CallDisableMessages();
+    // A phase call from a behaviour manager: the inline steady state, and the full checks.
+    template <int Slot> void CallPhaseMethod();
     void CallUpdateMethod(int slot);
     static int DelayedStart(Object* object, void* userData);
 
+    // What every update call reads and writes, together right after the behaviour's own fields.
+    MonoScriptCache* m_ScriptCache = nullptr;
+    uint32_t m_ScriptCallCount = 0;
+    bool m_DidAwake = false;
+    bool m_DidStart = false;
+    bool m_IsDestroying = false;
+    bool m_UseGUILayout = true;
     BehaviourListNode m_UpdateNode{this};
     BehaviourListNode m_FixedUpdateNode{this};
     BehaviourListNode m_LateUpdateNode{this};
     PPtr<MonoScript> m_Script;
     std::vector<Coroutine*> m_Coroutines;
     std::vector<DeclaredScriptField> m_DeclaredFields;
-    MonoScriptCache* m_ScriptCache = nullptr;
     core::string m_Name;
-    uint32_t m_ScriptCallCount = 0;
-    bool m_DidAwake = false;
-    bool m_DidStart = false;
-    bool m_IsDestroying = false;
 };

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include <map>
 #include <string_view>
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
@@ -255,16 +256,7 @@ MonoScriptCache* BuildMonoScriptCache(ScriptingClass* klass, int ownerInstanceID
                 CheckMessageSlot(message, found->second, ownerInstanceID);
     }
     if (cache->executionOrder == 0)
-    {
-        const ScriptingMethod* query = ScriptingMethodLookup(
-            "VelmoEngine.dll", "VelmoEngine", "AttributeHelperEngine", "GetDefaultExecutionOrderFor");
-        if (query != nullptr)
-        {
-            ManagedMethodCall call(query);
-            call.AddObject(ScriptingClassGetSystemType(klass));
-            cache->executionOrder = call.InvokeInt(nullptr);
-        }
-    }
+        cache->executionOrder = QueryDefaultExecutionOrder(klass);
     GlobalCallbacks::Get().scriptCacheCreated.Invoke(cache);
     return cache;
 }

@@ -3,7 +3,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/CommonManagedClasses.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingReflection.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -99,4 +107,112 @@ Korlex::Object* ScriptFieldReferenceTarget(Object* object, const Korlex::Class* 
     auto* script = ObjectDynamicCast<MonoBehaviour>(object);
     Korlex::Object* target = script != nullptr ? script->GetInstance() : GetOrCreateScriptingWrapper(object);
     return target != nullptr && ScriptingClassIsSubclassOf(target->GetClass(), fieldClass) ? target : nullptr;
+}
+
+namespace
+{
+thread_local Korlex::Class* tNestedElementClass = nullptr;
+
+std::set<core::string>& ReportedDepthLimits()
+{
+    static std::set<core::string> reported;
+    return reported;
+}
+thread_local int tNestedElementDepth = 0;
+
+bool ImageIsLoaded(const Korlex::Image* image)
+{
+    const MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr)
+        return image != nullptr;
+    for (size_t i = 0; i < manager->GetAssemblyCount(); ++i)
+        if (manager->GetAssemblyImage(i) == image)
+            return true;
+    return false;
+}
+
+// "Namespace::Class.field", or "Class.field" without a namespace.
+core::string FormatFieldPath(const Korlex::Class* declaringClass, const char* fieldName)
+{
+    const char* nameSpace =
+        declaringClass != nullptr && declaringClass->nameSpace != nullptr ? declaringClass->nameSpace : "";
+    const char* className = declaringClass != nullptr ? declaringClass->name : "";
+    return nameSpace[0] != '\0' ? FormatString("%s::%s.%s", nameSpace, className, fieldName)
+                                : FormatString("%s.%s", className, fieldName);
+}
+} // namespace
+
+ScriptNestedObject::ScriptNestedObject() : klass(tNestedElementClass), depth(tNestedElementDepth)
+{
+}
+
+ScriptNestedElementScope::ScriptNestedElementScope(Korlex::Class* klass, int depth)
+    : previousClass(tNestedElementClass), previousDepth(tNestedElementDepth)
+{
+    tNestedElementClass = klass;
+    tNestedElementDepth = depth;
+}
+
+ScriptNestedElementScope::~ScriptNestedElementScope()
+{
+    tNestedElementClass = previousClass;
+    tNestedElementDepth = previousDepth;
+}
+
+bool IsNestedScriptFieldClass(const Korlex::Class* fieldClass, const Korlex::Class* declaringClass)
+{
+    if (fieldClass == nullptr || fieldClass == declaringClass || fieldClass->IsAbstract() ||
+        fieldClass->IsInterface())
+        return false;
+    if ((fieldClass->flags & Korlex::kTypeSerializable) == 0 || fieldClass->image == ScriptingGetCorlib() ||
+        !ImageIsLoaded(fieldClass->image))
+        return false;
+    const Korlex::Class* delegateClass = GetCommonManagedClasses().multicastDelegate;
+    if (delegateClass != nullptr && ScriptingClassIsSubclassOf(fieldClass, delegateClass))
+        return false;
+    return !IsEngineObjectClass(fieldClass);
+}
+
+void ReportScriptFieldDepthLimit(const Korlex::Class* declaringClass, const char* fieldName)
+{
+    // Once per field: a cycle would otherwise report at every transfer.
+    const core::string path = FormatFieldPath(declaringClass, fieldName);
+    if (!ReportedDepthLimits().insert(path).second)
+        return;
+    const core::string hierarchy = FormatString("%i: %s\n", kScriptFieldDepthLimit, path.c_str());
+    const MonoScript* script = CurrentThread::IsMainThread()
+                                   ? FindMonoScriptForClass(const_cast<Korlex::Class*>(declaringClass))
+                                   : nullptr;
+    WarningStringObject(FormatString("Serialization depth limit %i exceeded at '%s'. There may be an object "
+                                     "composition cycle in one or more of your serialized classes.\n\n"
+                                     "Serialization hierarchy:\n%s",
+                                     kScriptFieldDepthLimit - 1, path.c_str(), hierarchy.c_str())
+                            .c_str(),
+                        script != nullptr ? script->GetInstanceID() : 0);
+}
+
+void CallScriptSerializationCallback(Korlex::Object* instance, bool beforeSerialize)
+{
+    Korlex::Class* receiver = VelmoEngine::ISerializationCallbackReceiver::StaticClass();
+    if (instance == nullptr || !ScriptingClassIsSubclassOf(instance->GetClass(), receiver))
+        return;
+    const ScriptingMethod* method = ScriptingClassFindMethod(
+        instance->GetClass(), beforeSerialize ? "OnBeforeSerialize" : "OnAfterDeserialize", 0, 0);
+    if (method == nullptr || method->invoker == nullptr)
+        return;
+    ManagedMethodCall call(instance, method);
+    if (IsEngineObjectClass(instance->GetClass()))
+        call.SetContextInstanceID(ScriptingObjectGetInstanceID(instance));
+    Korlex::Exception* exception = nullptr;
+    call.Invoke(&exception);
+}
+
+void ForgetScriptFieldDepthReports()
+{
+    ReportedDepthLimits().clear();
+}
+
+Korlex::Object* NewNestedScriptObject(Korlex::Class* klass)
+{
+    return ScriptingObjectNew(klass);
 }

@@ -2,9 +2,14 @@
 // The stored fields of a script instance: for each class level from the first below the engine's script
 // base classes down to the instance's class, the serializable fields in declaration order. A field is
 // serializable when it is an instance field, not marked non-serialized, not constant or read-only, and
-// public or carrying VelmoEngine.SerializeField. Stored kinds so far: bool (aligned after), 32- and
-// 64-bit integers, float, double, string, references to engine objects (as object references) and
-// one-dimensional arrays of int, float, double and string; fields of other kinds are left out.
+// public or carrying VelmoEngine.SerializeField. Stored kinds: bool, char and the 8- and 16-bit integers
+// (each aligned after), 32- and 64-bit integers, float, double, string, references to engine objects (as
+// object references), nested objects of serializable classes of the game's assemblies (their fields under
+// a node of the class's name, at most 8 levels deep), and one-dimensional arrays of the value kinds,
+// strings, engine object references and nested objects. Fields of other kinds are left out.
+//
+// A class implementing VelmoEngine.ISerializationCallbackReceiver hears "OnBeforeSerialize" before its
+// fields are written and "OnAfterDeserialize" after they are read; nested objects and array elements too.
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -44,9 +49,123 @@ int ScriptFieldReferenceInstanceID(Korlex::Object* managed);
 Korlex::Object* ScriptFieldReferenceTarget(Object* object, const Korlex::Class* fieldClass);
 // The instance's class levels whose fields are stored, outermost base first.
 std::vector<const Korlex::Class*> ScriptFieldClassLevels(const Korlex::Class* klass);
+// Whether a class field holds a nested object stored by value: a serializable class of the game's
+// assemblies (not the corlib's), neither abstract nor an interface, no delegate, no engine object, and not
+// the class that declares the field.
+bool IsNestedScriptFieldClass(const Korlex::Class* fieldClass, const Korlex::Class* declaringClass);
+// Nested objects stop at this depth; the first time a transfer reaches it the depth warning is logged.
+inline constexpr int kScriptFieldDepthLimit = 8;
+void ReportScriptFieldDepthLimit(const Korlex::Class* declaringClass, const char* fieldName);
+// Lets every field report the depth limit again (each reports once otherwise).
+void ForgetScriptFieldDepthReports();
+// The serialization callbacks of a class implementing VelmoEngine.ISerializationCallbackReceiver.
+void CallScriptSerializationCallback(Korlex::Object* instance, bool beforeSerialize);
+// A new object of the class without its constructor (a nested object read into a null field).
+Korlex::Object* NewNestedScriptObject(Korlex::Class* klass);
+
+template <class TransferFunction>
+void TransferScriptObjectFields(TransferFunction& transfer, Korlex::Object* instance, int depth);
+
+// A nested object held by a field or an array element: stored as a node of its class's name holding its
+// fields. A null object is written as a fresh one and read into a new one.
+struct ScriptNestedObject
+{
+    ScriptNestedObject();
+    ScriptNestedObject(Korlex::Object* object, Korlex::Class* klass, int depth)
+        : object(object), klass(klass), depth(depth)
+    {
+    }
+    Korlex::Object* object = nullptr;
+    Korlex::Class* klass = nullptr;
+    int depth = 0;
+};
+
+// The element class and depth that default-made elements of a nested-object array take (set around the
+// array's transfer; transfers of one thread do not interleave).
+struct ScriptNestedElementScope
+{
+    ScriptNestedElementScope(Korlex::Class* klass, int depth);
+    ~ScriptNestedElementScope();
+    ScriptNestedElementScope(const ScriptNestedElementScope&) = delete;
+    ScriptNestedElementScope& operator=(const ScriptNestedElementScope&) = delete;
+    Korlex::Class* previousClass;
+    int previousDepth;
+};
+
+template <> struct SerializeTraits<ScriptNestedObject>
+{
+    static const char* GetTypeString(const ScriptNestedObject* data)
+    {
+        return data != nullptr && data->klass != nullptr ? data->klass->name : "";
+    }
+    static constexpr bool kIsBasicType = false;
+    static constexpr size_t kMinByteSize = 0;
+    static constexpr bool kIsMemcpyable = false;
+    static constexpr bool kMightContainPPtr = true;
+    static constexpr bool kAcceptAnyStoredType = false;
+    template <class TransferFunction>
+    static void Transfer(ScriptNestedObject& data, TransferFunction& transfer)
+    {
+        if (data.klass == nullptr)
+            return;
+        if (data.object == nullptr)
+            data.object = NewNestedScriptObject(data.klass);
+        TransferScriptObjectFields(transfer, data.object, data.depth);
+    }
+};
 
 namespace ScriptFieldTransferInternals
 {
+template <class T> struct ValueKind
+{
+    using Type = T;
+};
+
+// Calls visit(ValueKind<T>{}) with the C++ type of a stored value kind (bool, char, the integers, float,
+// double); false for the other kinds.
+template <class Visit> bool VisitValueKind(Korlex::ElementType type, Visit&& visit)
+{
+    switch (type)
+    {
+    case Korlex::kElementBoolean:
+        visit(ValueKind<bool>{});
+        return true;
+    case Korlex::kElementU1:
+        visit(ValueKind<uint8_t>{});
+        return true;
+    case Korlex::kElementI1:
+        visit(ValueKind<int8_t>{});
+        return true;
+    case Korlex::kElementI2:
+        visit(ValueKind<int16_t>{});
+        return true;
+    case Korlex::kElementU2:
+    case Korlex::kElementChar:
+        visit(ValueKind<uint16_t>{});
+        return true;
+    case Korlex::kElementI4:
+        visit(ValueKind<int32_t>{});
+        return true;
+    case Korlex::kElementU4:
+        visit(ValueKind<uint32_t>{});
+        return true;
+    case Korlex::kElementI8:
+        visit(ValueKind<int64_t>{});
+        return true;
+    case Korlex::kElementU8:
+        visit(ValueKind<uint64_t>{});
+        return true;
+    case Korlex::kElementR4:
+        visit(ValueKind<float>{});
+        return true;
+    case Korlex::kElementR8:
+        visit(ValueKind<double>{});
+        return true;
+    default:
+        return false;
+    }
+}
+
 template <class T, class TransferFunction>
 void TransferValueAt(TransferFunction& transfer, void* address, const char* name)
 {
@@ -108,27 +227,100 @@ void TransferArrayAt(TransferFunction& transfer, void* address, const char* name
     }
 }
 
+// An array of engine object references: stored as a "vector" of object references.
 template <class TransferFunction>
-void TransferArrayField(TransferFunction& transfer, void* address, const char* name,
-                        Korlex::Class* elementClass)
+void TransferReferenceArrayAt(TransferFunction& transfer, void* address, const char* name,
+                              Korlex::Class* elementClass)
 {
-    switch (elementClass->elementType)
+    auto** slot = static_cast<Korlex::Array**>(address);
+    dynamic_array<PPtr<Object>> references(kMemTempAlloc);
+    const int length = *slot != nullptr ? ScriptingArrayLength(*slot) : 0;
+    if constexpr (!TransferFunction::IsReading())
     {
-    case Korlex::kElementI4:
-        TransferArrayAt<int32_t>(transfer, address, name, elementClass);
-        break;
-    case Korlex::kElementR4:
-        TransferArrayAt<float>(transfer, address, name, elementClass);
-        break;
-    case Korlex::kElementR8:
-        TransferArrayAt<double>(transfer, address, name, elementClass);
-        break;
-    case Korlex::kElementString:
-        TransferArrayAt<core::string>(transfer, address, name, elementClass);
-        break;
-    default:
-        break;
+        references.resize_initialized(static_cast<size_t>(length));
+        for (int i = 0; i < length; ++i)
+            references[i].SetInstanceID(ScriptFieldReferenceInstanceID(ScriptingArrayGetObject(*slot, i)));
     }
+    transfer.Transfer(references, name);
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (!transfer.DidReadLastField())
+            return;
+        Korlex::Array* array = ScriptingArrayNew(elementClass, static_cast<int64_t>(references.size()));
+        for (size_t i = 0; array != nullptr && i < references.size(); ++i)
+            ScriptingArraySetObject(
+                array, static_cast<int>(i),
+                ScriptFieldReferenceTarget(ResolveTransferReference(references[i].GetInstanceID(), transfer),
+                                           elementClass));
+        *slot = array;
+    }
+    else if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        for (int i = 0; i < length; ++i)
+            if (references[i].GetInstanceID() !=
+                ScriptFieldReferenceInstanceID(ScriptingArrayGetObject(*slot, i)))
+                ScriptingArraySetObject(
+                    *slot, i,
+                    ScriptFieldReferenceTarget(
+                        ResolveTransferReference(references[i].GetInstanceID(), transfer), elementClass));
+    }
+}
+
+// An array of nested objects: stored as a "vector" of their nodes; read into a new array of new objects.
+template <class TransferFunction>
+void TransferNestedArrayAt(TransferFunction& transfer, void* address, const char* name,
+                           Korlex::Class* elementClass, int depth)
+{
+    auto** slot = static_cast<Korlex::Array**>(address);
+    const ScriptNestedElementScope scope(elementClass, depth);
+    std::vector<ScriptNestedObject> elements;
+    if constexpr (!TransferFunction::IsReading())
+    {
+        const int length = *slot != nullptr ? ScriptingArrayLength(*slot) : 0;
+        for (int i = 0; i < length; ++i)
+            elements.emplace_back(ScriptingArrayGetObject(*slot, i), elementClass, depth);
+    }
+    transfer.Transfer(elements, name);
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (!transfer.DidReadLastField())
+            return;
+        Korlex::Array* array = ScriptingArrayNew(elementClass, static_cast<int64_t>(elements.size()));
+        for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
+            ScriptingArraySetObject(array, static_cast<int>(i), elements[i].object);
+        *slot = array;
+    }
+}
+
+template <class TransferFunction>
+void TransferArrayField(TransferFunction& transfer, void* address, const Korlex::FieldInfo& field,
+                        const Korlex::Class* declaringClass, int depth)
+{
+    const char* name = field.name;
+    Korlex::Class* elementClass = field.type->elementClass;
+    if (elementClass == nullptr)
+        return;
+    if (elementClass->elementType == Korlex::kElementClass)
+    {
+        if (IsEngineObjectClass(elementClass))
+            TransferReferenceArrayAt(transfer, address, name, elementClass);
+        else if (IsNestedScriptFieldClass(elementClass, nullptr))
+        {
+            if (depth + 1 >= kScriptFieldDepthLimit)
+                ReportScriptFieldDepthLimit(declaringClass, name);
+            else if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+                TransferNestedArrayAt(transfer, address, name, elementClass, depth + 1);
+        }
+        return;
+    }
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    if (elementClass->elementType == Korlex::kElementString)
+        TransferArrayAt<core::string>(transfer, address, name, elementClass);
+    else
+        VisitValueKind(
+            elementClass->elementType, [&](auto kind)
+            { TransferArrayAt<typename decltype(kind)::Type>(transfer, address, name, elementClass); });
 }
 
 // An engine object reference: stored as a PPtr of the referenced object's instance id.
@@ -152,53 +344,74 @@ void TransferReferenceAt(TransferFunction& transfer, void* address, const Korlex
 }
 } // namespace ScriptFieldTransferInternals
 
+// One stored field of an instance (or of a nested object) at the given depth.
+template <class TransferFunction>
+void TransferScriptField(TransferFunction& transfer, Korlex::Object* instance, const Korlex::FieldInfo& field,
+                         const Korlex::Class* declaringClass, int depth)
+{
+    using namespace ScriptFieldTransferInternals;
+    void* address = reinterpret_cast<char*>(instance) + field.offset;
+    // Values narrower than four bytes are padded to four after them.
+    const bool isValue = VisitValueKind(field.type->elementType,
+                                        [&](auto kind)
+                                        {
+                                            using T = typename decltype(kind)::Type;
+                                            TransferValueAt<T>(transfer, address, field.name);
+                                            if constexpr (sizeof(T) < 4)
+                                                transfer.Align();
+                                        });
+    if (isValue)
+        return;
+    switch (field.type->elementType)
+    {
+    case Korlex::kElementString:
+        TransferStringAt(transfer, address, field.name);
+        break;
+    case Korlex::kElementClass:
+        if (IsEngineObjectClass(field.type))
+            TransferReferenceAt(transfer, address, field);
+        else if (IsNestedScriptFieldClass(field.type, declaringClass))
+        {
+            if (depth + 1 >= kScriptFieldDepthLimit)
+            {
+                ReportScriptFieldDepthLimit(declaringClass, field.name);
+                break;
+            }
+            auto** slot = static_cast<Korlex::Object**>(address);
+            ScriptNestedObject nested(*slot, field.type, depth + 1);
+            transfer.Transfer(nested, field.name);
+            if constexpr (TransferFunction::IsReading())
+                if (transfer.DidReadLastField())
+                    *slot = nested.object;
+        }
+        break;
+    case Korlex::kElementSzArray:
+        TransferArrayField(transfer, address, field, declaringClass, depth);
+        break;
+    default:
+        break;
+    }
+}
+
+template <class TransferFunction>
+void TransferScriptObjectFields(TransferFunction& transfer, Korlex::Object* instance, int depth)
+{
+    if (instance == nullptr)
+        return;
+    if constexpr (TransferFunction::IsWriting())
+        CallScriptSerializationCallback(instance, true);
+    for (const Korlex::Class* level : ScriptFieldClassLevels(instance->GetClass()))
+        for (const Korlex::FieldInfo& field : level->fields)
+            if (IsSerializableScriptField(field) && field.type != nullptr)
+                TransferScriptField(transfer, instance, field, level, depth);
+    if constexpr (TransferFunction::IsReading())
+        CallScriptSerializationCallback(instance, false);
+}
+
 template <class TransferFunction>
 void TransferScriptFields(TransferFunction& transfer, Korlex::Object* instance)
 {
-    using namespace ScriptFieldTransferInternals;
-    if (instance == nullptr)
-        return;
-    for (const Korlex::Class* level : ScriptFieldClassLevels(instance->GetClass()))
-    {
-        for (const Korlex::FieldInfo& field : level->fields)
-        {
-            if (!IsSerializableScriptField(field))
-                continue;
-            void* address = reinterpret_cast<char*>(instance) + field.offset;
-            switch (field.type->elementType)
-            {
-            case Korlex::kElementBoolean:
-                TransferValueAt<bool>(transfer, address, field.name);
-                transfer.Align();
-                break;
-            case Korlex::kElementI4:
-                TransferValueAt<int32_t>(transfer, address, field.name);
-                break;
-            case Korlex::kElementI8:
-                TransferValueAt<int64_t>(transfer, address, field.name);
-                break;
-            case Korlex::kElementR4:
-                TransferValueAt<float>(transfer, address, field.name);
-                break;
-            case Korlex::kElementR8:
-                TransferValueAt<double>(transfer, address, field.name);
-                break;
-            case Korlex::kElementString:
-                TransferStringAt(transfer, address, field.name);
-                break;
-            case Korlex::kElementClass:
-                if (IsEngineObjectClass(field.type))
-                    TransferReferenceAt(transfer, address, field);
-                break;
-            case Korlex::kElementSzArray:
-                if constexpr (!TransferFunction::IsRemapPPtrTransfer())
-                    TransferArrayField(transfer, address, field.name, field.type->elementClass);
-                break;
-            default:
-                break;
-            }
-        }
-    }
+    TransferScriptObjectFields(transfer, instance, 0);
 }
 
 // Writes the declared fields in their order, as the instance's fields of the same kinds are written.

@@ -1,6 +1,7 @@
 #pragma once
 // Destroying engine objects from script code.
 #include <cstdint>
+#include "Runtime/Mono/ScriptingApi.h"
 
 class Object;
 
@@ -11,3 +12,15 @@ class Object;
 void ScriptingDestroyObject(int32_t instanceID, float delay);
 // At once, when the object may be destroyed now.
 void ScriptingDestroyObjectImmediate(Object* object);
+
+// Resources.UnloadAsset: a loaded asset (not a game object, asset bundle or component other than a script
+// object) leaves memory and can be loaded again through its references; anything else is logged.
+void ScriptingUnloadAsset(Object* object);
+
+// Script objects (script components of a ScriptableObject class, on no game object), reset and awoken as
+// newly made; their managed instance, or null after a logged message.
+Korlex::Object* CreateScriptableObjectFromType(ScriptingClass* klass);
+Korlex::Object* CreateScriptableObjectByName(const char* className);
+// For a managed object made with "new": an engine object is made for it (with a warning) unless it is
+// already bound to one.
+void CreateScriptableObjectForManagedInstance(Korlex::Object* instance);

@@ -6,6 +6,7 @@
 #include "Platform/Korlex/SystemType.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 ScriptingImage* ScriptingGetCorlib()
@@ -238,6 +239,8 @@ Korlex::Object* ScriptingArrayGetObject(ScriptingArray* array, int index)
 
 ScriptingClass* ScriptingClassLookup(const char* assembly, const char* nameSpace, const char* name)
 {
+    if (const MonoManager* manager = GetMonoManagerPtr())
+        return manager->GetClass(assembly, nameSpace, name);
     const ScriptingImage* image = Korlex::FindImage(assembly);
     if (image == nullptr)
         return nullptr;

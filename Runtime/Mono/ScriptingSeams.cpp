@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ScriptingSeams.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
@@ -135,6 +136,22 @@ void SetBehaviourScript(Component* behaviour, MonoScript* script, ScriptingClass
         component->SetScriptClass(AsClass(klass));
 }
 
+// The class's attribute answers, through the managed attribute helper.
+ScriptingClassPtr DisallowMultipleClass(ScriptingClassPtr klass)
+{
+    return QueryParentTypeDisallowingMultipleInclusion(AsClass(klass));
+}
+
+void RequiredComponentClasses(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& result)
+{
+    ScriptingArray* types = QueryRequiredComponents(AsClass(klass));
+    for (int i = 0; types != nullptr && i < ScriptingArrayLength(types); ++i)
+    {
+        Korlex::Object* type = ScriptingArrayGetObject(types, i);
+        result.push_back(type != nullptr ? ScriptingClassFromSystemType(type) : nullptr);
+    }
+}
+
 bool IsBeingDestroyed(const Component& behaviour)
 {
     const auto* script = ObjectDynamicCast<MonoBehaviour>(&behaviour);
@@ -156,6 +173,8 @@ AddComponentScriptingInterface MakeAddComponentInterface()
     hooks.getClassNamespace = &ClassNamespace;
     hooks.isSubclassOf = &IsStrictSubclassOf;
     hooks.getManagedClassForType = &ManagedClassForType;
+    hooks.findDisallowMultipleClass = &DisallowMultipleClass;
+    hooks.getRequiredComponentClasses = &RequiredComponentClasses;
     return hooks;
 }
 

@@ -1,7 +1,6 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Platform/Korlex/GCHandle.h"
 #include "Platform/Korlex/Heap.h"
@@ -20,13 +19,6 @@ Object** NativeField(const Korlex::Object* wrapper)
 {
     return reinterpret_cast<Object**>(reinterpret_cast<char*>(const_cast<Korlex::Object*>(wrapper)) +
                                       Korlex::kObjectHeaderSize);
-}
-
-// Written at start-up on the main thread, read afterwards.
-std::unordered_map<const RuntimeTypeRecord*, Korlex::Class*>& ClassesByType()
-{
-    static std::unordered_map<const RuntimeTypeRecord*, Korlex::Class*> classes;
-    return classes;
 }
 
 int64_t AcquireHandle(ScriptingObjectPtr managed, ManagedHandleKind kind)
@@ -77,67 +69,6 @@ int32_t ScriptingObjectGetInstanceID(const Korlex::Object* wrapper)
     return native != nullptr ? native->GetInstanceID() : 0;
 }
 
-void SetScriptingClassForType(const RuntimeTypeRecord* type, Korlex::Class* klass)
-{
-    if (klass != nullptr)
-        ClassesByType()[type] = klass;
-    else
-        ClassesByType().erase(type);
-}
-
-Korlex::Class* FindModuleClass(const char* typeName, const char* moduleName)
-{
-    static const char* const kNamespaces[] = {"VelmoEngine",           "VelmoEngine.Audio",
-                                              "VelmoEngine.Playables", "VelmoEngine.Playables.Audio",
-                                              "VelmoEngine.V2D",       "VelmoEngine.AI",
-                                              "VelmoEngine.Profiling", "VelmoEngine.XR",
-                                              "VelmoEngine.Rendering", "VelmoEngine.Tilemaps",
-                                              "VelmoEngine.Video"};
-    if (typeName == nullptr)
-        return nullptr;
-    const core::string assembly = FormatString(
-        "VelmoEngine.%sModule.dll", moduleName != nullptr && moduleName[0] != '\0' ? moduleName : "Core");
-    for (const char* nameSpace : kNamespaces)
-        if (Korlex::Class* klass = ScriptingClassLookup(assembly.c_str(), nameSpace, typeName))
-            return klass;
-    return nullptr;
-}
-
-void RebuildScriptingClassTables()
-{
-    ClassesByType().clear();
-    const TypeRegistry& registry = GetTypeRegistry();
-    const RuntimeTypeRecord* root = TypeOf<Object>();
-    Korlex::Class* objectClass = VelmoEngine::Object::StaticClass();
-    for (uint32_t i = 0; i < registry.GetTypeCount(); ++i)
-    {
-        const RuntimeTypeRecord* type = registry.GetTypeByIndex(i);
-        if (type == nullptr || type == root || !type->IsDerivedFrom(root))
-            continue;
-        Korlex::Class* klass = FindModuleClass(type->className, type->module);
-        if (klass != nullptr && ScriptingClassIsSubclassOf(klass, objectClass))
-            ClassesByType()[type] = klass;
-    }
-}
-
-Korlex::Class* GetScriptingClassForType(const RuntimeTypeRecord* type)
-{
-    auto found = ClassesByType().find(type);
-    return found != ClassesByType().end() ? found->second : nullptr;
-}
-
-const RuntimeTypeRecord* GetEngineTypeForScriptingClass(const Korlex::Class* klass)
-{
-    if (klass == nullptr)
-        return nullptr;
-    for (const auto& [type, managed] : ClassesByType())
-        if (managed == klass)
-            return type;
-    if (klass->nameSpace == nullptr || std::strcmp(klass->nameSpace, "VelmoEngine") != 0)
-        return nullptr;
-    return GetTypeRegistry().FindTypeByName(klass->name);
-}
-
 Korlex::Object* GetOrCreateScriptingWrapper(Object* object)
 {
     if (object == nullptr)
@@ -146,13 +77,8 @@ Korlex::Object* GetOrCreateScriptingWrapper(Object* object)
         return static_cast<Korlex::Object*>(existing);
     if (object->IsScriptObject())
         return nullptr;
-    for (const RuntimeTypeRecord* type = object->GetType(); type != nullptr && type->base != nullptr;
-         type = type->base)
-    {
-        if (Korlex::Class* klass = GetScriptingClassForType(type))
-            return ScriptingObjectNewAndConnect(klass, object);
-    }
-    return nullptr;
+    Korlex::Class* klass = GetScriptingClassForType(object->GetType());
+    return klass != nullptr ? ScriptingObjectNewAndConnect(klass, object) : nullptr;
 }
 
 Korlex::Object* ScriptingWrapperForInstanceID(int32_t instanceID)

@@ -31,22 +31,12 @@ template <class T> T& UnwrapScriptingObject(const Korlex::Object* wrapper)
     return *static_cast<T*>(native);
 }
 
-// The managed class of an engine type's own name in its module's assembly ("VelmoEngine.<Module>Module.dll"),
-// through the engine's namespaces in order; null when none.
-Korlex::Class* FindModuleClass(const char* typeName, const char* moduleName);
-// Binds every engine type below Object to its own managed class (one deriving from VelmoEngine.Object);
-// types without one are left out (their wrappers take their nearest ancestor's class).
-void RebuildScriptingClassTables();
-// The managed class of an engine type (the scripting manager's class-per-type table).
-void SetScriptingClassForType(const RuntimeTypeRecord* type, Korlex::Class* klass);
-Korlex::Class* GetScriptingClassForType(const RuntimeTypeRecord* type);
-// The engine type of a managed engine class: the type the table binds to it, else the engine class of
-// the same name for a class of the engine's namespace; null for other classes (scripts).
-const RuntimeTypeRecord* GetEngineTypeForScriptingClass(const Korlex::Class* klass);
+// The class tables (class per engine type, engine type per class) are the scripting manager's.
+#include "Runtime/Mono/ScriptingManager.h"
 
-// The wrapper of an engine object, created on demand from the class of its type or its nearest ancestor
-// (the root Object is not tried). Null for null, for script components (they make their own instance),
-// and when no class is registered.
+// The wrapper of an engine object, created on demand from the class of its type (or of its nearest
+// ancestor that has one; the root Object is not tried). Null for null, for script components (they make their
+// own instance), and when no class is registered.
 Korlex::Object* GetOrCreateScriptingWrapper(Object* object);
 // Null for id 0 and for ids of no object.
 Korlex::Object* ScriptingWrapperForInstanceID(int32_t instanceID);

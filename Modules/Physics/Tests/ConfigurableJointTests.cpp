@@ -73,6 +73,31 @@ TEST_F(ConfigurableJointTest, SwappedBodiesDriveToTheOtherSide)
     EXPECT_NEAR(reached[1], -reached[0], 0.02f);
 }
 
+TEST_F(ConfigurableJointTest, ProjectionTurnsATurnedBodyBackWithinItsAngle)
+{
+    // With every axis locked, the body is turned 60 degrees about z off its joint place; after one step the
+    // projected one is turned at most 10 degrees, the other only partly corrected by the solver, and the
+    // turn about the anchor keeps the projected body in place.
+    const float half = 30.0f * 3.1415927f / 180.0f;
+    const Quaternionf turned(0.0f, 0.0f, std::sin(half), std::cos(half));
+    float angles[2];
+    for (int mode = 0; mode < 2; ++mode)
+    {
+        const Vector3f place(100.0f + 10.0f * mode, 5, 0);
+        Velmo::ConfigurableJoint& joint = Jointed(place, Quaternionf::identity(), {});
+        joint.GetGameObject().QueryComponent<Rigidbody>()->SetUseGravity(false);
+        joint.SetProjection(mode == 1 ? 1 : 0, 0.1f, 10.0f);
+        TransformOf(joint.GetGameObject()).SetRotation(turned);
+        Run(1);
+        const Quaternionf q = TransformOf(joint.GetGameObject()).GetRotation();
+        angles[mode] = 2.0f * std::acos(std::min(1.0f, std::fabs(q.w))) * 180.0f / 3.1415927f;
+        if (mode == 1)
+            EXPECT_LT(Magnitude(TransformOf(joint.GetGameObject()).GetPosition() - place), 0.1f + 1e-4f);
+    }
+    EXPECT_GT(angles[0], 20.0f);
+    EXPECT_NEAR(angles[1], 10.0f, 0.05f);
+}
+
 TEST_F(ConfigurableJointTest, TheRotationDriveModeChoosesSlerpOrTwistAndSwing)
 {
     // Target: 30 degrees about z (a swing). Only the slerp drive has stiffness: mode 1 turns the body

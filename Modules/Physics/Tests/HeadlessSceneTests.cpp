@@ -1,9 +1,12 @@
-// A writer-made scene loaded through the persistent manager and stepped: free bodies against plain Bullet
-// built from the same literal inputs, the messages a native component records, the joints holding; and
-// the old stored layouts the writer makes, read back.
+// A writer-made scene loaded through the persistent manager and stepped by the player loop on the virtual
+// clock: free bodies against plain Bullet
+// built from the same literal inputs, the messages a native component records, the joints holding, a
+// character controller falling onto the floor and walking on it; and the old stored layouts the writer
+// makes, read back.
 #include <gtest/gtest.h>
 #include <btBulletDynamicsCommon.h>
 #include "Modules/Physics/BoxCollider.h"
+#include "Modules/Physics/CharacterController.h"
 #include "Modules/Physics/PhysicMaterial.h"
 #include "Modules/Physics/Joint.h"
 #include "Modules/Physics/PhysicsManager.h"
@@ -99,11 +102,36 @@ TEST_F(HeadlessSceneTest, WrittenSceneStepsLikePlainBulletAndReportsItsMessages)
     }
     for (auto& [gameObject, body] : pairs)
         ASSERT_NE(gameObject, nullptr);
+    GameObject* controllerObject = Find(roots, "Controller");
+    ASSERT_NE(controllerObject, nullptr);
+    CharacterController* controller = controllerObject->QueryComponent<CharacterController>();
+    ASSERT_TRUE(controller != nullptr && controller->HasController());
+    // Standing: the capsule's bottom a skin (0.08) above the floor's top, its centre 1 above its bottom.
+    const float standingY = layout.floorHalfExtents.y + 0.08f + 1.0f;
+    int groundedSteps = 0;
 
+    PlayerLoopOnVirtualClock loop;
+    int steps = 0;
     for (int step = 0; step < 100; ++step)
     {
-        manager.Simulate(0.02f);
-        plain.world.stepSimulation(0.02f, 0, 0.02f);
+        // The controller is moved as a script would each frame: 0.04 along -x and 0.3 down. It falls
+        // freely until it stands on the floor, then walks the whole 0.04 each step.
+        const Vector3f before = TransformOf(*controllerObject).GetPosition();
+        controller->Move(Vector3f(-0.04f, -0.3f, 0.0f));
+        const Vector3f after = TransformOf(*controllerObject).GetPosition();
+        ASSERT_NEAR(after.x, before.x - 0.04f, 1e-4) << "step " << step;
+        ASSERT_NEAR(after.z, layout.controller.z, 1e-4) << "step " << step;
+        if (controller->IsGrounded())
+        {
+            ++groundedSteps;
+            ASSERT_NEAR(after.y, standingY, 0.02f) << "step " << step;
+        }
+        else
+            ASSERT_NEAR(after.y, before.y - 0.3f, 1e-4) << "falling, step " << step;
+        const int taken = loop.RunFrame(manager);
+        for (int i = 0; i < taken; ++i)
+            plain.world.stepSimulation(0.02f, 0, 0.02f);
+        steps += taken;
         for (auto& [gameObject, body] : pairs)
         {
             Vector3f position = TransformOf(*gameObject).GetPosition();
@@ -113,6 +141,15 @@ TEST_F(HeadlessSceneTest, WrittenSceneStepsLikePlainBulletAndReportsItsMessages)
             ASSERT_NEAR(position.z, expected.z(), 1e-5) << gameObject->GetName() << " step " << step;
         }
     }
+
+    EXPECT_GE(steps, 90);
+    // From 2.5 it takes three steps of 0.3 to reach the floor; it stays there for the rest.
+    EXPECT_EQ(groundedSteps, 97);
+    EXPECT_NEAR(TransformOf(*controllerObject).GetPosition().x, layout.controller.x - 4.0f, 1e-3);
+    const std::vector<std::string>& controllerHits =
+        controllerObject->QueryComponent<PhysicsMessageRecorder>()->journal;
+    ASSERT_FALSE(controllerHits.empty());
+    EXPECT_EQ(controllerHits.front(), "OnControllerColliderHit:Floor");
 
     const std::vector<std::string>& sphere =
         Find(roots, "Sphere0")->QueryComponent<PhysicsMessageRecorder>()->journal;

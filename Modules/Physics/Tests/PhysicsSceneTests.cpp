@@ -16,14 +16,10 @@
 #include "Platform/Kits/Physics/PhysicsKit.h"
 #include "Platform/Kits/Physics/Tests/PlainBulletWorld.h"
 #include "Runtime/BaseClasses/AddComponent.h"
-#include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/JobSystem.h"
-#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Utilities/Clock.h"
 
 namespace
 {
@@ -194,15 +190,7 @@ TEST_F(PhysicsSceneTest, ChildCollidersJoinTheBodyAndMessagesGoToTheBody)
 // 3D physics slots simulate, write back and deliver; a plain Bullet world takes the same steps.
 TEST_F(PhysicsSceneTest, PlayerLoopStepsTheSceneOnTheVirtualClock)
 {
-    VirtualClock clock;
-    ScopedClock scopedClock(clock);
-    TimeManager* time = static_cast<TimeManager*>(Object::CreateObjectOfType(
-        TypeOf<TimeManager>(), TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-    time->Reset();
-    time->AwakeFromLoad(kDefaultAwakeFromLoad);
-    GameManagerTable::SetManager(kManagerSlotTimeManager, time);
-    SetPlayerLoopEnabled(true);
-
+    PlayerLoopOnVirtualClock loop;
     Floor();
     GameObject& box =
         MakeObject("Box", Vector3f(0.1f, 3, 0), {"Rigidbody", "BoxCollider", "PhysicsMessageRecorder"});
@@ -214,18 +202,13 @@ TEST_F(PhysicsSceneTest, PlayerLoopStepsTheSceneOnTheVirtualClock)
     int steps = 0;
     for (int frame = 0; frame < 80; ++frame)
     {
-        clock.AdvanceMilliseconds(20);
-        uint64_t before = manager->GetStepCount();
-        PlayerLoop();
-        int taken = static_cast<int>(manager->GetStepCount() - before);
+        const int taken = loop.RunFrame(*manager);
         for (int i = 0; i < taken; ++i)
             plain.world.stepSimulation(0.02f, 0, 0.02f);
         steps += taken;
         Vector3f position = TransformOf(box).GetPosition();
         ASSERT_NEAR(position.y, plainBox->getWorldTransform().getOrigin().y(), 1e-5) << "frame " << frame;
     }
-    SetPlayerLoopEnabled(false);
-    GameManagerTable::SetManager(kManagerSlotTimeManager, nullptr);
     EXPECT_GE(steps, 70);
     EXPECT_NEAR(TransformOf(box).GetPosition().y, 1.0f, 0.02f);
     const std::vector<std::string>& journal = box.QueryComponent<PhysicsMessageRecorder>()->journal;

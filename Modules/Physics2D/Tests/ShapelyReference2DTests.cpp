@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 #include "Modules/Physics2D/Colliders/CompositeCollider2D.h"
 #include "Modules/Physics2D/Colliders/PolygonDecomposition2D.h"
@@ -39,7 +40,10 @@ std::string PathsJson(const Paths& paths)
 // Writes the cases to a file, runs the reference on it and fails with its report unless every case holds.
 void ExpectShapelyAgrees(const std::vector<std::string>& cases)
 {
-    const std::string path = testing::TempDir() + "velmo_shapes_reference.json";
+    // One file per process and test: test shards run in parallel processes.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string path = testing::TempDir() + "velmo_shapes_" + std::to_string(getpid()) + "_" +
+                             test->test_suite_name() + "_" + test->name() + ".json";
     FILE* file = std::fopen(path.c_str(), "w");
     ASSERT_NE(nullptr, file);
     std::string json = "[";

@@ -9,12 +9,15 @@ struct HostGLContext
 {
     EGLDisplay display;
     EGLContext context;
+    HostGLContextRequest request;
 };
 
 namespace
 {
 std::mutex gDisplayMutex;
 EGLDisplay gDisplay = EGL_NO_DISPLAY;
+// The context this layer made current on the calling thread.
+thread_local HostGLContext* tCurrentContext = nullptr;
 
 std::string EglErrorText(const char* what)
 {
@@ -121,7 +124,8 @@ HostGLContext* CreateHostGLContext(const HostGLContextRequest& request, std::str
         contextAttributes[4] = EGL_CONTEXT_OPENGL_PROFILE_MASK;
         contextAttributes[5] = EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT;
     }
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    EGLContext share = request.shareWith != nullptr ? request.shareWith->context : EGL_NO_CONTEXT;
+    EGLContext context = eglCreateContext(display, config, share, contextAttributes);
     if (context == EGL_NO_CONTEXT)
     {
         char what[96];
@@ -136,7 +140,9 @@ HostGLContext* CreateHostGLContext(const HostGLContextRequest& request, std::str
         eglDestroyContext(display, context);
         return nullptr;
     }
-    return new HostGLContext{display, context};
+    tCurrentContext = new HostGLContext{display, context, request};
+    tCurrentContext->request.shareWith = nullptr;
+    return tCurrentContext;
 }
 
 bool MakeHostGLContextCurrent(HostGLContext* context)
@@ -144,10 +150,26 @@ bool MakeHostGLContextCurrent(HostGLContext* context)
     if (context == nullptr)
     {
         EGLDisplay display = eglGetCurrentDisplay();
-        return display == EGL_NO_DISPLAY ||
-               eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        const bool released = display == EGL_NO_DISPLAY ||
+                              eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (released)
+            tCurrentContext = nullptr;
+        return released;
     }
-    return eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context) == EGL_TRUE;
+    if (eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context) != EGL_TRUE)
+        return false;
+    tCurrentContext = context;
+    return true;
+}
+
+HostGLContext* GetCurrentHostGLContext()
+{
+    return tCurrentContext;
+}
+
+const HostGLContextRequest* GetHostGLContextRequest(const HostGLContext* context)
+{
+    return context != nullptr ? &context->request : nullptr;
 }
 
 void DestroyHostGLContext(HostGLContext* context)
@@ -156,6 +178,8 @@ void DestroyHostGLContext(HostGLContext* context)
         return;
     if (eglGetCurrentContext() == context->context)
         eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (tCurrentContext == context)
+        tCurrentContext = nullptr;
     eglDestroyContext(context->display, context->context);
     delete context;
 }

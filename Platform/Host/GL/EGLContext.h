@@ -12,6 +12,9 @@ struct HostGLContextRequest
     int major = 3;
     int minor = 0;
     bool desktop = false;
+    // A context whose objects (textures, buffers, renderbuffers, programs) the new one shares; null: none.
+    // Framebuffers and vertex arrays are never shared.
+    const HostGLContext* shareWith = nullptr;
 };
 
 // Creates a context and makes it current on the calling thread. Null, with the reason in *error, when EGL
@@ -22,6 +25,10 @@ bool IsHostGLContextAvailable(const HostGLContextRequest& request);
 // Makes the context current on the calling thread (null: releases the current one). False on failure.
 bool MakeHostGLContextCurrent(HostGLContext* context);
 void DestroyHostGLContext(HostGLContext* context);
+// The context this layer made current on the calling thread (null when none).
+HostGLContext* GetCurrentHostGLContext();
+// What the context was created for (its share partner not kept); null for null.
+const HostGLContextRequest* GetHostGLContextRequest(const HostGLContext* context);
 // The context current on the calling thread as a handle value (null when none).
 void* GetCurrentHostGLContextHandle();
 // Any GL or EGL entry point by name, extensions included; null when unknown.

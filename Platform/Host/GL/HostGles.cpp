@@ -7,13 +7,25 @@
 
 namespace
 {
-void* CreateContextForLevel(GLContextLevel level, std::string* error)
+HostGLContextRequest RequestForLevel(GLContextLevel level)
 {
     HostGLContextRequest request;
     const GLContextLevelInfo& info = GetGLContextLevelInfo(level);
     request.major = info.major;
     request.minor = info.minor;
     request.desktop = IsDesktopGLLevel(level);
+    return request;
+}
+
+void* CreateContextForLevel(GLContextLevel level, std::string* error)
+{
+    return CreateHostGLContext(RequestForLevel(level), error);
+}
+
+void* CreateSharedContextForLevel(void* shareWith, GLContextLevel level, std::string* error)
+{
+    HostGLContextRequest request = RequestForLevel(level);
+    request.shareWith = static_cast<const HostGLContext*>(shareWith);
     return CreateHostGLContext(request, error);
 }
 
@@ -34,7 +46,10 @@ void PresentToShell(const GfxFrameStats& counters)
     VelmoPresentSurface(&stats);
 }
 
-int32_t Clamped(uint64_t value) { return value > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(value); }
+int32_t Clamped(uint64_t value)
+{
+    return value > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(value);
+}
 } // namespace
 
 void FillShellFrameStats(const GfxFrameStats& counters, FrameStats& stats)
@@ -55,6 +70,7 @@ GlesContextServices MakeHostGlesContextServices(int backBufferWidth, int backBuf
 {
     GlesContextServices services;
     services.createContext = &CreateContextForLevel;
+    services.createSharedContext = &CreateSharedContextForLevel;
     services.makeCurrent = &MakeCurrent;
     services.destroyContext = &DestroyContext;
     services.getProcAddress = &GetHostGLProcAddress;

@@ -91,7 +91,10 @@ UnpackContext* UnpackBegin(const void* data, size_t size)
             return nullptr;
         }
         const uint32_t compressed = Load32(p + at);
-        if (compressed > size - at - 4)
+        // LZ4 expands a byte to at most 255: a block too small for its level is refused before any level
+        // buffer is sized from the header.
+        const uint64_t levelBytes = LevelBytes(info, i / info.faces);
+        if (compressed > size - at - 4 || levelBytes > uint64_t(compressed) * 256 + 1024)
         {
             delete context;
             return nullptr;

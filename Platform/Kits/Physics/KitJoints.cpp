@@ -95,6 +95,7 @@ struct JointImpl
     float linearLimit = 0.0f;
     bool projection = false;
     float projectionDistance = 0.0f;
+    float projectionAngle = 3.14159265f;
 };
 
 // Bullet wants frames in the bodies' mass frames; a missing actor is the world.
@@ -399,14 +400,17 @@ void Joint::BeforeStep()
     }
 }
 
-void Joint::SetProjection(bool enabled, float distance)
+void Joint::SetProjection(bool enabled, float distance, float angle)
 {
     if (m_Type != JointType::kSixDof)
         return;
     if (!std::isfinite(distance) || distance < 0.0f)
         KIT_REFUSE("Joint::SetProjection: invalid distance %f", distance);
+    if (!std::isfinite(angle) || angle < 0.0f)
+        KIT_REFUSE("Joint::SetProjection: invalid angle %f", angle);
     m_Impl->projection = enabled;
     m_Impl->projectionDistance = distance;
+    m_Impl->projectionAngle = angle;
 }
 
 // Moves a dynamic actor by the offset (its pose kept otherwise); false for static, kinematic or no actor.
@@ -420,24 +424,63 @@ static bool ShiftDynamicActor(Actor* actor, const btVector3& offset)
     return true;
 }
 
+// Turns a dynamic actor by the rotation about the pivot; false for static, kinematic or no actor.
+static bool TurnDynamicActor(Actor* actor, const btQuaternion& turn, const btVector3& pivot)
+{
+    if (actor == nullptr || !actor->IsDynamic() || actor->IsKinematic())
+        return false;
+    Pose pose = actor->GetGlobalPose();
+    pose.p = FromBt(pivot + quatRotate(turn, ToBt(pose.p) - pivot));
+    pose.q = FromBt((turn * ToBt(pose.q)).normalized());
+    actor->SetGlobalPose(pose);
+    return true;
+}
+
+static bool AxesLocked(const AxisMotion* motions)
+{
+    return motions[0] == AxisMotion::kLocked && motions[1] == AxisMotion::kLocked &&
+           motions[2] == AxisMotion::kLocked;
+}
+
 void Joint::Project()
 {
     if (!m_Impl->projection || m_Type != JointType::kSixDof)
         return;
-    for (int axis = 0; axis < 3; ++axis)
-        if (m_Impl->motions[axis] != AxisMotion::kLocked)
-            return;
     btGeneric6DofSpring2Constraint* d6 = static_cast<btGeneric6DofSpring2Constraint*>(m_Impl->constraint);
-    d6->calculateTransforms();
     // Bullet's body A is actor 0 for six-axis joints.
-    const btVector3 error =
-        d6->getCalculatedTransformB().getOrigin() - d6->getCalculatedTransformA().getOrigin();
-    const btScalar length = error.length();
-    if (length <= m_Impl->projectionDistance)
-        return;
-    const btVector3 excess = error * (1.0f - m_Impl->projectionDistance / length);
-    if (!ShiftDynamicActor(m_Actors[1], -excess))
-        ShiftDynamicActor(m_Actors[0], excess);
+    if (AxesLocked(m_Impl->motions))
+    {
+        d6->calculateTransforms();
+        const btVector3 error =
+            d6->getCalculatedTransformB().getOrigin() - d6->getCalculatedTransformA().getOrigin();
+        const btScalar length = error.length();
+        if (length > m_Impl->projectionDistance)
+        {
+            const btVector3 excess = error * (1.0f - m_Impl->projectionDistance / length);
+            if (!ShiftDynamicActor(m_Actors[1], -excess))
+                ShiftDynamicActor(m_Actors[0], excess);
+        }
+    }
+    if (AxesLocked(m_Impl->motions + 3))
+    {
+        d6->calculateTransforms();
+        const btQuaternion frameA = d6->getCalculatedTransformA().getRotation();
+        const btQuaternion frameB = d6->getCalculatedTransformB().getRotation();
+        // The rotation of frame B relative to frame A, taken the short way round.
+        btQuaternion relative = (frameA.inverse() * frameB).normalized();
+        if (relative.getW() < 0.0f)
+            relative = -relative;
+        const btScalar angle = relative.getAngle();
+        if (angle > m_Impl->projectionAngle && angle > 0.0f)
+        {
+            // Keep the allowed part of the relative rotation: the same axis, the tolerance's angle.
+            const btQuaternion allowed(relative.getAxis(), m_Impl->projectionAngle);
+            const btQuaternion turnB = frameA * allowed * frameB.inverse();
+            const btQuaternion turnA = frameB * allowed.inverse() * frameA.inverse();
+            if (!TurnDynamicActor(m_Actors[1], turnB, d6->getCalculatedTransformB().getOrigin()))
+                TurnDynamicActor(m_Actors[0], turnA, d6->getCalculatedTransformA().getOrigin());
+        }
+    }
 }
 
 bool Joint::AfterStep(float)

@@ -60,10 +60,11 @@ class Joint
     void SetDrive(int axis, float stiffness, float damping);
     void SetDriveTarget(const Pose& target);
     void SetDriveVelocity(const Vec3& linear, const Vec3& angular);
-    // Six-axis joints with all three linear axes locked: after each step a body that drifted farther than
-    // the distance from its place in the joint is moved back to that distance (the dynamic second actor,
-    // else the first). Angular projection is not reproduced.
-    void SetProjection(bool enabled, float distance);
+    // Six-axis joints: after each step, with all three linear axes locked, a body that drifted farther than
+    // the distance from its place in the joint is moved back to that distance; with all three angular axes
+    // locked, a body turned more than the angle (radians) from its place is turned back to that angle about
+    // the joint's anchor. The dynamic second actor is moved, else the first.
+    void SetProjection(bool enabled, float distance, float angle = 3.14159265f);
 
     // Distance: the two anchors stay between the distances; a spring pulls them back when stiffness > 0.
     void SetDistanceLimits(float minDistance, float maxDistance);

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <utility>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/GfxDevice/opengles/GlesBuffer.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogConsole.h"
@@ -75,10 +78,14 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_Services.destroyContext(m_Context);
         return;
     }
+    // Every context's own objects go while that context is current; the main one is current afterwards.
+    DeleteContextObjects();
     ReleaseDynamicVBO();
     ReleaseDefaultVertexBuffers();
-    m_ConstantBuffers.Release(m_Api);
+    if (m_BufferPool != nullptr)
+        m_ConstantBuffers.Release(*m_BufferPool);
     m_Skinning.Release();
+    m_Blitter.Release();
     for (GLuint& sampler : m_Samplers)
         if (sampler != 0)
             m_Api.glDeleteSamplers(1, &sampler);
@@ -93,11 +100,15 @@ GfxDeviceGLES::~GfxDeviceGLES()
     // Buffers still alive belong to the context that goes now.
     while (GfxBuffer* buffer = GetBufferList().First())
         DeleteBuffer(buffer);
+    m_CounterStaging.reset();
+    m_BufferPool.reset();
     if (m_DefaultVertexArray != 0)
         m_Api.glDeleteVertexArrays(1, &m_DefaultVertexArray);
     m_Api.glDeleteFramebuffers(1, &m_BackBufferFramebuffer);
     m_Api.glDeleteRenderbuffers(1, &m_BackBufferColorBuffer);
     m_Api.glDeleteRenderbuffers(1, &m_BackBufferDepthBuffer);
+    for (void* context : m_SharedContexts)
+        m_Services.destroyContext(context);
     m_Services.destroyContext(m_Context);
 }
 
@@ -119,6 +130,7 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
         ErrorString(message.c_str());
         return false;
     }
+    m_CurrentContext = m_Context;
     m_Api.Init(level, services.getProcAddress, m_Context);
     if (m_Api.glGetString == nullptr || m_Api.glGenFramebuffers == nullptr)
     {
@@ -134,7 +146,10 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
     m_Renderer = IsDesktopGLLevel(level) ? kGfxRendererOpenGLESCompat
                  : level == kGLLevelES20 ? kGfxRendererOpenGLES20
                                          : kGfxRendererOpenGLES3x;
+    FillLegacyFormatTablesGLES(GetGraphicsCaps());
     m_Tables.Build(QueryGlesFormatCaps(m_Api), level);
+    m_BufferPool = std::make_unique<GlesBufferPool>(m_Api, GetGraphicsCaps().gles.hasSyncObjects);
+    m_CounterStaging = std::make_unique<GlesCounterStaging>(*m_BufferPool, m_Barriers);
     m_Api.InsertDebugMarker("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
     ConsoleOutputFormat(
@@ -150,6 +165,7 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
     }
     m_BackBufferWidth = services.backBufferWidth > 0 ? services.backBufferWidth : 1;
     m_BackBufferHeight = services.backBufferHeight > 0 ? services.backBufferHeight : 1;
+    m_BackBufferPackedDepth = level != kGLLevelES20 || m_Api.HasExtension("GL_OES_packed_depth_stencil");
     if (!CreateBackBuffer())
         return false;
     for (const bool color : {true, false})
@@ -172,27 +188,32 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
 
 bool GfxDeviceGLES::CreateBackBuffer()
 {
-    m_Api.glGenFramebuffers(1, &m_BackBufferFramebuffer);
     m_Api.glGenRenderbuffers(1, &m_BackBufferColorBuffer);
     m_Api.glGenRenderbuffers(1, &m_BackBufferDepthBuffer);
-    m_Api.BindFramebuffer(GL_FRAMEBUFFER, m_BackBufferFramebuffer);
-    const bool packedDepth = m_Level != kGLLevelES20 || m_Api.HasExtension("GL_OES_packed_depth_stencil");
     m_Api.glBindRenderbuffer(GL_RENDERBUFFER, m_BackBufferColorBuffer);
     m_Api.glRenderbufferStorage(
         GL_RENDERBUFFER,
         m_Level == kGLLevelES20 && !m_Api.HasExtension("GL_OES_rgb8_rgba8") ? GL_RGBA4 : GL_RGBA8,
         m_BackBufferWidth, m_BackBufferHeight);
+    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, m_BackBufferDepthBuffer);
+    m_Api.glRenderbufferStorage(GL_RENDERBUFFER,
+                                m_BackBufferPackedDepth ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
+                                m_BackBufferWidth, m_BackBufferHeight);
+    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    m_Api.glGenFramebuffers(1, &m_BackBufferFramebuffer);
+    return AttachBackBuffer(m_BackBufferFramebuffer);
+}
+
+bool GfxDeviceGLES::AttachBackBuffer(GLuint framebuffer)
+{
+    m_Api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                     m_BackBufferColorBuffer);
-    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, m_BackBufferDepthBuffer);
-    m_Api.glRenderbufferStorage(GL_RENDERBUFFER, packedDepth ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
-                                m_BackBufferWidth, m_BackBufferHeight);
     m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                     m_BackBufferDepthBuffer);
-    if (packedDepth)
+    if (m_BackBufferPackedDepth)
         m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                         m_BackBufferDepthBuffer);
-    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
     const GLenum status = m_Api.glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
     {
@@ -279,8 +300,13 @@ void GfxDeviceGLES::SetProgram(GlslProgramGLES* program)
 
 GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
 {
-    GlesBuffer* buffer = VELMO_NEW(GlesBuffer, m_Label)(m_Api, desc);
-    buffer->Update(initialData);
+    BufferGLES* buffer = VELMO_NEW(BufferGLES, m_Label)(*m_BufferPool, desc, initialData);
+    if (buffer->GetUsageKind() == kGlesBufferCompute)
+    {
+        const uint32_t id = desc.computeBufferID != 0 ? desc.computeBufferID : CreateComputeBufferID();
+        buffer->SetComputeBufferID(id);
+        m_ComputeBuffers[id] = buffer;
+    }
     LinkBuffer(*buffer);
     return buffer;
 }
@@ -288,18 +314,18 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* in
 void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
 {
     if (buffer != nullptr)
-        static_cast<GlesBuffer*>(buffer)->Update(data);
+        static_cast<BufferGLES*>(buffer)->Update(data);
 }
 
 void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)
 {
-    return buffer != nullptr ? static_cast<GlesBuffer*>(buffer)->BeginWrite(offset, size) : nullptr;
+    return buffer != nullptr ? static_cast<BufferGLES*>(buffer)->BeginWrite(offset, size) : nullptr;
 }
 
 void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten)
 {
     if (buffer != nullptr)
-        static_cast<GlesBuffer*>(buffer)->EndWrite(bytesWritten);
+        static_cast<BufferGLES*>(buffer)->EndWrite(bytesWritten);
 }
 
 void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
@@ -307,7 +333,19 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     UnlinkBuffer(*buffer);
-    VELMO_DELETE(static_cast<GlesBuffer*>(buffer), m_Label);
+    BufferGLES* gles = static_cast<BufferGLES*>(buffer);
+    if (const uint32_t id = gles->GetComputeBufferID())
+    {
+        const auto found = m_ComputeBuffers.find(id);
+        if (found != m_ComputeBuffers.end() && found->second == gles)
+            m_ComputeBuffers.erase(found);
+        // No random-write slot or counter slot keeps pointing at it.
+        for (uint32_t& target : m_RandomWriteBuffers)
+            if (target == id)
+                target = 0;
+        m_CounterStaging->Forget(*gles);
+    }
+    VELMO_DELETE(gles, m_Label);
 }
 
 void GfxDeviceGLES::ApplyVertexInput(const GfxVertexStream* streams, int32_t streamCount,
@@ -357,7 +395,7 @@ void GfxDeviceGLES::ApplyVertexInput(const GfxVertexStream* streams, int32_t str
         }
         const uintptr_t offset =
             static_cast<uintptr_t>(stride) * static_cast<uintptr_t>(std::max(baseVertex, 0)) + input.offset;
-        m_Api.BindBuffer(GL_ARRAY_BUFFER, static_cast<GlesBuffer*>(buffer)->GetGLName());
+        m_Api.BindBuffer(GL_ARRAY_BUFFER, static_cast<BufferGLES*>(buffer)->GetGLName());
         m_Api.glVertexAttribPointer(static_cast<GLuint>(number), input.dimension, kTypes[input.format],
                                     input.format == kGlesVertexUNorm8 ? GL_TRUE : GL_FALSE,
                                     static_cast<GLsizei>(stride), reinterpret_cast<const void*>(offset));
@@ -407,16 +445,18 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
     ++m_Stats.batches;
     m_Barriers.Flush(m_Api, kGlesDrawBarriers);
     m_Api.UseProgram(m_Program->GetGLProgram());
-    m_ConstantBuffers.Apply(m_Api);
+    UploadBuiltinMatrices(*m_Program);
+    m_ConstantBuffers.Apply(*m_BufferPool);
     uint32_t defaultVertexCount = 0;
     for (int32_t i = 0; i < rangeCount; ++i)
         defaultVertexCount = std::max(defaultVertexCount, ranges[i].firstVertex + ranges[i].vertexCount);
     ApplyVertexInput(streams, streamCount, *static_cast<const GlesVertexDeclaration*>(vertexDeclaration),
                      m_Program->GetChannelMask(), rangeCount > 0 ? ranges[0].baseVertex : 0,
                      defaultVertexCount);
+    const bool randomWrites = ApplyRandomWriteTargets();
     const GLenum indexType = indexFormat == 1 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     if (indexBuffer != nullptr)
-        m_Api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GlesBuffer*>(indexBuffer)->GetGLName());
+        m_Api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<BufferGLES*>(indexBuffer)->GetGLName());
     for (int32_t i = 0; i < rangeCount; ++i)
     {
         const GfxDrawRange& range = ranges[i];
@@ -443,6 +483,20 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, co
             CountDraw(range.vertexCount, range.topology, range.instanceCount);
         }
     }
+    // What the draw's pixel shaders wrote is seen by the reads that need it.
+    if (randomWrites)
+        m_Barriers.AddPending(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT | GL_TEXTURE_FETCH_BARRIER_BIT |
+                              GL_FRAMEBUFFER_BARRIER_BIT | GL_TEXTURE_UPDATE_BARRIER_BIT |
+                              GL_SHADER_STORAGE_BARRIER_BIT | GL_BUFFER_UPDATE_BARRIER_BIT |
+                              GL_ATOMIC_COUNTER_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT |
+                              GL_ELEMENT_ARRAY_BARRIER_BIT | GL_UNIFORM_BARRIER_BIT | GL_COMMAND_BARRIER_BIT);
+    // The GPU reads these buffers in this frame: the pool keeps them from reuse until it is done.
+    if (indexBuffer != nullptr)
+        static_cast<BufferGLES*>(indexBuffer)->MarkUsed();
+    for (int32_t i = 0; i < streamCount; ++i)
+        if (streams[i].buffer != nullptr)
+            static_cast<BufferGLES*>(streams[i].buffer)->MarkUsed();
+    m_ConstantBuffers.MarkUsed();
 }
 
 bool GfxDeviceGLES::ReadbackImage(GfxImage& image, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -494,6 +548,42 @@ void GfxDeviceGLES::BeginFrame()
     BindActiveTargets();
 }
 
+void GfxDeviceGLES::UploadBuiltinMatrices(GlslProgramGLES& program)
+{
+    // Object to world and back from the world matrix; view, inverse view, projection (as the device uses
+    // it) and view-projection from the built-in state.
+    const float* builtins = GetBuiltinMatrices();
+    if (program.GetBuiltinMatrixUniform(kBuiltinInstanceMatrixObjectToWorld) >= 0)
+        program.SetBuiltinMatrix(kBuiltinInstanceMatrixObjectToWorld, GetWorldMatrix().GetPtr());
+    if (program.GetBuiltinMatrixUniform(kBuiltinInstanceMatrixWorldToObject) >= 0)
+    {
+        Matrix4x4f inverse;
+        InvertMatrix4x4_Full(GetWorldMatrix(), inverse);
+        program.SetBuiltinMatrix(kBuiltinInstanceMatrixWorldToObject, inverse.GetPtr());
+    }
+    program.SetBuiltinMatrix(kBuiltinInstanceMatrixV, builtins + 16 * kBuiltinMatrixView);
+    program.SetBuiltinMatrix(kBuiltinInstanceMatrixInvV, builtins + 16 * kBuiltinMatrixInverseView);
+    program.SetBuiltinMatrix(kBuiltinInstanceMatrixP, builtins + 16 * kBuiltinMatrixProjection);
+    program.SetBuiltinMatrix(kBuiltinInstanceMatrixVP, builtins + 16 * kBuiltinMatrixViewProjection);
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    if (!IsInsideFrame())
+        return;
+    const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
+    if (gles.hasInvalidateFramebuffer && m_Api.glInvalidateFramebuffer != nullptr &&
+        ActiveTargetsFramebuffer() == m_BackBufferFramebuffer)
+    {
+        const GLenum attachments[2] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+        m_Api.BindFramebuffer(GL_FRAMEBUFFER, m_BackBufferFramebuffer);
+        m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, attachments);
+        ++m_InvalidateCalls;
+    }
+    m_BufferPool->AdvanceFrame();
+    GfxDevice::EndFrame();
+}
+
 void GfxDeviceGLES::PresentFrameIndexed(int32_t index)
 {
     // The back buffer is an offscreen framebuffer: presenting submits the frame's work.
@@ -507,7 +597,7 @@ void GfxDeviceGLES::PresentFrameIndexed(int32_t index)
 void GfxDeviceGLES::AcquireThreadOwnership()
 {
     if (m_Services.makeCurrent != nullptr)
-        m_Services.makeCurrent(m_Context);
+        m_Services.makeCurrent(m_CurrentContext);
 }
 
 void GfxDeviceGLES::ReleaseThreadOwnership()
@@ -777,6 +867,7 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
+    m_SparseTextures.Forget(texture);
     GlesTextureRecord* record = const_cast<GlesTextureRecord*>(GetTextureRecord(texture));
     if (record == nullptr)
         return;

@@ -1,9 +1,11 @@
 // The OpenGL ES device's constant buffers, compute dispatches and compute buffer transfers, and
 // transform-feedback skinning.
+#include <cstdio>
 #include <cstring>
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GlesBuffer.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogConsole.h"
 
 void GfxDeviceGLES::UpdateConstantBuffer(uint64_t bufferID, const void* data, uint64_t size)
 {
@@ -33,7 +35,7 @@ bool GfxDeviceGLES::DispatchCompute(GlesComputeProgram& program, GfxBuffer* cons
     }
     for (int i = 0; i < bufferCount; ++i)
         m_Api.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(i),
-                               buffers[i] != nullptr ? static_cast<GlesBuffer*>(buffers[i])->GetGLName() : 0);
+                               buffers[i] != nullptr ? static_cast<BufferGLES*>(buffers[i])->GetGLName() : 0);
     m_Api.UseProgram(program.GetGLProgram());
     m_Barriers.Flush(m_Api, kGlesDispatchBarriers);
     m_Api.glDispatchCompute(x, y, z);
@@ -41,6 +43,92 @@ bool GfxDeviceGLES::DispatchCompute(GlesComputeProgram& program, GfxBuffer* cons
     m_Barriers.AddPending(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT |
                           GL_ELEMENT_ARRAY_BARRIER_BIT | GL_UNIFORM_BARRIER_BIT |
                           GL_BUFFER_UPDATE_BARRIER_BIT | GL_COMMAND_BARRIER_BIT);
+    return true;
+}
+
+bool GfxDeviceGLES::DispatchComputeIndirect(GlesComputeProgram& program, uint32_t argumentBufferID,
+                                            uint64_t offset)
+{
+    BufferGLES* arguments = FindComputeBuffer(argumentBufferID);
+    if (program.GetGLProgram() == 0 || arguments == nullptr || m_Api.glDispatchComputeIndirect == nullptr ||
+        offset % 4 != 0 || offset > arguments->GetDesc().size || arguments->GetDesc().size - offset < 12)
+    {
+        ErrorString("OPENGL: indirect compute dispatch without a program or outside its argument buffer");
+        return false;
+    }
+    m_Api.UseProgram(program.GetGLProgram());
+    m_Barriers.Flush(m_Api, kGlesDispatchBarriers | GL_COMMAND_BARRIER_BIT);
+    m_Api.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, arguments->GetGLName());
+    m_Api.glDispatchComputeIndirect(static_cast<GLintptr>(offset));
+    arguments->MarkUsed();
+    m_Barriers.AddPending(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT |
+                          GL_ELEMENT_ARRAY_BARRIER_BIT | GL_UNIFORM_BARRIER_BIT |
+                          GL_BUFFER_UPDATE_BARRIER_BIT | GL_COMMAND_BARRIER_BIT);
+    return true;
+}
+
+bool GfxDeviceGLES::SetComputeUniform(GlesComputeProgram& program, GLint location, int type, int rows,
+                                      int columns, int arraySize, uint32_t byteSize, const void* data)
+{
+    const GLuint name = program.GetGLProgram();
+    if (name == 0 || data == nullptr || rows < 1 || rows > 4 || columns < 1 || columns > 4 || arraySize < 1)
+        return false;
+    const int expected = rows * columns * arraySize;
+    const uint32_t given = byteSize / 4;
+    if (given > static_cast<uint32_t>(expected))
+        ConsoleOutputFormat(
+            kLogTypeWarning,
+            "ComputeShader: Trying to set uniform with %u elements whereas only %i were expected. "
+            "The excess data is being discarded.\n",
+            given, expected);
+    else if (given < static_cast<uint32_t>(expected))
+    {
+        char message[160];
+        std::snprintf(
+            message, sizeof(message),
+            "ComputeShader: Trying to set uniform with %u elements whereas %i were expected. Could not set "
+            "uniform.",
+            given, expected);
+        ErrorString(message);
+        return false;
+    }
+    const GLsizei count = arraySize;
+    const float* floats = static_cast<const float*>(data);
+    if (type == 0 && columns == 1)
+    {
+        decltype(m_Api.glProgramUniform1fv) setters[4] = {
+            m_Api.glProgramUniform1fv, m_Api.glProgramUniform2fv, m_Api.glProgramUniform3fv,
+            m_Api.glProgramUniform4fv};
+        setters[rows - 1](name, location, count, floats);
+    }
+    else if (type == 0)
+    {
+        // Matrices of `columns` columns and `rows` rows; a single row has no setter.
+        decltype(m_Api.glProgramUniformMatrix2fv) setters[3][3] = {
+            {m_Api.glProgramUniformMatrix2fv, m_Api.glProgramUniformMatrix2x3fv,
+             m_Api.glProgramUniformMatrix2x4fv},
+            {m_Api.glProgramUniformMatrix3x2fv, m_Api.glProgramUniformMatrix3fv,
+             m_Api.glProgramUniformMatrix3x4fv},
+            {m_Api.glProgramUniformMatrix4x2fv, m_Api.glProgramUniformMatrix4x3fv,
+             m_Api.glProgramUniformMatrix4fv}};
+        if (rows == 1)
+            return false;
+        setters[columns - 2][rows - 2](name, location, count, GL_FALSE, floats);
+    }
+    else if (type == 1)
+    {
+        decltype(m_Api.glProgramUniform1iv) setters[4] = {
+            m_Api.glProgramUniform1iv, m_Api.glProgramUniform2iv, m_Api.glProgramUniform3iv,
+            m_Api.glProgramUniform4iv};
+        setters[rows - 1](name, location, count, static_cast<const GLint*>(data));
+    }
+    else
+    {
+        decltype(m_Api.glProgramUniform1uiv) setters[4] = {
+            m_Api.glProgramUniform1uiv, m_Api.glProgramUniform2uiv, m_Api.glProgramUniform3uiv,
+            m_Api.glProgramUniform4uiv};
+        setters[rows - 1](name, location, count, static_cast<const GLuint*>(data));
+    }
     return true;
 }
 
@@ -59,11 +147,17 @@ bool GfxDeviceGLES::SkinOnGPU(GfxBuffer* source, uint32_t sourceStride, GfxBuffe
         ErrorString("OPENGL: GPU skinning without buffers or into a destination too small for its vertices");
         return false;
     }
-    GlesSkinning::Job job{static_cast<GlesBuffer*>(source)->GetGLName(),
+    // The skinning objects (its vertex array among them) live in the main context.
+    if (m_CurrentContext != m_Context)
+    {
+        ErrorString("OPENGL: GPU skinning runs only while the main context is current");
+        return false;
+    }
+    GlesSkinning::Job job{static_cast<BufferGLES*>(source)->GetGLName(),
                           sourceStride,
-                          static_cast<GlesBuffer*>(skin)->GetGLName(),
+                          static_cast<BufferGLES*>(skin)->GetGLName(),
                           &pose,
-                          static_cast<GlesBuffer*>(destination)->GetGLName(),
+                          static_cast<BufferGLES*>(destination)->GetGLName(),
                           vertexCount,
                           bonesPerVertex,
                           channels};
@@ -81,7 +175,7 @@ void GfxDeviceGLES::SetComputeBufferData(GfxBuffer* buffer, const void* data, ui
         ErrorString("OPENGL: compute buffer write outside the buffer");
         return;
     }
-    GlesBuffer* gles = static_cast<GlesBuffer*>(buffer);
+    BufferGLES* gles = static_cast<BufferGLES*>(buffer);
     m_Barriers.Flush(m_Api, GL_BUFFER_UPDATE_BARRIER_BIT);
     m_Api.BindBuffer(gles->GetGLTarget(), gles->GetGLName());
     m_Api.glBufferSubData(gles->GetGLTarget(), static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
@@ -98,7 +192,7 @@ void GfxDeviceGLES::GetComputeBufferData(GfxBuffer* buffer, void* destination, u
     }
     if (size == 0)
         return;
-    GlesBuffer* gles = static_cast<GlesBuffer*>(buffer);
+    BufferGLES* gles = static_cast<BufferGLES*>(buffer);
     m_Barriers.Flush(m_Api, kGlesBufferReadBarriers);
     m_Api.BindBuffer(gles->GetGLTarget(), gles->GetGLName());
     const void* mapped = m_Api.glMapBufferRange(gles->GetGLTarget(), static_cast<GLintptr>(offset),

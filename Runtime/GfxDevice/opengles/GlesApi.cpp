@@ -145,6 +145,8 @@ void GlesApi::LoadEntryPoints(GLContextLevel level, GlesProcLoader loader)
     }
     if (HasExtension("GL_EXT_draw_buffers"))
         fill(glDrawBuffers, "glDrawBuffersEXT");
+    fill(glTexPageCommitment, "glTexPageCommitmentEXT");
+    fill(glTexPageCommitment, "glTexPageCommitmentARB");
     if (HasExtension("GL_EXT_discard_framebuffer"))
         fill(glInvalidateFramebuffer, "glDiscardFramebufferEXT");
     if (HasExtension("GL_OES_map_buffer"))
@@ -288,4 +290,31 @@ std::string GlesApi::GetObjectLabel(GLenum identifier, GLuint name)
     else if (glGetObjectLabelEXT != nullptr)
         glGetObjectLabelEXT(identifier, name, sizeof(label), &length, label);
     return std::string(label, static_cast<size_t>(std::clamp<GLsizei>(length, 0, sizeof(label) - 1)));
+}
+
+std::string GlesApi::GetInfoLog(GLuint object, bool program)
+{
+    GLint length = 0;
+    (program ? glGetProgramiv : glGetShaderiv)(object, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 0)
+        return std::string();
+    std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
+    (program ? glGetProgramInfoLog : glGetShaderInfoLog)(object, length, nullptr, text.data());
+    return std::string(text.data());
+}
+
+GLuint GlesApi::CompileShader(GLenum stage, const std::string& text, std::string* log)
+{
+    const GLuint shader = glCreateShader(stage);
+    const char* source = text.c_str();
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint compiled = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled)
+        return shader;
+    if (log != nullptr)
+        *log = GetInfoLog(shader, false);
+    glDeleteShader(shader);
+    return 0;
 }

@@ -105,6 +105,10 @@ class GlesApi
     // Logs every pending GL error (with "context: " before it when given); true when there was none.
     bool CheckErrors(const char* context, const char* file, int line);
     void InsertDebugMarker(const char* text);
+    // Compiles one shader stage; 0 (the shader deleted, the driver's log in *log when given) on failure.
+    GLuint CompileShader(GLenum stage, const std::string& text, std::string* log = nullptr);
+    // The driver's info log of a shader or (with `program`) a program; "" when it has none.
+    std::string GetInfoLog(GLuint object, bool program);
     // Debug labels of GL objects: `identifier` is the object kind's GL identifier (GlesTranslationTables::
     // GetLabelIdentifier). KHR debug when the context has it, else the EXT debug-label functions; nothing
     // without either. GetObjectLabel answers "" when no label can be read.

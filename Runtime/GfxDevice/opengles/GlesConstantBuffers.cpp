@@ -46,8 +46,9 @@ void GlesConstantBufferSet::SetBinding(int index, int binding)
         m_Entries[static_cast<size_t>(index)].binding = static_cast<int16_t>(binding);
 }
 
-int GlesConstantBufferSet::Apply(GlesApi& api)
+int GlesConstantBufferSet::Apply(GlesBufferPool& pool)
 {
+    GlesApi& api = pool.GetApi();
     if (api.glBindBufferBase == nullptr)
         return 0;
     int uploads = 0;
@@ -55,35 +56,36 @@ int GlesConstantBufferSet::Apply(GlesApi& api)
     {
         if (entry.binding < 0)
             continue;
-        const GLsizeiptr size = static_cast<GLsizeiptr>(entry.data.size());
-        if (entry.buffer == 0)
+        if (entry.buffer == nullptr || entry.dirty)
         {
-            api.glGenBuffers(1, &entry.buffer);
-            api.BindBuffer(GL_UNIFORM_BUFFER, entry.buffer);
-            api.glBufferData(GL_UNIFORM_BUFFER, size, entry.data.data(), GL_DYNAMIC_DRAW);
+            // Renaming: new contents never go into a buffer the GPU may still read.
+            if (entry.buffer != nullptr && entry.buffer->IsInUse())
+            {
+                pool.Release(entry.buffer);
+                entry.buffer = nullptr;
+            }
+            if (entry.buffer == nullptr)
+                entry.buffer = pool.Acquire(entry.data.size(), kGlesBufferUniform, false);
+            entry.buffer->Upload(0, entry.data.size(), entry.data.data());
             entry.dirty = false;
             ++uploads;
         }
-        else if (entry.dirty)
-        {
-            api.BindBuffer(GL_UNIFORM_BUFFER, entry.buffer);
-            api.glBufferSubData(GL_UNIFORM_BUFFER, 0, size, entry.data.data());
-            entry.dirty = false;
-            ++uploads;
-        }
-        api.glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(entry.binding), entry.buffer);
+        api.glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(entry.binding),
+                             entry.buffer->GetGLName());
     }
     return uploads;
 }
 
-void GlesConstantBufferSet::Release(GlesApi& api)
+void GlesConstantBufferSet::MarkUsed()
 {
     for (Entry& entry : m_Entries)
-        if (entry.buffer != 0)
-        {
-            api.ForgetBuffer(entry.buffer);
-            api.glDeleteBuffers(1, &entry.buffer);
-            entry.buffer = 0;
-        }
+        if (entry.buffer != nullptr && entry.binding >= 0)
+            entry.buffer->MarkUsed();
+}
+
+void GlesConstantBufferSet::Release(GlesBufferPool& pool)
+{
+    for (Entry& entry : m_Entries)
+        pool.Release(entry.buffer);
     m_Entries.clear();
 }

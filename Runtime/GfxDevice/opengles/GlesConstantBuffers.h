@@ -1,10 +1,12 @@
 #pragma once
-// The device's constant buffers: one GL uniform buffer per (constant buffer id, size) with a CPU copy of
-// its contents. Writes compare with the copy and mark the buffer dirty only when bytes change; Apply
-// uploads the dirty buffers and binds every buffer that has a binding point.
+// The device's constant buffers: one pooled uniform buffer per (constant buffer id, size) with a CPU copy
+// of its contents. Writes compare with the copy and mark the buffer dirty only when bytes change; Apply
+// uploads the dirty buffers (into a fresh pooled buffer when the GPU may still read the old one) and binds
+// every buffer that has a binding point.
 #include <cstdint>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
+#include "Runtime/GfxDevice/opengles/GlesBufferPool.h"
 
 class GlesConstantBufferSet
 {
@@ -23,11 +25,19 @@ class GlesConstantBufferSet
     // Binding point of the buffer (-1: not bound by Apply).
     void SetBinding(int index, int binding);
     // Uploads dirty buffers and binds the bound ones; answers how many were uploaded.
-    int Apply(GlesApi& api);
-    // Deletes the GL buffers (the context must be current).
-    void Release(GlesApi& api);
+    int Apply(GlesBufferPool& pool);
+    // The GPU reads every bound buffer in this frame.
+    void MarkUsed();
+    // Gives the buffers back to the pool and forgets every entry.
+    void Release(GlesBufferPool& pool);
     size_t GetCount() const { return m_Entries.size(); }
     bool IsDirty(int index) const { return m_Entries[static_cast<size_t>(index)].dirty; }
+    // The GL buffer the entry's contents are in (0 before its first upload).
+    GLuint GetGLName(int index) const
+    {
+        const DataBufferGLES* buffer = m_Entries[static_cast<size_t>(index)].buffer;
+        return buffer != nullptr ? buffer->GetGLName() : 0;
+    }
     const std::vector<uint8_t>& GetData(int index) const
     {
         return m_Entries[static_cast<size_t>(index)].data;
@@ -38,7 +48,7 @@ class GlesConstantBufferSet
     {
         uint64_t key;
         std::vector<uint8_t> data;
-        GLuint buffer = 0;
+        DataBufferGLES* buffer = nullptr;
         int16_t binding = -1;
         bool dirty = true;
     };

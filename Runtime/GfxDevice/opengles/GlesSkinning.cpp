@@ -7,20 +7,6 @@
 
 namespace
 {
-GLuint CompileShader(GlesApi& api, GLenum type, const std::string& text)
-{
-    GLuint shader = api.glCreateShader(type);
-    const char* source = text.c_str();
-    api.glShaderSource(shader, 1, &source, nullptr);
-    api.glCompileShader(shader);
-    GLint ok = 0;
-    api.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok)
-        return shader;
-    api.glDeleteShader(shader);
-    return 0;
-}
-
 bool UniformArrayFits(int bones)
 {
     return bones < (GetGraphicsCaps().gles.maxVertexUniforms / 4 - 10) / 3;
@@ -29,6 +15,10 @@ bool UniformBufferFits(int bones)
 {
     const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
     return gles.hasUniformBuffer && gles.maxUniformBlockSize / 48 >= bones;
+}
+bool TextureFits(int bones)
+{
+    return GetGraphicsCaps().maxTextureSize >= bones;
 }
 } // namespace
 
@@ -39,6 +29,12 @@ GlesSkinPoseBuffer::~GlesSkinPoseBuffer()
         m_Api.ForgetBuffer(m_Buffer);
         m_Api.glDeleteBuffers(1, &m_Buffer);
     }
+    for (GLuint& texture : m_Textures)
+        if (texture != 0)
+        {
+            m_Api.ForgetTexture(texture);
+            m_Api.glDeleteTextures(1, &texture);
+        }
 }
 
 bool GlesSkinPoseBuffer::Update(const float* matrices, int count)
@@ -48,6 +44,7 @@ bool GlesSkinPoseBuffer::Update(const float* matrices, int count)
     const int bones = (count + 7) / 8 * 8;
     const Kind kind = UniformArrayFits(bones)    ? kUniformArray
                       : UniformBufferFits(bones) ? kUniformBuffer
+                      : TextureFits(bones)       ? kTexture
                                                  : kNone;
     if (kind == kNone)
     {
@@ -69,6 +66,31 @@ bool GlesSkinPoseBuffer::Update(const float* matrices, int count)
         m_Api.glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(m_Rows.size() * sizeof(float)),
                            m_Rows.data(), GL_DYNAMIC_DRAW);
     }
+    else if (kind == kTexture)
+    {
+        // Three texels of four floats per bone; a texture too small for the bones is made again.
+        GLuint& texture = m_Textures[m_Current];
+        if (texture == 0 || m_TextureHeights[m_Current] < bones)
+        {
+            if (texture != 0)
+            {
+                m_Api.ForgetTexture(texture);
+                m_Api.glDeleteTextures(1, &texture);
+            }
+            m_Api.glGenTextures(1, &texture);
+            m_Api.BindTexture(0, GL_TEXTURE_2D, texture);
+            m_Api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 3, bones, 0, GL_RGBA, GL_FLOAT, nullptr);
+            // Float textures are not filtered; every fetch hits a texel centre.
+            m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            m_TextureHeights[m_Current] = bones;
+        }
+        m_Api.BindTexture(0, GL_TEXTURE_2D, texture);
+        m_Api.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        m_Api.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 3, bones, GL_RGBA, GL_FLOAT, m_Rows.data());
+    }
     return true;
 }
 
@@ -78,6 +100,16 @@ void GlesSkinPoseBuffer::Bind(GLint location) const
         m_Api.glUniform4fv(location, static_cast<GLsizei>(m_Rows.size() / 4), m_Rows.data());
     else if (m_Kind == kUniformBuffer)
         m_Api.glBindBufferBase(GL_UNIFORM_BUFFER, 0, m_Buffer);
+    else if (m_Kind == kTexture)
+        m_Api.BindTexture(0, GL_TEXTURE_2D, m_Textures[m_Current]);
+}
+
+void GlesSkinPoseBuffer::Unbind() const
+{
+    if (m_Kind != kTexture)
+        return;
+    m_Api.BindTexture(0, GL_TEXTURE_2D, 0);
+    m_Current = (m_Current + 1) % 3;
 }
 
 std::string GlesSkinning::VertexText(bool es, int boneCount, int bonesPerVertex, uint32_t channels,
@@ -113,12 +145,25 @@ std::string GlesSkinning::VertexText(bool es, int boneCount, int bonesPerVertex,
         t += "out vec4 out_tangent;\n";
     t += "\n";
     const bool block = kind == GlesSkinPoseBuffer::kUniformBuffer;
-    t += block ? "uniform MtxBlock { vec4 bones[max_bone_count*3]; } Matrices;\n"
-               : "uniform vec4 bones[max_bone_count*3];\n";
-    const std::string b = block ? "Matrices.bones" : "bones";
-    t += "#define GET_MATRIX(idx) mat4( " + b + "[int(idx)*3 + 0], " + b + "[int(idx)*3 + 1], " + b +
-         "[int(idx)*3 + 2]" +
-         ", vec4(0.0, 0.0, 0.0, 1.0))\n\nvoid main(void)\n{\n\tvec4 inpos = vec4(in_vertex.xyz, 1.0);\n";
+    if (kind == GlesSkinPoseBuffer::kTexture)
+    {
+        // A vertex-stage sampler defaults to low precision on ES: the bones are fetched in high precision.
+        t += es ? "uniform highp sampler2D bones;\n" : "uniform sampler2D bones;\n";
+        t += "#define GET_MATRIX(idx) mat4(";
+        static const char* const kColumns[3] = {"0.166", "0.5", "0.833"};
+        for (int column = 0; column < 3; ++column)
+            t += std::string("textureLod(bones, vec2(") + kColumns[column] +
+                 ", (float(idx) * max_bone_count_inv) + half_texel), 0.0)" + (column == 2 ? " " : ", ");
+    }
+    else
+    {
+        t += block ? "uniform MtxBlock { vec4 bones[max_bone_count*3]; } Matrices;\n"
+                   : "uniform vec4 bones[max_bone_count*3];\n";
+        const std::string b = block ? "Matrices.bones" : "bones";
+        t += "#define GET_MATRIX(idx) mat4( " + b + "[int(idx)*3 + 0], " + b + "[int(idx)*3 + 1], " + b +
+             "[int(idx)*3 + 2]";
+    }
+    t += ", vec4(0.0, 0.0, 0.0, 1.0))\n\nvoid main(void)\n{\n\tvec4 inpos = vec4(in_vertex.xyz, 1.0);\n";
     if (bonesPerVertex == 1)
         t += " mat4 localToWorldMatrix = GET_MATRIX(in_boneIndices);\n";
     else
@@ -152,7 +197,7 @@ const GlesSkinning::Program* GlesSkinning::FindOrBuild(const Job& job)
         if (es)
             text += "precision lowp float;\n";
         text += "out vec4 outcol;\nvoid main(void) { outcol = vec4(1.0, 1.0, 1.0, 1.0); }\n";
-        m_FragmentShader = CompileShader(m_Api, GL_FRAGMENT_SHADER, text);
+        m_FragmentShader = m_Api.CompileShader(GL_FRAGMENT_SHADER, text);
         if (m_FragmentShader == 0)
         {
             ConsoleOutputFormat(kLogTypeLog,
@@ -161,9 +206,9 @@ const GlesSkinning::Program* GlesSkinning::FindOrBuild(const Job& job)
         }
     }
     Program entry;
-    entry.vertexShader = CompileShader(
-        m_Api, GL_VERTEX_SHADER,
-        VertexText(es, job.pose->GetBoneCount(), job.bonesPerVertex, job.channels, job.pose->GetKind()));
+    entry.vertexShader =
+        m_Api.CompileShader(GL_VERTEX_SHADER, VertexText(es, job.pose->GetBoneCount(), job.bonesPerVertex,
+                                                         job.channels, job.pose->GetKind()));
     if (entry.vertexShader == 0)
     {
         ConsoleOutputFormat(kLogTypeLog, "ERROR: Unable to compile Transform Feedback vertex shader!\n");
@@ -198,6 +243,12 @@ const GlesSkinning::Program* GlesSkinning::FindOrBuild(const Job& job)
     }
     else
         entry.bones = m_Api.glGetUniformLocation(entry.program, "bones");
+    // The texture form samples unit 0.
+    if (job.pose->GetKind() == GlesSkinPoseBuffer::kTexture)
+    {
+        m_Api.UseProgram(entry.program);
+        m_Api.glUniform1i(entry.bones, 0);
+    }
     return &m_Programs.emplace(key, entry).first->second;
 }
 
@@ -252,6 +303,7 @@ void GlesSkinning::Run()
         m_Api.glBeginTransformFeedback(GL_POINTS);
         m_Api.glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(job.vertexCount));
         m_Api.glEndTransformFeedback();
+        job.pose->Unbind();
         while (location > 0)
             m_Api.glDisableVertexAttribArray(--location);
     }

@@ -1,8 +1,10 @@
 #pragma once
 // Skinning on the GPU through transform feedback (OpenGL ES 3 and desktop levels): a generated vertex
 // shader blends each vertex's bone matrices and writes position, normal and tangent into the destination
-// buffer while rasterisation is off. A pose buffer keeps the bones as a uniform array or a uniform buffer,
-// whichever the device's limits allow, 3 rows of 4 floats per bone (the matrix's fourth row is implied).
+// buffer while rasterisation is off. A pose buffer keeps the bones as a uniform array, a uniform buffer or,
+// when neither can hold them, a float texture (texel row b holds bone b's three rows; three textures used
+// in turn so an upload never waits for one the GPU still reads), 3 rows of 4 floats per bone (the matrix's
+// fourth row is implied).
 #include <cstdint>
 #include <map>
 #include <string>
@@ -26,6 +28,7 @@ class GlesSkinPoseBuffer
         kNone = -1,
         kUniformArray = 0,
         kUniformBuffer = 1,
+        kTexture = 2,
     };
     explicit GlesSkinPoseBuffer(GlesApi& api) : m_Api(api) {}
     ~GlesSkinPoseBuffer();
@@ -33,12 +36,16 @@ class GlesSkinPoseBuffer
     GlesSkinPoseBuffer& operator=(const GlesSkinPoseBuffer&) = delete;
 
     // Stores `count` 4x4 matrices (16 floats each, column after column); the bone count is rounded up to
-    // a multiple of 8. False when neither form can hold that many bones.
+    // a multiple of 8. False when no form can hold that many bones.
     bool Update(const float* matrices, int count);
     int GetBoneCount() const { return m_BoneCount; }
     Kind GetKind() const { return m_Kind; }
-    // Makes the bones available to the current program at the uniform location or block binding 0.
+    // Makes the bones available to the current program at the uniform location or block binding 0 (the
+    // texture form: texture unit 0); Unbind after the draw (the texture form moves on to its next texture).
     void Bind(GLint location) const;
+    void Unbind() const;
+    // The texture the texture form's next upload goes to.
+    GLuint GetCurrentTexture() const { return m_Textures[m_Current]; }
 
   private:
     GlesApi& m_Api;
@@ -46,6 +53,9 @@ class GlesSkinPoseBuffer
     Kind m_Kind = kNone;
     std::vector<float> m_Rows;
     GLuint m_Buffer = 0;
+    GLuint m_Textures[3] = {};
+    int32_t m_TextureHeights[3] = {};
+    mutable int m_Current = 0;
 };
 
 // The skinning programs (one per channel set, bones per vertex, pose form and bone count) and the queue

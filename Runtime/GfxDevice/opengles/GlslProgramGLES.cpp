@@ -19,33 +19,16 @@ const GlesVertexAttributeName kGlesVertexAttributeNames[kGlesVertexAttributeName
 
 namespace
 {
-std::string InfoLog(GlesApi& api, GLuint object, bool program)
-{
-    GLint length = 0;
-    (program ? api.glGetProgramiv : api.glGetShaderiv)(object, GL_INFO_LOG_LENGTH, &length);
-    if (length <= 0)
-        return std::string();
-    std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
-    (program ? api.glGetProgramInfoLog : api.glGetShaderInfoLog)(object, length, nullptr, text.data());
-    return std::string(text.data());
-}
-
 GLuint CompileStage(GlesApi& api, GLenum type, const std::string& text, const char* name)
 {
-    GLuint shader = api.glCreateShader(type);
-    const char* source = text.c_str();
-    api.glShaderSource(shader, 1, &source, nullptr);
-    api.glCompileShader(shader);
-    GLint compiled = 0;
-    api.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled)
-        return shader;
-    const std::string message = std::string("GLSL: compiling the ") +
-                                (type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " stage of '" + name +
-                                "' failed: " + InfoLog(api, shader, false);
-    ErrorString(message.c_str());
-    api.glDeleteShader(shader);
-    return 0;
+    std::string log;
+    const GLuint shader = api.CompileShader(type, text, &log);
+    if (shader == 0)
+        ErrorString((std::string("GLSL: compiling the ") +
+                     (type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " stage of '" + name +
+                     "' failed: " + log)
+                        .c_str());
+    return shader;
 }
 } // namespace
 
@@ -169,7 +152,7 @@ GLuint GlslProgramGLES::Link(const std::string& vertexText, const std::string& f
         if (!linked)
         {
             const std::string message =
-                "GLSL: linking '" + m_Name + "' failed: " + InfoLog(m_Api, program, true);
+                "GLSL: linking '" + m_Name + "' failed: " + m_Api.GetInfoLog(program, true);
             ErrorString(message.c_str());
             ok = false;
         }
@@ -208,10 +191,22 @@ void GlslProgramGLES::ReflectUniforms(GLuint program)
         if (m_Api.glGetUniformLocation(program, text.c_str()) < 0)
             continue;
         GlslUniformInfo info;
+        std::string matrix;
+        int columns = 0, rows = 0;
+        const bool vectorized =
+            type == GL_FLOAT_VEC4 && ParseGlslVectorizedMatrixName(text, matrix, columns, rows);
+        info.builtinMatrix = FindBuiltinInstanceMatrixSlot(vectorized ? matrix.c_str() : text.c_str());
+        // Built-in matrices are 4x4: one matrix of four rows, or a plain mat4.
+        if (info.builtinMatrix >= 0 &&
+            !(vectorized ? columns == 4 && rows == 4 && size == 4 : type == GL_FLOAT_MAT4 && size == 1))
+            info.builtinMatrix = -1;
+        info.vectorized = vectorized;
         info.name = std::move(text);
         info.type = type;
         info.arraySize = size;
         info.textureUnit = IsSamplerType(type) ? unit++ : -1;
+        if (info.builtinMatrix >= 0 && m_BuiltinUniforms[info.builtinMatrix] < 0)
+            m_BuiltinUniforms[info.builtinMatrix] = static_cast<int>(m_Uniforms.size());
         m_Uniforms.push_back(std::move(info));
     }
     GLint blocks = 0;
@@ -225,6 +220,47 @@ void GlslProgramGLES::ReflectUniforms(GLuint program)
                                           blockName);
         m_UniformBlocks.emplace_back(blockName, static_cast<size_t>(std::max(length, 0)));
     }
+}
+
+bool ParseGlslVectorizedMatrixName(const std::string& uniform, std::string& name, int& columns, int& rows)
+{
+    static constexpr char kPrefix[] = "hlslcc_mtx";
+    constexpr size_t kPrefixLength = sizeof(kPrefix) - 1;
+    if (uniform.size() <= kPrefixLength + 3 || uniform.compare(0, kPrefixLength, kPrefix) != 0 ||
+        uniform[kPrefixLength + 1] != 'x')
+        return false;
+    columns = uniform[kPrefixLength] - '0';
+    rows = uniform[kPrefixLength + 2] - '0';
+    if (columns < 2 || columns > 4 || rows < 2 || rows > 4)
+        return false;
+    name = uniform.substr(kPrefixLength + 3);
+    return true;
+}
+
+int GlslProgramGLES::GetBuiltinMatrixUniform(int slot) const
+{
+    return slot >= 0 && slot < kBuiltinInstanceMatrixCount ? m_BuiltinUniforms[slot] : -1;
+}
+
+bool GlslProgramGLES::SetBuiltinMatrix(int slot, const float* matrix)
+{
+    const int uniform = GetBuiltinMatrixUniform(slot);
+    if (uniform < 0 || m_Variants.empty() || m_VariantFailed)
+        return false;
+    Variant& variant = m_Variants[m_Current];
+    const GLint location = variant.locations[static_cast<size_t>(uniform)];
+    const uint8_t bit = static_cast<uint8_t>(1u << slot);
+    if (location < 0 ||
+        ((variant.builtinSent & bit) && std::memcmp(variant.builtinValues[slot], matrix, 64) == 0))
+        return false;
+    std::memcpy(variant.builtinValues[slot], matrix, 64);
+    variant.builtinSent |= bit;
+    // A vectorised matrix is four vec4 columns; the same 16 floats either way.
+    if (m_Uniforms[static_cast<size_t>(uniform)].vectorized)
+        m_Api.glUniform4fv(location, 4, matrix);
+    else
+        m_Api.glUniformMatrix4fv(location, 1, GL_FALSE, matrix);
+    return true;
 }
 
 int GlslProgramGLES::FindUniformBlock(const char* name) const

@@ -29,7 +29,14 @@ struct GlslUniformInfo
     GLenum type = 0;
     int arraySize = 1;
     int textureUnit = -1;
+    // The built-in per-draw matrix the uniform is (BuiltinInstanceMatrix), -1 for other uniforms; a matrix
+    // the cross-compiler turned into vec4 rows ("hlslcc_mtx4x4" before its name) is vectorised.
+    int builtinMatrix = -1;
+    bool vectorized = false;
 };
+// The matrix name of a cross-compiler vectorised matrix uniform ("hlslcc_mtx" column digit "x" row digit
+// name, both dimensions 2 to 4) with its columns and rows; false for other names.
+bool ParseGlslVectorizedMatrixName(const std::string& uniform, std::string& name, int& columns, int& rows);
 bool IsSamplerType(GLenum type);
 
 class GlslProgramGLES
@@ -77,6 +84,12 @@ class GlslProgramGLES
     // Uniform block i of the program is bound at binding point i in every variant; -1 when absent.
     int FindUniformBlock(const char* name) const;
     GLint GetUniformLocation(int uniform) const;
+    // The built-in matrix slot's uniform (index into GetUniforms, -1 when the program does not read it).
+    int GetBuiltinMatrixUniform(int slot) const;
+    // Sends a built-in matrix (16 floats, column after column) to the current variant when the program
+    // reads it and the value differs from the one this variant has; the variant must be current in GL.
+    // Answers whether it went to GL.
+    bool SetBuiltinMatrix(int slot, const float* matrix);
     uint32_t GetChannelMask() const { return m_ChannelMask; }
     // The attribute location of a vertex channel, -1 when the program does not read it.
     int GetChannelLocation(int channel) const;
@@ -100,6 +113,9 @@ class GlslProgramGLES
         std::vector<GLint> locations;            // per reflected uniform
         std::vector<int32_t> parameterLocations; // per loose parameter
         uint32_t nextUploadStamp = 1;
+        // The built-in matrices this variant has (valid once sent).
+        float builtinValues[6][16] = {};
+        uint8_t builtinSent = 0;
     };
     void LocateParameters(Variant& variant);
     struct Stage
@@ -116,6 +132,7 @@ class GlslProgramGLES
     size_t m_Current = 0;
     Stage m_Stages[2]; // vertex, fragment
     std::vector<GlslUniformInfo> m_Uniforms;
+    int m_BuiltinUniforms[6] = {-1, -1, -1, -1, -1, -1};
     std::vector<std::string> m_UniformBlocks;
     std::vector<int> m_FailedSizes;
     const ProgramParameterSet* m_Parameters = nullptr;

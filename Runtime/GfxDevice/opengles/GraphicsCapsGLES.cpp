@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <unistd.h>
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Utilities/CommandLine.h"
 
 int GlesApiCapsSource::GetInteger(GLenum name) const
 {
@@ -17,6 +20,30 @@ int GlesApiCapsSource::GetInteger(GLenum name) const
             value = 0;
     }
     return value;
+}
+
+int GlesApiCapsSource::GetSystemMemoryMB() const
+{
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 0;
+    return static_cast<int>(
+        std::min<long long>(static_cast<long long>(pages) * pageSize / (1024 * 1024), 1 << 30));
+}
+
+bool GlesApiCapsSource::HasCommandLineArgument(const char* name) const
+{
+    return ::HasCommandLineArgument(name);
+}
+
+int GetGlesVideoMemoryMB(int systemMemoryMB)
+{
+    if (systemMemoryMB <= 0)
+        return 0;
+    int64_t rounded = 1;
+    while (rounded < systemMemoryMB)
+        rounded <<= 1;
+    return static_cast<int>(rounded / 4);
 }
 
 GlesVersionStrings ParseGlesVersionString(const char* version)
@@ -190,8 +217,83 @@ void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLCo
         L >= 10 || es3 ||
         (unclamped && (has("GL_ARB_invalidate_subdata") || has("GL_EXT_discard_framebuffer")));
     gles.useVivanteWorkarounds = gles.isVivanteGPU;
+    gles.hasRenderToMipLevels = L != 1 || has("GL_OES_fbo_render_mipmap");
     // OpenGL ES 2.0 may lack high fragment precision; the shader precision query is not asked here.
     gles.hasHighPrecisionFragment = L != 1;
+
+    gles.hasRenderToMipLevels = L != 1 || has("GL_OES_fbo_render_mipmap");
+    gles.hasBlitFramebufferScaled = unclamped && has("GL_EXT_framebuffer_multisample_blit_scaled");
+    gles.hasDepthOnlyDrawBufferFix =
+        desktop && (!has("GL_ARB_ES2_compatibility") || gles.isIntelGPU || gles.isAMDGPU);
+    gles.hasTextureBuffer =
+        (L >= 10 && L <= 12) || (unclamped && (L == 3 || L == 4) && has("GL_EXT_texture_buffer"));
+    gles.hasTextureView =
+        (L >= 10 && L <= 12) || (unclamped && (has("GL_ARB_texture_view") || has("GL_OES_texture_view") ||
+                                               has("GL_EXT_texture_view")));
+    gles.hasDirectStateAccess =
+        L == 12 || (unclamped && (has("GL_EXT_direct_state_access") || has("GL_ARB_direct_state_access")));
+    gles.usesDesktopContext = desktop || source.HasCommandLineArgument("force-desktop-glcontext");
+    gles.hasMapBuffer =
+        desktop || (unclamped && (has("GL_OES_mapbuffer") || has("GL_ARB_vertex_buffer_object")));
+    gles.hasDrawIndirect =
+        L == 3 || L == 4 || (L >= 7 && L <= 12) || (unclamped && has("GL_ARB_draw_indirect"));
+    gles.hasDrawBaseVertex = desktop || (unclamped && (has("GL_EXT_draw_elements_base_vertex") ||
+                                                       has("GL_OES_draw_elements_base_vertex") ||
+                                                       has("GL_ARB_draw_elements_base_vertex")));
+    gles.hasMultiview = unclamped && es3 && has("GL_OVR_multiview");
+    gles.hasClipDistance = desktop || (unclamped && has("GL_EXT_clip_cull_distance"));
+    gles.hasDepthClamp = desktop || (unclamped && has("GL_ARB_depth_clamp"));
+    gles.hasShaderTextureLOD = L != 1 || has("GL_EXT_shader_texture_lod");
+    gles.isAdreno4To6 =
+        gles.isAdrenoGPU && L >= 1 && L <= 4 &&
+        (rendererHas("Adreno (TM) 4") || rendererHas("Adreno (TM) 5") || rendererHas("Adreno (TM) 6"));
+    gles.keepTessControlShaderAttached = gles.isAdrenoGPU;
+    gles.useMaliBufferWorkarounds = gles.isMaliGPU;
+    gles.hasES2Compatibility =
+        (L >= 1 && L <= 4) || (L >= 8 && L <= 12) || (unclamped && has("GL_ARB_ES2_compatibility"));
+    // Timer queries that can be disjoint: not when clamped, nor on GPUs whose drivers misreport them.
+    const auto disjointTimerQuery = [&](bool clampedContext)
+    {
+        return !clampedContext && !gles.isNvidiaGPU && !gles.isTegraGPU && !gles.isAdrenoGPU &&
+               has("GL_EXT_disjoint_timer_query");
+    };
+    gles.hasDisjointTimerQuery = disjointTimerQuery(clamped);
+    gles.hasCoverageSample = unclamped && has("GL_NV_coverage_sample");
+    // Always off on this platform.
+    gles.hasFramebufferSRGBControl = gles.hasDebugKHR = gles.dynamicVBORingMode = gles.discardWithClear =
+        gles.multiSampleDisabled = gles.keepShadersAttached = gles.clearAlphaBeforePresent = false;
+    if (L == 1)
+        gles.maxTransformFeedbackBufferBindings = 0;
+    else if ((L >= 7 && L <= 12) || ((L == 5 || L == 6) && unclamped && has("GL_ARB_transform_feedback3")))
+        gles.maxTransformFeedbackBufferBindings =
+            std::min(q(0x8E70 /* GL_MAX_TRANSFORM_FEEDBACK_BUFFERS */), 4);
+    else
+        gles.maxTransformFeedbackBufferBindings = 1;
+    // The program types the context runs, best first.
+    gles.supportedShaderTypeCount = 0;
+    auto addShaderType = [&](int32_t type)
+    { gles.supportedShaderTypes[gles.supportedShaderTypeCount++] = type; };
+    if (desktop)
+    {
+        addShaderType(kGpuProgramGLCore32);
+        if (L >= 8)
+            addShaderType(kGpuProgramGLCore41);
+        if (L >= 10)
+            addShaderType(kGpuProgramGLCore43);
+    }
+    else if (L == 1)
+        addShaderType(kGpuProgramGLES);
+    else
+    {
+        addShaderType(kGpuProgramGLES3);
+        if (L == 3 || L == 4)
+            addShaderType(kGpuProgramGLES31);
+        if (L == 4)
+            addShaderType(kGpuProgramGLES31AEP);
+    }
+    // A 16-bit default framebuffer (5, 6 and 5 bits) on OpenGL ES.
+    gles.backbufferColorFormat =
+        L >= 1 && L <= 4 && q(GL_RED_BITS) == 5 && q(GL_GREEN_BITS) == 6 && q(GL_BLUE_BITS) == 5 ? 4 : 0;
 
     // Top-level limits and flags.
     caps.maxAnisoLevel = unclamped && (has("GL_EXT_texture_filter_anisotropic") ||
@@ -221,6 +323,20 @@ void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLCo
     caps.hasDesktopFormatFiltering = !(L >= 1 && L <= 4);
     caps.cubeShadowMapsInARGB32 = L >= 1 && L <= 4;
     caps.has3DTextures = L != 1 || has("GL_OES_texture_3D");
+    caps.hasTimerQuery =
+        (L >= 6 && L <= 12) ||
+        (unclamped && (has("GL_ARB_timer_query") || has("GL_NV_timer_query") || disjointTimerQuery(false)));
+    caps.hasMirrorOnceWrap =
+        L == 11 || L == 12 ||
+        (unclamped &&
+         (has("GL_EXT_texture_mirror_clamp_to_edge") || has("GL_ARB_texture_mirror_clamp_to_edge") ||
+          has("GL_EXT_texture_mirror_clamp") || has("GL_ATI_texture_mirror_once")));
+    caps.hasStereoscopic3D = desktop && q(0x0C33 /* GL_STEREO */) == 1;
+    caps.singlePassStereoSupport = desktop ? 1 : gles.hasMultiview ? 3 : 0;
+    caps.hasMultiSampleAutoResolveArray =
+        unclamped && es3 && has("GL_OVR_multiview_multisampled_render_to_texture");
+    caps.videoMemoryMB = GetGlesVideoMemoryMB(source.GetSystemMemoryMB());
+    caps.activeTier = source.GetDeviceGeneration() > 17 ? 1 : 0;
     caps.npotSupport = L != 1 ? 2 : (clamped || gles.isVideoCoreGPU) ? 1 : has("GL_OES_texture_npot") ? 2 : 1;
     caps.npotRenderTextureSupport = caps.npotSupport;
     caps.hasSRGBReadWrite = L != 1 || (has("GL_EXT_sRGB") && has("GL_EXT_pvrtc_sRGB"));
@@ -275,6 +391,7 @@ void InitGraphicsCapsGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLCo
                         has("GL_ARB_draw_instanced") || has("ANGLE_instanced_arrays")))))
         caps.shaderCaps |= kShaderCapsInstancing;
     caps.maxTextureArraySlices = (caps.shaderCaps & kShaderCaps2DArray) ? q(GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
+    caps.has3DRenderTextures = caps.has3DTextures && (caps.shaderCaps & kShaderCaps2DArray) != 0;
     caps.shaderCaps &= ~static_cast<uint32_t>(kShaderCapsMRT4 | kShaderCapsMRT8);
     caps.maxRenderTargets = 1;
     if (gles.hasDrawBuffers)

@@ -4,6 +4,10 @@
 #include <cstring>
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 
+#include "Runtime/GfxDevice/GraphicsFormatUsage.h"
+#include "Runtime/Graphics/FormatDesc.h"
+#include "Runtime/Graphics/FormatTypes.h"
+
 void FillGraphicsFormatUsageGLES(const GlesCapsSource& source, GraphicsCaps& caps, GLContextLevel level,
                                  bool clamped)
 {
@@ -145,4 +149,35 @@ void FillGraphicsFormatUsageGLES(const GlesCapsSource& source, GraphicsCaps& cap
     set({141, 142}, 24);
     set({143}, when(caps.hasNativeDepthTexture, 16));
     set({144}, when(caps.hasNativeShadowMap, 16));
+}
+
+int GetGlesRenderTextureGraphicsFormat(int renderTextureFormat, bool srgb)
+{
+    // Linear / sRGB graphics format of each colour render-texture format (0: no sRGB variant).
+    static constexpr int16_t kColorFormats[kRenderTextureFormatCount][2] = {
+        {8, 4},   {143, 0}, {48, 0}, {144, 0}, {53, 0}, {55, 0}, {54, 0},  {141, 0}, {56, 0}, {142, 0},
+        {24, 0},  {52, 0},  {50, 0}, {46, 0},  {49, 0}, {45, 0}, {5, 0},   {44, 0},  {42, 0}, {41, 0},
+        {66, 64}, {145, 0}, {60, 0}, {22, 0},  {32, 0}, {6, 2},  {83, 82}, {81, 80},
+    };
+    if (renderTextureFormat < 0 || renderTextureFormat >= kRenderTextureFormatCount)
+        return 0;
+    const int16_t* row = kColorFormats[renderTextureFormat];
+    return srgb && row[1] != 0 ? row[1] : row[0];
+}
+
+void FillLegacyFormatTablesGLES(GraphicsCaps& caps)
+{
+    for (int format = 0; format < kTextureFormatCount; ++format)
+    {
+        const GraphicsFormat graphics = GetGfxFormatForTextureFormat(static_cast<TextureFormat>(format), 0);
+        caps.supportsTextureFormat[format] = graphics > 0 && graphics < kGraphicsFormatCount &&
+                                             (caps.graphicsFormatUsage[graphics] & kUsageSample);
+    }
+    for (int format = 0; format < kRenderTextureFormatCount; ++format)
+    {
+        const uint32_t usage = caps.graphicsFormatUsage[GetGlesRenderTextureGraphicsFormat(format, false)];
+        caps.supportsRenderTextureFormat[format] = (usage & kUsageRender) != 0;
+        caps.supportsRandomWriteOnRenderTextureFormat[format] = (usage & kUsageLoadStore) != 0;
+        caps.supportsBlendingOnRenderTextureFormat[format] = (usage & kUsageBlend) != 0;
+    }
 }

@@ -13,17 +13,6 @@
 
 namespace
 {
-int ASTCBlockEdge(TextureFormat format)
-{
-    static constexpr int kEdges[] = {4, 5, 6, 8, 10, 12};
-    return kEdges[(format - kTexFormatASTC_4X4) % 6];
-}
-
-bool IsASTC(TextureFormat format)
-{
-    return format >= kTexFormatASTC_4X4 && format <= kTexFormatASTC_RGBA_12X12;
-}
-
 using EntryPoint = void (*)(uint8_t*, const uint8_t*, int, int, int, int);
 
 // The ETC-family decoder for a source and destination pair; null when the pair has none.
@@ -69,7 +58,7 @@ bool HasDecoder(TextureFormat format)
     case kTexFormatEAC_RG:
         return true;
     default:
-        return IsASTC(format);
+        return IsASTCTextureFormat(format);
     }
 }
 } // namespace
@@ -78,6 +67,13 @@ bool DecompressTextureImage(TextureFormat sourceFormat, TextureFormat destinatio
                             int height, const uint8_t* source, int destinationWidth, int destinationHeight,
                             uint8_t* destination)
 {
+    // PVRTC, ASTC and EAC decode only to 4-byte RGBA pixels: any other destination would be overrun.
+    const bool rgbaOnly =
+        (sourceFormat >= kTexFormatPVRTC_RGB_2BPP && sourceFormat <= kTexFormatPVRTC_RGBA_4BPP) ||
+        IsASTCTextureFormat(sourceFormat) || sourceFormat == kTexFormatEAC_R ||
+        sourceFormat == kTexFormatEAC_RG;
+    if (rgbaOnly && destinationFormat != kTexFormatRGBA32)
+        return false;
     switch (sourceFormat)
     {
     case kTexFormatPVRTC_RGB_2BPP:
@@ -90,9 +86,9 @@ bool DecompressTextureImage(TextureFormat sourceFormat, TextureFormat destinatio
     default:
         break;
     }
-    if (IsASTC(sourceFormat))
+    if (IsASTCTextureFormat(sourceFormat))
     {
-        const int edge = ASTCBlockEdge(sourceFormat);
+        const int edge = GetTextureFormatBlockEdge(sourceFormat);
         return DecompressASTCImage(source, width, height, destinationWidth, destinationHeight, destination,
                                    edge, edge);
     }
@@ -130,9 +126,9 @@ int64_t GetDecompressSourceSize(TextureFormat format, int width, int height)
     default:
         break;
     }
-    if (IsASTC(format))
+    if (IsASTCTextureFormat(format))
     {
-        const int edge = ASTCBlockEdge(format);
+        const int edge = GetTextureFormatBlockEdge(format);
         return int64_t((width + edge - 1) / edge) * ((height + edge - 1) / edge) * 16;
     }
     return int64_t((width + 3) / 4) * ((height + 3) / 4) * 8;
@@ -204,7 +200,7 @@ void WarnTextureFormatDecompressed(TextureFormat format)
         family = "ETC2";
         break;
     default:
-        if (IsASTC(format))
+        if (IsASTCTextureFormat(format))
             family = "ASTC";
         break;
     }
@@ -256,14 +252,14 @@ bool DecodesStraightInto(TextureFormat source, TextureFormat destination)
 {
     if (source >= kTexFormatPVRTC_RGB_2BPP && source <= kTexFormatPVRTC_RGBA_4BPP)
         return destination == kTexFormatRGBA32;
-    if (IsASTC(source) || source == kTexFormatEAC_R || source == kTexFormatEAC_RG)
+    if (IsASTCTextureFormat(source) || source == kTexFormatEAC_R || source == kTexFormatEAC_RG)
         return destination == kTexFormatRGBA32;
     return ETCEntry(source, destination) != nullptr;
 }
 
-bool ConvertCompressedSlice(GraphicsFormat sourceFormat, const uint8_t* source,
-                            GraphicsFormat destinationFormat, uint8_t* destination, int destinationRowBytes,
-                            int width, int height)
+bool DecodeCompressedSlice(GraphicsFormat sourceFormat, const uint8_t* source,
+                           GraphicsFormat destinationFormat, uint8_t* destination, int destinationRowBytes,
+                           int width, int height)
 {
     const TextureFormat sourceTexture = GetGfxFormatTextureFormat(sourceFormat);
     const TextureFormat destinationTexture = GetGfxFormatTextureFormat(destinationFormat);
@@ -283,6 +279,30 @@ bool ConvertCompressedSlice(GraphicsFormat sourceFormat, const uint8_t* source,
         ok = StoreDecodedRGBA(scratch, width, height, destinationFormat, destination, destinationRowBytes);
     VELMO_FREE(kMemTempAlloc, scratch);
     return ok;
+}
+
+bool ConvertCompressedSlice(GraphicsFormat sourceFormat, const uint8_t* source,
+                            GraphicsFormat destinationFormat, uint8_t* destination, int destinationRowBytes,
+                            int width, int height)
+{
+    const TextureFormat sourceTexture = GetGfxFormatTextureFormat(sourceFormat);
+    // The stored level of an ETC-family format whose sides are not multiples of 4 is smaller than the
+    // blocks its decoder reads (5x5 ETC: 13 bytes, four blocks): decode from a zero-padded copy instead of
+    // reading past the level.
+    const int64_t stored = GetGfxFormatLevelSize(width, height, sourceFormat);
+    const int64_t read = GetDecompressSourceSize(sourceTexture, width, height);
+    if (read > stored && stored >= 0)
+    {
+        uint8_t* padded = static_cast<uint8_t*>(VELMO_MALLOC(kMemTempAlloc, size_t(read)));
+        std::memcpy(padded, source, size_t(stored));
+        std::memset(padded + stored, 0, size_t(read - stored));
+        const bool ok = DecodeCompressedSlice(sourceFormat, padded, destinationFormat, destination,
+                                              destinationRowBytes, width, height);
+        VELMO_FREE(kMemTempAlloc, padded);
+        return ok;
+    }
+    return DecodeCompressedSlice(sourceFormat, source, destinationFormat, destination, destinationRowBytes,
+                                 width, height);
 }
 } // namespace
 

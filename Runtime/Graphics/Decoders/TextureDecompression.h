@@ -6,11 +6,10 @@
 #include "Runtime/Graphics/FormatDesc.h"
 
 // Decodes width x height pixels of source blocks into a caller-owned destination of destinationWidth-pixel
-// rows (at most destinationWidth x destinationHeight pixels are written). Decoders: PVRTC (4-byte RGBA
-// whatever the destination), ETC/ETC2 (RGB565, RGBA4444 or RGBA32 destinations), EAC R/RG and ASTC
-// (RGBA32). False, with nothing written, when the source has no decoder, when an ETC-family source is
-// asked for a destination format its decoders cannot write, or for a PVRTC level whose sizes are not
-// powers of two. The source must hold GetDecompressSourceSize bytes.
+// rows (at most destinationWidth x destinationHeight pixels are written). Decoders: ETC/ETC2 (RGB565,
+// RGBA4444 or RGBA32 destinations), PVRTC, EAC R/RG and ASTC (RGBA32 only). False, with nothing written,
+// when the source has no decoder, when it is asked for a destination format its decoder cannot write, or
+// for a PVRTC level whose sizes are not powers of two. The source must hold GetDecompressSourceSize bytes.
 bool DecompressTextureImage(TextureFormat sourceFormat, TextureFormat destinationFormat, int width,
                             int height, const uint8_t* source, int destinationWidth, int destinationHeight,
                             uint8_t* destination);

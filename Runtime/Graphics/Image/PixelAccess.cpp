@@ -68,14 +68,6 @@ bool IsPVRTC(TextureFormat format)
     return format >= kTexFormatPVRTC_RGB_2BPP && format <= kTexFormatPVRTC_RGBA_4BPP;
 }
 
-int BlockEdgeOf(TextureFormat format)
-{
-    static constexpr int kEdges[] = {4, 5, 6, 8, 10, 12};
-    if (format >= kTexFormatASTC_4X4 && format <= kTexFormatASTC_RGBA_12X12)
-        return kEdges[(format - kTexFormatASTC_4X4) % 6];
-    return 4;
-}
-
 // Bytes of one compressed block of a block-decodable format.
 int BlockBytesOf(TextureFormat format)
 {
@@ -164,7 +156,8 @@ bool IsRectReadableFormat(TextureFormat format)
 
 ColorRGBA32 ToColor32(const ColorRGBAf& c)
 {
-    auto q = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    // Clamped to 0..1, NaN as 0 (a half or float level may hold any bit pattern).
+    auto q = [](float v) { return v > 0.0f ? uint8_t((v < 1.0f ? v : 1.0f) * 255.0f + 0.5f) : uint8_t(0); };
     return ColorRGBA32(q(c.r), q(c.g), q(c.b), q(c.a));
 }
 
@@ -454,6 +447,11 @@ ColorRGBAf GetImagePixel(const uint8_t* data, int width, int height, TextureForm
         ErrorString(kUnsupportedRead);
         return ColorRGBAf(1, 1, 1, 1);
     }
+    if (size_t(width) * height * bpp > dataSize)
+    {
+        ErrorString("Texture data is smaller than its level");
+        return ColorRGBAf(1, 1, 1, 1);
+    }
     return ReadPixelColor(data + (size_t(y) * width + x) * bpp, format);
 }
 
@@ -484,7 +482,7 @@ ColorRGBAf SampleImageBilinear(const uint8_t* data, int width, int height, Textu
     else
     {
         const int bpp = GetTextureFormatBytesPerPixel(format);
-        if (width <= 0 || height <= 0 || bpp == 0)
+        if (width <= 0 || height <= 0 || bpp == 0 || size_t(width) * height * bpp > dataSize)
             return ColorRGBAf(1, 1, 1, 1);
         for (int i = 0; i < 4; ++i)
         {
@@ -631,7 +629,7 @@ uint8_t* DecompressBlockRect(const uint8_t* data, int width, int height, Texture
         bufferWidth = width;
         return buffer;
     }
-    const int e = BlockEdgeOf(format);
+    const int e = GetTextureFormatBlockEdge(format);
     const int x0 = x / e * e, y0 = y / e * e;
     const int right = (x + w + e - 1) / e * e, bottom = (y + h + e - 1) / e * e;
     const int bw = right - x0, bh = bottom - y0;

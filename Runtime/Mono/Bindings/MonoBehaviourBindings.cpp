@@ -38,9 +38,21 @@ bool MonoBehaviour_Internal_IsInvokingAll(VelmoEngine::MonoBehaviour* self)
     return MonoBehaviourIsInvokingAny(UnwrapScriptingObject<::MonoBehaviour>(self));
 }
 
-void MonoBehaviour_CancelInvoke(VelmoEngine::MonoBehaviour* self)
+void MonoBehaviour_Internal_CancelInvokeAll(VelmoEngine::MonoBehaviour* self)
 {
     MonoBehaviourCancelAllInvokes(UnwrapScriptingObject<::MonoBehaviour>(self));
+}
+
+void MonoBehaviour_CancelInvoke(VelmoEngine::MonoBehaviour* self, Korlex::String* methodName)
+{
+    ::MonoBehaviour& behaviour = UnwrapScriptingObject<::MonoBehaviour>(self);
+    const core::string name = ScriptingStringToCoreString(methodName);
+    MonoBehaviourCancelInvoke(behaviour, name.c_str());
+}
+
+void MonoBehaviour_set_useGUILayout(VelmoEngine::MonoBehaviour* self, bool value)
+{
+    UnwrapScriptingObject<::MonoBehaviour>(self).SetUseGUILayout(value);
 }
 
 void MonoBehaviour_InvokeRepeating(VelmoEngine::MonoBehaviour* self, Korlex::String* methodName, float time,

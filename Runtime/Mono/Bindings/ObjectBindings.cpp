@@ -1,12 +1,17 @@
 // Native bodies of VelmoEngine.Object, Component and Behaviour.
 #include "Managed/VelmoEngine/VelmoEngineCoreBindings.gen.h"
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingComponentQueries.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace VelmoEngineBindings
@@ -64,11 +69,7 @@ void Component_GetComponentFastPath(VelmoEngine::Component* self, Korlex::Type* 
     GameObject* gameObject = component.GetGameObjectPtr();
     if (gameObject == nullptr)
         RaiseNullReferenceForObject();
-    const RuntimeTypeRecord* engineType = GetEngineTypeForScriptingClass(ScriptingClassFromSystemType(type));
-    // Script classes are found by the managed-type component query, which does not exist yet.
-    if (engineType == nullptr || !engineType->IsDerivedFrom(TypeOf<Component>()))
-        return;
-    *slot = GetOrCreateScriptingWrapper(gameObject->FindComponentOfType(engineType));
+    *slot = ScriptingGetComponentFastPath(*gameObject, ScriptingClassFromSystemType(type));
 }
 
 bool Behaviour_get_enabled(VelmoEngine::Behaviour* self)
@@ -86,5 +87,86 @@ bool Behaviour_get_isActiveAndEnabled(VelmoEngine::Behaviour* self)
     Behaviour& behaviour = UnwrapScriptingObject<Behaviour>(self);
     GameObject* gameObject = behaviour.GetGameObjectPtr();
     return behaviour.GetEnabled() && gameObject != nullptr && gameObject->IsActiveInHierarchy();
+}
+
+int32_t Object_GetOffsetOfInstanceIDInCPlusPlusObject()
+{
+    // The table pointer, then the instance id.
+    return 8;
+}
+
+void Object_DestroyObject(VelmoEngine::Object* obj, float t)
+{
+    ScriptingDestroyObject(ScriptingObjectGetInstanceID(obj), t);
+}
+
+void Object_DestroyImmediate(VelmoEngine::Object* obj, bool allowDestroyingAssets)
+{
+    (void)allowDestroyingAssets;
+    ScriptingDestroyObjectImmediate(ScriptingObjectGetNativePtr(obj));
+}
+
+Korlex::Array* Object_FindObjectsOfType(Korlex::Type* type)
+{
+    return ScriptingFindObjectsOfType(type != nullptr ? ScriptingClassFromSystemType(type) : nullptr,
+                                      kFindObjectsInScene);
+}
+
+int32_t Object_get_hideFlags(VelmoEngine::Object* self)
+{
+    return UnwrapScriptingObject<Object>(self).GetHideFlags();
+}
+
+void Object_set_hideFlags(VelmoEngine::Object* self, int32_t value)
+{
+    UnwrapScriptingObject<Object>(self).SetHideFlags(value);
+}
+
+VelmoEngine::Object* Object_Internal_CloneSingle(VelmoEngine::Object* data)
+{
+    Object* copy = CloneObject(UnwrapScriptingObject<Object>(data));
+    if (auto* script = ObjectDynamicCast<::MonoBehaviour>(copy))
+        return static_cast<VelmoEngine::Object*>(script->GetInstance());
+    return static_cast<VelmoEngine::Object*>(GetOrCreateScriptingWrapper(copy));
+}
+
+void Object_DontDestroyOnLoad(VelmoEngine::Object* target)
+{
+    Object* object = ScriptingObjectGetNativePtr(target);
+    if (object == nullptr)
+        return;
+    if (RuntimeSceneManager* scenes = GetSceneManager())
+        scenes->DontDestroyOnLoad(object);
+}
+
+void VelmoLogWriter_WriteStringToVelmoLog(Korlex::String* s)
+{
+    if (s != nullptr)
+        PrintConsole("%s", ScriptingStringToCoreString(s).c_str());
+}
+
+void VelmoEventQueueSystem_INTERNAL_CALL_GetGlobalEventQueue(void*& value)
+{
+    value = nullptr;
+}
+} // namespace VelmoEngineBindings
+
+namespace VelmoEngineBindings
+{
+void ScriptableObject_Internal_CreateScriptableObject(VelmoEngine::ScriptableObject* self)
+{
+    CreateScriptableObjectForManagedInstance(self);
+}
+
+VelmoEngine::ScriptableObject* ScriptableObject_CreateInstance(Korlex::String* className)
+{
+    const core::string name = ScriptingStringToCoreString(className);
+    return static_cast<VelmoEngine::ScriptableObject*>(CreateScriptableObjectByName(name.c_str()));
+}
+
+VelmoEngine::ScriptableObject* ScriptableObject_CreateInstanceFromType(Korlex::Type* type)
+{
+    return static_cast<VelmoEngine::ScriptableObject*>(
+        CreateScriptableObjectFromType(type != nullptr ? ScriptingClassFromSystemType(type) : nullptr));
 }
 } // namespace VelmoEngineBindings

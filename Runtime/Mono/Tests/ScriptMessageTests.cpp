@@ -75,10 +75,7 @@ class ScriptMessages : public ScriptWithDelayedCallsTest
         gCalls.clear();
     }
 
-    void TearDown() override
-    {
-        ScriptWithDelayedCallsTest::TearDown();
-    }
+    void TearDown() override { ScriptWithDelayedCallsTest::TearDown(); }
 
     static Calls Take()
     {
@@ -93,7 +90,6 @@ class ScriptMessages : public ScriptWithDelayedCallsTest
         m_Clock.Set(t, t, ++m_Frame);
         m_Delayed->Update(kDelayedCallFrame);
     }
-
 };
 
 TEST_F(ScriptMessages, NamesSharingOneHashFindTheirOwnMethods)
@@ -222,7 +218,12 @@ TEST_F(ScriptMessages, ScriptsInvokeThroughTheirInternalCalls)
     EXPECT_TRUE(VelmoEngine::MonoBehaviour::Internal_IsInvokingAll(managed));
     PassAt(0.5);
     EXPECT_EQ(Take(), (Calls{"J.OnBGxlwitXKg", "J.Ping"}));
-    managed->CancelInvoke();
+    // Cancelling by name leaves the other names' calls.
+    managed->Invoke(ScriptingStringNew("OnBGxlwitXKg"), 0.1f);
+    managed->CancelInvoke(ScriptingStringNew("OnBGxlwitXKg"));
+    EXPECT_FALSE(managed->IsInvoking(ScriptingStringNew("OnBGxlwitXKg")));
+    EXPECT_TRUE(managed->IsInvoking(ScriptingStringNew("Ping")));
+    managed->Internal_CancelInvokeAll();
     EXPECT_FALSE(VelmoEngine::MonoBehaviour::Internal_IsInvokingAll(managed));
     PassAt(1.0);
     EXPECT_TRUE(Take().empty());

@@ -54,9 +54,14 @@ TEST_F(ScriptingSeams, TheComponentFastPathWritesTheCallersSlot)
     auto* transform =
         static_cast<VelmoEngine::Component*>(GetOrCreateScriptingWrapper(TransformOf(*gameObject)));
     Korlex::Object* slots[2] = {nullptr, reinterpret_cast<Korlex::Object*>(1)};
-    transform->GetComponentFastPath(Korlex::GetSystemType(&gManagedTestComponent), &slots[1]);
-    EXPECT_EQ(slots[0], GetOrCreateScriptingWrapper(native));
+    // An engine class: the first component of its type or a subclass (the transform comes first).
+    transform->GetComponentFastPath(Korlex::GetSystemType(VelmoEngine::Component::StaticClass()), &slots[1]);
+    EXPECT_EQ(slots[0], transform);
     EXPECT_EQ(slots[1], reinterpret_cast<Korlex::Object*>(1)) << "nothing written past the slot";
+    // A class that stands for no engine type exactly goes through the component query: none here.
+    slots[0] = transform;
+    transform->GetComponentFastPath(Korlex::GetSystemType(&gManagedTestComponent), &slots[1]);
+    EXPECT_EQ(slots[0], nullptr);
 
     // A type of no component: null.
     transform->GetComponentFastPath(Korlex::GetSystemType(VelmoEngine::GameObject::StaticClass()), &slots[1]);

@@ -17,6 +17,7 @@
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -77,7 +78,7 @@ TEST_F(ScriptingWrappers, AnObjectHasOneWrapperOfTheNearestManagedClass)
     EXPECT_EQ(ScriptingStringToCoreString(static_cast<VelmoEngine::Object*>(wrapper)->get_name()), "Player");
 }
 
-TEST_F(ScriptingWrappers, EngineTypesAreBoundToTheirOwnManagedClassesOnly)
+TEST_F(ScriptingWrappers, EngineTypesAreBoundToTheirOwnOrTheirNearestBasesManagedClass)
 {
     struct Case
     {
@@ -89,14 +90,15 @@ TEST_F(ScriptingWrappers, EngineTypesAreBoundToTheirOwnManagedClassesOnly)
         {TypeOf<Component>(), VelmoEngine::Component::StaticClass()},
         {TypeOf<Behaviour>(), VelmoEngine::Behaviour::StaticClass()},
         {TypeOf<MonoBehaviour>(), VelmoEngine::MonoBehaviour::StaticClass()},
-        {TypeOf<Transform>(), nullptr},
+        {GetTypeRegistry().FindTypeByName("TestBridgeBehaviour"), VelmoEngine::Behaviour::StaticClass()},
+        {TypeOf<MonoScript>(), nullptr},
         {TypeOf<Object>(), nullptr},
     };
     for (const Case& entry : cases)
     {
         SCOPED_TRACE(entry.type->className);
         EXPECT_EQ(GetScriptingClassForType(entry.type), entry.klass);
-        if (entry.klass != nullptr)
+        if (entry.klass != nullptr && entry.klass->name == std::string_view(entry.type->className))
         {
             EXPECT_EQ(GetEngineTypeForScriptingClass(entry.klass), entry.type);
         }

@@ -115,6 +115,7 @@ bool WritePhysicsScene(const std::string& path, const PhysicsSceneOptions& optio
     trigger.QueryComponent<BoxCollider>()->SetSize(layout.triggerSize);
     trigger.QueryComponent<BoxCollider>()->SetIsTrigger(true);
     roots.push_back(&trigger);
+    roots.push_back(&Make("Controller", layout.controller, {"CharacterController"}));
 
     std::vector<Object*> objects;
     for (GameObject* root : roots)

@@ -23,6 +23,8 @@ struct PhysicsSceneLayout
     Vector3f springBody{-5.0f, 3.0f, -4.0f};
     Vector3f triggerCenter{3.0f, 1.5f, 0.0f};
     Vector3f triggerSize{1.0f, 1.0f, 1.0f};
+    // A character controller (height 2, radius 0.5, skin 0.08) standing clear of the rest.
+    Vector3f controller{7.0f, 2.5f, 7.0f};
 };
 
 struct PhysicsSceneOptions
@@ -33,7 +35,8 @@ struct PhysicsSceneOptions
 };
 
 // Writes the scene into the file; the live objects are destroyed afterwards. Answers the local ids of
-// the root game objects (in the order: floor, boxes, spheres, chain links, fixed, spring, trigger).
+// the root game objects (in the order: floor, boxes, spheres, chain links, fixed, spring, trigger,
+// controller).
 bool WritePhysicsScene(const std::string& path, const PhysicsSceneOptions& options,
                        std::vector<int64_t>& rootIDs);
 

@@ -18,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint32_t h = info.height >> level ? info.height >> level : 1;
         const uint32_t pitch = (w + 3) / 4 * info.bytesPerBlock;
         const size_t bytes = size_t(pitch) * ((h + 3) / 4);
+        // Callers size the destination from the texture's own (checked) sizes; keep the harness's small.
+        if (bytes * info.faces > (size_t(64) << 20))
+            break;
         std::vector<std::vector<uint8_t>> faces(info.faces, std::vector<uint8_t>(bytes));
         std::vector<void*> pointers;
         for (auto& f : faces)

@@ -92,6 +92,13 @@ TEST(CrunchKit, RefusesBadContainers)
         EXPECT_FALSE(crunch::GetTextureInfo(bad.data(), bad.size(), info)) << patch.offset;
         EXPECT_EQ(nullptr, crunch::UnpackBegin(bad.data(), bad.size())) << patch.offset;
     }
+    // A header promising a level far larger than its LZ4 block could hold is refused at once.
+    std::vector<uint8_t> huge = t.container;
+    const uint32_t big = 60000;
+    std::memcpy(huge.data() + 16, &big, 4);
+    std::memcpy(huge.data() + 20, &big, 4);
+    EXPECT_TRUE(crunch::GetTextureInfo(huge.data(), huge.size(), info));
+    EXPECT_EQ(nullptr, crunch::UnpackBegin(huge.data(), huge.size()));
     // A block whose LZ4 data decodes to the wrong size fails its level, not the process.
     std::vector<uint8_t> corrupt = t.container;
     corrupt[32 + 4] ^= 0xFF;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GlesBuffer.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesConstantBuffers.h"
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestDevice.h"
@@ -48,7 +48,7 @@ class GlesBufferTest : public ::testing::Test
         GlesApi& api = device.GetApi();
         if (api.glMapBufferRange == nullptr)
             return {};
-        GlesBuffer* gles = static_cast<GlesBuffer*>(buffer);
+        BufferGLES* gles = static_cast<BufferGLES*>(buffer);
         api.BindBuffer(gles->GetGLTarget(), gles->GetGLName());
         const void* mapped =
             api.glMapBufferRange(gles->GetGLTarget(), 0, static_cast<GLsizeiptr>(size), GL_MAP_READ_BIT);

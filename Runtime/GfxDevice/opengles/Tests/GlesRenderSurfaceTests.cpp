@@ -119,6 +119,36 @@ TEST_F(GlesRenderSurfaceTest, GrabCopiesTheBoundTargetIntoASurface)
     device.DestroyRenderSurface(grab);
 }
 
+TEST_F(GlesRenderSurfaceTest, DiscardsAndDontCareStoresInvalidateTheirAttachments)
+{
+    if (!GetGraphicsCaps().gles.hasInvalidateFramebuffer)
+        GTEST_SKIP() << "no framebuffer invalidation";
+    RenderSurfaceBase* color =
+        device.CreateRenderColorSurface(0, kGlesTestSize, kGlesTestSize, 1, 1, 2, kSurfaceFormatRGBA8, 0);
+    const uint32_t before = device.GetInvalidateCallCount();
+    device.DiscardContents(device.GetBackBufferDepthSurface());
+    device.DiscardContents(color);
+    device.DiscardContents(nullptr);
+    EXPECT_EQ(before + 2, device.GetInvalidateCallCount());
+
+    GfxRenderTargetSetup keep;
+    keep.color[0] = color;
+    GfxRenderTargetSetup dontCare = keep;
+    dontCare.colorStore[0] = kGfxStoreDontCare;
+    GfxRenderTargetSetup backBuffer;
+    backBuffer.color[0] = device.GetBackBufferColorSurface();
+    const GfxRenderTargetSetup* const order[] = {&keep, &backBuffer, &dontCare, &backBuffer};
+    for (const GfxRenderTargetSetup* setup : order)
+        device.SetRenderTargets(*setup);
+    // Only leaving the don't-care set-up discarded anything.
+    EXPECT_EQ(before + 3, device.GetInvalidateCallCount());
+    // Discarding keeps the surface usable.
+    DrawInto(color);
+    EXPECT_EQ(2016, ReadCounts(color).red);
+    device.SetRenderTargets(backBuffer);
+    device.DestroyRenderSurface(color);
+}
+
 TEST_F(GlesRenderSurfaceTest, UnsupportedSurfacesFailCreation)
 {
     const int tooMany = GetGraphicsCaps().gles.maxAASamples * 2;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GlesBuffer.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesSkinning.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestDevice.h"
 
@@ -37,7 +39,7 @@ class GlesSkinningTest : public ::testing::Test
     }
     std::vector<float> Read(GfxBuffer* buffer, size_t floats)
     {
-        GlesBuffer* gles = static_cast<GlesBuffer*>(buffer);
+        BufferGLES* gles = static_cast<BufferGLES*>(buffer);
         GlesApi& api = device.GetApi();
         api.BindBuffer(GL_ARRAY_BUFFER, gles->GetGLName());
         std::vector<float> values(floats);
@@ -106,6 +108,57 @@ TEST_F(GlesSkinningTest, TwoBoneBlendMatchesCpuSkinning)
                                   kGlesSkinPosition | kGlesSkinNormal, true));
     EXPECT_FALSE(device.SkinOnGPU(sourceBuffer, 24, skinBuffer, pose, destination, kVertices, 3,
                                   kGlesSkinPosition, true));
+    device.DeleteBuffer(sourceBuffer);
+    device.DeleteBuffer(skinBuffer);
+    device.DeleteBuffer(destination);
+}
+
+// Poses too large for a uniform array or block live in a float texture; the bones a vertex uses sit at its
+// far end, and a second pose (uploaded into the next of the three textures) skins as well.
+TEST_F(GlesSkinningTest, PosesTooLargeForUniformsSkinThroughATexture)
+{
+    const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
+    const int uniformLimit = std::max((gles.maxVertexUniforms / 4 - 10) / 3,
+                                      gles.hasUniformBuffer ? gles.maxUniformBlockSize / 48 : 0);
+    const int boneCount = (uniformLimit / 8 + 2) * 8;
+    if (boneCount > GetGraphicsCaps().maxTextureSize)
+        GTEST_SKIP() << "the texture form cannot hold the bones either";
+    float source[kVertices][3];
+    uint32_t skin[kVertices];
+    for (int v = 0; v < kVertices; ++v)
+    {
+        source[v][0] = float(v);
+        source[v][1] = 1.0f;
+        source[v][2] = -0.5f * float(v);
+        skin[v] = uint32_t(boneCount - 1 - v);
+    }
+    GfxBuffer* sourceBuffer = Buffer(source, sizeof(source));
+    GfxBuffer* skinBuffer = Buffer(skin, sizeof(skin));
+    GfxBuffer* destination = Buffer(nullptr, kVertices * 3 * sizeof(float));
+    GlesSkinPoseBuffer pose(device.GetApi());
+    for (float angle : {0.4f, -1.3f})
+    {
+        std::vector<glm::mat4> bones(static_cast<size_t>(boneCount), glm::mat4(1.0f));
+        for (int v = 0; v < kVertices; ++v)
+            bones[static_cast<size_t>(skin[v])] =
+                glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(float(v), 2.0f * float(v), -1.0f)),
+                            angle * float(v + 1), glm::normalize(glm::vec3(0.3f, 1.0f, 0.2f)));
+        std::vector<float> matrices;
+        for (const glm::mat4& bone : bones)
+            matrices.insert(matrices.end(), glm::value_ptr(bone), glm::value_ptr(bone) + 16);
+        ASSERT_TRUE(pose.Update(matrices.data(), boneCount));
+        EXPECT_EQ(GlesSkinPoseBuffer::kTexture, pose.GetKind());
+        ASSERT_TRUE(device.SkinOnGPU(sourceBuffer, 12, skinBuffer, pose, destination, kVertices, 1,
+                                     kGlesSkinPosition, true));
+        const std::vector<float> skinned = Read(destination, kVertices * 3);
+        for (int v = 0; v < kVertices; ++v)
+        {
+            const glm::vec3 expected = glm::vec3(bones[static_cast<size_t>(skin[v])] *
+                                                 glm::vec4(source[v][0], source[v][1], source[v][2], 1.0f));
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(expected[c], skinned[static_cast<size_t>(v * 3 + c)], 1e-4f) << angle << " " << v;
+        }
+    }
     device.DeleteBuffer(sourceBuffer);
     device.DeleteBuffer(skinBuffer);
     device.DeleteBuffer(destination);

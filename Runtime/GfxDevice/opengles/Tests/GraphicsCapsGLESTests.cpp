@@ -3,6 +3,9 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/FormatTypes.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestDevice.h"
 
@@ -22,6 +25,12 @@ class FakeCapsSource : public GlesCapsSource
         return found != integers.end() ? found->second : 0;
     }
     const char* GetString(int index) const override { return strings[index].c_str(); }
+    int memoryMB = 0;
+    int generation = 0;
+    std::set<std::string> arguments;
+    int GetSystemMemoryMB() const override { return memoryMB; }
+    int GetDeviceGeneration() const override { return generation; }
+    bool HasCommandLineArgument(const char* name) const override { return arguments.count(name) != 0; }
 };
 
 TEST(GraphicsCapsGLES, LevelComesDownToWhatTheDriverOffers)
@@ -58,6 +67,252 @@ TEST(GraphicsCapsGLES, LevelComesDownToWhatTheDriverOffers)
             EXPECT_EQ(2, caps.gles.majorVersion);
         }
     }
+}
+
+// Feature rows by level and extension: each case names a context, a clamped flag and extensions and the
+// flags it must give.
+TEST(GraphicsCapsGLES, FeatureRowsByLevelAndExtensions)
+{
+    struct Case
+    {
+        GLContextLevel level;
+        int major, minor;
+        bool clamped;
+        std::set<std::string> extensions;
+        const char* renderer;
+        bool drawIndirect, baseVertex, textureBuffer, textureView, mapBuffer, timerQuery, disjointTimer,
+            multiview, clipDistance, mirrorOnce;
+        int transformFeedbackBuffers;
+        std::vector<int32_t> shaderTypes;
+    };
+    const Case cases[] = {
+        {kGLLevelES20,
+         2,
+         0,
+         false,
+         {"GL_OES_mapbuffer", "GL_EXT_disjoint_timer_query"},
+         "Renderer",
+         false,
+         false,
+         false,
+         false,
+         true,
+         true,
+         true,
+         false,
+         false,
+         false,
+         0,
+         {kGpuProgramGLES}},
+        // Clamped: no extension counts; an Adreno never reports disjoint timers.
+        {kGLLevelES20,
+         2,
+         0,
+         true,
+         {"GL_OES_mapbuffer", "GL_EXT_disjoint_timer_query"},
+         "Renderer",
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         0,
+         {kGpuProgramGLES}},
+        {kGLLevelES30,
+         3,
+         0,
+         false,
+         {"GL_EXT_disjoint_timer_query", "GL_OVR_multiview"},
+         "Adreno (TM) 540",
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         true,
+         false,
+         false,
+         1,
+         {kGpuProgramGLES3}},
+        {kGLLevelES31,
+         3,
+         1,
+         false,
+         {"GL_EXT_texture_buffer", "GL_OES_draw_elements_base_vertex", "GL_EXT_clip_cull_distance",
+          "GL_OES_texture_view"},
+         "Renderer",
+         true,
+         true,
+         true,
+         true,
+         false,
+         false,
+         false,
+         false,
+         true,
+         false,
+         1,
+         {kGpuProgramGLES3, kGpuProgramGLES31}},
+        {kGLLevelES31AEP,
+         3,
+         2,
+         false,
+         {},
+         "Renderer",
+         true,
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         1,
+         {kGpuProgramGLES3, kGpuProgramGLES31, kGpuProgramGLES31AEP}},
+        {kGLLevelGL45,
+         4,
+         5,
+         false,
+         {},
+         "Renderer",
+         true,
+         true,
+         true,
+         true,
+         true,
+         true,
+         false,
+         false,
+         true,
+         true,
+         4,
+         {kGpuProgramGLCore32, kGpuProgramGLCore41, kGpuProgramGLCore43}},
+        {kGLLevelGL45,
+         3,
+         3,
+         false,
+         {},
+         "Renderer",
+         false,
+         true,
+         false,
+         false,
+         true,
+         true,
+         false,
+         false,
+         true,
+         false,
+         1,
+         {kGpuProgramGLCore32}},
+    };
+    for (const Case& c : cases)
+    {
+        FakeCapsSource source;
+        source.extensions = c.extensions;
+        source.strings[1] = c.renderer;
+        source.integers = {{GL_MAJOR_VERSION, c.major}, {GL_MINOR_VERSION, c.minor}, {0x8E70, 8}};
+        GraphicsCaps caps;
+        GLContextLevel level = c.level;
+        InitGraphicsCapsGLES(source, caps, level, c.clamped);
+        const GraphicsCapsGLES& gles = caps.gles;
+        SCOPED_TRACE(testing::Message() << "level " << level << (c.clamped ? " clamped" : ""));
+        EXPECT_EQ(c.drawIndirect, gles.hasDrawIndirect);
+        EXPECT_EQ(c.baseVertex, gles.hasDrawBaseVertex);
+        EXPECT_EQ(c.textureBuffer, gles.hasTextureBuffer);
+        EXPECT_EQ(c.textureView, gles.hasTextureView);
+        EXPECT_EQ(c.mapBuffer, gles.hasMapBuffer);
+        EXPECT_EQ(c.timerQuery, caps.hasTimerQuery);
+        EXPECT_EQ(c.disjointTimer, gles.hasDisjointTimerQuery);
+        EXPECT_EQ(c.multiview, gles.hasMultiview);
+        EXPECT_EQ(c.multiview ? 3 : IsDesktopGLLevel(level) ? 1 : 0, caps.singlePassStereoSupport);
+        EXPECT_EQ(c.clipDistance, gles.hasClipDistance);
+        EXPECT_EQ(c.mirrorOnce, caps.hasMirrorOnceWrap);
+        EXPECT_EQ(c.transformFeedbackBuffers, gles.maxTransformFeedbackBufferBindings);
+        ASSERT_EQ(static_cast<int>(c.shaderTypes.size()), gles.supportedShaderTypeCount);
+        for (size_t i = 0; i < c.shaderTypes.size(); ++i)
+            EXPECT_EQ(c.shaderTypes[i], gles.supportedShaderTypes[i]) << i;
+        EXPECT_FALSE(gles.discardWithClear);
+        EXPECT_EQ(level != kGLLevelES20, gles.hasRenderToMipLevels);
+    }
+}
+
+TEST(GraphicsCapsGLES, MemoryTierAndDesktopContextFromTheSource)
+{
+    struct Case
+    {
+        int memoryMB, generation;
+        bool forceDesktop;
+        int videoMB, tier;
+    };
+    for (const Case& c : {Case{0, 0, false, 0, 0}, Case{3000, 18, true, 1024, 1},
+                          Case{4096, 17, false, 1024, 0}, Case{4097, 30, false, 2048, 1}})
+    {
+        FakeCapsSource source;
+        source.memoryMB = c.memoryMB;
+        source.generation = c.generation;
+        if (c.forceDesktop)
+            source.arguments.insert("force-desktop-glcontext");
+        source.integers = {{GL_MAJOR_VERSION, 3}, {GL_MINOR_VERSION, 0}};
+        GraphicsCaps caps;
+        GLContextLevel level = kGLLevelES30;
+        InitGraphicsCapsGLES(source, caps, level, false);
+        EXPECT_EQ(c.videoMB, static_cast<int>(caps.videoMemoryMB)) << c.memoryMB;
+        EXPECT_EQ(c.tier, caps.activeTier) << c.generation;
+        EXPECT_EQ(c.forceDesktop, caps.gles.usesDesktopContext);
+    }
+}
+
+// The older per-format flags follow the usage table: texture formats by sampling, render-texture formats by
+// rendering, random writes and blending.
+TEST(GraphicsCapsGLES, OlderFormatTablesFollowTheUsageTable)
+{
+    struct Case
+    {
+        GLContextLevel level;
+        int major, minor;
+        std::set<std::string> extensions;
+        bool r8Texture, alpha8Texture, floatTarget, floatBlend, rgba8RandomWrite;
+    };
+    const Case cases[] = {
+        {kGLLevelES20, 2, 0, {}, false, true, false, false, false},
+        {kGLLevelES20, 2, 0, {"GL_EXT_texture_rg"}, true, true, false, false, false},
+        {kGLLevelES30, 3, 0, {"GL_EXT_color_buffer_float"}, true, true, true, false, false},
+        {kGLLevelES31, 3, 1, {"GL_EXT_color_buffer_float", "EXT_float_blend"}, true, true, true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        FakeCapsSource source;
+        source.extensions = c.extensions;
+        source.integers = {{GL_MAJOR_VERSION, c.major}, {GL_MINOR_VERSION, c.minor}};
+        GraphicsCaps caps;
+        GLContextLevel level = c.level;
+        InitGraphicsCapsGLES(source, caps, level, false);
+        FillLegacyFormatTablesGLES(caps);
+        SCOPED_TRACE(testing::Message()
+                     << "level " << level << " with " << c.extensions.size() << " extensions");
+        EXPECT_EQ(c.r8Texture, caps.supportsTextureFormat[kTexFormatR8]);
+        EXPECT_EQ(c.alpha8Texture, caps.supportsTextureFormat[kTexFormatAlpha8]);
+        EXPECT_TRUE(caps.supportsTextureFormat[kTexFormatRGBA32]);
+        EXPECT_FALSE(caps.supportsTextureFormat[kTexFormatNone]);
+        EXPECT_EQ(c.floatTarget, caps.supportsRenderTextureFormat[kRTFormatARGBFloat]);
+        EXPECT_EQ(c.floatBlend, caps.supportsBlendingOnRenderTextureFormat[kRTFormatARGBFloat]);
+        EXPECT_EQ(c.rgba8RandomWrite, caps.supportsRandomWriteOnRenderTextureFormat[kRTFormatARGB32]);
+        EXPECT_TRUE(caps.supportsRenderTextureFormat[kRTFormatARGB32]);
+        EXPECT_TRUE(caps.supportsBlendingOnRenderTextureFormat[kRTFormatARGB32]);
+    }
+    EXPECT_EQ(4, GetGlesRenderTextureGraphicsFormat(kRTFormatARGB32, true));
+    EXPECT_EQ(143, GetGlesRenderTextureGraphicsFormat(kRTFormatDepth, true));
+    EXPECT_EQ(0, GetGlesRenderTextureGraphicsFormat(kRenderTextureFormatCount, false));
 }
 
 TEST(GraphicsCapsGLES, VersionStrings)

@@ -50,6 +50,22 @@ TEST(ConvertGfxFormatImage, EACIntoSingleAndTwoChannelReplacements)
                                             snorm.data(), 4, 4, 1));
 }
 
+TEST(ConvertGfxFormatImage, ShortETCLevelsDecodeFromPaddedCopies)
+{
+    // A 5x5 ETC level is stored in 13 bytes although its decoder reads four 8-byte blocks: only the 13
+    // bytes are read (under AddressSanitizer a heap buffer of exactly 13 bytes proves it), the missing
+    // blocks decode as zero blocks.
+    std::vector<uint8_t>* level = new std::vector<uint8_t>(13, 0);
+    (*level)[0] = 0x88, (*level)[1] = 0x88, (*level)[2] = 0x88; // individual mode, grey bases
+    std::vector<uint8_t> rgba(5 * 5 * 4, 0xEE);
+    ASSERT_TRUE(ConvertGfxFormatImageTight(kFormatRGB_Compressed_ETC_UNorm, level->data(),
+                                           kFormatR8G8B8A8_UNorm, rgba.data(), 5, 5, 1));
+    EXPECT_EQ(136 + 2, rgba[0]);
+    EXPECT_EQ(255, rgba[3]);
+    EXPECT_EQ(2, rgba[4 * 4]); // pixel (4, 0) comes from a zero block: base 0 + 2
+    delete level;
+}
+
 TEST(ConvertGfxFormatImage, UncompressedConversionsAndRefusals)
 {
     // RGBA8 to BGRA8 over two 2x1 slices.

@@ -1,7 +1,6 @@
 // ETC, ETC2 and EAC decoding on hand-built blocks: each mode's colours computed by hand from the block
-// fields, the output packings, edge blocks and the dispatcher's refusals. (The same decoders match Mesa's
-// decoding of random blocks exactly for ETC2 and within 2 for EAC; bench_textures checks that on every
-// run.)
+// fields, the output packings, edge blocks and the dispatcher's refusals. (MesaReferenceTests compares the
+// same decoders with Mesa's on random blocks.)
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cstring>

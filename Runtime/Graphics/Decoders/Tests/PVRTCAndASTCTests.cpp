@@ -100,6 +100,30 @@ TEST(PVRTCDecoder, TwoBitsPerPixelAndSizeRefusal)
         ASSERT_EQ(0xEE, b);
 }
 
+TEST(PVRTCDecoder, TwoBitsPerPixelInterpolatedModulation)
+{
+    // 16x8 at 2 bpp, every block alike: colour A red, B green, mode flag set. Stored (checkerboard)
+    // values: 0 on rows 0 and 2, 3 (weight 8) on rows 1 and 3.
+    std::vector<uint8_t> data(32);
+    std::vector<uint8_t> out(16 * 8 * 4);
+    const auto decode = [&](uint32_t modulation)
+    {
+        for (int b = 0; b < 4; ++b)
+            PutBlock(data, b, modulation, kOpaqueRed | 1 | kOpaqueGreen << 16);
+        EXPECT_TRUE(DecompressTextureImage(kTexFormatPVRTC_RGBA_2BPP, kTexFormatRGBA32, 16, 8, data.data(),
+                                           16, 8, out.data()));
+    };
+    // Bit 0 clear: other pixels take the mean of four stored neighbours. (1, 0): (0 + 0 + 8 + 8 + 2) / 4 = 4.
+    decode(0xFF00FF00);
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), Rgba(out, 16, 0, 0));
+    EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 255}), Rgba(out, 16, 1, 1));
+    EXPECT_EQ((std::vector<uint8_t>{(255 * 8 - 255 * 4) >> 3, (255 * 4) >> 3, 0, 255}), Rgba(out, 16, 1, 0));
+    // Bit 0 set, bit 20 clear: horizontal pairs only. (1, 0) averages two zeros; (0, 1) two eights.
+    decode(0xFF00FF01);
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), Rgba(out, 16, 1, 0));
+    EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 255}), Rgba(out, 16, 0, 1));
+}
+
 // Random pixels compressed by the kit, then decoded by the kit directly (the reference) and by us.
 std::vector<uint8_t> CompressWithKit(const std::vector<uint8_t>& rgba, int w, int h, int edge)
 {

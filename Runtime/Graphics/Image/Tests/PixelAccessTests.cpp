@@ -82,6 +82,11 @@ TEST(PixelAccess, RectangleChecksAndMessages)
     EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), c32[0]);
     ASSERT_TRUE(ReadPixelRect(rgb565.data(), 2, 1, kTexFormatRGB565, 1, 0, 1, 1, cf));
     EXPECT_EQ(ColorRGBAf(1, 0, 0, 1), cf[0]);
+    // Float levels to 8 bits: clamped, NaN as 0.
+    const float floats[4] = {std::numeric_limits<float>::quiet_NaN(), -1.0f, 0.5f, 7.0f};
+    ASSERT_TRUE(ReadPixelRect32(reinterpret_cast<const uint8_t*>(floats), 1, 1, kTexFormatRGBAFloat, 0, 0, 1,
+                                1, c32));
+    EXPECT_EQ(ColorRGBA32(0, 0, 128, 255), c32[0]);
 
     LogCapture capture(LogCapture::kCaptureConsole);
     EXPECT_FALSE(ReadPixelRect(rgb565.data(), 2, 1, kTexFormatRGB565, -1, -2, 1, 1, cf));
