@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
+#include "Runtime/Graphics/Texture/CubemapArray.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/Texture2DArray.h"
 #include "Runtime/Graphics/Texture/Texture3D.h"
@@ -52,6 +53,8 @@ class ScopedWriterCaps
         caps.maxTextureSize = 16384;
         caps.maxTextureArraySlices = 2048;
         caps.npotSupport = 2;
+        caps.shaderCaps |= kShaderCaps2DArray | kShaderCapsCubeArray;
+        caps.has3DTextures = true;
     }
     ~ScopedWriterCaps() { GetGraphicsCaps() = m_Saved; }
 
@@ -82,8 +85,11 @@ bool MakeWriterPixels(const WrittenTexture& item, int mipCount, std::vector<uint
         return MakeVolumeLevels(item, mipCount, out);
     case TextureWriterKind::kCubemap:
     case TextureWriterKind::kTexture2DArray:
+    case TextureWriterKind::kCubemapArray:
     {
-        const int images = item.kind == TextureWriterKind::kCubemap ? 6 : item.depth;
+        const int images = item.kind == TextureWriterKind::kCubemap ? 6
+                           : item.kind == TextureWriterKind::kCubemapArray ? 6 * item.depth
+                                                                            : item.depth;
         for (int image = 0; image < images; ++image)
             if (!MakeTextureLevels(item.format, item.width, item.height, mipCount, item.seed + 97 * image, out))
                 return false;
@@ -128,6 +134,12 @@ Texture* CreateWriterTexture(const WrittenTexture& item)
         {
             Texture3D* t = NewTexture<Texture3D>();
             created = t != nullptr && t->InitTexture(item.width, item.height, item.depth, item.format, item.mips);
+            volume = t;
+        }
+        else if (item.kind == TextureWriterKind::kCubemapArray)
+        {
+            CubemapArray* t = NewTexture<CubemapArray>();
+            created = t != nullptr && t->InitTexture(item.width, item.width, item.depth, item.format, item.mips);
             volume = t;
         }
         else

@@ -17,13 +17,14 @@ enum class TextureWriterKind
     kCubemap,
     kTexture2DArray,
     kTexture3D,
+    kCubemapArray,
 };
 
 struct WrittenTexture
 {
     TextureWriterKind kind = TextureWriterKind::kTexture2D;
     std::string name = "Texture";
-    // Slices of an array, depth of a volume (cube maps have six faces).
+    // Slices of an array, depth of a volume, cubes of a cube map array (cube maps have six faces).
     int depth = 1;
     int width = 16;
     int height = 16;

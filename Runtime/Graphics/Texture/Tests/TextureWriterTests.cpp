@@ -124,7 +124,14 @@ TEST_F(TextureWriterTest, EveryClassLoadsFromABundle)
         volume.mips = true;
         volume.format = kTexFormatRHalf;
         volume.streamed = streamed;
-        items.insert(items.end(), {cube, array, volume});
+        WrittenTexture cubes;
+        cubes.kind = TextureWriterKind::kCubemapArray;
+        cubes.name = streamed ? "CubesStreamed" : "Cubes";
+        cubes.width = cubes.height = 4;
+        cubes.depth = 2;
+        cubes.mips = true;
+        cubes.streamed = streamed;
+        items.insert(items.end(), {cube, array, volume, cubes});
     }
     const std::string path = m_Folder + "/classes.bundle";
     ASSERT_TRUE(WriteTextureBundle(path, "textures/classes", items));
@@ -139,12 +146,13 @@ TEST_F(TextureWriterTest, EveryClassLoadsFromABundle)
         ASSERT_NE(nullptr, texture);
         std::vector<uint8_t> expected;
         ASSERT_TRUE(MakeWriterPixels(item, texture->CountMipmaps(), expected));
-        if (item.kind == TextureWriterKind::kTexture3D || item.kind == TextureWriterKind::kTexture2DArray)
+        if (item.kind != TextureWriterKind::kCubemap)
         {
             // Volumes and arrays are logged, not kept as records: their upload line names the bytes.
-            EXPECT_EQ(BlockOf(expected), LoggedBlock(item.kind == TextureWriterKind::kTexture3D ? "UploadTexture3D"
-                                                                                                : "UploadTexture2DArray",
-                                                     texture->GetTextureID()));
+            const char* operation = item.kind == TextureWriterKind::kTexture3D       ? "UploadTexture3D"
+                                    : item.kind == TextureWriterKind::kTexture2DArray ? "UploadTexture2DArray"
+                                                                                      : "UploadTextureCubeArray";
+            EXPECT_EQ(BlockOf(expected), LoggedBlock(operation, texture->GetTextureID()));
             continue;
         }
         const GfxRecordingTexture* uploaded = Recording().FindTexture(texture->GetTextureID());
