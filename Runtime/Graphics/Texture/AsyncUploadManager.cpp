@@ -219,7 +219,8 @@ bool AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadRequest& request)
         d.height = request.height;
         d.mipCount = mips;
         d.format = request.format;
-        d.uploadFlags = (request.flags & kAsyncUploadTextureFlag) != 0 ? 3 : 1;
+        // The ring bytes are released right after the call: the device copies them (bit 0 clear).
+        d.uploadFlags = (request.flags & kAsyncUploadTextureFlag) != 0 ? 2 : 0;
         d.usageMode = AsyncUploadSettings::Usage(s);
         d.colorSpace = colorSpace;
         d.mipLimit = request.mipLimit;

@@ -283,7 +283,9 @@ void Texture2D::UploadTexture()
     d.mipCount = CountMipmaps();
     d.format = format;
     d.fallbackFormat = m_ForcedFallbackFormat;
-    d.uploadFlags = m_IsReadable ? 3 : 1;
+    // Bit 0 (the device keeps a reference to the data until it has uploaded) stays clear: the store may
+    // go right after this call, so a device that uploads later copies the bytes instead.
+    d.uploadFlags = m_IsReadable ? 2 : 0;
     d.usageMode = m_LightmapFormat;
     d.colorSpace = GetActiveTextureColorSpace();
     d.mipLimit = GetMasterTextureLimit();
