@@ -42,6 +42,8 @@ packages=(
     libfcl-dev
     # reference of the navigation tests and benchmark
     librecast-dev
+    # sprite outline tessellation
+    libtess2-tulip-5.4
 )
 
 if [ "${VELMO_FUZZ_DEPS:-0}" = "1" ]; then

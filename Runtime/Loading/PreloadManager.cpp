@@ -133,9 +133,22 @@ void PreloadManager::PerformNextOperation()
         m_IntegrationSemaphore.WaitForSignal();
 }
 
+namespace
+{
+void (*gIntegrationPump)() = nullptr;
+} // namespace
+
+void PreloadManager::SetIntegrationPump(void (*pump)())
+{
+    gIntegrationPump = pump;
+}
+
 bool PreloadManager::IntegrateStep(unsigned flags, int budgetMs)
 {
     ++m_IntegrateStepCount;
+    // Uploads of textures read so far are pumped first, so that an operation waiting for them can finish.
+    if (gIntegrationPump != nullptr)
+        gIntegrationPump();
     if ((flags & kIntegrateStopping) == 0)
         StartLoadingThreadIfNeeded();
 

@@ -78,6 +78,9 @@ class PreloadManager : private Thread
     // runs; they never complete) and dropped. The manager can be used again afterwards.
     void StopLoadingThread();
     bool IsLoadingThreadRunning() const { return Thread::IsRunning(); }
+    // Work that every integration step runs first on the main thread (the graphics layer's texture upload
+    // pump, which lives above the loading layer); null: none.
+    static void SetIntegrationPump(void (*pump)());
     // Integration steps run so far (main thread; tests see whether a wait stepped in a loop).
     uint64_t GetIntegrateStepCount() const { return m_IntegrateStepCount; }
     // Set from the start of StopLoadingThread until the next loading thread starts.

@@ -10,7 +10,7 @@
 #include "Runtime/PlaceholderClasses/Material.h"
 #include "Runtime/Resources/ResourceMessages.h"
 #include "Runtime/PlaceholderClasses/Shader.h"
-#include "Runtime/PlaceholderClasses/Texture2D.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Resources/BuiltinResourceTable.h"
 #include "Runtime/Resources/DefaultResourcesManager.h"
 #include "Runtime/Resources/Tests/ResourceTestSupport.h"

@@ -9,7 +9,7 @@
 #include "Runtime/PlaceholderClasses/Font.h"
 #include "Runtime/PlaceholderClasses/Material.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/PlaceholderClasses/Texture2D.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Resources/DefaultResourcesManager.h"
 #include "Runtime/Resources/ResourceManager.h"
 #include "Runtime/Resources/Tests/ResourceTestSupport.h"

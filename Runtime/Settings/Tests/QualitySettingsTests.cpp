@@ -2,6 +2,7 @@
 // class (start-up loads it into slot 11).
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/GameManagerTable.h"
+#include "Runtime/Graphics/Texture/AsyncUploadManager.h"
 #include "Runtime/PlaceholderClasses/QualitySettings.h"
 #include "Runtime/Settings/Tests/SettingsTestSupport.h"
 
@@ -23,5 +24,23 @@ TEST_F(QualitySettingsTest, WriterRoundTripGivesTheClassWithoutFields)
     ASSERT_NE(nullptr, loaded);
     EXPECT_TRUE(loaded->IsPersistent());
     EXPECT_TRUE(GameManagerTable::SetManager(kManagerSlotQualitySettings, loaded));
+}
+} // namespace
+
+namespace
+{
+TEST_F(QualitySettingsTest, TextureUploadPumpTakesTheQualityLevelsValues)
+{
+    int slice = 0, size = 0;
+    GetAsyncUploadSettings(slice, size);
+    QualitySettings* settings = NewObject<QualitySettings>();
+    settings->SetAsyncUploadTimeSlice(7);
+    settings->SetAsyncUploadBufferSize(16);
+    GameManager* previous = GameManagerTable::GetManagerIfExists(kManagerSlotQualitySettings);
+    ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotQualitySettings, settings));
+    GetAsyncUploadSettings(slice, size);
+    EXPECT_EQ(7, slice);
+    EXPECT_EQ(16, size);
+    GameManagerTable::SetManager(kManagerSlotQualitySettings, previous);
 }
 } // namespace

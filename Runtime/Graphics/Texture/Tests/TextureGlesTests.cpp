@@ -1,0 +1,256 @@
+// Writer-made textures of the uncompressed formats loaded through the persistent manager onto the OpenGL
+// ES device (Mesa), each drawn with texelFetch into the RGBA8 back buffer and read back: the read-back
+// must equal what the writer's source image says each format holds.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include "Platform/Host/GL/HostGles.h"
+#include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/AssetBundles/AssetBundleUnload.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/TextureSizes.h"
+#include "Runtime/Testing/StoredObjectTest.h"
+#include "Tools/DataWriter/Textures/TextureDataWriter.h"
+
+namespace
+{
+constexpr int kBackBuffer = 64;
+constexpr int kTextureSize = 16;
+
+const char kTexelFetchShader[] = R"(#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main()
+{
+    gl_Position = in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+uniform highp sampler2D _MainTex;
+layout(location = 0) out highp vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0);
+}
+#endif
+)";
+
+GfxDeviceSetupHooks MakeGlesHooks()
+{
+    GfxDeviceSetupHooks hooks;
+    hooks.selectedRenderingAPI = [] { return 3; };
+    hooks.createRealDevice = [](GfxDeviceRenderer) {
+        setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
+        setenv("LP_NUM_THREADS", "2", 0);
+        return CreateGfxDeviceGLES(kGLLevelES30, MakeHostGlesContextServices(kBackBuffer, kBackBuffer));
+    };
+    return hooks;
+}
+GfxDeviceSetupHooks gGlesHooks = MakeGlesHooks();
+
+class TextureGlesTest : public StoredObjectTest
+{
+  protected:
+    TextureGlesTest() : StoredObjectTest("texgles") {}
+    static void SetUpTestSuite()
+    {
+        gPreviousHooks = SetGfxDeviceSetupHooks(&gGlesHooks);
+        gPreviousMode = GetGfxThreadingModeSetting();
+        SetGfxThreadingModeSetting(kGfxThreadingModeDirect);
+        gDevice = dynamic_cast<GfxDeviceGLES*>(InitializeGfxDevice());
+    }
+    static void TearDownTestSuite()
+    {
+        DestroyGfxDevice();
+        gDevice = nullptr;
+        SetGfxThreadingModeSetting(gPreviousMode);
+        SetGfxDeviceSetupHooks(gPreviousHooks);
+    }
+    void SetUp() override
+    {
+        StoredObjectTest::SetUp();
+        if (gDevice == nullptr)
+            GTEST_SKIP() << "no OpenGL ES device";
+    }
+
+    // The texture's level 0 drawn texel for texel into the lower-left corner of the back buffer, read back
+    // as RGBA8 rows bottom-up (texture row 0 first).
+    std::vector<uint8_t> DrawTexels(Texture& texture)
+    {
+        GlslProgramGLES program(gDevice->GetApi());
+        EXPECT_TRUE(program.Create(kTexelFetchShader, "TexelFetch"));
+        const float vertices[] = {-1, -1, 1, -1, -1, 1, 1, -1, 1, 1, -1, 1};
+        GfxBufferDesc desc;
+        desc.size = sizeof(vertices);
+        desc.target = kGfxBufferTargetVertex;
+        GfxBuffer* buffer = gDevice->CreateBuffer(desc, vertices, 0);
+        GlesVertexDeclaration declaration;
+        declaration.channels[0].dimension = 2;
+        GfxVertexStream stream;
+        stream.buffer = buffer;
+        stream.stride = 8;
+        GfxDrawRange range;
+        range.vertexCount = 6;
+        const GfxTextureBinding binding{0, 0, 0, static_cast<int32_t>(texture.GetTextureID())};
+        gDevice->BeginFrame();
+        gDevice->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        gDevice->SetProgram(&program);
+        gDevice->SetTextures(1, 1, &binding);
+        gDevice->DrawBuffers(nullptr, 0, &stream, 1, &range, 1, &declaration, 0x1);
+        gDevice->SetProgram(nullptr);
+        gDevice->EndFrame();
+        gDevice->DeleteBuffer(buffer);
+        std::vector<uint8_t> pixels(kBackBuffer * kBackBuffer * 4);
+        GfxImage image;
+        image.data = pixels.data();
+        image.width = image.height = kBackBuffer;
+        image.rowBytes = kBackBuffer * 4;
+        EXPECT_TRUE(gDevice->ReadbackImage(image, 0, 0, kBackBuffer, kBackBuffer, 0, 0));
+        return pixels;
+    }
+
+    // Level 0 as drawn equals the writer's source texels as the format holds them (within 1).
+    void ExpectSourceTexels(Texture& texture, const struct FormatExpectation& row, uint32_t seed);
+
+    static GfxDeviceGLES* gDevice;
+    static const GfxDeviceSetupHooks* gPreviousHooks;
+    static int gPreviousMode;
+};
+GfxDeviceGLES* TextureGlesTest::gDevice = nullptr;
+const GfxDeviceSetupHooks* TextureGlesTest::gPreviousHooks = nullptr;
+int TextureGlesTest::gPreviousMode = 0;
+
+uint8_t Expand4(uint8_t v)
+{
+    return static_cast<uint8_t>((v >> 4) * 17);
+}
+uint8_t Expand5(uint8_t v)
+{
+    const int bits = v >> 3;
+    return static_cast<uint8_t>((bits * 255 + 15) / 31);
+}
+uint8_t Expand6(uint8_t v)
+{
+    const int bits = v >> 2;
+    return static_cast<uint8_t>((bits * 255 + 31) / 63);
+}
+
+// What a texel of each format holds, from the writer's source pixel, as the RGBA8 target stores it. The
+// formats whose channel order the device does not store natively (alpha-only, ARGB, BGR, BGRA) reach the
+// device through the back end's conversion path and are not listed here.
+struct FormatExpectation
+{
+    int format;
+    std::function<std::array<uint8_t, 4>(const uint8_t* s)> expected;
+};
+
+const std::vector<FormatExpectation>& Expectations()
+{
+    static const std::vector<FormatExpectation> rows = {
+        {kTexFormatRGB24, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], s[2], 255}; }},
+        {kTexFormatRGBA32, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], s[2], s[3]}; }},
+        {kTexFormatRGB565,
+         [](const uint8_t* s) { return std::array<uint8_t, 4>{Expand5(s[0]), Expand6(s[1]), Expand5(s[2]), 255}; }},
+        {kTexFormatRGBA4444,
+         [](const uint8_t* s) { return std::array<uint8_t, 4>{Expand4(s[0]), Expand4(s[1]), Expand4(s[2]), Expand4(s[3])}; }},
+        {kTexFormatRHalf, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], 0, 0, 255}; }},
+        {kTexFormatRGHalf, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], 0, 255}; }},
+        {kTexFormatRGBAHalf, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], s[2], s[3]}; }},
+        {kTexFormatRFloat, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], 0, 0, 255}; }},
+        {kTexFormatRGFloat, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], 0, 255}; }},
+        {kTexFormatRGBAFloat, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], s[2], s[3]}; }},
+        {kTexFormatRGB9E5Float, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], s[2], 255}; }},
+        {kTexFormatRGBFloat, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], s[2], 255}; }},
+        {kTexFormatRG16, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], 0, 255}; }},
+        {kTexFormatR8, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], 0, 0, 255}; }},
+    };
+    return rows;
+}
+
+void TextureGlesTest::ExpectSourceTexels(Texture& texture, const FormatExpectation& row, uint32_t seed)
+{
+    const std::vector<uint8_t> pixels = DrawTexels(texture);
+    const std::vector<uint8_t> source = MakeTextureSourceImage(kTextureSize, kTextureSize, seed);
+    int mismatches = 0;
+    std::string first;
+    for (int y = 0; y < kTextureSize; ++y)
+        for (int x = 0; x < kTextureSize; ++x)
+        {
+            const uint8_t* got = &pixels[(y * kBackBuffer + x) * 4];
+            const std::array<uint8_t, 4> want = row.expected(&source[(y * kTextureSize + x) * 4]);
+            for (int c = 0; c < 4; ++c)
+                if (std::abs(int(got[c]) - int(want[c])) > 1 && mismatches++ == 0)
+                    first = testing::PrintToString(std::vector<int>{x, y, c, got[c], want[c]});
+        }
+    EXPECT_EQ(0, mismatches) << "first (x, y, channel, got, want): " << first;
+}
+
+// Streamed pixels in a bundle's stream entry reach the device through the upload manager.
+TEST_F(TextureGlesTest, StreamedTexturesFromABundleShowTheirSourceTexels)
+{
+    std::vector<WrittenTexture> items;
+    std::vector<const FormatExpectation*> rows;
+    for (const FormatExpectation& row : Expectations())
+    {
+        WrittenTexture item;
+        item.name = "Streamed" + std::to_string(row.format);
+        item.width = item.height = kTextureSize;
+        item.format = row.format;
+        item.mips = true;
+        item.filterMode = 0;
+        item.streamed = true;
+        item.seed = static_cast<uint32_t>(row.format) + 1000;
+        items.push_back(item);
+        rows.push_back(&row);
+    }
+    const std::string path = m_Folder + "/streamed.bundle";
+    ASSERT_TRUE(WriteTextureBundle(path, "textures/streamed", items));
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    AssetBundle* bundle = LoadAssetBundleFromMemory(bytes.data(), bytes.size(), 0);
+    ASSERT_NE(nullptr, bundle);
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        SCOPED_TRACE(items[i].name);
+        Texture2D* texture = dynamic_cast<Texture2D*>(bundle->LoadAsset(items[i].name, nullptr));
+        ASSERT_NE(nullptr, texture);
+        EXPECT_EQ(nullptr, texture->GetTextureData()) << "streamed pixels are not kept on the CPU";
+        ExpectSourceTexels(*texture, *rows[i], items[i].seed);
+    }
+    UnloadAssetBundle(*bundle, true);
+}
+
+TEST_F(TextureGlesTest, UncompressedFormatsShowTheirSourceTexels)
+{
+    std::vector<WrittenTexture> items;
+    for (const FormatExpectation& row : Expectations())
+    {
+        WrittenTexture item;
+        item.name = "Format" + std::to_string(row.format);
+        item.width = item.height = kTextureSize;
+        item.format = row.format;
+        item.mips = true;
+        item.filterMode = 0;
+        item.seed = static_cast<uint32_t>(row.format);
+        items.push_back(item);
+    }
+    const std::string path = m_Folder + "/uncompressed.assets";
+    ASSERT_TRUE(WriteTextureFile(path, items));
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        const FormatExpectation& row = Expectations()[i];
+        SCOPED_TRACE(testing::Message() << "format " << row.format);
+        Texture2D* texture =
+            dynamic_cast<Texture2D*>(Object::IDToPointer(m_Persistent.InstanceIDForFileObject(path.c_str(), i + 1)));
+        ASSERT_NE(nullptr, texture);
+        ASSERT_TRUE(texture->IsUploaded());
+        ExpectSourceTexels(*texture, row, items[i].seed);
+    }
+}
+} // namespace

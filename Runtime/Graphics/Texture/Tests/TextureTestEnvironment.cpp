@@ -1,0 +1,17 @@
+// The texture tests share one engine start-up for the whole binary (the class registry with the graphics
+// classes, the messages and the class initialisers), as the data writer brings them up.
+#include <gtest/gtest.h>
+#include "Tools/DataWriter/DataWriterCommands.h"
+
+namespace
+{
+class TextureTestEnvironment : public ::testing::Environment
+{
+  public:
+    void SetUp() override { InitializeDataWriterEngine(); }
+    void TearDown() override { ShutdownDataWriterEngine(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const gTextureTestEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TextureTestEnvironment);
+} // namespace

@@ -1,0 +1,156 @@
+#include "Runtime/Graphics/Texture/Texture2DArray.h"
+
+#include <cstdio>
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/FormatDesc.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/TextureMessages.h"
+#include "Runtime/Graphics/Texture/TextureSizes.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+
+namespace
+{
+constexpr int64_t kMaxArrayBytes = 2147483647LL;
+
+bool DeviceHasArrayTextures()
+{
+    return (GetGraphicsCaps().shaderCaps & kShaderCaps2DArray) != 0;
+}
+} // namespace
+
+bool Texture2DArray::InitTexture(int width, int height, int depth, int format, bool mipmap)
+{
+    char message[160];
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const char* error = nullptr;
+    if (!DeviceHasArrayTextures())
+        error = "Texture2DArray is not supported on this platform/GPU";
+    else if (!TextureSizes::IsValidFormat(format))
+        snprintf(message, sizeof(message), "Invalid texture format (%i) for Texture2DArray", format), error = message;
+    else if (width <= 0 || width > caps.maxTextureSize)
+        snprintf(message, sizeof(message), "Texture2DArray has out of range width (got %i max supported %i)", width,
+                 caps.maxTextureSize),
+            error = message;
+    else if (height <= 0 || height > caps.maxTextureSize)
+        snprintf(message, sizeof(message), "Texture2DArray has out of range height (got %i max supported %i)", height,
+                 caps.maxTextureSize),
+            error = message;
+    else if (depth <= 0 || depth > caps.maxTextureArraySlices)
+        snprintf(message, sizeof(message), "Texture2DArray has out of range depth (got %i max supported %i)", depth,
+                 caps.maxTextureArraySlices),
+            error = message;
+    if (error != nullptr)
+    {
+        ErrorStringObject(error, GetInstanceID());
+        return false;
+    }
+    const int mipCount = mipmap ? TextureSizes::MipLevelCount(width, height) : 1;
+    const int64_t sliceSize = TextureSizes::LevelsSize(width, height, format, mipCount);
+    const int64_t total = sliceSize * depth;
+    if (total > kMaxArrayBytes)
+    {
+        // The texture keeps its old sizes with its old pixels (never new sizes over an old, smaller buffer).
+        ErrorStringObject("Texture2DArray is too large; only support up to 2GB sizes", GetInstanceID());
+        return false;
+    }
+    if (!AllocatePixels(static_cast<uint64_t>(total), 0, 0xFF))
+        return false;
+    DestroyGfxTexture();
+    m_Width = width;
+    m_Height = height;
+    m_Depth = depth;
+    m_Format = format;
+    m_MipCount = mipCount;
+    m_SliceSize = static_cast<uint64_t>(sliceSize);
+    m_DataSize = static_cast<uint64_t>(total);
+    SetTexelSize(1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    return true;
+}
+
+void Texture2DArray::UploadTexture()
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr || !DeviceHasArrayTextures() || m_Pixels.empty() || m_SliceSize == 0 ||
+        EnsureTextureID() == 0)
+        return;
+    // Pixels that do not hold every slice described never reach the device.
+    if (m_Pixels.size() < GetExpectedDataSize())
+        return;
+    const GraphicsFormat format = GetGfxFormatForTextureFormat(static_cast<TextureFormat>(m_Format),
+                                                                GetActiveTextureColorSpace());
+    device->UploadTexture2DArray(m_TexID, GetPixelData(), m_SliceSize, static_cast<uint32_t>(m_Width),
+                                 static_cast<uint32_t>(m_Height), static_cast<uint32_t>(m_Depth), format,
+                                 static_cast<uint32_t>(m_MipCount), 0);
+    FinishUpload();
+}
+
+void Texture2DArray::QueueStreamedUploadOfClass()
+{
+    QueueStreamedUpload(kTexDim2DArray, m_SliceSize, m_Depth, m_SliceSize, m_Width, m_Height, m_Depth, m_Format);
+}
+
+// Reading checks the stored sizes, format, mip count, m_DataSize and the image data length against the
+// slices' level sizes before it keeps any pixels.
+template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    else
+    {
+        int32_t width = m_Width, height = m_Height, depth = m_Depth, format = m_Format, mipCount = m_MipCount;
+        uint32_t dataSize = GetStoredDataSize();
+        dynamic_array<uint8_t> bytes(kMemTexture);
+        transfer.Transfer(width, "m_Width", kTextureSizeFieldFlags);
+        transfer.Transfer(height, "m_Height", kTextureSizeFieldFlags);
+        transfer.Transfer(depth, "m_Depth", kTextureSizeFieldFlags);
+        transfer.Transfer(format, "m_Format");
+        transfer.Transfer(mipCount, "m_MipCount", kTextureSizeFieldFlags);
+        transfer.Transfer(dataSize, "m_DataSize", kTextureSizeFieldFlags);
+        transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+        transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+        transfer.Transfer(m_IsReadable, "m_IsReadable");
+        transfer.Align();
+        TransferPixelsAndStream(transfer, bytes);
+        if constexpr (TransferFunction::IsReading())
+        {
+            m_SliceSize = 0;
+            const char* reason = nullptr;
+            int64_t sliceSize = 0;
+            if (width < 0 || height < 0 || width > kTextureMaxSize || height > kTextureMaxSize || depth < 0 ||
+                depth > 16384)
+                reason = "width, height or depth out of range";
+            else if ((width == 0 || height == 0 || depth == 0) && (dataSize != 0 || !bytes.empty()))
+                reason = "pixels stored for an empty array";
+            else if (width != 0 && height != 0 && depth != 0)
+            {
+                sliceSize = TextureSizes::IsCrunched(format) ? 0
+                                                             : TextureSizes::LevelsSize(width, height, format, mipCount);
+                if (!TextureSizes::IsValidFormat(format) || TextureSizes::IsCrunched(format))
+                    reason = "invalid texture format";
+                else if (mipCount < 1 || mipCount > TextureSizes::MipLevelCount(width, height))
+                    reason = "mip count out of range";
+                else if (static_cast<uint64_t>(dataSize) != static_cast<uint64_t>(sliceSize) * depth)
+                    reason = "m_DataSize does not match the slices' levels";
+                else if (!bytes.empty() && bytes.size() != dataSize)
+                    reason = "image data length does not match m_DataSize";
+            }
+            if (reason != nullptr)
+            {
+                RefuseStoredData(reason);
+                return;
+            }
+            m_Width = width;
+            m_Height = height;
+            m_Depth = depth;
+            m_Format = format;
+            m_MipCount = mipCount;
+            m_SliceSize = static_cast<uint64_t>(sliceSize);
+            AdoptReadPixels(bytes, dataSize);
+        }
+    }
+}
+
+VELMO_IMPLEMENT_OBJECT_SERIALIZE(Texture2DArray)

@@ -1,0 +1,83 @@
+#include "Runtime/Graphics/Texture/TextureSizes.h"
+
+#include <algorithm>
+#include "Runtime/Graphics/FormatDesc.h"
+#include "Runtime/Graphics/Image/PixelLayout.h"
+
+// The texture classes' names for the format queries of the format table; the validity and crunched
+// tests and the volume sums are the classes' own.
+namespace TextureSizes
+{
+bool IsValidFormat(int format)
+{
+    return format > 0 && format < kTextureFormatCount && !(format >= 37 && format <= 40);
+}
+
+bool IsCompressed(int format)
+{
+    // The two ETC-style layouts (60, 61) have no bytes per pixel either: their levels are sized by blocks.
+    return IsValidFormat(format) && (IsCompressedTextureFormat(static_cast<TextureFormat>(format)) ||
+                                     format == kTexFormatETCStyle_RGB4 || format == kTexFormatETCStyle_RGBA8);
+}
+
+bool IsCrunched(int format)
+{
+    return format == kTexFormatDXT1Crunched || format == kTexFormatDXT5Crunched ||
+           format == kTexFormatETC_RGBCrunched || format == kTexFormatETC2_RGBACrunched;
+}
+
+bool IsHalf(int format)
+{
+    return IsHalfTextureFormat(static_cast<TextureFormat>(format));
+}
+
+bool IsFloat(int format)
+{
+    return IsFloatTextureFormat(static_cast<TextureFormat>(format));
+}
+
+int SizeAlignment(int format)
+{
+    return GetTextureFormatSizeAlignment(static_cast<TextureFormat>(format));
+}
+
+int BytesPerPixel(int format)
+{
+    if (!IsValidFormat(format) || IsCompressed(format))
+        return 0;
+    return GetTextureFormatBytesPerPixel(static_cast<TextureFormat>(format));
+}
+
+int64_t LevelSize(int width, int height, int format)
+{
+    return IsValidFormat(format) ? GetTextureLevelSize(width, height, static_cast<TextureFormat>(format)) : 0;
+}
+
+int64_t LevelSizeAt(int width, int height, int format, int level)
+{
+    if (level < 0 || level > 31 || !IsValidFormat(format))
+        return 0;
+    return GetTextureLevelSizeAt(width, height, static_cast<TextureFormat>(format), level);
+}
+
+int64_t LevelsSize(int width, int height, int format, int levels)
+{
+    if (!IsValidFormat(format) || levels <= 0)
+        return 0;
+    return GetTextureLevelsSize(width, height, static_cast<TextureFormat>(format), levels < 32 ? levels : 32);
+}
+
+int64_t VolumeLevelsSize(int levels, int width, int height, int depth, int format)
+{
+    int64_t total = 0;
+    const int64_t bytes = BytesPerPixel(format);
+    for (int level = 0; level < levels && level < 32; ++level)
+        total += bytes * std::max(width >> level, 1) * std::max(height >> level, 1) * std::max(depth >> level, 1);
+    return total;
+}
+
+int MipLevelCount(int width, int height, int depth)
+{
+    return GetMipLevelCount(width, height, depth);
+}
+} // namespace TextureSizes

@@ -1,0 +1,36 @@
+#pragma once
+// Byte sizes of texture-format levels and chains, as the texture classes check and lay out their pixel
+// stores. Level sizes follow the texture-format rule (every level at least one block; PVRTC, ETC, ETC2 and
+// EAC by bits per pixel with their minimum sizes). All sizes are 64-bit so that a caller can compare a
+// stored count against them before it allocates.
+#include <cstdint>
+#include "Runtime/Graphics/FormatTypes.h"
+
+namespace TextureSizes
+{
+// A value a texture may store: 1 to 65 except the unused 37 to 40.
+bool IsValidFormat(int format);
+// Sized by blocks rather than pixels (DXT, BC, PVRTC, ETC and the ETC-style layouts, EAC, ATC, ASTC and the
+// crunched formats).
+bool IsCompressed(int format);
+// The crunched formats (28, 29, 64, 65): their stored size is the crunched stream's, not a level sum.
+bool IsCrunched(int format);
+// 15, 16, 17 and 18 to 20, 23: the formats whose filtering depends on device support.
+bool IsHalf(int format);
+bool IsFloat(int format);
+// The edge that device sizes are rounded to: 4 for the 4x4 block formats, 1 for all others (PVRTC and
+// ASTC included).
+int SizeAlignment(int format);
+// Bytes of one level (0 for a width or height of 0 or less, or an invalid format).
+int64_t LevelSize(int width, int height, int format);
+// Sum of the first `levels` level sizes of a chain starting at width x height.
+int64_t LevelsSize(int width, int height, int format, int levels);
+// Bytes of level `level` of the chain.
+int64_t LevelSizeAt(int width, int height, int format, int level);
+// Levels of a full chain: the bit length of the largest side (0 when all are 0 or less).
+int MipLevelCount(int width, int height, int depth = 1);
+// Sum over the first `levels` levels of a volume of bytes per pixel x w x h x d, each factor at least 1.
+int64_t VolumeLevelsSize(int levels, int width, int height, int depth, int format);
+// Bytes per pixel for uncompressed formats, 0 for the compressed ones.
+int BytesPerPixel(int format);
+} // namespace TextureSizes
