@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -24,14 +23,9 @@
 #include "Modules/AI/Tests/NavTestMesh.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Engine/PlayerStartup.h"
-#include "Runtime/Engine/PlayerState.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Loading/PreloadManager.h"
-#include "Runtime/Loading/PreloadManagerOperation.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
-#include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Testing/PlayerBootTest.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Clock.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -194,29 +188,10 @@ WalkResult BootAndWalk(bool bigEndian)
 
     VirtualClock clock;
     ScopedClock scopedClock(clock);
-    bool booted = false;
-    if (written)
-    {
-        InitRuntimeSupport();
-        booted = PlayerInitEngineNoGraphics(folder, folder) && InitializeGfxDevice() != nullptr &&
-                 PlayerInitEngineGraphics(false);
-    }
+    const bool booted = written && BootPlayerForTest(folder);
     EXPECT_TRUE(booted);
-    LoadSceneOperation* operation = booted ? LoadFirstScene(true) : nullptr;
-    if (operation != nullptr)
-    {
-        GetPreloadManager().IntegratePerFrame();
-        RenderLoadingFrame(false);
-        while (operation->GetState() < kPreloadOperationPerformed)
-            std::this_thread::yield();
-        for (int frames = 0; !operation->IsDone() && frames < 100; ++frames)
-        {
-            GetPreloadManager().IntegratePerFrame();
-            RenderLoadingFrame(false);
-        }
-        EXPECT_TRUE(operation->IsDone());
-        operation->Release();
-    }
+    if (booted)
+        EXPECT_TRUE(LoadFirstSceneForTest());
     NavMeshManager* manager = GetNavMeshManager();
     NavMeshAgent* agents[5] = {};
     const int agentCount = 5;
@@ -302,12 +277,8 @@ WalkResult BootAndWalk(bool bigEndian)
             ADD_FAILURE() << "the scene could not be unloaded";
     }
 
-    if (!PlayerCleanup(true))
-        PlayerAbortStartup();
-    DestroyGfxDevice();
-    PlayerShutdownRuntime();
+    ShutdownPlayerForTest();
     SetBatchmode(savedBatchmode);
-    ResetPlayerStateForTests();
     InitializeDataWriterEngine();
     std::filesystem::remove_all(folder);
     return result;

@@ -7,20 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include "Modules/Physics2D/PhysicsManager2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/Tests/Physics2DTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Engine/PlayerStartup.h"
-#include "Runtime/Engine/PlayerState.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Loading/PreloadManager.h"
-#include "Runtime/Loading/PreloadManagerOperation.h"
 #include "Runtime/Misc/EngineLifecycleCallbacks.h"
 #include "Runtime/PlayerLoop/PlayerFrameTimings.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
-#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/Testing/PlayerBootTest.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Clock.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -70,32 +64,14 @@ TEST(Physics2DBoot, AWriterMadeSceneStepsThroughThePlayerLoopLikePlainBox2D)
 
     VirtualClock clock;
     ScopedClock scopedClock(clock);
-    bool booted = false;
-    if (written)
-    {
-        InitRuntimeSupport();
-        booted = PlayerInitEngineNoGraphics(folder, folder) && InitializeGfxDevice() != nullptr &&
-                 PlayerInitEngineGraphics(false);
-    }
+    const bool booted = written && BootPlayerForTest(folder);
     EXPECT_TRUE(written);
     EXPECT_TRUE(booted);
     if (booted)
     {
         ASSERT_NE(nullptr, GetPhysicsManager2DPtr());
         ASSERT_NE(nullptr, GetPhysicsManager2D().GetWorld());
-        LoadSceneOperation* operation = LoadFirstScene(true);
-        ASSERT_NE(nullptr, operation);
-        GetPreloadManager().IntegratePerFrame();
-        RenderLoadingFrame(false);
-        while (operation->GetState() < kPreloadOperationPerformed)
-            std::this_thread::yield();
-        for (int frames = 0; !operation->IsDone() && frames < 100; ++frames)
-        {
-            GetPreloadManager().IntegratePerFrame();
-            RenderLoadingFrame(false);
-        }
-        ASSERT_TRUE(operation->IsDone());
-        operation->Release();
+        ASSERT_TRUE(LoadFirstSceneForTest());
         RecordedMessages2D().clear();
 
         // The reference from the same literal values: a circle of radius 0.5 at (0, 3), mass 1 (the
@@ -150,12 +126,8 @@ TEST(Physics2DBoot, AWriterMadeSceneStepsThroughThePlayerLoopLikePlainBox2D)
         EXPECT_EQ("Root1", RecordedMessages2D()[0].other);
     }
 
-    if (!PlayerCleanup(true))
-        PlayerAbortStartup();
-    DestroyGfxDevice();
-    PlayerShutdownRuntime();
+    ShutdownPlayerForTest();
     SetBatchmode(savedBatchmode);
-    ResetPlayerStateForTests();
     EXPECT_EQ(nullptr, GetPhysicsManager2DPtr()) << "the player's shut-down stopped the module";
     // The shared start-up comes back.
     Physics2DModuleInitialize();
