@@ -35,10 +35,9 @@ packages=(
     # physics: 2D world, polygon clipping and tessellation; the 3D kit
     libbox2d-dev libpolyclipping-dev
     libglu1-mesa-dev
-    # reference of the 2D shape tests
-    python3-shapely
     libbullet-dev
-    # reference of the 3D physics kit's penetration and overlap tests
+    # references of the physics tests: 2D shapes (shapely), 3D penetration and overlap (FCL)
+    python3-shapely
     libfcl-dev
     # reference of the navigation tests and benchmark
     librecast-dev
