@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
+#include <string>
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/CommonManagedClasses.h"
@@ -113,9 +115,16 @@ namespace
 {
 thread_local Korlex::Class* tNestedElementClass = nullptr;
 
-std::set<core::string>& ReportedDepthLimits()
+// The fields whose depth limit was reported. Transfers run on the loading thread too, so the set is
+// locked; it holds std::strings, which outlive the engine's memory manager at process exit.
+struct ReportedDepthLimitSet
 {
-    static std::set<core::string> reported;
+    std::mutex mutex;
+    std::set<std::string> fields;
+};
+ReportedDepthLimitSet& ReportedDepthLimits()
+{
+    static ReportedDepthLimitSet reported;
     return reported;
 }
 thread_local int tNestedElementDepth = 0;
@@ -177,8 +186,12 @@ void ReportScriptFieldDepthLimit(const Korlex::Class* declaringClass, const char
 {
     // Once per field: a cycle would otherwise report at every transfer.
     const core::string path = FormatFieldPath(declaringClass, fieldName);
-    if (!ReportedDepthLimits().insert(path).second)
-        return;
+    {
+        ReportedDepthLimitSet& reported = ReportedDepthLimits();
+        std::lock_guard<std::mutex> lock(reported.mutex);
+        if (!reported.fields.insert(std::string(path.c_str(), path.size())).second)
+            return;
+    }
     const core::string hierarchy = FormatString("%i: %s\n", kScriptFieldDepthLimit, path.c_str());
     const MonoScript* script = CurrentThread::IsMainThread()
                                    ? FindMonoScriptForClass(const_cast<Korlex::Class*>(declaringClass))
@@ -209,7 +222,9 @@ void CallScriptSerializationCallback(Korlex::Object* instance, bool beforeSerial
 
 void ForgetScriptFieldDepthReports()
 {
-    ReportedDepthLimits().clear();
+    ReportedDepthLimitSet& reported = ReportedDepthLimits();
+    std::lock_guard<std::mutex> lock(reported.mutex);
+    reported.fields.clear();
 }
 
 Korlex::Object* NewNestedScriptObject(Korlex::Class* klass)

@@ -33,22 +33,16 @@ using BridgeTests::Waypoint;
 class ScriptFieldKinds : public ScriptTest
 {
   protected:
-    // A script component bound through a script asset, so that its stored form names its script.
+    // A script component bound through a script asset, so that its stored form names its script. The
+    // fixture's clean-up deletes the asset with every other object the test left.
     MonoBehaviour* AddNestingScript(GameObject& holder)
     {
-        m_Asset = CreateMonoScriptForClass(NestingScript::StaticClass());
+        MonoScript* asset = CreateMonoScriptForClass(NestingScript::StaticClass());
         auto* behaviour = NewTestObject<MonoBehaviour>();
-        behaviour->SetScript(m_Asset->GetInstanceID());
+        behaviour->SetScript(asset->GetInstanceID());
         holder.AddComponentInternal(behaviour);
         return behaviour;
     }
-    void TearDown() override
-    {
-        ScriptTest::TearDown();
-        if (m_Asset != nullptr)
-            DestroyObjectImmediate(m_Asset);
-    }
-    MonoScript* m_Asset = nullptr;
 };
 
 Waypoint* NewWaypoint(float x, const char* name)
