@@ -21,23 +21,10 @@ bool CubemapArray::InitTexture(int width, int height, int cubemapCount, int form
 {
     char message[160];
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const char* error = nullptr;
-    if (!DeviceHasCubeArrays())
-        error = "TextureCubeArray is not supported on this platform/GPU";
-    else if (!TextureSizes::IsValidFormat(format))
-        snprintf(message, sizeof(message), "Invalid texture format (%i) for TextureCubeArray", format), error = message;
-    else if (width < 1 || width > caps.maxTextureSize)
-        snprintf(message, sizeof(message), "TextureCubeArray has out of range width (got %i max supported %i)", width,
-                 caps.maxTextureSize),
-            error = message;
-    else if (height < 1 || height > caps.maxTextureSize)
-        snprintf(message, sizeof(message), "TextureCubeArray has out of range height (got %i max supported %i)",
-                 height, caps.maxTextureSize),
-            error = message;
-    else if (cubemapCount < 1 || static_cast<int64_t>(cubemapCount) * 6 > caps.maxTextureArraySlices)
-        snprintf(message, sizeof(message), "TextureCubeArray has out of range cubemap count (got %i max supported %i)",
-                 cubemapCount, caps.maxTextureArraySlices / 6),
-            error = message;
+    const char* error = TextureSizes::CheckArrayRequest(
+        {"TextureCubeArray", "cubemap count", DeviceHasCubeArrays(), format, width, height, cubemapCount, 6,
+         caps.maxTextureSize, caps.maxTextureArraySlices},
+        message, sizeof(message));
     if (error != nullptr)
     {
         ErrorStringObject(error, GetInstanceID());
@@ -68,21 +55,24 @@ bool CubemapArray::InitTexture(int width, int height, int cubemapCount, int form
 void CubemapArray::UploadTexture()
 {
     GfxDevice* device = GetUncheckedGfxDevice();
-    if (device == nullptr || !DeviceHasCubeArrays() || m_Pixels.empty() || m_FaceSize == 0 || EnsureTextureID() == 0)
+    if (device == nullptr || !DeviceHasCubeArrays() || m_Pixels.empty() || m_FaceSize == 0 ||
+        EnsureTextureID() == 0)
         return;
     // Pixels that do not hold every face described never reach the device.
     if (m_Pixels.size() < GetExpectedDataSize())
         return;
-    const GraphicsFormat format = GetGfxFormatForTextureFormat(static_cast<TextureFormat>(m_Format),
-                                                                GetActiveTextureColorSpace());
+    const GraphicsFormat format =
+        GetGfxFormatForTextureFormat(static_cast<TextureFormat>(m_Format), GetActiveTextureColorSpace());
     device->UploadTextureCubeArray(m_TexID, GetPixelData(), m_FaceSize, static_cast<uint32_t>(m_Width),
-                                   static_cast<uint32_t>(m_Depth), format, static_cast<uint32_t>(m_MipCount), 0);
+                                   static_cast<uint32_t>(m_Depth), format, static_cast<uint32_t>(m_MipCount),
+                                   0);
     FinishUpload();
 }
 
 void CubemapArray::QueueStreamedUploadOfClass()
 {
-    QueueStreamedUpload(kTexDimCubeArray, m_FaceSize, m_Depth * 6, m_FaceSize, m_Width, m_Width, m_Depth, m_Format);
+    QueueStreamedUpload(kTexDimCubeArray, m_FaceSize, m_Depth * 6, m_FaceSize, m_Width, m_Width, m_Depth,
+                        m_Format);
 }
 
 // Reading checks the stored sizes, format, mip count, m_DataSize and the image data length against the

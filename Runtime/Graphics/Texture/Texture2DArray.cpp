@@ -24,23 +24,10 @@ bool Texture2DArray::InitTexture(int width, int height, int depth, int format, b
 {
     char message[160];
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const char* error = nullptr;
-    if (!DeviceHasArrayTextures())
-        error = "Texture2DArray is not supported on this platform/GPU";
-    else if (!TextureSizes::IsValidFormat(format))
-        snprintf(message, sizeof(message), "Invalid texture format (%i) for Texture2DArray", format), error = message;
-    else if (width <= 0 || width > caps.maxTextureSize)
-        snprintf(message, sizeof(message), "Texture2DArray has out of range width (got %i max supported %i)", width,
-                 caps.maxTextureSize),
-            error = message;
-    else if (height <= 0 || height > caps.maxTextureSize)
-        snprintf(message, sizeof(message), "Texture2DArray has out of range height (got %i max supported %i)", height,
-                 caps.maxTextureSize),
-            error = message;
-    else if (depth <= 0 || depth > caps.maxTextureArraySlices)
-        snprintf(message, sizeof(message), "Texture2DArray has out of range depth (got %i max supported %i)", depth,
-                 caps.maxTextureArraySlices),
-            error = message;
+    const char* error =
+        TextureSizes::CheckArrayRequest({"Texture2DArray", "depth", DeviceHasArrayTextures(), format, width,
+                                         height, depth, 1, caps.maxTextureSize, caps.maxTextureArraySlices},
+                                        message, sizeof(message));
     if (error != nullptr)
     {
         ErrorStringObject(error, GetInstanceID());
@@ -78,8 +65,8 @@ void Texture2DArray::UploadTexture()
     // Pixels that do not hold every slice described never reach the device.
     if (m_Pixels.size() < GetExpectedDataSize())
         return;
-    const GraphicsFormat format = GetGfxFormatForTextureFormat(static_cast<TextureFormat>(m_Format),
-                                                                GetActiveTextureColorSpace());
+    const GraphicsFormat format =
+        GetGfxFormatForTextureFormat(static_cast<TextureFormat>(m_Format), GetActiveTextureColorSpace());
     device->UploadTexture2DArray(m_TexID, GetPixelData(), m_SliceSize, static_cast<uint32_t>(m_Width),
                                  static_cast<uint32_t>(m_Height), static_cast<uint32_t>(m_Depth), format,
                                  static_cast<uint32_t>(m_MipCount), 0);
@@ -88,7 +75,8 @@ void Texture2DArray::UploadTexture()
 
 void Texture2DArray::QueueStreamedUploadOfClass()
 {
-    QueueStreamedUpload(kTexDim2DArray, m_SliceSize, m_Depth, m_SliceSize, m_Width, m_Height, m_Depth, m_Format);
+    QueueStreamedUpload(kTexDim2DArray, m_SliceSize, m_Depth, m_SliceSize, m_Width, m_Height, m_Depth,
+                        m_Format);
 }
 
 // Reading checks the stored sizes, format, mip count, m_DataSize and the image data length against the
@@ -126,8 +114,9 @@ template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction
                 reason = "pixels stored for an empty array";
             else if (width != 0 && height != 0 && depth != 0)
             {
-                sliceSize = TextureSizes::IsCrunched(format) ? 0
-                                                             : TextureSizes::LevelsSize(width, height, format, mipCount);
+                sliceSize = TextureSizes::IsCrunched(format)
+                                ? 0
+                                : TextureSizes::LevelsSize(width, height, format, mipCount);
                 if (!TextureSizes::IsValidFormat(format) || TextureSizes::IsCrunched(format))
                     reason = "invalid texture format";
                 else if (mipCount < 1 || mipCount > TextureSizes::MipLevelCount(width, height))

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Texture/TextureSizes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include "Runtime/Graphics/FormatDesc.h"
 #include "Runtime/Graphics/Image/PixelLayout.h"
 
@@ -72,12 +73,34 @@ int64_t VolumeLevelsSize(int levels, int width, int height, int depth, int forma
     int64_t total = 0;
     const int64_t bytes = BytesPerPixel(format);
     for (int level = 0; level < levels && level < 32; ++level)
-        total += bytes * std::max(width >> level, 1) * std::max(height >> level, 1) * std::max(depth >> level, 1);
+        total +=
+            bytes * std::max(width >> level, 1) * std::max(height >> level, 1) * std::max(depth >> level, 1);
     return total;
 }
 
 int MipLevelCount(int width, int height, int depth)
 {
     return GetMipLevelCount(width, height, depth);
+}
+const char* CheckArrayRequest(const ArrayRequest& request, char* message, size_t messageSize)
+{
+    const char* name = request.className;
+    if (!request.supported)
+        std::snprintf(message, messageSize, "%s is not supported on this platform/GPU", name);
+    else if (!IsValidFormat(request.format))
+        std::snprintf(message, messageSize, "Invalid texture format (%i) for %s", request.format, name);
+    else if (request.width < 1 || request.width > request.maxTextureSize)
+        std::snprintf(message, messageSize, "%s has out of range width (got %i max supported %i)", name,
+                      request.width, request.maxTextureSize);
+    else if (request.height < 1 || request.height > request.maxTextureSize)
+        std::snprintf(message, messageSize, "%s has out of range height (got %i max supported %i)", name,
+                      request.height, request.maxTextureSize);
+    else if (request.count < 1 ||
+             static_cast<int64_t>(request.count) * request.slicesPerElement > request.maxArraySlices)
+        std::snprintf(message, messageSize, "%s has out of range %s (got %i max supported %i)", name,
+                      request.countName, request.count, request.maxArraySlices / request.slicesPerElement);
+    else
+        return nullptr;
+    return message;
 }
 } // namespace TextureSizes

@@ -3,6 +3,7 @@
 // stores. Level sizes follow the texture-format rule (every level at least one block; PVRTC, ETC, ETC2 and
 // EAC by bits per pixel with their minimum sizes). All sizes are 64-bit so that a caller can compare a
 // stored count against them before it allocates.
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Graphics/FormatTypes.h"
 
@@ -33,4 +34,18 @@ int MipLevelCount(int width, int height, int depth = 1);
 int64_t VolumeLevelsSize(int levels, int width, int height, int depth, int format);
 // Bytes per pixel for uncompressed formats, 0 for the compressed ones.
 int BytesPerPixel(int format);
+
+// What an array texture's creation asks for, as the device limits it.
+struct ArrayRequest
+{
+    const char* className; // in the messages
+    const char* countName; // "depth", "cubemap count"
+    bool supported;        // the device has the texture kind
+    int format, width, height, count;
+    int slicesPerElement; // 1 per array slice, 6 per cubemap
+    int maxTextureSize, maxArraySlices;
+};
+// The first refusal of the request (support, format, width, height, element count) written into message,
+// or null when it can be made.
+const char* CheckArrayRequest(const ArrayRequest& request, char* message, size_t messageSize);
 } // namespace TextureSizes
