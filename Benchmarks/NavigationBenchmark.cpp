@@ -204,7 +204,9 @@ void Raycasts_Ref(benchmark::State& state)
 }
 
 // 1,000 agents in random rooms walking to other random rooms: each iteration starts the crowds afresh
-// (untimed) and times 20 steps of 50 ms. Both crowds steer, avoid and plan on the same mesh.
+// (untimed) and times 20 steps of 50 ms on the same mesh. The two crowds' steering options do not map one
+// to one (ours: avoidance, braking, re-planning; Detour's: avoidance, separation, turn anticipation, path
+// optimisation), so the pair is reported without a goal.
 constexpr int kCrowdAgents = 1000;
 constexpr int kCrowdSteps = 20;
 
