@@ -29,11 +29,20 @@ struct VertexChannelsLayoutLess
     }
 };
 
-// A device's vertex declaration; each back end derives its own.
+// A device's vertex declaration; each back end derives its own. The threaded client's stand-ins say so,
+// so that a draw tells them from a back end's own declaration without a type query.
 class VertexDeclaration
 {
   public:
+    VertexDeclaration() = default;
     virtual ~VertexDeclaration() = default;
+    bool IsClientProxy() const { return m_ClientProxy; }
+
+  protected:
+    explicit VertexDeclaration(bool clientProxy) : m_ClientProxy(clientProxy) {}
+
+  private:
+    bool m_ClientProxy = false;
 };
 
 class VertexDeclarationCache

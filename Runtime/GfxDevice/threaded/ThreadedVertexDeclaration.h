@@ -13,7 +13,10 @@ class GfxDevice;
 class ThreadedVertexDeclaration : public VertexDeclaration
 {
   public:
-    explicit ThreadedVertexDeclaration(const VertexChannelsLayout& layout) : m_Layout(layout) {}
+    explicit ThreadedVertexDeclaration(const VertexChannelsLayout& layout)
+        : VertexDeclaration(true), m_Layout(layout)
+    {
+    }
     const VertexChannelsLayout& GetLayout() const { return m_Layout; }
     // Null until resolved.
     VertexDeclaration* GetRealDeclaration() const { return m_Real.load(std::memory_order_acquire); }
@@ -53,7 +56,7 @@ inline const void* GfxResolveDeclaration(GfxDevice& real, const void* declaratio
 {
     if (declaration == nullptr)
         return nullptr;
-    auto* proxy = dynamic_cast<ThreadedVertexDeclaration*>(
-        const_cast<VertexDeclaration*>(static_cast<const VertexDeclaration*>(declaration)));
-    return proxy != nullptr ? proxy->Resolve(real) : declaration;
+    auto* given = const_cast<VertexDeclaration*>(static_cast<const VertexDeclaration*>(declaration));
+    return given->IsClientProxy() ? static_cast<ThreadedVertexDeclaration*>(given)->Resolve(real)
+                                  : declaration;
 }
