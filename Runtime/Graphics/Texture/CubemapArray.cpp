@@ -100,27 +100,11 @@ template <class TransferFunction> void CubemapArray::Transfer(TransferFunction& 
         if constexpr (TransferFunction::IsReading())
         {
             m_FaceSize = 0;
-            const char* reason = nullptr;
             int64_t faceSize = 0;
-            if (width < 0 || width > kTextureMaxSize || count < 0 || count > 2048)
-                reason = "width or cubemap count out of range";
-            else if ((width == 0 || count == 0) && (dataSize != 0 || !bytes.empty()))
-                reason = "pixels stored for an empty array";
-            else if (width != 0 && count != 0)
-            {
-                if (!TextureSizes::IsValidFormat(format) || TextureSizes::IsCrunched(format))
-                    reason = "invalid texture format";
-                else if (mipCount < 1 || mipCount > TextureSizes::MipLevelCount(width, width))
-                    reason = "mip count out of range";
-                else
-                {
-                    faceSize = TextureSizes::LevelsSize(width, width, format, mipCount);
-                    if (static_cast<uint64_t>(dataSize) != static_cast<uint64_t>(faceSize) * 6 * count)
-                        reason = "m_DataSize does not match the faces' levels";
-                    else if (!bytes.empty() && bytes.size() != dataSize)
-                        reason = "image data length does not match m_DataSize";
-                }
-            }
+            const char* reason = TextureSizes::CheckStoredArray(
+                {width, width, count, 2048, 6, format, mipCount, dataSize, bytes.size(),
+                 "width or cubemap count out of range", "m_DataSize does not match the faces' levels"},
+                faceSize);
             if (reason != nullptr)
             {
                 RefuseStoredData(reason);

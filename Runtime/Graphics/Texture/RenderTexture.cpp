@@ -355,7 +355,7 @@ bool RenderTexture::Create()
     }
     const int samples = caps.hasMultiSample ? m_Desc.msaaSamples : 1;
     const bool depthOnly = IsDepthFormat(colorFormat);
-    const uint32_t srgbFlag = HasFlag(kRTFlagSRGB) ? kSurfaceSRGB : 0;
+    const uint32_t srgbFlag = HasFlag(kRTFlagSRGB) ? static_cast<uint32_t>(kSurfaceSRGB) : 0u;
     if (!depthOnly)
     {
         m_ColorSurface = device->CreateRenderColorSurface(

@@ -55,10 +55,14 @@ RenderTexture* TemporaryRenderTextureManager::GetTempBuffer(int width, int heigh
     uint32_t flags = kRTFlagGenerateMips | kRTFlagFlipOnTopOrigin;
     if (readWrite != 1)
         flags |= kRTFlagSRGB;
-    flags |= (options & 0x10) != 0 ? kRTFlagRandomWrite : 0;
-    flags |= (options & 0x2) != 0 ? kRTFlagScriptCreated : 0;
-    flags |= (options & 0x4) != 0 ? kRTFlagDepthSurfaceOption : 0;
-    flags |= (options & 0x40) != 0 ? kRTFlagDynamicScale : 0;
+    if ((options & 0x10) != 0)
+        flags |= kRTFlagRandomWrite;
+    if ((options & 0x2) != 0)
+        flags |= kRTFlagScriptCreated;
+    if ((options & 0x4) != 0)
+        flags |= kRTFlagDepthSurfaceOption;
+    if ((options & 0x40) != 0)
+        flags |= kRTFlagDynamicScale;
     desc.flags = flags;
     return GetTempBufferFromDesc(desc);
 }

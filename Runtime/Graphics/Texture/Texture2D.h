@@ -4,6 +4,7 @@
 // scripts (InitTexture) and the upload of the CPU copy to the device, after which a texture that is not
 // readable lets its CPU copy go.
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/TextureSizes.h"
 
 class TextureData;
 struct ColorRGBA32;
@@ -16,9 +17,6 @@ enum TextureCreationFlags : int32_t
     kTexCreateKeepDeviceTexture = 1 << 3,
     kTexCreateNativeTexture = 1 << 4,
 };
-
-// Sizes above this are refused by InitTexture and by the stored-data checks.
-inline constexpr int kTextureMaxSize = 16384;
 
 class Texture2D : public Texture
 {
@@ -81,7 +79,8 @@ class Texture2D : public Texture
     ColorRGBAf GetPixelBilinear(int image, float u, float v);
     void SetPixel(int image, int x, int y, const ColorRGBAf& color);
     bool GetPixels(int x, int y, int width, int height, int mip, ColorRGBAf* output, int image);
-    void SetPixels(int x, int y, int width, int height, int colorCount, const ColorRGBAf* colors, int mip, int image);
+    void SetPixels(int x, int y, int width, int height, int colorCount, const ColorRGBAf* colors, int mip,
+                   int image);
     // The whole level as RGBA32; compressed levels are decoded (a level the decoders refuse answers false).
     bool GetPixels32(int mip, ColorRGBA32* output, int capacity);
     void SetPixels32(int mip, const ColorRGBA32* colors, int count);

@@ -105,27 +105,11 @@ template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction
         if constexpr (TransferFunction::IsReading())
         {
             m_SliceSize = 0;
-            const char* reason = nullptr;
             int64_t sliceSize = 0;
-            if (width < 0 || height < 0 || width > kTextureMaxSize || height > kTextureMaxSize || depth < 0 ||
-                depth > 16384)
-                reason = "width, height or depth out of range";
-            else if ((width == 0 || height == 0 || depth == 0) && (dataSize != 0 || !bytes.empty()))
-                reason = "pixels stored for an empty array";
-            else if (width != 0 && height != 0 && depth != 0)
-            {
-                sliceSize = TextureSizes::IsCrunched(format)
-                                ? 0
-                                : TextureSizes::LevelsSize(width, height, format, mipCount);
-                if (!TextureSizes::IsValidFormat(format) || TextureSizes::IsCrunched(format))
-                    reason = "invalid texture format";
-                else if (mipCount < 1 || mipCount > TextureSizes::MipLevelCount(width, height))
-                    reason = "mip count out of range";
-                else if (static_cast<uint64_t>(dataSize) != static_cast<uint64_t>(sliceSize) * depth)
-                    reason = "m_DataSize does not match the slices' levels";
-                else if (!bytes.empty() && bytes.size() != dataSize)
-                    reason = "image data length does not match m_DataSize";
-            }
+            const char* reason = TextureSizes::CheckStoredArray(
+                {width, height, depth, 16384, 1, format, mipCount, dataSize, bytes.size(),
+                 "width, height or depth out of range", "m_DataSize does not match the slices' levels"},
+                sliceSize);
             if (reason != nullptr)
             {
                 RefuseStoredData(reason);

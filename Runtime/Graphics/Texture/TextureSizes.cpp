@@ -103,4 +103,26 @@ const char* CheckArrayRequest(const ArrayRequest& request, char* message, size_t
         return nullptr;
     return message;
 }
+
+const char* CheckStoredArray(const StoredArray& stored, int64_t& elementSize)
+{
+    elementSize = 0;
+    if (stored.width < 0 || stored.height < 0 || stored.width > kTextureMaxSize ||
+        stored.height > kTextureMaxSize || stored.count < 0 || stored.count > stored.maxCount)
+        return stored.rangeReason;
+    if (stored.width == 0 || stored.height == 0 || stored.count == 0)
+        return stored.dataSize != 0 || stored.imageByteCount != 0 ? "pixels stored for an empty array"
+                                                                  : nullptr;
+    if (!IsValidFormat(stored.format) || IsCrunched(stored.format))
+        return "invalid texture format";
+    if (stored.mipCount < 1 || stored.mipCount > MipLevelCount(stored.width, stored.height))
+        return "mip count out of range";
+    const int64_t faceSize = LevelsSize(stored.width, stored.height, stored.format, stored.mipCount);
+    if (stored.dataSize != static_cast<uint64_t>(faceSize) * stored.facesPerElement * stored.count)
+        return stored.levelsReason;
+    if (stored.imageByteCount != 0 && stored.imageByteCount != stored.dataSize)
+        return "image data length does not match m_DataSize";
+    elementSize = faceSize;
+    return nullptr;
+}
 } // namespace TextureSizes

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include "Runtime/Graphics/FormatTypes.h"
 
+// Sizes above this are refused by InitTexture and by the stored-data checks.
+inline constexpr int kTextureMaxSize = 16384;
+
 namespace TextureSizes
 {
 // A value a texture may store: 1 to 65 except the unused 37 to 40.
@@ -48,4 +51,19 @@ struct ArrayRequest
 // The first refusal of the request (support, format, width, height, element count) written into message,
 // or null when it can be made.
 const char* CheckArrayRequest(const ArrayRequest& request, char* message, size_t messageSize);
+
+// What an array texture's stored form says of its pixels, checked before any pixel is kept.
+struct StoredArray
+{
+    int width, height, count, maxCount;
+    int facesPerElement; // 1 per array slice, 6 per cubemap
+    int format, mipCount;
+    uint64_t dataSize;        // m_DataSize
+    uint64_t imageByteCount;  // bytes stored inline (0 when streamed)
+    const char* rangeReason;  // refusal of a size or count out of range
+    const char* levelsReason; // refusal of an m_DataSize that is not the elements' levels
+};
+// The first refusal of the stored form, or null; elementSize gets one face's chain of levels (0 for an
+// empty array).
+const char* CheckStoredArray(const StoredArray& stored, int64_t& elementSize);
 } // namespace TextureSizes

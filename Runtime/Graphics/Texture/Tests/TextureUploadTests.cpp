@@ -123,7 +123,9 @@ TEST_F(TextureUploadTest, UnfitDataUploadsTheSubstituteTexel)
         EXPECT_EQ(4u, texture->size);
         EXPECT_EQ(static_cast<uint32_t>(GetGfxFormatForTextureFormat(kTexFormatARGB32, 0)), texture->format);
         if (row.warning != nullptr)
+        {
             EXPECT_EQ(1, log.Count(row.warning)) << log.Messages();
+        }
     }
 }
 
