@@ -191,10 +191,14 @@ WalkResult BootAndWalk(bool bigEndian)
     const bool booted = written && BootPlayerForTest(folder);
     EXPECT_TRUE(booted);
     if (booted)
+    {
         EXPECT_TRUE(LoadFirstSceneForTest());
+    }
     NavMeshManager* manager = GetNavMeshManager();
     if (booted)
+    {
         EXPECT_NE(nullptr, manager) << "the navigation module starts with the player";
+    }
     NavMeshAgent* agents[5] = {};
     const int agentCount = 5;
     for (int i = 0; i < agentCount && booted; ++i)

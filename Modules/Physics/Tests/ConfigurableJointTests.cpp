@@ -92,7 +92,9 @@ TEST_F(ConfigurableJointTest, ProjectionTurnsATurnedBodyBackWithinItsAngle)
         const Quaternionf q = TransformOf(joint.GetGameObject()).GetRotation();
         angles[mode] = 2.0f * std::acos(std::min(1.0f, std::fabs(q.w))) * 180.0f / 3.1415927f;
         if (mode == 1)
+        {
             EXPECT_LT(Magnitude(TransformOf(joint.GetGameObject()).GetPosition() - place), 0.1f + 1e-4f);
+        }
     }
     EXPECT_GT(angles[0], 20.0f);
     EXPECT_NEAR(angles[1], 10.0f, 0.05f);

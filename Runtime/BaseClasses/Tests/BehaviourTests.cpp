@@ -311,19 +311,33 @@ TEST_F(BehaviourTest, BehaviourSwitchedOffDuringThePassIsNotCalledAfterwards)
         Journal nextPass;
     };
     const Case cases[] = {
-        {kDisable, "first", {"Update(first)", "Update(actor)", "Update(last)", "Update(higher)"},
+        {kDisable,
+         "first",
+         {"Update(first)", "Update(actor)", "Update(last)", "Update(higher)"},
          {"Update(actor)", "Update(last)", "Update(higher)"}},
-        {kDisable, "last", {"Update(first)", "Update(actor)", "Update(higher)"},
+        {kDisable,
+         "last",
+         {"Update(first)", "Update(actor)", "Update(higher)"},
          {"Update(first)", "Update(actor)", "Update(higher)"}},
-        {kDisable, "higher", {"Update(first)", "Update(actor)", "Update(last)"},
+        {kDisable,
+         "higher",
+         {"Update(first)", "Update(actor)", "Update(last)"},
          {"Update(first)", "Update(actor)", "Update(last)"}},
-        {kDestroy, "first", {"Update(first)", "Update(actor)", "Update(last)", "Update(higher)"},
+        {kDestroy,
+         "first",
+         {"Update(first)", "Update(actor)", "Update(last)", "Update(higher)"},
          {"Update(actor)", "Update(last)", "Update(higher)"}},
-        {kDestroy, "last", {"Update(first)", "Update(actor)", "Update(higher)"},
+        {kDestroy,
+         "last",
+         {"Update(first)", "Update(actor)", "Update(higher)"},
          {"Update(first)", "Update(actor)", "Update(higher)"}},
-        {kDestroy, "higher", {"Update(first)", "Update(actor)", "Update(last)"},
+        {kDestroy,
+         "higher",
+         {"Update(first)", "Update(actor)", "Update(last)"},
          {"Update(first)", "Update(actor)", "Update(last)"}},
-        {kDeactivateGameObject, "last", {"Update(first)", "Update(actor)", "Update(higher)"},
+        {kDeactivateGameObject,
+         "last",
+         {"Update(first)", "Update(actor)", "Update(higher)"},
          {"Update(first)", "Update(actor)", "Update(higher)"}},
     };
     for (const Case& c : cases)
@@ -337,7 +351,8 @@ TEST_F(BehaviourTest, BehaviourSwitchedOffDuringThePassIsNotCalledAfterwards)
             behaviours[label] = NewBehaviour(gameObjects[label], label, order, TestBehaviour::kPhaseUpdate);
         }
         bool acted = false;
-        behaviours["actor"]->onCall = [&](TestBehaviour&) {
+        behaviours["actor"]->onCall = [&](TestBehaviour&)
+        {
             if (acted)
                 return;
             acted = true;
@@ -365,7 +380,8 @@ TEST_F(BehaviourTest, BehaviourThatSwitchesItselfOffIsOutAfterItsCallAndThePassG
         NewBehaviour(gameObject, "a");
         TestBehaviour* self = NewBehaviour(gameObject, "self");
         NewBehaviour(gameObject, "c");
-        self->onCall = [destroy](TestBehaviour& me) {
+        self->onCall = [destroy](TestBehaviour& me)
+        {
             if (destroy)
                 DestroyComponent(&me);
             else
@@ -388,7 +404,8 @@ TEST_F(BehaviourTest, BehaviourThatReaddsItselfDuringItsCallMovesBehindItsOrder)
     TestBehaviour* b = NewBehaviour(gameObject, "b");
     NewBehaviour(gameObject, "c");
     NewBehaviour(gameObject, "later", 1);
-    b->onCall = [](TestBehaviour& me) {
+    b->onCall = [](TestBehaviour& me)
+    {
         me.onCall = nullptr;
         me.SetEnabled(false);
         me.SetEnabled(true);
@@ -401,20 +418,26 @@ TEST_F(BehaviourTest, BehaviourThatReaddsItselfDuringItsCallMovesBehindItsOrder)
 TEST_F(BehaviourTest, APassRunFromInsideAnotherKeepsBothWalksOnTheirLists)
 {
     GameObject* gameObject = NewGameObject("go");
-    TestBehaviour* runner = NewBehaviour(gameObject, "runner", kDefaultExecutionOrder, TestBehaviour::kPhaseUpdate);
-    TestBehaviour* skipped = NewBehaviour(gameObject, "skipped", kDefaultExecutionOrder, TestBehaviour::kPhaseUpdate);
+    TestBehaviour* runner =
+        NewBehaviour(gameObject, "runner", kDefaultExecutionOrder, TestBehaviour::kPhaseUpdate);
+    TestBehaviour* skipped =
+        NewBehaviour(gameObject, "skipped", kDefaultExecutionOrder, TestBehaviour::kPhaseUpdate);
     NewBehaviour(gameObject, "after", kDefaultExecutionOrder, TestBehaviour::kPhaseUpdate);
-    TestBehaviour* late = NewBehaviour(gameObject, "late", kDefaultExecutionOrder, TestBehaviour::kPhaseLateUpdate);
+    TestBehaviour* late =
+        NewBehaviour(gameObject, "late", kDefaultExecutionOrder, TestBehaviour::kPhaseLateUpdate);
     NewBehaviour(gameObject, "late2", kDefaultExecutionOrder, TestBehaviour::kPhaseLateUpdate);
-    runner->onCall = [](TestBehaviour& me) {
+    runner->onCall = [](TestBehaviour& me)
+    {
         me.onCall = nullptr;
         RunBehaviourLateUpdatePass();
     };
-    late->onCall = [skipped](TestBehaviour& me) {
+    late->onCall = [skipped](TestBehaviour& me)
+    {
         me.onCall = nullptr;
         skipped->SetEnabled(false);
     };
-    EXPECT_EQ((Journal{"Update(runner)", "LateUpdate(late)", "LateUpdate(late2)", "Update(after)"}), RunPass());
+    EXPECT_EQ((Journal{"Update(runner)", "LateUpdate(late)", "LateUpdate(late2)", "Update(after)"}),
+              RunPass());
     EXPECT_EQ((Journal{"Update(runner)", "Update(after)"}), RunPass());
     DeleteGameObjectAndComponents(gameObject);
 }
@@ -448,7 +471,8 @@ TEST_F(BehaviourTest, BehaviourEnabledDuringThePassIsFirstCalledInTheNextPass)
         TestBehaviour* fresh = NewBehaviour(nullptr, "new", order);
         fresh->SetEnabled(false);
         gameObject->AddComponentInternal(fresh);
-        caller->onCall = [fresh](TestBehaviour& me) {
+        caller->onCall = [fresh](TestBehaviour& me)
+        {
             me.onCall = nullptr;
             fresh->SetEnabled(true);
         };
@@ -466,7 +490,8 @@ TEST_F(BehaviourTest, GameObjectDeactivatedAndReactivatedDuringThePassRejoinsBeh
     NewBehaviour(other, "other");
     NewBehaviour(caller, "last");
     TestBehaviour* callerBehaviour = static_cast<TestBehaviour*>(caller->GetComponentAtIndex(1));
-    callerBehaviour->onCall = [other](TestBehaviour& me) {
+    callerBehaviour->onCall = [other](TestBehaviour& me)
+    {
         me.onCall = nullptr;
         other->Deactivate();
         other->Activate();
@@ -506,7 +531,8 @@ TEST_F(BehaviourTest, ManyBehavioursSwitchedOffInOneCallAreSkippedAndTheRestKeep
     };
     for (const Case& c : {Case{0, false}, Case{0, true}, Case{1, false}, Case{1, true}})
     {
-        SCOPED_TRACE(testing::Message() << "target order " << c.targetOrder << (c.destroy ? " destroyed" : " disabled"));
+        SCOPED_TRACE(testing::Message()
+                     << "target order " << c.targetOrder << (c.destroy ? " destroyed" : " disabled"));
         GameObject* gameObject = NewGameObject("go");
         TestBehaviour* actor = NewBehaviour(gameObject, "actor", 0, TestBehaviour::kPhaseUpdate);
         const std::vector<std::string> labels = TargetLabels(60);
@@ -514,13 +540,15 @@ TEST_F(BehaviourTest, ManyBehavioursSwitchedOffInOneCallAreSkippedAndTheRestKeep
         std::vector<std::string> kept;
         for (size_t i = 0; i < labels.size(); ++i)
         {
-            targets.push_back(NewBehaviour(gameObject, labels[i].c_str(), c.targetOrder, TestBehaviour::kPhaseUpdate));
+            targets.push_back(
+                NewBehaviour(gameObject, labels[i].c_str(), c.targetOrder, TestBehaviour::kPhaseUpdate));
             if (i % 3 == 0)
                 kept.push_back(labels[i]);
         }
         std::vector<TestBehaviour*> switchedOff;
         bool acted = false;
-        actor->onCall = [&](TestBehaviour&) {
+        actor->onCall = [&](TestBehaviour&)
+        {
             if (acted)
                 return;
             acted = true;
@@ -578,7 +606,9 @@ TEST_F(BehaviourTest, SwitchingOffAndOnBetweenPassesKeepsOneEntryEachInEnablingO
         for (const std::string& label : labels)
             behaviours.push_back(NewBehaviour(gameObject, label.c_str(), 0, TestBehaviour::kPhaseUpdate));
         if (passFirst)
+        {
             EXPECT_EQ(UpdatesOf(labels), RunPass());
+        }
 
         // Seven in ten off, then each tenth one off and on a hundred times: it moves behind the others.
         std::vector<std::string> expected;
@@ -622,7 +652,8 @@ TEST_F(BehaviourTest, APassOfTheSameManagerRunFromInsideACallIsTheNextPassForWha
         gameObject->AddComponentInternal(fresh.back());
     }
     bool ran = false;
-    runner->onCall = [&](TestBehaviour&) {
+    runner->onCall = [&](TestBehaviour&)
+    {
         if (ran)
             return;
         ran = true;

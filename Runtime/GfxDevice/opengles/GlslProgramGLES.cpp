@@ -122,7 +122,7 @@ bool GlslProgramGLES::Create(const char* source, const char* name)
     for (Stage& stage : m_Stages)
         stage.tokenPositions = FindInstancingTokenPositions(stage.text);
     ReflectUniforms(program);
-    m_Variants.push_back(Variant{0, program, {}});
+    m_Variants.push_back(Variant{0, program, {}, {}});
     InitVariant(m_Variants.back());
     m_Current = 0;
     return true;
@@ -327,7 +327,7 @@ bool GlslProgramGLES::SelectVariant(int instancingArraySize)
         m_FailedSizes.push_back(instancingArraySize);
         return false;
     }
-    found = m_Variants.insert(found, Variant{instancingArraySize, program, {}});
+    found = m_Variants.insert(found, Variant{instancingArraySize, program, {}, {}});
     InitVariant(*found);
     LocateParameters(*found);
     m_Current = static_cast<size_t>(found - m_Variants.begin());

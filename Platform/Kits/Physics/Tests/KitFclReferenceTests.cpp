@@ -223,9 +223,13 @@ TEST_F(KitFclReference, ConvexPairsAtRandomPosesPenetrateAsFclSays)
                 continue;
             ++overlapping;
             if (pair.depth == kFclDepth)
+            {
                 EXPECT_NEAR(reference.depth, depth, kDepthTolerance) << "pose " << i;
+            }
             else if (pair.depth == kClosedForm)
+            {
                 EXPECT_NEAR(CapsuleDepth(pair.a, poseA, pair.b, poseB), depth, 1e-3) << "pose " << i;
+            }
             // Moving a by the answer separates the pair (FCL agrees).
             Pose moved = poseA;
             const float push = depth + 2.0f * (float)kUndecided;

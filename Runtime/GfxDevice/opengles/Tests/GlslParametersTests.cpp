@@ -153,7 +153,7 @@ TEST_F(GlslParametersTest, MalformedBuffersAreRefusedWithoutReadingPastTheEnd)
         std::vector<uint32_t> words;
     };
     const Case cases[] = {
-        {"unknown parameter index", {Loose(10) + 100 | 1u << 16}},
+        {"unknown parameter index", {(Loose(10) + 100) | 1u << 16}},
         {"more elements than the parameter holds", {Loose(10) | 2u << 16, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFF}},
         {"elements past the end", {Loose(10) | 1u << 16, 0, 0}},
         {"no end marker", {}},

@@ -21,7 +21,8 @@ class BlendshapeBindingTest : public ::testing::Test
         {
             MeshBlendShapeChannel channel;
             channel.name = name;
-            channel.nameHash = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(name), uInt(strlen(name))));
+            channel.nameHash =
+                static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(name), uInt(strlen(name))));
             channel.frameIndex = static_cast<int32_t>(shapes.channels.size());
             channel.frameCount = 1;
             shapes.channels.push_back(channel);
@@ -32,8 +33,10 @@ class BlendshapeBindingTest : public ::testing::Test
         BlendshapeRendererServices services;
         services.isRenderer = [](Object* o) { return o->Is<Mesh>(); };
         services.getMesh = [](Object* o) { return static_cast<Mesh*>(o); };
-        services.getWeight = [](Object*, int i) { return i >= 0 && size_t(i) < gWeights.size() ? gWeights[i] : 0.0f; };
-        services.setWeight = [](Object*, int i, float v) {
+        services.getWeight = [](Object*, int i)
+        { return i >= 0 && size_t(i) < gWeights.size() ? gWeights[i] : 0.0f; };
+        services.setWeight = [](Object*, int i, float v)
+        {
             if (gWeights.size() <= size_t(i))
                 gWeights.resize(i + 1);
             gWeights[i] = v;
@@ -49,7 +52,6 @@ class BlendshapeBindingTest : public ::testing::Test
     Mesh* m_Mesh = nullptr;
     BlendshapePropertyBinding m_Binding;
 };
-} // namespace
 
 TEST_F(BlendshapeBindingTest, ParseBindReadWrite)
 {
@@ -69,7 +71,8 @@ TEST_F(BlendshapeBindingTest, ParseBindReadWrite)
     EXPECT_EQ(0.0f, m_Binding.GetFloatValue(bound)); // the renderer's weights have not grown yet
     m_Binding.SetFloatValue(bound, 42.0f);
     EXPECT_EQ(42.0f, m_Binding.GetFloatValue(bound));
-    EXPECT_EQ("m_BlendShapeWeights.Array.data[2]", std::string(m_Binding.BoundPropertyToPropertyPath(bound).c_str()));
+    EXPECT_EQ("m_BlendShapeWeights.Array.data[2]",
+              std::string(m_Binding.BoundPropertyToPropertyPath(bound).c_str()));
 
     CurveBinding missing;
     m_Binding.ResolveAttribute(core::string("blendShape.Frown"), false, missing);
@@ -91,9 +94,14 @@ TEST_F(BlendshapeBindingTest, PropertyPaths)
         {"m_Materials.Array.data[0]", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(std::string(c.attribute), std::string(m_Binding.PropertyPathToAttribute(m_Mesh, c.path).c_str())) << c.path;
-    EXPECT_EQ("", std::string(m_Binding.PropertyPathToAttribute(nullptr, "m_BlendShapeWeights.Array.data[0]").c_str()));
+        EXPECT_EQ(std::string(c.attribute),
+                  std::string(m_Binding.PropertyPathToAttribute(m_Mesh, c.path).c_str()))
+            << c.path;
+    EXPECT_EQ(
+        "",
+        std::string(m_Binding.PropertyPathToAttribute(nullptr, "m_BlendShapeWeights.Array.data[0]").c_str()));
     // Without the animation module no binding is created.
     RegisterBlendshapeBinding();
     EXPECT_EQ(nullptr, GetBlendshapeBinding());
 }
+} // namespace

@@ -40,7 +40,6 @@ class MeshGPUBuffersTest : public ::testing::Test
     GfxDeviceRecording m_Device;
     Mesh* m_Mesh = nullptr;
 };
-} // namespace
 
 TEST_F(MeshGPUBuffersTest, UploadsStreamsAndIndicesWithTheirDescriptions)
 {
@@ -95,7 +94,8 @@ TEST_F(MeshGPUBuffersTest, QuadAndStripSubmeshesGetTriangulatedCopies)
     ASSERT_TRUE(m_Mesh->SetIndices(strip, 4, 1, kMeshTopologyTriangleStrip, 0));
     m_Mesh->PrepareGPUBuffers(m_Device);
     // 12 indices, then the 12 of the quads' triangles, then the strip's 6.
-    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 0, 1, 2, 2, 1, 3}),
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 0, 1, 2,
+                                     0, 2, 3, 4, 5, 6, 4, 6, 7, 0, 1, 2, 2, 1, 3}),
               Indices16(m_Mesh->GetGPUData().m_IndexBuffer));
     EXPECT_EQ(24u, m_Mesh->GetSubMesh(0).triangulatedFirstByte);
     EXPECT_EQ(12u, m_Mesh->GetSubMesh(0).triangulatedIndexCount);
@@ -172,3 +172,4 @@ TEST_F(MeshGPUBuffersTest, ChannelsTheDeviceCannotReadBecomeFloats)
     EXPECT_EQ(3, m_Mesh->GetVertexData().GetChannel(3).dimension);
     EXPECT_EQ(2, m_Mesh->GetVertexData().GetChannel(2).format);
 }
+} // namespace

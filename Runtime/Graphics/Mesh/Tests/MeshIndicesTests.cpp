@@ -33,7 +33,6 @@ class MeshIndicesTest : public ::testing::Test
     }
     Mesh* m_Mesh = nullptr;
 };
-} // namespace
 
 TEST_F(MeshIndicesTest, SetIndicesRefusals)
 {
@@ -57,10 +56,13 @@ TEST_F(MeshIndicesTest, SetIndicesRefusals)
     for (const Case& c : cases)
     {
         LogCapture capture;
-        const bool ok = m_Mesh->SetIndices(c.indices.data(), uint32_t(c.indices.size()), c.submesh, c.topology, 0, c.baseVertex);
+        const bool ok = m_Mesh->SetIndices(c.indices.data(), uint32_t(c.indices.size()), c.submesh,
+                                           c.topology, 0, c.baseVertex);
         EXPECT_EQ(c.message == nullptr, ok) << capture.Messages();
         if (c.message)
+        {
             EXPECT_TRUE(capture.Has(c.message, kLogModeError)) << capture.Messages();
+        }
     }
     LogCapture capture;
     EXPECT_FALSE(m_Mesh->SetIndices(nullptr, 3, 0, kMeshTopologyTriangles, 0));
@@ -160,3 +162,4 @@ TEST_F(MeshIndicesTest, IndexFormatAndByteOrder)
     EXPECT_EQ(0u, m_Mesh->GetTotalIndexCount());
     EXPECT_EQ(1u, m_Mesh->GetSubMeshCount());
 }
+} // namespace

@@ -40,7 +40,8 @@ class MeshStoredFormTest : public StoredObjectTest
         {
             const float a = 0.4f * v;
             normals[v] = Vector3f(std::sin(a) * 0.6f, std::cos(a) * 0.6f, v % 2 ? 0.8f : -0.8f);
-            const float t[4] = {std::cos(a) * 0.8f, -std::sin(a) * 0.8f, v % 2 ? -0.6f : 0.6f, v % 2 ? 1.0f : -1.0f};
+            const float t[4] = {std::cos(a) * 0.8f, -std::sin(a) * 0.8f, v % 2 ? -0.6f : 0.6f,
+                                v % 2 ? 1.0f : -1.0f};
             std::copy(t, t + 4, tangents + v * 4);
             uv0[v * 2] = 0.25f * v;
             uv0[v * 2 + 1] = 1 - 0.25f * v;
@@ -59,7 +60,8 @@ class MeshStoredFormTest : public StoredObjectTest
         mesh->SetIndices(first, 6, 0, kMeshTopologyTriangles, 0);
         mesh->SetIndices(second, 3, 1, kMeshTopologyTriangles, 0);
         BoneWeights4 weights[5];
-        const float table[5][4] = {{0.5f, 0.5f, 0, 0}, {0.25f, 0.25f, 0.25f, 0.25f}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0.7f, 0.3f, 0, 0}};
+        const float table[5][4] = {
+            {0.5f, 0.5f, 0, 0}, {0.25f, 0.25f, 0.25f, 0.25f}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0.7f, 0.3f, 0, 0}};
         for (int v = 0; v < 5; ++v)
             for (int i = 0; i < 4; ++i)
             {
@@ -78,10 +80,11 @@ class MeshStoredFormTest : public StoredObjectTest
 
     // Writes the mesh into a file of the folder in the byte order asked (letting alter edit its stored
     // tree and data), deletes it and loads it back through the persistent manager.
-    Mesh* RoundTripMesh(Mesh* mesh, bool bigEndian, const std::function<void(TypeTreeDocument&)>& alter = nullptr,
-                        bool typeTrees = true)
+    Mesh* RoundTripMesh(Mesh* mesh, bool bigEndian,
+                        const std::function<void(TypeTreeDocument&)>& alter = nullptr, bool typeTrees = true)
     {
-        const std::string path = m_Folder + "/mesh" + std::to_string(++m_Files) + (bigEndian ? "-be" : "") + ".assets";
+        const std::string path =
+            m_Folder + "/mesh" + std::to_string(++m_Files) + (bigEndian ? "-be" : "") + ".assets";
         SerializedFileWriteOptions options;
         options.bigEndian = bigEndian;
         options.typeTrees = typeTrees;
@@ -91,7 +94,8 @@ class MeshStoredFormTest : public StoredObjectTest
         writer.AddObject(*mesh, 1);
         EXPECT_TRUE(writer.WriteToFile(path.c_str()));
         Object::DeleteObject(mesh);
-        return ObjectDynamicCast<Mesh>(Object::IDToPointer(m_Persistent.InstanceIDForFileObject(path.c_str(), 1)));
+        return ObjectDynamicCast<Mesh>(
+            Object::IDToPointer(m_Persistent.InstanceIDForFileObject(path.c_str(), 1)));
     }
 
     static std::vector<uint8_t> VertexBytes(const Mesh& mesh)
@@ -112,7 +116,6 @@ class MeshStoredFormTest : public StoredObjectTest
     }
     int m_Files = 0;
 };
-} // namespace
 
 TEST_F(MeshStoredFormTest, PlainRoundTripKeepsEveryByte)
 {
@@ -148,7 +151,9 @@ TEST_F(MeshStoredFormTest, StreamedReadOfFilesWithoutTypeTrees)
         EXPECT_EQ(indices, AllIndices(*loaded)) << level;
         EXPECT_EQ(5u, loaded->GetVertexCount()) << level;
         if (level == 0)
+        {
             EXPECT_EQ(bytes, VertexBytes(*loaded));
+        }
     }
 }
 
@@ -181,7 +186,8 @@ TEST_F(MeshStoredFormTest, CompressedRoundTripWithinItsBitSizes)
         {
             for (int i = 0; i < 3; ++i)
             {
-                EXPECT_NEAR(positions[v][i], gotPositions[v][i], 3.0f / 65535 + 1e-6f); // 16 bits over a range of 3
+                EXPECT_NEAR(positions[v][i], gotPositions[v][i],
+                            3.0f / 65535 + 1e-6f); // 16 bits over a range of 3
                 EXPECT_NEAR(normals[v][i], gotNormals[v][i], 0.02f);
                 EXPECT_NEAR(uv1[v * 3 + i], gotUV1[v * 3 + i], 1e-3f);
             }
@@ -199,7 +205,8 @@ TEST_F(MeshStoredFormTest, CompressedRoundTripWithinItsBitSizes)
         EXPECT_EQ(1.0f, skin[2].weight[0]);
         EXPECT_EQ(1.0f, skin[3].weight[0]);
         EXPECT_EQ(0.0f, skin[3].weight[1]);
-        EXPECT_EQ(static_cast<uint8_t>(VertexChannelFormat::Color), loaded->GetVertexData().GetChannel(2).format);
+        EXPECT_EQ(static_cast<uint8_t>(VertexChannelFormat::Color),
+                  loaded->GetVertexData().GetChannel(2).format);
     }
 }
 
@@ -211,27 +218,33 @@ TEST_F(MeshStoredFormTest, StoredDataThatDoesNotHoldUpLoadsEmpty)
         std::function<void(TypeTreeDocument&)> alter;
         const char* message;
     };
-    const auto setU32 = [](TypeTreeDocument::Value* value, uint32_t v) {
+    const auto setU32 = [](TypeTreeDocument::Value* value, uint32_t v)
+    {
         ASSERT_NE(nullptr, value);
         value->bytes.assign(reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
     };
     const Case cases[] = {
         {"format beyond the table",
-         [](TypeTreeDocument& d) {
+         [](TypeTreeDocument& d)
+         {
              TypeTreeDocument::Value* channels = d.FindValue("m_VertexData/m_Channels/Array");
              ASSERT_NE(nullptr, channels);
              channels->children[0].children[2].bytes[0] = 13;
          },
          "vertex channel 0 has an invalid stream, format or dimension"},
         {"dimension 5",
-         [](TypeTreeDocument& d) { d.FindValue("m_VertexData/m_Channels/Array")->children[1].children[3].bytes[0] = 5; },
+         [](TypeTreeDocument& d)
+         { d.FindValue("m_VertexData/m_Channels/Array")->children[1].children[3].bytes[0] = 5; },
          "vertex channel 1 has an invalid"},
-        {"more vertices than bytes", [&](TypeTreeDocument& d) { setU32(d.FindValue("m_VertexData/m_VertexCount"), 1000); },
+        {"more vertices than bytes",
+         [&](TypeTreeDocument& d) { setU32(d.FindValue("m_VertexData/m_VertexCount"), 1000); },
          "does not cover its layout"},
-        {"indices past the vertices", [&](TypeTreeDocument& d) { setU32(d.FindValue("m_VertexData/m_VertexCount"), 4); },
+        {"indices past the vertices",
+         [&](TypeTreeDocument& d) { setU32(d.FindValue("m_VertexData/m_VertexCount"), 4); },
          "submesh 1 references vertex 4 of 4"},
         {"submesh past the index buffer",
-         [&](TypeTreeDocument& d) { setU32(&d.FindValue("m_SubMeshes/Array")->children[1].children[1], 100); },
+         [&](TypeTreeDocument& d)
+         { setU32(&d.FindValue("m_SubMeshes/Array")->children[1].children[1], 100); },
          "submesh 1 lies outside the index buffer"},
     };
     for (const Case& c : cases)
@@ -251,13 +264,18 @@ TEST_F(MeshStoredFormTest, OlderSubMeshTopologyFromIsTriStrip)
 {
     for (int isTriStrip : {5, 0})
     {
-        Mesh* loaded = RoundTripMesh(MakeFullMesh(), false, [&](TypeTreeDocument& d) {
-            EXPECT_TRUE(d.SetVersion("m_SubMeshes/Array/data", 1));
-            EXPECT_TRUE(d.RemoveField("m_SubMeshes/Array/data/topology"));
-            EXPECT_TRUE(d.AddPrimitiveField("m_SubMeshes/Array/data", 2, "isTriStrip", "unsigned int", isTriStrip));
-        });
+        Mesh* loaded =
+            RoundTripMesh(MakeFullMesh(), false,
+                          [&](TypeTreeDocument& d)
+                          {
+                              EXPECT_TRUE(d.SetVersion("m_SubMeshes/Array/data", 1));
+                              EXPECT_TRUE(d.RemoveField("m_SubMeshes/Array/data/topology"));
+                              EXPECT_TRUE(d.AddPrimitiveField("m_SubMeshes/Array/data", 2, "isTriStrip",
+                                                              "unsigned int", isTriStrip));
+                          });
         ASSERT_NE(nullptr, loaded);
-        EXPECT_EQ(isTriStrip ? kMeshTopologyTriangleStrip : kMeshTopologyTriangles, loaded->GetSubMesh(0).topology);
+        EXPECT_EQ(isTriStrip ? kMeshTopologyTriangleStrip : kMeshTopologyTriangles,
+                  loaded->GetSubMesh(0).topology);
     }
 }
 
@@ -271,8 +289,6 @@ TEST(MeshFuzzCorpus, DISABLED_Write)
     EXPECT_TRUE(WriteMeshFuzzCorpus(folder, paths));
 }
 
-namespace
-{
 std::string ReferenceScript()
 {
     std::string script = __FILE__;
@@ -300,7 +316,6 @@ std::string Crc(const void* data, size_t size)
 {
     return std::to_string(crc32(0, static_cast<const Bytef*>(data), uInt(size)));
 }
-} // namespace
 
 TEST_F(MeshStoredFormTest, WrittenRecordsMatchTheFieldTables)
 {
@@ -333,8 +348,8 @@ TEST_F(MeshStoredFormTest, WrittenRecordsMatchTheFieldTables)
         for (int c = 0; c < kShaderChannelCount; ++c)
         {
             const ChannelInfo& info = data.GetChannel(c);
-            channels += (c ? " " : "") + std::to_string(info.stream) + "," + std::to_string(info.offset) + "," +
-                        std::to_string(info.format) + "," + std::to_string(info.dimension);
+            channels += (c ? " " : "") + std::to_string(info.stream) + "," + std::to_string(info.offset) +
+                        "," + std::to_string(info.format) + "," + std::to_string(info.dimension);
         }
         if (level == 0)
         {
@@ -379,12 +394,14 @@ TEST_F(MeshStoredFormTest, RecordsWrittenByTheReferenceLoad)
         fclose(in);
     }
     // The stored tree is the writer's; the data are the reference's bytes.
-    Mesh* loaded = RoundTripMesh(NewObject<Mesh>(), false, [&](TypeTreeDocument& document) {
-        TypeTree tree;
-        dynamic_array<uint8_t> current(kMemTempAlloc);
-        ASSERT_TRUE(document.Save(tree, current, false));
-        ASSERT_TRUE(document.Load(tree, bytes.data(), bytes.size(), false));
-    });
+    Mesh* loaded = RoundTripMesh(NewObject<Mesh>(), false,
+                                 [&](TypeTreeDocument& document)
+                                 {
+                                     TypeTree tree;
+                                     dynamic_array<uint8_t> current(kMemTempAlloc);
+                                     ASSERT_TRUE(document.Save(tree, current, false));
+                                     ASSERT_TRUE(document.Load(tree, bytes.data(), bytes.size(), false));
+                                 });
     ASSERT_NE(nullptr, loaded);
     EXPECT_STREQ("pyTriangle", loaded->GetName());
     ASSERT_EQ(3u, loaded->GetVertexCount());
@@ -394,3 +411,4 @@ TEST_F(MeshStoredFormTest, RecordsWrittenByTheReferenceLoad)
     EXPECT_EQ(Vector3f(0, 1, 0), positions[2]);
     EXPECT_EQ(Vector3f(0.5f, 0.5f, 0), loaded->GetBounds().GetCenter());
 }
+} // namespace

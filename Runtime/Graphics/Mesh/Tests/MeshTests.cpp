@@ -16,14 +16,16 @@ namespace
 // Records the messages a mesh sends to its users and the intermediate notifications, in order.
 struct MessageLog : MeshIntermediateUser
 {
-    MeshUserNode node;
+    struct Node : MeshUserNode
+    {
+        MessageLog* log = nullptr;
+    } node;
     std::vector<std::string> messages;
     explicit MessageLog(Mesh& mesh)
     {
-        node.deliver = [](MeshUserNode& n, const MessageDescriptor& message, Mesh&) {
-            reinterpret_cast<MessageLog*>(reinterpret_cast<uint8_t*>(&n) - offsetof(MessageLog, node))
-                ->messages.push_back(message.name);
-        };
+        node.log = this;
+        node.deliver = [](MeshUserNode& n, const MessageDescriptor& message, Mesh&)
+        { static_cast<Node&>(n).log->messages.push_back(message.name); };
         mesh.AddObjectUser(node);
         mesh.AddIntermediateUser(*this);
     }
@@ -46,7 +48,6 @@ class MeshTest : public ::testing::Test
     }
     std::vector<Mesh*> m_Meshes;
 };
-} // namespace
 
 TEST_F(MeshTest, NewMeshState)
 {
@@ -66,8 +67,8 @@ TEST_F(MeshTest, SetVerticesBoundsAndNotifications)
     Mesh& mesh = Make();
     MessageLog log(mesh);
     SetQuad(mesh);
-    EXPECT_EQ((std::vector<std::string>{"OnDidModifyMesh", "OnDidModifyMeshBounds", "bounds", "OnDidModifyMeshBounds",
-                                        "bounds", "OnDidModifyMesh"}),
+    EXPECT_EQ((std::vector<std::string>{"OnDidModifyMesh", "OnDidModifyMeshBounds", "bounds",
+                                        "OnDidModifyMeshBounds", "bounds", "OnDidModifyMesh"}),
               log.messages);
     EXPECT_EQ(Vector3f(0.5f, 0.5f, 0), mesh.GetBounds().GetCenter());
 
@@ -317,15 +318,17 @@ TEST_F(MeshTest, AJobThreadKeepsReadingItsBlockWhileTheMeshChanges)
     rendering.Init(mesh, 1, nullptr);
     std::atomic<bool> go{false};
     float sum = 0;
-    std::thread job([&] {
-        while (!go.load(std::memory_order_acquire))
-            std::this_thread::yield();
-        const VertexData& data = rendering.sharedData->m_VertexData;
-        const float* p = reinterpret_cast<const float*>(data.GetDataPtr());
-        for (uint32_t i = 0; i < data.GetVertexCount() * 3; ++i)
-            sum += p[i];
-        rendering.Release();
-    });
+    std::thread job(
+        [&]
+        {
+            while (!go.load(std::memory_order_acquire))
+                std::this_thread::yield();
+            const VertexData& data = rendering.sharedData->m_VertexData;
+            const float* p = reinterpret_cast<const float*>(data.GetDataPtr());
+            for (uint32_t i = 0; i < data.GetVertexCount() * 3; ++i)
+                sum += p[i];
+            rendering.Release();
+        });
     go.store(true, std::memory_order_release);
     const Vector3f moved[4] = {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}, {5, 5, 5}};
     mesh.SetVertices(moved, 4); // copy-on-write: the job's block is not touched
@@ -375,3 +378,4 @@ TEST_F(MeshTest, OddStridesLeaveFloatsUnalignedAndStillWork)
     ASSERT_TRUE(mesh.GetChannel(1, VertexChannelFormat::Float, 3, normals));
     EXPECT_EQ(Vector3f(0, 0, 1), normals[3]);
 }
+} // namespace
