@@ -62,6 +62,7 @@ bool GfxDeviceClient::HasWorkerThread() const
 void GfxDeviceClient::InitFromRealDevice(GfxDevice* realDevice)
 {
     m_RealDevice = realDevice;
+    m_RealThreadable = dynamic_cast<GfxThreadableDevice*>(realDevice);
     if (realDevice != nullptr)
     {
         m_Renderer = realDevice->GetRenderer();
@@ -298,7 +299,8 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat,
         GfxVertexStream realStreams[kGfxMaxVertexStreams];
         GfxResolveStreams(streams, streamCount, realStreams);
         m_RealDevice->DrawBuffers(GfxResolve(indexBuffer), indexFormat, realStreams, streamCount, ranges,
-                                  rangeCount, GfxResolveDeclaration(*m_RealDevice, vertexDeclaration), channels);
+                                  rangeCount, GfxResolveDeclaration(*m_RealDevice, vertexDeclaration),
+                                  channels);
         return;
     }
     GfxCmdWrite_DrawBuffers(m_Writer, indexBuffer, indexFormat, streamCount, rangeCount, vertexDeclaration,
@@ -738,9 +740,9 @@ void GfxDeviceClient::DrawDynamicVBOChunk(const DynamicVBOChunkHandle& chunk, ui
     if (!m_Threaded && !m_CommandMode)
     {
         if (m_RealDevice != nullptr && m_RealChunk.IsValid())
-            m_RealDevice->GetDynamicVBO().DrawChunk(
-                m_RealChunk, channelMask, GfxResolveDeclaration(*m_RealDevice, vertexDeclaration), ranges,
-                rangeCount);
+            m_RealDevice->GetDynamicVBO().DrawChunk(m_RealChunk, channelMask,
+                                                    GfxResolveDeclaration(*m_RealDevice, vertexDeclaration),
+                                                    ranges, rangeCount);
         return;
     }
     GfxCmdWrite_DrawDynamicVBOChunk(m_Writer, channelMask, 0, vertexDeclaration, chunk, rangeCount, ranges);

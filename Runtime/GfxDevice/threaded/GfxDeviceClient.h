@@ -95,8 +95,8 @@ class GfxDeviceClient : public GfxDevice
     // Waits for the rendering thread's answer (1 by 1 until it gives one).
     GfxTileSize CreateSparseTexture(TextureID texture, uint32_t width, uint32_t height, uint32_t format,
                                     uint32_t mipCount) override;
-    void UploadSparseTextureTile(TextureID texture, uint32_t tileX, uint32_t tileY, uint32_t mip, const void* data,
-                                 uint32_t size, uint32_t value) override;
+    void UploadSparseTextureTile(TextureID texture, uint32_t tileX, uint32_t tileY, uint32_t mip,
+                                 const void* data, uint32_t size, uint32_t value) override;
     uint32_t GetRenderSurfaceRecordSize(bool color) const override { return sizeof(ClientRenderSurface); }
     RenderSurfaceBase* AllocRenderSurface(bool color) override;
     void DeallocRenderSurface(RenderSurfaceBase* surface) override;
@@ -175,7 +175,10 @@ class GfxDeviceClient : public GfxDevice
 
   protected:
     // Stereo changes reach the real device with the forwarded stereo call; the client keeps its copy.
-    void ApplyStereoViewport(const GfxRect& viewport) override { m_Viewport = viewport; }
+    void ApplyStereoViewport(const GfxRect& viewport) override
+    {
+        m_Viewport = viewport;
+    }
 
   private:
     GfxCommandWriter& GetWriter()
@@ -191,6 +194,8 @@ class GfxDeviceClient : public GfxDevice
 
     GfxDeviceWorker* m_Worker;
     GfxDevice* m_RealDevice;
+    // The real device's threadable interface, found once (null for a device that is not threadable).
+    GfxThreadableDevice* m_RealThreadable = nullptr;
     uint32_t m_ClientFlags;
     bool m_Threaded;
     bool m_CommandMode;

@@ -15,7 +15,7 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShaderStages& stages, const 
     {
         if (m_RealDevice == nullptr)
             return;
-        GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(m_RealDevice);
+        GfxThreadableDevice* threadable = m_RealThreadable;
         if (threadable == nullptr)
             m_RealDevice->SetShadersMainThread(stages, local, global);
         else

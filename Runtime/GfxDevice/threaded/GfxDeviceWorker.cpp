@@ -104,8 +104,8 @@ void* GfxDeviceWorker::ThreadEntry(void* userData)
     {
         worker.m_RealDevice->AcquireThreadOwnership();
         SetRealGfxDeviceThreadOwner(CurrentThread::GetID());
-        if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(worker.m_RealDevice))
-            threadable->OnDeviceCreated(true);
+        if (worker.m_RealThreadable != nullptr)
+            worker.m_RealThreadable->OnDeviceCreated(true);
     }
     worker.m_MainStream->SetReaderWaitCallback(&RenderThreadWaitHook);
     worker.Run(*worker.m_MainStream);
@@ -317,8 +317,8 @@ bool GfxDeviceWorker::HandleDeleteGPUSkinPoseBuffer(GfxCommandReader& reader)
 bool GfxDeviceWorker::HandleCreateSparseTexture(GfxCommandReader& reader)
 {
     const GfxCmdRecord_CreateSparseTexture record = reader.Read<GfxCmdRecord_CreateSparseTexture>();
-    *record.result =
-        m_RealDevice->CreateSparseTexture(record.texture, record.width, record.height, record.format, record.mipCount);
+    *record.result = m_RealDevice->CreateSparseTexture(record.texture, record.width, record.height,
+                                                       record.format, record.mipCount);
     reader.Release();
     m_ReplySemaphore.Signal();
     return false;
@@ -330,9 +330,9 @@ bool GfxDeviceWorker::HandleDrawBuffers(GfxCommandReader& reader)
     GfxVertexStream realStreams[kGfxMaxVertexStreams];
     ReadDrawStreams(reader, record.streamCount, record.rangeCount, realStreams);
     const GfxDrawRange* ranges = reader.ReadArray<GfxDrawRange>(static_cast<uint32_t>(record.rangeCount));
-    m_RealDevice->DrawBuffers(GfxResolve(record.indexBuffer), record.indexFormat, realStreams,
-                              record.streamCount, ranges, record.rangeCount,
-                              GfxResolveDeclaration(*m_RealDevice, record.vertexDeclaration), record.channels);
+    m_RealDevice->DrawBuffers(
+        GfxResolve(record.indexBuffer), record.indexFormat, realStreams, record.streamCount, ranges,
+        record.rangeCount, GfxResolveDeclaration(*m_RealDevice, record.vertexDeclaration), record.channels);
     return false;
 }
 
@@ -555,8 +555,8 @@ bool GfxDeviceWorker::HandleSetShadersMainThread(GfxCommandReader& reader)
         reader.ReadDataEnd();
         buffers[stage] = m_StageValues[stage].data();
     }
-    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(m_RealDevice))
-        threadable->SetShadersThreadable(stages, buffers, sizes);
+    if (m_RealThreadable != nullptr)
+        m_RealThreadable->SetShadersThreadable(stages, buffers, sizes);
     m_RealDevice->ClearMatrixChangeBits();
     return false;
 }

@@ -22,7 +22,11 @@ class GfxDeviceWorker
     GfxDeviceWorker(const GfxDeviceWorker&) = delete;
     GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
 
-    void SetRealDevice(GfxDevice* device) { m_RealDevice = device; }
+    void SetRealDevice(GfxDevice* device)
+    {
+        m_RealDevice = device;
+        m_RealThreadable = dynamic_cast<GfxThreadableDevice*>(device);
+    }
     GfxDevice* GetRealDevice() const { return m_RealDevice; }
     // Starts the rendering thread over the ring channel; it runs until the client's final sync point.
     void StartThread();
@@ -60,6 +64,8 @@ class GfxDeviceWorker
     GfxFrameStats m_FrameStats;
     uint32_t m_LastCommand;
     GfxDevice* m_RealDevice;
+    // The real device's threadable interface, found once (null for a device that is not threadable).
+    GfxThreadableDevice* m_RealThreadable = nullptr;
     ThreadedStreamBuffer* m_MainStream;
     Thread m_Thread;
     bool m_ThreadStarted;
