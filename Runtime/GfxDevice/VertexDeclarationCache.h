@@ -10,7 +10,15 @@
 #include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Threads/Mutex.h"
 
-// The vertex channel layout of a mesh (channels, streams, formats), compared as four 64-bit words.
+// The vertex channel layout of a mesh (channels, streams, formats), compared as four 64-bit words. In
+// memory it is eight four-byte channel records in channel order, each holding these bytes:
+enum VertexLayoutChannelByte
+{
+    kVertexLayoutStreamByte = 0,
+    kVertexLayoutOffsetByte = 1,
+    kVertexLayoutFormatByte = 2,    // the vertex component format
+    kVertexLayoutDimensionByte = 3, // 0: channel absent
+};
 struct VertexChannelsLayout
 {
     uint64_t words[4] = {};

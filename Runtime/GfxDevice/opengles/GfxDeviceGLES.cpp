@@ -348,11 +348,32 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     VELMO_DELETE(gles, m_Label);
 }
 
+VertexDeclaration* GlesVertexDeclarationCache::CreateVertexDeclaration(const VertexChannelsLayout& layout)
+{
+    GlesVertexDeclaration* declaration = new GlesVertexDeclaration();
+    uint8_t bytes[sizeof(layout.words)];
+    std::memcpy(bytes, layout.words, sizeof(bytes));
+    for (int channel = 0; channel < kGlesVertexChannelCount; ++channel)
+    {
+        const uint8_t* record = bytes + 4 * channel;
+        GlesVertexChannel& out = declaration->channels[channel];
+        out.stream = record[kVertexLayoutStreamByte];
+        out.offset = record[kVertexLayoutOffsetByte];
+        out.format = record[kVertexLayoutFormatByte];
+        out.dimension = record[kVertexLayoutDimensionByte];
+    }
+    return declaration;
+}
+
+void GlesVertexDeclarationCache::DestroyVertexDeclaration(VertexDeclaration* declaration)
+{
+    delete static_cast<GlesVertexDeclaration*>(declaration);
+}
+
 void GfxDeviceGLES::ApplyVertexInput(const GfxVertexStream* streams, int32_t streamCount,
                                      const GlesVertexDeclaration& declaration, uint32_t channelMask,
                                      int32_t baseVertex, uint32_t defaultVertexCount)
 {
-    static const GLenum kTypes[] = {GL_FLOAT, GL_UNSIGNED_BYTE, GL_HALF_FLOAT};
     const int maxAttributes = std::max(1, GetGraphicsCaps().gles.maxAttributes);
     uint32_t used = 0;
     // The k-th channel of the mask is attribute k (the program bound its names densely in that order).
@@ -363,7 +384,8 @@ void GfxDeviceGLES::ApplyVertexInput(const GfxVertexStream* streams, int32_t str
             continue;
         const int number = attribute++;
         const GlesVertexChannel& input = declaration.channels[channel];
-        if (input.dimension == 0 || input.format > kGlesVertexHalf || input.stream > streamCount)
+        const GlesVertexFormat type = m_Tables.GetVertexFormat(input.format);
+        if (input.dimension == 0 || input.dimension > 4 || type.type == 0 || input.stream > streamCount)
             continue;
         GfxBuffer* buffer = nullptr;
         uint32_t stride = 0;
@@ -396,9 +418,14 @@ void GfxDeviceGLES::ApplyVertexInput(const GfxVertexStream* streams, int32_t str
         const uintptr_t offset =
             static_cast<uintptr_t>(stride) * static_cast<uintptr_t>(std::max(baseVertex, 0)) + input.offset;
         m_Api.BindBuffer(GL_ARRAY_BUFFER, static_cast<BufferGLES*>(buffer)->GetGLName());
-        m_Api.glVertexAttribPointer(static_cast<GLuint>(number), input.dimension, kTypes[input.format],
-                                    input.format == kGlesVertexUNorm8 ? GL_TRUE : GL_FALSE,
-                                    static_cast<GLsizei>(stride), reinterpret_cast<const void*>(offset));
+        // Integer formats reach integer attributes where GL has them (OpenGL ES 2.0 converts to float).
+        if ((type.flags & kGlesVertexFormatInteger) != 0 && m_Api.glVertexAttribIPointer != nullptr)
+            m_Api.glVertexAttribIPointer(static_cast<GLuint>(number), input.dimension, type.type,
+                                         static_cast<GLsizei>(stride), reinterpret_cast<const void*>(offset));
+        else
+            m_Api.glVertexAttribPointer(static_cast<GLuint>(number), input.dimension, type.type,
+                                        (type.flags & kGlesVertexFormatNormalized) != 0 ? GL_TRUE : GL_FALSE,
+                                        static_cast<GLsizei>(stride), reinterpret_cast<const void*>(offset));
         m_Api.EnableVertexAttribArray(static_cast<GLuint>(number), true);
         const uint32_t bit = 1u << number;
         if (constant != ((m_DivisorAttributes & bit) != 0))

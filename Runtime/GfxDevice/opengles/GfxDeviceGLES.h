@@ -48,12 +48,13 @@ struct GlesContextServices
 };
 
 // One vertex channel of a declaration: the stream it is read from, its byte offset in a vertex, the number
-// of components and their format.
+// of components and their format. Formats are the engine's vertex component formats (the translation
+// tables give their GL type); these are the common ones.
 enum GlesVertexInputFormat : uint8_t
 {
     kGlesVertexFloat = 0,
-    kGlesVertexUNorm8 = 1,
-    kGlesVertexHalf = 2,
+    kGlesVertexHalf = 1,
+    kGlesVertexUNorm8 = 3,
 };
 struct GlesVertexChannel
 {
@@ -67,6 +68,17 @@ class GlesVertexDeclaration : public VertexDeclaration
 {
   public:
     GlesVertexChannel channels[8];
+};
+
+// The device's declarations, one per channel layout, made from the layout's bytes.
+class GlesVertexDeclarationCache : public VertexDeclarationCache
+{
+  public:
+    ~GlesVertexDeclarationCache() override { Clear(); }
+
+  protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelsLayout& layout) override;
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
 };
 
 // A render surface of the OpenGL ES device: the single-sample texture (colour) or renderbuffer (depth) it
@@ -247,6 +259,11 @@ class GfxDeviceGLES : public GfxThreadableDevice
     void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    // A GlesVertexDeclaration of the layout (any thread).
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override
+    {
+        return m_Declarations.GetVertexDeclaration(layout);
+    }
     // vertexDeclaration is a GlesVertexDeclaration.
     void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,
                      int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
@@ -404,6 +421,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     const GlesRasterState* m_CurrentRaster = nullptr;
     const GlesRasterState* m_RequestedRaster = nullptr;
     GlesTranslationTables m_Tables;
+    GlesVertexDeclarationCache m_Declarations;
     TextureIdMap m_TextureIds;
     std::set<GlesTextureRecord*> m_TextureRecords;
     GlesSparseTextures m_SparseTextures;

@@ -35,10 +35,15 @@ inline constexpr int kGlesGraphicsFormatCount = 146;
 inline constexpr int kGlesVertexFormatCount = 13;
 inline constexpr uint32_t kGlesFormatImmutable = 1;
 
+enum GlesVertexFormatFlags : uint32_t
+{
+    kGlesVertexFormatInteger = 1u << 0,
+    kGlesVertexFormatNormalized = 1u << 1,
+};
 struct GlesVertexFormat
 {
-    uint32_t type = 0;
-    uint32_t flags = 0; // bit 0 integer attribute, bit 1 normalised
+    uint32_t type = 0;  // 0 for a format number outside the table
+    uint32_t flags = 0; // GlesVertexFormatFlags
 };
 
 // Object kinds of debug labels.

@@ -1,4 +1,6 @@
 #include "Runtime/Graphics/Mesh/MeshGPUData.h"
+
+#include <cstddef>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -56,6 +58,10 @@ VertexChannelsLayout MakeVertexChannelsLayout(const ChannelInfo channels[kShader
 {
     VertexChannelsLayout layout;
     static_assert(sizeof(layout.words) == sizeof(ChannelInfo) * kShaderChannelCount);
+    static_assert(offsetof(ChannelInfo, stream) == kVertexLayoutStreamByte &&
+                  offsetof(ChannelInfo, offset) == kVertexLayoutOffsetByte &&
+                  offsetof(ChannelInfo, format) == kVertexLayoutFormatByte &&
+                  offsetof(ChannelInfo, dimension) == kVertexLayoutDimensionByte);
     std::memcpy(layout.words, channels, sizeof(layout.words));
     return layout;
 }
@@ -78,8 +84,8 @@ void MeshRenderingData::Release()
     gpuData = nullptr;
 }
 
-bool CollectMeshBuffers(GfxDevice& device, const MeshGPUData& gpu, uint32_t vertexCount, ShaderChannelMask required,
-                        GfxBuffer* stream0Override, MeshBuffers& out)
+bool CollectMeshBuffers(GfxDevice& device, const MeshGPUData& gpu, uint32_t vertexCount,
+                        ShaderChannelMask required, GfxBuffer* stream0Override, MeshBuffers& out)
 {
     out = MeshBuffers();
     if (!gpu.HasLayout() || vertexCount == 0)
@@ -116,5 +122,6 @@ bool MeshRenderingData::GetMeshBuffers(GfxDevice& device, ShaderChannelMask requ
         out = MeshBuffers();
         return false;
     }
-    return CollectMeshBuffers(device, *gpuData, sharedData->m_VertexData.GetVertexCount(), required, stream0Override, out);
+    return CollectMeshBuffers(device, *gpuData, sharedData->m_VertexData.GetVertexCount(), required,
+                              stream0Override, out);
 }

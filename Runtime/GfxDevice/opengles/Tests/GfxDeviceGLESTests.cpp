@@ -149,6 +149,135 @@ TEST_F(GlesFrameTest, MissingChannelsReadTheDefaultVertexBuffer)
     EXPECT_EQ(2016, white);
 }
 
+// Declarations the device makes from channel layouts (four bytes a channel: stream, offset, format,
+// dimension) read every normalised and float component format: a triangle whose position and colour are
+// stored in the case's formats draws 2016 magenta pixels, as the same triangle in floats does.
+TEST_F(GlesFrameTest, DeclarationsFromLayoutsReadTheComponentFormats)
+{
+    if (GetGlesTestLevel() == kGLLevelES20 || IsDesktopGLLevel(GetGlesTestLevel()))
+        GTEST_SKIP() << "the shader is written for OpenGL ES 3";
+    GlslProgramGLES program(device.GetApi());
+    ASSERT_TRUE(program.Create(ReadGlesTestShader("VertexColor300es.glsl").c_str(), "VertexColor"));
+    enum Format : uint8_t
+    {
+        kFloat = 0,
+        kHalf = 1,
+        kColor = 2,
+        kUNorm8 = 3,
+        kSNorm8 = 4,
+        kUNorm16 = 5,
+        kSNorm16 = 6,
+    };
+    // Components of -1, 0 and 1 in each format (unsigned formats only get 0 and 1).
+    auto append = [](std::vector<uint8_t>& out, Format format, float value)
+    {
+        auto put = [&out](const void* bytes, size_t size)
+        {
+            const uint8_t* b = static_cast<const uint8_t*>(bytes);
+            out.insert(out.end(), b, b + size);
+        };
+        const int sign = value > 0 ? 1 : value < 0 ? -1 : 0;
+        switch (format)
+        {
+        case kFloat:
+            put(&value, 4);
+            break;
+        case kHalf:
+        {
+            const uint16_t h = sign == 0 ? 0 : sign > 0 ? 0x3C00 : 0xBC00;
+            put(&h, 2);
+            break;
+        }
+        case kColor:
+        case kUNorm8:
+        {
+            const uint8_t u = sign > 0 ? 255 : 0;
+            put(&u, 1);
+            break;
+        }
+        case kSNorm8:
+        {
+            const int8_t v = static_cast<int8_t>(127 * sign);
+            put(&v, 1);
+            break;
+        }
+        case kUNorm16:
+        {
+            const uint16_t u = sign > 0 ? 65535 : 0;
+            put(&u, 2);
+            break;
+        }
+        case kSNorm16:
+        {
+            const int16_t v = static_cast<int16_t>(32767 * sign);
+            put(&v, 2);
+            break;
+        }
+        }
+    };
+    auto size = [](Format format) {
+        return format == kFloat ? 4 : format == kHalf || format >= kUNorm16 ? 2 : 1;
+    };
+    struct Case
+    {
+        Format position, color;
+    };
+    const Case cases[] = {{kFloat, kColor}, {kSNorm16, kUNorm8}, {kSNorm8, kUNorm16},
+                          {kHalf, kHalf},   {kSNorm16, kFloat},  {kFloat, kSNorm8}};
+    const float corners[3][2] = {{-1, -1}, {1, -1}, {-1, 1}};
+    const float magenta[4] = {1, 0, 1, 1};
+    for (const Case& c : cases)
+    {
+        // Each component is padded to four bytes per channel so that every attribute starts aligned.
+        const uint32_t positionBytes = (2 * size(c.position) + 3) & ~3u;
+        const uint32_t colorBytes = (4 * size(c.color) + 3) & ~3u;
+        const uint32_t stride = positionBytes + colorBytes;
+        std::vector<uint8_t> vertices;
+        for (const auto& corner : corners)
+        {
+            const size_t start = vertices.size();
+            append(vertices, c.position, corner[0]);
+            append(vertices, c.position, corner[1]);
+            vertices.resize(start + positionBytes);
+            for (float component : magenta)
+                append(vertices, c.color, component);
+            vertices.resize(start + stride);
+        }
+        uint8_t layoutBytes[32] = {};
+        layoutBytes[0 * 4 + kVertexLayoutFormatByte] = c.position;
+        layoutBytes[0 * 4 + kVertexLayoutDimensionByte] = 2;
+        layoutBytes[2 * 4 + kVertexLayoutOffsetByte] = static_cast<uint8_t>(positionBytes);
+        layoutBytes[2 * 4 + kVertexLayoutFormatByte] = c.color;
+        layoutBytes[2 * 4 + kVertexLayoutDimensionByte] = 4;
+        VertexChannelsLayout layout;
+        std::memcpy(layout.words, layoutBytes, sizeof(layoutBytes));
+        VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+        ASSERT_NE(nullptr, declaration);
+        EXPECT_EQ(declaration, device.GetVertexDeclaration(layout)) << "one declaration a layout";
+
+        GfxBufferDesc desc;
+        desc.size = static_cast<uint32_t>(vertices.size());
+        desc.target = kGfxBufferTargetVertex;
+        GfxBuffer* buffer = device.CreateBuffer(desc, vertices.data(), 0);
+        GfxVertexStream stream{buffer, stride, 0};
+        GfxDrawRange range;
+        range.vertexCount = 3;
+        device.BeginFrame();
+        device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+        device.SetProgram(&program);
+        device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, declaration, 0x5);
+        device.SetProgram(nullptr);
+        device.EndFrame();
+        device.DeleteBuffer(buffer);
+        int painted = 0;
+        const std::vector<uint8_t> pixels = Screenshot();
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            painted += pixels[i] == 255 && pixels[i + 1] == 0 && pixels[i + 2] == 255;
+        EXPECT_EQ(2016, painted) << "position format " << int(c.position) << ", colour format "
+                                 << int(c.color);
+    }
+}
+
 TEST_F(GlesFrameTest, ReadbackChecksTheDestinationRectangle)
 {
     std::vector<uint8_t> storage(8 * 8 * 4);

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshGPUData.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestSupport.h"
 
 namespace
@@ -43,24 +44,10 @@ GfxDeviceGLES& Device()
     {
         setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
         setenv("LP_NUM_THREADS", "2", 0);
-        gDevice = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGLLevelES30, MakeHostGlesContextServices(kSize, kSize)));
+        gDevice = static_cast<GfxDeviceGLES*>(
+            CreateGfxDeviceGLES(kGLLevelES30, MakeHostGlesContextServices(kSize, kSize)));
     }
     return *gDevice;
-}
-
-// The GLES declaration of the mesh's uploaded layout.
-GlesVertexDeclaration DeclarationOf(const VertexData& data)
-{
-    GlesVertexDeclaration declaration;
-    for (int c = 0; c < kShaderChannelCount; ++c)
-    {
-        const ChannelInfo& info = data.GetChannel(c);
-        declaration.channels[c].stream = info.stream;
-        declaration.channels[c].dimension = info.dimension;
-        declaration.channels[c].format = info.format == 0 ? kGlesVertexFloat : info.format == 1 ? kGlesVertexHalf : kGlesVertexUNorm8;
-        declaration.channels[c].offset = info.offset;
-    }
-    return declaration;
 }
 
 struct BindEvent
@@ -82,14 +69,15 @@ int DrawAndCount(Mesh& mesh, uint32_t submesh)
     EXPECT_TRUE(program.Create(kRedProgram, "MeshRed"));
     MeshBuffers buffers;
     EXPECT_TRUE(mesh.GetMeshBuffers(device, 0x01, buffers));
-    GlesVertexDeclaration declaration = DeclarationOf(mesh.GetVertexData());
+    VertexDeclaration* declaration =
+        device.GetVertexDeclaration(MakeVertexChannelsLayout(mesh.GetVertexData().GetChannels()));
     const GfxDrawRange range = mesh.GetSubMeshDrawRange(submesh, false);
     BindEvent bind{&device, &program}, unbind{&device, nullptr};
     device.BeginFrame();
     device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
     device.IssuePluginEventAndData(&Bind, 0, &bind, 0);
-    device.DrawBuffers(buffers.indexBuffer, mesh.GetIndexFormat(), buffers.streams, int32_t(buffers.streamCount), &range, 1,
-                       &declaration, mesh.GetAvailableChannels());
+    device.DrawBuffers(buffers.indexBuffer, mesh.GetIndexFormat(), buffers.streams,
+                       int32_t(buffers.streamCount), &range, 1, declaration, mesh.GetAvailableChannels());
     device.IssuePluginEventAndData(&Bind, 0, &unbind, 0);
     device.EndFrame();
     device.FinishRendering();
@@ -129,11 +117,14 @@ TEST(MeshDraw, SubmeshTopologiesAndIndexSizesCoverTheirPixels)
     for (const Case& c : cases)
     {
         Mesh* mesh = CreateTestMesh();
-        const Vector3f positions[12] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {0, -1, 0}, {0, 1, 0},
-                                        {-1, 0, 0},  {0, 0, 0},  {-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+        const Vector3f positions[12] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0},
+                                        {0, -1, 0},  {0, 1, 0},  {-1, 0, 0}, {0, 0, 0},
+                                        {-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
         mesh->SetIndexFormat(c.indexFormat);
         mesh->SetVertices(positions, 12);
-        ASSERT_TRUE(mesh->SetIndices(c.indices.data(), uint32_t(c.indices.size()), 0, c.topology, 0, c.baseVertex)) << c.what;
+        ASSERT_TRUE(
+            mesh->SetIndices(c.indices.data(), uint32_t(c.indices.size()), 0, c.topology, 0, c.baseVertex))
+            << c.what;
         EXPECT_EQ(c.expected, DrawAndCount(*mesh, 0)) << c.what;
         DestroyTestMesh(mesh);
     }
