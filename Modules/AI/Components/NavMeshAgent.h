@@ -67,8 +67,12 @@ class NavMeshAgent : public Behaviour
     void SynchronizeSimulationIfMoved();
     // Moves the member to the transform (search object jobIndex of the crowd); nothing unless updatePosition.
     void SyncAgentTransformNow(int jobIndex);
-    // Writes the member's position and heading to the transform; true when it changed.
+    // Writes the member's position and heading to the transform; true when it changed. It touches only the
+    // transform's own hierarchy and leaves queueing the hierarchy with the change dispatch to the caller,
+    // so that jobs that never share a hierarchy can write agents at once.
     bool UpdateTransformFromSimulation(float deltaTime);
+    // The agent's transform (null without a game object).
+    Transform* GetTransformPtr() const;
     void SetPositionFromSimulation();
     void SetUpdatePosition(bool value);
     void SetUpdateRotation(bool value)
@@ -211,7 +215,6 @@ class NavMeshAgent : public Behaviour
     AgentCrowd* Crowd() const;
     const CrowdMember* Member() const;
     CrowdMemberParams MakeCrowdParams() const;
-    Transform* GetTransformPtr() const;
     float BaseOffsetScaled() const;
     void SetMoveInterest(bool on);
     void SetScaleInterest(bool on);

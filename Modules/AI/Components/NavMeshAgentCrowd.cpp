@@ -254,7 +254,7 @@ bool NavMeshAgent::UpdateTransformFromSimulation(float deltaTime)
         const Vector3f target = m->position + up * BaseOffsetScaled();
         if (!(t->GetPosition() == target))
         {
-            t->SetPosition(target);
+            t->SetPositionNoQueue(target);
             changed = true;
         }
     }
@@ -271,7 +271,7 @@ bool NavMeshAgent::UpdateTransformFromSimulation(float deltaTime)
                                   deltaTime;
             const float turn = std::copysign(std::min(allowed, std::fabs(a)), a);
             const Quaternionf spin(0.0f, std::sin(turn * 0.5f), 0.0f, std::cos(turn * 0.5f));
-            t->SetRotation(NormalizeSafe(rotation * spin));
+            t->SetRotationNoQueue(NormalizeSafe(rotation * spin));
             changed = true;
         }
     }

@@ -9,9 +9,12 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace Nav
 {
@@ -52,6 +55,28 @@ struct MoveJobData
     int count;
     int jobs;
 };
+
+struct WriteTarget
+{
+    NavMeshAgent* agent;
+    TransformHierarchy* hierarchy;
+    bool changed;
+};
+
+struct WriteJobData
+{
+    dynamic_array<WriteTarget>* targets;
+    size_t starts[kCrowdJobSearchObjects + 1];
+    int jobs;
+    float deltaTime;
+};
+
+void WriteAgentsJob(void* userData, unsigned job)
+{
+    WriteJobData& data = *static_cast<WriteJobData*>(userData);
+    for (size_t i = data.starts[job]; i < data.starts[job + 1]; ++i)
+        (*data.targets)[i].changed = (*data.targets)[i].agent->UpdateTransformFromSimulation(data.deltaTime);
+}
 
 void MoveAgentsJob(void* userData, unsigned job)
 {
@@ -96,8 +121,42 @@ void NavMeshManager::ApplyMovedAgentTransforms()
 
 void NavMeshManager::WriteAgentTransforms(float deltaTime)
 {
+    // Agents grouped by transform hierarchy; each job writes whole groups, so no two jobs touch one
+    // hierarchy. The hierarchies that changed are queued with the dispatch afterwards, on this thread.
+    dynamic_array<WriteTarget> targets(kMemTempAlloc);
+    targets.reserve(m_Agents.size());
     for (size_t i = 0; i < m_Agents.size(); ++i)
-        m_Agents[i]->UpdateTransformFromSimulation(deltaTime);
+        if (Transform* transform = m_Agents[i]->GetCrowdHandle() ? m_Agents[i]->GetTransformPtr() : nullptr)
+            targets.push_back(WriteTarget{m_Agents[i], transform->GetTransformAccess().hierarchy, false});
+    if (targets.empty())
+        return;
+    std::stable_sort(targets.begin(), targets.end(),
+                     [](const WriteTarget& a, const WriteTarget& b)
+                     { return std::less<const TransformHierarchy*>()(a.hierarchy, b.hierarchy); });
+    WriteJobData data{&targets, {}, 0, deltaTime};
+    const int wanted = std::min((int)targets.size() / 10 + 1, kCrowdJobSearchObjects);
+    data.starts[0] = 0;
+    for (int job = 1; job < wanted; ++job)
+    {
+        size_t start = targets.size() * (size_t)job / (size_t)wanted;
+        while (start < targets.size() && start > data.starts[data.jobs] &&
+               targets[start].hierarchy == targets[start - 1].hierarchy)
+            ++start;
+        if (start > data.starts[data.jobs] && start < targets.size())
+            data.starts[++data.jobs] = start;
+    }
+    data.starts[++data.jobs] = targets.size();
+    JobFence fence;
+    ScheduleJobForEach(fence, WriteAgentsJob, &data, (unsigned)data.jobs);
+    SyncFence(fence);
+    bool groupChanged = false;
+    for (size_t i = 0; i < targets.size(); ++i)
+    {
+        groupChanged |= targets[i].changed;
+        const bool groupEnds = i + 1 == targets.size() || targets[i + 1].hierarchy != targets[i].hierarchy;
+        if (groupEnds && std::exchange(groupChanged, false))
+            TransformHierarchy::QueueChanged(*targets[i].hierarchy);
+    }
     // What the crowd wrote is not a move to push back into the crowd next frame.
     if (NavMeshAgent::MoveInterest() >= 0)
     {

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 #include <cmath>
 #include <string>
@@ -108,6 +109,74 @@ TEST(NavAgentCrowd, AgentsAreMovedApartAndReachTheirGoals)
             << "agent " << i;
         DestroyGameObjectHierarchy(*holders[i]);
     }
+    manager->RemoveNavMeshData(handle);
+}
+
+// Enough agents for several write-back jobs, most of them children of shared, turned roots: every job
+// writes whole hierarchies, and each child's world position (written through its parent's space) reaches
+// its goal.
+TEST(NavAgentCrowd, AgentsSharingHierarchiesAreWrittenBackTogether)
+{
+    NavMeshManager* manager = GetNavMeshManager();
+    NavMeshDataPtr data = MakeRoom(24);
+    const int32_t handle = manager->AddNavMeshData(data.get());
+    ASSERT_NE(0, handle);
+    constexpr int kGroups = 12, kChildren = 3, kLoose = 12;
+    std::vector<GameObject*> roots;
+    std::vector<GameObject*> holders;
+    std::vector<Vector3f> goals;
+    for (int g = 0; g < kGroups; ++g)
+    {
+        GameObject* root = CreateGameObjectWithComponents("group", "Transform", nullptr);
+        Transform* rootTransform = root->QueryComponent<Transform>();
+        rootTransform->SetPosition(Vector3f(0.5f * g, 0.0f, 0.25f * g));
+        rootTransform->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.3f * (float)g));
+        roots.push_back(root);
+    }
+    for (int i = 0; i < kGroups * kChildren + kLoose; ++i)
+    {
+        GameObject* holder = CreateGameObjectWithComponents("walker", "Transform", "NavMeshAgent", nullptr);
+        Transform* transform = holder->QueryComponent<Transform>();
+        if (i < kGroups * kChildren)
+            transform->SetParent(roots[(size_t)(i % kGroups)]->QueryComponent<Transform>());
+        const Vector3f start(1.5f + 2.5f * (float)(i % 8), 0.0f, 1.5f + 3.5f * (float)(i / 8));
+        transform->SetPosition(start);
+        NavMeshAgent* agent = holder->QueryComponent<NavMeshAgent>();
+        ASSERT_TRUE(agent->Warp(start)) << "agent " << i;
+        agent->SetRadius(0.4f);
+        agent->SetStoppingDistance(0.1f);
+        goals.push_back(start + Vector3f(0.0f, 0.0f, 2.0f));
+        ASSERT_TRUE(agent->SetDestination(goals.back())) << "agent " << i;
+        holders.push_back(holder);
+    }
+    // Another system watching the agents' positions hears of every agent the write-back moved.
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    int32_t watcher = dispatch.RegisterSystem("NavAgentCrowdTests::watcher", kTransformChangePosition);
+    ASSERT_GE(watcher, 0);
+    for (GameObject* holder : holders)
+    {
+        const TransformAccess access = holder->QueryComponent<Transform>()->GetTransformAccess();
+        dispatch.SetSystemInterested(*access.hierarchy, access.index, watcher, true);
+    }
+    dynamic_array<TransformAccess> moved(kMemTempAlloc);
+    for (int frame = 0; frame < 5; ++frame) // under way
+        manager->UpdateAgents(0.05f);
+    dispatch.GetChangedTransforms(uint64_t(1) << watcher, moved);
+    manager->UpdateAgents(0.05f);
+    dispatch.GetChangedTransforms(uint64_t(1) << watcher, moved);
+    EXPECT_EQ(holders.size(), moved.size());
+    dispatch.UnregisterSystem(watcher);
+
+    for (int frame = 0; frame < 200; ++frame)
+        manager->UpdateAgents(0.05f);
+    for (size_t i = 0; i < holders.size(); ++i)
+    {
+        EXPECT_LE(Distance(holders[i]->QueryComponent<Transform>()->GetPosition(), goals[i]), 0.1f + 1e-3f)
+            << "agent " << i;
+        DestroyGameObjectHierarchy(*holders[i]);
+    }
+    for (GameObject* root : roots)
+        DestroyGameObjectHierarchy(*root);
     manager->RemoveNavMeshData(handle);
 }
 
