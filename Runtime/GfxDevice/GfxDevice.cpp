@@ -1,10 +1,12 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include <atomic>
 #include <map>
+#include <cstddef>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Mutex.h"
@@ -50,10 +52,9 @@ GfxDevice::GfxDevice(MemLabelId label)
       m_InvertProjection(false), m_InvertCulling(false), m_ForceCullMode(kGfxCullUnknown), m_SRGBWrite(false),
       m_Wireframe(false), m_Backface(false), m_GlobalStencilRef(0), m_GlobalDepthBias(0.0f),
       m_GlobalSlopeDepthBias(0.0f), m_ClipDepthMinusOneToOne(false), m_MatrixChangeBits(0),
-      m_WorldViewDirty(true), m_ScissorEnabled(false), m_StatsActive(false),
-      m_StatsStartTime(0.0), m_RenderingTime(0.0f),
-      m_ImmediateWrite(nullptr), m_ImmediateCount(0), m_ImmediatePrimitive(kGfxPrimitiveTriangles),
-      m_ImmediateChannels(kGfxImmediateAllChannels),
+      m_WorldViewDirty(true), m_ScissorEnabled(false), m_StatsActive(false), m_StatsStartTime(0.0),
+      m_RenderingTime(0.0f), m_ImmediateWrite(nullptr), m_ImmediateCount(0),
+      m_ImmediatePrimitive(kGfxPrimitiveTriangles), m_ImmediateChannels(kGfxImmediateAllChannels),
       m_BackBufferColor(nullptr), m_BackBufferDepth(nullptr), m_CurrentSubPass(-1), m_DynamicVBO(nullptr),
       m_StateCaches(VELMO_NEW(StateCaches, label)())
 {
@@ -301,9 +302,34 @@ void GfxDevice::ReserveImmediateChunk()
     m_ImmediateWrite = nullptr;
     m_ImmediateCount = 0;
     // A refused chunk leaves the primitive closed: vertices are dropped until the next begin.
-    if (GetDynamicVBO().GetChunk(sizeof(GfxImmediateVertex), kGfxImmediateChunkVertices, 0, 0, m_ImmediatePrimitive,
-                                 &m_ImmediateChunk))
+    if (GetDynamicVBO().GetChunk(sizeof(GfxImmediateVertex), kGfxImmediateChunkVertices, 0, 0,
+                                 m_ImmediatePrimitive, &m_ImmediateChunk))
         m_ImmediateWrite = static_cast<GfxImmediateVertex*>(m_ImmediateChunk.vertices);
+}
+
+// The channel layout of an immediate vertex: position, normal, colour and the texture coordinates, all
+// floats on stream 0.
+static VertexChannelsLayout ImmediateVertexLayout()
+{
+    struct Channel
+    {
+        uint8_t offset, dimension;
+    };
+    const Channel channels[3 + kGfxMaxImmediateTexCoords] = {
+        {offsetof(GfxImmediateVertex, position), 3},     {offsetof(GfxImmediateVertex, normal), 3},
+        {offsetof(GfxImmediateVertex, color), 4},        {offsetof(GfxImmediateVertex, texCoords[0]), 3},
+        {offsetof(GfxImmediateVertex, texCoords[1]), 3}, {offsetof(GfxImmediateVertex, texCoords[2]), 3},
+        {offsetof(GfxImmediateVertex, texCoords[3]), 3},
+    };
+    uint8_t bytes[sizeof(VertexChannelsLayout::words)] = {};
+    for (int c = 0; c < 3 + kGfxMaxImmediateTexCoords; ++c)
+    {
+        bytes[4 * c + kVertexLayoutOffsetByte] = channels[c].offset;
+        bytes[4 * c + kVertexLayoutDimensionByte] = channels[c].dimension;
+    }
+    VertexChannelsLayout layout;
+    std::memcpy(layout.words, bytes, sizeof(bytes));
+    return layout;
 }
 
 void GfxDevice::DrawImmediateChunk()
@@ -322,7 +348,8 @@ void GfxDevice::DrawImmediateChunk()
     vbo.ReleaseChunk(m_ImmediateChunk, m_ImmediateCount, 0);
     if (draw)
     {
-        vbo.DrawChunk(m_ImmediateChunk, m_ImmediateChannels, nullptr, nullptr, 0);
+        static const VertexChannelsLayout layout = ImmediateVertexLayout();
+        vbo.DrawChunk(m_ImmediateChunk, m_ImmediateChannels, GetVertexDeclaration(layout), nullptr, 0);
         ++m_Stats.immediateDraws;
     }
     m_ImmediateChunk = DynamicVBOChunkHandle();
@@ -412,7 +439,8 @@ void GfxDevice::GetGlobalDepthBias(float& bias, float& slopeBias) const
     slopeBias = m_GlobalSlopeDepthBias;
 }
 
-void GfxDevice::IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data, uint64_t)
+void GfxDevice::IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data,
+                                        uint64_t)
 {
     if (callback != nullptr)
         callback(eventID, data);
@@ -444,11 +472,13 @@ TextureID GfxDevice::CreateTextureID()
 }
 
 void GfxDevice::DrawBuffersWithIndexBuffer(GfxBuffer* indexBuffer, const GfxVertexStream* streams,
-                                           int32_t streamCount, const GfxDrawRange* ranges, int32_t rangeCount,
-                                           const void* vertexDeclaration, uint32_t channels)
+                                           int32_t streamCount, const GfxDrawRange* ranges,
+                                           int32_t rangeCount, const void* vertexDeclaration,
+                                           uint32_t channels)
 {
     const uint32_t indexFormat = indexBuffer != nullptr ? indexBuffer->GetDesc().stride : 2;
-    DrawBuffers(indexBuffer, indexFormat, streams, streamCount, ranges, rangeCount, vertexDeclaration, channels);
+    DrawBuffers(indexBuffer, indexFormat, streams, streamCount, ranges, rangeCount, vertexDeclaration,
+                channels);
 }
 
 namespace

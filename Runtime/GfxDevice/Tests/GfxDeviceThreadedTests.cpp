@@ -193,7 +193,8 @@ void RunScriptedFrame(GfxDevice& device, int frame)
     range.firstInstance = 2;
     device.DrawBuffersWithIndexBuffer(indices, &stream, 1, &range, 1, meshDeclaration, 1);
     // Draws whose arguments a compute buffer holds.
-    device.DrawBuffersIndirect(indices, &stream, 1, meshDeclaration, 1, kGfxPrimitiveTriangles, 31, 16 * frame);
+    device.DrawBuffersIndirect(indices, &stream, 1, meshDeclaration, 1, kGfxPrimitiveTriangles, 31,
+                               16 * frame);
     device.DrawIndexedNullGeometryIndirect(kGfxPrimitiveLines, indices, 31, 20);
     RunSkinningAndTextureUploads(device, vertices, frame);
 
@@ -368,14 +369,15 @@ TEST(GfxDeviceThreaded, ScriptedFrameLogsTheSameInEveryMode)
     EXPECT_EQ(static_cast<size_t>(kFrames * 13 * 2), direct.draws.size());
     ExpectSameRun(direct, client, false);
     ExpectSameRun(client, threaded, true);
-    // The three buffer draws, the chunk and the batch name a declaration of the back end in every mode.
+    // The three buffer draws, the strip's two immediate chunks, the chunk and the batch name a declaration
+    // of the back end in every mode.
     for (const ModeRun* run : {&direct, &client, &threaded})
     {
         int declared = 0;
         for (const std::string& line : run->draws)
             if (line.find("vertexDeclaration=vd:") != std::string::npos)
                 ++declared;
-        EXPECT_EQ(kFrames * 5, declared);
+        EXPECT_EQ(kFrames * 7, declared);
     }
     // Each constant buffer with its own size and bytes, in every mode.
     for (const ModeRun* run : {&direct, &client, &threaded})

@@ -278,6 +278,33 @@ TEST_F(GlesFrameTest, DeclarationsFromLayoutsReadTheComponentFormats)
     }
 }
 
+// Immediate-mode vertices reach the program through the device's declaration of the immediate layout:
+// a magenta triangle between Begin and End covers the lower-left half.
+TEST_F(GlesFrameTest, ImmediateTrianglesDrawThroughTheImmediateDeclaration)
+{
+    if (GetGlesTestLevel() == kGLLevelES20 || IsDesktopGLLevel(GetGlesTestLevel()))
+        GTEST_SKIP() << "the shader is written for OpenGL ES 3";
+    GlslProgramGLES program(device.GetApi());
+    ASSERT_TRUE(program.Create(ReadGlesTestShader("VertexColor300es.glsl").c_str(), "VertexColor"));
+    LogCapture log;
+    device.BeginFrame();
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    device.SetProgram(&program);
+    device.ImmediateBegin(kGfxPrimitiveTriangles, kGfxImmediateAllChannels);
+    device.ImmediateColor(1.0f, 0.0f, 1.0f, 1.0f);
+    device.ImmediateVertex(-1.0f, -1.0f, 0.0f);
+    device.ImmediateVertex(1.0f, -1.0f, 0.0f);
+    device.ImmediateVertex(-1.0f, 1.0f, 0.0f);
+    device.ImmediateEnd();
+    device.SetProgram(nullptr);
+    device.EndFrame();
+    int painted = 0;
+    const std::vector<uint8_t> pixels = Screenshot();
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        painted += pixels[i] == 255 && pixels[i + 1] == 0 && pixels[i + 2] == 255;
+    EXPECT_EQ(2016, painted) << log.Messages();
+}
+
 TEST_F(GlesFrameTest, ReadbackChecksTheDestinationRectangle)
 {
     std::vector<uint8_t> storage(8 * 8 * 4);
