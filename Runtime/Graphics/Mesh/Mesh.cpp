@@ -28,6 +28,7 @@ Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
 Mesh::~Mesh()
 {
     ReleaseCollisionMeshes();
+    ReleaseSkinBuffers();
     // The cleanup released the block; a mesh destroyed without it (never registered) releases it here.
     if (m_SharedData)
         m_SharedData->Release();
@@ -169,7 +170,8 @@ void Mesh::NotifyBoundsChanged()
 void Mesh::MarkPositionsOrIndicesChanged()
 {
     // The collision cache is only dirty when there is something cached.
-    m_CollisionMeshDirty = m_CollisionMeshDirty || m_ConvexCollisionMesh.object || m_TriangleCollisionMesh.object;
+    m_CollisionMeshDirty =
+        m_CollisionMeshDirty || m_ConvexCollisionMesh.object || m_TriangleCollisionMesh.object;
     m_CachedBonesAABB.clear_dealloc();
 }
 
@@ -241,7 +243,8 @@ void Mesh::AddChannel(int channel, VertexChannelFormat format, int dimension)
     const ChannelInfo& info = GetVertexData().GetChannel(channel);
     if (info.format == static_cast<uint8_t>(format) && info.dimension == dimension)
         return; // already there in that format
-    ResizeVertices(GetVertexCount(), GetAvailableChannels() | ChannelBit(channel), ChannelBit(channel), formats);
+    ResizeVertices(GetVertexCount(), GetAvailableChannels() | ChannelBit(channel), ChannelBit(channel),
+                   formats);
 }
 
 void Mesh::RemoveChannel(int channel)
@@ -342,8 +345,8 @@ void Mesh::SetUVs(uint32_t uvIndex, const float* values, int dimension, uint32_t
 bool Mesh::GetChannel(int channel, VertexChannelFormat format, int dimension, void* out) const
 {
     const VertexData& data = GetVertexData();
-    const bool colorBytes = channel == static_cast<int>(ShaderChannel::Color) && format == VertexChannelFormat::Color &&
-                            dimension == 4;
+    const bool colorBytes = channel == static_cast<int>(ShaderChannel::Color) &&
+                            format == VertexChannelFormat::Color && dimension == 4;
     const bool floats = format == VertexChannelFormat::Float && dimension >= 2 && dimension <= 4 &&
                         (channel != static_cast<int>(ShaderChannel::Color) || dimension == 4);
     if ((!colorBytes && !floats) || !data.GetDataPtr() || !data.HasChannel(channel) || out == nullptr)
@@ -373,7 +376,8 @@ void Mesh::RecalculateBounds()
     UnshareMeshData();
     const float inf = std::numeric_limits<float>::infinity();
     Vector3f mn(inf, inf, inf), mx(-inf, -inf, -inf);
-    const auto widen = [&](const Vector3f& p) {
+    const auto widen = [&](const Vector3f& p)
+    {
         for (int i = 0; i < 3; ++i)
         {
             if (p[i] < mn[i])
@@ -435,6 +439,7 @@ void Mesh::ClearSkinCache()
     m_SharedData->m_Skin1.clear_dealloc();
     m_CachedBonesAABB.clear_dealloc();
     m_MaxBoneIndex = -1;
+    ReleaseSkinBuffers();
 }
 
 void Mesh::UploadMeshData(bool markNoLongerReadable)

@@ -114,7 +114,8 @@ class Mesh : public NamedObject
     bool GetChannel(int channel, VertexChannelFormat format, int dimension, void* out) const;
     void ExtractPositions(Vector3f* out) const;
     void ExtractColors32(ColorRGBA32* out) const;
-    template <class T> StrideView<T> GetChannelView(int channel, VertexChannelFormat format, int minDimension);
+    template <class T>
+    StrideView<T> GetChannelView(int channel, VertexChannelFormat format, int minDimension);
 
     void ResizeVertices(uint32_t count, ShaderChannelMask keepChannels);
     void ResizeVertices(uint32_t count, ShaderChannelMask keepChannels, ShaderChannelMask addChannels,
@@ -132,6 +133,12 @@ class Mesh : public NamedObject
     void PrepareGPUBuffers(GfxDevice& device);
     bool GetMeshBuffers(GfxDevice& device, ShaderChannelMask required, MeshBuffers& out);
     void UnloadGPUBuffers();
+    // The device buffer of the bone influences for bonesPerVertex (4, 2, else 1), made on the current
+    // device on first request and kept until the vertices change, the skin cache is cleared or the buffers
+    // are unloaded; null without bone weights or device buffers.
+    GfxBuffer* GetSkinBuffer(int bonesPerVertex);
+    GfxBuffer* GetSkinBuffer(GfxDevice& device, int bonesPerVertex);
+    void ReleaseSkinBuffers();
     void MakeGPUDataExclusive();
     MeshGPUData* AcquireGPUData() const;
     const MeshGPUData& GetGPUData() const { return *m_GPUData; }
@@ -237,12 +244,16 @@ class Mesh : public NamedObject
     void SetChannelAndNotify(int channel, ChannelFormatPair format, const void* data, uint32_t count);
     struct CollisionMesh;
     void* GetOrBuildCollisionMesh(CollisionMesh& held, bool convex);
-    void SetIndexData(uint32_t submesh, uint32_t count, const void* indices, int32_t topology, uint32_t flags);
+    void SetIndexData(uint32_t submesh, uint32_t count, const void* indices, int32_t topology,
+                      uint32_t flags);
     friend class CompressedMesh;
     template <class TransferFunction> friend void TransferMeshGeometry(Mesh&, TransferFunction&);
 
     SharedMeshData* m_SharedData;
     MeshGPUData* m_GPUData;
+    // Bone influences for 4, 2 and 1 bones per vertex, and the device that made them.
+    GfxBuffer* m_SkinBuffers[3] = {};
+    GfxDevice* m_SkinBufferDevice = nullptr;
     uint8_t m_MeshCompression = 0;
     bool m_IsReadable = true;
     bool m_KeepVertices = false;
@@ -272,7 +283,8 @@ class Mesh : public NamedObject
     MeshIntermediateUser* m_IntermediateUsers = nullptr;
 };
 
-template <class T> StrideView<T> Mesh::GetChannelView(int channel, VertexChannelFormat format, int minDimension)
+template <class T>
+StrideView<T> Mesh::GetChannelView(int channel, VertexChannelFormat format, int minDimension)
 {
     StrideView<T> view;
     VertexData& data = m_SharedData->m_VertexData;

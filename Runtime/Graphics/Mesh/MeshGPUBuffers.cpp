@@ -12,8 +12,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 
-bool CollectMeshBuffers(GfxDevice& device, const MeshGPUData& gpu, uint32_t vertexCount, ShaderChannelMask required,
-                        GfxBuffer* stream0Override, MeshBuffers& out);
+bool CollectMeshBuffers(GfxDevice& device, const MeshGPUData& gpu, uint32_t vertexCount,
+                        ShaderChannelMask required, GfxBuffer* stream0Override, MeshBuffers& out);
 
 namespace
 {
@@ -59,7 +59,8 @@ GfxBuffer* CreateOrUpdate(GfxDevice& device, GfxBuffer* buffer, const GfxBufferD
                           bool staysValid)
 {
     const uint32_t flags = staysValid ? 1 : 0;
-    if (buffer && std::memcmp(&buffer->GetDesc(), &desc, sizeof(desc)) == 0 && (desc.usage == 1 || desc.usage == 2))
+    if (buffer && std::memcmp(&buffer->GetDesc(), &desc, sizeof(desc)) == 0 &&
+        (desc.usage == 1 || desc.usage == 2))
     {
         device.UpdateBuffer(buffer, data, flags);
         return buffer;
@@ -89,7 +90,54 @@ void Mesh::UnloadGPUBuffers()
 {
     MakeGPUDataExclusive();
     m_GPUData->ReleaseAll();
+    ReleaseSkinBuffers();
     m_StateFlags |= kVerticesDirty | kIndicesDirty;
+}
+
+void Mesh::ReleaseSkinBuffers()
+{
+    for (GfxBuffer*& buffer : m_SkinBuffers)
+    {
+        if (buffer != nullptr && m_SkinBufferDevice != nullptr)
+            m_SkinBufferDevice->DeleteBuffer(buffer);
+        buffer = nullptr;
+    }
+    m_SkinBufferDevice = nullptr;
+}
+
+GfxBuffer* Mesh::GetSkinBuffer(int bonesPerVertex)
+{
+    return IsGfxDevice() ? GetSkinBuffer(GetGfxDevice(), bonesPerVertex) : nullptr;
+}
+
+GfxBuffer* Mesh::GetSkinBuffer(GfxDevice& device, int bonesPerVertex)
+{
+    const void* influences = GetSkinInfluence(bonesPerVertex);
+    if (influences == nullptr)
+        return nullptr;
+    MeshBuffers buffers;
+    if (!GetMeshBuffers(device, GetAvailableChannels(), buffers) ||
+        (buffers.indexBuffer == nullptr && !m_SharedData->m_IndexBuffer.empty()))
+        return nullptr;
+    const int slot = bonesPerVertex == 4 ? 0 : bonesPerVertex == 2 ? 1 : 2;
+    if (m_SkinBuffers[slot] != nullptr && m_SkinBufferDevice == &device)
+        return m_SkinBuffers[slot];
+    if (m_SkinBufferDevice != &device)
+        ReleaseSkinBuffers(); // made on another device
+    const uint32_t elementSize = slot == 0 ? sizeof(BoneWeights4) : slot == 1 ? sizeof(BoneWeights2) : 4;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    GfxBufferDesc desc;
+    desc.size = uint64_t(GetVertexCount()) * elementSize;
+    desc.target = kTargetVertex;
+    if (caps.hasGPUSkinning && caps.hasComputeSkinning)
+    {
+        desc.target = kTargetCompute;
+        desc.computeBufferID = GetRealGfxDevice().CreateComputeBufferID();
+    }
+    desc.stride = elementSize;
+    m_SkinBuffers[slot] = device.CreateBuffer(desc, influences, 0);
+    m_SkinBufferDevice = &device;
+    return m_SkinBuffers[slot];
 }
 
 void Mesh::PrepareGPUBuffers()
@@ -105,7 +153,8 @@ void Mesh::PrepareGPUBuffers(GfxDevice& device)
     if (!std::isfinite(lengthSquared))
     {
         const Vector3f mn = m_LocalAABB.GetMin(), mx = m_LocalAABB.GetMax();
-        ErrorString(FormatString(kMsgAbnormalMeshBounds, GetName(), mn.x, mn.y, mn.z, mx.x, mx.y, mx.z).c_str());
+        ErrorString(
+            FormatString(kMsgAbnormalMeshBounds, GetName(), mn.x, mn.y, mn.z, mx.x, mx.y, mx.z).c_str());
         m_LocalAABB = AABB();
         Clear(true);
         return;
@@ -138,6 +187,7 @@ void Mesh::PrepareGPUBuffers(GfxDevice& device)
 
     if (m_StateFlags & kVerticesDirty)
     {
+        ReleaseSkinBuffers();
         const VertexData& data = held->m_VertexData;
         const uint32_t count = data.GetVertexCount();
         for (int s = 0; s < kMaxVertexStreams; ++s)
@@ -159,7 +209,8 @@ void Mesh::PrepareGPUBuffers(GfxDevice& device)
             desc.usage = usage;
             desc.extra = extra;
             desc.stride = stream.stride;
-            gpu.m_Streams[s].buffer = CreateOrUpdate(device, gpu.m_Streams[s].buffer, desc, data.GetDataPtr() + stream.offset, true);
+            gpu.m_Streams[s].buffer = CreateOrUpdate(device, gpu.m_Streams[s].buffer, desc,
+                                                     data.GetDataPtr() + stream.offset, true);
             gpu.m_Streams[s].stride = stream.stride;
         }
         gpu.m_Layout = MakeVertexChannelsLayout(data.GetChannels());
@@ -188,6 +239,7 @@ void Mesh::PrepareGPUBuffers(GfxDevice& device)
     // A direct device has taken the data by now.
     held->Release();
     m_StateFlags &= static_cast<uint8_t>(~(kVerticesDirty | kIndicesDirty));
+    ReleaseSkinBuffers();
 }
 
 bool Mesh::GetMeshBuffers(GfxDevice& device, ShaderChannelMask required, MeshBuffers& out)

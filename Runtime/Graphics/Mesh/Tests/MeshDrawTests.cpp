@@ -2,13 +2,18 @@
 // with the analytic coverage of the shapes on the 64 x 64 back buffer (pixel centres inside).
 #include <gtest/gtest.h>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 #include "Platform/Host/GL/HostGles.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesSkinning.h"
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshDeform.h"
 #include "Runtime/Graphics/Mesh/MeshGPUData.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestSupport.h"
 
@@ -128,5 +133,88 @@ TEST(MeshDraw, SubmeshTopologiesAndIndexSizesCoverTheirPixels)
         EXPECT_EQ(c.expected, DrawAndCount(*mesh, 0)) << c.what;
         DestroyTestMesh(mesh);
     }
+    DeleteDevice();
+}
+
+// The mesh's 4-bone skin buffer feeds the OpenGL ES transform-feedback skinning, whose output matches the
+// CPU skinning of the same vertices and poses.
+TEST(MeshDraw, TransformFeedbackSkinningFromTheSkinBufferMatchesCpuSkinning)
+{
+    GfxDeviceGLES& device = Device();
+    constexpr int kVertices = 6;
+    Mesh* mesh = CreateTestMesh();
+    Vector3f positions[kVertices], normals[kVertices];
+    BoneWeights4 weights[kVertices];
+    for (int v = 0; v < kVertices; ++v)
+    {
+        const float f = float(v);
+        positions[v] = Vector3f(f, 1.0f - f, 0.5f * f);
+        normals[v] = Normalize(Vector3f(0.2f * f, 1.0f, -0.1f * f));
+        weights[v] = {{0.4f, 0.3f, 0.2f, 0.1f}, {v % 3, (v + 1) % 3, (v + 2) % 3, 0}};
+    }
+    mesh->SetVertices(positions, kVertices);
+    mesh->SetNormals(normals, kVertices);
+    ASSERT_TRUE(mesh->SetBoneWeights(weights, kVertices));
+    GfxBuffer* skin = mesh->GetSkinBuffer(device, 4);
+    ASSERT_NE(nullptr, skin);
+    MeshBuffers buffers;
+    ASSERT_TRUE(mesh->GetMeshBuffers(device, 0x3, buffers));
+    const VertexData& data = mesh->GetVertexData();
+    ASSERT_EQ(0x3u, data.GetStream(0).channelMask) << "positions and normals share the skinned stream";
+
+    SkinMeshInfo* info = SkinMeshInfo::Allocate(3, 0);
+    for (int b = 0; b < 3; ++b)
+    {
+        Matrix4x4f& m = info->cachedPose[b];
+        m.SetIdentity();
+        m.Get(0, 3) = float(b + 1);
+        m.Get(1, 1) = std::cos(0.5f * float(b));
+        m.Get(1, 2) = -std::sin(0.5f * float(b));
+        m.Get(2, 1) = std::sin(0.5f * float(b));
+        m.Get(2, 2) = std::cos(0.5f * float(b));
+    }
+    GlesSkinPoseBuffer pose(device.GetApi());
+    ASSERT_TRUE(pose.Update(info->cachedPose[0].m_Data, 3));
+    GfxBufferDesc desc;
+    desc.size = kVertices * 24;
+    desc.target = kGfxBufferTargetVertex;
+    GfxBuffer* destination = device.CreateBuffer(desc, nullptr, 0);
+    if (!device.SkinOnGPU(buffers.streams[0].buffer, buffers.streams[0].stride, skin, pose, destination,
+                          kVertices, 4, kGlesSkinPosition | kGlesSkinNormal, true))
+    {
+        device.DeleteBuffer(destination);
+        SkinMeshInfo::Release(info);
+        mesh->UnloadGPUBuffers();
+        DestroyTestMesh(mesh);
+        DeleteDevice();
+        GTEST_SKIP() << "no transform feedback on this context";
+    }
+    std::vector<float> gpu(kVertices * 6);
+    GlesApi& api = device.GetApi();
+    api.BindBuffer(GL_ARRAY_BUFFER, static_cast<BufferGLES*>(destination)->GetGLName());
+    const void* mapped =
+        api.glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(gpu.size() * 4), GL_MAP_READ_BIT);
+    ASSERT_NE(nullptr, mapped);
+    std::memcpy(gpu.data(), mapped, gpu.size() * 4);
+    api.glUnmapBuffer(GL_ARRAY_BUFFER);
+
+    std::vector<float> cpu(kVertices * 6);
+    info->bonesPerVertex = 4;
+    info->influences = mesh->GetSkinInfluence(4);
+    info->input = data.GetDataPtr() + data.GetStream(0).offset;
+    info->output = cpu.data();
+    info->inStride = data.GetStream(0).stride;
+    info->outStride = 24;
+    info->normalOffset = 12;
+    info->skinNormals = true;
+    info->vertexCount = kVertices;
+    DeformSkinnedMesh(*info);
+    for (size_t i = 0; i < cpu.size(); ++i)
+        EXPECT_NEAR(cpu[i], gpu[i], 1e-5f) << "vertex " << i / 6 << " component " << i % 6;
+
+    device.DeleteBuffer(destination);
+    SkinMeshInfo::Release(info);
+    mesh->UnloadGPUBuffers(); // the buffers belong to this device
+    DestroyTestMesh(mesh);
     DeleteDevice();
 }

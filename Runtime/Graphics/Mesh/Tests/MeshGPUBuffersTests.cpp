@@ -172,4 +172,37 @@ TEST_F(MeshGPUBuffersTest, ChannelsTheDeviceCannotReadBecomeFloats)
     EXPECT_EQ(3, m_Mesh->GetVertexData().GetChannel(3).dimension);
     EXPECT_EQ(2, m_Mesh->GetVertexData().GetChannel(2).format);
 }
+// Skin buffers hold the influence tables for 4, 2 and 1 bones per vertex, made on the current device once
+// and made anew after the vertices change.
+TEST_F(MeshGPUBuffersTest, SkinBuffersHoldTheInfluenceTablesUntilTheVerticesChange)
+{
+    SetQuad(*m_Mesh);
+    EXPECT_EQ(nullptr, m_Mesh->GetSkinBuffer(m_Device, 4)) << "no bone weights";
+    BoneWeights4 weights[4];
+    for (int v = 0; v < 4; ++v)
+        weights[v] = {{0.5f, 0.25f, 0.25f, 0.0f}, {v, 1, 2, 0}};
+    ASSERT_TRUE(m_Mesh->SetBoneWeights(weights, 4));
+    struct Case
+    {
+        int bones;
+        uint32_t elementSize;
+    };
+    for (const Case c : {Case{4, 32}, Case{2, 16}, Case{1, 4}})
+    {
+        GfxBuffer* buffer = m_Mesh->GetSkinBuffer(m_Device, c.bones);
+        ASSERT_NE(nullptr, buffer) << c.bones;
+        EXPECT_EQ(c.elementSize, buffer->GetDesc().stride);
+        EXPECT_EQ(1u, buffer->GetDesc().target) << "a vertex buffer without compute skinning";
+        const auto& bytes = static_cast<const GfxRecordingBuffer*>(buffer)->bytes;
+        ASSERT_EQ(size_t(4 * c.elementSize), bytes.size());
+        EXPECT_EQ(0, std::memcmp(bytes.data(), m_Mesh->GetSkinInfluence(c.bones), bytes.size())) << c.bones;
+        EXPECT_EQ(buffer, m_Mesh->GetSkinBuffer(m_Device, c.bones)) << "kept";
+    }
+    const int created = CountLines("CreateBuffer");
+    const Vector3f moved[4] = {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    m_Mesh->SetVertices(moved, 4);
+    ASSERT_NE(nullptr, m_Mesh->GetSkinBuffer(m_Device, 4));
+    EXPECT_LT(created, CountLines("CreateBuffer")) << "made anew after the vertices changed";
+    m_Mesh->UnloadGPUBuffers();
+}
 } // namespace
