@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesSkinning.h"
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshDeform.h"
 #include "Runtime/Graphics/Mesh/MeshGPUData.h"
@@ -66,35 +67,64 @@ void Bind(int32_t, void* data)
     event.device->SetProgram(event.program);
 }
 
+// Records one frame on target (the device or a client of it): a blue clear and the submesh in red; with
+// changeBeforePresent, the mesh is changed (and its buffers updated through target) after the draw was
+// recorded and before the frame is presented.
+void RecordFrame(GfxDevice& target, GlslProgramGLES& program, Mesh& mesh, uint32_t submesh,
+                 void (*changeBeforePresent)(Mesh&) = nullptr)
+{
+    MeshBuffers buffers;
+    EXPECT_TRUE(mesh.GetMeshBuffers(target, 0x01, buffers));
+    VertexDeclaration* declaration =
+        target.GetVertexDeclaration(MakeVertexChannelsLayout(mesh.GetVertexData().GetChannels()));
+    const GfxDrawRange range = mesh.GetSubMeshDrawRange(submesh, false);
+    static BindEvent bind, unbind;
+    bind = {&Device(), &program};
+    unbind = {&Device(), nullptr};
+    target.BeginFrame();
+    target.Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    target.IssuePluginEventAndData(&Bind, 0, &bind, 0);
+    target.DrawBuffers(buffers.indexBuffer, mesh.GetIndexFormat(), buffers.streams,
+                       int32_t(buffers.streamCount), &range, 1, declaration, mesh.GetAvailableChannels());
+    target.IssuePluginEventAndData(&Bind, 0, &unbind, 0);
+    if (changeBeforePresent != nullptr)
+    {
+        changeBeforePresent(mesh);
+        MeshBuffers changed;
+        EXPECT_TRUE(mesh.GetMeshBuffers(target, 0x01, changed));
+    }
+    target.EndFrame();
+    target.PresentFrame();
+    target.FinishRendering();
+}
+
+std::vector<uint8_t> ReadBack(GfxDevice& target)
+{
+    std::vector<uint8_t> pixels(kSize * kSize * 4);
+    GfxImage image;
+    image.data = pixels.data();
+    image.width = image.height = kSize;
+    image.rowBytes = kSize * 4;
+    EXPECT_TRUE(target.ReadbackImage(image, 0, 0, kSize, kSize, 0, 0));
+    return pixels;
+}
+
+int CountRed(const std::vector<uint8_t>& pixels)
+{
+    int red = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        red += pixels[i] == 255 && pixels[i + 1] == 0 && pixels[i + 2] == 0;
+    return red;
+}
+
 // Draws one submesh red over a blue clear and counts the red pixels.
 int DrawAndCount(Mesh& mesh, uint32_t submesh)
 {
     GfxDeviceGLES& device = Device();
     GlslProgramGLES program(device.GetApi());
     EXPECT_TRUE(program.Create(kRedProgram, "MeshRed"));
-    MeshBuffers buffers;
-    EXPECT_TRUE(mesh.GetMeshBuffers(device, 0x01, buffers));
-    VertexDeclaration* declaration =
-        device.GetVertexDeclaration(MakeVertexChannelsLayout(mesh.GetVertexData().GetChannels()));
-    const GfxDrawRange range = mesh.GetSubMeshDrawRange(submesh, false);
-    BindEvent bind{&device, &program}, unbind{&device, nullptr};
-    device.BeginFrame();
-    device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
-    device.IssuePluginEventAndData(&Bind, 0, &bind, 0);
-    device.DrawBuffers(buffers.indexBuffer, mesh.GetIndexFormat(), buffers.streams,
-                       int32_t(buffers.streamCount), &range, 1, declaration, mesh.GetAvailableChannels());
-    device.IssuePluginEventAndData(&Bind, 0, &unbind, 0);
-    device.EndFrame();
-    device.FinishRendering();
-    std::vector<uint8_t> pixels(kSize * kSize * 4);
-    GfxImage image;
-    image.data = pixels.data();
-    image.width = image.height = kSize;
-    image.rowBytes = kSize * 4;
-    EXPECT_TRUE(device.ReadbackImage(image, 0, 0, kSize, kSize, 0, 0));
-    int red = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4)
-        red += pixels[i] == 255 && pixels[i + 1] == 0 && pixels[i + 2] == 0;
+    RecordFrame(device, program, mesh, submesh);
+    const int red = CountRed(ReadBack(device));
     mesh.UnloadGPUBuffers(); // the buffers belong to this device
     return red;
 }
@@ -216,5 +246,62 @@ TEST(MeshDraw, TransformFeedbackSkinningFromTheSkinBufferMatchesCpuSkinning)
     SkinMeshInfo::Release(info);
     mesh->UnloadGPUBuffers(); // the buffers belong to this device
     DestroyTestMesh(mesh);
+    DeleteDevice();
+}
+
+// A mesh drawn through the client on its rendering thread gives the direct device's bytes, and a mesh
+// changed after its draw was recorded but before the rendering thread ran draws its old geometry in that
+// frame and its new geometry in the next: a static mesh whose index buffer is made anew, and a dynamic one
+// whose index buffer is updated in place.
+TEST(MeshDraw, ThroughTheThreadedClientPixelsMatchAndAChangedMeshDrawsItsOldBlockOnce)
+{
+    GfxDeviceGLES& device = Device();
+    GlslProgramGLES program(device.GetApi());
+    ASSERT_TRUE(program.Create(kRedProgram, "MeshRed"));
+    for (const bool dynamic : {false, true})
+    {
+        Mesh* mesh = CreateTestMesh();
+        if (dynamic)
+            mesh->MarkDynamic();
+        const Vector3f corners[4] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+        mesh->SetVertices(corners, 4);
+        const uint32_t lowerLeft[3] = {0, 1, 2};
+        ASSERT_TRUE(mesh->SetIndices(lowerLeft, 3, 0, kMeshTopologyTriangles, 0));
+        RecordFrame(device, program, *mesh, 0);
+        const std::vector<uint8_t> direct = ReadBack(device);
+        EXPECT_EQ(2016, CountRed(direct));
+        mesh->UnloadGPUBuffers();
+        {
+            GfxDeviceClient client(kMemGfxDevice, 0, true);
+            client.InitFromRealDevice(&device);
+            RecordFrame(client, program, *mesh, 0);
+            EXPECT_TRUE(direct == ReadBack(client)) << "dynamic " << dynamic;
+
+            // The static mesh gets the whole target (a larger index buffer); the dynamic one the upper-right
+            // triangle (same size, updated in place).
+            RecordFrame(client, program, *mesh, 0,
+                        dynamic ? +[](Mesh& changed) {
+                            const uint32_t upperRight[3] = {1, 3, 2};
+                            EXPECT_TRUE(changed.SetIndices(upperRight, 3, 0, kMeshTopologyTriangles, 0));
+                        }
+                                : +[](Mesh& changed) {
+                                      const uint32_t whole[6] = {0, 1, 3, 0, 3, 2};
+                                      EXPECT_TRUE(changed.SetIndices(whole, 6, 0, kMeshTopologyTriangles, 0));
+                                  });
+            EXPECT_TRUE(direct == ReadBack(client))
+                << "the recorded draw keeps the old indices, dynamic " << dynamic;
+            RecordFrame(client, program, *mesh, 0);
+            const std::vector<uint8_t> next = ReadBack(client);
+            EXPECT_FALSE(direct == next) << "the next frame draws the new ones, dynamic " << dynamic;
+            if (dynamic)
+                EXPECT_NEAR(2016, CountRed(next), 64);
+            else
+                EXPECT_EQ(kSize * kSize, CountRed(next));
+            mesh->UnloadGPUBuffers(); // through the client, before it goes
+            client.FinishRendering();
+            client.AcquireThreadOwnership();
+        }
+        DestroyTestMesh(mesh);
+    }
     DeleteDevice();
 }
