@@ -35,15 +35,19 @@ void DestroyDefaultResourceObjects(dynamic_array<DefaultResourceObject>& objects
 // Adds the objects to a serialized-file writer (anything with AddObject(Object&, int64_t) and
 // WriteToFile(const char*)), writes the file and deletes the objects. Returns the writer's answer. The ids
 // the objects had go to written when given, so that files written later in the same session (the resource
-// manager's container) can reference them.
+// manager's container) can reference them. fill, when given, gives each object its content before it is
+// added (the data writer's FillDefaultResourceObject).
 template <class FileWriter>
 bool WriteDefaultResourcesFile(FileWriter& writer, const char* filePath,
-                               dynamic_array<WrittenDefaultResource>* written = nullptr)
+                               dynamic_array<WrittenDefaultResource>* written = nullptr,
+                               void (*fill)(Object& object) = nullptr)
 {
     dynamic_array<DefaultResourceObject> objects(kMemTempAlloc);
     CreateDefaultResourceObjects(objects);
     for (const DefaultResourceObject& entry : objects)
     {
+        if (fill != nullptr)
+            fill(*entry.object);
         writer.AddObject(*entry.object, entry.localFileID);
         if (written != nullptr)
             written->push_back(WrittenDefaultResource{entry.localFileID, entry.object->GetInstanceID()});

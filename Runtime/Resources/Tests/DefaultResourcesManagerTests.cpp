@@ -10,11 +10,13 @@
 #include "Runtime/PlaceholderClasses/Material.h"
 #include "Runtime/Resources/ResourceMessages.h"
 #include "Runtime/PlaceholderClasses/Shader.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Resources/BuiltinResourceTable.h"
 #include "Runtime/Resources/DefaultResourcesManager.h"
 #include "Runtime/Resources/Tests/ResourceTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Tools/DataWriter/Mesh/PrimitiveMeshes.h"
 
 namespace
 {
@@ -77,7 +79,8 @@ TEST_F(DefaultResourcesTest, TableIsSortedByNameBytesThenClassID)
     for (size_t i = 1; i < entries.size(); ++i)
     {
         const int byName = strcmp(entries[i - 1].name, entries[i].name);
-        EXPECT_TRUE(byName < 0 || (byName == 0 && entries[i - 1].type->persistentTypeID < entries[i].type->persistentTypeID))
+        EXPECT_TRUE(byName < 0 || (byName == 0 &&
+                                   entries[i - 1].type->persistentTypeID < entries[i].type->persistentTypeID))
             << entries[i - 1].name << " / " << entries[i].name;
     }
     // Upper-case letters sort before lower-case ones ("VR/..." before "icosahedron.fbx").
@@ -130,7 +133,8 @@ TEST_F(DefaultResourcesTest, LookupsMatchNameAndClassExactlyAndLogWhenNothingIsF
         {
             ASSERT_NE(nullptr, object);
             EXPECT_EQ(row.classID, object->GetClassID());
-            EXPECT_EQ(object->GetInstanceID(), m_Manager.InstanceIDForFileObject("Library/velmo default resources", row.localFileID));
+            EXPECT_EQ(object->GetInstanceID(),
+                      m_Manager.InstanceIDForFileObject("Library/velmo default resources", row.localFileID));
             if (row.classID != kClassIDMonoBehaviour)
             {
                 EXPECT_STREQ(row.name, object->GetName());
@@ -227,6 +231,41 @@ TEST_F(DefaultResourcesTest, UnloadingAllEmptiesTheTableAndLaterLookupsReport)
     EXPECT_EQ(1, capture.Count(kNotLoaded));
 }
 
+// The default resources' primitive meshes load by name with the geometry the writer generated for them:
+// the same submesh ranges and the same bounds.
+TEST_F(DefaultResourcesTest, PrimitiveMeshesLoadByNameWithTheirGeometry)
+{
+    resources.InitializeResources();
+    for (int i = 0; i < kPrimitiveMeshCount; ++i)
+    {
+        const char* name = kPrimitiveMeshNames[i];
+        SCOPED_TRACE(name);
+        Mesh* loaded = dynamic_cast<Mesh*>(resources.GetResource(kClassIDMesh, name));
+        ASSERT_NE(nullptr, loaded);
+        Mesh* generated = static_cast<Mesh*>(Object::CreateObjectOfType(
+            TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_TRUE(BuildPrimitiveMesh(*generated, name));
+        EXPECT_STREQ(name, loaded->GetName());
+        // The loaded mesh let its CPU copy go after the upload (it is not readable); its submeshes keep
+        // their ranges.
+        ASSERT_EQ(generated->GetSubMeshCount(), loaded->GetSubMeshCount());
+        for (uint32_t m = 0; m < loaded->GetSubMeshCount(); ++m)
+        {
+            EXPECT_EQ(generated->GetSubMesh(m).indexCount, loaded->GetSubMesh(m).indexCount) << m;
+            EXPECT_EQ(generated->GetSubMesh(m).vertexCount, loaded->GetSubMesh(m).vertexCount) << m;
+            EXPECT_GT(loaded->GetSubMesh(m).indexCount, 0u) << m;
+        }
+        const AABB& want = generated->GetBounds();
+        const AABB& got = loaded->GetBounds();
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_FLOAT_EQ(want.GetCenter()[k], got.GetCenter()[k]) << k;
+            EXPECT_FLOAT_EQ(want.GetExtent()[k], got.GetExtent()[k]) << k;
+        }
+        Object::DeleteObject(generated);
+    }
+}
+
 class DefaultResourcesPathsTest : public PlayerDataTest
 {
 };
@@ -272,7 +311,8 @@ TEST_F(DefaultResourcesOfWrongClassTest, AnObjectOfAnUnrelatedClassIsReported)
     resources.InitializeResources();
     LogCapture capture(LogCapture::kCaptureConsole);
     EXPECT_EQ(nullptr, resources.GetResource<Shader>("Internal-ErrorShader.shader"));
-    EXPECT_EQ(1, capture.Count("The resource Internal-ErrorShader.shader could not be loaded from the resource file!"));
+    EXPECT_EQ(1, capture.Count(
+                     "The resource Internal-ErrorShader.shader could not be loaded from the resource file!"));
     EXPECT_EQ(nullptr, resources.GetResourceQuiet<Shader>("Internal-ErrorShader.shader"));
     EXPECT_EQ(1, capture.Count("Internal-ErrorShader.shader could not be loaded"));
     resources.UnloadAllResources();

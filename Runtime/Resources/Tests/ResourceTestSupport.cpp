@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/SerializedFile/MemoryFileReader.h"
 #include "Runtime/Serialize/Transfer/StreamedReadTransfer.h"
 #include "Runtime/Serialize/Transfer/TypeTree.h"
+#include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
 
 StoredBytes& StoredBytes::Int32(int32_t value)
 {
@@ -96,7 +97,8 @@ std::map<int64_t, int> PlayerDataTest::WriteDefaultResources()
 {
     SerializedFileWriter writer(m_Session, kDefaultResourcesPath);
     dynamic_array<WrittenDefaultResource> written(kMemTempAlloc);
-    EXPECT_TRUE(WriteDefaultResourcesFile(writer, Path(kDefaultResourcesFileName).c_str(), &written));
+    EXPECT_TRUE(WriteDefaultResourcesFile(writer, Path(kDefaultResourcesFileName).c_str(), &written,
+                                          &FillDefaultResourceObject));
     m_StoredPaths.push_back(kDefaultResourcesPath);
     std::map<int64_t, int> ids;
     for (const WrittenDefaultResource& entry : written)
@@ -115,6 +117,7 @@ std::vector<std::string> TypeTreeLines(Object& object)
     GenerateTypeTree(object, tree);
     std::vector<std::string> lines;
     for (const TypeTreeNode& node : tree.GetNodes())
-        lines.push_back(std::to_string(node.depth) + " " + tree.GetName(node) + " " + tree.GetTypeString(node));
+        lines.push_back(std::to_string(node.depth) + " " + tree.GetName(node) + " " +
+                        tree.GetTypeString(node));
     return lines;
 }

@@ -326,9 +326,7 @@ void AddDefaultResources(PlayerDataFiles& files)
     SerializedFileWriter& file = files.File(kDefaultResourcesPath, {}, kDefaultResourcesFileName);
     for (const DefaultResourceObject& entry : objects)
     {
-        // The primitive meshes get their generated geometry.
-        if (Mesh* mesh = ObjectDynamicCast<Mesh>(entry.object))
-            BuildPrimitiveMesh(*mesh, mesh->GetName());
+        FillDefaultResourceObject(*entry.object);
         files.Keep(entry.object);
         file.AddObject(*entry.object, entry.localFileID);
     }
@@ -348,6 +346,12 @@ bool WriteBootConfig(const std::string& folder)
     return fclose(out) == 0 && written;
 }
 } // namespace PlayerDataWriterInternals
+
+void FillDefaultResourceObject(Object& object)
+{
+    if (Mesh* mesh = ObjectDynamicCast<Mesh>(&object))
+        BuildPrimitiveMesh(*mesh, mesh->GetName());
+}
 
 using namespace PlayerDataWriterInternals;
 

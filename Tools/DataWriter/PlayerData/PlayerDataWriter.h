@@ -63,6 +63,10 @@ struct PlayerDataOptions
 // Unknown keys and bad values are refused with a message naming the file and the key.
 bool ReadPlayerDataDescription(const char* path, PlayerDataOptions& options, std::string& error);
 
+// The content the data writer gives a default resource object before it is written: the primitive meshes
+// get their generated geometry.
+void FillDefaultResourceObject(Object& object);
+
 // Writes the folder's files (the folder must exist). False, with a logged error, when a file cannot be
 // written.
 bool WritePlayerData(const char* folder, const PlayerDataOptions& options = PlayerDataOptions());
