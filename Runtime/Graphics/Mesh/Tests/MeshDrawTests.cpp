@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <cstdlib>
 #include <vector>
 #include "Platform/Host/GL/HostGles.h"
@@ -203,19 +204,20 @@ TEST(MeshDraw, TransformFeedbackSkinningFromTheSkinBufferMatchesCpuSkinning)
         m.Get(2, 1) = std::sin(0.5f * float(b));
         m.Get(2, 2) = std::cos(0.5f * float(b));
     }
-    GlesSkinPoseBuffer pose(device.GetApi());
-    ASSERT_TRUE(pose.Update(info->cachedPose[0].m_Data, 3));
+    auto pose = std::make_unique<GlesSkinPoseBuffer>(device.GetApi());
+    ASSERT_TRUE(pose->Update(info->cachedPose[0].m_Data, 3));
     GfxBufferDesc desc;
     desc.size = kVertices * 24;
     desc.target = kGfxBufferTargetVertex;
     GfxBuffer* destination = device.CreateBuffer(desc, nullptr, 0);
-    if (!device.SkinOnGPU(buffers.streams[0].buffer, buffers.streams[0].stride, skin, pose, destination,
+    if (!device.SkinOnGPU(buffers.streams[0].buffer, buffers.streams[0].stride, skin, *pose, destination,
                           kVertices, 4, kGlesSkinPosition | kGlesSkinNormal, true))
     {
         device.DeleteBuffer(destination);
         SkinMeshInfo::Release(info);
         mesh->UnloadGPUBuffers();
         DestroyTestMesh(mesh);
+        pose.reset();
         DeleteDevice();
         GTEST_SKIP() << "no transform feedback on this context";
     }
@@ -246,6 +248,7 @@ TEST(MeshDraw, TransformFeedbackSkinningFromTheSkinBufferMatchesCpuSkinning)
     SkinMeshInfo::Release(info);
     mesh->UnloadGPUBuffers(); // the buffers belong to this device
     DestroyTestMesh(mesh);
+    pose.reset(); // before the device it was made on
     DeleteDevice();
 }
 
@@ -256,8 +259,8 @@ TEST(MeshDraw, TransformFeedbackSkinningFromTheSkinBufferMatchesCpuSkinning)
 TEST(MeshDraw, ThroughTheThreadedClientPixelsMatchAndAChangedMeshDrawsItsOldBlockOnce)
 {
     GfxDeviceGLES& device = Device();
-    GlslProgramGLES program(device.GetApi());
-    ASSERT_TRUE(program.Create(kRedProgram, "MeshRed"));
+    auto program = std::make_unique<GlslProgramGLES>(device.GetApi());
+    ASSERT_TRUE(program->Create(kRedProgram, "MeshRed"));
     for (const bool dynamic : {false, true})
     {
         Mesh* mesh = CreateTestMesh();
@@ -267,19 +270,19 @@ TEST(MeshDraw, ThroughTheThreadedClientPixelsMatchAndAChangedMeshDrawsItsOldBloc
         mesh->SetVertices(corners, 4);
         const uint32_t lowerLeft[3] = {0, 1, 2};
         ASSERT_TRUE(mesh->SetIndices(lowerLeft, 3, 0, kMeshTopologyTriangles, 0));
-        RecordFrame(device, program, *mesh, 0);
+        RecordFrame(device, *program, *mesh, 0);
         const std::vector<uint8_t> direct = ReadBack(device);
         EXPECT_EQ(2016, CountRed(direct));
         mesh->UnloadGPUBuffers();
         {
             GfxDeviceClient client(kMemGfxDevice, 0, true);
             client.InitFromRealDevice(&device);
-            RecordFrame(client, program, *mesh, 0);
+            RecordFrame(client, *program, *mesh, 0);
             EXPECT_TRUE(direct == ReadBack(client)) << "dynamic " << dynamic;
 
             // The static mesh gets the whole target (a larger index buffer); the dynamic one the upper-right
             // triangle (same size, updated in place).
-            RecordFrame(client, program, *mesh, 0,
+            RecordFrame(client, *program, *mesh, 0,
                         dynamic ? +[](Mesh& changed) {
                             const uint32_t upperRight[3] = {1, 3, 2};
                             EXPECT_TRUE(changed.SetIndices(upperRight, 3, 0, kMeshTopologyTriangles, 0));
@@ -290,7 +293,7 @@ TEST(MeshDraw, ThroughTheThreadedClientPixelsMatchAndAChangedMeshDrawsItsOldBloc
                                   });
             EXPECT_TRUE(direct == ReadBack(client))
                 << "the recorded draw keeps the old indices, dynamic " << dynamic;
-            RecordFrame(client, program, *mesh, 0);
+            RecordFrame(client, *program, *mesh, 0);
             const std::vector<uint8_t> next = ReadBack(client);
             EXPECT_FALSE(direct == next) << "the next frame draws the new ones, dynamic " << dynamic;
             if (dynamic)
@@ -303,5 +306,6 @@ TEST(MeshDraw, ThroughTheThreadedClientPixelsMatchAndAChangedMeshDrawsItsOldBloc
         }
         DestroyTestMesh(mesh);
     }
+    program.reset(); // before the device it was made on
     DeleteDevice();
 }
