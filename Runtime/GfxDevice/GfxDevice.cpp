@@ -46,6 +46,12 @@ template <class Map, class Desc> auto* FindOrAddState(Map& map, const Desc& desc
 }
 } // namespace
 
+uint32_t GfxDevice::NextSerial()
+{
+    static std::atomic<uint32_t> serial{0};
+    return ++serial;
+}
+
 GfxDevice::GfxDevice(MemLabelId label)
     : m_Label(label), m_Renderer(kGfxRendererNull), m_MaxBufferedFrames(1), m_MaxQueuedFrames(-1),
       m_InsideFrame(false), m_StateDirty(true), m_PresentCount(0), m_DynamicVBOFrameToken(0),

@@ -552,6 +552,9 @@ class GfxDevice
     uint32_t GetPresentCount() const { return m_PresentCount; }
     uint32_t GetDynamicVBOFrameToken() const { return m_DynamicVBOFrameToken; }
     MemLabelId GetMemoryLabel() const { return m_Label; }
+    // A number no other device of this process has had (1, 2, ...): caches of a device's objects keyed by
+    // it never hand one device's objects to a later device made at the same address.
+    uint32_t GetSerial() const { return m_Serial; }
     const GfxFrameStats& GetFrameStats() const { return m_Stats; }
     float GetRenderingTime() const { return m_RenderingTime; }
     // Takes time spent waiting for another thread back out of the rendering time.
@@ -698,6 +701,8 @@ class GfxDevice
                                            int32_t depth, int32_t dimension, uint32_t format, uint32_t flags);
 
   private:
+    static uint32_t NextSerial();
+    uint32_t m_Serial = NextSerial();
     // Published with release after the object is complete; read with acquire without the lock.
     std::atomic<DynamicVBO*> m_DynamicVBO;
     struct StateCaches;

@@ -9,7 +9,8 @@ namespace
 constexpr ShaderChannelMask kTexCoordMask = 0x78;
 } // namespace
 
-MeshVertexFormat::MeshVertexFormat(int32_t id, const ChannelInfo layout[kShaderChannelCount], bool useRealDevice)
+MeshVertexFormat::MeshVertexFormat(int32_t id, const ChannelInfo layout[kShaderChannelCount],
+                                   bool useRealDevice)
     : m_ID(id), m_UseRealDevice(useRealDevice)
 {
     std::memcpy(static_cast<void*>(m_Layout), layout, sizeof(m_Layout));
@@ -30,15 +31,17 @@ int MeshVertexFormat::GetStreamCount() const
 }
 
 uint64_t MeshVertexFormat::MakeKey(ShaderChannelMask wanted, ShaderChannelMask formatChannels,
-                                   const MeshVertexFormat* additional, bool floatDefaults, ShaderChannelMask deviceDefaults)
+                                   const MeshVertexFormat* additional, bool floatDefaults,
+                                   ShaderChannelMask deviceDefaults)
 {
     const uint64_t effective = wanted & (formatChannels | deviceDefaults | kTexCoordMask) & 0xFF;
     const uint64_t id = additional ? static_cast<uint32_t>(additional->GetID()) : 0;
     return effective | (floatDefaults ? uint64_t(1) << 24 : 0) | (id << 32);
 }
 
-void MeshVertexFormat::BuildDeclarationLayout(ShaderChannelMask wanted, const MeshVertexFormat* additional, bool floatDefaults,
-                                              ShaderChannelMask deviceDefaults, ChannelInfo out[kShaderChannelCount]) const
+void MeshVertexFormat::BuildDeclarationLayout(ShaderChannelMask wanted, const MeshVertexFormat* additional,
+                                              bool floatDefaults, ShaderChannelMask deviceDefaults,
+                                              ChannelInfo out[kShaderChannelCount]) const
 {
     int streams = GetStreamCount();
     ChannelInfo extra[kShaderChannelCount] = {};
@@ -91,29 +94,40 @@ void MeshVertexFormat::BuildDeclarationLayout(ShaderChannelMask wanted, const Me
 }
 
 VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(GfxDevice& device, ShaderChannelMask wanted,
-                                                          const MeshVertexFormat* additional, bool floatDefaults)
+                                                          const MeshVertexFormat* additional,
+                                                          bool floatDefaults)
 {
     const ShaderChannelMask defaults = GetGraphicsCaps().defaultVertexChannels;
     const uint64_t key = MakeKey(wanted, m_ChannelMask, additional, floatDefaults, defaults);
+    GfxDevice& target = m_UseRealDevice && IsGfxDevice() ? GetRealGfxDevice() : device;
+    const uint32_t serial = target.GetSerial();
     const Table* table = m_Current.load(std::memory_order_acquire);
-    auto found = table->find(key);
-    if (found != table->end() && found->second != nullptr)
-        return found->second;
+    if (table->deviceSerial == serial)
+    {
+        auto found = table->entries.find(key);
+        if (found != table->entries.end() && found->second != nullptr)
+            return found->second;
+    }
 
     std::lock_guard<std::mutex> lock(m_Mutex);
     table = m_Current.load(std::memory_order_acquire);
-    found = table->find(key);
-    if (found != table->end() && found->second != nullptr)
-        return found->second;
+    if (table->deviceSerial == serial)
+    {
+        auto found = table->entries.find(key);
+        if (found != table->entries.end() && found->second != nullptr)
+            return found->second;
+    }
     ChannelInfo layout[kShaderChannelCount];
-    BuildDeclarationLayout(static_cast<ShaderChannelMask>(key & 0xFF), additional, floatDefaults, defaults, layout);
+    BuildDeclarationLayout(static_cast<ShaderChannelMask>(key & 0xFF), additional, floatDefaults, defaults,
+                           layout);
     VertexChannelsLayout channels;
     std::memcpy(channels.words, layout, sizeof(channels.words));
-    GfxDevice& target = m_UseRealDevice && IsGfxDevice() ? GetRealGfxDevice() : device;
     VertexDeclaration* declaration = target.GetVertexDeclaration(channels);
-    // Published tables are never changed: a grown copy replaces the current one.
-    auto grown = std::make_unique<Table>(*table);
-    (*grown)[key] = declaration;
+    // Published tables are never changed: a grown copy replaces the current one. Declarations made for
+    // another device are not carried over (that device may be gone).
+    auto grown = table->deviceSerial == serial ? std::make_unique<Table>(*table) : std::make_unique<Table>();
+    grown->deviceSerial = serial;
+    grown->entries[key] = declaration;
     m_Current.store(grown.get(), std::memory_order_release);
     m_Tables.push_back(std::move(grown));
     return declaration;
@@ -121,7 +135,7 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(GfxDevice& device, Sha
 
 size_t MeshVertexFormat::GetCachedDeclarationCount() const
 {
-    return m_Current.load(std::memory_order_acquire)->size();
+    return m_Current.load(std::memory_order_acquire)->entries.size();
 }
 
 MeshVertexFormat* MeshVertexFormatManager::GetMeshVertexFormat(const ChannelInfo layout[kShaderChannelCount])

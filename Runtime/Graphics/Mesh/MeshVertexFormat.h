@@ -28,16 +28,19 @@ class MeshVertexFormat
     MeshVertexFormat& operator=(const MeshVertexFormat&) = delete;
 
     // The declaration for the wanted channels (on the given device).
-    VertexDeclaration* GetVertexDeclaration(GfxDevice& device, ShaderChannelMask wanted, const MeshVertexFormat* additional,
-                                            bool floatDefaults);
+    VertexDeclaration* GetVertexDeclaration(GfxDevice& device, ShaderChannelMask wanted,
+                                            const MeshVertexFormat* additional, bool floatDefaults);
     // 1 + the highest stream of a present channel (1 when none is present).
     int GetStreamCount() const;
-    // The key of a request: effective channel mask (bits 0-7), float defaults (bit 24), additional id (32-63).
-    static uint64_t MakeKey(ShaderChannelMask wanted, ShaderChannelMask formatChannels, const MeshVertexFormat* additional,
-                            bool floatDefaults, ShaderChannelMask deviceDefaults);
+    // The key of a request: effective channel mask (bits 0-7), float defaults (bit 24), additional id
+    // (32-63).
+    static uint64_t MakeKey(ShaderChannelMask wanted, ShaderChannelMask formatChannels,
+                            const MeshVertexFormat* additional, bool floatDefaults,
+                            ShaderChannelMask deviceDefaults);
     // The layout a declaration is made of (default streams and borrowed texture coordinates included).
-    void BuildDeclarationLayout(ShaderChannelMask wanted, const MeshVertexFormat* additional, bool floatDefaults,
-                                ShaderChannelMask deviceDefaults, ChannelInfo out[kShaderChannelCount]) const;
+    void BuildDeclarationLayout(ShaderChannelMask wanted, const MeshVertexFormat* additional,
+                                bool floatDefaults, ShaderChannelMask deviceDefaults,
+                                ChannelInfo out[kShaderChannelCount]) const;
 
     int32_t GetID() const { return m_ID; }
     ShaderChannelMask GetChannelMask() const { return m_ChannelMask; }
@@ -46,7 +49,12 @@ class MeshVertexFormat
     size_t GetCachedDeclarationCount() const;
 
   private:
-    typedef std::unordered_map<uint64_t, VertexDeclaration*> Table;
+    // Declarations of one device (by its serial): a request for another device starts a new table.
+    struct Table
+    {
+        uint32_t deviceSerial = 0;
+        std::unordered_map<uint64_t, VertexDeclaration*> entries;
+    };
 
     int32_t m_ID;
     ShaderChannelMask m_ChannelMask = 0;
@@ -71,7 +79,10 @@ class MeshVertexFormatManager
     };
     struct LayoutLess
     {
-        bool operator()(const LayoutKey& a, const LayoutKey& b) const { return ChannelLayoutLess(a.channels, b.channels); }
+        bool operator()(const LayoutKey& a, const LayoutKey& b) const
+        {
+            return ChannelLayoutLess(a.channels, b.channels);
+        }
     };
     std::map<LayoutKey, std::unique_ptr<MeshVertexFormat>, LayoutLess> m_Formats;
     uint32_t m_Counter = 0;

@@ -74,10 +74,9 @@ void Bind(int32_t, void* data)
 void RecordFrame(GfxDevice& target, GlslProgramGLES& program, Mesh& mesh, uint32_t submesh,
                  void (*changeBeforePresent)(Mesh&) = nullptr)
 {
+    // The buffers and the declaration of the channels the program reads, as the renderers ask for them.
     MeshBuffers buffers;
-    EXPECT_TRUE(mesh.GetMeshBuffers(target, 0x01, buffers));
-    VertexDeclaration* declaration =
-        target.GetVertexDeclaration(MakeVertexChannelsLayout(mesh.GetVertexData().GetChannels()));
+    EXPECT_TRUE(mesh.GetMeshBuffers(target, program.GetChannelMask(), buffers));
     const GfxDrawRange range = mesh.GetSubMeshDrawRange(submesh, false);
     static BindEvent bind, unbind;
     bind = {&Device(), &program};
@@ -86,7 +85,7 @@ void RecordFrame(GfxDevice& target, GlslProgramGLES& program, Mesh& mesh, uint32
     target.Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
     target.IssuePluginEventAndData(&Bind, 0, &bind, 0);
     target.DrawBuffers(buffers.indexBuffer, mesh.GetIndexFormat(), buffers.streams,
-                       int32_t(buffers.streamCount), &range, 1, declaration, mesh.GetAvailableChannels());
+                       int32_t(buffers.streamCount), &range, 1, buffers.declaration, program.GetChannelMask());
     target.IssuePluginEventAndData(&Bind, 0, &unbind, 0);
     if (changeBeforePresent != nullptr)
     {

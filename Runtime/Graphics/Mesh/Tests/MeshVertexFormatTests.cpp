@@ -119,3 +119,24 @@ TEST(MeshVertexFormat, DeclarationsAreMadeOnceUnderConcurrentRequests)
     EXPECT_EQ(40, device.requests.load());
     caps.defaultVertexChannels = savedDefaults;
 }
+
+// Declarations belong to the device that made them: a request on another device (a later device may even
+// live at a freed device's address) gets that device's declaration, never the earlier device's.
+TEST(MeshVertexFormat, DeclarationsAreCachedPerDevice)
+{
+    ChannelInfo layout[kShaderChannelCount];
+    PositionUVLayout(layout);
+    MeshVertexFormat format(1, layout, false);
+    auto first = std::make_unique<DeclaringDevice>();
+    VertexDeclaration* made = format.GetVertexDeclaration(*first, 0x09, nullptr, false);
+    EXPECT_EQ(made, format.GetVertexDeclaration(*first, 0x09, nullptr, false));
+    EXPECT_EQ(1, first->requests.load());
+    for (int round = 0; round < 3; ++round)
+    {
+        first = std::make_unique<DeclaringDevice>(); // the old device goes; the new one may take its place
+        VertexDeclaration* again = format.GetVertexDeclaration(*first, 0x09, nullptr, false);
+        EXPECT_EQ(1, first->requests.load()) << round;
+        ASSERT_EQ(1u, first->made.size());
+        EXPECT_EQ(first->made[0].get(), again) << round;
+    }
+}
