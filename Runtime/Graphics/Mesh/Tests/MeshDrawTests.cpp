@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshDeform.h"
 #include "Runtime/Graphics/Mesh/MeshGPUData.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestSupport.h"
+#include "Runtime/Testing/StoredObjectTest.h"
 
 namespace
 {
@@ -85,7 +86,8 @@ void RecordFrame(GfxDevice& target, GlslProgramGLES& program, Mesh& mesh, uint32
     target.Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
     target.IssuePluginEventAndData(&Bind, 0, &bind, 0);
     target.DrawBuffers(buffers.indexBuffer, mesh.GetIndexFormat(), buffers.streams,
-                       int32_t(buffers.streamCount), &range, 1, buffers.declaration, program.GetChannelMask());
+                       int32_t(buffers.streamCount), &range, 1, buffers.declaration,
+                       program.GetChannelMask());
     target.IssuePluginEventAndData(&Bind, 0, &unbind, 0);
     if (changeBeforePresent != nullptr)
     {
@@ -306,5 +308,67 @@ TEST(MeshDraw, ThroughTheThreadedClientPixelsMatchAndAChangedMeshDrawsItsOldBloc
         DestroyTestMesh(mesh);
     }
     program.reset(); // before the device it was made on
+    DeleteDevice();
+}
+
+// Meshes written by the data writer (plain and compressed) and loaded through the persistent manager draw
+// their submeshes with the analytic coverage; a program reading colours the mesh lacks gets them from the
+// device's default stream (white).
+class StoredMeshDrawTest : public StoredObjectTest
+{
+  protected:
+    StoredMeshDrawTest() : StoredObjectTest("meshdraw") {}
+};
+
+TEST_F(StoredMeshDrawTest, WriterMadeMeshesDrawTheirSubmeshesAndDefaultChannels)
+{
+    const char* const kColorProgram = R"(#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in mediump vec4 in_COLOR0;
+out mediump vec4 color;
+void main() { color = in_COLOR0; gl_Position = vec4(in_POSITION0.xyz, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+in mediump vec4 color;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main() { SV_Target0 = color; }
+#endif
+)";
+    GfxDeviceGLES& device = Device();
+    auto red = std::make_unique<GlslProgramGLES>(device.GetApi());
+    auto colored = std::make_unique<GlslProgramGLES>(device.GetApi());
+    ASSERT_TRUE(red->Create(kRedProgram, "MeshRed"));
+    ASSERT_TRUE(colored->Create(kColorProgram, "MeshColor"));
+    ASSERT_EQ(0x5u, colored->GetChannelMask());
+    for (const uint8_t compression : {uint8_t(0), uint8_t(2)})
+    {
+        Mesh* mesh = NewObject<Mesh>();
+        mesh->SetName("stored");
+        const Vector3f corners[4] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+        mesh->SetVertices(corners, 4);
+        mesh->SetSubMeshCount(2, false);
+        const uint32_t lowerLeft[3] = {0, 1, 2};
+        const uint32_t wholeQuad[4] = {0, 1, 3, 2};
+        ASSERT_TRUE(mesh->SetIndices(lowerLeft, 3, 0, kMeshTopologyTriangles, 0));
+        ASSERT_TRUE(mesh->SetIndices(wholeQuad, 4, 1, kMeshTopologyQuads, 0));
+        mesh->SetMeshCompression(compression);
+        Mesh* loaded = RoundTripAs(mesh);
+        ASSERT_NE(nullptr, loaded) << int(compression);
+        RecordFrame(device, *red, *loaded, 0);
+        EXPECT_EQ(2016, CountRed(ReadBack(device))) << int(compression);
+        RecordFrame(device, *red, *loaded, 1);
+        EXPECT_EQ(kSize * kSize, CountRed(ReadBack(device))) << int(compression);
+        RecordFrame(device, *colored, *loaded, 0);
+        const std::vector<uint8_t> pixels = ReadBack(device);
+        int white = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            white += pixels[i] == 255 && pixels[i + 1] == 255 && pixels[i + 2] == 255;
+        EXPECT_EQ(2016, white) << int(compression);
+        loaded->UnloadGPUBuffers(); // the buffers belong to this device
+    }
+    red.reset();
+    colored.reset();
     DeleteDevice();
 }
