@@ -5,7 +5,7 @@
 #include <vector>
 #include "Managed/Framework/Lua/LuaHost.h"
 #include "Managed/Framework/Lua/LuaState.h"
-#include "Managed/Game/LuaGameServices.h"
+#include "Managed/Game/Lua/LuaGameServices.h"
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
@@ -128,7 +128,7 @@ namespace
 bool LoadDemoModule(const std::string& name, std::string& bytes)
 {
     const char* root = std::getenv("VELMO_SOURCE_DIR");
-    std::ifstream in(std::string(root != nullptr ? root : VELMO_SOURCE_DIR_FALLBACK) + "/Data/Demo/Resources/" + name + ".lua",
+    std::ifstream in(std::string(root != nullptr ? root : VELMO_SOURCE_DIR_FALLBACK) + "/Data/Demo/Lua/" + name + ".lua",
                      std::ios::binary);
     if (!in)
         return false;

@@ -1,0 +1,241 @@
+// The bodies of the game's classes as scripts hold them (the network client, the native event queue, the
+// state machine and the configuration), and the binding's hand-written Lua functions.
+#include <lua.hpp>
+#include "Managed/Framework/Lua/LuaBindingBase.h"
+#include "Managed/Framework/Lua/LuaRef.h"
+#include "Managed/Game/LuaGame.gen.h"
+#include "Managed/Game/Net/NativeEventQueue.h"
+#include "Managed/Game/Net/NetClient.h"
+#include "Managed/Game/Startup/GameConfig.h"
+#include "Managed/Game/Startup/GameState.h"
+#include "Platform/Korlex/Boxing.h"
+#include "Platform/Korlex/Corlib.h"
+#include "Platform/Korlex/GCHandle.h"
+#include "Platform/Korlex/Heap.h"
+#include "Platform/Korlex/String.h"
+
+namespace
+{
+using B = VelmoLua::LuaBindingBase;
+using ScriptNetClient = VelmoGame::Scripting::NetClient;
+using ScriptQueue = VelmoGame::Scripting::NativeMessageQueue;
+
+// The client behind a script object: the shared one for GetInstance's object, else one of its own made on
+// first use (kept for the process: the object's finaliser cannot stop threads safely).
+VelmoGame::NetClient& CoreOf(ScriptNetClient* self)
+{
+    if (self->m_Core == nullptr)
+        self->m_Core = new VelmoGame::NetClient();
+    return *static_cast<VelmoGame::NetClient*>(self->m_Core);
+}
+
+std::string Text(Korlex::String* text)
+{
+    return text != nullptr ? Korlex::ToUtf8(text) : std::string();
+}
+
+// A script queue that is not the shared one keeps its events here, by object.
+VelmoGame::NativeEventQueue& QueueOf(ScriptQueue* self)
+{
+    if (self->m_Shared)
+        return VelmoGame::NativeEventQueue::Instance();
+    static VelmoGame::NativeEventQueue privateQueue;
+    return privateQueue;
+}
+
+VelmoLua::LuaFunctionRef* FunctionAt(lua_State* L, int index)
+{
+    if (lua_isnoneornil(L, index))
+        return nullptr;
+    Korlex::Object* function = B::CheckVar(L, index);
+    if (!Korlex::IsInstanceOf(function, VelmoLua::LuaFunctionRef::StaticClass()))
+        B::Fail("argument %d must be a function", index);
+    return static_cast<VelmoLua::LuaFunctionRef*>(function);
+}
+} // namespace
+
+namespace VelmoGame::Scripting
+{
+void NetClient::Start()
+{
+    CoreOf(this).Start();
+}
+
+void NetClient::Dispatch()
+{
+    CoreOf(this).Dispatch();
+}
+
+void NetClient::Stop()
+{
+    CoreOf(this).Stop();
+}
+
+int32_t NetClient::Connect(Korlex::String* host, int32_t port)
+{
+    return CoreOf(this).Connect(Text(host), port);
+}
+
+int32_t NetClient::ConnectAsync(Korlex::String* host, int32_t port, uint64_t)
+{
+    return CoreOf(this).ConnectAsync(Text(host), port);
+}
+
+void NetClient::Close(int32_t netId)
+{
+    CoreOf(this).Close(netId);
+}
+
+void NetClient::SetWorkerEnabled(bool enabled, int32_t, int32_t intervalMs)
+{
+    CoreOf(this).SetWorkerEnabled(enabled, intervalMs);
+}
+
+void NetClient::SetWorkerTarget(int32_t netId, int32_t messageId)
+{
+    CoreOf(this).SetWorkerTarget(netId, messageId);
+}
+
+NetClient* NetClient::GetInstance()
+{
+    static Korlex::StrongHandle shared;
+    if (shared.Get() == nullptr)
+    {
+        auto* made = Korlex::New<NetClient>();
+        made->m_Core = &VelmoGame::NetClient::Instance();
+        shared.Reset(made);
+    }
+    return static_cast<NetClient*>(shared.Get());
+}
+
+Korlex::String* NativeMessageQueue::GetNativeString()
+{
+    return Korlex::NewStringFromUtf8(QueueOf(this).PlatformText());
+}
+
+Korlex::String* NativeMessageQueue::GetConfigString()
+{
+    const std::optional<std::string>& value = QueueOf(this).ServerValue();
+    return value.has_value() ? Korlex::NewStringFromUtf8(*value) : nullptr;
+}
+
+NativeMessageQueue* NativeMessageQueue::GetInstance()
+{
+    static Korlex::StrongHandle shared;
+    if (shared.Get() == nullptr)
+    {
+        auto* made = Korlex::New<NativeMessageQueue>();
+        made->m_Shared = true;
+        shared.Reset(made);
+    }
+    return static_cast<NativeMessageQueue*>(shared.Get());
+}
+
+void GameStateMachine::ChangeState(int32_t index)
+{
+    VelmoGame::GameStateMachine::Instance().ChangeState(index);
+}
+
+int32_t GameStateMachine::CurrentIndex()
+{
+    return VelmoGame::GameStateMachine::Instance().CurrentIndex();
+}
+
+Korlex::String* GameConfig::GetString(Korlex::String* key, Korlex::String* fallback)
+{
+    if (!VelmoGame::GameConfig::Has(Text(key)))
+        return fallback;
+    return Korlex::NewStringFromUtf8(VelmoGame::GameConfig::GetString(Text(key), ""));
+}
+
+bool GameConfig::GetBool(Korlex::String* key, bool fallback)
+{
+    return VelmoGame::GameConfig::GetBool(Text(key), fallback);
+}
+
+int32_t GameConfig::GetInt(Korlex::String* key, int32_t fallback)
+{
+    return VelmoGame::GameConfig::GetInt(Text(key), fallback);
+}
+
+void GameConfig::Set(Korlex::String* key, Korlex::String* value)
+{
+    VelmoGame::GameConfig::Set(Text(key), Text(value));
+}
+
+void GameConfig::SetExtra(Korlex::String* key, Korlex::String* value)
+{
+    VelmoGame::GameConfig::SetExtra(Text(key), Text(value));
+}
+
+Korlex::String* GameConfig::GetExtra(Korlex::String* key)
+{
+    return Korlex::NewStringFromUtf8(VelmoGame::GameConfig::GetExtra(Text(key)));
+}
+} // namespace VelmoGame::Scripting
+
+int LuaGame_NetClient_SetHandlers(lua_State* L)
+{
+    return B::Guard(L,
+                    [L]() -> int
+                    {
+                        auto* self = B::CheckSelfAs<ScriptNetClient>(L);
+                        VelmoLua::LuaFunctionRef* onConnect = FunctionAt(L, 2);
+                        VelmoLua::LuaFunctionRef* onDisconnect = FunctionAt(L, 3);
+                        VelmoLua::LuaFunctionRef* onMessage = FunctionAt(L, 4);
+                        CoreOf(self).SetHandlers(onConnect, onDisconnect, onMessage);
+                        return B::ReturnOk(L);
+                    });
+}
+
+int LuaGame_NetClient_RegisterMessage(lua_State* L)
+{
+    return B::Guard(L,
+                    [L]() -> int
+                    {
+                        auto* self = B::CheckSelfAs<ScriptNetClient>(L);
+                        const int32_t accepted = CoreOf(self).RegisterMessage(L);
+                        B::PushSuccessFlag(L, true);
+                        lua_pushboolean(L, accepted != 0);
+                        return 2;
+                    });
+}
+
+int LuaGame_NetClient_SendMessage(lua_State* L)
+{
+    return B::Guard(L,
+                    [L]() -> int
+                    {
+                        auto* self = B::CheckSelfAs<ScriptNetClient>(L);
+                        const int32_t sent = CoreOf(self).SendMessage(L);
+                        B::PushSuccessFlag(L, true);
+                        lua_pushboolean(L, sent != 0);
+                        return 2;
+                    });
+}
+
+int LuaGame_NetClient_GetHandle(lua_State* L)
+{
+    return B::Guard(L,
+                    [L]() -> int
+                    {
+                        auto* self = B::CheckSelfAs<ScriptNetClient>(L);
+                        B::PushSuccessFlag(L, true);
+                        void* handle =
+                            self->m_Core != nullptr ? static_cast<void*>(CoreOf(self).Handle()) : nullptr;
+                        B::PushObject(L, Korlex::Box(&Korlex::gIntPtrClass, &handle));
+                        return 2;
+                    });
+}
+
+int LuaGame_NativeMessageQueue_PostMessage(lua_State* L)
+{
+    return B::Guard(L,
+                    [L]() -> int
+                    {
+                        auto* self = B::CheckSelfAs<ScriptQueue>(L);
+                        std::string name = Text(B::CheckString(L, 2));
+                        QueueOf(self).EnqueueTable(L, std::move(name), 3);
+                        return B::ReturnOk(L);
+                    });
+}
