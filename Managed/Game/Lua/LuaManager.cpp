@@ -15,8 +15,6 @@
 #include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/Exception.h"
 #include "Platform/Korlex/String.h"
-#include "Managed/VelmoEngine/TimeSource.h"
-#include "Runtime/Input/TimeManager.h"
 
 namespace VelmoGame
 {
@@ -47,19 +45,6 @@ std::optional<std::string> ReadLooseModule(const std::string& root, const std::s
     return std::string(bytes->begin(), bytes->end());
 }
 
-float FrameDelta()
-{
-    return GetTimeManager().GetDeltaTime();
-}
-float GameTime()
-{
-    return static_cast<float>(GetTimeManager().GetCurrentTime());
-}
-int32_t FrameCount()
-{
-    return GetTimeManager().GetFrameCount();
-}
-
 void LogCaught(Korlex::Exception* failure)
 {
     if (failure != nullptr)
@@ -73,9 +58,6 @@ void LuaManager::Init()
     m_HostReady = false;
     m_ScriptsFromFiles = GameConfig::GetBool(Contract::Config::kDebugScriptsKey, false);
     InstallLuaEngineServices();
-    // Scripts' time and the host's timers run on the player's time manager.
-    VelmoEngine::SetTimeSource({&FrameDelta, &GameTime, &FrameCount});
-    SetLuaFrameDeltaSource(&FrameDelta);
     VelmoLua::LuaHostState* state = VelmoLua::LuaHost::CreateMainState();
     if (state == nullptr || CreateLuaHostObject() == nullptr)
     {

@@ -24,6 +24,8 @@ using ScriptQueue = VelmoGame::Scripting::NativeMessageQueue;
 // first use (kept for the process: the object's finaliser cannot stop threads safely).
 VelmoGame::NetClient& CoreOf(ScriptNetClient* self)
 {
+    if (self->m_Shared)
+        return VelmoGame::NetClient::Instance();
     if (self->m_Core == nullptr)
         self->m_Core = new VelmoGame::NetClient();
     return *static_cast<VelmoGame::NetClient*>(self->m_Core);
@@ -102,7 +104,7 @@ NetClient* NetClient::GetInstance()
     if (shared.Get() == nullptr)
     {
         auto* made = Korlex::New<NetClient>();
-        made->m_Core = &VelmoGame::NetClient::Instance();
+        made->m_Shared = true;
         shared.Reset(made);
     }
     return static_cast<NetClient*>(shared.Get());

@@ -16,11 +16,14 @@
 #include "Managed/Game/Startup/StartupStates.h"
 #include "Managed/Game/UI/UiManager.h"
 #include "Managed/Game/Voice/VoiceManager.h"
+#include "Managed/Game/Lua/LuaGameServices.h"
 #include "Managed/VelmoEngine/DebugLogSwitch.h"
+#include "Managed/VelmoEngine/TimeSource.h"
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Platform/Korlex/Boxing.h"
 #include "Platform/Korlex/String.h"
 #include "Runtime/Engine/PlayerState.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "network/tools/GameTool.h"
 
@@ -46,6 +49,19 @@ std::function<void()>& QuitAction()
 {
     static std::function<void()> action;
     return action;
+}
+
+float FrameDelta()
+{
+    return GetTimeManager().GetDeltaTime();
+}
+float GameTime()
+{
+    return static_cast<float>(GetTimeManager().GetCurrentTime());
+}
+int32_t FrameCount()
+{
+    return GetTimeManager().GetFrameCount();
 }
 
 void LowMemoryThunk()
@@ -91,6 +107,9 @@ void GameLauncher::Launch()
 {
     VelmoLua::LuaLogger::Log(Contract::Messages::kLaunchStart);
     SetTargetFrameRate(45);
+    // Scripts' time and the Lua host's timers run on the player's time manager.
+    VelmoEngine::SetTimeSource({&FrameDelta, &GameTime, &FrameCount});
+    SetLuaFrameDeltaSource(&FrameDelta);
     static const bool lowMemoryHooked = GlobalCallbacks::Get().lowMemory.Register(&LowMemoryThunk);
     (void)lowMemoryHooked;
     qev_tool_set_logger(&NativeLogThunk);
