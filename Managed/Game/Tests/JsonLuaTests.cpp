@@ -69,7 +69,8 @@ std::string RandomJson(std::mt19937& random, int depth)
         return random() % 2 ? "true" : "false";
     case 2:
     {
-        const int64_t values[] = {0, -1, 7, 2147483647, 2147483648LL, -9007199254740993LL, INT64_MAX, INT64_MIN};
+        const int64_t values[] = {0,         -1,       7, 2147483647, 2147483648LL, -9007199254740993LL,
+                                  INT64_MAX, INT64_MIN};
         return std::to_string(values[random() % 8]);
     }
     case 3:
@@ -80,7 +81,8 @@ std::string RandomJson(std::mt19937& random, int depth)
     case 4:
     case 5:
     {
-        const char* values[] = {"", "plain", "tab\there", "quote\"s", "caf\xC3\xA9", "\\u escape", "\xE2\x82\xAC"};
+        const char* values[] = {"",           "plain",       "tab\there", "quote\"s", "caf\xC3\xA9",
+                                "\\u escape", "\xE2\x82\xAC"};
         return JsonString(values[random() % 7]);
     }
     case 6:
@@ -153,7 +155,8 @@ TEST_F(JsonLuaTest, DecodesLikePythonsJson)
     std::mt19937 random(20261217);
     for (int i = 0; i < 300; ++i)
         texts.push_back(RandomJson(random, 0));
-    const std::filesystem::path input = std::filesystem::temp_directory_path() / ("json-cases-" + std::to_string(::getpid()));
+    const std::filesystem::path input =
+        std::filesystem::temp_directory_path() / ("json-cases-" + std::to_string(::getpid()));
     {
         std::ofstream out(input, std::ios::binary);
         out << "[";
@@ -182,7 +185,9 @@ TEST_F(JsonLuaTest, DecodesLikePythonsJson)
 
 TEST_F(JsonLuaTest, RefusesMalformedTextAndDeepNesting)
 {
-    EXPECT_EQ(Decode(std::string(JsonLua::kMaxDepth, '[') + std::string(JsonLua::kMaxDepth, ']')).substr(0, 1), "{");
+    EXPECT_EQ(
+        Decode(std::string(JsonLua::kMaxDepth, '[') + std::string(JsonLua::kMaxDepth, ']')).substr(0, 1),
+        "{");
     EXPECT_NE(Decode(std::string(JsonLua::kMaxDepth + 1, '[')).find("deeper"), std::string::npos);
     EXPECT_NE(Decode(std::string(100000, '[')).find("deeper"), std::string::npos);
     for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "tru", "[1] x", "\"\\x\""})
