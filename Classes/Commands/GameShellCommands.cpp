@@ -1,6 +1,11 @@
 #include "Classes/Commands/GameShellCommands.h"
+#include <spawn.h>
+#include <sys/wait.h>
 #include <mutex>
+#include <thread>
 #include <utility>
+
+extern char** environ;
 
 namespace VelmoShell
 {
@@ -71,6 +76,25 @@ void SetScreenBrightness(const std::string&)
 float GetSafeAreaTop()
 {
     return 0.0f;
+}
+
+bool OpenUrl(const std::string& url)
+{
+    char opener[] = "xdg-open";
+    std::string argument = url;
+    char* arguments[] = {opener, argument.data(), nullptr};
+    pid_t child = -1;
+    if (posix_spawnp(&child, opener, nullptr, nullptr, arguments, environ) != 0)
+        return false;
+    // Not waited for here; a thread reaps it so it does not stay a zombie.
+    std::thread(
+        [child]
+        {
+            int status = 0;
+            waitpid(child, &status, 0);
+        })
+        .detach();
+    return true;
 }
 
 void PlatformCommand()

@@ -16,8 +16,8 @@ namespace VelmoShell
 using ExitDialogResponder = std::function<bool()>;
 void SetExitDialogResponder(ExitDialogResponder responder);
 // Receives (object name, method, message) of the shell's messages to scripts (none: dropped).
-using NativeMessageSink = std::function<void(const std::string& object, const std::string& method,
-                                             const std::string& message)>;
+using NativeMessageSink =
+    std::function<void(const std::string& object, const std::string& method, const std::string& message)>;
 void SetNativeMessageSink(NativeMessageSink sink);
 // Sends one message to a script object through the sink; false when no sink is installed.
 bool SendNativeMessage(const std::string& object, const std::string& method, const std::string& message);
@@ -32,6 +32,9 @@ float GetScreenBrightness();
 void SetScreenBrightness(const std::string& value);
 // The key window's top safe-area inset: none on this platform (0).
 float GetSafeAreaTop();
+// Opens a URL with the desktop's opener ("xdg-open" on the search path), started with the URL as its one
+// argument (no shell reads it) and not waited for. False when there is no opener or it could not start.
+bool OpenUrl(const std::string& url);
 // Commands without a service on this platform: accepted and ignored.
 void PlatformCommand();
 void PlatformCommandWithText(const std::string& text);

@@ -192,3 +192,32 @@ TEST_F(NativeMessageTest, PrefixesExactMessagesQuitAndOthers)
     EXPECT_EQ(NativeEventQueue::Instance().Size(), 3u) << "a quit posts no event";
 }
 } // namespace
+
+#include "Managed/Game/Tools/LocalSettings.h"
+
+namespace
+{
+TEST_F(ConfigTest, LocalSettingsKeepTypedValuesAcrossInstances)
+{
+    StoragePaths::SetPersistentPath((m_Folder / "Persistent").string());
+    {
+        LocalSettings& settings = LocalSettings::Instance();
+        EXPECT_FALSE(settings.GetBool("flag", true) == false) << "an absent key gives the default";
+        EXPECT_TRUE(settings.GetBool("flag", true));
+        settings.SetBool("flag", true);
+        EXPECT_EQ(settings.GetInt("flag", 0), 1);
+        settings.SetString("name", "caf\xC3\xA9 \"quoted\"");
+        settings.SetInt("count", -5);
+        EXPECT_EQ(settings.GetInt("name", 9), 9) << "a string is no integer";
+        EXPECT_EQ(settings.GetString("count", "x"), "")
+            << "an integer read as a string: the store's empty default";
+        LocalSettings::ResetInstance();
+    }
+    LocalSettings& reread = LocalSettings::Instance();
+    EXPECT_TRUE(reread.GetBool("flag", false));
+    EXPECT_EQ(reread.GetString("name", ""), "caf\xC3\xA9 \"quoted\"");
+    EXPECT_EQ(reread.GetInt("count", 0), -5);
+    LocalSettings::ResetInstance();
+    StoragePaths::SetPersistentPath("");
+}
+} // namespace

@@ -210,3 +210,56 @@ TEST(GameToolsLuaTest, FunctionsFollowTheBindingConvention)
     lua_close(L);
 }
 } // namespace
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// The opener gets the URL as one argument, whatever shell characters it holds; with no opener on the
+// search path nothing starts. The stand-in opener writes its arguments into a pipe the test reads.
+TEST(ShellCommandTest, OpenUrlPassesTheUrlAsOneArgument)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("open-url-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path pipePath = folder / "args";
+    ASSERT_EQ(::mkfifo(pipePath.c_str(), 0600), 0);
+    {
+        std::ofstream script(folder / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << pipePath.string() << "'\n";
+    }
+    ::chmod((folder / "xdg-open").c_str(), 0755);
+    const int reader = ::open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const char* previous = std::getenv("PATH");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("PATH", folder.c_str(), 1);
+    const std::string url = "http://example.invalid/a b;touch pwned&$(id)";
+    const bool started = VelmoShell::OpenUrl(url);
+    ::setenv("PATH", (folder / "none").c_str(), 1);
+    const bool startedWithout = VelmoShell::OpenUrl(url);
+    ::setenv("PATH", saved.c_str(), 1);
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(startedWithout);
+    std::string text;
+    pollfd waiting{reader, POLLIN, 0};
+    while (::poll(&waiting, 1, 30000) > 0)
+    {
+        char buffer[256];
+        const ssize_t got = ::read(reader, buffer, sizeof(buffer));
+        if (got <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(reader);
+    EXPECT_EQ(text, "1\n" + url + "\n");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "pwned"));
+    std::filesystem::remove_all(folder);
+}
+} // namespace
