@@ -7,6 +7,7 @@
 #include "Managed/Framework/Lua/LuaRef.h"
 #include "Managed/Game/GameContract.gen.h"
 #include "Managed/Game/Lua/LuaManager.h"
+#include "Managed/Game/Startup/GameLauncher.h"
 #include "Platform/Korlex/Exception.h"
 #include "Platform/Korlex/Heap.h"
 #include "network/gamenet/NetExports.h"
@@ -175,7 +176,8 @@ void NetClient::WorkerLoop()
         std::strftime(stamp, sizeof(stamp), "%H:%M:%S", std::localtime(&now));
         char line[96];
         std::snprintf(line, sizeof(line), Contract::Messages::kHeartbeat, stamp);
-        VelmoLua::LuaLogger::Log(line);
+        // Logged on the main thread at its next frame, as every line of another thread.
+        GameLauncher::OnNativeLog(line);
         if (handle != nullptr)
             qev_net_send_raw(handle, static_cast<uint32_t>(netId), static_cast<uint32_t>(messageId),
                              kHeartbeatBytes, sizeof(kHeartbeatBytes));
