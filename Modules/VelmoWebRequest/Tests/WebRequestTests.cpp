@@ -1,0 +1,168 @@
+// Web requests against Python's http.server (Tests/web_server.py): a body arrives once, a 404 reads as
+// "404 Not Found", a refused connection, a POSTed form, file URLs, and aborting a running request.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include "Modules/VelmoWebRequest/Public/VelmoWebRequest.h"
+
+namespace
+{
+using namespace VelmoWeb;
+
+// The server as a child process: its port from its first line; it ends when its input closes.
+class WebServer
+{
+  public:
+    bool Start()
+    {
+        int input[2], output[2];
+        if (::pipe(input) != 0 || ::pipe(output) != 0)
+            return false;
+        m_Pid = ::fork();
+        if (m_Pid == 0)
+        {
+            ::dup2(input[0], 0);
+            ::dup2(output[1], 1);
+            ::close(input[1]);
+            ::close(output[0]);
+            const std::string script = std::filesystem::path(__FILE__).parent_path() / "web_server.py";
+            ::execlp("python3", "python3", script.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        m_Input = input[1];
+        FILE* out = ::fdopen(output[0], "r");
+        char line[64] = {};
+        const bool read = std::fgets(line, sizeof(line), out) != nullptr;
+        std::fclose(out);
+        return read && std::sscanf(line, "PORT %d", &m_Port) == 1;
+    }
+    ~WebServer()
+    {
+        if (m_Input >= 0)
+            ::close(m_Input);
+        if (m_Pid > 0)
+            ::waitpid(m_Pid, nullptr, 0);
+    }
+    std::string Url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_Port) + path;
+    }
+
+  private:
+    pid_t m_Pid = -1;
+    int m_Input = -1;
+    int m_Port = 0;
+};
+
+int ClosedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+class WebRequestTest : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        ::signal(SIGPIPE, SIG_IGN);
+        s_Server = new WebServer();
+        ASSERT_TRUE(s_Server->Start());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Server;
+        s_Server = nullptr;
+    }
+    static WebServer* s_Server;
+};
+WebServer* WebRequestTest::s_Server = nullptr;
+
+TEST_F(WebRequestTest, AnswersByStatus)
+{
+    struct Case
+    {
+        std::string url;
+        std::optional<std::string> error;
+        std::string bytes;
+    } cases[] = {
+        {s_Server->Url("/hello"), std::nullopt, "hello body"},
+        {s_Server->Url("/missing"), std::string("404 Not Found"), ""},
+        {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/",
+         std::string("Cannot connect to destination host"), ""},
+        {"gopher://127.0.0.1/", std::string("Unsupported protocol"), ""},
+    };
+    for (const Case& c : cases)
+    {
+        WwwRequest request(c.url);
+        EXPECT_EQ(request.Texture(), nullptr);
+        request.WaitForCompletion();
+        ASSERT_TRUE(request.IsDone()) << c.url;
+        EXPECT_EQ(request.Error(), c.error) << c.url;
+        EXPECT_EQ(request.Bytes(), c.bytes) << c.url;
+        EXPECT_EQ(request.Bytes(), c.bytes) << "the body reads the same again";
+    }
+}
+
+TEST_F(WebRequestTest, PostsAnEscapedForm)
+{
+    WwwForm form;
+    form.AddField("name", "a b&c");
+    form.AddField("n", "1");
+    WwwRequest request(s_Server->Url("/echo"), form);
+    request.WaitForCompletion();
+    EXPECT_EQ(request.Error(), std::nullopt);
+    EXPECT_EQ(request.Text(), "name=a%20b%26c&n=1");
+}
+
+TEST_F(WebRequestTest, ReadsFileUrls)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("web file " + std::to_string(::getpid()));
+    std::ofstream(file, std::ios::binary) << std::string("file\0bytes", 10);
+    std::string escaped;
+    for (char c : file.string())
+        escaped += c == ' ' ? std::string("%20") : std::string(1, c);
+    WwwRequest present("file://" + escaped);
+    WwwRequest missing("file://" + escaped + ".none");
+    WwwRequest badEscape("file:///tmp/%zz");
+    present.WaitForCompletion();
+    missing.WaitForCompletion();
+    badEscape.WaitForCompletion();
+    EXPECT_EQ(present.Bytes(), std::string("file\0bytes", 10));
+    EXPECT_EQ(missing.Error(), std::string("Cannot open the file"));
+    EXPECT_EQ(badEscape.Error(), std::string("Malformed URL"));
+    std::filesystem::remove(file);
+}
+
+TEST_F(WebRequestTest, AbortEndsARunningRequest)
+{
+    std::shared_ptr<VelmoWebRequest> request = VelmoWebRequest::Get(s_Server->Url("/slow"));
+    request->Send();
+    request->Abort();
+    request->WaitForCompletion();
+    EXPECT_EQ(request->Error(), WebRequestError::kAborted);
+    EXPECT_TRUE(request->DownloadHandler().Data().empty());
+    // Disposing a WWW request aborts it; its reads then answer as not done.
+    WwwRequest www(s_Server->Url("/slow"));
+    www.Dispose();
+    EXPECT_FALSE(www.IsDone());
+    EXPECT_EQ(www.Error(), std::nullopt);
+}
+} // namespace
