@@ -170,6 +170,9 @@ void NetClient::WorkerLoop()
         const int32_t messageId = m_HeartbeatMessageId;
         const int32_t interval = m_IntervalMs;
         ++m_HeartbeatCount;
+        if (m_RecentHeartbeats.size() == 8)
+            m_RecentHeartbeats.erase(m_RecentHeartbeats.begin());
+        m_RecentHeartbeats.push_back(std::chrono::steady_clock::now());
         lock.unlock();
         const std::time_t now = std::time(nullptr);
         char stamp[32];
@@ -208,6 +211,12 @@ int64_t NetClient::HeartbeatCount() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     return m_HeartbeatCount;
+}
+
+std::vector<std::chrono::steady_clock::time_point> NetClient::RecentHeartbeats() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_RecentHeartbeats;
 }
 
 int32_t NetClient::RegisterMessage(lua_State* L)

@@ -8,11 +8,13 @@
 // reads the shared fields under a lock and waits for its next send time on a condition variable; Stop
 // ends both threads cooperatively (the loop is asked to stop first), joins them and destroys the native
 // client, so a later Start makes a new one and gives it the kept Lua handlers again.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 #include "Managed/Game/Startup/Singleton.h"
 #include "Platform/Korlex/GCHandle.h"
 
@@ -61,8 +63,9 @@ class NetClient : public Singleton<NetClient>
     int32_t RegisterMessage(lua_State* L);
     // Slot 2 net id, slot 3 message id, slot 4 message table. 1 sent, 0 not.
     int32_t SendMessage(lua_State* L);
-    // Heartbeats sent so far (tests and the benchmark read it).
+    // Heartbeats sent so far, and when the last few were sent (oldest first), for checks of the interval.
     int64_t HeartbeatCount() const;
+    std::vector<std::chrono::steady_clock::time_point> RecentHeartbeats() const;
 
     // The binding's Lua functions: argument 1 the client object; results true and the native answer.
     static int LuaRegisterMessage(lua_State* L);
@@ -84,6 +87,7 @@ class NetClient : public Singleton<NetClient>
     int32_t m_HeartbeatNetId = 0;
     int32_t m_HeartbeatMessageId = 0;
     int64_t m_HeartbeatCount = 0;
+    std::vector<std::chrono::steady_clock::time_point> m_RecentHeartbeats;
     Korlex::StrongHandle m_OnConnect;
     Korlex::StrongHandle m_OnDisconnect;
     Korlex::StrongHandle m_OnMessage;

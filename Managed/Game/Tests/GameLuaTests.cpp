@@ -346,17 +346,14 @@ TEST_F(GameLuaTest, NetworkRoadThroughTheGameLoop)
     // Heartbeats: four zero bytes under the target's message id, never closer than the interval.
     Eval("net:SetWorkerTarget(netId, 9) net:SetWorkerEnabled(true, 0, 40)");
     Eval("net:SetWorkerEnabled(true, 0, 5000)"); // switching on again changes nothing (the interval stays)
-    std::vector<std::chrono::steady_clock::time_point> arrivals;
     for (int beat = 0; beat < 4; ++beat)
-    {
         ASSERT_EQ(server.WaitForLine("RECV 1 9 "), "RECV 1 9 00000000");
-        arrivals.push_back(std::chrono::steady_clock::now());
-    }
     Eval("net:SetWorkerEnabled(false, 0, 0)");
-    for (size_t i = 1; i < arrivals.size(); ++i)
-        EXPECT_GE(
-            std::chrono::duration_cast<std::chrono::milliseconds>(arrivals[i] - arrivals[i - 1]).count(), 30)
-            << "beat " << i;
+    // The worker's own send times: never closer than the interval (a timed wait, not a spin).
+    const auto sent = NetClient::Instance().RecentHeartbeats();
+    ASSERT_GE(sent.size(), 4u);
+    for (size_t i = 1; i < sent.size(); ++i)
+        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(sent[i] - sent[i - 1]).count(), 40) << i;
 
     // A close by the server reaches the disconnect handler with the connection's id.
     ASSERT_TRUE(server.Command("close 1"));
