@@ -10,6 +10,7 @@
 #include "Managed/Game/Net/GameLoop.h"
 #include "Managed/Game/Net/NativeEventQueue.h"
 #include "Managed/Game/Net/NetClient.h"
+#include "Managed/Game/Net/WebFetch.h"
 #include "Managed/Game/Startup/FrameRateDisplay.h"
 #include "Managed/Game/Startup/GameConfig.h"
 #include "Managed/Game/Startup/GameState.h"
@@ -145,6 +146,7 @@ void GameLauncher::RegisterStates()
 void GameLauncher::Update()
 {
     FlushNativeLog();
+    WebFetch::RunStarted();
     AssetManager::Instance().Update();
     VoiceManager::Instance().Update();
     GameStateMachine::Instance().UpdateCurrent();
@@ -156,6 +158,7 @@ void GameLauncher::Shutdown()
     DownloadManager::Instance().Shutdown();
     UiManager::Instance().Shutdown();
     NetClient::Instance().Stop();
+    WebFetch::DisposeStarted();
     AssetManager::Instance().Shutdown();
     qev_tool_set_logger(nullptr);
     FlushNativeLog();

@@ -353,7 +353,8 @@ TEST_F(GameLuaTest, NetworkRoadThroughTheGameLoop)
     const auto sent = NetClient::Instance().RecentHeartbeats();
     ASSERT_GE(sent.size(), 4u);
     for (size_t i = 1; i < sent.size(); ++i)
-        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(sent[i] - sent[i - 1]).count(), 40) << i;
+        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(sent[i] - sent[i - 1]).count(), 40)
+            << i;
 
     // A close by the server reaches the disconnect handler with the connection's id.
     ASSERT_TRUE(server.Command("close 1"));

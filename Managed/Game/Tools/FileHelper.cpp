@@ -1,10 +1,9 @@
 #include "Managed/Game/Tools/FileHelper.h"
 #include <sys/stat.h>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include "Managed/Game/GameContract.gen.h"
+#include "Modules/VelmoWebRequest/Public/VelmoWebRequest.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 
 namespace VelmoGame
@@ -22,11 +21,6 @@ PathOverrides& Overrides()
     static PathOverrides overrides;
     return overrides;
 }
-
-struct FileCloser
-{
-    void operator()(FILE* file) const { std::fclose(file); }
-};
 } // namespace
 
 std::string FileHelper::Normalize(std::string path)
@@ -55,27 +49,36 @@ bool FileHelper::Exists(const std::string& path)
 
 std::optional<std::vector<uint8_t>> FileHelper::LoadSync(const std::string& pathOrUrl, std::string* error)
 {
+    // A path becomes a file URL (its '%', '#', '?' and blanks escaped); the request's worker reads it and
+    // this thread sleeps until it is done.
     const std::string prefix = Contract::Config::kLocalFilePrefix;
-    const std::string path =
-        pathOrUrl.compare(0, prefix.size(), prefix) == 0 ? pathOrUrl.substr(prefix.size()) : pathOrUrl;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    struct stat status
+    std::string url = pathOrUrl;
+    if (pathOrUrl.compare(0, prefix.size(), prefix) != 0)
     {
-    };
-    if (file == nullptr || ::fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode))
+        url = prefix;
+        for (char c : pathOrUrl)
+        {
+            if (c == '%' || c == '#' || c == '?' || c == ' ')
+            {
+                char escape[4];
+                std::snprintf(escape, sizeof(escape), "%%%02X", static_cast<unsigned char>(c));
+                url += escape;
+            }
+            else
+                url += c;
+        }
+    }
+    std::shared_ptr<VelmoWeb::VelmoWebRequest> request = VelmoWeb::VelmoWebRequest::Get(url);
+    request->Send();
+    request->WaitForCompletion();
+    if (request->IsNetworkError())
     {
         if (error != nullptr)
-            *error = path + ": " + (file == nullptr ? std::strerror(errno) : "not a regular file");
+            *error = pathOrUrl + ": " + request->ErrorText();
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(status.st_size));
-    if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-    {
-        if (error != nullptr)
-            *error = path + ": short read";
-        return std::nullopt;
-    }
-    return bytes;
+    const std::string& data = request->DownloadHandler().Data();
+    return std::vector<uint8_t>(data.begin(), data.end());
 }
 
 std::string StoragePaths::DataPath()

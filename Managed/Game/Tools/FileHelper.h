@@ -13,8 +13,8 @@ class FileHelper
     // a + "/" + b (no separator added when a is empty or ends with one), every '\' replaced by '/'.
     static std::string CombinePath(const std::string& a, const std::string& b);
     static std::string Normalize(std::string path);
-    // The whole file at a path or a "file://" URL, read on the calling thread; nullopt when it is missing
-    // or unreadable (`error` then says why).
+    // The whole file at a path or a "file://" URL, read by a web request that the calling thread waits
+    // for; nullopt when it is missing or unreadable (`error` then says why).
     static std::optional<std::vector<uint8_t>> LoadSync(const std::string& pathOrUrl,
                                                         std::string* error = nullptr);
     static bool Exists(const std::string& path);

@@ -11,57 +11,11 @@
 #include <fstream>
 #include <string>
 #include "Modules/VelmoWebRequest/Public/VelmoWebRequest.h"
+#include "Modules/VelmoWebRequest/Tests/WebServerProcess.h"
 
 namespace
 {
 using namespace VelmoWeb;
-
-// The server as a child process: its port from its first line; it ends when its input closes.
-class WebServer
-{
-  public:
-    bool Start()
-    {
-        int input[2], output[2];
-        if (::pipe(input) != 0 || ::pipe(output) != 0)
-            return false;
-        m_Pid = ::fork();
-        if (m_Pid == 0)
-        {
-            ::dup2(input[0], 0);
-            ::dup2(output[1], 1);
-            ::close(input[1]);
-            ::close(output[0]);
-            const std::string script = std::filesystem::path(__FILE__).parent_path() / "web_server.py";
-            ::execlp("python3", "python3", script.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(input[0]);
-        ::close(output[1]);
-        m_Input = input[1];
-        FILE* out = ::fdopen(output[0], "r");
-        char line[64] = {};
-        const bool read = std::fgets(line, sizeof(line), out) != nullptr;
-        std::fclose(out);
-        return read && std::sscanf(line, "PORT %d", &m_Port) == 1;
-    }
-    ~WebServer()
-    {
-        if (m_Input >= 0)
-            ::close(m_Input);
-        if (m_Pid > 0)
-            ::waitpid(m_Pid, nullptr, 0);
-    }
-    std::string Url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_Port) + path;
-    }
-
-  private:
-    pid_t m_Pid = -1;
-    int m_Input = -1;
-    int m_Port = 0;
-};
 
 int ClosedPort()
 {
@@ -82,7 +36,7 @@ class WebRequestTest : public ::testing::Test
     static void SetUpTestSuite()
     {
         ::signal(SIGPIPE, SIG_IGN);
-        s_Server = new WebServer();
+        s_Server = new WebServerProcess();
         ASSERT_TRUE(s_Server->Start());
     }
     static void TearDownTestSuite()
@@ -90,9 +44,9 @@ class WebRequestTest : public ::testing::Test
         delete s_Server;
         s_Server = nullptr;
     }
-    static WebServer* s_Server;
+    static WebServerProcess* s_Server;
 };
-WebServer* WebRequestTest::s_Server = nullptr;
+WebServerProcess* WebRequestTest::s_Server = nullptr;
 
 TEST_F(WebRequestTest, AnswersByStatus)
 {
