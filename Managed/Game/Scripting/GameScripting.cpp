@@ -241,3 +241,132 @@ int LuaGame_NativeMessageQueue_PostMessage(lua_State* L)
                         return B::ReturnOk(L);
                     });
 }
+
+#include "Managed/Game/Net/AoiProfilerClients.h"
+#include "Runtime/Input/TimeManager.h"
+
+namespace VelmoGame::Scripting
+{
+namespace
+{
+template <class T> T* SharedScriptObject(Korlex::StrongHandle& shared)
+{
+    if (shared.Get() == nullptr)
+        shared.Reset(Korlex::New<T>());
+    return static_cast<T*>(shared.Get());
+}
+} // namespace
+
+void AoiClient::Update()
+{
+    VelmoGame::AoiClient::Instance().Update();
+}
+
+void AoiClient::SetGrid(int32_t width, int32_t height, int32_t cellWidth, int32_t cellHeight)
+{
+    VelmoGame::AoiClient::Instance().SetGrid(width, height, cellWidth, cellHeight);
+}
+
+void AoiClient::Clear()
+{
+    VelmoGame::AoiClient::Instance().Clear();
+}
+
+int32_t AoiClient::AddMarker(int32_t x, int32_t y, int32_t mask, int32_t value)
+{
+    return VelmoGame::AoiClient::Instance().AddMarker(x, y, mask, value);
+}
+
+void AoiClient::MoveMarker(int32_t id, int32_t x, int32_t y)
+{
+    VelmoGame::AoiClient::Instance().MoveMarker(id, x, y);
+}
+
+void AoiClient::RemoveMarker(int32_t id)
+{
+    VelmoGame::AoiClient::Instance().RemoveMarker(id);
+}
+
+int32_t AoiClient::AddWatcher(int32_t x, int32_t y, int32_t rangeX, int32_t rangeY, int32_t mask)
+{
+    return VelmoGame::AoiClient::Instance().AddWatcher(x, y, rangeX, rangeY, mask);
+}
+
+void AoiClient::MoveWatcher(int32_t id, int32_t x, int32_t y)
+{
+    VelmoGame::AoiClient::Instance().MoveWatcher(id, x, y);
+}
+
+void AoiClient::RemoveWatcher(int32_t id)
+{
+    VelmoGame::AoiClient::Instance().RemoveWatcher(id);
+}
+
+Korlex::String* AoiClient::GetInfo()
+{
+    return nullptr;
+}
+
+AoiClient* AoiClient::GetInstance()
+{
+    static Korlex::StrongHandle shared;
+    return SharedScriptObject<AoiClient>(shared);
+}
+
+void ProfilerClient::Start()
+{
+    VelmoGame::ProfilerClient::Instance().Start();
+}
+
+void ProfilerClient::Stop()
+{
+    VelmoGame::ProfilerClient::Instance().Stop();
+}
+
+void ProfilerClient::Save()
+{
+    TimeManager* time = GetTimeManagerIfExists();
+    VelmoGame::ProfilerClient::Instance().Save(time != nullptr ? time->GetFrameCount() : 0);
+}
+
+void ProfilerClient::AddUserData(Korlex::String* key, Korlex::String* text)
+{
+    VelmoGame::ProfilerClient::Instance().AddUserData(Text(key), Text(text));
+}
+
+int32_t ProfilerClient::GetElapsedMs()
+{
+    return VelmoGame::ProfilerClient::Instance().ElapsedMs();
+}
+
+ProfilerClient* ProfilerClient::GetInstance()
+{
+    static Korlex::StrongHandle shared;
+    return SharedScriptObject<ProfilerClient>(shared);
+}
+} // namespace VelmoGame::Scripting
+
+int LuaGame_AoiClient_SetHandlers(lua_State* L)
+{
+    return B::Guard(L,
+                    [L]() -> int
+                    {
+                        B::CheckSelfAs<VelmoGame::Scripting::AoiClient>(L);
+                        VelmoLua::LuaFunctionRef* onEnter = FunctionAt(L, 2);
+                        VelmoLua::LuaFunctionRef* onLeave = FunctionAt(L, 3);
+                        VelmoGame::AoiClient::Instance().SetHandlers(onEnter, onLeave);
+                        return B::ReturnOk(L);
+                    });
+}
+
+int LuaGame_AoiClient_QueryWatcher(lua_State* L)
+{
+    return B::Guard(L,
+                    [L]() -> int
+                    {
+                        B::CheckSelfAs<VelmoGame::Scripting::AoiClient>(L);
+                        const int32_t id = B::CheckInteger<int32_t>(L, 2);
+                        VelmoGame::AoiClient::Instance().QueryWatcher(id, FunctionAt(L, 3));
+                        return B::ReturnOk(L);
+                    });
+}

@@ -18,6 +18,7 @@
 #include "Managed/Game/GameContract.gen.h"
 #include "Managed/Game/Lua/LuaGameServices.h"
 #include "Managed/Game/Lua/LuaManager.h"
+#include "Managed/Game/Net/AoiProfilerClients.h"
 #include "Managed/Game/Net/GameLoop.h"
 #include "Managed/Game/Net/NativeEventQueue.h"
 #include "Managed/Game/Net/NetClient.h"
@@ -412,5 +413,49 @@ TEST_F(GameLuaTest, NetClientBindingEdgeCases)
     NetClient::Instance().Start();
     EXPECT_EQ(Eval("return NetClient.GetInstance():ConnectAsync('localhost', 70000, 0)"), "-1");
     EXPECT_EQ(Eval("return NetClient.GetInstance():ConnectAsync('localhost', -1, 0)"), "-1");
+}
+} // namespace
+
+namespace
+{
+// The area-of-interest client calls the scripts' enter and leave functions during Update and the query
+// callback at once; the profiler saves its report under the persistent root.
+TEST_F(GameLuaTest, AoiAndProfilerClientsForScripts)
+{
+    StartLua();
+    const std::string setup = R"lua(
+      aoi = AoiClient.GetInstance()
+      seen = {}
+      aoi:SetHandlers(function(w, m) seen[#seen + 1] = 'enter' end, function(w, m) seen[#seen + 1] = 'leave' end)
+      aoi:SetGrid(1000, 1000, 10, 10)
+      watcher = aoi:AddWatcher(100, 100, 20, 20, 1)
+      marker = aoi:AddMarker(105, 105, 1, 7)
+      aoi:Update()
+      aoi:MoveMarker(marker, 900, 900)
+      aoi:Update()
+      local queried = 0
+      aoi:QueryWatcher(watcher, function() queried = queried + 1 end)
+      return table.concat(seen, ',') .. ' ' .. tostring(aoi:GetInfo())
+    )lua";
+    EXPECT_EQ(Eval(setup), "enter,leave nil");
+    EXPECT_NE(Eval("return aoi:SetHandlers(function() end, nil)").find("two functions"), std::string::npos);
+    EXPECT_NE(Eval("return aoi:QueryWatcher(watcher, nil)").find("needs a function"), std::string::npos);
+    StoragePaths::SetPersistentPath((m_Folder / "Persistent").string());
+    std::filesystem::create_directories(m_Folder / "Persistent");
+    EXPECT_EQ(Eval("local p = ProfilerClient.GetInstance() p:Start() p:AddUserData('k', 'v') "
+                   "local function work(n) return n * 2 end for i = 1, 50 do work(i) end p:Save() p:Stop() "
+                   "return p:GetElapsedMs() >= 0"),
+              "true");
+    std::vector<std::string> reports;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Folder / "Persistent"))
+        reports.push_back(entry.path().filename().string());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(
+        (m_Folder / "Persistent" / reports[0]).string().substr(0, ProfilerClient::SavePath(0).size() - 5),
+        ProfilerClient::SavePath(0).substr(0, ProfilerClient::SavePath(0).size() - 5))
+        << "the persistent root and the fixed name, then the frame count";
+    StoragePaths::SetPersistentPath("");
+    AoiClient::ResetInstance();
+    ProfilerClient::ResetInstance();
 }
 } // namespace
