@@ -70,28 +70,17 @@ void LuaManager::Init()
         m_ScriptRoot = FileHelper::CombinePath(StoragePaths::DataPath(),
                                                GameConfig::GetString(Contract::Config::kScriptFolderKey, ""));
         VelmoLua::LuaLogger::Log(std::string(Messages::kLuaScriptRoot) + m_ScriptRoot);
-        state->SetLoader(
-            [this](const std::string& name, std::string& bytes)
-            {
-                std::optional<std::string> found = LoadScriptFile(name);
-                if (!found.has_value())
-                    return false;
-                bytes = std::move(*found);
-                return true;
-            });
     }
-    else
-    {
-        state->SetLoader(
-            [this](const std::string& name, std::string& bytes)
-            {
-                std::optional<std::string> found = LoadScriptFromBundle(name);
-                if (!found.has_value())
-                    return false;
-                bytes = std::move(*found);
-                return true;
-            });
-    }
+    state->SetLoader(
+        [this](const std::string& name, std::string& bytes)
+        {
+            std::optional<std::string> found =
+                m_ScriptsFromFiles ? LoadScriptFile(name) : LoadScriptFromBundle(name);
+            if (!found.has_value())
+                return false;
+            bytes = std::move(*found);
+            return true;
+        });
     LogCaught(
         Korlex::CatchManaged([this] { VelmoLua::LuaHost::Init([](int) {}, [this] { OnHostReady(); }, 0); }));
     VelmoLua::LuaLogger::Log(Messages::kLuaInitEnd);

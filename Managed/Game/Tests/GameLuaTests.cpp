@@ -29,6 +29,7 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
+#include "Modules/VelmoWebRequest/Tests/WebServerProcess.h"
 #include "network/gamenet/Tests/GameServerProcess.h"
 
 namespace
@@ -272,20 +273,6 @@ TEST_F(GameLuaTest, NativeEventsReachLuaOnePerFrameInOrder)
     EXPECT_EQ(NativeEventQueue::Instance().Size(), 0u);
 }
 
-// A port nothing listens on: bound, then closed.
-int ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 // Python's struct packing of a format and its arguments, as hex.
 std::string StructHex(const std::string& expression)
 {
@@ -363,7 +350,7 @@ TEST_F(GameLuaTest, NetworkRoadThroughTheGameLoop)
     EXPECT_EQ(Eval("return disconnects[1]"), "1");
 
     // A refused connect ends the same way.
-    ASSERT_EQ(Eval("refused = net:ConnectAsync('127.0.0.1', " + std::to_string(ClosedPort()) +
+    ASSERT_EQ(Eval("refused = net:ConnectAsync('127.0.0.1', " + std::to_string(ClosedLoopbackPort()) +
                    ", 0) return refused"),
               "2");
     ASSERT_TRUE(FramesUntil("#disconnects == 2"));

@@ -17,19 +17,6 @@ namespace
 {
 using namespace VelmoWeb;
 
-int ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 class WebRequestTest : public ::testing::Test
 {
   protected:
@@ -58,7 +45,7 @@ TEST_F(WebRequestTest, AnswersByStatus)
     } cases[] = {
         {s_Server->Url("/hello"), std::nullopt, "hello body"},
         {s_Server->Url("/missing"), std::string("404 Not Found"), ""},
-        {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/",
+        {"http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/",
          std::string("Cannot connect to destination host"), ""},
         {"gopher://127.0.0.1/", std::string("Unsupported protocol"), ""},
     };

@@ -1,6 +1,8 @@
 #pragma once
 // Tests/web_server.py (the loopback HTTP server of the web request tests) as a child process: its port
 // from its first line; it ends when its input closes. Header-only: the game layer's tests use it too.
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
@@ -53,3 +55,17 @@ class WebServerProcess
     int m_Input = -1;
     int m_Port = 0;
 };
+
+// A loopback port nothing listens on: bound, then closed.
+inline int ClosedLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
