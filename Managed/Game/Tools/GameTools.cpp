@@ -11,6 +11,7 @@
 #include "Classes/Commands/GameShellCommands.h"
 #include "Managed/Framework/Lua/LuaBindingBase.h"
 #include "Managed/Game/GameContract.gen.h"
+#include "Platform/Korlex/String.h"
 #include "network/tools/CoreCrypt.h"
 #include "network/tools/GameTool.h"
 
