@@ -7,6 +7,8 @@
 // - reference: the same script over a bare binding of qev_net_send_message, and qev_net_dispatch in a
 //   bare loop.
 // Goal: ours at most 1.25x the reference's time per message.
+// And the scripts' JSON decoder (JsonLua::LuaDecode) against lua-cjson's decode on the same 1 MB text
+// (objects with numbers, strings, booleans, nulls and nested arrays); goal: at most 1.5x.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 #include <string>
@@ -16,6 +18,7 @@
 #include "Managed/Framework/Lua/LuaHost.h"
 #include "Managed/Game/Lua/LuaGameServices.h"
 #include "Managed/Game/Net/GameLoop.h"
+#include "Managed/Game/Tools/JsonLua.h"
 #include "Managed/Game/Net/NetClient.h"
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Platform/Korlex/ClassRegistry.h"
@@ -146,6 +149,66 @@ void GameLayerLoopback_Ref(benchmark::State& state)
     qev_net_destroy(manager);
     lua_close(L);
 }
+
+extern "C" int GameLayerCjsonOpen(void);
+extern "C" int GameLayerCjsonDecode(const char* text, size_t length);
+
+// About 1 MB of records as a game server answers them.
+const std::string& JsonMegabyte()
+{
+    static const std::string text = []
+    {
+        std::string out = "[";
+        for (int i = 0; out.size() < (1u << 20); ++i)
+        {
+            if (i > 0)
+                out += ",";
+            out += "{\"id\":" + std::to_string(100000 + i) + ",\"name\":\"player " + std::to_string(i) +
+                   "\",\"level\":" + std::to_string(i % 90) + ",\"score\":" + std::to_string(i * 1.25) +
+                   ",\"online\":" + (i % 2 ? "true" : "false") + ",\"guild\":null,\"pos\":[" +
+                   std::to_string(i % 1000) + "," + std::to_string(i % 777) +
+                   "],\"tags\":[\"a\",\"bb\",\"ccc\"]}";
+        }
+        return out + "]";
+    }();
+    return text;
+}
+
+void GameLayerJsonDecode_Ours(benchmark::State& state)
+{
+    const std::string& text = JsonMegabyte();
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    for (auto _ : state)
+    {
+        lua_pushcfunction(L, &VelmoGame::JsonLua::LuaDecode);
+        lua_pushlstring(L, text.data(), text.size());
+        lua_call(L, 1, 2);
+        if (!lua_toboolean(L, -2))
+            state.SkipWithError("the text did not decode");
+        lua_settop(L, 0);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    lua_close(L);
+}
+
+void GameLayerJsonDecode_Ref(benchmark::State& state)
+{
+    const std::string& text = JsonMegabyte();
+    if (!GameLayerCjsonOpen())
+    {
+        state.SkipWithError("lua-cjson did not open");
+        return;
+    }
+    for (auto _ : state)
+        if (!GameLayerCjsonDecode(text.data(), text.size()))
+            state.SkipWithError("the text did not decode");
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+BENCHMARK(GameLayerJsonDecode_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(GameLayerJsonDecode_Ref)->Unit(benchmark::kMillisecond);
+VELMO_BENCHMARK_GOAL("GameLayerJsonDecode", 1.5);
 
 BENCHMARK(GameLayerLoopback_Ours)->UseRealTime();
 BENCHMARK(GameLayerLoopback_Ref)->UseRealTime();
