@@ -1,5 +1,7 @@
-/* The JSON decoding reference of bench_game_layer: lua-cjson's decode in a Lua state of the C build of
-   Lua 5.3 (the C build's symbols are not the C++ build's, so both live in one program). */
+/* The JSON decoding reference of bench_game_layer: lua-cjson's decode in a Lua state of its own. The
+   program's Lua core is the one our code uses (the C++ build of Lua 5.3 exports the same C names), so
+   both decoders build their tables on the same core; this unit is C only because lua-cjson's entry
+   point is a C function. */
 #include <stddef.h>
 #include <lauxlib.h>
 #include <lua.h>
