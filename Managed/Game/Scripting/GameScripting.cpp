@@ -1,5 +1,7 @@
 // The bodies of the game's classes as scripts hold them (the network client, the native event queue, the
 // state machine and the configuration), and the binding's hand-written Lua functions.
+#include <memory>
+#include <vector>
 #include <lua.hpp>
 #include "Managed/Framework/Lua/LuaBindingBase.h"
 #include "Managed/Framework/Lua/LuaRef.h"
@@ -21,13 +23,18 @@ using ScriptNetClient = VelmoGame::Scripting::NetClient;
 using ScriptQueue = VelmoGame::Scripting::NativeMessageQueue;
 
 // The client behind a script object: the shared one for GetInstance's object, else one of its own made on
-// first use (kept for the process: the object's finaliser cannot stop threads safely).
+// first use. Clients of the scripts' own objects are kept for the process in this registry (a finaliser
+// runs on the collector's thread and cannot stop the client's threads safely).
 VelmoGame::NetClient& CoreOf(ScriptNetClient* self)
 {
     if (self->m_Shared)
         return VelmoGame::NetClient::Instance();
     if (self->m_Core == nullptr)
-        self->m_Core = new VelmoGame::NetClient();
+    {
+        static auto* kept = new std::vector<std::unique_ptr<VelmoGame::NetClient>>();
+        kept->push_back(std::make_unique<VelmoGame::NetClient>());
+        self->m_Core = kept->back().get();
+    }
     return *static_cast<VelmoGame::NetClient*>(self->m_Core);
 }
 
