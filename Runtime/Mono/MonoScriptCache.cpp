@@ -219,6 +219,9 @@ core::string FormatScriptTypeError(int type, const char* fullClassName)
 
 MonoScriptCache* BuildMonoScriptCache(ScriptingClass* klass, int ownerInstanceID, int executionOrder)
 {
+    // Script assets of a scene are read on the loading thread; the attribute queries below make managed
+    // objects, so that thread joins the managed runtime first.
+    ManagedThreadAttachScope attach;
     auto* cache = new MonoScriptCache();
     cache->klass = klass;
     cache->key = ScriptCacheKey(klass);
