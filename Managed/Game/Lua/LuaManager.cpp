@@ -7,9 +7,6 @@
 #include "Managed/Game/Lua/LuaGameServices.h"
 #include "Managed/Game/Startup/GameConfig.h"
 #include "Managed/Game/Tools/FileHelper.h"
-#include "Managed/Game/Tools/GameTools.h"
-#include "Managed/Game/Tools/JsonLua.h"
-#include "Managed/Framework/Lua/LuaBindingBase.h"
 #include "Platform/Korlex/Array.h"
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Platform/Korlex/Corlib.h"
@@ -88,9 +85,6 @@ void LuaManager::Init()
 
 void LuaManager::OnHostReady()
 {
-    lua_State* L = MainState();
-    GameTools::RegisterLuaFunctions(L);
-    VelmoLua::LuaBindingBase::AddFunctionToTable(L, &JsonLua::LuaDecode, "JsonLua", "LuaDecode");
     m_HostReady = true;
 }
 

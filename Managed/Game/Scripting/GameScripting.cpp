@@ -377,3 +377,159 @@ int LuaGame_AoiClient_QueryWatcher(lua_State* L)
                         return B::ReturnOk(L);
                     });
 }
+
+#include "Managed/Game/Tools/GameTools.h"
+#include "Managed/Game/Tools/JsonLua.h"
+#include "Managed/Game/Tools/LocalSettings.h"
+
+namespace VelmoGame::Scripting
+{
+Korlex::String* NativePlugin::FormatInt(int32_t value)
+{
+    return Korlex::NewStringFromUtf8(GameTools::FormatInt(value));
+}
+
+Korlex::String* NativePlugin::Md5(Korlex::String* text)
+{
+    const std::u16string_view units = text != nullptr ? text->View() : std::u16string_view();
+    return Korlex::NewStringFromUtf8(GameTools::Md5HexAscii(units));
+}
+
+Korlex::String* NativePlugin::Md5Utf8(Korlex::String* text)
+{
+    return Korlex::NewStringFromUtf8(GameTools::Md5HexUtf8(Text(text)));
+}
+
+int64_t NativePlugin::GetUnixTime()
+{
+    return GameTools::UnixTime();
+}
+
+int32_t NativePlugin::CompareText(Korlex::String* a, Korlex::String* b)
+{
+    return GameTools::CompareText(Text(a), Text(b));
+}
+
+void NativePlugin::RestartStopwatch()
+{
+    GameTools::StopwatchRestart();
+}
+
+void NativePlugin::StopStopwatch()
+{
+    GameTools::StopwatchStop();
+}
+
+int64_t NativePlugin::GetStopwatchMs()
+{
+    return GameTools::StopwatchElapsedMs();
+}
+
+void NativePlugin::SetBrightness(float value)
+{
+    GameTools::SetBrightness(value);
+}
+
+float NativePlugin::GetBrightness()
+{
+    return GameTools::GetBrightness();
+}
+
+int32_t NativePlugin::GetPlatformCode()
+{
+    return GameTools::PlatformCode();
+}
+
+int32_t NativePlugin::GetSafeAreaTop()
+{
+    return GameTools::SafeAreaTop();
+}
+
+void NativePlugin::CopyText(Korlex::String* text)
+{
+    GameTools::CopyToClipboard(Text(text));
+}
+
+void GamePrefs::Init()
+{
+    LocalSettings::Instance().Init();
+}
+
+void GamePrefs::Release()
+{
+    LocalSettings::Instance().Shutdown();
+}
+
+void GamePrefs::SetString(Korlex::String* key, Korlex::String* value)
+{
+    LocalSettings::Instance().SetString(Text(key), Text(value));
+}
+
+Korlex::String* GamePrefs::GetString(Korlex::String* key, Korlex::String* fallback)
+{
+    if (!LocalSettings::Instance().HasKey(Text(key)))
+        return fallback;
+    return Korlex::NewStringFromUtf8(LocalSettings::Instance().GetString(Text(key), ""));
+}
+
+void GamePrefs::SetInt(Korlex::String* key, int32_t value)
+{
+    LocalSettings::Instance().SetInt(Text(key), value);
+}
+
+int32_t GamePrefs::GetInt(Korlex::String* key, int32_t fallback)
+{
+    return LocalSettings::Instance().GetInt(Text(key), fallback);
+}
+
+void GamePrefs::SetBool(Korlex::String* key, bool value)
+{
+    LocalSettings::Instance().SetBool(Text(key), value);
+}
+
+bool GamePrefs::GetBool(Korlex::String* key, bool fallback)
+{
+    return LocalSettings::Instance().GetBool(Text(key), fallback);
+}
+
+GamePrefs* GamePrefs::GetInstance()
+{
+    static Korlex::StrongHandle shared;
+    return SharedScriptObject<GamePrefs>(shared);
+}
+} // namespace VelmoGame::Scripting
+
+int LuaGame_NativePlugin_LuaOk(lua_State* L)
+{
+    return VelmoGame::GameTools::LuaStubTrue(L);
+}
+
+int LuaGame_NativePlugin_LuaFalse(lua_State* L)
+{
+    return VelmoGame::GameTools::LuaStubFalse(L);
+}
+
+int LuaGame_NativePlugin_LuaEmptyText(lua_State* L)
+{
+    return VelmoGame::GameTools::LuaStubEmptyString(L);
+}
+
+int LuaGame_NativePlugin_LuaCall(lua_State* L)
+{
+    return VelmoGame::GameTools::LuaDispatch(L);
+}
+
+int LuaGame_NativePlugin_LuaCallText(lua_State* L)
+{
+    return VelmoGame::GameTools::LuaGetString(L);
+}
+
+int LuaGame_NativePlugin_LuaCallNumber(lua_State* L)
+{
+    return VelmoGame::GameTools::LuaGetFloat(L);
+}
+
+int LuaGame_LuaJson_LuaDecode(lua_State* L)
+{
+    return VelmoGame::JsonLua::LuaDecode(L);
+}

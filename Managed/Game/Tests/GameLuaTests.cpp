@@ -26,6 +26,7 @@
 #include "Managed/Game/Startup/GameLauncher.h"
 #include "Managed/Game/Startup/GameState.h"
 #include "Managed/Game/Tools/FileHelper.h"
+#include "Managed/Game/Tools/LocalSettings.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
@@ -444,5 +445,33 @@ TEST_F(GameLuaTest, AoiAndProfilerClientsForScripts)
     StoragePaths::SetPersistentPath("");
     AoiClient::ResetInstance();
     ProfilerClient::ResetInstance();
+}
+} // namespace
+
+namespace
+{
+// The tools, the preferences and the JSON decoder through their bindings.
+TEST_F(GameLuaTest, ToolsPreferencesAndJsonForScripts)
+{
+    StartLua();
+    StoragePaths::SetPersistentPath((m_Folder / "Persistent").string());
+    EXPECT_EQ(Eval("return NativePlugin.Md5Utf8('abc') .. ' ' .. NativePlugin.GetPlatformCode() .. ' ' .. "
+                   "NativePlugin.FormatInt(-7)"),
+              "900150983cd24fb0d6963f7d28e17f72 3 -7");
+    EXPECT_EQ(Eval("return NativePlugin.GetUnixTime() > 1700000000"), "true");
+    EXPECT_EQ(
+        Eval("return NativePlugin.LuaCallNumber('" + std::string(Contract::Tools::kBrightnessKey) + "')"),
+        "1.0");
+    EXPECT_EQ(Eval("return NativePlugin.LuaCallNumber('x', 'y', 'z')"), "0.0");
+    EXPECT_EQ(Eval("local t = LuaJson.LuaDecode('[10, \"s\", null, true]') return #t .. tostring(t[3]) .. "
+                   "tostring(t[4])"),
+              "4niltrue");
+    EXPECT_NE(Eval("return LuaJson.LuaDecode('[[')").find("error"), std::string::npos)
+        << "malformed text fails";
+    EXPECT_EQ(Eval("local p = GamePrefs.GetInstance() p:SetBool('b', true) return p:GetInt('b', 0) .. "
+                   "tostring(p:GetBool('none', true))"),
+              "1true");
+    LocalSettings::ResetInstance();
+    StoragePaths::SetPersistentPath("");
 }
 } // namespace

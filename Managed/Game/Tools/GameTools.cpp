@@ -384,20 +384,6 @@ int GameTools::LuaGetFloat(lua_State* L)
         });
 }
 
-void GameTools::RegisterLuaFunctions(lua_State* L)
-{
-    static const luaL_Reg functions[] = {
-        {"StubTrue", &GameTools::LuaStubTrue},
-        {"StubFalse", &GameTools::LuaStubFalse},
-        {"StubEmptyString", &GameTools::LuaStubEmptyString},
-        {"Dispatch", &GameTools::LuaDispatch},
-        {"GetString", &GameTools::LuaGetString},
-        {"GetFloat", &GameTools::LuaGetFloat},
-    };
-    for (const luaL_Reg& entry : functions)
-        VelmoLua::LuaBindingBase::AddFunctionToTable(L, entry.func, "GameTools", entry.name);
-}
-
 void NativePlugin::Dispatch(const char* command, const char* argument)
 {
     if (command == nullptr)

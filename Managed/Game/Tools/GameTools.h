@@ -63,8 +63,6 @@ class GameTools
     static int LuaDispatch(lua_State* L);
     static int LuaGetString(lua_State* L);
     static int LuaGetFloat(lua_State* L);
-    // Installs the six functions into the global table GameTools (main state, once the host is ready).
-    static void RegisterLuaFunctions(lua_State* L);
 };
 
 class NativePlugin
