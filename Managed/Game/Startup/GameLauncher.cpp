@@ -15,6 +15,7 @@
 #include "Managed/Game/Startup/GameConfig.h"
 #include "Managed/Game/Startup/GameState.h"
 #include "Managed/Game/Startup/StartupStates.h"
+#include "Managed/Game/Tools/LocalSettings.h"
 #include "Managed/Game/UI/UiManager.h"
 #include "Managed/Game/Voice/VoiceManager.h"
 #include "Managed/Game/Lua/LuaGameServices.h"
@@ -162,6 +163,14 @@ void GameLauncher::Shutdown()
     AssetManager::Instance().Shutdown();
     qev_tool_set_logger(nullptr);
     FlushNativeLog();
+    // Nothing of this run outlives it: a later launch in the same process (a player booted again) starts
+    // from new services.
+    NetClient::ResetInstance();
+    NativeEventQueue::ResetInstance();
+    GameStateMachine::ResetInstance();
+    LuaManager::ResetInstance();
+    LocalSettings::ResetInstance();
+    m_Launched = false;
 }
 
 void GameLauncher::OnLowMemory()

@@ -13,7 +13,8 @@ class GameLauncher : public Singleton<GameLauncher>
   public:
     void Launch();
     void Update();
-    // Voice, downloads, UI, network, assets, file index, local settings: each shut down in this order.
+    // Voice, downloads, UI, network, assets, file index, local settings: each shut down in this order; then
+    // the game's services are released, so that a later launch in the process starts afresh.
     void Shutdown();
     void RegisterStates();
     void OnLowMemory();
