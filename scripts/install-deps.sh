@@ -43,6 +43,8 @@ packages=(
     librecast-dev
     # sprite outline tessellation
     libtess2-tulip-5.4
+    # the game layer: JSON reader and writer, web requests; JSON reference of its tests
+    rapidjson-dev libcurl4-openssl-dev lua-cjson
 )
 
 if [ "${VELMO_FUZZ_DEPS:-0}" = "1" ]; then

@@ -1,6 +1,8 @@
 // The managed logic of VelmoEngine.Debug: the message object's text through the engine's central log.
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include "Managed/VelmoEngine/DebugLogSwitch.h"
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Platform/Korlex/Boxing.h"
 #include "Platform/Korlex/Corlib.h"
@@ -39,12 +41,26 @@ std::string MessageText(Korlex::Object* message)
     return Korlex::GetFullClassName(klass);
 }
 
+std::atomic<bool> gDefaultLoggerEnabled{true};
+
 void LogMessage(Korlex::Object* message, int mode)
 {
+    if (!gDefaultLoggerEnabled.load(std::memory_order_relaxed))
+        return;
     const std::string text = MessageText(message);
     LogEngineMessage(text.c_str(), 0, "", 0, mode);
 }
 } // namespace
+
+void SetDefaultLoggerEnabled(bool enabled)
+{
+    gDefaultLoggerEnabled.store(enabled, std::memory_order_relaxed);
+}
+
+bool IsDefaultLoggerEnabled()
+{
+    return gDefaultLoggerEnabled.load(std::memory_order_relaxed);
+}
 
 void Debug::Log(Korlex::Object* message)
 {

@@ -10,7 +10,7 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Mono/CommonManagedClasses.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
-#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Platform/Korlex/Heap.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
@@ -219,6 +219,10 @@ core::string FormatScriptTypeError(int type, const char* fullClassName)
 
 MonoScriptCache* BuildMonoScriptCache(ScriptingClass* klass, int ownerInstanceID, int executionOrder)
 {
+    // Script assets of a scene are read on the loading thread; the attribute queries below make managed
+    // objects, so that thread joins the managed runtime first (when one runs).
+    if (Korlex::IsRuntimeInitialized() && !Korlex::IsMainThread() && !Korlex::IsCurrentThreadAttached())
+        Korlex::AttachCurrentThread();
     auto* cache = new MonoScriptCache();
     cache->klass = klass;
     cache->key = ScriptCacheKey(klass);

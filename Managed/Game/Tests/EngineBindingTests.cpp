@@ -5,7 +5,7 @@
 #include <vector>
 #include "Managed/Framework/Lua/LuaHost.h"
 #include "Managed/Framework/Lua/LuaState.h"
-#include "Managed/Game/LuaGameServices.h"
+#include "Managed/Game/Lua/LuaGameServices.h"
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
@@ -59,9 +59,12 @@ class EngineBindingTest : public ManagedGameObjectTest
 TEST_F(EngineBindingTest, ScriptsMakeAndUseGameObjects)
 {
     EXPECT_EQ(Eval("local go = VelmoEngine.GameObject('made in lua') return go.name"), "made in lua");
-    EXPECT_EQ(Eval("local go = VelmoEngine.GameObject('g') go.name = 'renamed' return go.name .. tostring(go.activeSelf)"),
+    EXPECT_EQ(Eval("local go = VelmoEngine.GameObject('g') go.name = 'renamed' return go.name .. "
+                   "tostring(go.activeSelf)"),
               "renamedtrue");
-    EXPECT_EQ(Eval("local go = VelmoEngine.GameObject('g') go:SetActive(false) return tostring(go.activeSelf)"), "false");
+    EXPECT_EQ(
+        Eval("local go = VelmoEngine.GameObject('g') go:SetActive(false) return tostring(go.activeSelf)"),
+        "false");
     EXPECT_EQ(Eval("local go = VelmoEngine.GameObject('g') return go:GetInstanceID() ~= 0"), "true");
     EXPECT_EQ(Eval("return VelmoEngine.Space.Self"), "1");
     EXPECT_EQ(Eval("return VelmoEngine.GameObject(5).name"), "5") << "a number reads as its text";
@@ -70,7 +73,8 @@ TEST_F(EngineBindingTest, ScriptsMakeAndUseGameObjects)
 
 TEST_F(EngineBindingTest, DebugLogsTheMessageText)
 {
-    EXPECT_EQ(Eval("VelmoEngine.Debug.Log('lua says hi') VelmoEngine.Debug.LogWarning(2.5) return true"), "true");
+    EXPECT_EQ(Eval("VelmoEngine.Debug.Log('lua says hi') VelmoEngine.Debug.LogWarning(2.5) return true"),
+              "true");
     ASSERT_GE(gLogged.size(), 2u);
     EXPECT_NE(gLogged[0].find("lua says hi"), std::string::npos);
     EXPECT_NE(gLogged[1].find("2.5"), std::string::npos);
@@ -101,8 +105,11 @@ TEST_F(LuaHostObjectTest, TheHostBehaviourTicksTheStateAndClosesItWhenDestroyed)
     ASSERT_NE(state, nullptr);
     lua_State* L = state->L();
     VelmoLua::LuaTimer::Register(L);
-    ASSERT_EQ(luaL_dostring(L, "ticks = 0 VelmoFramework.LuaTimer.Start(0, 20, function() ticks = ticks + 1 return true end)"),
-              LUA_OK);
+    ASSERT_EQ(
+        luaL_dostring(
+            L,
+            "ticks = 0 VelmoFramework.LuaTimer.Start(0, 20, function() ticks = ticks + 1 return true end)"),
+        LUA_OK);
     GameObject* host = VelmoGame::CreateLuaHostObject();
     ASSERT_NE(host, nullptr);
     for (int frame = 0; frame < 3; ++frame)
@@ -128,7 +135,8 @@ namespace
 bool LoadDemoModule(const std::string& name, std::string& bytes)
 {
     const char* root = std::getenv("VELMO_SOURCE_DIR");
-    std::ifstream in(std::string(root != nullptr ? root : VELMO_SOURCE_DIR_FALLBACK) + "/Data/Demo/Resources/" + name + ".lua",
+    std::ifstream in(std::string(root != nullptr ? root : VELMO_SOURCE_DIR_FALLBACK) + "/Data/Demo/Lua/" +
+                         name + ".lua",
                      std::ios::binary);
     if (!in)
         return false;
@@ -146,7 +154,8 @@ TEST_F(EngineBindingTest, TheDemoModuleMovesAGameObjectWithATimer)
     for (int frame = 0; frame < 10; ++frame)
         VelmoLua::LuaTimer::UpdateMs(20);
     ASSERT_FALSE(gLogged.empty());
-    EXPECT_EQ(gLogged.back().substr(0, gLogged.back().find('\n')), "lua demo: moved lua mover to 6,0,3 in 3 timer calls");
+    EXPECT_EQ(gLogged.back().substr(0, gLogged.back().find('\n')),
+              "lua demo: moved lua mover to 6,0,3 in 3 timer calls");
     EXPECT_EQ(Eval("local p = mover.transform.position return p.x .. ',' .. p.z"), "6.0,3.0");
     EXPECT_EQ(Eval("return VelmoEngine.Time.frameCount"), "0") << "no time source installed";
     EXPECT_EQ(VelmoLua::LuaTimer::ActiveCount(), 0);

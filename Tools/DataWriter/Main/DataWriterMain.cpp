@@ -9,14 +9,16 @@
 //   velmo-datawriter bundle <output> <bundle name> [--prefix TEXT] [--compression none|lzma|lz4|lz4hc]
 //                           [--block-size N] [--keep-case] <asset path>=<file>...
 //       an asset bundle of text assets made from files (the first is the main asset), after the prefix
-//   velmo-datawriter player-data <folder> [--description FILE]
+//   velmo-datawriter player-data <folder> [--description FILE] [--game-root]
 //       a whole player data folder (managers, the first scene, default resources, boot.config), shaped by a
-//       description file (product and company names, scene roots, fixed timestep)
+//       description file (product and company names, scene roots, fixed timestep); --game-root adds the
+//       game's root object "_AppRoot" to the first scene
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include "Tools/DataWriter/DataWriterCommands.h"
+#include "Tools/DataWriter/Game/GameDataWriter.h"
 #include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
 
 namespace
@@ -36,6 +38,8 @@ int WritePlayerDataFolder(int argc, char** argv)
                 return 1;
             }
         }
+        else if (strcmp(argv[i], "--game-root") == 0)
+            AddGameAppRoot(options);
         else
         {
             fprintf(stderr, "player-data: unknown option '%s'\n", argv[i]);
@@ -63,7 +67,7 @@ int main(int argc, char** argv)
     if (argc < 3)
     {
         fprintf(stderr, "usage: %s sample <file> [--no-type-trees] [--big-endian] | dump <file> | corpus <folder> | bundle "
-                        "<output> <name> [options] <asset path>=<file>... | player-data <folder> [--description FILE]\n", argv[0]);
+                        "<output> <name> [options] <asset path>=<file>... | player-data <folder> [--description FILE] [--game-root]\n", argv[0]);
         return 2;
     }
     if (strcmp(argv[1], "player-data") == 0)

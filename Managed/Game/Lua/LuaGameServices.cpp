@@ -1,4 +1,4 @@
-#include "Managed/Game/LuaGameServices.h"
+#include "Managed/Game/Lua/LuaGameServices.h"
 #include "Managed/Framework/Lua/LuaBindingBase.h"
 #include "Managed/Framework/Lua/LuaHost.h"
 #include "Managed/Game/LuaGame.gen.h"
@@ -12,6 +12,7 @@
 #include "Platform/Korlex/ClassRegistry.h"
 
 void DefineLuaBinderList_EngineBindings();
+void DefineLuaBinderList_GameBindings();
 bool RegisterManagedClasses_LuaGame();
 namespace VelmoGame
 {
@@ -34,10 +35,12 @@ bool IsEngineObjectAlive(Korlex::Object* object)
 
 void InstallLuaEngineServices()
 {
-    static const bool installed = [] {
+    static const bool installed = []
+    {
         RegisterManagedClasses_LuaGame();
         DefineValueBindings();
         DefineLuaBinderList_EngineBindings();
+        DefineLuaBinderList_GameBindings();
         VelmoLua::LuaBindingBase::SetEngineObjectLivenessTest(&IsEngineObjectAlive);
         return true;
     }();
