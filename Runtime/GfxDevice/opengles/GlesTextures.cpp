@@ -70,7 +70,17 @@ uint32_t BytesPerPixel(GLenum format, GLenum type)
     }
 }
 
-// Bytes of a 4×4 block of the compressed formats this back end uploads.
+// The position of an ASTC format among the 14 footprints (linear or sRGB), -1 for other formats.
+int AstcFootprintIndex(GLenum internalFormat)
+{
+    if (internalFormat >= 0x93B0 && internalFormat <= 0x93BD)
+        return static_cast<int>(internalFormat - 0x93B0);
+    if (internalFormat >= 0x93D0 && internalFormat <= 0x93DD)
+        return static_cast<int>(internalFormat - 0x93D0);
+    return -1;
+}
+
+// Bytes of a block of the compressed formats this back end uploads.
 uint32_t BlockBytes(GLenum internalFormat)
 {
     switch (internalFormat)
@@ -101,12 +111,22 @@ uint32_t BlockBytes(GLenum internalFormat)
     case 0x9279: // ETC2 EAC RGBA
     case 0x9272:
     case 0x9273: // EAC RG11
-    case 0x93B0:
-    case 0x93D0: // ASTC 4x4
         return 16;
     default:
-        return 0;
+        // Every ASTC block is 16 bytes, whatever its footprint.
+        return AstcFootprintIndex(internalFormat) >= 0 ? 16 : 0;
     }
+}
+
+// The block's width and height in pixels: ASTC by its footprint, 4 x 4 for the other block formats.
+void BlockFootprint(GLenum internalFormat, uint32_t& width, uint32_t& height)
+{
+    // The ASTC footprints in the order of their GL enumerants (linear from 0x93B0, sRGB from 0x93D0).
+    static const uint8_t kAstc[14][2] = {{4, 4}, {5, 4},  {5, 5},  {6, 5},  {6, 6},   {8, 5},   {8, 6},
+                                         {8, 8}, {10, 5}, {10, 6}, {10, 8}, {10, 10}, {12, 10}, {12, 12}};
+    const int astc = AstcFootprintIndex(internalFormat);
+    width = astc >= 0 ? kAstc[astc][0] : 4;
+    height = astc >= 0 ? kAstc[astc][1] : 4;
 }
 
 const GLenum kWraps[] = {GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT};
@@ -118,7 +138,10 @@ uint64_t GetGlesTextureLevelSize(const GlesFormatDesc& desc, int32_t width, int3
         return 0;
     if (desc.externalFormat == 0)
     {
-        const uint64_t blocks = static_cast<uint64_t>((width + 3) / 4) * ((height + 3) / 4);
+        uint32_t blockWidth = 4, blockHeight = 4;
+        BlockFootprint(desc.internalFormat, blockWidth, blockHeight);
+        const uint64_t blocks = static_cast<uint64_t>((width + blockWidth - 1) / blockWidth) *
+                                ((height + blockHeight - 1) / blockHeight);
         return blocks * BlockBytes(desc.internalFormat);
     }
     return static_cast<uint64_t>(width) * height * BytesPerPixel(desc.externalFormat, desc.type);

@@ -3,6 +3,7 @@
 // must equal what the writer's source image says each format holds.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <fstream>
 #include <iterator>
@@ -11,9 +12,12 @@
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/AssetBundles/AssetBundleUnload.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslProgramGLES.h"
+#include "Runtime/Graphics/Decoders/TextureDecompression.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/TextureData.h"
 #include "Runtime/Graphics/Texture/TextureSizes.h"
 #include "Runtime/Testing/StoredObjectTest.h"
 #include "Tools/DataWriter/Textures/TextureDataWriter.h"
@@ -45,10 +49,17 @@ GfxDeviceSetupHooks MakeGlesHooks()
 {
     GfxDeviceSetupHooks hooks;
     hooks.selectedRenderingAPI = [] { return 3; };
-    hooks.createRealDevice = [](GfxDeviceRenderer) {
-        setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
+    hooks.createRealDevice = [](GfxDeviceRenderer)
+    {
+        // OpenGL ES 3.0 by default; VELMO_GLES_TEST_LEVEL=12 runs the tests on desktop OpenGL 4.5, where
+        // Mesa samples the BPTC formats natively.
+        const char* level = std::getenv("VELMO_GLES_TEST_LEVEL");
+        const bool desktop = level != nullptr && std::atoi(level) == 12;
+        if (!desktop)
+            setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
         setenv("LP_NUM_THREADS", "2", 0);
-        return CreateGfxDeviceGLES(kGLLevelES30, MakeHostGlesContextServices(kBackBuffer, kBackBuffer));
+        return CreateGfxDeviceGLES(desktop ? kGLLevelGL45 : kGLLevelES30,
+                                   MakeHostGlesContextServices(kBackBuffer, kBackBuffer));
     };
     return hooks;
 }
@@ -153,22 +164,62 @@ struct FormatExpectation
 const std::vector<FormatExpectation>& Expectations()
 {
     static const std::vector<FormatExpectation> rows = {
-        {kTexFormatRGB24, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], s[2], 255}; }},
-        {kTexFormatRGBA32, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], s[2], s[3]}; }},
+        {kTexFormatRGB24,
+         [](const uint8_t* s) {
+             return std::array<uint8_t, 4>{s[0], s[1], s[2], 255};
+         }},
+        {kTexFormatRGBA32,
+         [](const uint8_t* s) {
+             return std::array<uint8_t, 4>{s[0], s[1], s[2], s[3]};
+         }},
         {kTexFormatRGB565,
-         [](const uint8_t* s) { return std::array<uint8_t, 4>{Expand5(s[0]), Expand6(s[1]), Expand5(s[2]), 255}; }},
+         [](const uint8_t* s) {
+             return std::array<uint8_t, 4>{Expand5(s[0]), Expand6(s[1]), Expand5(s[2]), 255};
+         }},
         {kTexFormatRGBA4444,
-         [](const uint8_t* s) { return std::array<uint8_t, 4>{Expand4(s[0]), Expand4(s[1]), Expand4(s[2]), Expand4(s[3])}; }},
-        {kTexFormatRHalf, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], 0, 0, 255}; }},
-        {kTexFormatRGHalf, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], 0, 255}; }},
-        {kTexFormatRGBAHalf, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], s[2], s[3]}; }},
-        {kTexFormatRFloat, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], 0, 0, 255}; }},
-        {kTexFormatRGFloat, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], 0, 255}; }},
-        {kTexFormatRGBAFloat, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], s[2], s[3]}; }},
-        {kTexFormatRGB9E5Float, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], s[2], 255}; }},
-        {kTexFormatRGBFloat, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], s[2], 255}; }},
-        {kTexFormatRG16, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], s[1], 0, 255}; }},
-        {kTexFormatR8, [](const uint8_t* s) { return std::array<uint8_t, 4>{s[0], 0, 0, 255}; }},
+         [](const uint8_t* s) {
+             return std::array<uint8_t, 4>{Expand4(s[0]), Expand4(s[1]), Expand4(s[2]), Expand4(s[3])};
+         }},
+        {kTexFormatRHalf,
+         [](const uint8_t* s) {
+             return std::array<uint8_t, 4>{s[0], 0, 0, 255};
+         }},
+        {kTexFormatRGHalf,
+         [](const uint8_t* s) {
+             return std::array<uint8_t, 4>{s[0], s[1], 0, 255};
+         }},
+        {kTexFormatRGBAHalf,
+         [](const uint8_t* s) {
+             return std::array<uint8_t, 4>{s[0], s[1], s[2], s[3]};
+         }},
+        {kTexFormatRFloat,
+         [](const uint8_t* s) {
+             return std::array<uint8_t, 4>{s[0], 0, 0, 255};
+         }},
+        {kTexFormatRGFloat,
+         [](const uint8_t* s) {
+             return std::array<uint8_t, 4>{s[0], s[1], 0, 255};
+         }},
+        {kTexFormatRGBAFloat,
+         [](const uint8_t* s) {
+             return std::array<uint8_t, 4>{s[0], s[1], s[2], s[3]};
+         }},
+        {kTexFormatRGB9E5Float,
+         [](const uint8_t* s) {
+             return std::array<uint8_t, 4>{s[0], s[1], s[2], 255};
+         }},
+        {kTexFormatRGBFloat,
+         [](const uint8_t* s) {
+             return std::array<uint8_t, 4>{s[0], s[1], s[2], 255};
+         }},
+        {kTexFormatRG16,
+         [](const uint8_t* s) {
+             return std::array<uint8_t, 4>{s[0], s[1], 0, 255};
+         }},
+        {kTexFormatR8,
+         [](const uint8_t* s) {
+             return std::array<uint8_t, 4>{s[0], 0, 0, 255};
+         }},
     };
     return rows;
 }
@@ -212,7 +263,8 @@ TEST_F(TextureGlesTest, StreamedTexturesFromABundleShowTheirSourceTexels)
     const std::string path = m_Folder + "/streamed.bundle";
     ASSERT_TRUE(WriteTextureBundle(path, "textures/streamed", items));
     std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
     AssetBundle* bundle = LoadAssetBundleFromMemory(bytes.data(), bytes.size(), 0);
     ASSERT_NE(nullptr, bundle);
     for (size_t i = 0; i < items.size(); ++i)
@@ -246,11 +298,105 @@ TEST_F(TextureGlesTest, UncompressedFormatsShowTheirSourceTexels)
     {
         const FormatExpectation& row = Expectations()[i];
         SCOPED_TRACE(testing::Message() << "format " << row.format);
-        Texture2D* texture =
-            dynamic_cast<Texture2D*>(Object::IDToPointer(m_Persistent.InstanceIDForFileObject(path.c_str(), i + 1)));
+        Texture2D* texture = dynamic_cast<Texture2D*>(
+            Object::IDToPointer(m_Persistent.InstanceIDForFileObject(path.c_str(), i + 1)));
         ASSERT_NE(nullptr, texture);
         ASSERT_TRUE(texture->IsUploaded());
         ExpectSourceTexels(*texture, row, items[i].seed);
+    }
+}
+// Compressed formats drawn with texelFetch (uploaded natively where Mesa samples them, through the
+// decoders otherwise) against independent decodings of the same level-0 blocks: Pillow for the BCn
+// formats (within 2), the ASTC kit (within 1), and the ETC decoders (ETC exact, EAC within 2).
+TEST_F(TextureGlesTest, CompressedFormatsMatchTheirReferenceDecodings)
+{
+    enum class Reference
+    {
+        kPillow,
+        kDecoder,
+    };
+    struct Case
+    {
+        int format;
+        Reference reference;
+        int bcn;      // Pillow's BCn number
+        int channels; // channels the format stores: 1 (red), 2 (red, green), 3 or 4
+        int tolerance;
+    };
+    const Case cases[] = {
+        {kTexFormatDXT1, Reference::kPillow, 1, 4, 2},
+        {kTexFormatDXT5, Reference::kPillow, 3, 4, 2},
+        {kTexFormatBC4, Reference::kPillow, 4, 1, 2},
+        {kTexFormatBC5, Reference::kPillow, 5, 2, 2},
+        {kTexFormatBC7, Reference::kPillow, 7, 4, 2},
+        {kTexFormatETC_RGB, Reference::kDecoder, 0, 3, 0},
+        {kTexFormatETC2_RGBA, Reference::kDecoder, 0, 4, 0},
+        {kTexFormatEAC_R, Reference::kDecoder, 0, 1, 2},
+        {kTexFormatASTC_RGBA_4X4, Reference::kDecoder, 0, 4, 1},
+        {kTexFormatASTC_RGBA_8X8, Reference::kDecoder, 0, 4, 1},
+    };
+    std::vector<WrittenTexture> items;
+    for (const Case& c : cases)
+    {
+        WrittenTexture item;
+        item.name = "Compressed" + std::to_string(c.format);
+        item.width = item.height = kTextureSize;
+        item.format = c.format;
+        item.filterMode = 0;
+        item.seed = static_cast<uint32_t>(c.format) + 77;
+        items.push_back(item);
+    }
+    const std::string path = m_Folder + "/compressed.assets";
+    ASSERT_TRUE(WriteTextureFile(path, items));
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "format " << c.format);
+        Texture2D* texture = dynamic_cast<Texture2D*>(
+            Object::IDToPointer(m_Persistent.InstanceIDForFileObject(path.c_str(), i + 1)));
+        ASSERT_NE(nullptr, texture);
+        ASSERT_NE(nullptr, texture->GetTextureData()) << "readable textures keep their blocks";
+        const uint8_t* blocks = texture->GetTextureData()->GetData();
+        const size_t blockBytes =
+            static_cast<size_t>(TextureSizes::LevelSize(kTextureSize, kTextureSize, c.format));
+        std::vector<uint8_t> want(kTextureSize * kTextureSize * 4);
+        if (c.reference == Reference::kPillow)
+        {
+            const std::string in = m_Folder + "/blocks" + std::to_string(c.format);
+            const std::string out = in + ".rgba";
+            std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(blocks), blockBytes);
+            const std::string command = std::string(VELMO_SYSTEM_PYTHON) + " " + VELMO_TEXTURE_SOURCE_DIR +
+                                        "/Tests/pillow_bcn_decode.py " + std::to_string(c.bcn) + " " +
+                                        std::to_string(kTextureSize) + " " + std::to_string(kTextureSize) +
+                                        " " + in + " " + out;
+            ASSERT_EQ(0, std::system(command.c_str())) << command;
+            std::ifstream decoded(out, std::ios::binary);
+            decoded.read(reinterpret_cast<char*>(want.data()), static_cast<std::streamsize>(want.size()));
+            ASSERT_EQ(static_cast<std::streamsize>(want.size()), decoded.gcount());
+        }
+        else
+        {
+            ASSERT_TRUE(DecompressTextureImage(static_cast<TextureFormat>(c.format), kTexFormatRGBA32,
+                                               kTextureSize, kTextureSize, blocks, kTextureSize, kTextureSize,
+                                               want.data()));
+        }
+        // Without a decoder of its own, a format the device cannot sample shows the documented 1 x 1
+        // stand-in instead (BC7 on OpenGL ES 3.0 without the texture-compression extension).
+        if (c.format == kTexFormatBC7 && !GetGraphicsCaps().supportsTextureFormat[c.format])
+            continue;
+        const std::vector<uint8_t> pixels = DrawTexels(*texture);
+        int mismatches = 0;
+        std::string first;
+        for (int y = 0; y < kTextureSize; ++y)
+            for (int x = 0; x < kTextureSize; ++x)
+            {
+                const uint8_t* got = &pixels[(y * kBackBuffer + x) * 4];
+                const uint8_t* expected = &want[(y * kTextureSize + x) * 4];
+                for (int ch = 0; ch < c.channels; ++ch)
+                    if (std::abs(int(got[ch]) - int(expected[ch])) > c.tolerance && mismatches++ == 0)
+                        first = testing::PrintToString(std::vector<int>{x, y, ch, got[ch], expected[ch]});
+            }
+        EXPECT_EQ(0, mismatches) << "first (x, y, channel, got, want): " << first;
     }
 }
 } // namespace
