@@ -43,6 +43,8 @@ packages=(
     librecast-dev
     # sprite outline tessellation
     libtess2-tulip-5.4
+    # references of the shader tests: the writer's program blobs (LZ4) and property-sheet hashes
+    python3-lz4 python3-xxhash
 )
 
 if [ "${VELMO_FUZZ_DEPS:-0}" = "1" ]; then

@@ -1,0 +1,191 @@
+#pragma once
+// The runtime shader: ShaderLabShader > subshaders > ShaderLabPass > ShaderLabProgram (one per program
+// stage) > ShaderLabSubProgram (one per compiled variant, its GPU program made on first use). A pass applies
+// itself to the device: it picks each stage's variant for the active keywords (retrying without variants
+// whose programs cannot be made, then falling back to the error shader's pass), binds the programs with
+// their values (the caller's sheet first, then the context's), and sets its blend, depth, raster and stencil
+// state, whose values may come from properties.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/SerializedSubProgram.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+// What the build of variants needs of the owning shader asset.
+struct ShaderBuildSource
+{
+    std::string name;
+    int instanceID = 0;
+    const std::vector<uint8_t>* programData = nullptr; // the running platform's, may be null
+};
+
+inline constexpr int kShaderStageCount = 6; // 0 unused, 1 vertex, 2 fragment, 3 geometry, 4 hull, 5 domain
+inline constexpr int kShaderStageVertex = 1;
+inline constexpr int kShaderStageFragment = 2;
+inline constexpr int kMaxVariantAttempts = 10;
+inline constexpr int kConstantBufferUsageInstancing = 1;
+
+class ShaderLabSubProgram
+{
+  public:
+    // The runtime variant of a record, or null when it is not for this device (tier, requirements, program
+    // type, device limits); the binary program data named by its blob index is read first when present.
+    static ShaderLabSubProgram* CreateFromSerialized(const SerializedSubProgram& record,
+                                                     std::vector<int32_t>* usedProperties,
+                                                     const ShaderBuildSource& shader);
+    ~ShaderLabSubProgram();
+    // Creates the GPU program on first use; false when the device gives none or an unsupported one.
+    bool CreateGpuProgram(GfxDevice& device);
+
+    ProgramParameterSet* parameters = nullptr;
+    uint32_t channelMask = 0;
+    GpuProgram* gpuProgram = nullptr;
+    int32_t channelAttributes[kShaderChannelCount];
+    ShaderKeywordSet keywords;
+    int32_t gpuProgramType = 0;
+    std::vector<uint8_t> code;
+    std::string shaderName;
+    std::vector<int32_t>* usedProperties = nullptr;
+    std::vector<int32_t> constantBufferUsage;
+    bool creationFailed = false;
+
+  private:
+    ShaderLabSubProgram();
+    GfxDevice* m_CreatedOn = nullptr;
+};
+
+// True when the device runs programs of the type (the warning of outdated types is never given here).
+bool CheckGpuProgramTypeUsable(int type);
+
+enum SubProgramStatus : int
+{
+    kSubProgramFound = 0,
+    kSubProgramCreationFailed = 2,
+};
+
+class ShaderLabProgram
+{
+  public:
+    ~ShaderLabProgram();
+    void Add(ShaderLabSubProgram* variant) { m_Variants.push_back(variant); }
+    size_t GetVariantCount() const { return m_Variants.size(); }
+    ShaderLabSubProgram* GetVariant(size_t i) const { return m_Variants[i]; }
+    // The best variant for the keywords: one point per requested keyword it has, minus 16 per keyword it has
+    // that was not requested; failed keyword sets are skipped; the first of equal scores wins.
+    ShaderLabSubProgram* FindSubProgram(const ShaderKeywordSet& requested) const;
+    // FindSubProgram behind a cache, creating the GPU program; status 2 (nothing cached, both keyword sets
+    // recorded as failed) when the program cannot be made.
+    ShaderLabSubProgram* GetSubProgram(GfxDevice& device, const ShaderKeywordSet& requested,
+                                       ShaderKeywordSet* failedVariantKeywords, int* status);
+    void AddFailedKeywords(const ShaderKeywordSet& keywords);
+    const std::vector<ShaderKeywordSet>& GetFailedKeywordSets() const { return m_FailedKeywordSets; }
+    // Removes (and destroys) every variant whose keyword set failed; answers how many went.
+    int RemoveFailedVariants(GfxDevice& device);
+
+  private:
+    bool IsFailed(const ShaderKeywordSet& keywords) const;
+    std::vector<ShaderLabSubProgram*> m_Variants;
+    std::vector<ShaderKeywordSet> m_FailedKeywordSets;
+    std::map<std::array<uint64_t, 4>, ShaderLabSubProgram*> m_Cache;
+};
+
+// A render-state value: fixed, or read from the float property it names (property -1: fixed).
+struct RenderStateValue
+{
+    float value = 0.0f;
+    int32_t property = -1;
+};
+
+struct ShaderLabPassRenderState
+{
+    // Per render target: source colour, destination colour, source alpha, destination alpha factors,
+    // colour operation, alpha operation, colour write mask.
+    RenderStateValue blend[8][7];
+    RenderStateValue alphaToMask;
+    bool separateBlend = false;
+    RenderStateValue zWrite{1.0f}, zTest{4.0f};
+    RenderStateValue cull{2.0f}, offsetUnits, offsetFactor, depthClip{1.0f};
+    RenderStateValue stencilReadMask{255.0f}, stencilWriteMask{255.0f};
+    // Generic, front and back: comparison, pass, fail, depth-fail.
+    RenderStateValue stencilOps[3][4];
+    RenderStateValue stencilRef;
+    ShaderLabPassRenderState();
+};
+
+struct ResolvedRenderState
+{
+    GfxBlendDesc blend;
+    GfxDepthDesc depth;
+    GfxRasterDesc raster;
+    GfxStencilDesc stencil;
+    int32_t stencilRef = 0;
+};
+// Resolves every value (its property's float from sheet, then context, else 0), clamps it to its range and
+// picks the stencil operation of each face from the cull mode.
+ResolvedRenderState ResolveRenderState(const ShaderLabPassRenderState& state, const ShaderPropertySheet* sheet,
+                                       const ShaderPropertySheet* context);
+
+class ShaderLabPass
+{
+  public:
+    ShaderLabPass();
+    ~ShaderLabPass();
+    ShaderLabPassRenderState state;
+    int32_t type = 0; // 0 normal
+    std::unique_ptr<ShaderLabProgram> stages[kShaderStageCount];
+    bool failed = false;
+    std::vector<int32_t> usedProperties;
+    std::map<int32_t, int32_t> tags;
+
+    // Applies the pass; answers the vertex variant's channel mask, or -1 when nothing is drawn with it (no
+    // vertex variant and no error shader to fall back to). chosen, when given, receives the six variants.
+    int ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet, const ShaderPassContext& context,
+                  ShaderLabSubProgram** chosen = nullptr);
+    // The variants for the keywords with retries; false when the error shader must be used instead.
+    bool SelectSubPrograms(GfxDevice& device, const ShaderKeywordSet& keywords,
+                           ShaderLabSubProgram* out[kShaderStageCount]);
+    int GetAttemptCount() const { return m_Attempts; }
+
+  private:
+    int m_Attempts = 0;
+};
+
+// Binds the programs of a pass: on a threadable device the values are written here, otherwise the device
+// (a client) writes them itself.
+void SetPassShaders(GfxDevice& device, ShaderLabSubProgram* const variants[kShaderStageCount],
+                    const ShaderPropertySheet* sheet, const ShaderPropertySheet* context);
+
+struct ShaderLabSubShader
+{
+    std::vector<std::unique_ptr<ShaderLabPass>> passes;
+    std::map<int32_t, int32_t> tags;
+    int32_t lod = 0;
+};
+
+class ShaderLabShader
+{
+  public:
+    ShaderLabShader();
+    std::string name;
+    ShaderPropertySheet defaults{kMemShader};
+    std::vector<std::unique_ptr<ShaderLabSubShader>> subShaders;
+    int activeSubShader = 0;
+    ShaderLabSubShader* GetActiveSubShader() const
+    {
+        return activeSubShader >= 0 && static_cast<size_t>(activeSubShader) < subShaders.size()
+                   ? subShaders[activeSubShader].get()
+                   : nullptr;
+    }
+};
+
+// The pass the error shader draws with when a pass has no usable variants (null: none; the draw is then
+// skipped).
+void SetErrorShaderPass(ShaderLabPass* pass);
+ShaderLabPass* GetErrorShaderPass();
