@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/SerializedSubProgram.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
@@ -143,6 +144,17 @@ class ShaderLabPass
     bool failed = false;
     std::vector<int32_t> usedProperties;
     std::map<int32_t, int32_t> tags;
+    std::string name;
+    bool hasInstancingVariant = false;
+    int32_t grabTextureName = -1;
+    int32_t gpuProgramID = -1;
+
+    // A normal pass from its record (null: a deferred pass on a device without the deferred path); a grab
+    // pass keeps the default state and has no programs.
+    static ShaderLabPass* CreateFromSerialized(const SerializedPass& pass, const ShaderBuildSource& shader);
+    static ShaderLabPass* CreateGrabPass(const SerializedPass& pass);
+    // The render-state values of the record (a shadow caster's fixed offsets of 1 and 1 become 0).
+    void ConvertState(const SerializedShaderState& record);
 
     // Applies the pass; answers the vertex variant's channel mask, or -1 when nothing is drawn with it (no
     // vertex variant and no error shader to fall back to). chosen, when given, receives the six variants.
@@ -173,7 +185,14 @@ class ShaderLabShader
 {
   public:
     ShaderLabShader();
+    // The runtime shader of the record, with or without subshaders.
+    static ShaderLabShader* CreateFromSerialized(const SerializedShader& record, const ShaderBuildSource& shader);
     std::string name;
+    std::string customEditorName;
+    std::string fallbackName;
+    std::vector<std::pair<std::string, std::string>> dependencies;
+    int32_t maximumLOD = -1;
+    int32_t defaultQueue = 2000;
     ShaderPropertySheet defaults{kMemShader};
     std::vector<std::unique_ptr<ShaderLabSubShader>> subShaders;
     int activeSubShader = 0;
@@ -184,6 +203,12 @@ class ShaderLabShader
                    : nullptr;
     }
 };
+
+// The runtime shader of a record with at least one subshader; null (and "ERROR: Shader Shader is not
+// supported on this GPU (none of subshaders/fallbacks are suitable)" on the console unless the record
+// disables it) otherwise.
+ShaderLabShader* CreateShaderLabShader(const SerializedShader& record, const ShaderBuildSource& shader);
+void DestroyShaderLabShader(ShaderLabShader* shader);
 
 // The pass the error shader draws with when a pass has no usable variants (null: none; the draw is then
 // skipped).

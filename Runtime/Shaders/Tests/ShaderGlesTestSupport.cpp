@@ -1,0 +1,130 @@
+#include "Runtime/Shaders/Tests/ShaderGlesTestSupport.h"
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include "Platform/Host/GL/HostGles.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/ShaderProgramData.h"
+
+namespace shader_test
+{
+namespace
+{
+GLContextLevel LevelOf(int level)
+{
+    return level == 1 ? kGLLevelES20 : level == 12 ? kGLLevelGL45 : kGLLevelES30;
+}
+
+GfxDevice* CreateGles(GfxDeviceRenderer)
+{
+    const int level = GetShadersTestLevel();
+    if (level != 12)
+        setenv("MESA_GLES_VERSION_OVERRIDE", level == 1 ? "2.0" : "3.0", 0);
+    setenv("LP_NUM_THREADS", "2", 0);
+    return CreateGfxDeviceGLES(LevelOf(level), MakeHostGlesContextServices(kBackBufferSize, kBackBufferSize));
+}
+
+GfxDeviceSetupHooks MakeHooks()
+{
+    GfxDeviceSetupHooks hooks;
+    hooks.selectedRenderingAPI = [] { return GetShadersTestLevel() == 1 ? 2 : 3; };
+    hooks.createRealDevice = &CreateGles;
+    return hooks;
+}
+GfxDeviceSetupHooks gHooks = MakeHooks();
+const GfxDeviceSetupHooks* gPreviousHooks = nullptr;
+int gPreviousMode = 0;
+} // namespace
+
+int GetShadersTestLevel()
+{
+    const char* text = std::getenv("VELMO_SHADERS_TEST_LEVEL");
+    const int level = text != nullptr ? std::atoi(text) : 2;
+    return level == 1 || level == 12 ? level : 2;
+}
+
+GfxDevice* StartGlesDevice(int threadingMode)
+{
+    gPreviousHooks = SetGfxDeviceSetupHooks(&gHooks);
+    gPreviousMode = GetGfxThreadingModeSetting();
+    SetGfxThreadingModeSetting(threadingMode);
+    return InitializeGfxDevice();
+}
+
+void StopGlesDevice()
+{
+    DestroyGfxDevice();
+    SetGfxThreadingModeSetting(gPreviousMode);
+    SetGfxDeviceSetupHooks(gPreviousHooks);
+}
+
+std::unique_ptr<BuiltShader> BuildBuiltinShader(const char* descriptionFile)
+{
+    auto built = std::make_unique<BuiltShader>();
+    std::string error;
+    const std::string path = std::string(VELMO_BUILTIN_SHADERS) + "/" + descriptionFile;
+    if (!CompileShaderSource(path, built->source, &error))
+    {
+        ADD_FAILURE() << error;
+        return built;
+    }
+    ReadShaderBlob(built->source.blob, GetRealGfxDevice().GetRenderer(), built->programData,
+                   built->source.parsed.name.c_str());
+    ShaderBuildSource source;
+    source.name = built->source.parsed.name;
+    source.programData = &built->programData;
+    built->shader = CreateShaderLabShader(built->source.parsed, source);
+    return built;
+}
+
+std::vector<uint8_t> DrawTriangleFrame(GfxDevice& device, void (*apply)(GfxDevice&, void*), void* context)
+{
+    // Positions and texture coordinates: the lower-left half of the back buffer.
+    const float vertices[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1};
+    GfxBufferDesc desc;
+    desc.size = sizeof(vertices);
+    desc.target = kGfxBufferTargetVertex;
+    GfxBuffer* buffer = device.CreateBuffer(desc, vertices, 0);
+    static GlesVertexDeclaration declaration;
+    declaration.channels[0] = GlesVertexChannel{0, 2, kGlesVertexFloat, 0, 0};
+    declaration.channels[3] = GlesVertexChannel{0, 2, kGlesVertexFloat, 0, 8};
+    GfxVertexStream stream;
+    stream.buffer = buffer;
+    stream.stride = 4 * sizeof(float);
+    GfxDrawRange range;
+    range.vertexCount = 3;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.BeginFrame();
+    device.SetWorldMatrix(identity);
+    device.SetViewMatrix(identity);
+    device.SetProjectionMatrix(identity);
+    device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    apply(device, context);
+    device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, &declaration, 0x9);
+    device.EndFrame();
+    device.DeleteBuffer(buffer);
+    std::vector<uint8_t> pixels(kBackBufferSize * kBackBufferSize * 4);
+    GfxImage image;
+    image.data = pixels.data();
+    image.width = image.height = kBackBufferSize;
+    image.rowBytes = kBackBufferSize * 4;
+    EXPECT_TRUE(device.ReadbackImage(image, 0, 0, kBackBufferSize, kBackBufferSize, 0, 0));
+    device.FinishRendering();
+    return pixels;
+}
+
+int CountPixels(const std::vector<uint8_t>& pixels, std::array<int, 4> rgba, int tolerance)
+{
+    int count = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+    {
+        bool match = true;
+        for (int c = 0; c < 4; ++c)
+            match = match && std::abs(static_cast<int>(pixels[i + c]) - rgba[c]) <= tolerance;
+        count += match;
+    }
+    return count;
+}
+} // namespace shader_test
