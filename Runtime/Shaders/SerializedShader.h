@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "Runtime/Serialize/Transfer/SerializeTraits.h"
 #include "Runtime/Shaders/SerializedSubProgram.h"
 
 enum SerializedPropertyType : int32_t
@@ -22,12 +23,14 @@ inline constexpr uint32_t kSerializedPropFlagColor = 0x20;
 
 struct SerializedTextureProperty
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedTextureProperty)
     std::string defaultName;
     int32_t texDim = 1;
 };
 
 struct SerializedProperty
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedProperty)
     std::string name;
     std::string description;
     std::vector<std::string> attributes;
@@ -40,31 +43,41 @@ struct SerializedProperty
 // A render-state value: fixed, or the float property it names (name id -1: fixed).
 struct SerializedShaderFloatValue
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedShaderFloatValue)
     float val = 0.0f;
     int32_t name = -1;
 };
 
 struct SerializedShaderVectorValue
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedShaderVectorValue)
     SerializedShaderFloatValue x, y, z, w;
     int32_t name = -1;
 };
 
 struct SerializedShaderRTBlendState
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedShaderRTBlendState)
     SerializedShaderFloatValue srcBlend{1.0f}, destBlend{0.0f}, srcBlendAlpha{1.0f}, destBlendAlpha{0.0f};
     SerializedShaderFloatValue blendOp, blendOpAlpha, colMask{15.0f};
 };
 
 struct SerializedStencilOp
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedStencilOp)
     SerializedShaderFloatValue pass, fail, zFail, comp;
 };
 
-using SerializedTagMap = std::map<int32_t, int32_t>; // tag name id -> tag value id
+// Tag name id -> tag value id; stored as texts.
+struct SerializedTagMap
+{
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedTagMap)
+    std::map<int32_t, int32_t> tags;
+};
 
 struct SerializedShaderState
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedShaderState)
     std::string name;
     SerializedShaderRTBlendState rtBlend[8];
     bool rtSeparateBlend = false;
@@ -82,6 +95,7 @@ struct SerializedShaderState
 
 struct SerializedProgram
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedProgram)
     std::vector<SerializedSubProgram> subPrograms;
 };
 
@@ -94,6 +108,7 @@ enum SerializedPassType : int32_t
 
 struct SerializedPass
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedPass)
     std::map<std::string, int32_t> nameIndices;
     int32_t type = kSerializedPassNormal;
     SerializedShaderState state;
@@ -104,10 +119,17 @@ struct SerializedPass
     std::string name;
     std::string textureName;
     SerializedTagMap tags;
+
+    // The name table of the pass's variants: every parameter, buffer, structure and binding name and every
+    // keyword gets one index (first met, first numbered), which the records store in place of their names.
+    void BuildNameIndices();
+    // The names and keyword sets back from the indices after a read (unknown indices change nothing).
+    void RestoreNames();
 };
 
 struct SerializedSubShader
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedSubShader)
     std::vector<SerializedPass> passes;
     SerializedTagMap tags;
     int32_t lod = 0;
@@ -115,13 +137,21 @@ struct SerializedSubShader
 
 struct SerializedShaderDependency
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedShaderDependency)
     std::string from;
     std::string to;
 };
 
+struct SerializedProperties
+{
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedProperties)
+    std::vector<SerializedProperty> props;
+};
+
 struct SerializedShader
 {
-    std::vector<SerializedProperty> props;
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedShader)
+    SerializedProperties propInfo;
     std::vector<SerializedSubShader> subShaders;
     std::string name;
     std::string customEditorName;

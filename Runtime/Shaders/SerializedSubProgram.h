@@ -5,22 +5,25 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "Runtime/Graphics/Mesh/VertexLayout.h"
+#include "Runtime/Serialize/Transfer/SerializeTraits.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 // Mesh channels (sources) 0 position, 1 normal, 2 colour, 3-6 texture coordinates 0-3, 7 tangent; targets
 // -1 none, 0 position, 1 colour, 2 normal, 3-11 texture coordinates, 12-27 generic attributes 0-15.
-inline constexpr int kShaderChannelCount = 8;
 inline constexpr int kFirstGenericAttributeTarget = 12;
 inline constexpr int kLastGenericAttributeTarget = 27;
 
 struct ShaderBindChannel
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(ShaderBindChannel)
     int8_t source = 0;
     int8_t target = 0;
 };
 
 struct ParserBindChannels
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(ParserBindChannels)
     std::vector<ShaderBindChannel> channels;
     uint32_t sourceMap = 0;
 
@@ -33,6 +36,7 @@ struct ParserBindChannels
 
 struct SerializedVectorParameter
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedVectorParameter)
     std::string name;
     int32_t nameIndex = -1;
     int32_t index = 0;
@@ -43,6 +47,7 @@ struct SerializedVectorParameter
 
 struct SerializedMatrixParameter
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedMatrixParameter)
     std::string name;
     int32_t nameIndex = -1;
     int32_t index = 0;
@@ -53,6 +58,7 @@ struct SerializedMatrixParameter
 
 struct SerializedTextureParameter
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedTextureParameter)
     std::string name;
     int32_t nameIndex = -1;
     int32_t index = 0;
@@ -63,6 +69,7 @@ struct SerializedTextureParameter
 
 struct SerializedBufferBinding
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedBufferBinding)
     std::string name;
     int32_t nameIndex = -1;
     int32_t index = 0;
@@ -70,6 +77,7 @@ struct SerializedBufferBinding
 
 struct SerializedStructParameter
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedStructParameter)
     std::string name;
     int32_t nameIndex = -1;
     int32_t index = 0;
@@ -81,6 +89,7 @@ struct SerializedStructParameter
 
 struct SerializedConstantBuffer
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedConstantBuffer)
     std::string name;
     int32_t nameIndex = -1;
     std::vector<SerializedMatrixParameter> matrixParams;
@@ -91,6 +100,7 @@ struct SerializedConstantBuffer
 
 struct SerializedUAVParameter
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedUAVParameter)
     std::string name;
     int32_t nameIndex = -1;
     int32_t index = 0;
@@ -99,6 +109,7 @@ struct SerializedUAVParameter
 
 struct SerializedSamplerParameter
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedSamplerParameter)
     uint32_t sampler = 0;
     int32_t bindPoint = 0;
 };
@@ -107,6 +118,7 @@ inline constexpr uint32_t kNoBlobIndex = 0xFFFFFFFFu;
 
 struct SerializedSubProgram
 {
+    VELMO_DECLARE_SERIALIZE_NO_PPTR(SerializedSubProgram)
     uint32_t blobIndex = kNoBlobIndex;
     ParserBindChannels channels;
     std::vector<uint16_t> keywordIndices;

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderProgramData.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -394,12 +395,12 @@ ResolvedRenderState ResolveRenderState(const ShaderLabPassRenderState& state, co
 ShaderLabPass::ShaderLabPass() = default;
 ShaderLabPass::~ShaderLabPass() = default;
 
-bool ShaderLabPass::SelectSubPrograms(GfxDevice& device, const ShaderKeywordSet& keywords,
-                                      ShaderLabSubProgram* out[kShaderStageCount])
+ShaderLabPass::Selection ShaderLabPass::SelectSubPrograms(GfxDevice& device, const ShaderKeywordSet& keywords,
+                                                          ShaderLabSubProgram* out[kShaderStageCount])
 {
     m_Attempts = 0;
     if (failed)
-        return false;
+        return kVariantsFailed;
     bool anyFailure = false;
     for (;;)
     {
@@ -423,7 +424,7 @@ bool ShaderLabPass::SelectSubPrograms(GfxDevice& device, const ShaderKeywordSet&
                 }
             std::fill(out, out + kShaderStageCount, nullptr);
             if (++m_Attempts >= kMaxVariantAttempts)
-                return false;
+                return kVariantsFailed;
             restart = true;
         }
         if (restart)
@@ -444,7 +445,7 @@ bool ShaderLabPass::SelectSubPrograms(GfxDevice& device, const ShaderKeywordSet&
                         failed = true;
                 }
             if (failed)
-                return false;
+                return kVariantsFailed;
             if (removed != 0 && ++m_Attempts < kMaxVariantAttempts)
             {
                 anyFailure = false;
@@ -456,8 +457,8 @@ bool ShaderLabPass::SelectSubPrograms(GfxDevice& device, const ShaderKeywordSet&
     if (out[kShaderStageVertex] == nullptr && out[kShaderStageFragment] != nullptr &&
         out[kShaderStageFragment]->gpuProgram != nullptr &&
         out[kShaderStageFragment]->gpuProgram->m_Kind == 6)
-        return false;
-    return true;
+        return kNoVertexProgram;
+    return kSelected;
 }
 
 void SetPassShaders(GfxDevice& device, ShaderLabSubProgram* const variants[kShaderStageCount],
@@ -493,7 +494,7 @@ void SetPassShaders(GfxDevice& device, ShaderLabSubProgram* const variants[kShad
 }
 
 int ShaderLabPass::ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet, const ShaderPassContext& context,
-                             ShaderLabSubProgram** chosen)
+                             Shader* shader, ShaderLabSubProgram** chosen)
 {
     device.AddSetPassCall();
     ShaderLabSubProgram* variants[kShaderStageCount] = {};
@@ -504,7 +505,8 @@ int ShaderLabPass::ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet
         return -1;
     }
     const ShaderLabPass* statePass = this;
-    if (!SelectSubPrograms(device, context.keywords, variants))
+    const Selection selection = SelectSubPrograms(device, context.keywords, variants);
+    if (selection != kSelected)
     {
         std::fill(variants, variants + kShaderStageCount, nullptr);
         ShaderLabPass* errorPass = GetErrorShaderPass();
@@ -522,6 +524,13 @@ int ShaderLabPass::ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet
                 variants[stage]->CreateGpuProgram(device);
             }
         statePass = errorPass;
+        if (shader != nullptr)
+        {
+            if (selection == kVariantsFailed)
+                Shader::QueueSupportRecheck(shader);
+            else
+                Shader::QueueRevertToErrorShader(shader);
+        }
     }
     if (chosen != nullptr)
         std::copy(variants, variants + kShaderStageCount, chosen);

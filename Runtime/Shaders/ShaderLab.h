@@ -19,6 +19,8 @@
 #include "Runtime/Shaders/SerializedSubProgram.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+class Shader;
+
 // What the build of variants needs of the owning shader asset.
 struct ShaderBuildSource
 {
@@ -157,12 +159,20 @@ class ShaderLabPass
     void ConvertState(const SerializedShaderState& record);
 
     // Applies the pass; answers the vertex variant's channel mask, or -1 when nothing is drawn with it (no
-    // vertex variant and no error shader to fall back to). chosen, when given, receives the six variants.
+    // vertex variant and no error shader to fall back to). When the error shader's pass draws instead, the
+    // shader (when given) is queued for its support recheck or its revert. chosen, when given, receives the six
+    // variants.
     int ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet, const ShaderPassContext& context,
-                  ShaderLabSubProgram** chosen = nullptr);
-    // The variants for the keywords with retries; false when the error shader must be used instead.
-    bool SelectSubPrograms(GfxDevice& device, const ShaderKeywordSet& keywords,
-                           ShaderLabSubProgram* out[kShaderStageCount]);
+                  Shader* shader = nullptr, ShaderLabSubProgram** chosen = nullptr);
+    enum Selection
+    {
+        kSelected = 0,
+        kVariantsFailed = 1, // the error shader draws; the shader's support is checked again
+        kNoVertexProgram = 2, // the error shader draws; the shader reverts to it
+    };
+    // The variants for the keywords with retries.
+    Selection SelectSubPrograms(GfxDevice& device, const ShaderKeywordSet& keywords,
+                                ShaderLabSubProgram* out[kShaderStageCount]);
     int GetAttemptCount() const { return m_Attempts; }
 
   private:
@@ -204,6 +214,9 @@ class ShaderLabShader
     }
 };
 
+// Removes the subshaders that have a pass left without variants (the device cannot run them); answers how
+// many went.
+int RemoveUnsupportedSubShaders(ShaderLabShader& shader);
 // The runtime shader of a record with at least one subshader; null (and "ERROR: Shader Shader is not
 // supported on this GPU (none of subshaders/fallbacks are suitable)" on the console unless the record
 // disables it) otherwise.

@@ -83,7 +83,7 @@ ShaderLabSubShader* CreateSubShader(const SerializedSubShader& record, const Sha
         if (built != nullptr)
             subShader->passes.emplace_back(built);
     }
-    subShader->tags = record.tags;
+    subShader->tags = record.tags.tags;
     subShader->lod = record.lod;
     return subShader;
 }
@@ -116,9 +116,9 @@ void ShaderLabPass::ConvertState(const SerializedShaderState& record)
     ConvertOp(record.stencilOpFront, state.stencilOps[1]);
     ConvertOp(record.stencilOpBack, state.stencilOps[2]);
     gpuProgramID = record.gpuProgramID;
-    auto lightMode = record.tags.find(kTagLightMode);
+    auto lightMode = record.tags.tags.find(kTagLightMode);
     if (record.offsetFactor.name == -1 && record.offsetUnits.name == -1 && record.offsetFactor.val == 1.0f &&
-        record.offsetUnits.val == 1.0f && lightMode != record.tags.end() && lightMode->second == kTagShadowCaster)
+        record.offsetUnits.val == 1.0f && lightMode != record.tags.tags.end() && lightMode->second == kTagShadowCaster)
     {
         state.offsetFactor = RenderStateValue{0.0f, -1};
         state.offsetUnits = RenderStateValue{0.0f, -1};
@@ -130,14 +130,14 @@ void ShaderLabPass::ConvertState(const SerializedShaderState& record)
 
 ShaderLabPass* ShaderLabPass::CreateFromSerialized(const SerializedPass& record, const ShaderBuildSource& shader)
 {
-    auto lightMode = record.state.tags.find(kTagLightMode);
-    if ((GetGraphicsCaps().shaderCaps & kShaderCapsDeferredBase) == 0 && lightMode != record.state.tags.end() &&
+    auto lightMode = record.state.tags.tags.find(kTagLightMode);
+    if ((GetGraphicsCaps().shaderCaps & kShaderCapsDeferredBase) == 0 && lightMode != record.state.tags.tags.end() &&
         lightMode->second == ShaderTagMap::GetPassTypeTagID(kPassDeferred))
         return nullptr;
     ShaderLabPass* pass = new ShaderLabPass();
     pass->type = kSerializedPassNormal;
     pass->ConvertState(record.state);
-    pass->tags = record.state.tags;
+    pass->tags = record.state.tags.tags;
     if (record.state.lighting && pass->tags.find(kTagLightMode) == pass->tags.end())
         pass->tags[kTagLightMode] = kTagVertex;
     pass->hasInstancingVariant = record.hasInstancingVariant;
@@ -161,7 +161,7 @@ ShaderLabPass* ShaderLabPass::CreateGrabPass(const SerializedPass& record)
     ShaderLabPass* pass = new ShaderLabPass();
     pass->type = kSerializedPassGrab;
     pass->name = record.name;
-    pass->tags = record.tags;
+    pass->tags = record.tags.tags;
     if (!record.textureName.empty())
         pass->grabTextureName = FastPropertyName::InitId(record.textureName.c_str());
     return pass;
@@ -176,7 +176,7 @@ ShaderLabShader* ShaderLabShader::CreateFromSerialized(const SerializedShader& r
         result->fallbackName = record.fallbackName;
     for (const SerializedShaderDependency& dependency : record.dependencies)
         result->dependencies.emplace_back(dependency.from, dependency.to);
-    for (const SerializedProperty& property : record.props)
+    for (const SerializedProperty& property : record.propInfo.props)
         AddDefault(result->defaults, property);
     for (const SerializedSubShader& subShader : record.subShaders)
         if (ShaderLabSubShader* built = CreateSubShader(subShader, shader))
@@ -184,9 +184,25 @@ ShaderLabShader* ShaderLabShader::CreateFromSerialized(const SerializedShader& r
     return result;
 }
 
+int RemoveUnsupportedSubShaders(ShaderLabShader& shader)
+{
+    auto& subShaders = shader.subShaders;
+    const size_t before = subShaders.size();
+    subShaders.erase(std::remove_if(subShaders.begin(), subShaders.end(),
+                                    [](const std::unique_ptr<ShaderLabSubShader>& subShader) {
+                                        return std::any_of(subShader->passes.begin(), subShader->passes.end(),
+                                                           [](const auto& pass) { return pass->failed; });
+                                    }),
+                     subShaders.end());
+    if (shader.activeSubShader >= static_cast<int>(subShaders.size()))
+        shader.activeSubShader = 0;
+    return static_cast<int>(before - subShaders.size());
+}
+
 ShaderLabShader* CreateShaderLabShader(const SerializedShader& record, const ShaderBuildSource& shader)
 {
     ShaderLabShader* result = ShaderLabShader::CreateFromSerialized(record, shader);
+    RemoveUnsupportedSubShaders(*result);
     if (!result->subShaders.empty())
         return result;
     if (!record.disableNoSubshadersMessage)

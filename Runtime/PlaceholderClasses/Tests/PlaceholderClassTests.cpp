@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/EngineClassIDs.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/PlaceholderClasses/Shader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Resources/Tests/ResourceTestSupport.h"
 
 namespace

@@ -78,10 +78,73 @@ std::unique_ptr<BuiltShader> BuildBuiltinShader(const char* descriptionFile)
     return built;
 }
 
+namespace
+{
+GfxBuffer* MakeVertices(GfxDevice& device, const float* vertices, uint32_t bytes)
+{
+    GfxBufferDesc desc;
+    desc.size = bytes;
+    desc.target = kGfxBufferTargetVertex;
+    return device.CreateBuffer(desc, vertices, 0);
+}
+
+std::vector<uint8_t> ReadBack(GfxDevice& device)
+{
+    std::vector<uint8_t> pixels(kBackBufferSize * kBackBufferSize * 4);
+    GfxImage image;
+    image.data = pixels.data();
+    image.width = image.height = kBackBufferSize;
+    image.rowBytes = kBackBufferSize * 4;
+    EXPECT_TRUE(device.ReadbackImage(image, 0, 0, kBackBufferSize, kBackBufferSize, 0, 0));
+    device.FinishRendering();
+    return pixels;
+}
+} // namespace
+
+TestFrame::TestFrame(GfxDevice& device) : m_Device(device)
+{
+    const float triangle[] = {-1, -1, 0, 0, -1, 1, 0, 1, 1, -1, 1, 0};
+    const float quad[] = {-1, -1, 0, 0, -1, 1, 0, 1, 1, -1, 1, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
+    m_Triangle = MakeVertices(device, triangle, sizeof(triangle));
+    m_Quad = MakeVertices(device, quad, sizeof(quad));
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.BeginFrame();
+    device.SetWorldMatrix(identity);
+    device.SetViewMatrix(identity);
+    device.SetProjectionMatrix(identity);
+    device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+}
+
+TestFrame::~TestFrame()
+{
+    m_Device.DeleteBuffer(m_Triangle);
+    m_Device.DeleteBuffer(m_Quad);
+}
+
+void TestFrame::Draw(GfxBuffer* buffer)
+{
+    static GlesVertexDeclaration declaration;
+    declaration.channels[0] = GlesVertexChannel{0, 2, kGlesVertexFloat, 0, 0};
+    declaration.channels[3] = GlesVertexChannel{0, 2, kGlesVertexFloat, 0, 8};
+    GfxVertexStream stream;
+    stream.buffer = buffer;
+    stream.stride = 4 * sizeof(float);
+    GfxDrawRange range;
+    range.vertexCount = buffer == m_Quad ? 6 : 3;
+    m_Device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, &declaration, 0x9);
+}
+
+std::vector<uint8_t> TestFrame::End()
+{
+    m_Device.EndFrame();
+    return ReadBack(m_Device);
+}
+
 std::vector<uint8_t> DrawTriangleFrame(GfxDevice& device, void (*apply)(GfxDevice&, void*), void* context)
 {
-    // Positions and texture coordinates: the lower-left half of the back buffer.
-    const float vertices[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1};
+    // Positions and texture coordinates: the lower-left half of the back buffer, clockwise (front-facing).
+    const float vertices[] = {-1, -1, 0, 0, -1, 1, 0, 1, 1, -1, 1, 0};
     GfxBufferDesc desc;
     desc.size = sizeof(vertices);
     desc.target = kGfxBufferTargetVertex;

@@ -33,6 +33,25 @@ struct BuiltShader
 };
 std::unique_ptr<BuiltShader> BuildBuiltinShader(const char* descriptionFile);
 
+// A frame of several draws: Begin clears to blue (depth 1, stencil 0), each Draw covers the triangle (the
+// lower-left half, clockwise, texture coordinates 0-1 over the back buffer) or the whole back buffer at depth 0.5, End
+// reads the pixels back.
+class TestFrame
+{
+  public:
+    explicit TestFrame(GfxDevice& device);
+    ~TestFrame();
+    void DrawTriangle() { Draw(m_Triangle); }
+    void DrawQuad() { Draw(m_Quad); }
+    std::vector<uint8_t> End();
+
+  private:
+    void Draw(GfxBuffer* buffer);
+    GfxDevice& m_Device;
+    GfxBuffer* m_Triangle;
+    GfxBuffer* m_Quad;
+};
+
 // A frame: blue clear, then `draw` called between the clear and the triangle draw (it applies a pass), the
 // triangle over the lower-left half with texture coordinates 0-1 over the back buffer; the pixels read back.
 std::vector<uint8_t> DrawTriangleFrame(GfxDevice& device, void (*apply)(GfxDevice&, void*), void* context);

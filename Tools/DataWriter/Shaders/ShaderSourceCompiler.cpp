@@ -81,6 +81,7 @@ bool ParseValue(const std::string& text, SerializedShaderFloatValue& value)
 struct PassSource
 {
     std::string program;
+    int programType = -1; // -1: the platform's own type
     std::vector<std::vector<std::string>> variants;
 };
 
@@ -224,7 +225,7 @@ bool CompileShaderSourceText(const std::string& description,
             }
             else
                 return Fail(error, number, "unknown property type " + t[2]);
-            parsed.props.push_back(property);
+            parsed.propInfo.props.push_back(property);
         }
         else if (key == "subshader" && t.size() == 1)
         {
@@ -240,11 +241,22 @@ bool CompileShaderSourceText(const std::string& description,
             subShader->passes.emplace_back();
             passSources.back().emplace_back();
             pass = &subShader->passes.back();
+            // The render state a pass has unless its description says otherwise: depth test "less or equal"
+            // with writes, back faces culled, depth clip on, full stencil masks, stencil tests "always".
+            SerializedShaderState& state = pass->state;
+            state.zTest.val = 4.0f;
+            state.zWrite.val = 1.0f;
+            state.culling.val = 2.0f;
+            state.zClip.val = 1.0f;
+            state.stencilReadMask.val = 255.0f;
+            state.stencilWriteMask.val = 255.0f;
+            for (SerializedStencilOp* op : {&state.stencilOp, &state.stencilOpFront, &state.stencilOpBack})
+                op->comp.val = 8.0f;
         }
         else if (key == "lod" && t.size() == 2 && pass == nullptr)
             subShader->lod = std::atoi(t[1].c_str());
         else if (key == "tag" && t.size() == 3)
-            (pass != nullptr ? pass->state.tags : subShader->tags)[ShaderTagMap::GetTagID(t[1].c_str())] =
+            (pass != nullptr ? pass->state.tags.tags : subShader->tags.tags)[ShaderTagMap::GetTagID(t[1].c_str())] =
                 ShaderTagMap::GetTagID(t[2].c_str());
         else if (pass == nullptr)
             return Fail(error, number, "'" + key + "' outside a pass");
@@ -252,6 +264,8 @@ bool CompileShaderSourceText(const std::string& description,
             pass->state.name = t[1];
         else if (key == "program" && t.size() == 2)
             passSources.back().back().program = t[1];
+        else if (key == "programtype" && t.size() == 2)
+            passSources.back().back().programType = std::atoi(t[1].c_str());
         else if (key == "variant")
             passSources.back().back().variants.emplace_back(t.begin() + 1, t.end());
         else if (key == "blend" && t.size() == 3)
@@ -318,7 +332,8 @@ bool CompileShaderSourceText(const std::string& description,
                 for (int platform = 0; platform < 3; ++platform)
                 {
                     BinaryProgramDataSource data;
-                    data.gpuProgramType = static_cast<uint32_t>(GetGlslProgramTypeOfPlatform(kPlatforms[platform]));
+                    data.gpuProgramType = static_cast<uint32_t>(
+                        source.programType >= 0 ? source.programType : GetGlslProgramTypeOfPlatform(kPlatforms[platform]));
                     data.keywords = keywords;
                     data.code = DeriveGlslText(text, kPlatforms[platform]);
                     data.sourceMask = ChannelMaskOf(data.code);
@@ -327,6 +342,7 @@ bool CompileShaderSourceText(const std::string& description,
                 }
                 SerializedSubProgram record;
                 record.blobIndex = blockIndex++;
+                record.gpuProgramType = static_cast<int8_t>(source.programType >= 0 ? source.programType : 0);
                 for (const std::string& keyword : keywords)
                     record.keywords.Enable(ShaderKeywordMap::Create(keyword.c_str()));
                 serialized.programs[kVertexStage].subPrograms.push_back(record);

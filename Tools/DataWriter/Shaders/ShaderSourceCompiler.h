@@ -10,6 +10,7 @@
 //   property <name> color|vector|float|range <4 numbers>     property <name> texture <default> <dimension>
 //   subshader                  lod <n>        tag <name> <value>     (tags before a pass: the subshader's)
 //   pass                       name <text>    program <file>         variant [keyword...]
+//   programtype <type>         (every variant's program type instead of the platform's own)
 //   blend <src> <dst>          blendop <op>   colmask <value>        zwrite <value>   ztest <value>
 //   cull <value>               offset <factor> <units>
 //   stencil ref|readmask|writemask|comp|pass|fail|zfail <value> ... (generic operation)
