@@ -82,6 +82,14 @@ void Shader::DestroyOwnRuntimeShader()
     m_Runtime = nullptr;
 }
 
+void Shader::SetName(const char* name)
+{
+    m_ShaderName = name != nullptr ? name : "";
+    if (m_ParsedForm != nullptr)
+        m_ParsedForm->name = m_ShaderName.c_str();
+    NamedObject::SetName(name);
+}
+
 void Shader::CleanupBeforeDelete()
 {
     if (GetErrorShaderPass() != nullptr && m_Runtime != nullptr && m_Runtime != gSharedRuntime)

@@ -31,7 +31,9 @@ class Shader : public NamedObject
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void AfterDataRead() override;
     const char* GetName() const override { return m_ShaderName.c_str(); }
-    void SetName(const char* name) override { m_ShaderName = name != nullptr ? name : ""; }
+    // The shader name; a shader not built yet also stores it in its parsed form (so it is written) and as its
+    // object name.
+    void SetName(const char* name) override;
     const core::string& GetNameString() const { return m_ShaderName; }
 
     ShaderLabShader* GetShaderLabShader() const { return m_Runtime; }
