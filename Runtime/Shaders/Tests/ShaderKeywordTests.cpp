@@ -114,16 +114,19 @@ TEST_F(ShaderNameTableTest, TagIdsAreFixedCaseInsensitiveAndDense)
 TEST_F(ShaderNameTableTest, NamesRegisteredFromFourThreadsGetOneIdEach)
 {
     constexpr int kThreads = 4, kNames = 40;
-    std::vector<std::vector<int32_t>> keywordIds(kThreads), tagIds(kThreads);
+    std::vector<std::vector<int32_t>> keywordIds(kThreads), tagIds(kThreads), propertyIds(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([t, &keywordIds, &tagIds] {
+        threads.emplace_back([t, &keywordIds, &tagIds, &propertyIds] {
             for (int i = 0; i < kNames; ++i)
             {
                 const int n = (i + t * 7) % kNames;
                 keywordIds[t].push_back(ShaderKeywordMap::Create(("THREAD_KW_" + std::to_string(n)).c_str()));
                 tagIds[t].push_back(ShaderTagMap::GetTagID(("ThreadTag" + std::to_string(n)).c_str()));
+                propertyIds[t].push_back(FastPropertyName::InitId(("_ThreadProperty" + std::to_string(n)).c_str()));
                 (void)ShaderKeywordMap::GetName(kBuiltinShaderKeywordCount + n);
+                (void)ShaderTagMap::GetTagName(kFirstFreeShaderTagId + n);
+                (void)FastPropertyName::GetName(propertyIds[t].back());
             }
         });
     for (std::thread& thread : threads)
@@ -134,6 +137,9 @@ TEST_F(ShaderNameTableTest, NamesRegisteredFromFourThreadsGetOneIdEach)
     {
         const int32_t keyword = ShaderKeywordMap::Create(("THREAD_KW_" + std::to_string(i)).c_str());
         const int32_t tag = ShaderTagMap::GetTagID(("ThreadTag" + std::to_string(i)).c_str());
+        const std::string property = "_ThreadProperty" + std::to_string(i);
+        const int32_t propertyId = FastPropertyName::InitId(property.c_str());
+        EXPECT_STREQ(property.c_str(), FastPropertyName::GetName(propertyId));
         EXPECT_GE(keyword, kBuiltinShaderKeywordCount);
         EXPECT_GE(tag, kFirstFreeShaderTagId);
         for (int t = 0; t < kThreads; ++t)
@@ -141,6 +147,7 @@ TEST_F(ShaderNameTableTest, NamesRegisteredFromFourThreadsGetOneIdEach)
             const int at = ((i - t * 7) % kNames + kNames) % kNames;
             EXPECT_EQ(keyword, keywordIds[t][at]);
             EXPECT_EQ(tag, tagIds[t][at]);
+            EXPECT_EQ(propertyId, propertyIds[t][at]);
         }
     }
 }
