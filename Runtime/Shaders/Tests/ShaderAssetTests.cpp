@@ -2,6 +2,9 @@
 // the persistent manager and drawn on Mesa, directly and through the rendering thread.
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/FormatTypes.h"
+#include "Runtime/Graphics/Texture/TextureSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLab.h"
@@ -251,6 +254,38 @@ TEST_P(ShaderAssetTest, RenderStateFromPropertiesGivesAnalyticColours)
         const std::vector<uint8_t> pixels = frame.End();
         EXPECT_EQ(kTrianglePixels, CountPixels(pixels, {255, 0, 0, 255}));
         EXPECT_EQ(kClearPixels, CountPixels(pixels, {0, 255, 0, 255}));
+    }
+}
+
+// A run-time texture of two texels, red and green, sampled without filtering: the scale and offset of the
+// texture property pick which texel the whole triangle shows.
+TEST_P(ShaderAssetTest, UnlitTextureShowsTheTexelItsScaleAndOffsetPick)
+{
+    Shader* shader = LoadWriterShader("Unlit-Texture.shader");
+    ASSERT_NE(nullptr, shader);
+    ASSERT_TRUE(shader->IsSupported());
+    Texture2D* texture = NewObject<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(2, 1, kTexFormatRGBA32, 0, 1, 1, 0, 2));
+    texture->SetPixel(0, 0, 0, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    texture->SetPixel(0, 1, 0, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->Apply(false, false);
+    Material* material = Material::CreateMaterial(shader, 0);
+    const FastPropertyName mainTex("_MainTex");
+    material->SetTexture(mainTex, texture);
+    const float noScale[2] = {0.0f, 0.0f};
+    struct Case
+    {
+        float offsetX;
+        std::array<int, 4> rgba;
+    } cases[] = {{0.25f, {255, 0, 0, 255}}, {0.75f, {0, 255, 0, 255}}};
+    for (const Case& c : cases)
+    {
+        const float offset[2] = {c.offsetX, 0.5f};
+        material->SetTextureScaleOffset(mainTex, noScale, offset);
+        const std::vector<uint8_t> pixels = DrawTriangleWith(*material);
+        EXPECT_EQ(kTrianglePixels, CountPixels(pixels, c.rgba)) << c.offsetX;
+        EXPECT_EQ(kClearPixels, CountPixels(pixels, {0, 0, 255, 255})) << c.offsetX;
     }
 }
 
