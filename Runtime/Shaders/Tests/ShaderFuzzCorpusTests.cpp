@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <fstream>
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tools/DataWriter/SerializedFileWriter.h"
 #include "Tools/DataWriter/Shaders/ShaderBlobWriter.h"
 #include "Tools/DataWriter/Shaders/ShaderSourceCompiler.h"
 
@@ -54,6 +57,31 @@ TEST(ShaderFuzzCorpus, DISABLED_Write)
         seed.insert(seed.end(), blob.compressedBlob.begin() + blob.offsets[p],
                     blob.compressedBlob.begin() + blob.offsets[p] + blob.compressedLengths[p]);
         WriteSeed(corpus + "/ShaderBlob", "platform-" + std::to_string(blob.platforms[p]), seed);
+    }
+    // Shader and material objects: a file with Unlit/Texture and a material of it, with type trees and
+    // without.
+    for (const bool typeTrees : {true, false})
+    {
+        Shader* shader = static_cast<Shader*>(
+            Object::CreateObjectOfType(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        *shader->GetParsedForm() = source.parsed;
+        shader->SetBlobForWriting(&source.blob);
+        Material* material = static_cast<Material*>(Object::CreateObjectOfType(
+            TypeOf<Material>(), TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+        material->SetShader(shader);
+        const float scale[2] = {2.0f, 1.0f}, offset[2] = {0.5f, 0.0f};
+        material->SetTextureScaleOffset(FastPropertyName("_MainTex"), scale, offset);
+        material->EnableKeyword("SEED_KEYWORD");
+        const std::string path = corpus + "/ShaderObjects/" + (typeTrees ? "typetrees" : "streamed");
+        SerializedWriteSession session;
+        SerializedFileWriteOptions options;
+        options.typeTrees = typeTrees;
+        SerializedFileWriter writer(session, path.c_str(), options);
+        writer.AddObject(*shader, 1);
+        writer.AddObject(*material, 2);
+        EXPECT_TRUE(writer.WriteToFile(path.c_str()));
+        Object::DeleteObject(material);
+        Object::DeleteObject(shader);
     }
 }
 } // namespace
