@@ -139,6 +139,16 @@ void Shader::BuildIfNeeded()
     UpdateActiveSubShader();
 }
 
+void Shader::CreateFromParsedForm(const SerializedShader& parsed, const ShaderBlob& blob)
+{
+    m_ParsedForm = std::make_unique<SerializedShader>(parsed);
+    m_ProgramData.clear();
+    ReadShaderBlob(blob, RunningDeviceType(), m_ProgramData, parsed.name.c_str());
+    AfterDataRead();
+    m_NeedsBuild = true;
+    BuildIfNeeded();
+}
+
 void Shader::BuildRuntimeShader()
 {
     m_NeedsBuild = false;

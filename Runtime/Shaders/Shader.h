@@ -55,6 +55,9 @@ class Shader : public NamedObject
 
     // Builds the runtime shader when the last read asked for it.
     void BuildIfNeeded();
+    // A shader made at run time from a parsed form and its blob, as a read would: the running device's entry
+    // is decompressed and the runtime shader built.
+    void CreateFromParsedForm(const SerializedShader& parsed, const ShaderBlob& blob);
 
     // Pending changes found while drawing, processed once a frame.
     static void QueueRevertToErrorShader(Shader* shader);
