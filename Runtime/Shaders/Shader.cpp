@@ -99,13 +99,9 @@ void Shader::CleanupBeforeDelete()
                     SetErrorShaderPass(nullptr);
     if (this == gErrorShader)
     {
-        // The shared runtime shader is the error shader's own: it goes with it.
-        if (gSharedRuntime == m_Runtime)
-            gSharedRuntime = nullptr;
-        SetErrorShaderPass(nullptr);
-        if (m_Runtime != nullptr)
-            DestroyShaderLabShader(m_Runtime);
-        m_Runtime = nullptr;
+        // The shared runtime shader is the error shader's own: it goes with it, and every shader that
+        // borrowed it lets go of it first.
+        ReleaseSharedRuntime();
         gErrorShader = nullptr;
     }
     DestroyOwnRuntimeShader();
@@ -365,14 +361,33 @@ ShaderLabShader* Shader::GetSharedRuntimeShader()
     return gSharedRuntime;
 }
 
-void Shader::UnloadDefaultShaders()
+void Shader::ReleaseSharedRuntime()
 {
     SetErrorShaderPass(nullptr);
-    if (gSharedRuntime != nullptr)
-        DestroyShaderLabShader(gSharedRuntime);
-    if (gErrorShader != nullptr)
+    if (gSharedRuntime == nullptr)
+        return;
+    dynamic_array<Object*> shaders(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<Shader>(), shaders, false);
+    for (Object* object : shaders)
+    {
+        Shader& shader = *static_cast<Shader*>(object);
+        if (shader.m_Runtime == gSharedRuntime)
+        {
+            shader.m_Runtime = nullptr;
+            shader.m_ShadowCasterPass = nullptr;
+            shader.m_ShadowCasterPassIndex = 0;
+        }
+    }
+    // The error shader being deleted is out of the object map already.
+    if (gErrorShader != nullptr && gErrorShader->m_Runtime == gSharedRuntime)
         gErrorShader->m_Runtime = nullptr;
+    DestroyShaderLabShader(gSharedRuntime);
     gSharedRuntime = nullptr;
+}
+
+void Shader::UnloadDefaultShaders()
+{
+    ReleaseSharedRuntime();
     gClearShader = nullptr;
 }
 

@@ -70,6 +70,8 @@ class Shader : public NamedObject
     static Shader* GetErrorShaderIfLoaded();
     static Shader* GetClearShader();
     static void LoadErrorShader() { GetErrorShader(); }
+    // Destroys the shared runtime shader (every shader that borrowed it is left without one) and forgets the
+    // clear shader.
     static void UnloadDefaultShaders();
     // The runtime shader every failed build borrows: the error shader's (null before it is loaded).
     static ShaderLabShader* GetSharedRuntimeShader();
@@ -83,6 +85,7 @@ class Shader : public NamedObject
     void BuildRuntimeShader();
     void UpdateActiveSubShader();
     void DestroyOwnRuntimeShader();
+    static void ReleaseSharedRuntime();
     template <class TransferFunction> void TransferBlob(TransferFunction& transfer);
 
     ShaderLabShader* m_Runtime;
