@@ -1,6 +1,8 @@
 // Shader and material objects made by the data writer from Data/BuiltinShaders, written, loaded back through
 // the persistent manager and drawn on Mesa, directly and through the rendering thread.
 #include <gtest/gtest.h>
+#include <cmath>
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/FormatTypes.h"
@@ -287,6 +289,42 @@ TEST_P(ShaderAssetTest, UnlitTextureShowsTheTexelItsScaleAndOffsetPick)
         EXPECT_EQ(kTrianglePixels, CountPixels(pixels, c.rgba)) << c.offsetX;
         EXPECT_EQ(kClearPixels, CountPixels(pixels, {0, 0, 255, 255})) << c.offsetX;
     }
+}
+
+// Lambert lighting from one directional light against N·L worked by hand: the normal (0, 0, 1), the light's
+// direction (0.6, 0, 0.8), so N·L = 0.8; colour (1, 0.5, 0.25), white light and a white texture.
+TEST_P(ShaderAssetTest, DiffuseLightingMatchesNDotLByHand)
+{
+    Shader* shader = LoadWriterShader("Legacy/Diffuse.shader");
+    ASSERT_NE(nullptr, shader);
+    ASSERT_TRUE(shader->IsSupported());
+    int shadowPass = -1;
+    EXPECT_NE(nullptr, shader->GetShadowCasterPassForSubShader(0, &shadowPass));
+    EXPECT_EQ(1, shadowPass);
+    Texture2D* white = NewObject<Texture2D>();
+    ASSERT_TRUE(white->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, 1, 0, 2));
+    white->SetPixel(0, 0, 0, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    white->Apply(false, false);
+    Material* material = Material::CreateMaterial(shader, 0);
+    const float albedo[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    material->SetColor(FastPropertyName("_Color"), albedo);
+    material->SetTexture(FastPropertyName("_MainTex"), white);
+    const float light[4] = {0.6f, 0.0f, 0.8f, 0.0f};
+    const float lightColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    // The light is the device's built-in state, as the render loops set it.
+    int lightPosition = -1, lightColorIndex = -1;
+    ASSERT_TRUE(FindBuiltinVector("_WorldSpaceLightPos0", &lightPosition));
+    ASSERT_TRUE(FindBuiltinVector("_LightColor0", &lightColorIndex));
+    std::copy(light, light + 4, m_Device->GetBuiltinState().vectors[lightPosition]);
+    std::copy(lightColor, lightColor + 4, m_Device->GetBuiltinState().vectors[lightColorIndex]);
+    EXPECT_EQ(0, material->FindPass("FORWARD"));
+    const std::vector<uint8_t> pixels = DrawTriangleWith(*material);
+    const float nDotL = 0.6f * 0.0f + 0.0f * 0.0f + 0.8f * 1.0f;
+    const std::array<int, 4> expected = {static_cast<int>(std::lround(255 * albedo[0] * nDotL)),
+                                         static_cast<int>(std::lround(255 * albedo[1] * nDotL)),
+                                         static_cast<int>(std::lround(255 * albedo[2] * nDotL)), 255};
+    EXPECT_EQ(kTrianglePixels, CountPixels(pixels, expected, 1));
+    EXPECT_EQ(kClearPixels, CountPixels(pixels, {0, 0, 255, 255}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ShaderAssetTest, ::testing::Values(kGfxThreadingModeDirect, kGfxThreadingModeThreaded),

@@ -103,8 +103,10 @@ std::vector<uint8_t> ReadBack(GfxDevice& device)
 
 TestFrame::TestFrame(GfxDevice& device) : m_Device(device)
 {
-    const float triangle[] = {-1, -1, 0, 0, -1, 1, 0, 1, 1, -1, 1, 0};
-    const float quad[] = {-1, -1, 0, 0, -1, 1, 0, 1, 1, -1, 1, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
+    // Position, texture coordinates and a normal facing the viewer (0, 0, 1) per vertex.
+    const float triangle[] = {-1, -1, 0, 0, 0, 0, 1, -1, 1, 0, 1, 0, 0, 1, 1, -1, 1, 0, 0, 0, 1};
+    const float quad[] = {-1, -1, 0, 0, 0, 0, 1, -1, 1, 0, 1, 0, 0, 1, 1, -1, 1, 0, 0, 0, 1,
+                          1,  -1, 1, 0, 0, 0, 1, -1, 1, 0, 1, 0, 0, 1, 1, 1,  1, 1, 0, 0, 1};
     m_Triangle = MakeVertices(device, triangle, sizeof(triangle));
     m_Quad = MakeVertices(device, quad, sizeof(quad));
     Matrix4x4f identity;
@@ -126,13 +128,14 @@ void TestFrame::Draw(GfxBuffer* buffer)
 {
     static GlesVertexDeclaration declaration;
     declaration.channels[0] = GlesVertexChannel{0, 2, kGlesVertexFloat, 0, 0};
+    declaration.channels[1] = GlesVertexChannel{0, 3, kGlesVertexFloat, 0, 16};
     declaration.channels[3] = GlesVertexChannel{0, 2, kGlesVertexFloat, 0, 8};
     GfxVertexStream stream;
     stream.buffer = buffer;
-    stream.stride = 4 * sizeof(float);
+    stream.stride = 7 * sizeof(float);
     GfxDrawRange range;
     range.vertexCount = buffer == m_Quad ? 6 : 3;
-    m_Device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, &declaration, 0x9);
+    m_Device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, &declaration, 0xB);
 }
 
 std::vector<uint8_t> TestFrame::End()
