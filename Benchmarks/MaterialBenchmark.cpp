@@ -1,8 +1,8 @@
 // 1,000 draws a frame on the OpenGL ES device (Mesa, 64×64), each with a new colour: MaterialDraws_Ours sets
 // the colour on a material of the writer-made "Unlit/Color" and applies its pass (Material::SetPass: variant
 // choice, value buffer, uniform cache, state objects) before the device draws; MaterialDraws_Ref makes the
-// same draws with raw GL calls after one application of the same pass, one glUniform4fv per draw. Time per frame;
-// divide by 1,000 for a SetPass.
+// same draws with raw GL calls after one application of the same pass, one glUniform4fv per draw. Time per
+// frame; divide by 1,000 for a SetPass.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include "Benchmarks/Common/BenchmarkRatio.h"
@@ -61,8 +61,8 @@ Scene& GetScene()
         std::string error;
         if (!CompileShaderSource(std::string(VELMO_BUILTIN_SHADERS) + "/Unlit-Color.shader", source, &error))
             std::abort();
-        Shader* shader = static_cast<Shader*>(
-            Object::CreateObjectOfType(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        Shader* shader = static_cast<Shader*>(Object::CreateObjectOfType(
+            TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
         shader->CreateFromParsedForm(source.parsed, source.blob);
         if (!shader->IsSupported())
             std::abort();
@@ -75,8 +75,8 @@ Scene& GetScene()
         made.declaration.channels[0].dimension = 2;
         // The pass's program, made by its first application.
         ShaderLabSubProgram* variants[kShaderStageCount] = {};
-        shader->GetShaderLabShader()->subShaders[0]->passes[0]->ApplyPass(*made.device, nullptr, *gSharedPassContext,
-                                                                           nullptr, variants);
+        shader->GetShaderLabShader()->subShaders[0]->passes[0]->ApplyPass(
+            *made.device, nullptr, *gSharedPassContext, nullptr, variants);
         GpuProgramGLES* program = static_cast<GpuProgramGLES*>(variants[kShaderStageVertex]->gpuProgram);
         made.program = program->GetGlsl().GetGLProgram();
         made.colorLocation = made.device->GetApi().glGetUniformLocation(made.program, "_Color");
@@ -150,8 +150,9 @@ void MaterialDraws_Ref(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDrawsPerFrame);
 }
 
-// The same 1,000 colour changes without the draws: Material::SetPass with its colour set (the device keeps the
-// value until a draw) against one glUniform4fv each, so the time per SetPass shows apart from Mesa's draws.
+// The same 1,000 colour changes without the draws: Material::SetPass with its colour set (the device keeps
+// the value until a draw) against one glUniform4fv each, so the time per SetPass shows apart from Mesa's
+// draws.
 void MaterialSetPass_Ours(benchmark::State& state)
 {
     Scene& scene = GetScene();

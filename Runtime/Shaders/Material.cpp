@@ -16,14 +16,15 @@ SharedMaterialData::SharedMaterialData(MemLabelId label)
 }
 
 SharedMaterialData::SharedMaterialData(MemLabelId label, const SharedMaterialData& other)
-    : ThreadSharedObject<SharedMaterialData>(label), shader(other.shader), properties(label, other.properties),
-      keywords(other.keywords), shadowCasterHash(other.shadowCasterHash), stateHash(other.stateHash),
-      flags(other.flags), ownerID(other.ownerID), disabledPasses(other.disabledPasses),
-      tagOverrides(other.tagOverrides)
+    : ThreadSharedObject<SharedMaterialData>(label), shader(other.shader),
+      properties(label, other.properties), keywords(other.keywords), shadowCasterHash(other.shadowCasterHash),
+      stateHash(other.stateHash), flags(other.flags), ownerID(other.ownerID),
+      disabledPasses(other.disabledPasses), tagOverrides(other.tagOverrides)
 {
 }
 
-Material::Material(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode), m_ShaderKeywords(kMemString)
+Material::Material(MemLabelId label, ObjectCreationMode mode)
+    : NamedObject(label, mode), m_ShaderKeywords(kMemString)
 {
 }
 
@@ -55,7 +56,8 @@ void Material::UnshareMaterialData()
 {
     if (m_SharedData == nullptr || m_SharedData->GetRefCount() == 1)
         return;
-    SharedMaterialData* copy = VELMO_NEW_ALIGNED(SharedMaterialData, kMemMaterial, 16)(kMemMaterial, *m_SharedData);
+    SharedMaterialData* copy =
+        VELMO_NEW_ALIGNED(SharedMaterialData, kMemMaterial, 16)(kMemMaterial, *m_SharedData);
     m_SharedData->Release();
     m_SharedData = copy;
 }
@@ -103,7 +105,8 @@ void Material::ApplyRenderQueueAndKeywordReset()
     EnsureSharedData();
     const int32_t renderType = ShaderTagMap::GetTagID("RenderType");
     auto& overrides = m_SharedData->tagOverrides;
-    auto found = std::find_if(overrides.begin(), overrides.end(), [&](const auto& e) { return e.first == renderType; });
+    auto found = std::find_if(overrides.begin(), overrides.end(),
+                              [&](const auto& e) { return e.first == renderType; });
     if (found != overrides.end())
     {
         UnshareMaterialData();
@@ -115,7 +118,8 @@ void Material::ApplyRenderQueueAndKeywordReset()
 
 Material* Material::CreateMaterialObject(MemLabelId label)
 {
-    Object* object = Object::CreateObjectOfType(TypeOf<Material>(), TypeOf<Material>(), 0, label, kCreateObjectDefault);
+    Object* object =
+        Object::CreateObjectOfType(TypeOf<Material>(), TypeOf<Material>(), 0, label, kCreateObjectDefault);
     Material* material = static_cast<Material*>(object);
     if (material == nullptr)
         return nullptr;
@@ -204,15 +208,17 @@ core::string Material::GetPassName(int pass) const
     const Shader* shader = GetShader();
     if (shader == nullptr)
     {
-        ErrorString(FormatString("Trying to access pass %d, but material '%s' has no shader.", pass, GetName()).c_str());
+        ErrorString(
+            FormatString("Trying to access pass %d, but material '%s' has no shader.", pass, GetName())
+                .c_str());
         return core::string();
     }
     ShaderLabSubShader* subShader = ActiveSubShader(shader);
     const int count = subShader != nullptr ? static_cast<int>(subShader->passes.size()) : 0;
     if (pass < 0 || pass >= count)
     {
-        ErrorString(FormatString("Trying to access pass %d, but material '%s' has only %d passes.", pass, GetName(),
-                                 count)
+        ErrorString(FormatString("Trying to access pass %d, but material '%s' has only %d passes.", pass,
+                                 GetName(), count)
                         .c_str());
         return core::string();
     }
@@ -224,7 +230,8 @@ int Material::FindPass(const char* name) const
     const Shader* shader = GetShader();
     if (shader == nullptr)
     {
-        ErrorString(FormatString("Trying to find pass %s, but material '%s' has no shader.", name, GetName()).c_str());
+        ErrorString(FormatString("Trying to find pass %s, but material '%s' has no shader.", name, GetName())
+                        .c_str());
         return -1;
     }
     if (ShaderLabSubShader* subShader = ActiveSubShader(shader))
@@ -287,7 +294,8 @@ void Material::EnsureSavedPropertiesComplete()
     for (int i = 0; i < defaults.GetKindCount(kShaderPropFloat); ++i)
     {
         const int position = defaults.GetKindStart(kShaderPropFloat) + i;
-        m_SavedProperties.floats.emplace(defaults.GetName(position).index, defaults.GetFloatAsGiven(position));
+        m_SavedProperties.floats.emplace(defaults.GetName(position).index,
+                                         defaults.GetFloatAsGiven(position));
     }
     for (int i = 0; i < defaults.GetKindCount(kShaderPropVector); ++i)
     {
@@ -368,7 +376,8 @@ void Material::BuildProperties()
             texel[2] = static_cast<float>(resolved->GetDataWidth());
             texel[3] = static_cast<float>(resolved->GetDataHeight());
         }
-        sheet.SetTextureById(texture, resolved != nullptr ? static_cast<int32_t>(resolved->GetTextureID()) : 0, texel);
+        sheet.SetTextureById(texture,
+                             resolved != nullptr ? static_cast<int32_t>(resolved->GetTextureID()) : 0, texel);
         sheet.SetTextureScaleOffset(texture, env.scale, env.offset);
     }
     m_SharedData->shader = shader;
@@ -429,8 +438,8 @@ void Material::NotifyShaderDestroyed(Shader* shader)
             continue;
         material.UnshareMaterialData();
         if (material.m_SharedData->shader == shader)
-            material.m_SharedData->shader = shader == Shader::GetErrorShaderIfLoaded() ? nullptr
-                                                                                        : Shader::GetErrorShaderIfLoaded();
+            material.m_SharedData->shader =
+                shader == Shader::GetErrorShaderIfLoaded() ? nullptr : Shader::GetErrorShaderIfLoaded();
     }
 }
 
@@ -443,8 +452,8 @@ void Material::SetFloat(FastPropertyName name, float value)
     UnshareMaterialData();
     const int position = m_SharedData->properties.FindProperty(name, kShaderPropFloat);
     const uint32_t flags =
-        position >= 0 && (m_SharedData->properties.GetDescriptor(m_SharedData->properties.GetKindStart(kShaderPropFloat) +
-                                                                 position) &
+        position >= 0 && (m_SharedData->properties.GetDescriptor(
+                              m_SharedData->properties.GetKindStart(kShaderPropFloat) + position) &
                           kShaderPropColorFlag) != 0
             ? kShaderPropFlagColor
             : 0;
@@ -495,8 +504,8 @@ void Material::SetTexture(FastPropertyName name, Texture* texture)
         texel[2] = static_cast<float>(texture->GetDataWidth());
         texel[3] = static_cast<float>(texture->GetDataHeight());
     }
-    m_SharedData->properties.SetTextureById(property, texture != nullptr ? static_cast<int32_t>(texture->GetTextureID()) : 0,
-                                            texel);
+    m_SharedData->properties.SetTextureById(
+        property, texture != nullptr ? static_cast<int32_t>(texture->GetTextureID()) : 0, texel);
     MarkStateDirtyIfNeeded(name);
 }
 

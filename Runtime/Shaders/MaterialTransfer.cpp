@@ -32,8 +32,14 @@ struct StoredPropertyName
     core::string name;
     static const char* GetTypeString() { return "FastPropertyName"; }
     static constexpr bool kMightContainPPtr = false;
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(name, "name"); }
-    friend bool operator<(const StoredPropertyName& a, const StoredPropertyName& b) { return a.name < b.name; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "name");
+    }
+    friend bool operator<(const StoredPropertyName& a, const StoredPropertyName& b)
+    {
+        return a.name < b.name;
+    }
 };
 
 template <class Key> struct StoredSheet
@@ -53,7 +59,8 @@ const char* KeyText(const StoredPropertyName& key)
     return key.name.c_str();
 }
 
-template <class Key, class TransferFunction> void TransferMaps(TransferFunction& transfer, StoredSheet<Key>& sheet)
+template <class Key, class TransferFunction>
+void TransferMaps(TransferFunction& transfer, StoredSheet<Key>& sheet)
 {
     transfer.Transfer(sheet.texEnvs, "m_TexEnvs");
     sheet.hasTexEnvs = transfer.DidReadLastField();
@@ -91,7 +98,8 @@ template <class Key> void ApplyRead(const StoredSheet<Key>& stored, SavedMateria
     {
         saved.colors.clear();
         for (const auto& [key, c] : stored.colors)
-            saved.colors.emplace(FastPropertyName::InitId(KeyText(key)), std::array<float, 4>{c.r, c.g, c.b, c.a});
+            saved.colors.emplace(FastPropertyName::InitId(KeyText(key)),
+                                 std::array<float, 4>{c.r, c.g, c.b, c.a});
     }
 }
 
@@ -129,7 +137,8 @@ struct PropertySheetNode
             for (const auto& [id, value] : saved->floats)
                 sheet.floats.emplace(core::string(FastPropertyName::GetName(id)), value);
             for (const auto& [id, c] : saved->colors)
-                sheet.colors.emplace(core::string(FastPropertyName::GetName(id)), ColorRGBAf(c[0], c[1], c[2], c[3]));
+                sheet.colors.emplace(core::string(FastPropertyName::GetName(id)),
+                                     ColorRGBAf(c[0], c[1], c[2], c[3]));
         }
         TransferMaps(transfer, sheet);
         if constexpr (TransferFunction::IsReading())
@@ -181,8 +190,9 @@ template <class TransferFunction> void Material::Transfer(TransferFunction& tran
             for (const auto& [name, value] : tagTexts)
             {
                 const int32_t nameID = ShaderTagMap::GetTagID(name);
-                auto at = std::lower_bound(m_SharedData->tagOverrides.begin(), m_SharedData->tagOverrides.end(),
-                                           std::make_pair(nameID, INT32_MIN));
+                auto at =
+                    std::lower_bound(m_SharedData->tagOverrides.begin(), m_SharedData->tagOverrides.end(),
+                                     std::make_pair(nameID, INT32_MIN));
                 if (at != m_SharedData->tagOverrides.end() && at->first == nameID)
                     at->second = ShaderTagMap::GetTagID(value);
                 else

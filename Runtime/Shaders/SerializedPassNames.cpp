@@ -46,7 +46,8 @@ template <class Visit> void VisitNames(SerializedSubProgram& p, Visit visit)
 void SerializedPass::BuildNameIndices()
 {
     nameIndices.clear();
-    auto indexOf = [this](const std::string& name) {
+    auto indexOf = [this](const std::string& name)
+    {
         auto found = nameIndices.find(name);
         if (found != nameIndices.end())
             return found->second;
@@ -83,13 +84,15 @@ void SerializedPass::RestoreNames()
             continue;
         for (SerializedSubProgram& subProgram : programs[stage].subPrograms)
         {
-            VisitNames(subProgram, [&](std::string& name, int32_t& nameIndex) {
-                if (nameIndex == -1)
-                    return;
-                auto found = names.find(nameIndex);
-                if (found != names.end())
-                    name = *found->second;
-            });
+            VisitNames(subProgram,
+                       [&](std::string& name, int32_t& nameIndex)
+                       {
+                           if (nameIndex == -1)
+                               return;
+                           auto found = names.find(nameIndex);
+                           if (found != names.end())
+                               name = *found->second;
+                       });
             subProgram.keywords.Reset();
             for (uint16_t index : subProgram.keywordIndices)
             {

@@ -34,7 +34,8 @@ template <> struct SerializeTraits<std::string>
 namespace
 {
 // A property name id as its text.
-template <class TransferFunction> void TransferPropertyName(TransferFunction& transfer, int32_t& id, const char* name)
+template <class TransferFunction>
+void TransferPropertyName(TransferFunction& transfer, int32_t& id, const char* name)
 {
     std::string text;
     if constexpr (!TransferFunction::IsReading())

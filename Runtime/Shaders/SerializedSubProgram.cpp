@@ -48,7 +48,8 @@ void SerializedSubProgram::AddConstantBufferBinding(const std::string& name, int
     constantBufferBindings.push_back({name, -1, index});
 }
 
-SerializedStructParameter* SerializedSubProgram::FindStructForMember(const std::string& name, std::string& member)
+SerializedStructParameter* SerializedSubProgram::FindStructForMember(const std::string& name,
+                                                                     std::string& member)
 {
     const size_t dot = name.find('.');
     if (dot == std::string::npos || constantBuffers.empty())
@@ -63,7 +64,8 @@ SerializedStructParameter* SerializedSubProgram::FindStructForMember(const std::
     return nullptr;
 }
 
-void SerializedSubProgram::AddVectorParam(const std::string& name, int offset, int arraySize, int type, int columns)
+void SerializedSubProgram::AddVectorParam(const std::string& name, int offset, int arraySize, int type,
+                                          int columns)
 {
     SerializedVectorParameter param;
     param.index = offset;
@@ -78,10 +80,12 @@ void SerializedSubProgram::AddVectorParam(const std::string& name, int offset, i
         return;
     }
     param.name = name;
-    (constantBuffers.empty() ? vectorParams : constantBuffers.back().vectorParams).push_back(std::move(param));
+    (constantBuffers.empty() ? vectorParams : constantBuffers.back().vectorParams)
+        .push_back(std::move(param));
 }
 
-void SerializedSubProgram::AddMatrixParam(const std::string& name, int offset, int arraySize, int type, int rows)
+void SerializedSubProgram::AddMatrixParam(const std::string& name, int offset, int arraySize, int type,
+                                          int rows)
 {
     SerializedMatrixParameter param;
     param.index = offset;
@@ -96,7 +100,8 @@ void SerializedSubProgram::AddMatrixParam(const std::string& name, int offset, i
         return;
     }
     param.name = name;
-    (constantBuffers.empty() ? matrixParams : constantBuffers.back().matrixParams).push_back(std::move(param));
+    (constantBuffers.empty() ? matrixParams : constantBuffers.back().matrixParams)
+        .push_back(std::move(param));
 }
 
 void SerializedSubProgram::AddStructParam(const std::string& name, int offset, int arraySize, int structSize)
@@ -111,8 +116,8 @@ void SerializedSubProgram::AddStructParam(const std::string& name, int offset, i
     constantBuffers.back().structParams.push_back(std::move(param));
 }
 
-void SerializedSubProgram::AddTextureParam(const std::string& name, int index, int samplerIndex, bool multiSampled,
-                                           int dimension)
+void SerializedSubProgram::AddTextureParam(const std::string& name, int index, int samplerIndex,
+                                           bool multiSampled, int dimension)
 {
     SerializedTextureParameter param;
     param.name = name;

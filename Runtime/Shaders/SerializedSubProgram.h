@@ -146,7 +146,8 @@ struct SerializedSubProgram
     void AddVectorParam(const std::string& name, int offset, int arraySize, int type, int columns);
     void AddMatrixParam(const std::string& name, int offset, int arraySize, int type, int rows);
     void AddStructParam(const std::string& name, int offset, int arraySize, int structSize);
-    void AddTextureParam(const std::string& name, int index, int samplerIndex, bool multiSampled, int dimension);
+    void AddTextureParam(const std::string& name, int index, int samplerIndex, bool multiSampled,
+                         int dimension);
     void AddBufferParam(const std::string& name, int index);
     void AddUAVParam(const std::string& name, int index, int originalIndex);
     void AddSampler(uint32_t sampler, int bindPoint);

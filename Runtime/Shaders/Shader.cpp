@@ -29,7 +29,8 @@ int RunningDeviceType()
 // global one); the first subshader when none is.
 int ChooseActiveSubShader(const ShaderLabShader& runtime)
 {
-    const int limit = runtime.maximumLOD >= 0 ? std::min(runtime.maximumLOD, gGlobalMaximumLOD) : gGlobalMaximumLOD;
+    const int limit =
+        runtime.maximumLOD >= 0 ? std::min(runtime.maximumLOD, gGlobalMaximumLOD) : gGlobalMaximumLOD;
     for (size_t i = 0; i < runtime.subShaders.size(); ++i)
         if (runtime.subShaders[i]->lod <= limit)
             return static_cast<int>(i);
@@ -59,8 +60,8 @@ Shader* ResolveShader(int32_t instanceID)
 } // namespace
 
 Shader::Shader(MemLabelId label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_Runtime(gSharedRuntime), m_ShadowCasterPass(nullptr), m_ShadowCasterPassIndex(0),
-      m_ShaderName(kMemString), m_ShaderIsBaked(false), m_NeedsBuild(false),
+    : NamedObject(label, mode), m_Runtime(gSharedRuntime), m_ShadowCasterPass(nullptr),
+      m_ShadowCasterPassIndex(0), m_ShaderName(kMemString), m_ShaderIsBaked(false), m_NeedsBuild(false),
       m_ParsedForm(std::make_unique<SerializedShader>())
 {
     if (mode != kCreateObjectDontRegisterID)
@@ -168,8 +169,9 @@ void Shader::BuildRuntimeShader()
     if (built->subShaders.empty())
     {
         if (!disableMessage)
-            PrintConsole("ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are "
-                         "suitable)");
+            PrintConsole(
+                "ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are "
+                "suitable)");
         DestroyShaderLabShader(built);
         built = nullptr;
     }
@@ -208,7 +210,8 @@ int Shader::GetActiveSubShaderIndex() const
 ShaderLabPass* Shader::GetShadowCasterPassForSubShader(int subShaderIndex, int* passIndex) const
 {
     *passIndex = 0;
-    if (m_Runtime == nullptr || subShaderIndex < 0 || static_cast<size_t>(subShaderIndex) >= m_Runtime->subShaders.size())
+    if (m_Runtime == nullptr || subShaderIndex < 0 ||
+        static_cast<size_t>(subShaderIndex) >= m_Runtime->subShaders.size())
         return nullptr;
     const ShaderLabSubShader& subShader = *m_Runtime->subShaders[subShaderIndex];
     for (size_t p = 0; p < subShader.passes.size(); ++p)
@@ -301,7 +304,8 @@ void Shader::ProcessPendingShaderChanges()
         RemoveUnsupportedSubShaders(*shader->m_Runtime);
         auto& subShaders = shader->m_Runtime->subShaders;
         if (shader->m_ShadowCasterPass != nullptr)
-            shader->m_ShadowCasterPass = FindShadowCasterPass(*shader->m_Runtime, &shader->m_ShadowCasterPassIndex);
+            shader->m_ShadowCasterPass =
+                FindShadowCasterPass(*shader->m_Runtime, &shader->m_ShadowCasterPassIndex);
         if (subShaders.empty())
             gPendingReverts.push_back(id);
         else
@@ -339,8 +343,10 @@ Shader* Shader::GetErrorShader()
     shader->BuildIfNeeded();
     gErrorShader = shader;
     gSharedRuntime = shader->m_Runtime;
-    ShaderLabSubShader* subShader = gSharedRuntime != nullptr ? gSharedRuntime->GetActiveSubShader() : nullptr;
-    SetErrorShaderPass(subShader != nullptr && !subShader->passes.empty() ? subShader->passes[0].get() : nullptr);
+    ShaderLabSubShader* subShader =
+        gSharedRuntime != nullptr ? gSharedRuntime->GetActiveSubShader() : nullptr;
+    SetErrorShaderPass(subShader != nullptr && !subShader->passes.empty() ? subShader->passes[0].get()
+                                                                          : nullptr);
     return shader;
 }
 
@@ -434,4 +440,3 @@ template <class TransferFunction> void Shader::Transfer(TransferFunction& transf
 }
 
 VELMO_IMPLEMENT_OBJECT_SERIALIZE(Shader)
-

@@ -11,12 +11,38 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 const char* const kBuiltinShaderKeywords[kBuiltinShaderKeywordCount] = {
-    "SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT", "POINT_COOKIE", "SHADOWS_DEPTH", "SHADOWS_SCREEN",
-    "SHADOWS_CUBE", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES", "SHADOWS_SINGLE_CASCADE", "LIGHTMAP_ON",
-    "DIRLIGHTMAP_COMBINED", "DYNAMICLIGHTMAP_ON", "LIGHTMAP_SHADOW_MIXING", "SHADOWS_SHADOWMASK", "LIGHTPROBE_SH",
-    "FOG_LINEAR", "FOG_EXP", "FOG_EXP2", "_EMISSION", "VERTEXLIGHT_ON", "SOFTPARTICLES_ON", "VELMO_HDR_ON",
-    "LOD_FADE_PERCENTAGE", "LOD_FADE_CROSSFADE", "INSTANCING_ON", "PROCEDURAL_INSTANCING_ON",
-    "VELMO_SINGLE_PASS_STEREO", "ETC1_EXTERNAL_ALPHA", "STEREO_INSTANCING_ON", "STEREO_MULTIVIEW_ON",
+    "SPOT",
+    "DIRECTIONAL",
+    "DIRECTIONAL_COOKIE",
+    "POINT",
+    "POINT_COOKIE",
+    "SHADOWS_DEPTH",
+    "SHADOWS_SCREEN",
+    "SHADOWS_CUBE",
+    "SHADOWS_SOFT",
+    "SHADOWS_SPLIT_SPHERES",
+    "SHADOWS_SINGLE_CASCADE",
+    "LIGHTMAP_ON",
+    "DIRLIGHTMAP_COMBINED",
+    "DYNAMICLIGHTMAP_ON",
+    "LIGHTMAP_SHADOW_MIXING",
+    "SHADOWS_SHADOWMASK",
+    "LIGHTPROBE_SH",
+    "FOG_LINEAR",
+    "FOG_EXP",
+    "FOG_EXP2",
+    "_EMISSION",
+    "VERTEXLIGHT_ON",
+    "SOFTPARTICLES_ON",
+    "VELMO_HDR_ON",
+    "LOD_FADE_PERCENTAGE",
+    "LOD_FADE_CROSSFADE",
+    "INSTANCING_ON",
+    "PROCEDURAL_INSTANCING_ON",
+    "VELMO_SINGLE_PASS_STEREO",
+    "ETC1_EXTERNAL_ALPHA",
+    "STEREO_INSTANCING_ON",
+    "STEREO_MULTIVIEW_ON",
     "EDITOR_VISUALIZATION",
 };
 
@@ -146,7 +172,8 @@ int ShaderKeywordMap::GetCount()
 
 int ShaderKeywordSet::Count() const
 {
-    return std::popcount(words[0]) + std::popcount(words[1]) + std::popcount(words[2]) + std::popcount(words[3]);
+    return std::popcount(words[0]) + std::popcount(words[1]) + std::popcount(words[2]) +
+           std::popcount(words[3]);
 }
 
 void KeywordSetFromString(const char* text, ShaderKeywordSet& set)
@@ -157,8 +184,9 @@ void KeywordSetFromString(const char* text, ShaderKeywordSet& set)
     // Words are copied into a scratch buffer so that each can be terminated; short texts stay on the stack.
     const size_t length = std::strlen(text);
     char stackBuffer[2000];
-    char* buffer = length + 1 < sizeof(stackBuffer) ? stackBuffer
-                                                    : static_cast<char*>(VELMO_MALLOC(kMemTempAlloc, length + 1));
+    char* buffer = length + 1 < sizeof(stackBuffer)
+                       ? stackBuffer
+                       : static_cast<char*>(VELMO_MALLOC(kMemTempAlloc, length + 1));
     size_t start = 0;
     while (start <= length)
     {

@@ -29,8 +29,8 @@ void RegisterValues(ProgramParameterSet& parameters, const std::vector<Serialize
     for (const SerializedVectorParameter& v : vectors)
         parameters.AddVectorParam(v.name.c_str(), v.index, v.arraySize, v.type, v.dim, cb, structIndex, used);
     for (const SerializedMatrixParameter& m : matrices)
-        parameters.AddMatrixParam(m.name.c_str(), m.index, m.arraySize, m.type, m.rowCount, 4, cb, structIndex, 0,
-                                  used);
+        parameters.AddMatrixParam(m.name.c_str(), m.index, m.arraySize, m.type, m.rowCount, 4, cb,
+                                  structIndex, 0, used);
 }
 
 const char* ShaderNameForMessages(const ShaderBuildSource& shader)
@@ -38,7 +38,8 @@ const char* ShaderNameForMessages(const ShaderBuildSource& shader)
     return shader.name.empty() ? "<unknown shader>" : shader.name.c_str();
 }
 
-float ResolveValue(const RenderStateValue& pair, const ShaderPropertySheet* sheet, const ShaderPropertySheet* context)
+float ResolveValue(const RenderStateValue& pair, const ShaderPropertySheet* sheet,
+                   const ShaderPropertySheet* context)
 {
     if (pair.property == -1)
         return pair.value;
@@ -81,7 +82,8 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromSerialized(const SerializedS
                                                                const ShaderBuildSource& shader)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    if (record.shaderHardwareTier >= 0 && record.shaderHardwareTier <= 2 && record.shaderHardwareTier != caps.activeTier)
+    if (record.shaderHardwareTier >= 0 && record.shaderHardwareTier <= 2 &&
+        record.shaderHardwareTier != caps.activeTier)
         return nullptr;
     if ((static_cast<uint32_t>(record.shaderRequirements) & ~caps.shaderCaps) != 0)
         return nullptr;
@@ -126,8 +128,8 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromSerialized(const SerializedS
     variant->usedProperties = usedProperties;
     for (const ShaderBindChannel& pair : record.channels.channels)
         // Sources outside the eight channels would index past the table: ignored.
-        if (pair.source >= 0 && pair.source < kShaderChannelCount && pair.target >= kFirstGenericAttributeTarget &&
-            pair.target <= kLastGenericAttributeTarget)
+        if (pair.source >= 0 && pair.source < kShaderChannelCount &&
+            pair.target >= kFirstGenericAttributeTarget && pair.target <= kLastGenericAttributeTarget)
             variant->channelAttributes[pair.source] = pair.target - kFirstGenericAttributeTarget;
     if (variant->channelMask == 0)
         variant->channelMask = record.channels.sourceMap != 0 ? record.channels.sourceMap : 1;
@@ -166,20 +168,21 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromSerialized(const SerializedS
             target.index = s.index;
             target.structSize = s.structSize;
             target.arraySize = s.arraySize;
-            RegisterValues(parameters, s.vectorMembers, s.matrixMembers, static_cast<int>(i), static_cast<int>(j),
-                           &used);
+            RegisterValues(parameters, s.vectorMembers, s.matrixMembers, static_cast<int>(i),
+                           static_cast<int>(j), &used);
         }
     }
     for (const SerializedTextureParameter& t : record.textureParams)
         parameters.AddTextureParam(t.name.c_str(), t.index, t.samplerIndex, t.multiSampled, t.dim, &used);
     if (static_cast<int>(parameters.textures.size()) > caps.maxTexUnits)
     {
-        LogMessageOnce(FormatString("Shader '%s' uses %d texture parameters, more than the %d supported by the "
-                                    "current graphics device.",
-                                    ShaderNameForMessages(shader), static_cast<int>(parameters.textures.size()),
-                                    caps.maxTexUnits)
-                           .c_str(),
-                       kLogModeWarning, shader.instanceID);
+        LogMessageOnce(
+            FormatString("Shader '%s' uses %d texture parameters, more than the %d supported by the "
+                         "current graphics device.",
+                         ShaderNameForMessages(shader), static_cast<int>(parameters.textures.size()),
+                         caps.maxTexUnits)
+                .c_str(),
+            kLogModeWarning, shader.instanceID);
         VELMO_DELETE(variant, kMemShader);
         return nullptr;
     }
@@ -187,17 +190,19 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromSerialized(const SerializedS
         parameters.AddUAVParam(u.name.c_str(), u.index, u.originalIndex, &used);
     if (static_cast<int>(parameters.uavs.size()) > caps.maxRandomWriteTargets && !parameters.uavs.empty())
     {
-        LogMessageOnce(FormatString("Shader '%s' uses %d random write textures, more than the %d supported by the "
-                                    "current graphics device.",
-                                    ShaderNameForMessages(shader), static_cast<int>(parameters.uavs.size()),
-                                    caps.maxRandomWriteTargets)
-                           .c_str(),
-                       kLogModeWarning, shader.instanceID);
+        LogMessageOnce(
+            FormatString("Shader '%s' uses %d random write textures, more than the %d supported by the "
+                         "current graphics device.",
+                         ShaderNameForMessages(shader), static_cast<int>(parameters.uavs.size()),
+                         caps.maxRandomWriteTargets)
+                .c_str(),
+            kLogModeWarning, shader.instanceID);
         VELMO_DELETE(variant, kMemShader);
         return nullptr;
     }
     for (const SerializedSamplerParameter& s : record.samplers)
-        parameters.samplers.push_back((static_cast<uint64_t>(s.sampler) << 32) | static_cast<uint32_t>(s.bindPoint));
+        parameters.samplers.push_back((static_cast<uint64_t>(s.sampler) << 32) |
+                                      static_cast<uint32_t>(s.bindPoint));
     for (const SerializedBufferBinding& b : record.bufferParams)
         parameters.AddBufferParam(b.name.c_str(), b.index, &used);
     parameters.Finalize();
@@ -219,7 +224,8 @@ bool ShaderLabSubProgram::CreateGpuProgram(GfxDevice& device)
     output.shaderName = &name;
     output.channelMask = static_cast<int32_t>(channelMask);
     for (int i = 0; i < kShaderChannelCount; ++i)
-        output.channelBindings[i] = channelAttributes[i] < 0 ? 0xFF : static_cast<uint8_t>(channelAttributes[i]);
+        output.channelBindings[i] =
+            channelAttributes[i] < 0 ? 0xFF : static_cast<uint8_t>(channelAttributes[i]);
     GpuProgram* program =
         device.CreateGpuProgram(gpuProgramType, code.data(), static_cast<uint32_t>(code.size()), output);
     if (program == nullptr || !program->IsSupported())
@@ -251,7 +257,8 @@ ShaderLabProgram::~ShaderLabProgram()
 
 bool ShaderLabProgram::IsFailed(const ShaderKeywordSet& keywords) const
 {
-    return std::find(m_FailedKeywordSets.begin(), m_FailedKeywordSets.end(), keywords) != m_FailedKeywordSets.end();
+    return std::find(m_FailedKeywordSets.begin(), m_FailedKeywordSets.end(), keywords) !=
+           m_FailedKeywordSets.end();
 }
 
 void ShaderLabProgram::AddFailedKeywords(const ShaderKeywordSet& keywords)
@@ -334,8 +341,8 @@ ShaderLabPassRenderState::ShaderLabPassRenderState()
         op[0].value = 8.0f; // comparison "always"
 }
 
-ResolvedRenderState ResolveRenderState(const ShaderLabPassRenderState& state, const ShaderPropertySheet* sheet,
-                                       const ShaderPropertySheet* context)
+ResolvedRenderState ResolveRenderState(const ShaderLabPassRenderState& state,
+                                       const ShaderPropertySheet* sheet, const ShaderPropertySheet* context)
 {
     auto value = [&](const RenderStateValue& pair) { return ResolveValue(pair, sheet, context); };
     ResolvedRenderState out;
@@ -363,7 +370,8 @@ ResolvedRenderState ResolveRenderState(const ShaderLabPassRenderState& state, co
     out.raster.depthClip = Clamp(value(state.depthClip), 0, 1);
     out.stencil.readMask = static_cast<uint8_t>(static_cast<int>(value(state.stencilReadMask)));
     out.stencil.writeMask = static_cast<uint8_t>(static_cast<int>(value(state.stencilWriteMask)));
-    auto unset = [](const RenderStateValue* op) {
+    auto unset = [](const RenderStateValue* op)
+    {
         return op[0].property == -1 && op[0].value == 8.0f && op[1].property == -1 && op[1].value == 0.0f &&
                op[2].property == -1 && op[2].value == 0.0f && op[3].property == -1 && op[3].value == 0.0f;
     };
@@ -375,7 +383,8 @@ ResolvedRenderState ResolveRenderState(const ShaderLabPassRenderState& state, co
         front = cull == 1 ? state.stencilOps[1] : generic;
         back = cull == 2 ? state.stencilOps[2] : generic;
     }
-    auto apply = [&](const RenderStateValue* op, uint8_t& func, uint8_t& pass, uint8_t& fail, uint8_t& zFail) {
+    auto apply = [&](const RenderStateValue* op, uint8_t& func, uint8_t& pass, uint8_t& fail, uint8_t& zFail)
+    {
         if (unset(op))
             return;
         func = Clamp(value(op[0]), 0, 8);
@@ -384,7 +393,8 @@ ResolvedRenderState ResolveRenderState(const ShaderLabPassRenderState& state, co
         zFail = Clamp(value(op[3]), 0, 7);
         out.stencil.enabled = 1;
     };
-    apply(front, out.stencil.frontFunc, out.stencil.frontPass, out.stencil.frontFail, out.stencil.frontDepthFail);
+    apply(front, out.stencil.frontFunc, out.stencil.frontPass, out.stencil.frontFail,
+          out.stencil.frontDepthFail);
     apply(back, out.stencil.backFunc, out.stencil.backPass, out.stencil.backFail, out.stencil.backDepthFail);
     out.stencilRef = static_cast<int32_t>(std::trunc(value(state.stencilRef)));
     return out;
@@ -493,8 +503,8 @@ void SetPassShaders(GfxDevice& device, ShaderLabSubProgram* const variants[kShad
     threadable->SetShadersThreadable(stages, buffers, sizes);
 }
 
-int ShaderLabPass::ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet, const ShaderPassContext& context,
-                             Shader* shader, ShaderLabSubProgram** chosen)
+int ShaderLabPass::ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet,
+                             const ShaderPassContext& context, Shader* shader, ShaderLabSubProgram** chosen)
 {
     device.AddSetPassCall();
     ShaderLabSubProgram* variants[kShaderStageCount] = {};
@@ -541,7 +551,9 @@ int ShaderLabPass::ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet
     device.SetRasterState(device.CreateRasterState(resolved.raster));
     if (context.flag != 0)
         device.SetStencilState(device.CreateStencilState(resolved.stencil), resolved.stencilRef);
-    return variants[kShaderStageVertex] != nullptr ? static_cast<int>(variants[kShaderStageVertex]->channelMask) : -1;
+    return variants[kShaderStageVertex] != nullptr
+               ? static_cast<int>(variants[kShaderStageVertex]->channelMask)
+               : -1;
 }
 
 ShaderLabShader::ShaderLabShader() = default;

@@ -132,8 +132,8 @@ struct ResolvedRenderState
 };
 // Resolves every value (its property's float from sheet, then context, else 0), clamps it to its range and
 // picks the stencil operation of each face from the cull mode.
-ResolvedRenderState ResolveRenderState(const ShaderLabPassRenderState& state, const ShaderPropertySheet* sheet,
-                                       const ShaderPropertySheet* context);
+ResolvedRenderState ResolveRenderState(const ShaderLabPassRenderState& state,
+                                       const ShaderPropertySheet* sheet, const ShaderPropertySheet* context);
 
 class ShaderLabPass
 {
@@ -160,14 +160,14 @@ class ShaderLabPass
 
     // Applies the pass; answers the vertex variant's channel mask, or -1 when nothing is drawn with it (no
     // vertex variant and no error shader to fall back to). When the error shader's pass draws instead, the
-    // shader (when given) is queued for its support recheck or its revert. chosen, when given, receives the six
-    // variants.
+    // shader (when given) is queued for its support recheck or its revert. chosen, when given, receives the
+    // six variants.
     int ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet, const ShaderPassContext& context,
                   Shader* shader = nullptr, ShaderLabSubProgram** chosen = nullptr);
     enum Selection
     {
         kSelected = 0,
-        kVariantsFailed = 1, // the error shader draws; the shader's support is checked again
+        kVariantsFailed = 1,  // the error shader draws; the shader's support is checked again
         kNoVertexProgram = 2, // the error shader draws; the shader reverts to it
     };
     // The variants for the keywords with retries.
@@ -196,7 +196,8 @@ class ShaderLabShader
   public:
     ShaderLabShader();
     // The runtime shader of the record, with or without subshaders.
-    static ShaderLabShader* CreateFromSerialized(const SerializedShader& record, const ShaderBuildSource& shader);
+    static ShaderLabShader* CreateFromSerialized(const SerializedShader& record,
+                                                 const ShaderBuildSource& shader);
     std::string name;
     std::string customEditorName;
     std::string fallbackName;

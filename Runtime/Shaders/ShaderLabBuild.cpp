@@ -59,7 +59,8 @@ void AddDefault(ShaderPropertySheet& sheet, const SerializedProperty& property)
     }
 }
 
-ShaderLabProgram* CreateProgram(const SerializedProgram& record, ShaderLabPass& pass, const ShaderBuildSource& shader)
+ShaderLabProgram* CreateProgram(const SerializedProgram& record, ShaderLabPass& pass,
+                                const ShaderBuildSource& shader)
 {
     ShaderLabProgram* program = new ShaderLabProgram();
     for (const SerializedSubProgram& subProgram : record.subPrograms)
@@ -96,9 +97,9 @@ void ShaderLabPass::ConvertState(const SerializedShaderState& record)
     for (int t = 0; t < targets; ++t)
     {
         const SerializedShaderRTBlendState& blend = record.rtBlend[t];
-        const SerializedShaderFloatValue* values[7] = {&blend.srcBlend, &blend.destBlend, &blend.srcBlendAlpha,
-                                                       &blend.destBlendAlpha, &blend.blendOp, &blend.blendOpAlpha,
-                                                       &blend.colMask};
+        const SerializedShaderFloatValue* values[7] = {
+            &blend.srcBlend, &blend.destBlend,    &blend.srcBlendAlpha, &blend.destBlendAlpha,
+            &blend.blendOp,  &blend.blendOpAlpha, &blend.colMask};
         for (int i = 0; i < 7; ++i)
             state.blend[t][i] = Convert(*values[i]);
     }
@@ -118,20 +119,24 @@ void ShaderLabPass::ConvertState(const SerializedShaderState& record)
     gpuProgramID = record.gpuProgramID;
     auto lightMode = record.tags.tags.find(kTagLightMode);
     if (record.offsetFactor.name == -1 && record.offsetUnits.name == -1 && record.offsetFactor.val == 1.0f &&
-        record.offsetUnits.val == 1.0f && lightMode != record.tags.tags.end() && lightMode->second == kTagShadowCaster)
+        record.offsetUnits.val == 1.0f && lightMode != record.tags.tags.end() &&
+        lightMode->second == kTagShadowCaster)
     {
         state.offsetFactor = RenderStateValue{0.0f, -1};
         state.offsetUnits = RenderStateValue{0.0f, -1};
     }
     if (record.stencilRef.name != -1 && static_cast<uint32_t>(record.stencilRef.name) < 0x40000000u &&
-        std::find(usedProperties.begin(), usedProperties.end(), record.stencilRef.name) == usedProperties.end())
+        std::find(usedProperties.begin(), usedProperties.end(), record.stencilRef.name) ==
+            usedProperties.end())
         usedProperties.push_back(record.stencilRef.name);
 }
 
-ShaderLabPass* ShaderLabPass::CreateFromSerialized(const SerializedPass& record, const ShaderBuildSource& shader)
+ShaderLabPass* ShaderLabPass::CreateFromSerialized(const SerializedPass& record,
+                                                   const ShaderBuildSource& shader)
 {
     auto lightMode = record.state.tags.tags.find(kTagLightMode);
-    if ((GetGraphicsCaps().shaderCaps & kShaderCapsDeferredBase) == 0 && lightMode != record.state.tags.tags.end() &&
+    if ((GetGraphicsCaps().shaderCaps & kShaderCapsDeferredBase) == 0 &&
+        lightMode != record.state.tags.tags.end() &&
         lightMode->second == ShaderTagMap::GetPassTypeTagID(kPassDeferred))
         return nullptr;
     ShaderLabPass* pass = new ShaderLabPass();
@@ -167,7 +172,8 @@ ShaderLabPass* ShaderLabPass::CreateGrabPass(const SerializedPass& record)
     return pass;
 }
 
-ShaderLabShader* ShaderLabShader::CreateFromSerialized(const SerializedShader& record, const ShaderBuildSource& shader)
+ShaderLabShader* ShaderLabShader::CreateFromSerialized(const SerializedShader& record,
+                                                       const ShaderBuildSource& shader)
 {
     ShaderLabShader* result = VELMO_NEW(ShaderLabShader, kMemShader)();
     result->name = record.name;
@@ -189,7 +195,8 @@ int RemoveUnsupportedSubShaders(ShaderLabShader& shader)
     auto& subShaders = shader.subShaders;
     const size_t before = subShaders.size();
     subShaders.erase(std::remove_if(subShaders.begin(), subShaders.end(),
-                                    [](const std::unique_ptr<ShaderLabSubShader>& subShader) {
+                                    [](const std::unique_ptr<ShaderLabSubShader>& subShader)
+                                    {
                                         return std::any_of(subShader->passes.begin(), subShader->passes.end(),
                                                            [](const auto& pass) { return pass->failed; });
                                     }),
@@ -206,7 +213,8 @@ ShaderLabShader* CreateShaderLabShader(const SerializedShader& record, const Sha
     if (!result->subShaders.empty())
         return result;
     if (!record.disableNoSubshadersMessage)
-        PrintConsole("ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)");
+        PrintConsole(
+            "ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)");
     DestroyShaderLabShader(result);
     return nullptr;
 }

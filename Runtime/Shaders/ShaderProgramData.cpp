@@ -6,8 +6,8 @@
 
 namespace
 {
-constexpr uint32_t kCompilerPlatforms[24] = {21, 21, 4, 21, 21, 21, 21, 21, 5, 21, 21, 9,
-                                             10, 11, 12, 21, 14, 15, 4, 16, 17, 18, 19, 20};
+constexpr uint32_t kCompilerPlatforms[24] = {21, 21, 4,  21, 21, 21, 21, 21, 5,  21, 21, 9,
+                                             10, 11, 12, 21, 14, 15, 4,  16, 17, 18, 19, 20};
 
 // One pass over untrusted bytes: every read checks the bytes left first and fails without moving.
 class ProgramDataCursor
@@ -81,8 +81,9 @@ bool ReadValueParam(ProgramDataCursor& cursor, SerializedSubProgram& record, con
 {
     std::string name;
     int type, rows, columns, isMatrix, arraySize, offset;
-    if (!cursor.ReadString(name) || !cursor.ReadInt(type) || !cursor.ReadInt(rows) || !cursor.ReadInt(columns) ||
-        !cursor.ReadInt(isMatrix) || !cursor.ReadInt(arraySize) || !cursor.ReadInt(offset))
+    if (!cursor.ReadString(name) || !cursor.ReadInt(type) || !cursor.ReadInt(rows) ||
+        !cursor.ReadInt(columns) || !cursor.ReadInt(isMatrix) || !cursor.ReadInt(arraySize) ||
+        !cursor.ReadInt(offset))
         return false;
     const std::string fullName = prefix.empty() ? name : prefix + "." + name;
     if (isMatrix != 0)
@@ -143,7 +144,8 @@ bool ReadBindings(ProgramDataCursor& cursor, SerializedSubProgram& record, uint3
         std::string name;
         uint32_t kind, extra;
         int index;
-        if (!cursor.ReadString(name) || !cursor.ReadWord(kind) || !cursor.ReadInt(index) || !cursor.ReadWord(extra))
+        if (!cursor.ReadString(name) || !cursor.ReadWord(kind) || !cursor.ReadInt(index) ||
+            !cursor.ReadWord(extra))
             return false;
         switch (kind)
         {
@@ -262,7 +264,9 @@ void DecompressShaderBlobEntry(const std::vector<uint8_t>& compressedBlob, std::
     const char* name = shaderName != nullptr ? shaderName : "<unknown shader>";
     if (decompressedLength > kMaxShaderBlobEntrySize || compressedLength > kMaxShaderBlobEntrySize)
     {
-        ErrorString(FormatString("Shader '%s': program data of %u bytes is too large", name, decompressedLength).c_str());
+        ErrorString(
+            FormatString("Shader '%s': program data of %u bytes is too large", name, decompressedLength)
+                .c_str());
         programData.clear();
         return;
     }
@@ -277,16 +281,16 @@ void DecompressShaderBlobEntry(const std::vector<uint8_t>& compressedBlob, std::
     VELMO_DELETE(decompressor, kMemTempAlloc);
     if (!complete || destinationLength != decompressedLength)
     {
-        ErrorString(FormatString("Shader '%s': program data did not decompress to its declared %u bytes", name,
-                                 decompressedLength)
+        ErrorString(FormatString("Shader '%s': program data did not decompress to its declared %u bytes",
+                                 name, decompressedLength)
                         .c_str());
         programData.clear();
         return;
     }
     if (!IsValidShaderProgramData(programData.data(), programData.size()))
     {
-        ErrorString(FormatString("Shader '%s': program data has a block table that does not fit its %u bytes", name,
-                                 decompressedLength)
+        ErrorString(FormatString("Shader '%s': program data has a block table that does not fit its %u bytes",
+                                 name, decompressedLength)
                         .c_str());
         programData.clear();
     }

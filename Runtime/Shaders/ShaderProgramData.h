@@ -24,7 +24,8 @@ inline constexpr uint32_t kMaxShaderBlobEntrySize = 0x7FFFFFFEu;
 // The device type of the null device: it takes the first entry whatever its platform.
 inline constexpr int kNullDeviceType = 4;
 
-inline constexpr char kShaderBlobPlatformMissing[] = "Desired shader compiler platform %u is not available in shader blob";
+inline constexpr char kShaderBlobPlatformMissing[] =
+    "Desired shader compiler platform %u is not available in shader blob";
 
 // The stored blob: four tables of equal length and the compressed bytes.
 struct ShaderBlob

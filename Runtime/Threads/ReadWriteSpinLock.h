@@ -23,7 +23,8 @@ class ReadWriteSpinLock
                 seen = 0;
                 continue;
             }
-            if (m_Word.compare_exchange_weak(seen, seen + 1, std::memory_order_acquire, std::memory_order_relaxed))
+            if (m_Word.compare_exchange_weak(seen, seen + 1, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
                 return;
         }
     }

@@ -14,18 +14,45 @@ bool DescribeFloatType(GLenum type, int& columns, int& rows, int& valueType)
     rows = 1;
     switch (type)
     {
-    case GL_FLOAT: columns = 1; return true;
-    case GL_FLOAT_VEC2: columns = 2; return true;
-    case GL_FLOAT_VEC3: columns = 3; return true;
-    case GL_FLOAT_VEC4: columns = 4; return true;
-    case GL_FLOAT_MAT2: columns = rows = 2; return true;
-    case GL_FLOAT_MAT3: columns = rows = 3; return true;
-    case GL_FLOAT_MAT4: columns = rows = 4; return true;
-    case GL_INT: columns = 1; valueType = 1; return true;
-    case GL_INT_VEC2: columns = 2; valueType = 1; return true;
-    case GL_INT_VEC3: columns = 3; valueType = 1; return true;
-    case GL_INT_VEC4: columns = 4; valueType = 1; return true;
-    default: return false;
+    case GL_FLOAT:
+        columns = 1;
+        return true;
+    case GL_FLOAT_VEC2:
+        columns = 2;
+        return true;
+    case GL_FLOAT_VEC3:
+        columns = 3;
+        return true;
+    case GL_FLOAT_VEC4:
+        columns = 4;
+        return true;
+    case GL_FLOAT_MAT2:
+        columns = rows = 2;
+        return true;
+    case GL_FLOAT_MAT3:
+        columns = rows = 3;
+        return true;
+    case GL_FLOAT_MAT4:
+        columns = rows = 4;
+        return true;
+    case GL_INT:
+        columns = 1;
+        valueType = 1;
+        return true;
+    case GL_INT_VEC2:
+        columns = 2;
+        valueType = 1;
+        return true;
+    case GL_INT_VEC3:
+        columns = 3;
+        valueType = 1;
+        return true;
+    case GL_INT_VEC4:
+        columns = 4;
+        valueType = 1;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -33,10 +60,14 @@ int SamplerDimension(GLenum type)
 {
     switch (type)
     {
-    case GL_SAMPLER_3D: return 3;
-    case GL_SAMPLER_CUBE: return 4;
-    case GL_SAMPLER_2D_ARRAY: return 5;
-    default: return 2;
+    case GL_SAMPLER_3D:
+        return 3;
+    case GL_SAMPLER_CUBE:
+        return 4;
+    case GL_SAMPLER_2D_ARRAY:
+        return 5;
+    default:
+        return 2;
     }
 }
 
@@ -96,8 +127,8 @@ void GpuProgramGLES::DescribeParameters()
             m_Parameters.AddMatrixParam(uniform.name.c_str(), static_cast<int>(i), arraySize, valueType, rows,
                                         columns, -1, -1, 0, nullptr);
         else
-            m_Parameters.AddVectorParam(uniform.name.c_str(), static_cast<int>(i), arraySize, valueType, columns,
-                                        -1, -1, nullptr);
+            m_Parameters.AddVectorParam(uniform.name.c_str(), static_cast<int>(i), arraySize, valueType,
+                                        columns, -1, -1, nullptr);
     }
     m_Parameters.Finalize();
 }

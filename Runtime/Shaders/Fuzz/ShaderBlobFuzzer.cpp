@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     blob.decompressedLengths = {declared};
     std::vector<uint8_t> programData;
     ReadShaderBlob(blob, 11, programData, "fuzz");
-    FuzzCheck(programData.empty() || programData.size() == declared, "shader blob", "wrong program data length");
-    FuzzCheck(IsValidShaderProgramData(programData.data(), programData.size()), "shader blob", "invalid table");
+    FuzzCheck(programData.empty() || programData.size() == declared, "shader blob",
+              "wrong program data length");
+    FuzzCheck(IsValidShaderProgramData(programData.data(), programData.size()), "shader blob",
+              "invalid table");
     // The raw input as program data: blocks are answered only inside it.
     std::vector<uint8_t> raw(data, data + size);
     for (uint32_t n = 0; n < 64; ++n)
@@ -33,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint32_t length;
         if (!GetShaderProgramDataBlock(raw, n, &block, &length))
             continue;
-        FuzzCheck(block >= raw.data() && block + length <= raw.data() + raw.size(), "shader blob", "block outside");
+        FuzzCheck(block >= raw.data() && block + length <= raw.data() + raw.size(), "shader blob",
+                  "block outside");
     }
     return 0;
 }

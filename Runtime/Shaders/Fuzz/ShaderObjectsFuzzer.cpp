@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SerializedObjectFuzzing::InitializeOnce();
     SerializedObjectFuzzing::ReadObjects(
         data, size, 8,
-        [](const RuntimeTypeRecord& type) {
-            return type.IsDerivedFrom(TypeOf<Shader>()) || type.IsDerivedFrom(TypeOf<Material>());
-        },
-        [](Object* object) {
+        [](const RuntimeTypeRecord& type)
+        { return type.IsDerivedFrom(TypeOf<Shader>()) || type.IsDerivedFrom(TypeOf<Material>()); },
+        [](Object* object)
+        {
             object->AwakeFromLoad(kDidLoadFromDisk);
             if (Material* material = ObjectDynamicCast<Material>(object))
             {

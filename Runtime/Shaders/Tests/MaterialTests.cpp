@@ -15,7 +15,8 @@ SerializedShader TestParsedForm(const char* name)
 {
     SerializedShader parsed;
     parsed.name = name;
-    auto property = [&](const char* propertyName, int type, uint32_t flags, float value) {
+    auto property = [&](const char* propertyName, int type, uint32_t flags, float value)
+    {
         SerializedProperty p;
         p.name = propertyName;
         p.type = type;
@@ -144,14 +145,16 @@ TEST_F(MaterialTest, StoredFormRoundTrips)
     material->EnableKeyword("STORED_B");
     material->EnableKeyword("STORED_A");
     material->SetCustomRenderQueue(2450);
-    material->SetTagOverride(ShaderTagMap::GetTagID("RenderType"), ShaderTagMap::GetTagID("TransparentCutout"));
+    material->SetTagOverride(ShaderTagMap::GetTagID("RenderType"),
+                             ShaderTagMap::GetTagID("TransparentCutout"));
     material->SetPassEnabled(ShaderTagMap::GetTagID("SHADOWCASTER"), false);
     Material* loaded = RoundTripAs(material);
     ASSERT_NE(nullptr, loaded);
     EXPECT_STREQ("STORED_A STORED_B", loaded->GetShaderKeywords().c_str());
     EXPECT_TRUE(loaded->IsKeywordEnabled("STORED_B"));
     EXPECT_EQ(2450, loaded->GetCustomRenderQueue());
-    EXPECT_EQ(ShaderTagMap::GetTagID("TransparentCutout"), loaded->GetTagOverride(ShaderTagMap::GetTagID("rendertype")));
+    EXPECT_EQ(ShaderTagMap::GetTagID("TransparentCutout"),
+              loaded->GetTagOverride(ShaderTagMap::GetTagID("rendertype")));
     EXPECT_EQ(2.0f, loaded->GetSavedProperties().floats.at(FastPropertyName("_AlphaSecond").index));
     EXPECT_EQ(1.0f, loaded->GetSavedProperties().floats.at(FastPropertyName("_ZetaFirstRegistered").index));
     EXPECT_EQ(0.25f, loaded->GetSavedProperties().floats.at(FastPropertyName("_Glossiness").index));
@@ -162,10 +165,12 @@ TEST_F(MaterialTest, MissingTagFieldsLeaveNoOverrides)
 {
     Material* material = Material::CreateMaterial(MakeShader("Tests/NoTags"), 0);
     material->SetTagOverride(ShaderTagMap::GetTagID("RenderType"), ShaderTagMap::GetTagID("Opaque"));
-    Material* loaded = RoundTripAs(material, [](TypeTreeDocument& document) {
-        document.RemoveField("stringTagMap");
-        document.RemoveField("disabledShaderPasses");
-    });
+    Material* loaded = RoundTripAs(material,
+                                   [](TypeTreeDocument& document)
+                                   {
+                                       document.RemoveField("stringTagMap");
+                                       document.RemoveField("disabledShaderPasses");
+                                   });
     ASSERT_NE(nullptr, loaded);
     EXPECT_EQ(0, loaded->GetTagOverride(ShaderTagMap::GetTagID("RenderType")));
 }

@@ -53,7 +53,8 @@ class ShaderAssetTest : public StoredObjectTest, public ::testing::WithParamInte
     Shader* MakeWriterShader(const char* descriptionFile)
     {
         std::string error;
-        if (!CompileShaderSource(std::string(VELMO_BUILTIN_SHADERS) + "/" + descriptionFile, m_Source, &error))
+        if (!CompileShaderSource(std::string(VELMO_BUILTIN_SHADERS) + "/" + descriptionFile, m_Source,
+                                 &error))
         {
             ADD_FAILURE() << error;
             return nullptr;
@@ -80,7 +81,8 @@ class ShaderAssetTest : public StoredObjectTest, public ::testing::WithParamInte
         EXPECT_TRUE(writer.WriteToFile(path.c_str()));
         Object::DeleteObject(material);
         Object::DeleteObject(shader);
-        return ObjectDynamicCast<Material>(Object::IDToPointer(m_Persistent.InstanceIDForFileObject(path.c_str(), 2)));
+        return ObjectDynamicCast<Material>(
+            Object::IDToPointer(m_Persistent.InstanceIDForFileObject(path.c_str(), 2)));
     }
     CompiledShaderSource m_Source;
     void LoadErrorShader()
@@ -128,7 +130,6 @@ TEST_P(ShaderAssetTest, WriterMadeUnlitColorLoadsBuildsAndDraws)
     EXPECT_EQ(1, applied & 1);
     EXPECT_EQ(kTrianglePixels, CountPixels(pixels, {0, 255, 0, 255}));
     EXPECT_EQ(kClearPixels, CountPixels(pixels, {0, 0, 255, 255}));
-
 }
 
 // A writer-made material file (the shader beside it) loads, builds and draws the same.
@@ -211,7 +212,8 @@ TEST_P(ShaderAssetTest, RenderStateFromPropertiesGivesAnalyticColours)
 {
     Shader* shader = LoadWriterShader("Tests/Test-RenderState.shader");
     ASSERT_NE(nullptr, shader);
-    auto make = [&](std::initializer_list<std::pair<const char*, float>> floats, const float color[4]) {
+    auto make = [&](std::initializer_list<std::pair<const char*, float>> floats, const float color[4])
+    {
         Material* material = Material::CreateMaterial(shader, 0);
         for (const auto& [name, value] : floats)
             material->SetFloat(FastPropertyName(name), value);
@@ -327,7 +329,8 @@ TEST_P(ShaderAssetTest, DiffuseLightingMatchesNDotLByHand)
     EXPECT_EQ(kClearPixels, CountPixels(pixels, {0, 0, 255, 255}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ShaderAssetTest, ::testing::Values(kGfxThreadingModeDirect, kGfxThreadingModeThreaded),
+INSTANTIATE_TEST_SUITE_P(Modes, ShaderAssetTest,
+                         ::testing::Values(kGfxThreadingModeDirect, kGfxThreadingModeThreaded),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == kGfxThreadingModeDirect ? std::string("Direct")
                                                                           : std::string("Threaded");

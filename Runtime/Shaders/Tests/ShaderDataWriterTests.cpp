@@ -13,12 +13,15 @@
 
 namespace
 {
-const char* const kSources[] = {"Unlit-Color.shader", "Unlit-Texture.shader", "Internal-ErrorShader.shader", "Internal-Colored.shader", "Internal-Clear.shader", "UI-Default.shader",
-                                "Legacy/Diffuse.shader", "Tests/Test-Variants.shader", "Tests/Test-RenderState.shader"};
+const char* const kSources[] = {
+    "Unlit-Color.shader",      "Unlit-Texture.shader",       "Internal-ErrorShader.shader",
+    "Internal-Colored.shader", "Internal-Clear.shader",      "UI-Default.shader",
+    "Legacy/Diffuse.shader",   "Tests/Test-Variants.shader", "Tests/Test-RenderState.shader"};
 
 std::string TempPath(const std::string& name)
 {
-    return (std::filesystem::temp_directory_path() / ("velmo_shaders_" + std::to_string(getpid()) + "_" + name))
+    return (std::filesystem::temp_directory_path() /
+            ("velmo_shaders_" + std::to_string(getpid()) + "_" + name))
         .string();
 }
 
@@ -26,7 +29,8 @@ CompiledShaderSource Compile(const char* file)
 {
     CompiledShaderSource source;
     std::string error;
-    EXPECT_TRUE(CompileShaderSource(std::string(VELMO_BUILTIN_SHADERS) + "/" + file, source, &error)) << error;
+    EXPECT_TRUE(CompileShaderSource(std::string(VELMO_BUILTIN_SHADERS) + "/" + file, source, &error))
+        << error;
     return source;
 }
 
@@ -36,7 +40,8 @@ std::string Base64(const std::vector<uint8_t>& bytes)
     std::string out;
     for (size_t i = 0; i < bytes.size(); i += 3)
     {
-        const uint32_t b0 = bytes[i], b1 = i + 1 < bytes.size() ? bytes[i + 1] : 0, b2 = i + 2 < bytes.size() ? bytes[i + 2] : 0;
+        const uint32_t b0 = bytes[i], b1 = i + 1 < bytes.size() ? bytes[i + 1] : 0,
+                       b2 = i + 2 < bytes.size() ? bytes[i + 2] : 0;
         const uint32_t word = (b0 << 16) | (b1 << 8) | b2;
         out += kDigits[(word >> 18) & 63];
         out += kDigits[(word >> 12) & 63];
@@ -84,8 +89,8 @@ TEST(ShaderDataWriter, EmittedTextsPassTheReferenceCompiler)
             for (const char* stage : {"vert", "frag"})
             {
                 const std::string command = std::string(VELMO_GLSLANG_VALIDATOR) + " -l -S " + stage + " -D" +
-                                            (std::string(stage) == "vert" ? "VERTEX" : "FRAGMENT") + " " + path +
-                                            " 2>&1";
+                                            (std::string(stage) == "vert" ? "VERTEX" : "FRAGMENT") + " " +
+                                            path + " 2>&1";
                 bool succeeded = false;
                 const std::string output = CommandOutput(command, &succeeded);
                 EXPECT_TRUE(succeeded) << file << " platform " << platform << " " << stage << "\n"
@@ -115,7 +120,8 @@ TEST(ShaderDataWriter, BlobsDecodeWithPythonsLz4)
             bool first = true;
             for (size_t i = p; i < source.texts.size(); i += blob.platforms.size())
             {
-                json << (first ? "" : ",") << "{\"type\":" << GetGlslProgramTypeOfPlatform(source.texts[i].first)
+                json << (first ? "" : ",")
+                     << "{\"type\":" << GetGlslProgramTypeOfPlatform(source.texts[i].first)
                      << ",\"code\":" << JsonString(source.texts[i].second) << "}";
                 first = false;
             }
@@ -125,9 +131,10 @@ TEST(ShaderDataWriter, BlobsDecodeWithPythonsLz4)
         const std::string path = TempPath("blob.json");
         std::ofstream(path) << json.str();
         bool succeeded = false;
-        const std::string output = CommandOutput(
-            std::string(VELMO_SYSTEM_PYTHON) + " " + VELMO_SHADERS_TEST_DIR + "/check_shader_blob.py " + path + " 2>&1",
-            &succeeded);
+        const std::string output =
+            CommandOutput(std::string(VELMO_SYSTEM_PYTHON) + " " + VELMO_SHADERS_TEST_DIR +
+                              "/check_shader_blob.py " + path + " 2>&1",
+                          &succeeded);
         EXPECT_TRUE(succeeded) << file << "\n" << output;
         std::remove(path.c_str());
     }
@@ -163,14 +170,17 @@ TEST(ShaderDataWriter, DescriptionsThatCannotBeReadAreRefusedWithTheirLine)
 
 TEST(ShaderDataWriter, DerivedTextsFollowEachPlatformsConventions)
 {
-    const std::string es3 = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\nout highp vec2 uv;\n#endif\n"
-                            "#ifdef FRAGMENT\nin highp vec2 uv;\nlayout(location = 0) out mediump vec4 SV_Target0;\n"
-                            "void main() { SV_Target0 = texture(_MainTex, uv); }\n#endif\n";
+    const std::string es3 =
+        "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\nout highp vec2 uv;\n#endif\n"
+        "#ifdef FRAGMENT\nin highp vec2 uv;\nlayout(location = 0) out mediump vec4 SV_Target0;\n"
+        "void main() { SV_Target0 = texture(_MainTex, uv); }\n#endif\n";
     const std::string es2 = DeriveGlslText(es3, kShaderPlatformGLES20);
     EXPECT_EQ(0u, es2.find("#version 100\n"));
     EXPECT_NE(std::string::npos, es2.find("attribute highp vec4 in_POSITION0;"));
-    EXPECT_NE(std::string::npos, es2.find("#ifdef VERTEX\nattribute highp vec4 in_POSITION0;\nvarying highp vec2 uv;"));
-    EXPECT_NE(std::string::npos, es2.find("#ifdef FRAGMENT\nvarying highp vec2 uv;\nvoid main() { gl_FragColor = texture2D(_MainTex, uv); }"));
+    EXPECT_NE(std::string::npos,
+              es2.find("#ifdef VERTEX\nattribute highp vec4 in_POSITION0;\nvarying highp vec2 uv;"));
+    EXPECT_NE(std::string::npos, es2.find("#ifdef FRAGMENT\nvarying highp vec2 uv;\nvoid main() { "
+                                          "gl_FragColor = texture2D(_MainTex, uv); }"));
     EXPECT_EQ(0u, DeriveGlslText(es3, kShaderPlatformGLCore).find("#version 330\n"));
     EXPECT_EQ(es3, DeriveGlslText(es3, kShaderPlatformGLES3));
 }

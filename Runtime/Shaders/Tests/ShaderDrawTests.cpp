@@ -58,7 +58,8 @@ TEST_P(ShaderDrawTest, UnlitColorDrawsTheTriangleInTheSheetsColour)
     EXPECT_EQ(kClearPixels, CountPixels(pixels, {0, 0, 255, 255}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ShaderDrawTest, ::testing::Values(kGfxThreadingModeDirect, kGfxThreadingModeThreaded),
+INSTANTIATE_TEST_SUITE_P(Modes, ShaderDrawTest,
+                         ::testing::Values(kGfxThreadingModeDirect, kGfxThreadingModeThreaded),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == kGfxThreadingModeDirect ? std::string("Direct")
                                                                           : std::string("Threaded");

@@ -14,8 +14,8 @@ namespace
 {
 void WriteSeed(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream(folder + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(folder + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(ShaderFuzzCorpus, DISABLED_Write)
@@ -23,7 +23,8 @@ TEST(ShaderFuzzCorpus, DISABLED_Write)
     const std::string corpus = std::string(VELMO_SHADERS_TEST_DIR) + "/Corpus";
     CompiledShaderSource source;
     std::string error;
-    ASSERT_TRUE(CompileShaderSource(std::string(VELMO_BUILTIN_SHADERS) + "/Unlit-Texture.shader", source, &error))
+    ASSERT_TRUE(
+        CompileShaderSource(std::string(VELMO_BUILTIN_SHADERS) + "/Unlit-Texture.shader", source, &error))
         << error;
     BinaryProgramDataSource data;
     data.gpuProgramType = 4;
@@ -38,7 +39,8 @@ TEST(ShaderFuzzCorpus, DISABLED_Write)
     buffer.values = {{"Light.position", 0, 1, 3, 0, 0, 32}};
     buffer.structs = {{"Light", 0, 2, 32, {{"intensity", 0, 1, 1, 0, 0, 12}}}};
     data.blocks = {globals, buffer};
-    data.bindings = {{"_MainTex", 0, 0, 0xFFFFFF02u, 1}, {"PerDraw", 1, 2, 0, 0}, {"_Out", 3, 1, 7, 0}, {"", 4, 6, 11, 0}};
+    data.bindings = {
+        {"_MainTex", 0, 0, 0xFFFFFF02u, 1}, {"PerDraw", 1, 2, 0, 0}, {"_Out", 3, 1, 7, 0}, {"", 4, 6, 11, 0}};
     for (uint32_t version : {kMinBinaryProgramDataVersion, kBinaryProgramDataStructVersion + 1,
                              kBinaryProgramDataMultisampleVersion + 1})
     {
@@ -46,7 +48,8 @@ TEST(ShaderFuzzCorpus, DISABLED_Write)
         const std::vector<uint8_t> bytes = WriteBinaryProgramData(data);
         WriteSeed(corpus + "/BinaryProgramData", "version-" + std::to_string(version), bytes);
         WriteSeed(corpus + "/BinaryProgramData", "cut-" + std::to_string(version),
-                  std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)));
+                  std::vector<uint8_t>(bytes.begin(),
+                                       bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)));
     }
     // The blob seeds: the declared length, then one LZ4 entry.
     for (size_t p = 0; p < source.blob.platforms.size(); ++p)
@@ -62,8 +65,8 @@ TEST(ShaderFuzzCorpus, DISABLED_Write)
     // without.
     for (const bool typeTrees : {true, false})
     {
-        Shader* shader = static_cast<Shader*>(
-            Object::CreateObjectOfType(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        Shader* shader = static_cast<Shader*>(Object::CreateObjectOfType(
+            TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
         *shader->GetParsedForm() = source.parsed;
         shader->SetBlobForWriting(&source.blob);
         Material* material = static_cast<Material*>(Object::CreateObjectOfType(

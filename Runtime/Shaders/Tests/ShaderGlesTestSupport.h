@@ -34,8 +34,8 @@ struct BuiltShader
 std::unique_ptr<BuiltShader> BuildBuiltinShader(const char* descriptionFile);
 
 // A frame of several draws: Begin clears to blue (depth 1, stencil 0), each Draw covers the triangle (the
-// lower-left half, clockwise, texture coordinates 0-1 over the back buffer) or the whole back buffer at depth 0.5, End
-// reads the pixels back.
+// lower-left half, clockwise, texture coordinates 0-1 over the back buffer) or the whole back buffer at depth
+// 0.5, End reads the pixels back.
 class TestFrame
 {
   public:

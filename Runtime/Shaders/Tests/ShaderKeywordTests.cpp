@@ -46,7 +46,8 @@ TEST_F(ShaderNameTableTest, KeywordPast256IsRefusedWithoutAliasingAndLoggedOnce)
     EXPECT_EQ(kInvalidShaderKeyword, ShaderKeywordMap::Create("ONE_TOO_MANY"));
     ASSERT_EQ(1, capture.Count("Maximum number (256) of shader keywords exceeded, keyword ONE_TOO_MANY"));
     const std::string message = capture.Records().front().message;
-    EXPECT_NE(std::string::npos, message.find("Keywords used in project now: DIRECTIONAL DIRECTIONAL_COOKIE"));
+    EXPECT_NE(std::string::npos,
+              message.find("Keywords used in project now: DIRECTIONAL DIRECTIONAL_COOKIE"));
     EXPECT_NE(std::string::npos, message.find(" K1255 LIGHTMAP_ON"));
 
     ShaderKeywordSet set;
@@ -63,11 +64,8 @@ TEST_F(ShaderNameTableTest, KeywordTextsSplitOnlyAtBlanksAndComeBackSorted)
         const char* text;
         const char* canonical;
     } cases[] = {
-        {"  BETA  ALPHA ", "ALPHA BETA"},
-        {"", ""},
-        {"   ", ""},
-        {"FOG_EXP SPOT", "FOG_EXP SPOT"},
-        {"A\tB", "A\tB"}, // a tab is part of the name
+        {"  BETA  ALPHA ", "ALPHA BETA"}, {"", ""},         {"   ", ""},
+        {"FOG_EXP SPOT", "FOG_EXP SPOT"}, {"A\tB", "A\tB"}, // a tab is part of the name
     };
     for (const Case& c : cases)
     {
@@ -117,18 +115,22 @@ TEST_F(ShaderNameTableTest, NamesRegisteredFromFourThreadsGetOneIdEach)
     std::vector<std::vector<int32_t>> keywordIds(kThreads), tagIds(kThreads), propertyIds(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([t, &keywordIds, &tagIds, &propertyIds] {
-            for (int i = 0; i < kNames; ++i)
+        threads.emplace_back(
+            [t, &keywordIds, &tagIds, &propertyIds]
             {
-                const int n = (i + t * 7) % kNames;
-                keywordIds[t].push_back(ShaderKeywordMap::Create(("THREAD_KW_" + std::to_string(n)).c_str()));
-                tagIds[t].push_back(ShaderTagMap::GetTagID(("ThreadTag" + std::to_string(n)).c_str()));
-                propertyIds[t].push_back(FastPropertyName::InitId(("_ThreadProperty" + std::to_string(n)).c_str()));
-                (void)ShaderKeywordMap::GetName(kBuiltinShaderKeywordCount + n);
-                (void)ShaderTagMap::GetTagName(kFirstFreeShaderTagId + n);
-                (void)FastPropertyName::GetName(propertyIds[t].back());
-            }
-        });
+                for (int i = 0; i < kNames; ++i)
+                {
+                    const int n = (i + t * 7) % kNames;
+                    keywordIds[t].push_back(
+                        ShaderKeywordMap::Create(("THREAD_KW_" + std::to_string(n)).c_str()));
+                    tagIds[t].push_back(ShaderTagMap::GetTagID(("ThreadTag" + std::to_string(n)).c_str()));
+                    propertyIds[t].push_back(
+                        FastPropertyName::InitId(("_ThreadProperty" + std::to_string(n)).c_str()));
+                    (void)ShaderKeywordMap::GetName(kBuiltinShaderKeywordCount + n);
+                    (void)ShaderTagMap::GetTagName(kFirstFreeShaderTagId + n);
+                    (void)FastPropertyName::GetName(propertyIds[t].back());
+                }
+            });
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(kBuiltinShaderKeywordCount + kNames, ShaderKeywordMap::GetCount());

@@ -42,12 +42,8 @@ TEST(ShaderLabProgram, VariantChoiceScoresRequestedAgainstUnrequestedKeywords)
         std::initializer_list<const char*> request;
         ShaderLabSubProgram* expected;
     } cases[] = {
-        {{"KW_A"}, a},
-        {{"KW_A", "KW_B", "KW_C"}, ab},
-        {{}, none},
-        {{"KW_B"}, b},
-        {{"KW_C"}, none},
-        {{"KW_B", "KW_A"}, ab},
+        {{"KW_A"}, a},    {{"KW_A", "KW_B", "KW_C"}, ab}, {{}, none}, {{"KW_B"}, b},
+        {{"KW_C"}, none}, {{"KW_B", "KW_A"}, ab},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, program.FindSubProgram(Keywords(c.request)));
@@ -85,7 +81,8 @@ TEST(ShaderLabSubProgram, ChannelTableAndMask)
     record.channels.Bind(4, 4, false);
     record.channels.Bind(9, 15, false); // outside the table: ignored
     ShaderBuildSource source;
-    std::unique_ptr<ShaderLabSubProgram> variant(ShaderLabSubProgram::CreateFromSerialized(record, nullptr, source));
+    std::unique_ptr<ShaderLabSubProgram> variant(
+        ShaderLabSubProgram::CreateFromSerialized(record, nullptr, source));
     ASSERT_NE(nullptr, variant);
     EXPECT_EQ(2, variant->channelAttributes[3]);
     EXPECT_EQ(-1, variant->channelAttributes[4]);
@@ -106,7 +103,8 @@ TEST(ShaderLabSubProgram, ConstantBuffersTakeBindingsAndInstancingKind)
     record.AddConstantBufferBinding("Other", 3);
     ShaderBuildSource source;
     std::vector<int32_t> used;
-    std::unique_ptr<ShaderLabSubProgram> variant(ShaderLabSubProgram::CreateFromSerialized(record, &used, source));
+    std::unique_ptr<ShaderLabSubProgram> variant(
+        ShaderLabSubProgram::CreateFromSerialized(record, &used, source));
     ASSERT_NE(nullptr, variant);
     ASSERT_EQ(2u, variant->parameters->constantBuffers.size());
     EXPECT_EQ(112, variant->parameters->constantBuffers[0].size);
@@ -127,9 +125,9 @@ RenderStateValue Fixed(float value)
 TEST(ShaderLabRenderState, ValuesAreClampedAndPropertiesRead)
 {
     ShaderLabPassRenderState state;
-    state.blend[0][0] = Fixed(12);  // source factor
-    state.blend[0][4] = Fixed(40);  // colour operation
-    state.blend[0][6] = Fixed(20);  // colour mask
+    state.blend[0][0] = Fixed(12); // source factor
+    state.blend[0][4] = Fixed(40); // colour operation
+    state.blend[0][6] = Fixed(20); // colour mask
     state.zTest = Fixed(9);
     state.cull = Fixed(-3);
     state.depthClip = Fixed(5);
@@ -167,7 +165,8 @@ TEST(ShaderLabRenderState, StencilFacesFollowTheCullMode)
         float cull;
         uint8_t frontPass, backPass;
     } cases[] = {
-        {false, 0, 2, 3}, {false, 1, 2, 3}, {false, 2, 2, 3}, {true, 0, 1, 1}, {true, 1, 2, 1}, {true, 2, 1, 3},
+        {false, 0, 2, 3}, {false, 1, 2, 3}, {false, 2, 2, 3},
+        {true, 0, 1, 1},  {true, 1, 2, 1},  {true, 2, 1, 3},
     };
     for (const Case& c : cases)
     {

@@ -23,15 +23,20 @@ BinaryProgramDataSource FullSource(uint32_t version)
     BinaryProgramDataSource::Block globals;
     globals.name = "$Globals";
     globals.size = 32;
-    globals.values = {{"_Color", 0, 1, 4, 0, 0, 0}, {"_Matrix", 0, 4, 4, 1, 0, 16}, {"Light.color", 0, 1, 4, 0, 0, 80}};
+    globals.values = {
+        {"_Color", 0, 1, 4, 0, 0, 0}, {"_Matrix", 0, 4, 4, 1, 0, 16}, {"Light.color", 0, 1, 4, 0, 0, 80}};
     BinaryProgramDataSource::Block buffer;
     buffer.name = "PerDraw";
     buffer.size = 100;
     buffer.values = {{"_Scale", 0, 1, 1, 0, 2, 0}, {"Light.position", 0, 1, 3, 0, 0, 32}};
     buffer.structs = {{"Light", 48, 2, 32, {{"intensity", 0, 1, 1, 0, 0, 12}}}};
     source.blocks = {globals, buffer};
-    source.bindings = {{"_MainTex", 0, 3, 0xFFFFFF02u, 1}, {"_Other", 0, 4, 0x00000305u, 0}, {"PerDraw", 1, 2, 0, 0},
-                       {"_Data", 2, 5, 0, 0},           {"_Out", 3, 1, 7, 0},           {"", 4, 6, 11, 0},
+    source.bindings = {{"_MainTex", 0, 3, 0xFFFFFF02u, 1},
+                       {"_Other", 0, 4, 0x00000305u, 0},
+                       {"PerDraw", 1, 2, 0, 0},
+                       {"_Data", 2, 5, 0, 0},
+                       {"_Out", 3, 1, 7, 0},
+                       {"", 4, 6, 11, 0},
                        {"ignored", 9, 0, 0, 0}};
     return source;
 }
@@ -49,7 +54,8 @@ class ProgramDataTest : public ::testing::Test
 
 TEST_F(ProgramDataTest, ReaderFillsEveryRecordOfTheLatestVersion)
 {
-    const std::vector<uint8_t> bytes = WriteBinaryProgramData(FullSource(kBinaryProgramDataMultisampleVersion + 1));
+    const std::vector<uint8_t> bytes =
+        WriteBinaryProgramData(FullSource(kBinaryProgramDataMultisampleVersion + 1));
     const auto record = Read(bytes);
     ASSERT_NE(nullptr, record);
     EXPECT_EQ(4, record->gpuProgramType);
@@ -105,10 +111,8 @@ TEST_F(ProgramDataTest, VersionsDecideStructuresAndTextureWords)
         bool read;
         size_t structs;
     } cases[] = {
-        {kMinBinaryProgramDataVersion - 1, false, 0},
-        {kMinBinaryProgramDataVersion, true, 0},
-        {kBinaryProgramDataStructVersion, true, 0},
-        {kBinaryProgramDataStructVersion + 1, true, 1},
+        {kMinBinaryProgramDataVersion - 1, false, 0},    {kMinBinaryProgramDataVersion, true, 0},
+        {kBinaryProgramDataStructVersion, true, 0},      {kBinaryProgramDataStructVersion + 1, true, 1},
         {kBinaryProgramDataMultisampleVersion, true, 1},
     };
     for (const Case& c : cases)
@@ -129,7 +133,8 @@ TEST_F(ProgramDataTest, VersionsDecideStructuresAndTextureWords)
 // more than the bytes left can hold.
 TEST_F(ProgramDataTest, EveryCutShortBlockIsRefused)
 {
-    const std::vector<uint8_t> bytes = WriteBinaryProgramData(FullSource(kBinaryProgramDataMultisampleVersion + 1));
+    const std::vector<uint8_t> bytes =
+        WriteBinaryProgramData(FullSource(kBinaryProgramDataMultisampleVersion + 1));
     for (size_t length = 0; length < bytes.size(); ++length)
         EXPECT_EQ(nullptr, ReadBinaryProgramData(bytes.data(), bytes.data() + length)) << length;
     // A count far beyond the bytes left: the keyword count word.
@@ -159,8 +164,8 @@ TEST(ParserBindChannels, BindingsReplaceByTargetAndValidate)
     {
         int source, target;
         bool valid;
-    } cases[] = {{0, 0, true},  {0, 5, false}, {7, 11, true}, {0, 27, true}, {1, 1, false},
-                 {1, 2, true},  {2, 1, true},  {4, -1, true}, {3, 12, true}, {2, 3, false}};
+    } cases[] = {{0, 0, true}, {0, 5, false}, {7, 11, true}, {0, 27, true}, {1, 1, false},
+                 {1, 2, true}, {2, 1, true},  {4, -1, true}, {3, 12, true}, {2, 3, false}};
     for (const Case& c : cases)
     {
         std::vector<std::string> errors;
@@ -185,7 +190,8 @@ TEST(ShaderBlob, PlatformSelection)
     // Another API's programs are never taken.
     EXPECT_EQ(-1, SelectShaderBlobPlatform({14}, 8));
     EXPECT_EQ(1, capture.Count("Desired shader compiler platform 5 is not available in shader blob"));
-    const int expected[24] = {21, 21, 4, 21, 21, 21, 21, 21, 5, 21, 21, 9, 10, 11, 12, 21, 14, 15, 4, 16, 17, 18, 19, 20};
+    const int expected[24] = {21, 21, 4,  21, 21, 21, 21, 21, 5,  21, 21, 9,
+                              10, 11, 12, 21, 14, 15, 4,  16, 17, 18, 19, 20};
     for (int type = 0; type < 24; ++type)
         EXPECT_EQ(static_cast<uint32_t>(expected[type]), GetShaderCompilerPlatform(type)) << type;
 }
@@ -203,7 +209,8 @@ TEST(ShaderBlob, EntryOfTheDeviceIsDecompressedAndItsBlocksAnswered)
     std::vector<uint8_t> reference(data.size());
     ASSERT_EQ(static_cast<int>(data.size()),
               LZ4_decompress_safe(reinterpret_cast<const char*>(blob.compressedBlob.data() + blob.offsets[2]),
-                                  reinterpret_cast<char*>(reference.data()), static_cast<int>(blob.compressedLengths[2]),
+                                  reinterpret_cast<char*>(reference.data()),
+                                  static_cast<int>(blob.compressedLengths[2]),
                                   static_cast<int>(reference.size())));
     EXPECT_EQ(data, reference);
 
@@ -238,14 +245,18 @@ TEST(ShaderBlob, MalformedEntriesLeaveNoProgramData)
         void (*change)(ShaderBlob&);
         const char* message; // null: refused silently
     } cases[] = {
-        {"declared longer", [](ShaderBlob& b) { b.decompressedLengths[0] += 1; }, "did not decompress to its declared"},
-        {"declared shorter", [](ShaderBlob& b) { b.decompressedLengths[0] -= 1; }, "did not decompress to its declared"},
+        {"declared longer", [](ShaderBlob& b) { b.decompressedLengths[0] += 1; },
+         "did not decompress to its declared"},
+        {"declared shorter", [](ShaderBlob& b) { b.decompressedLengths[0] -= 1; },
+         "did not decompress to its declared"},
         {"cut compressed bytes", [](ShaderBlob& b) { b.compressedLengths[0] -= 3; }, "did not decompress"},
-        {"offset outside", [](ShaderBlob& b) { b.offsets[0] = static_cast<uint32_t>(b.compressedBlob.size()); }, nullptr},
+        {"offset outside",
+         [](ShaderBlob& b) { b.offsets[0] = static_cast<uint32_t>(b.compressedBlob.size()); }, nullptr},
         {"length outside", [](ShaderBlob& b) { b.compressedLengths[0] += 1; }, nullptr},
         {"zero length", [](ShaderBlob& b) { b.decompressedLengths[0] = 0; }, nullptr},
         {"tables differ", [](ShaderBlob& b) { b.offsets.push_back(0); }, "tables differ in length"},
-        {"platform missing", [](ShaderBlob& b) { b.platforms[0] = 14; }, "Desired shader compiler platform 9"},
+        {"platform missing", [](ShaderBlob& b) { b.platforms[0] = 14; },
+         "Desired shader compiler platform 9"},
     };
     for (const Case& c : cases)
     {

@@ -27,7 +27,8 @@ void PutString(std::vector<uint8_t>& out, const std::string& text)
 void PutValue(std::vector<uint8_t>& out, const BinaryProgramDataSource::Value& value)
 {
     PutString(out, value.name);
-    for (uint32_t word : {value.type, value.rows, value.columns, value.isMatrix, value.arraySize, value.offset})
+    for (uint32_t word :
+         {value.type, value.rows, value.columns, value.isMatrix, value.arraySize, value.offset})
         PutWord(out, word);
 }
 } // namespace
@@ -115,7 +116,8 @@ ShaderBlob WriteShaderBlob(const std::vector<std::pair<uint32_t, std::vector<uin
         blob.offsets.push_back(static_cast<uint32_t>(blob.compressedBlob.size()));
         blob.compressedLengths.push_back(static_cast<uint32_t>(length));
         blob.decompressedLengths.push_back(static_cast<uint32_t>(data.size()));
-        blob.compressedBlob.insert(blob.compressedBlob.end(), compressed.begin(), compressed.begin() + length);
+        blob.compressedBlob.insert(blob.compressedBlob.end(), compressed.begin(),
+                                   compressed.begin() + length);
     }
     return blob;
 }

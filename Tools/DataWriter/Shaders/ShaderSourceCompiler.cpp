@@ -16,7 +16,7 @@ constexpr uint32_t kPlatforms[3] = {kShaderPlatformGLES20, kShaderPlatformGLES3,
 uint32_t ChannelMaskOf(const std::string& text)
 {
     static const std::pair<const char*, int> kAttributes[] = {
-        {"in_POSITION0", 0}, {"in_NORMAL0", 1},    {"in_COLOR0", 2},     {"in_TEXCOORD0", 3},
+        {"in_POSITION0", 0}, {"in_NORMAL0", 1},   {"in_COLOR0", 2},    {"in_TEXCOORD0", 3},
         {"in_TEXCOORD1", 4}, {"in_TEXCOORD2", 5}, {"in_TEXCOORD3", 6}, {"in_TANGENT0", 7}};
     uint32_t mask = 0;
     for (const auto& [name, channel] : kAttributes)
@@ -71,7 +71,8 @@ bool ParseValue(const std::string& text, SerializedShaderFloatValue& value)
         value.name = -1;
         return true;
     }
-    if (text.empty() || !(text[0] == '_' || (text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')))
+    if (text.empty() ||
+        !(text[0] == '_' || (text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')))
         return false;
     value.val = 0.0f;
     value.name = FastPropertyName::InitId(text.c_str());
@@ -121,10 +122,14 @@ int GetGlslProgramTypeOfPlatform(uint32_t platform)
 {
     switch (platform)
     {
-    case kShaderPlatformGLES20: return kGpuProgramGLES;
-    case kShaderPlatformGLES3: return kGpuProgramGLES3;
-    case kShaderPlatformGLCore: return kGpuProgramGLCore32;
-    default: return kGpuProgramUnknown;
+    case kShaderPlatformGLES20:
+        return kGpuProgramGLES;
+    case kShaderPlatformGLES3:
+        return kGpuProgramGLES3;
+    case kShaderPlatformGLCore:
+        return kGpuProgramGLCore32;
+    default:
+        return kGpuProgramUnknown;
     }
 }
 
@@ -190,9 +195,8 @@ bool CompileShaderSourceText(const std::string& description,
         if (t.empty())
             continue;
         const std::string& key = t[0];
-        auto value = [&](size_t i, SerializedShaderFloatValue& v) {
-            return i < t.size() && ParseValue(t[i], v);
-        };
+        auto value = [&](size_t i, SerializedShaderFloatValue& v)
+        { return i < t.size() && ParseValue(t[i], v); };
         if (key == "\"unterminated")
             return Fail(error, number, "unterminated quote");
         if (key == "shader" && t.size() == 2)
@@ -256,7 +260,8 @@ bool CompileShaderSourceText(const std::string& description,
         else if (key == "lod" && t.size() == 2 && pass == nullptr)
             subShader->lod = std::atoi(t[1].c_str());
         else if (key == "tag" && t.size() == 3)
-            (pass != nullptr ? pass->state.tags.tags : subShader->tags.tags)[ShaderTagMap::GetTagID(t[1].c_str())] =
+            (pass != nullptr ? pass->state.tags.tags
+                             : subShader->tags.tags)[ShaderTagMap::GetTagID(t[1].c_str())] =
                 ShaderTagMap::GetTagID(t[2].c_str());
         else if (pass == nullptr)
             return Fail(error, number, "'" + key + "' outside a pass");
@@ -333,7 +338,8 @@ bool CompileShaderSourceText(const std::string& description,
                 {
                     BinaryProgramDataSource data;
                     data.gpuProgramType = static_cast<uint32_t>(
-                        source.programType >= 0 ? source.programType : GetGlslProgramTypeOfPlatform(kPlatforms[platform]));
+                        source.programType >= 0 ? source.programType
+                                                : GetGlslProgramTypeOfPlatform(kPlatforms[platform]));
                     data.keywords = keywords;
                     data.code = DeriveGlslText(text, kPlatforms[platform]);
                     data.sourceMask = ChannelMaskOf(data.code);
@@ -369,9 +375,8 @@ bool CompileShaderSource(const std::string& descriptionPath, CompiledShaderSourc
     std::string folder = slash == std::string::npos ? std::string() : descriptionPath.substr(0, slash + 1);
     const bool ok = CompileShaderSourceText(
         description,
-        [](const std::string& file, std::string& text, void* context) {
-            return ReadFileText(*static_cast<std::string*>(context) + file, text);
-        },
+        [](const std::string& file, std::string& text, void* context)
+        { return ReadFileText(*static_cast<std::string*>(context) + file, text); },
         &folder, out, error);
     if (!ok && error != nullptr)
         *error = descriptionPath + ": " + *error;
