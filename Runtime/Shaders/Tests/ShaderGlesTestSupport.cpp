@@ -146,39 +146,10 @@ std::vector<uint8_t> TestFrame::End()
 
 std::vector<uint8_t> DrawTriangleFrame(GfxDevice& device, void (*apply)(GfxDevice&, void*), void* context)
 {
-    // Positions and texture coordinates: the lower-left half of the back buffer, clockwise (front-facing).
-    const float vertices[] = {-1, -1, 0, 0, -1, 1, 0, 1, 1, -1, 1, 0};
-    GfxBufferDesc desc;
-    desc.size = sizeof(vertices);
-    desc.target = kGfxBufferTargetVertex;
-    GfxBuffer* buffer = device.CreateBuffer(desc, vertices, 0);
-    static GlesVertexDeclaration declaration;
-    declaration.channels[0] = GlesVertexChannel{0, 2, kGlesVertexFloat, 0, 0};
-    declaration.channels[3] = GlesVertexChannel{0, 2, kGlesVertexFloat, 0, 8};
-    GfxVertexStream stream;
-    stream.buffer = buffer;
-    stream.stride = 4 * sizeof(float);
-    GfxDrawRange range;
-    range.vertexCount = 3;
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device.BeginFrame();
-    device.SetWorldMatrix(identity);
-    device.SetViewMatrix(identity);
-    device.SetProjectionMatrix(identity);
-    device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    TestFrame frame(device);
     apply(device, context);
-    device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, &declaration, 0x9);
-    device.EndFrame();
-    device.DeleteBuffer(buffer);
-    std::vector<uint8_t> pixels(kBackBufferSize * kBackBufferSize * 4);
-    GfxImage image;
-    image.data = pixels.data();
-    image.width = image.height = kBackBufferSize;
-    image.rowBytes = kBackBufferSize * 4;
-    EXPECT_TRUE(device.ReadbackImage(image, 0, 0, kBackBufferSize, kBackBufferSize, 0, 0));
-    device.FinishRendering();
-    return pixels;
+    frame.DrawTriangle();
+    return frame.End();
 }
 
 int CountPixels(const std::vector<uint8_t>& pixels, std::array<int, 4> rgba, int tolerance)

@@ -52,8 +52,7 @@ class TestFrame
     GfxBuffer* m_Quad;
 };
 
-// A frame: blue clear, then `draw` called between the clear and the triangle draw (it applies a pass), the
-// triangle over the lower-left half with texture coordinates 0-1 over the back buffer; the pixels read back.
+// One TestFrame: `apply` called between the clear and the triangle draw (it applies a pass); the pixels.
 std::vector<uint8_t> DrawTriangleFrame(GfxDevice& device, void (*apply)(GfxDevice&, void*), void* context);
 int CountPixels(const std::vector<uint8_t>& pixels, std::array<int, 4> rgba, int tolerance = 0);
 } // namespace shader_test
