@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderLab.h"
@@ -57,6 +58,29 @@ Shader* ResolveShader(int32_t instanceID)
 {
     return PPtr<Shader>(instanceID).Get();
 }
+
+// The shader system's place in engine start-up and shut-down: the global pass context (global keywords and
+// properties) exists from the end of graphics initialisation, when the error shader is also loaded (through
+// the built-in shader lookup the player installs), until the player's final shut-down step.
+void OnGraphicsInitialised()
+{
+    CreateSharedPassContext();
+    Shader::LoadErrorShader();
+}
+
+void OnShutdownFinal()
+{
+    DestroySharedPassContext();
+}
+
+struct ShaderSystemHooks
+{
+    ShaderSystemHooks()
+    {
+        GlobalCallbacks::Get().graphicsInitialised.Register(&OnGraphicsInitialised);
+        GlobalCallbacks::Get().shutdownFinal.Register(&OnShutdownFinal);
+    }
+} sShaderSystemHooks;
 } // namespace
 
 Shader::Shader(MemLabelId label, ObjectCreationMode mode)
