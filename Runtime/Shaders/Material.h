@@ -8,6 +8,7 @@
 // "m_EnableInstancingVariants", "m_DoubleSidedGI" (aligned), "m_CustomRenderQueue", "stringTagMap",
 // "disabledShaderPasses", "m_SavedProperties" (a "VelmoPropertySheet", version 3, of "m_TexEnvs",
 // "m_Floats" and "m_Colors" keyed by property name; version 2 keys are "FastPropertyName" records).
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <fstream>
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
