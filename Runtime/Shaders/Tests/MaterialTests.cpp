@@ -1,6 +1,7 @@
 // Materials without drawing: shared data copied on write, building from the shader's defaults and the saved
 // properties, shader changes, pass look-ups and the stored form.
 #include <gtest/gtest.h>
+#include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLab.h"
@@ -184,5 +185,29 @@ TEST_F(MaterialTest, DestroyedShaderLeavesMaterialsWithTheErrorShader)
     // No error shader is loaded here: the record's shader is cleared.
     EXPECT_EQ(Shader::GetErrorShaderIfLoaded(), material->GetSharedDataForTesting()->shader);
     EXPECT_EQ(nullptr, material->GetShader());
+}
+} // namespace
+
+namespace
+{
+class CGProgramTest : public StoredObjectTest
+{
+  protected:
+    CGProgramTest() : StoredObjectTest("cgprogram") {}
+};
+
+// Shader program text: a text asset of its own class, stored as a text asset, its own strings empty.
+TEST_F(CGProgramTest, IsATextAssetStoredAsOne)
+{
+    const RuntimeTypeRecord* type = TypeOf<CGProgram>();
+    EXPECT_EQ(109, type->persistentTypeID);
+    EXPECT_EQ(TypeOf<TextAsset>(), type->base);
+    CGProgram* program = NewObject<CGProgram>();
+    ASSERT_NE(nullptr, program);
+    program->SetScript("void main() {}", 14);
+    CGProgram* loaded = RoundTripAs(program);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ("void main() {}", std::string(loaded->GetBytes(), loaded->GetSize()));
+    EXPECT_TRUE(loaded->GetSecondText().empty());
 }
 } // namespace
