@@ -173,6 +173,23 @@ TEST_P(ShaderAssetTest, UnsupportedShaderDrawsTheErrorShader)
     EXPECT_EQ(kClearPixels, CountPixels(pixels, {0, 0, 255, 255}));
 }
 
+// The shared runtime shader goes with the error shader, once: a shader that borrowed it is left without one
+// (it freed it a second time when it was deleted afterwards).
+TEST_P(ShaderAssetTest, DeletingTheErrorShaderLeavesBorrowersWithoutARuntimeShader)
+{
+    LoadErrorShader();
+    Shader* borrower = LoadWriterShader("Tests/Test-Unsupported.shader");
+    ASSERT_NE(nullptr, borrower);
+    ASSERT_EQ(Shader::GetSharedRuntimeShader(), borrower->GetShaderLabShader());
+    Object::DeleteObject(gTestErrorShader);
+    gTestErrorShader = nullptr;
+    EXPECT_EQ(nullptr, Shader::GetErrorShaderIfLoaded());
+    EXPECT_EQ(nullptr, Shader::GetSharedRuntimeShader());
+    EXPECT_EQ(nullptr, borrower->GetShaderLabShader());
+    EXPECT_FALSE(borrower->IsSupported());
+    Object::DeleteObject(borrower);
+}
+
 // A pass whose variants cannot be made falls back to the error shader's pass for the draw and queues its
 // shader for the once-a-frame recheck, which reverts it.
 TEST_P(ShaderAssetTest, PassWithoutUsableVariantsFallsBackAndIsReverted)
