@@ -45,6 +45,8 @@ packages=(
     libtess2-tulip-5.4
     # the game layer: JSON reader and writer, web requests; JSON reference of its tests
     rapidjson-dev libcurl4-openssl-dev lua-cjson
+    # references of the shader tests: the writer's program blobs (LZ4) and property-sheet hashes
+    python3-lz4 python3-xxhash
 )
 
 if [ "${VELMO_FUZZ_DEPS:-0}" = "1" ]; then

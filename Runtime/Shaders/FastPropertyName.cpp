@@ -2,7 +2,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <shared_mutex>
+#include "Runtime/Threads/ReadWriteSpinLock.h"
 #include <string>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -27,7 +27,7 @@ struct PropertyNameTable
 };
 
 PropertyNameTable* gPropertyNameTable = nullptr;
-std::shared_mutex gPropertyNameLock;
+ReadWriteSpinLock gPropertyNameLock;
 const BuiltinPropertyNameTables* gBuiltinPropertyNameTables = nullptr;
 
 struct PendingName
@@ -103,7 +103,7 @@ int32_t FastPropertyName::InitId(const char* text)
     if (text == nullptr || gPropertyNameTable == nullptr || std::strcmp(text, kFastPropertyNoninitName) == 0)
         return -1;
     {
-        std::shared_lock<std::shared_mutex> read(gPropertyNameLock);
+        ReadSpinLockScope read(gPropertyNameLock);
         auto found = gPropertyNameTable->ids.find(text);
         if (found != gPropertyNameTable->ids.end())
             return found->second;
@@ -113,7 +113,7 @@ int32_t FastPropertyName::InitId(const char* text)
     char* copy = static_cast<char*>(VELMO_MALLOC_ALIGNED(kMemShader, length + 1, 16));
     std::memcpy(copy, text, length + 1);
 
-    std::unique_lock<std::shared_mutex> write(gPropertyNameLock);
+    WriteSpinLockScope write(gPropertyNameLock);
     const int32_t id = builtinId != -1 ? builtinId : gPropertyNameTable->nextIndex;
     auto inserted = gPropertyNameTable->ids.emplace(copy, id);
     if (!inserted.second)
@@ -149,7 +149,7 @@ const char* FastPropertyName::GetName(int32_t id)
     }
     if (gPropertyNameTable == nullptr)
         return kFastPropertyNoninitName;
-    std::shared_lock<std::shared_mutex> read(gPropertyNameLock);
+    ReadSpinLockScope read(gPropertyNameLock);
     return low < gPropertyNameTable->names.size() ? gPropertyNameTable->names[low] : kFastPropertyNoninitName;
 }
 
@@ -163,7 +163,7 @@ void FastPropertyName::InitFromHash(uint32_t hash)
     index = -1;
     if (gPropertyNameTable == nullptr)
         return;
-    std::shared_lock<std::shared_mutex> read(gPropertyNameLock);
+    ReadSpinLockScope read(gPropertyNameLock);
     for (const auto& [text, id] : gPropertyNameTable->ids)
         if (ComputePropertyNameHash(text) == hash)
             index = id;

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -70,6 +71,7 @@ GfxDeviceGLES::GfxDeviceGLES(MemLabelId label) : GfxThreadableDevice(label)
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    InstallGpuProgramFactoryGLES(nullptr);
     if (m_Context == nullptr)
         return;
     // A device whose start failed after its context was made has no GL objects to delete.
@@ -180,6 +182,7 @@ bool GfxDeviceGLES::Init(GLContextLevel level, const GlesContextServices& servic
     m_ActiveTargets.color[0] = GfxDevice::m_BackBufferColor;
     m_ActiveTargets.depth = GfxDevice::m_BackBufferDepth;
     m_Viewport = GfxRect{0, 0, m_BackBufferWidth, m_BackBufferHeight};
+    InstallGpuProgramFactoryGLES(this);
     InvalidateState();
     // A new framebuffer's contents are undefined: the back buffer starts opaque black.
     Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
@@ -289,6 +292,33 @@ void GfxDeviceGLES::DisableScissor()
 {
     GfxDevice::DisableScissor();
     m_Api.SetCapability(GL_SCISSOR_TEST, false);
+}
+
+void GfxDeviceGLES::SetShadersThreadable(const GfxShaderStages& stages, const uint8_t* const* valueBuffers,
+                                         const uint32_t* valueSizes)
+{
+    GpuProgram* program = stages.programs[0];
+    if (program == nullptr || program->m_Kind != kGpuProgramKindLinkedGLSL)
+    {
+        SetProgram(nullptr);
+        return;
+    }
+    GlslProgramGLES& glsl = static_cast<GpuProgramGLES*>(program)->GetGlsl();
+    SetProgram(&glsl);
+    if (!glsl.IsSupported() || valueBuffers == nullptr || valueBuffers[0] == nullptr)
+        return;
+    m_BoundTextures.clear();
+    glsl.ApplyParameters(valueBuffers[0], valueSizes[0], m_ConstantBuffers, true, m_BoundTextures);
+    if (!m_BoundTextures.empty())
+        SetTextures(0, static_cast<int32_t>(m_BoundTextures.size()), m_BoundTextures.data());
+}
+
+void GfxDeviceGLES::ReleaseGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program->m_Kind == kGpuProgramKindLinkedGLSL &&
+        m_Program == &static_cast<GpuProgramGLES*>(program)->GetGlsl())
+        m_Program = nullptr;
+    GfxThreadableDevice::ReleaseGpuProgram(program);
 }
 
 void GfxDeviceGLES::SetProgram(GlslProgramGLES* program)

@@ -216,6 +216,13 @@ class GfxDeviceGLES : public GfxThreadableDevice
     const GlesBlendState* GetCurrentBlendState() const { return m_CurrentBlend; }
     const GlesRasterState* GetCurrentRasterState() const { return m_CurrentRaster; }
     bool IsShaderActive(int32_t stage) const override { return m_Program != nullptr; }
+    // Programs of passes: the vertex stage's program (a linked GLSL program, GpuProgramGLES) draws; its value
+    // buffer's loose values go to the program's uniform cache, its textures to their units. The other stages
+    // name the same text and are not bound separately.
+    void SetShadersThreadable(const GfxShaderStages& stages, const uint8_t* const* valueBuffers,
+                              const uint32_t* valueSizes) override;
+    // A released program that is bound is unbound first.
+    void ReleaseGpuProgram(GpuProgram* program) override;
     void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) override;
     // 2D (dimension 2) and cube (4) textures: the mip chain's levels back to back (cube: the six faces of
     // each level), every level's bytes checked against `size` before anything is read.
@@ -441,6 +448,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     int m_BackBufferWidth = 0;
     int m_BackBufferHeight = 0;
     GlslProgramGLES* m_Program = nullptr;
+    std::vector<GfxTextureBinding> m_BoundTextures;
     bool m_LoggedDrawWithoutProgram = false;
     uint32_t m_SkippedDraws = 0;
     uint32_t m_InvalidateCalls = 0;

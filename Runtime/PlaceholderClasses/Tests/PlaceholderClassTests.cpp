@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/EngineClassIDs.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/PlaceholderClasses/Shader.h"
+#include "Runtime/PlaceholderClasses/ComputeShader.h"
 #include "Runtime/Resources/Tests/ResourceTestSupport.h"
 
 namespace
@@ -50,9 +50,9 @@ TEST(PlaceholderClassTest, PlayerLibraryClassesAreRegisteredWithFactoriesUnderTh
 
 TEST(PlaceholderClassTest, NamedPlaceholdersKeepTheirName)
 {
-    Shader* written = NewEngineObject<Shader>();
+    ComputeShader* written = NewEngineObject<ComputeShader>();
     written->SetName("Hidden/Placeholder");
-    Shader* read = NewEngineObject<Shader>();
+    ComputeShader* read = NewEngineObject<ComputeShader>();
     EXPECT_TRUE(ReadStoredBytes(*read, WriteStoredBytes(*written)));
     EXPECT_STREQ("Hidden/Placeholder", read->GetName());
     Object::DeleteObject(written);

@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/PlaceholderClasses/Font.h"
-#include "Runtime/PlaceholderClasses/Material.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Resources/DefaultResourcesManager.h"

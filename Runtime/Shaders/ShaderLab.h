@@ -1,0 +1,230 @@
+#pragma once
+// The runtime shader: ShaderLabShader > subshaders > ShaderLabPass > ShaderLabProgram (one per program
+// stage) > ShaderLabSubProgram (one per compiled variant, its GPU program made on first use). A pass applies
+// itself to the device: it picks each stage's variant for the active keywords (retrying without variants
+// whose programs cannot be made, then falling back to the error shader's pass), binds the programs with
+// their values (the caller's sheet first, then the context's), and sets its blend, depth, raster and stencil
+// state, whose values may come from properties.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/SerializedSubProgram.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+class Shader;
+
+// What the build of variants needs of the owning shader asset.
+struct ShaderBuildSource
+{
+    std::string name;
+    int instanceID = 0;
+    const std::vector<uint8_t>* programData = nullptr; // the running platform's, may be null
+};
+
+inline constexpr int kShaderStageCount = 6; // 0 unused, 1 vertex, 2 fragment, 3 geometry, 4 hull, 5 domain
+inline constexpr int kShaderStageVertex = 1;
+inline constexpr int kShaderStageFragment = 2;
+inline constexpr int kMaxVariantAttempts = 10;
+inline constexpr int kConstantBufferUsageInstancing = 1;
+
+class ShaderLabSubProgram
+{
+  public:
+    // The runtime variant of a record, or null when it is not for this device (tier, requirements, program
+    // type, device limits); the binary program data named by its blob index is read first when present.
+    static ShaderLabSubProgram* CreateFromSerialized(const SerializedSubProgram& record,
+                                                     std::vector<int32_t>* usedProperties,
+                                                     const ShaderBuildSource& shader);
+    ~ShaderLabSubProgram();
+    // Creates the GPU program on first use; false when the device gives none or an unsupported one.
+    bool CreateGpuProgram(GfxDevice& device);
+
+    ProgramParameterSet* parameters = nullptr;
+    uint32_t channelMask = 0;
+    GpuProgram* gpuProgram = nullptr;
+    int32_t channelAttributes[kShaderChannelCount];
+    ShaderKeywordSet keywords;
+    int32_t gpuProgramType = 0;
+    std::vector<uint8_t> code;
+    std::string shaderName;
+    std::vector<int32_t>* usedProperties = nullptr;
+    std::vector<int32_t> constantBufferUsage;
+    bool creationFailed = false;
+
+  private:
+    ShaderLabSubProgram();
+    GfxDevice* m_CreatedOn = nullptr;
+};
+
+// True when the device runs programs of the type (the warning of outdated types is never given here).
+bool CheckGpuProgramTypeUsable(int type);
+
+enum SubProgramStatus : int
+{
+    kSubProgramFound = 0,
+    kSubProgramCreationFailed = 2,
+};
+
+class ShaderLabProgram
+{
+  public:
+    ~ShaderLabProgram();
+    void Add(ShaderLabSubProgram* variant) { m_Variants.push_back(variant); }
+    size_t GetVariantCount() const { return m_Variants.size(); }
+    ShaderLabSubProgram* GetVariant(size_t i) const { return m_Variants[i]; }
+    // The best variant for the keywords: one point per requested keyword it has, minus 16 per keyword it has
+    // that was not requested; failed keyword sets are skipped; the first of equal scores wins.
+    ShaderLabSubProgram* FindSubProgram(const ShaderKeywordSet& requested) const;
+    // FindSubProgram behind a cache, creating the GPU program; status 2 (nothing cached, both keyword sets
+    // recorded as failed) when the program cannot be made.
+    ShaderLabSubProgram* GetSubProgram(GfxDevice& device, const ShaderKeywordSet& requested,
+                                       ShaderKeywordSet* failedVariantKeywords, int* status);
+    void AddFailedKeywords(const ShaderKeywordSet& keywords);
+    const std::vector<ShaderKeywordSet>& GetFailedKeywordSets() const { return m_FailedKeywordSets; }
+    // Removes (and destroys) every variant whose keyword set failed; answers how many went.
+    int RemoveFailedVariants(GfxDevice& device);
+
+  private:
+    bool IsFailed(const ShaderKeywordSet& keywords) const;
+    std::vector<ShaderLabSubProgram*> m_Variants;
+    std::vector<ShaderKeywordSet> m_FailedKeywordSets;
+    std::map<std::array<uint64_t, 4>, ShaderLabSubProgram*> m_Cache;
+};
+
+// A render-state value: fixed, or read from the float property it names (property -1: fixed).
+struct RenderStateValue
+{
+    float value = 0.0f;
+    int32_t property = -1;
+};
+
+struct ShaderLabPassRenderState
+{
+    // Per render target: source colour, destination colour, source alpha, destination alpha factors,
+    // colour operation, alpha operation, colour write mask.
+    RenderStateValue blend[8][7];
+    RenderStateValue alphaToMask;
+    bool separateBlend = false;
+    RenderStateValue zWrite{1.0f}, zTest{4.0f};
+    RenderStateValue cull{2.0f}, offsetUnits, offsetFactor, depthClip{1.0f};
+    RenderStateValue stencilReadMask{255.0f}, stencilWriteMask{255.0f};
+    // Generic, front and back: comparison, pass, fail, depth-fail.
+    RenderStateValue stencilOps[3][4];
+    RenderStateValue stencilRef;
+    ShaderLabPassRenderState();
+};
+
+struct ResolvedRenderState
+{
+    GfxBlendDesc blend;
+    GfxDepthDesc depth;
+    GfxRasterDesc raster;
+    GfxStencilDesc stencil;
+    int32_t stencilRef = 0;
+};
+// Resolves every value (its property's float from sheet, then context, else 0), clamps it to its range and
+// picks the stencil operation of each face from the cull mode.
+ResolvedRenderState ResolveRenderState(const ShaderLabPassRenderState& state,
+                                       const ShaderPropertySheet* sheet, const ShaderPropertySheet* context);
+
+class ShaderLabPass
+{
+  public:
+    ShaderLabPass();
+    ~ShaderLabPass();
+    ShaderLabPassRenderState state;
+    int32_t type = 0; // 0 normal
+    std::unique_ptr<ShaderLabProgram> stages[kShaderStageCount];
+    bool failed = false;
+    std::vector<int32_t> usedProperties;
+    std::map<int32_t, int32_t> tags;
+    std::string name;
+    bool hasInstancingVariant = false;
+    int32_t grabTextureName = -1;
+    int32_t gpuProgramID = -1;
+
+    // A normal pass from its record (null: a deferred pass on a device without the deferred path); a grab
+    // pass keeps the default state and has no programs.
+    static ShaderLabPass* CreateFromSerialized(const SerializedPass& pass, const ShaderBuildSource& shader);
+    static ShaderLabPass* CreateGrabPass(const SerializedPass& pass);
+    // The render-state values of the record (a shadow caster's fixed offsets of 1 and 1 become 0).
+    void ConvertState(const SerializedShaderState& record);
+
+    // Applies the pass; answers the vertex variant's channel mask, or -1 when nothing is drawn with it (no
+    // vertex variant and no error shader to fall back to). When the error shader's pass draws instead, the
+    // shader (when given) is queued for its support recheck or its revert. chosen, when given, receives the
+    // six variants.
+    int ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet, const ShaderPassContext& context,
+                  Shader* shader = nullptr, ShaderLabSubProgram** chosen = nullptr);
+    enum Selection
+    {
+        kSelected = 0,
+        kVariantsFailed = 1,  // the error shader draws; the shader's support is checked again
+        kNoVertexProgram = 2, // the error shader draws; the shader reverts to it
+    };
+    // The variants for the keywords with retries.
+    Selection SelectSubPrograms(GfxDevice& device, const ShaderKeywordSet& keywords,
+                                ShaderLabSubProgram* out[kShaderStageCount]);
+    int GetAttemptCount() const { return m_Attempts; }
+
+  private:
+    int m_Attempts = 0;
+};
+
+// Binds the programs of a pass: on a threadable device the values are written here, otherwise the device
+// (a client) writes them itself.
+void SetPassShaders(GfxDevice& device, ShaderLabSubProgram* const variants[kShaderStageCount],
+                    const ShaderPropertySheet* sheet, const ShaderPropertySheet* context);
+
+struct ShaderLabSubShader
+{
+    std::vector<std::unique_ptr<ShaderLabPass>> passes;
+    std::map<int32_t, int32_t> tags;
+    int32_t lod = 0;
+};
+
+class ShaderLabShader
+{
+  public:
+    ShaderLabShader();
+    // The runtime shader of the record, with or without subshaders.
+    static ShaderLabShader* CreateFromSerialized(const SerializedShader& record,
+                                                 const ShaderBuildSource& shader);
+    std::string name;
+    std::string customEditorName;
+    std::string fallbackName;
+    std::vector<std::pair<std::string, std::string>> dependencies;
+    int32_t maximumLOD = -1;
+    int32_t defaultQueue = 2000;
+    ShaderPropertySheet defaults{kMemShader};
+    std::vector<std::unique_ptr<ShaderLabSubShader>> subShaders;
+    int activeSubShader = 0;
+    ShaderLabSubShader* GetActiveSubShader() const
+    {
+        return activeSubShader >= 0 && static_cast<size_t>(activeSubShader) < subShaders.size()
+                   ? subShaders[activeSubShader].get()
+                   : nullptr;
+    }
+};
+
+// Removes the subshaders that have a pass left without variants (the device cannot run them); answers how
+// many went.
+int RemoveUnsupportedSubShaders(ShaderLabShader& shader);
+// The runtime shader of a record with at least one subshader; null (and "ERROR: Shader Shader is not
+// supported on this GPU (none of subshaders/fallbacks are suitable)" on the console unless the record
+// disables it) otherwise.
+ShaderLabShader* CreateShaderLabShader(const SerializedShader& record, const ShaderBuildSource& shader);
+void DestroyShaderLabShader(ShaderLabShader* shader);
+
+// The pass the error shader draws with when a pass has no usable variants (null: none; the draw is then
+// skipped).
+void SetErrorShaderPass(ShaderLabPass* pass);
+ShaderLabPass* GetErrorShaderPass();
