@@ -1,0 +1,797 @@
+// The system: objects, the mixer thread, the block renderer, update and its callbacks.
+#include "Platform/Kits/Audio/AudioKitDecode.h"
+#include "Platform/Kits/Audio/AudioKitInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace AudioKit
+{
+namespace
+{
+constexpr int kHistoryFrames = 16384;
+
+Vector Sub(const Vector& a, const Vector& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+float Dot(const Vector& a, const Vector& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vector Cross(const Vector& a, const Vector& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float Length(const Vector& a)
+{
+    return std::sqrt(Dot(a, a));
+}
+bool FiniteVector(const Vector& v)
+{
+    return Finite(v.x) && Finite(v.y) && Finite(v.z);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t offset, uint64_t length)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long end = ok ? std::ftell(f) : -1;
+    ok = ok && end >= 0 && offset <= uint64_t(end);
+    if (ok)
+    {
+        const uint64_t left = uint64_t(end) - offset;
+        const uint64_t take = length == 0 ? left : length;
+        ok = take <= left && std::fseek(f, long(offset), SEEK_SET) == 0;
+        if (ok)
+        {
+            bytes.resize(size_t(take));
+            ok = take == 0 || std::fread(bytes.data(), 1, size_t(take), f) == size_t(take);
+        }
+    }
+    std::fclose(f);
+    return ok;
+}
+} // namespace
+
+PanGains ConstantPowerPan(float pan)
+{
+    const double angle = (double(std::clamp(pan, -1.0f, 1.0f)) + 1.0) * kPi / 4.0;
+    return {float(std::cos(angle)), float(std::sin(angle))};
+}
+
+PanGains StereoBalance(float pan)
+{
+    const PanGains p = ConstantPowerPan(pan);
+    const float root2 = float(std::sqrt(2.0));
+    return {std::min(1.0f, root2 * p.left), std::min(1.0f, root2 * p.right)};
+}
+
+float SystemState::GroupFaderGain(const ChannelGroup& group)
+{
+    return group.m_Mute ? 0.0f : group.m_Volume;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Object creation and the graph
+
+ChannelGroup* SystemState::NewGroup(const std::string& name)
+{
+    auto group = std::unique_ptr<ChannelGroup>(new ChannelGroup());
+    group->m_System = this;
+    group->m_Name = name;
+    group->m_Sum = NewUnit(DSPType::Mixer);
+    group->m_Fader = NewUnit(DSPType::Mixer);
+    group->m_Sum->m_SumOfGroup = group.get();
+    group->m_Fader->m_FaderOf = group.get();
+    group->m_Fader->addInput(group->m_Sum);
+    group->m_History.assign(size_t(kHistoryFrames) * kOutputChannels, 0.0f);
+    groups.push_back(std::move(group));
+    return groups.back().get();
+}
+
+DSP* SystemState::NewUnit(DSPType type)
+{
+    auto unit = std::unique_ptr<DSP>(new DSP());
+    unit->m_System = this;
+    unit->m_Type = type;
+    switch (type)
+    {
+    case DSPType::LowPass:
+        unit->m_Params[DSPParam::kCutoff] = 5000.0f;
+        unit->m_Params[DSPParam::kResonance] = 1.0f;
+        break;
+    case DSPType::HighPass:
+        unit->m_Params[DSPParam::kCutoff] = 5000.0f;
+        unit->m_Params[DSPParam::kResonance] = 1.0f;
+        break;
+    case DSPType::Echo:
+        unit->m_Params[DSPParam::kEchoDelay] = 500.0f;
+        unit->m_Params[DSPParam::kEchoDecay] = 0.5f;
+        unit->m_Params[DSPParam::kEchoDry] = 1.0f;
+        unit->m_Params[DSPParam::kEchoWet] = 1.0f;
+        break;
+    case DSPType::Distortion:
+        unit->m_Params[DSPParam::kDistortionLevel] = 0.5f;
+        break;
+    default:
+        break;
+    }
+    units.push_back(std::move(unit));
+    return units.back().get();
+}
+
+bool SystemState::WouldCycle(const DSP& output, const DSP& input) const
+{
+    // Adding input under output makes a cycle when output is already reachable from input's inputs.
+    if (&output == &input)
+        return true;
+    std::vector<const DSP*> stack{&input};
+    while (!stack.empty())
+    {
+        const DSP* u = stack.back();
+        stack.pop_back();
+        for (const auto& c : u->m_Inputs)
+        {
+            if (c->m_Input == &output)
+                return true;
+            stack.push_back(c->m_Input);
+        }
+    }
+    return false;
+}
+
+void SystemState::ReleaseUnit(DSP& unit)
+{
+    for (DSP* out : unit.m_Outputs)
+        out->disconnectFrom(&unit);
+    while (!unit.m_Inputs.empty())
+        unit.disconnectFrom(unit.m_Inputs.back()->m_Input);
+    unit.m_Released = true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Rendering
+
+float SystemState::EffectivePitch(const ChannelGroup* group) const
+{
+    float pitch = 1.0f;
+    for (; group != nullptr; group = group->m_Parent)
+        pitch *= group->m_Pitch;
+    return pitch;
+}
+
+PanGains SystemState::ChannelGains(const Channel& c, bool stereoSource) const
+{
+    const bool is3D = (c.m_Mode & kMode3D) != 0;
+    const float level = is3D ? c.m_PanLevel : 0.0f;
+    const float attenuation = 1.0f + level * (c.m_Attenuation - 1.0f);
+    float pan3D = 0.0f;
+    if (is3D)
+    {
+        const Vector relative = Sub(c.m_Position, listenerPosition);
+        const float distance = Length(relative);
+        Vector right = Cross(listenerUp, listenerForward);
+        const float rightLength = Length(right);
+        if (distance > 0.0f && rightLength > 0.0f)
+            pan3D = std::clamp(Dot(relative, right) / (distance * rightLength), -1.0f, 1.0f) *
+                    (1.0f - c.m_Spread / 360.0f);
+    }
+    const PanGains flat = stereoSource ? StereoBalance(c.m_Pan) : ConstantPowerPan(c.m_Pan);
+    const PanGains spatial = stereoSource ? StereoBalance(pan3D) : ConstantPowerPan(pan3D);
+    const float volume = c.m_Mute ? 0.0f : c.m_Volume * attenuation;
+    return {volume * ((1.0f - level) * flat.left + level * spatial.left),
+            volume * ((1.0f - level) * flat.right + level * spatial.right)};
+}
+
+float SystemState::Audibility(const Channel& c) const
+{
+    const PanGains g = ChannelGains(c, c.m_Sound->m_Channels >= 2);
+    float a = std::max(g.left, g.right);
+    for (const ChannelGroup* group = c.m_Group; group != nullptr; group = group->m_Parent)
+        a *= GroupFaderGain(*group) * group->m_Audibility;
+    return a;
+}
+
+void SystemState::ChooseVirtualVoices()
+{
+    std::vector<Channel*> live;
+    for (const auto& c : channels)
+        if (!c->m_Finished && !c->m_Ended)
+            live.push_back(c.get());
+    std::vector<std::pair<float, Channel*>> ranked;
+    ranked.reserve(live.size());
+    for (Channel* c : live)
+        ranked.emplace_back(Audibility(*c), c);
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b)
+                     {
+                         if (a.first != b.first)
+                             return a.first > b.first;
+                         if (a.second->m_Priority != b.second->m_Priority)
+                             return a.second->m_Priority < b.second->m_Priority;
+                         return a.second->m_Index < b.second->m_Index;
+                     });
+    for (size_t i = 0; i < ranked.size(); ++i)
+        ranked[i].second->m_Virtual = int(i) >= realVoices;
+}
+
+void SystemState::MixChannel(Channel& c, float* block)
+{
+    if (c.m_Finished || c.m_Ended || c.m_Paused)
+        return;
+    int first = 0;
+    int last = kBlockFrames;
+    if (c.m_StartClock > clock)
+    {
+        if (c.m_StartClock >= clock + kBlockFrames)
+            return;
+        first = int(c.m_StartClock - clock);
+    }
+    bool endsHere = false;
+    if (c.m_EndClock != 0 && c.m_EndClock < clock + kBlockFrames)
+    {
+        last = c.m_EndClock > clock ? int(c.m_EndClock - clock) : 0;
+        endsHere = true;
+    }
+    const Sound& s = *c.m_Sound;
+    const int sc = s.m_Channels;
+    const bool stereo = sc >= 2;
+    const PanGains g = ChannelGains(c, stereo);
+    const double frequency = double(c.m_Frequency) * EffectivePitch(c.m_Group);
+    const uint64_t step = uint64_t(std::llround(std::max(0.0, frequency) / kOutputRate * 4294967296.0));
+    const uint32_t loopEnd = s.m_LoopEnd == 0 ? s.m_Frames : s.m_LoopEnd;
+    for (int f = first; f < last; ++f)
+    {
+        const bool looping =
+            (c.m_Mode & kModeLoopNormal) != 0 && c.m_LoopCount != 0 && loopEnd > s.m_LoopStart;
+        uint64_t index = c.m_Phase >> 32;
+        if (looping && index >= loopEnd)
+        {
+            const uint64_t length = loopEnd - s.m_LoopStart;
+            const uint64_t over = index - loopEnd;
+            c.m_Phase = (uint64_t(s.m_LoopStart + over % length) << 32) | (c.m_Phase & 0xFFFFFFFFu);
+            index = c.m_Phase >> 32;
+            if (c.m_LoopCount > 0)
+                --c.m_LoopCount;
+        }
+        if (index >= s.m_Frames)
+        {
+            c.m_Ended = true;
+            return;
+        }
+        if (!c.m_Virtual)
+        {
+            uint64_t next = index + 1;
+            bool nextSilent = false;
+            if (looping && next >= loopEnd)
+                next = s.m_LoopStart;
+            else if (next >= s.m_Frames)
+                nextSilent = true;
+            const float t = float(double(c.m_Phase & 0xFFFFFFFFu) / 4294967296.0);
+            const float* a = &s.m_Samples[size_t(index) * sc];
+            const float* b = nextSilent ? nullptr : &s.m_Samples[size_t(next) * sc];
+            if (stereo)
+            {
+                const float l = a[0] + ((b != nullptr ? b[0] : 0.0f) - a[0]) * t;
+                const float r = a[1] + ((b != nullptr ? b[1] : 0.0f) - a[1]) * t;
+                block[2 * f] += l * g.left;
+                block[2 * f + 1] += r * g.right;
+            }
+            else
+            {
+                const float m = a[0] + ((b != nullptr ? b[0] : 0.0f) - a[0]) * t;
+                block[2 * f] += m * g.left;
+                block[2 * f + 1] += m * g.right;
+            }
+        }
+        c.m_Phase += step;
+    }
+    if (endsHere)
+    {
+        if (c.m_StopAtEnd)
+            c.m_Ended = true;
+        else
+        {
+            c.m_Paused = true;
+            c.m_EndClock = 0;
+        }
+    }
+}
+
+const float* SystemState::ReadUnit(DSP& unit)
+{
+    if (unit.m_RenderedBlock == blocksRendered)
+        return unit.m_Buffer.data();
+    unit.m_RenderedBlock = blocksRendered;
+    unit.m_Buffer.assign(size_t(kBlockFrames) * kOutputChannels, 0.0f);
+    if (!unit.m_Active)
+        return unit.m_Buffer.data();
+    float* out = unit.m_Buffer.data();
+    for (const auto& connection : unit.m_Inputs)
+    {
+        const float* in = ReadUnit(*connection->m_Input);
+        const float mix = connection->m_Mix;
+        for (size_t i = 0; i < unit.m_Buffer.size(); ++i)
+            out[i] += mix * in[i];
+    }
+    if (unit.m_SumOfGroup != nullptr)
+        for (const auto& c : channels)
+            if (c->m_Group == unit.m_SumOfGroup)
+                MixChannel(*c, out);
+    if (unit.m_Bypass)
+        return out;
+    if (unit.m_Type == DSPType::Custom)
+    {
+        if (unit.m_Read)
+        {
+            std::vector<float> in(unit.m_Buffer);
+            unit.m_Read(in.data(), out, kBlockFrames, kOutputChannels);
+        }
+    }
+    else
+        ProcessBuiltinUnit(unit, out, kBlockFrames);
+    return out;
+}
+
+void SystemState::RenderBlock()
+{
+    ChooseVirtualVoices();
+    // Faders are applied as each group's head is read; the history rings record the heads' outputs.
+    const float* out = ReadUnit(*master->m_Fader);
+    for (const auto& g : groups)
+    {
+        if (g->m_Released || g->m_Fader->m_RenderedBlock != blocksRendered)
+            continue;
+        const float* head = g->m_Fader->m_Buffer.data();
+        for (int f = 0; f < kBlockFrames; ++f)
+        {
+            g->m_History[2 * g->m_HistoryPos] = head[2 * f];
+            g->m_History[2 * g->m_HistoryPos + 1] = head[2 * f + 1];
+            g->m_HistoryPos = (g->m_HistoryPos + 1) % kHistoryFrames;
+        }
+    }
+    mixBuffer.assign(out, out + size_t(kBlockFrames) * kOutputChannels);
+    output->Write(mixBuffer.data(), kBlockFrames);
+    clock += kBlockFrames;
+    ++blocksRendered;
+}
+
+void SystemState::MixerLoop()
+{
+    Lock lock(mutex);
+    for (;;)
+    {
+        wake.wait(lock, [&] { return quit || blocksOwed > 0; });
+        if (quit)
+            return;
+        while (blocksOwed > 0)
+        {
+            RenderBlock();
+            --blocksOwed;
+        }
+        wake.notify_all();
+    }
+}
+
+void SystemState::RenderOwed(Lock& lock, int blocks)
+{
+    if (blocks <= 0)
+        return;
+    blocksOwed += blocks;
+    wake.notify_all();
+    wake.wait(lock, [&] { return blocksOwed == 0 || quit; });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// System
+
+System::System() : m_State(std::make_unique<SystemState>())
+{
+}
+
+System::~System()
+{
+    close();
+}
+
+Result System::setOutput(std::unique_ptr<Output> output)
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (m_State->initialised)
+        return kErrInitialized;
+    if (!output)
+        return kErrInvalidParam;
+    m_State->output = std::move(output);
+    return kOk;
+}
+
+Output* System::getOutput() const
+{
+    return m_State->output.get();
+}
+
+Result System::setSoftwareChannels(int realVoices)
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (m_State->initialised)
+        return kErrInitialized;
+    if (realVoices < 0 || realVoices > 4095)
+        return kErrInvalidParam;
+    m_State->realVoices = realVoices;
+    return kOk;
+}
+
+Result System::setFileHooks(FileHooks hooks)
+{
+    SystemState::Lock lock(m_State->mutex);
+    m_State->fileHooks = std::move(hooks);
+    return kOk;
+}
+
+Result System::setClockSource(std::function<double()> seconds)
+{
+    SystemState::Lock lock(m_State->mutex);
+    m_State->clockSource = std::move(seconds);
+    return kOk;
+}
+
+Result System::init(int maxChannels)
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (m_State->initialised)
+        return kErrInitialized;
+    if (maxChannels <= 0 || maxChannels > 4095)
+        return kErrInvalidParam;
+    if (!m_State->output->Start())
+        return kErrInitialization;
+    m_State->maxChannels = maxChannels;
+    m_State->master = m_State->NewGroup("FMOD master group");
+    m_State->quit = false;
+    m_State->initialised = true;
+    m_State->mixer = std::thread([state = m_State.get()] { state->MixerLoop(); });
+    return kOk;
+}
+
+Result System::update()
+{
+    SystemState& s = *m_State;
+    std::vector<Channel*> spatial;
+    {
+        SystemState::Lock lock(s.mutex);
+        if (!s.initialised)
+            return kErrUninitialized;
+        for (const auto& c : s.channels)
+            if (!c->m_Finished && !c->m_Ended && (c->m_Mode & kMode3D) != 0)
+                spatial.push_back(c.get());
+    }
+    // Distance attenuation: the engine's rolloff callback, else the built-in inverse curve.
+    for (Channel* c : spatial)
+    {
+        float distance, minDistance, maxDistance;
+        RolloffCallback rolloff;
+        {
+            SystemState::Lock lock(s.mutex);
+            distance = Length(Sub(c->m_Position, s.listenerPosition));
+            minDistance = c->m_MinDistance;
+            maxDistance = c->m_MaxDistance;
+            rolloff = s.rolloff;
+        }
+        float attenuation;
+        if (rolloff)
+            attenuation = rolloff(c, distance);
+        else
+        {
+            const float d = std::clamp(distance, minDistance, maxDistance);
+            attenuation = minDistance / (minDistance + s.rolloffScale * (d - minDistance));
+        }
+        if (!Finite(attenuation))
+            attenuation = 0.0f;
+        SystemState::Lock lock(s.mutex);
+        c->m_Attenuation = std::max(0.0f, attenuation);
+    }
+    {
+        SystemState::Lock lock(s.mutex);
+        if (!s.output->HasDevice() && s.clockSource)
+        {
+            const double seconds = s.clockSource();
+            if (std::isfinite(seconds) && seconds > 0.0)
+            {
+                const double due = std::floor(seconds * kOutputRate / kBlockFrames);
+                const double owed = due - double(s.blocksRendered + uint64_t(s.blocksOwed));
+                // More than ten minutes owed at once is a clock jump, not audio to render.
+                const double cap = 600.0 * kOutputRate / kBlockFrames;
+                s.RenderOwed(lock, int(std::clamp(owed, 0.0, cap)));
+            }
+        }
+    }
+    // End callbacks of channels that finished, in the order they were played.
+    std::vector<std::pair<Channel*, ChannelCallback>> ended;
+    {
+        SystemState::Lock lock(s.mutex);
+        for (const auto& c : s.channels)
+            if (c->m_Ended && !c->m_Finished)
+            {
+                c->m_Finished = true;
+                ended.emplace_back(c.get(), c->m_OnEnd);
+            }
+    }
+    for (auto& [channel, callback] : ended)
+        if (callback)
+            callback(channel);
+    return kOk;
+}
+
+Result System::renderBlocks(int blocks)
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (!m_State->initialised)
+        return kErrUninitialized;
+    if (blocks < 0)
+        return kErrInvalidParam;
+    m_State->RenderOwed(lock, blocks);
+    return kOk;
+}
+
+Result System::close()
+{
+    SystemState& s = *m_State;
+    {
+        SystemState::Lock lock(s.mutex);
+        if (!s.initialised)
+            return kOk;
+        s.quit = true;
+        s.wake.notify_all();
+    }
+    if (s.mixer.joinable())
+        s.mixer.join();
+    SystemState::Lock lock(s.mutex);
+    s.output->Stop();
+    s.initialised = false;
+    return kOk;
+}
+
+Result System::createSound(const char* nameOrData, uint32_t mode, const CreateSoundInfo* info, Sound** sound)
+{
+    if (sound == nullptr)
+        return kErrInvalidParam;
+    *sound = nullptr;
+    SystemState& s = *m_State;
+    std::vector<DecodedSound> decoded;
+    if ((mode & kModeOpenUser) != 0)
+    {
+        // User-supplied PCM: the read callback fills the whole sound at creation.
+        if (info == nullptr || info->channels <= 0 || info->channels > 8 || info->defaultFrequency <= 0 ||
+            !info->pcmRead || uint64_t(info->lengthFrames) * uint64_t(info->channels) > kMaxDecodedSamples)
+            return kErrInvalidParam;
+        decoded.resize(1);
+        DecodedSound& d = decoded[0];
+        d.channels = info->channels;
+        d.rate = info->defaultFrequency;
+        d.frames = info->lengthFrames;
+        d.loopEnd = d.frames;
+        d.samples.assign(size_t(d.frames) * d.channels, 0.0f);
+        if (d.frames != 0)
+            info->pcmRead(d.samples.data(), d.frames);
+    }
+    else
+    {
+        std::vector<uint8_t> bytes;
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        if (nameOrData == nullptr)
+            return kErrInvalidParam;
+        if ((mode & kModeOpenMemory) != 0)
+        {
+            if (info == nullptr || info->length == 0)
+                return kErrInvalidParam;
+            data = reinterpret_cast<const uint8_t*>(nameOrData) + info->fileOffset;
+            size = size_t(info->length);
+        }
+        else
+        {
+            const uint64_t offset = info != nullptr ? info->fileOffset : 0;
+            const uint64_t length = info != nullptr ? info->length : 0;
+            FileHooks hooks;
+            {
+                SystemState::Lock lock(s.mutex);
+                hooks = s.fileHooks;
+            }
+            const bool read = hooks.read ? hooks.read(nameOrData, bytes, offset, length)
+                                         : ReadWholeFile(nameOrData, bytes, offset, length);
+            if (!read)
+                return kErrFileNotFound;
+            data = bytes.data();
+            size = bytes.size();
+        }
+        const Result r = DecodeAny(data, size, decoded, nullptr);
+        if (r != kOk)
+            return r;
+    }
+    SystemState::Lock lock(s.mutex);
+    if (!s.initialised)
+        return kErrUninitialized;
+    auto make = [&](DecodedSound& d)
+    {
+        auto sd = std::unique_ptr<Sound>(new Sound());
+        sd->m_System = &s;
+        sd->m_Channels = d.channels;
+        sd->m_Frequency = d.rate;
+        sd->m_Frames = d.frames;
+        sd->m_LoopStart = d.loopStart;
+        sd->m_LoopEnd = d.loopEnd;
+        sd->m_Mode = mode;
+        sd->m_Samples = std::move(d.samples);
+        return sd;
+    };
+    std::unique_ptr<Sound> result;
+    if (decoded.size() == 1)
+        result = make(decoded[0]);
+    else
+    {
+        // A container of several sub-sounds: a parent without samples of its own.
+        result = std::unique_ptr<Sound>(new Sound());
+        result->m_System = &s;
+        result->m_Mode = mode;
+        result->m_Frames = 0;
+        for (DecodedSound& d : decoded)
+        {
+            result->m_SubSounds.push_back(make(d));
+            result->m_SubSounds.back()->m_Parent = result.get();
+        }
+    }
+    s.sounds.push_back(std::move(result));
+    *sound = s.sounds.back().get();
+    return kOk;
+}
+
+Result System::playSound(Sound* sound, ChannelGroup* group, bool paused, Channel** channel)
+{
+    SystemState& s = *m_State;
+    SystemState::Lock lock(s.mutex);
+    if (channel != nullptr)
+        *channel = nullptr;
+    if (!s.initialised)
+        return kErrUninitialized;
+    if (sound == nullptr || sound->m_Released || sound->m_System != &s)
+        return kErrInvalidHandle;
+    if (!sound->m_SubSounds.empty())
+        return kErrSubsounds;
+    if (group != nullptr && (group->m_Released || group->m_System != &s))
+        return kErrInvalidHandle;
+    int playing = 0;
+    for (const auto& c : s.channels)
+        playing += !c->m_Finished && !c->m_Ended ? 1 : 0;
+    if (playing >= s.maxChannels)
+        return kErrChannelAlloc;
+    auto c = std::unique_ptr<Channel>(new Channel());
+    c->m_System = &s;
+    c->m_Sound = sound;
+    c->m_Group = group != nullptr ? group : s.master;
+    c->m_Index = s.nextChannelIndex++;
+    c->m_Frequency = float(sound->m_Frequency);
+    c->m_Mode = sound->m_Mode;
+    c->m_Paused = paused;
+    s.channels.push_back(std::move(c));
+    if (channel != nullptr)
+        *channel = s.channels.back().get();
+    return kOk;
+}
+
+Result System::createChannelGroup(const char* name, ChannelGroup** group)
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (group == nullptr)
+        return kErrInvalidParam;
+    if (!m_State->initialised)
+        return kErrUninitialized;
+    *group = m_State->NewGroup(name != nullptr ? name : "");
+    // A new group plays into the master group until it is added elsewhere.
+    m_State->master->addGroup(*group);
+    return kOk;
+}
+
+Result System::getMasterChannelGroup(ChannelGroup** group)
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (group == nullptr)
+        return kErrInvalidParam;
+    if (!m_State->initialised)
+        return kErrUninitialized;
+    *group = m_State->master;
+    return kOk;
+}
+
+Result System::createDSPByType(DSPType type, DSP** unit)
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (unit == nullptr)
+        return kErrInvalidParam;
+    *unit = nullptr;
+    if (type == DSPType::Unknown || type == DSPType::Custom || int(type) > int(DSPType::Custom))
+        return kErrInvalidParam;
+    if (type == DSPType::Chorus || type == DSPType::SfxReverb)
+        return kErrUnsupported;
+    *unit = m_State->NewUnit(type);
+    return kOk;
+}
+
+Result System::createDSP(DSPReadCallback read, DSP** unit)
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (unit == nullptr || !read)
+        return kErrInvalidParam;
+    *unit = m_State->NewUnit(DSPType::Custom);
+    (*unit)->m_Read = std::move(read);
+    return kOk;
+}
+
+Result System::getDSPClock(uint32_t* high, uint32_t* low) const
+{
+    if (high == nullptr || low == nullptr)
+        return kErrInvalidParam;
+    const uint64_t clock = getDSPClock64();
+    *high = uint32_t(clock >> 32);
+    *low = uint32_t(clock);
+    return kOk;
+}
+
+uint64_t System::getDSPClock64() const
+{
+    SystemState::Lock lock(m_State->mutex);
+    return m_State->clock;
+}
+
+Result System::set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale)
+{
+    if (!Finite(dopplerScale) || !Finite(distanceFactor) || !Finite(rolloffScale) || dopplerScale < 0.0f ||
+        distanceFactor <= 0.0f || rolloffScale < 0.0f)
+        return kErrInvalidParam;
+    SystemState::Lock lock(m_State->mutex);
+    m_State->dopplerScale = dopplerScale;
+    m_State->distanceFactor = distanceFactor;
+    m_State->rolloffScale = rolloffScale;
+    return kOk;
+}
+
+Result System::set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity,
+                                       const Vector* forward, const Vector* up)
+{
+    if (listener != 0)
+        return kErrInvalidParam;
+    for (const Vector* v : {position, velocity, forward, up})
+        if (v != nullptr && !FiniteVector(*v))
+            return kErrInvalidParam;
+    SystemState::Lock lock(m_State->mutex);
+    if (position != nullptr)
+        m_State->listenerPosition = *position;
+    if (velocity != nullptr)
+        m_State->listenerVelocity = *velocity;
+    if (forward != nullptr)
+        m_State->listenerForward = *forward;
+    if (up != nullptr)
+        m_State->listenerUp = *up;
+    return kOk;
+}
+
+Result System::set3DRolloffCallback(RolloffCallback callback)
+{
+    SystemState::Lock lock(m_State->mutex);
+    m_State->rolloff = std::move(callback);
+    return kOk;
+}
+
+Result System::getChannelsPlaying(int* playing) const
+{
+    if (playing == nullptr)
+        return kErrInvalidParam;
+    SystemState::Lock lock(m_State->mutex);
+    *playing = 0;
+    for (const auto& c : m_State->channels)
+        *playing += !c->m_Finished && !c->m_Ended ? 1 : 0;
+    return kOk;
+}
+} // namespace AudioKit

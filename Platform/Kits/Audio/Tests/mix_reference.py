@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Independent reference of the audio kit's mix, written from docs/audio-mixing.md with numpy and scipy.
+
+Reads a scenario (JSON) from the file named by the first argument and writes the expected output,
+interleaved stereo float64 little-endian, to standard output."""
+import json
+import math
+import sys
+
+import numpy as np
+from scipy import signal
+
+RATE = 48000
+BLOCK = 1024
+
+
+def cp(x):
+    theta = (np.clip(x, -1.0, 1.0) + 1.0) * math.pi / 4.0
+    return np.array([math.cos(theta), math.sin(theta)])
+
+
+def bal(x):
+    return np.minimum(1.0, math.sqrt(2.0) * cp(x))
+
+
+def channel_gains(ch, listener, rolloff_scale):
+    is3d = ch.get("mode3d", False)
+    level = ch.get("panLevel", 1.0) if is3d else 0.0
+    stereo = ch["sound"]["channels"] >= 2
+    pan = bal if stereo else cp
+    x3 = 0.0
+    a = 1.0
+    if is3d:
+        d = np.array(ch["position"], dtype=float) - np.array(listener["position"], dtype=float)
+        dist = float(np.linalg.norm(d))
+        right = np.cross(np.array(listener["up"], dtype=float), np.array(listener["forward"], dtype=float))
+        if dist > 0 and np.linalg.norm(right) > 0:
+            x3 = float(np.clip(d.dot(right) / (dist * np.linalg.norm(right)), -1, 1))
+            x3 *= 1.0 - ch.get("spread", 0.0) / 360.0
+        if "attenuation" in ch:
+            a = max(0.0, ch["attenuation"])
+        else:
+            lo, hi = ch.get("minDistance", 1.0), ch.get("maxDistance", 10000.0)
+            dc = min(max(dist, lo), hi)
+            a = lo / (lo + rolloff_scale * (dc - lo))
+    att = 1.0 + level * (a - 1.0)
+    v = 0.0 if ch.get("mute", False) else ch.get("volume", 1.0)
+    return v * att * ((1.0 - level) * pan(ch.get("pan", 0.0)) + level * pan(x3))
+
+
+def render_channel(ch, pitch, total, listener, rolloff_scale):
+    snd = ch["sound"]
+    nch = snd["channels"]
+    data = np.array(snd["samples"], dtype=np.float64).reshape(-1, nch) / 32768.0
+    frames = data.shape[0]
+    loop_start = snd.get("loopStart", 0)
+    loop_end = snd.get("loopEnd", 0) or frames
+    looping = ch.get("loop", False)
+    freq = ch.get("frequency", snd["rate"])
+    step = int(round(freq * pitch / RATE * 2 ** 32))
+    start = ch.get("start", 0)
+    end = ch.get("end", 0) or total
+    out = np.zeros((total, 2))
+    g = channel_gains(ch, listener, rolloff_scale)
+    phase = 0
+    for n in range(start, min(end, total)):
+        i = phase >> 32
+        if looping and i >= loop_end:
+            length = loop_end - loop_start
+            i = loop_start + (i - loop_end) % length
+            phase = (i << 32) | (phase & 0xFFFFFFFF)
+        if i >= frames:
+            break
+        nxt = i + 1
+        if looping and nxt >= loop_end:
+            b = data[loop_start]
+        elif nxt >= frames:
+            b = np.zeros(nch)
+        else:
+            b = data[nxt]
+        t = (phase & 0xFFFFFFFF) / 2 ** 32
+        value = data[i] + (b - data[i]) * t
+        if nch >= 2:
+            out[n] += value[:2] * g
+        else:
+            out[n] += value[0] * g
+        phase += step
+    return out
+
+
+def run_units(units, x):
+    for u in units:
+        kind = u["type"]
+        if kind in ("lowpass", "highpass"):
+            w0 = 2 * math.pi * u["cutoff"] / RATE
+            alpha = math.sin(w0) / (2 * u["q"])
+            c = math.cos(w0)
+            if kind == "lowpass":
+                b = [(1 - c) / 2, 1 - c, (1 - c) / 2]
+            else:
+                b = [(1 + c) / 2, -(1 + c), (1 + c) / 2]
+            a = [1 + alpha, -2 * c, 1 - alpha]
+            x = signal.lfilter(b, a, x, axis=0)
+        elif kind == "echo":
+            d = int(round(u["delay"] * RATE / 1000.0))
+            den = np.zeros(d + 1)
+            den[0] = 1.0
+            den[d] = -u["decay"]
+            line = signal.lfilter([1.0], den, x, axis=0)
+            delayed = np.zeros_like(line)
+            delayed[d:] = line[:-d]
+            x = u["dry"] * x + u["wet"] * delayed
+        elif kind == "distortion":
+            level = min(u["level"], 0.99)
+            k = 2 * level / (1 - level)
+            x = x * (1 + k) / (1 + k * np.abs(x))
+        else:
+            raise ValueError(kind)
+    return x
+
+
+def main():
+    with open(sys.argv[1]) as f:
+        sc = json.load(f)
+    total = sc["blocks"] * BLOCK
+    listener = sc.get("listener", {"position": [0, 0, 0], "forward": [0, 0, 1], "up": [0, 1, 0]})
+    rolloff_scale = sc.get("rolloffScale", 1.0)
+    groups = {g["name"]: g for g in sc.get("groups", [])}
+    groups.setdefault("master", {"name": "master"})
+
+    def pitch_of(name):
+        p = 1.0
+        while name is not None:
+            p *= groups[name].get("pitch", 1.0)
+            name = groups[name].get("parent", "master") if name != "master" else None
+        return p
+
+    def group_out(name):
+        acc = np.zeros((total, 2))
+        for ch in sc.get("channels", []):
+            if ch.get("group", "master") == name:
+                acc += render_channel(ch, pitch_of(name), total, listener, rolloff_scale)
+        for child in groups.values():
+            if child["name"] != "master" and child.get("parent", "master") == name:
+                acc += group_out(child["name"])
+        acc = run_units(groups[name].get("units", []), acc)
+        gain = 0.0 if groups[name].get("mute", False) else groups[name].get("volume", 1.0)
+        return acc * gain
+
+    out = group_out("master")
+    sys.stdout.buffer.write(out.astype("<f8").tobytes())
+
+
+if __name__ == "__main__":
+    main()
