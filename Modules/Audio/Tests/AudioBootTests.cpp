@@ -1,0 +1,111 @@
+// The player booted without graphics from writer-made player data whose first scene is the headless audio
+// scene (Data/Audio/headless-scene.txt): a listener, a sine source with logarithmic rolloff and a noise
+// source with linear rolloff, a spatial-blend curve, spread and a 2D pan. On the virtual clock the memory
+// sink's samples match an independent numpy reference that reads the same scene description.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Testing/CommandOutput.h"
+#include "Runtime/Testing/PlayerBootTest.h"
+#include "Runtime/Utilities/Clock.h"
+#include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/VirtualFileSystem/AsyncReadManager.h"
+#include "Tools/DataWriter/Audio/AudioDataWriter.h"
+#include "Tools/DataWriter/DataWriterCommands.h"
+#include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
+
+namespace
+{
+const std::string kScene = std::string(VELMO_AUDIO_TEST_DIR) + "/../../../Data/Audio/headless-scene.txt";
+
+TEST(AudioBoot, AWriterMadeSceneSoundsLikeTheNumpyReference)
+{
+    AudioSceneDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadAudioSceneDescription(kScene.c_str(), description, error)) << error;
+    ASSERT_EQ(2u, description.sources.size());
+    char folder[] = "/tmp/velmo-audio-boot-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    GetAsyncReadManager().CloseAllCachedFiles();
+    ShutdownDataWriterEngine();
+    const bool savedBatchmode = IsBatchmode();
+    SetBatchmode(true);
+
+    PlayerDataOptions options;
+    InitializeDataWriterEngine();
+    const bool prepared = PrepareAudioScene(folder, description, options);
+    const bool written = prepared && WritePlayerData(folder, options);
+    ShutdownDataWriterEngine();
+
+    VirtualClock clock;
+    ScopedClock scopedClock(clock);
+    const bool booted = written && BootPlayerForTest(folder);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(booted);
+    if (booted)
+    {
+        AudioManager* manager = GetAudioManagerPtr();
+        ASSERT_NE(nullptr, manager);
+        ASSERT_NE(nullptr, manager->GetKitSystem());
+        EXPECT_FLOAT_EQ(description.managerVolume, manager->GetVolume());
+        ASSERT_TRUE(LoadFirstSceneForTest());
+        SetRenderingEnabled(false);
+        // Two seconds of 20 ms frames.
+        for (int frame = 0; frame < 100; ++frame)
+        {
+            clock.Advance(20000000u);
+            PlayerLoop();
+        }
+        const AudioKit::MemorySinkOutput* sink = manager->GetMemorySink();
+        ASSERT_NE(nullptr, sink);
+        const std::vector<float> got = sink->Samples();
+        EXPECT_EQ(uint64_t(got.size() / 2), manager->GetDSPClock());
+        EXPECT_GE(got.size() / 2, size_t(AudioKit::kOutputRate * 19 / 10));
+        std::map<std::string, uint64_t> starts;
+        for (const AudioSource* source : manager->GetAudioSources())
+        {
+            ASSERT_TRUE(source->IsPlaying());
+            starts[source->GetClip()->GetName()] = source->GetStartDSPClock();
+        }
+        std::string command = std::string(VELMO_SYSTEM_PYTHON) +
+                              " " VELMO_AUDIO_TEST_DIR "/scene_reference.py " + kScene + " " +
+                              std::to_string(got.size() / 2);
+        for (const AudioSceneSource& s : description.sources)
+        {
+            ASSERT_EQ(1u, starts.count(s.name)) << s.name;
+            command += " " + std::to_string(starts[s.name]);
+        }
+        bool ok = false;
+        const std::string out = CommandOutput(command, &ok);
+        ASSERT_TRUE(ok);
+        std::vector<double> want(out.size() / sizeof(double));
+        std::memcpy(want.data(), out.data(), want.size() * sizeof(double));
+        ASSERT_EQ(want.size(), got.size());
+        double worst = 0, energy = 0;
+        size_t at = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+        {
+            energy += want[i] * want[i];
+            if (std::abs(got[i] - want[i]) > worst)
+            {
+                worst = std::abs(got[i] - want[i]);
+                at = i;
+            }
+        }
+        EXPECT_LE(worst, 1e-4) << "at sample " << at;
+        EXPECT_GT(energy, 1.0);
+    }
+
+    ShutdownPlayerForTest();
+    SetBatchmode(savedBatchmode);
+    InitializeDataWriterEngine();
+    std::filesystem::remove_all(folder);
+}
+} // namespace
