@@ -42,13 +42,17 @@ void AudioListener::RemoveFromManager()
 
 Matrix4x4f AudioListener::GetMatrix() const
 {
-    const Transform* transform = static_cast<const Transform*>(GetGameObject().GetTransformComponent());
+    const GameObject* gameObject = GetGameObjectPtr();
+    const Transform* transform =
+        gameObject != nullptr ? static_cast<const Transform*>(gameObject->GetTransformComponent()) : nullptr;
     return transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f::identity;
 }
 
 void AudioListener::ApplyToKit(AudioKit::System& system)
 {
-    const Transform* transform = static_cast<const Transform*>(GetGameObject().GetTransformComponent());
+    const GameObject* gameObject = GetGameObjectPtr();
+    const Transform* transform =
+        gameObject != nullptr ? static_cast<const Transform*>(gameObject->GetTransformComponent()) : nullptr;
     if (transform == nullptr)
         return;
     const Vector3f position = transform->GetPosition();

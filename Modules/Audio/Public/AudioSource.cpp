@@ -398,7 +398,9 @@ void AudioSource::UpdateParameterCache()
 {
     AudioSourceParameterCache& c = m_Cache;
     const AudioManager* manager = GetAudioManagerPtr();
-    const Transform* transform = static_cast<const Transform*>(GetGameObject().GetTransformComponent());
+    const GameObject* gameObject = GetGameObjectPtr();
+    const Transform* transform =
+        gameObject != nullptr ? static_cast<const Transform*>(gameObject->GetTransformComponent()) : nullptr;
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
     if (m_HasPreviousPosition)
     {
