@@ -361,7 +361,8 @@ class ChannelGroup
     bool m_Mute = false;
     bool m_Released = false;
     void* m_UserData = nullptr;
-    std::vector<float> m_History; // ring of the head's last output (interleaved stereo)
+    std::vector<Channel*> m_BlockChannels; // the live channels routed here, gathered before each block
+    std::vector<float> m_History;          // ring of the head's last output (interleaved stereo)
     size_t m_HistoryPos = 0;
 };
 
@@ -438,7 +439,8 @@ class Channel
     bool m_Paused = false;
     bool m_Mute = false;
     bool m_Virtual = false;
-    bool m_Ended = false;    // set by the mixer; the callback is owed
+    float m_BlockGainLeft = 0.0f, m_BlockGainRight = 0.0f; // gains of the block being mixed
+    bool m_Ended = false;                                  // set by the mixer; the callback is owed
     bool m_Finished = false; // callback delivered or stopped: the handle is dead
     ChannelCallback m_OnEnd;
     void* m_UserData = nullptr;

@@ -189,8 +189,7 @@ PanGains SystemState::ChannelGains(const Channel& c, bool stereoSource) const
 
 float SystemState::Audibility(const Channel& c) const
 {
-    const PanGains g = ChannelGains(c, c.m_Sound->m_Channels >= 2);
-    float a = std::max(g.left, g.right);
+    float a = std::max(c.m_BlockGainLeft, c.m_BlockGainRight);
     for (const ChannelGroup* group = c.m_Group; group != nullptr; group = group->m_Parent)
         a *= GroupFaderGain(*group) * group->m_Audibility;
     return a;
@@ -198,10 +197,19 @@ float SystemState::Audibility(const Channel& c) const
 
 void SystemState::ChooseVirtualVoices()
 {
+    // Gains are fixed for the block; each channel is gathered into its group's list for the summing unit.
+    for (const auto& g : groups)
+        g->m_BlockChannels.clear();
     std::vector<Channel*> live;
     for (const auto& c : channels)
         if (!c->m_Finished && !c->m_Ended)
+        {
+            const PanGains gains = ChannelGains(*c, c->m_Sound->m_Channels >= 2);
+            c->m_BlockGainLeft = gains.left;
+            c->m_BlockGainRight = gains.right;
+            c->m_Group->m_BlockChannels.push_back(c.get());
             live.push_back(c.get());
+        }
     std::vector<std::pair<float, Channel*>> ranked;
     ranked.reserve(live.size());
     for (Channel* c : live)
@@ -240,11 +248,13 @@ void SystemState::MixChannel(Channel& c, float* block)
     const Sound& s = *c.m_Sound;
     const int sc = s.m_Channels;
     const bool stereo = sc >= 2;
-    const PanGains g = ChannelGains(c, stereo);
     const double frequency = double(c.m_Frequency) * EffectivePitch(c.m_Group);
     const uint64_t step = uint64_t(std::llround(std::max(0.0, frequency) / kOutputRate * 4294967296.0));
     const uint32_t loopEnd = s.m_LoopEnd == 0 ? s.m_Frames : s.m_LoopEnd;
-    for (int f = first; f < last; ++f)
+    const float* samples = s.m_Samples.data();
+    const float gl = c.m_BlockGainLeft, gr = c.m_BlockGainRight;
+    int f = first;
+    while (f < last)
     {
         const bool looping =
             (c.m_Mode & kModeLoopNormal) != 0 && c.m_LoopCount != 0 && loopEnd > s.m_LoopStart;
@@ -263,32 +273,67 @@ void SystemState::MixChannel(Channel& c, float* block)
             c.m_Ended = true;
             return;
         }
+        // Frames whose next sample lies inside the sound before the loop end (or the end): no wrap, no
+        // silence, a plain interpolation loop.
+        const uint64_t limit = looping ? loopEnd : s.m_Frames;
+        int run = last - f;
+        if (index + 1 >= limit)
+            run = 0;
+        else if (step != 0)
+        {
+            const uint64_t room = ((limit - 1) << 32) - c.m_Phase;
+            run = int(std::min<uint64_t>(uint64_t(run), (room + step - 1) / step));
+        }
+        if (c.m_Virtual)
+        {
+            c.m_Phase += step * uint64_t(run);
+            f += run;
+        }
+        else if (stereo)
+        {
+            for (const int end = f + run; f < end; ++f)
+            {
+                const float* a = samples + size_t(c.m_Phase >> 32) * sc;
+                const float t = float(uint32_t(c.m_Phase)) * (1.0f / 4294967296.0f);
+                block[2 * f] += (a[0] + (a[sc] - a[0]) * t) * gl;
+                block[2 * f + 1] += (a[1] + (a[sc + 1] - a[1]) * t) * gr;
+                c.m_Phase += step;
+            }
+        }
+        else
+        {
+            for (const int end = f + run; f < end; ++f)
+            {
+                const float* a = samples + size_t(c.m_Phase >> 32);
+                const float t = float(uint32_t(c.m_Phase)) * (1.0f / 4294967296.0f);
+                const float m = a[0] + (a[1] - a[0]) * t;
+                block[2 * f] += m * gl;
+                block[2 * f + 1] += m * gr;
+                c.m_Phase += step;
+            }
+        }
+        if (run > 0 || f >= last)
+            continue;
+        // One frame at the edge: the next sample wraps to the loop start or is silence past the end.
         if (!c.m_Virtual)
         {
-            uint64_t next = index + 1;
-            bool nextSilent = false;
-            if (looping && next >= loopEnd)
-                next = s.m_LoopStart;
-            else if (next >= s.m_Frames)
-                nextSilent = true;
-            const float t = float(double(c.m_Phase & 0xFFFFFFFFu) / 4294967296.0);
-            const float* a = &s.m_Samples[size_t(index) * sc];
-            const float* b = nextSilent ? nullptr : &s.m_Samples[size_t(next) * sc];
+            const float* a = samples + size_t(index) * sc;
+            const float* b = looping ? samples + size_t(s.m_LoopStart) * sc : nullptr;
+            const float t = float(uint32_t(c.m_Phase)) * (1.0f / 4294967296.0f);
             if (stereo)
             {
-                const float l = a[0] + ((b != nullptr ? b[0] : 0.0f) - a[0]) * t;
-                const float r = a[1] + ((b != nullptr ? b[1] : 0.0f) - a[1]) * t;
-                block[2 * f] += l * g.left;
-                block[2 * f + 1] += r * g.right;
+                block[2 * f] += (a[0] + ((b != nullptr ? b[0] : 0.0f) - a[0]) * t) * gl;
+                block[2 * f + 1] += (a[1] + ((b != nullptr ? b[1] : 0.0f) - a[1]) * t) * gr;
             }
             else
             {
                 const float m = a[0] + ((b != nullptr ? b[0] : 0.0f) - a[0]) * t;
-                block[2 * f] += m * g.left;
-                block[2 * f + 1] += m * g.right;
+                block[2 * f] += m * gl;
+                block[2 * f + 1] += m * gr;
             }
         }
         c.m_Phase += step;
+        ++f;
     }
     if (endsHere)
     {
@@ -319,9 +364,8 @@ const float* SystemState::ReadUnit(DSP& unit)
             out[i] += mix * in[i];
     }
     if (unit.m_SumOfGroup != nullptr)
-        for (const auto& c : channels)
-            if (c->m_Group == unit.m_SumOfGroup)
-                MixChannel(*c, out);
+        for (Channel* c : unit.m_SumOfGroup->m_BlockChannels)
+            MixChannel(*c, out);
     if (unit.m_Bypass)
         return out;
     if (unit.m_Type == DSPType::Custom)
