@@ -62,18 +62,24 @@ TEST_F(AudioManagerTest, SettingsRoundTripAndOutOfRangeValuesAreClamped)
     const Row rows[] = {
         {"m_Volume", "float", 3, 1, [](const AudioManager::Settings& s) { return double(s.volume); }},
         {"m_Volume", "float", -1, 0, [](const AudioManager::Settings& s) { return double(s.volume); }},
-        {"Rolloff Scale", "float", 11, 10, [](const AudioManager::Settings& s) { return double(s.rolloffScale); }},
-        {"Doppler Factor", "float", -2, 0, [](const AudioManager::Settings& s) { return double(s.dopplerFactor); }},
+        {"Rolloff Scale", "float", 11, 10,
+         [](const AudioManager::Settings& s) { return double(s.rolloffScale); }},
+        {"Doppler Factor", "float", -2, 0,
+         [](const AudioManager::Settings& s) { return double(s.dopplerFactor); }},
         {"Default Speaker Mode", "int", 0, 1,
          [](const AudioManager::Settings& s) { return double(s.defaultSpeakerMode); }},
         {"Default Speaker Mode", "int", 9, 7,
          [](const AudioManager::Settings& s) { return double(s.defaultSpeakerMode); }},
-        {"m_SampleRate", "int", 200000, 96000, [](const AudioManager::Settings& s) { return double(s.sampleRate); }},
-        {"m_DSPBufferSize", "int", -5, 0, [](const AudioManager::Settings& s) { return double(s.dspBufferSize); }},
+        {"m_SampleRate", "int", 200000, 96000,
+         [](const AudioManager::Settings& s) { return double(s.sampleRate); }},
+        {"m_DSPBufferSize", "int", -5, 0,
+         [](const AudioManager::Settings& s) { return double(s.dspBufferSize); }},
         {"m_VirtualVoiceCount", "int", 0, 1,
          [](const AudioManager::Settings& s) { return double(s.virtualVoiceCount); }},
-        {"m_RealVoiceCount", "int", 300, 255, [](const AudioManager::Settings& s) { return double(s.realVoiceCount); }},
-        {"m_RealVoiceCount", "int", 40, 40, [](const AudioManager::Settings& s) { return double(s.realVoiceCount); }},
+        {"m_RealVoiceCount", "int", 300, 255,
+         [](const AudioManager::Settings& s) { return double(s.realVoiceCount); }},
+        {"m_RealVoiceCount", "int", 40, 40,
+         [](const AudioManager::Settings& s) { return double(s.realVoiceCount); }},
     };
     for (const Row& row : rows)
     {
@@ -81,10 +87,13 @@ TEST_F(AudioManagerTest, SettingsRoundTripAndOutOfRangeValuesAreClamped)
         AudioManager::Settings disabled;
         disabled.disableAudio = true;
         m->SetSettings(disabled);
-        AudioManager* l = RoundTripAs(m, [&](TypeTreeDocument& document) {
-            ASSERT_TRUE(document.RemoveField(row.field));
-            ASSERT_TRUE(document.AddPrimitiveField("", 0, row.field, row.type, row.stored));
-        });
+        AudioManager* l =
+            RoundTripAs(m,
+                        [&](TypeTreeDocument& document)
+                        {
+                            ASSERT_TRUE(document.RemoveField(row.field));
+                            ASSERT_TRUE(document.AddPrimitiveField("", 0, row.field, row.type, row.stored));
+                        });
         ASSERT_NE(nullptr, l) << row.field;
         EXPECT_EQ(row.want, row.read(l->GetSettings())) << row.field << " stored " << row.stored;
     }
