@@ -54,9 +54,10 @@ bool ParseInt(const char* text, int minimum, int maximum, int& value)
 // of a flag the host or the player knows to take one.
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)
 {
-    static const char* const kFlagsWithValue[] = {
-        "frames",       "input-script",  "screen-size", "screen-scale", "screen-max-fps", "host-backend",
-        "screen-width", "screen-height", "logFile",     "screenshot",   "audio-out",      "audio-device"};
+    static const char* const kFlagsWithValue[] = {"frames", "input-script", "screen-size", "screen-scale",
+                                                  "screen-max-fps", "host-backend", "screen-width",
+                                                  "screen-height", "logFile", "screenshot", "audio-out",
+                                                  "audio-device"};
     for (int i = 1; i < argc; ++i)
     {
         const char* argument = argv[i];
@@ -124,8 +125,7 @@ int RunPlayer(int argc, const char* const* argv)
     HostOptions hostOptions;
     PlayerOptions options;
     std::string error;
-    if (!ParseHostOptions(argc, arguments, hostOptions, error) ||
-        !ParsePlayerOptions(argc, arguments, options, error))
+    if (!ParseHostOptions(argc, arguments, hostOptions, error) || !ParsePlayerOptions(argc, arguments, options, error))
     {
         std::fprintf(stderr, "velmo-player: %s\n", error.c_str());
         return 2;
@@ -164,9 +164,8 @@ int RunPlayer(int argc, const char* const* argv)
     ResetEngineLifecycle();
     VelmoInitStartTime();
     SetShellBundlePath(options.playerFolder.c_str());
-    SetPlayerBackBufferSize(
-        static_cast<int>(hostOptions.screen.widthPoints * hostOptions.screen.scale + 0.5f),
-        static_cast<int>(hostOptions.screen.heightPoints * hostOptions.screen.scale + 0.5f));
+    SetPlayerBackBufferSize(static_cast<int>(hostOptions.screen.widthPoints * hostOptions.screen.scale + 0.5f),
+                            static_cast<int>(hostOptions.screen.heightPoints * hostOptions.screen.scale + 0.5f));
     InstallPlayerWiring(options.playerFolder, static_cast<float>(hostOptions.screen.widthPoints),
                         static_cast<float>(hostOptions.screen.heightPoints));
     if (!options.logFile.empty() && !StartLogFile(options.logFile.c_str()))
@@ -176,8 +175,7 @@ int RunPlayer(int argc, const char* const* argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     // Stage 2 is undone on every way out: the engine's clean-up does nothing for the stages that did not run.
-    auto finish = [](int status)
-    {
+    auto finish = [](int status) {
         VelmoCleanup();
         StopLogFile();
         UninstallPlayerWiring();

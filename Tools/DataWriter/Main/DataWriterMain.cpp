@@ -81,9 +81,8 @@ int main(int argc, char** argv)
     {
         fprintf(stderr,
                 "usage: %s sample <file> [--no-type-trees] [--big-endian] | dump <file> | corpus <folder> | "
-                "bundle "
-                "<output> <name> [options] <asset path>=<file>... | player-data <folder> [--description "
-                "FILE] [--audio-scene FILE]\n",
+                "bundle <output> <name> [options] <asset path>=<file>... | player-data <folder> "
+                "[--description FILE] [--audio-scene FILE]\n",
                 argv[0]);
         return 2;
     }
