@@ -15,7 +15,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Transform/Transform.h"
+#include "Modules/Audio/Public/AudioMixerGroup.h"
 #include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
+#include "Tools/DataWriter/SerializedFileWriter.h"
+#include "Tools/DataWriter/TypeTreeDocument.h"
 
 namespace
 {
@@ -297,4 +300,79 @@ bool PrepareAudioScene(const char* folder, const AudioSceneDescription& d, Playe
         }
     };
     return true;
+}
+
+bool WriteAudioSampleFile(const char* path, bool oldVersions)
+{
+    std::vector<Object*> objects;
+    AudioManager* manager = Make<AudioManager>();
+    AudioManager::Settings settings;
+    settings.volume = 0.5f;
+    settings.disableAudio = true;
+    manager->SetSettings(settings);
+    objects.push_back(manager);
+    AudioClip* clip = Make<AudioClip>();
+    clip->SetName("clip");
+    SampleClip::Description description;
+    description.length = 1.0f;
+    description.resource.m_Source = kAudioSceneResourceFile;
+    description.resource.m_Size = 92;
+    description.preloadAudioData = false;
+    clip->SetDescription(description);
+    objects.push_back(clip);
+    AudioSource* source = Make<AudioSource>();
+    source->SetClip(clip);
+    source->SetRolloffMode(kRolloffCustom);
+    AnimationCurve rolloff;
+    const Keyframe keys[] = {Keyframe(0, 1, 0, -1), Keyframe(0.5f, 0.3f, -0.5f, -0.5f), Keyframe(1, 0)};
+    rolloff.Assign(std::begin(keys), std::end(keys));
+    source->SetCustomCurve(kCurveCustomRolloff, rolloff);
+    objects.push_back(source);
+    objects.push_back(Make<AudioListener>());
+    AudioMixerGroup* group = Make<AudioMixerGroup>();
+    group->SetName("Master");
+    objects.push_back(group);
+
+    SerializedWriteSession session;
+    SerializedFileWriteOptions writeOptions;
+    std::vector<std::pair<Object*, int>> versions;
+    if (oldVersions)
+    {
+        for (int version : {1, 2, 3})
+        {
+            AudioSource* old = Make<AudioSource>();
+            old->SetMaxDistance(40.0f);
+            objects.push_back(old);
+            versions.emplace_back(old, version);
+        }
+        writeOptions.alterObject = [versions](Object& object, TypeTreeDocument& document)
+        {
+            for (const auto& [old, version] : versions)
+            {
+                if (old != &object)
+                    continue;
+                document.SetVersion("", int16_t(version));
+                if (version == 1)
+                {
+                    for (const char* field :
+                         {"OutputAudioMixerGroup", "Mute", "Spatialize", "SpatializePostEffects", "Priority",
+                          "DopplerLevel", "MinDistance", "MaxDistance", "Pan2D", "rolloffMode",
+                          "BypassEffects", "BypassListenerEffects", "BypassReverbZones", "rolloffCustomCurve",
+                          "panLevelCustomCurve", "spreadCustomCurve", "reverbZoneMixCustomCurve"})
+                        document.RemoveField(field);
+                    const size_t end = document.GetRoot().children.size();
+                    document.AddPrimitiveField("", end, "m_MinVolume", "float", 0.1);
+                    document.AddPrimitiveField("", end + 1, "m_MaxVolume", "float", 0.9);
+                    document.AddPrimitiveField("", end + 2, "m_RolloffFactor", "float", 0.5);
+                }
+            }
+        };
+    }
+    SerializedFileWriter writer(session, path, writeOptions);
+    for (Object* object : objects)
+        writer.AddObject(*object);
+    const bool written = writer.WriteToFile(path);
+    for (Object* object : objects)
+        Object::DeleteObject(object);
+    return written;
 }
