@@ -285,8 +285,8 @@ void AudioManager::SetPause(bool pause)
         m_PausedTicks += GetDSPClock() - m_PauseStart;
         m_PauseStart = 0;
     }
-    for (AudioSource* source : m_Sources)
-        source->SetPlayerPause(pause);
+    // Every channel stops where it is, one-shots and channels of unregistered sources too.
+    VELMO_AUDIO_KIT_CALL(kManagerPath, m_MasterGroup->setPaused(pause));
 }
 
 void AudioManager::SetListenerPause(bool pause)

@@ -63,6 +63,18 @@ void DivideTimes(AnimationCurve& curve, float factor)
 
 } // namespace
 
+float AudioDopplerPitch(const Vector3f& relativePosition, const Vector3f& relativeVelocity,
+                        float dopplerFactor, float dopplerLevel, float spatialBlend)
+{
+    if (!(dopplerLevel > 0.0f) || !(spatialBlend > 0.0f))
+        return 1.0f;
+    const float D = dopplerFactor * dopplerLevel;
+    const float length = Magnitude(relativePosition);
+    const float v = length > 0.0f ? Dot(relativePosition, relativeVelocity) / length : 0.0f;
+    const float f = std::max((kSpeedOfSound - D * v) / kSpeedOfSound, 0.000001f);
+    return 1.0f - spatialBlend + spatialBlend * f;
+}
+
 uint64_t AudioSecondsToSamples(double seconds, int sampleRate)
 {
     if (!(seconds > 0.0) || sampleRate <= 0)
@@ -433,16 +445,13 @@ void AudioSource::UpdateParameterCache()
         m_BypassReverbZones ? 0.0f : AudioClamp(EvaluateByDistance(m_ReverbZoneMixCurve), 0.0f, 1.1f);
     const float x = c.reverbZoneMix;
     c.reverbLevel = x > 1.0f ? int((x - 1.0f) * 10000.0f) : x > 0.0f ? int(std::log10(x) * 2000.0f) : -10000;
-    if (m_DopplerLevel <= 0.0f || c.spatialBlendLevel <= 0.0f)
-        c.dopplerPitch = 1.0f;
-    else
-    {
-        const float D = (manager != nullptr ? manager->GetDopplerFactor() : 1.0f) * c.dopplerLevel;
-        const float length = Magnitude(c.relativePosition);
-        const float v = length > 0.0f ? Dot(c.relativePosition, c.relativeVelocity) / length : 0.0f;
-        const float f = std::max((kSpeedOfSound - D * v) / kSpeedOfSound, 0.000001f);
-        c.dopplerPitch = 1.0f - c.spatialBlendLevel + c.spatialBlendLevel * f;
-    }
+    // The level of the previous update (the cache's copy) scales the effect, as the stored order of the
+    // steps has it.
+    c.dopplerPitch = m_DopplerLevel <= 0.0f
+                         ? 1.0f
+                         : AudioDopplerPitch(c.relativePosition, c.relativeVelocity,
+                                             manager != nullptr ? manager->GetDopplerFactor() : 1.0f,
+                                             c.dopplerLevel, c.spatialBlendLevel);
     c.dopplerLevel = m_DopplerLevel;
     c.outputChannelCount = manager != nullptr ? manager->GetSpeakerModeChannelCount() : 2;
     c.distanceAttenuation = CalculateRolloff(c.distance);

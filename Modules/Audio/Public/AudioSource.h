@@ -52,6 +52,12 @@ struct AudioSourceParameterCache
     int priority = 0;
 };
 
+// The doppler pitch factor: 1 when the level or the blend is not above 0; else with c = 340 m/s, D = the
+// manager's doppler factor times the level, v = the speed along the relative position (away positive),
+// f = max((c - D·v) / c, 0.000001) and the answer 1 - blend + blend · f.
+float AudioDopplerPitch(const Vector3f& relativePosition, const Vector3f& relativeVelocity,
+                        float dopplerFactor, float dopplerLevel, float spatialBlend);
+
 // Seconds (a script's or a file's, untrusted) as output samples: NaN, negative and zero give 0, values too
 // large for the clock saturate.
 uint64_t AudioSecondsToSamples(double seconds, int sampleRate);

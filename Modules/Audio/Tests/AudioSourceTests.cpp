@@ -288,6 +288,30 @@ TEST_F(AudioSourceTest, SpreadAndReverbSendFollowTheirRules)
     }
 }
 
+TEST(AudioSourceDoppler, PitchFollowsRadialSpeedLevelAndBlend)
+{
+    struct Row
+    {
+        Vector3f position, velocity;
+        float factor, level, blend, want;
+    };
+    const Row rows[] = {
+        {{0, 0, 10}, {0, 0, 34}, 1, 1, 1, 0.9f},        // straight away at 34 m/s
+        {{0, 0, 10}, {0, 0, -34}, 1, 1, 1, 1.1f},       // straight towards
+        {{0, 0, 10}, {0, 0, 34}, 1, 1, 0, 1.0f},        // 2D blend: no effect
+        {{0, 0, 10}, {0, 0, 34}, 1, 0, 1, 1.0f},        // level 0
+        {{0, 0, 10}, {0, 0, 34}, 1, 1, 0.5f, 0.95f},    // half blend
+        {{0, 0, 10}, {34, 0, 0}, 1, 1, 1, 1.0f},        // sideways: no radial speed
+        {{0, 0, 0}, {0, 0, 34}, 1, 1, 1, 1.0f},         // at the listener
+        {{0, 0, 10}, {0, 0, 1e9f}, 1, 1, 1, 0.000001f}, // faster than sound: the floor
+        {{0, 0, 10}, {0, 0, 34}, 2, 1.5f, 1, 0.7f},     // factor and level multiply
+    };
+    for (const Row& row : rows)
+        EXPECT_NEAR(row.want, AudioDopplerPitch(row.position, row.velocity, row.factor, row.level, row.blend),
+                    1e-6)
+            << row.velocity.x << " " << row.velocity.z << " blend " << row.blend;
+}
+
 TEST(AudioSourceTimes, SecondsBecomeSamplesSafely)
 {
     struct Row

@@ -331,6 +331,9 @@ class ChannelGroup
     Result setMute(bool mute);
     Result getMute(bool* mute) const;
     Result setAudibilityFactor(float factor);
+    // A paused group's channels (and those of its subgroups) neither sound nor move.
+    Result setPaused(bool paused);
+    Result getPaused(bool* paused) const;
     Result stop();
     // The last `count` frames of one channel (0 left, 1 right) of the group's output, oldest first.
     Result getWaveData(float* out, int count, int channelOffset) const;
@@ -359,6 +362,7 @@ class ChannelGroup
     float m_Pitch = 1.0f;
     float m_Audibility = 1.0f;
     bool m_Mute = false;
+    bool m_Paused = false;
     bool m_Released = false;
     void* m_UserData = nullptr;
     std::vector<Channel*> m_BlockChannels; // the live channels routed here, gathered before each block

@@ -567,6 +567,24 @@ Result ChannelGroup::setAudibilityFactor(float factor)
     return kOk;
 }
 
+Result ChannelGroup::setPaused(bool paused)
+{
+    SystemState::Lock lock(m_System->mutex);
+    if (m_Released)
+        return kErrInvalidHandle;
+    m_Paused = paused;
+    return kOk;
+}
+
+Result ChannelGroup::getPaused(bool* paused) const
+{
+    if (paused == nullptr)
+        return kErrInvalidParam;
+    SystemState::Lock lock(m_System->mutex);
+    *paused = m_Paused;
+    return m_Released ? kErrInvalidHandle : kOk;
+}
+
 Result ChannelGroup::stop()
 {
     SystemState::Lock lock(m_System->mutex);

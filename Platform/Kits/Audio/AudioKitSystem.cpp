@@ -231,6 +231,9 @@ void SystemState::MixChannel(Channel& c, float* block)
 {
     if (c.m_Finished || c.m_Ended || c.m_Paused)
         return;
+    for (const ChannelGroup* g = c.m_Group; g != nullptr; g = g->m_Parent)
+        if (g->m_Paused)
+            return;
     int first = 0;
     int last = kBlockFrames;
     if (c.m_StartClock > clock)
