@@ -158,6 +158,8 @@ struct CreateSoundInfo
     int defaultFrequency = 0;
     uint32_t lengthFrames = 0;
     std::function<void(float* interleaved, uint32_t frames)> pcmRead;
+    // A non-blocking open's completion, called inside System::update on the calling thread.
+    std::function<void(Sound* sound, Result result)> onOpened;
 };
 
 // The engine's file hooks: the kit reads every file through them when they are set.
@@ -168,10 +170,20 @@ struct FileHooks
         read;
 };
 
+enum OpenState : int
+{
+    kOpenStateReady = 0,
+    kOpenStateLoading = 1,
+    kOpenStateError = 2,
+};
+
 class Sound
 {
   public:
     Result release();
+    // A sound opened with kModeNonBlocking is loading until the file thread has read and decoded it; the
+    // result tells why an open failed.
+    Result getOpenState(OpenState* state, Result* openResult) const;
     Result getLength(uint32_t* frames) const;
     Result getFormat(int* channels, int* frequency) const;
     Result getDefaults(float* frequency) const;
@@ -208,6 +220,8 @@ class Sound
     uint32_t m_Mode = 0;
     void* m_UserData = nullptr;
     bool m_Released = false;
+    OpenState m_OpenState = kOpenStateReady;
+    Result m_OpenResult = kOk;
 };
 
 class DSPConnection
@@ -489,6 +503,8 @@ class System
     Result getChannelsPlaying(int* playing) const;
     // Renders `blocks` blocks at once on the mixer thread (tests and device-less runs without a clock).
     Result renderBlocks(int blocks);
+    // Waits until the file thread has finished every non-blocking open asked for so far.
+    Result waitForOpens();
 
   private:
     std::unique_ptr<SystemState> m_State;

@@ -9,6 +9,8 @@
 
 namespace AudioKit
 {
+struct DecodedSound;
+
 struct PanGains
 {
     float left = 0.0f, right = 0.0f;
@@ -33,6 +35,21 @@ struct SystemState
     mutable std::recursive_mutex mutex;
     std::condition_variable_any wake;
     std::thread mixer;
+    // The file thread: non-blocking opens, in the order asked.
+    struct OpenJob
+    {
+        Sound* sound = nullptr;
+        std::string name;
+        std::vector<uint8_t> memory; // a copy of the bytes of a memory open
+        bool fromMemory = false;
+        uint32_t mode = 0;
+        CreateSoundInfo info;
+    };
+    std::thread fileThread;
+    std::condition_variable_any fileWake;
+    std::vector<OpenJob> openJobs;
+    int opensRunning = 0;
+    std::vector<std::pair<Sound*, std::function<void(Sound*, Result)>>> openedCallbacks;
     bool initialised = false;
     bool quit = false;
     int blocksOwed = 0;
@@ -74,6 +91,11 @@ struct SystemState
     PanGains ChannelGains(const Channel& channel, bool stereoSource) const;
     float EffectivePitch(const ChannelGroup* group) const;
     void MixerLoop();
+    void FileLoop();
+    // Reads and decodes a sound's bytes (no lock held); the decoded sub-sounds.
+    Result OpenBytes(const char* nameOrData, uint32_t mode, const CreateSoundInfo* info,
+                     std::vector<DecodedSound>& decoded);
+    void FillSound(Sound& sound, std::vector<DecodedSound>& decoded, uint32_t mode);
     void RenderOwed(Lock& lock, int blocks);
     bool WouldCycle(const DSP& output, const DSP& input) const;
     void ReleaseUnit(DSP& unit);

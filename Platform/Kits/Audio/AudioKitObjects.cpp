@@ -31,6 +31,17 @@ Result Sound::release()
     return kOk;
 }
 
+Result Sound::getOpenState(OpenState* state, Result* openResult) const
+{
+    if (state == nullptr)
+        return kErrInvalidParam;
+    SystemState::Lock lock(m_System->mutex);
+    *state = m_OpenState;
+    if (openResult != nullptr)
+        *openResult = m_OpenResult;
+    return m_Released ? kErrInvalidHandle : kOk;
+}
+
 Result Sound::getLength(uint32_t* frames) const
 {
     if (frames == nullptr)

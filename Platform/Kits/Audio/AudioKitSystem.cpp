@@ -500,6 +500,7 @@ Result System::init(int maxChannels)
     m_State->quit = false;
     m_State->initialised = true;
     m_State->mixer = std::thread([state = m_State.get()] { state->MixerLoop(); });
+    m_State->fileThread = std::thread([state = m_State.get()] { state->FileLoop(); });
     return kOk;
 }
 
@@ -555,16 +556,26 @@ Result System::update()
             }
         }
     }
-    // End callbacks of channels that finished, in the order they were played.
+    // Completed non-blocking opens, then end callbacks of channels that finished, in the order they were
+    // played.
+    std::vector<std::pair<Sound*, std::function<void(Sound*, Result)>>> opened;
     std::vector<std::pair<Channel*, ChannelCallback>> ended;
     {
         SystemState::Lock lock(s.mutex);
+        opened.swap(s.openedCallbacks);
         for (const auto& c : s.channels)
             if (c->m_Ended && !c->m_Finished)
             {
                 c->m_Finished = true;
                 ended.emplace_back(c.get(), c->m_OnEnd);
             }
+    }
+    for (auto& [sound, callback] : opened)
+    {
+        OpenState state = kOpenStateReady;
+        Result result = kOk;
+        sound->getOpenState(&state, &result);
+        callback(sound, result);
     }
     for (auto& [channel, callback] : ended)
         if (callback)
@@ -592,22 +603,21 @@ Result System::close()
             return kOk;
         s.quit = true;
         s.wake.notify_all();
+        s.fileWake.notify_all();
     }
     if (s.mixer.joinable())
         s.mixer.join();
+    if (s.fileThread.joinable())
+        s.fileThread.join();
     SystemState::Lock lock(s.mutex);
     s.output->Stop();
     s.initialised = false;
     return kOk;
 }
 
-Result System::createSound(const char* nameOrData, uint32_t mode, const CreateSoundInfo* info, Sound** sound)
+Result SystemState::OpenBytes(const char* nameOrData, uint32_t mode, const CreateSoundInfo* info,
+                              std::vector<DecodedSound>& decoded)
 {
-    if (sound == nullptr)
-        return kErrInvalidParam;
-    *sound = nullptr;
-    SystemState& s = *m_State;
-    std::vector<DecodedSound> decoded;
     if ((mode & kModeOpenUser) != 0)
     {
         // User-supplied PCM: the read callback fills the whole sound at creation.
@@ -623,75 +633,154 @@ Result System::createSound(const char* nameOrData, uint32_t mode, const CreateSo
         d.samples.assign(size_t(d.frames) * d.channels, 0.0f);
         if (d.frames != 0)
             info->pcmRead(d.samples.data(), d.frames);
+        return kOk;
     }
-    else
+    if (nameOrData == nullptr)
+        return kErrInvalidParam;
+    if ((mode & kModeOpenMemory) != 0)
     {
-        std::vector<uint8_t> bytes;
-        const uint8_t* data = nullptr;
-        size_t size = 0;
-        if (nameOrData == nullptr)
+        if (info == nullptr || info->length == 0)
             return kErrInvalidParam;
-        if ((mode & kModeOpenMemory) != 0)
-        {
-            if (info == nullptr || info->length == 0)
-                return kErrInvalidParam;
-            data = reinterpret_cast<const uint8_t*>(nameOrData) + info->fileOffset;
-            size = size_t(info->length);
-        }
-        else
-        {
-            const uint64_t offset = info != nullptr ? info->fileOffset : 0;
-            const uint64_t length = info != nullptr ? info->length : 0;
-            FileHooks hooks;
-            {
-                SystemState::Lock lock(s.mutex);
-                hooks = s.fileHooks;
-            }
-            const bool read = hooks.read ? hooks.read(nameOrData, bytes, offset, length)
-                                         : ReadWholeFile(nameOrData, bytes, offset, length);
-            if (!read)
-                return kErrFileNotFound;
-            data = bytes.data();
-            size = bytes.size();
-        }
-        const Result r = DecodeAny(data, size, decoded, nullptr);
-        if (r != kOk)
-            return r;
+        return DecodeAny(reinterpret_cast<const uint8_t*>(nameOrData) + info->fileOffset,
+                         size_t(info->length), decoded, nullptr);
     }
-    SystemState::Lock lock(s.mutex);
-    if (!s.initialised)
-        return kErrUninitialized;
-    auto make = [&](DecodedSound& d)
+    std::vector<uint8_t> bytes;
+    const uint64_t offset = info != nullptr ? info->fileOffset : 0;
+    const uint64_t length = info != nullptr ? info->length : 0;
+    FileHooks hooks;
     {
-        auto sd = std::unique_ptr<Sound>(new Sound());
-        sd->m_System = &s;
-        sd->m_Channels = d.channels;
-        sd->m_Frequency = d.rate;
-        sd->m_Frames = d.frames;
-        sd->m_LoopStart = d.loopStart;
-        sd->m_LoopEnd = d.loopEnd;
-        sd->m_Mode = mode;
-        sd->m_Samples = std::move(d.samples);
-        return sd;
+        Lock lock(mutex);
+        hooks = fileHooks;
+    }
+    const bool read = hooks.read ? hooks.read(nameOrData, bytes, offset, length)
+                                 : ReadWholeFile(nameOrData, bytes, offset, length);
+    if (!read)
+        return kErrFileNotFound;
+    return DecodeAny(bytes.data(), bytes.size(), decoded, nullptr);
+}
+
+void SystemState::FillSound(Sound& sound, std::vector<DecodedSound>& decoded, uint32_t mode)
+{
+    auto fill = [&](Sound& target, DecodedSound& d)
+    {
+        target.m_System = this;
+        target.m_Channels = d.channels;
+        target.m_Frequency = d.rate;
+        target.m_Frames = d.frames;
+        target.m_LoopStart = d.loopStart;
+        target.m_LoopEnd = d.loopEnd;
+        target.m_Mode = mode;
+        target.m_Samples = std::move(d.samples);
     };
-    std::unique_ptr<Sound> result;
+    sound.m_System = this;
+    sound.m_Mode = mode;
     if (decoded.size() == 1)
-        result = make(decoded[0]);
+        fill(sound, decoded[0]);
     else
-    {
-        // A container of several sub-sounds: a parent without samples of its own.
-        result = std::unique_ptr<Sound>(new Sound());
-        result->m_System = &s;
-        result->m_Mode = mode;
-        result->m_Frames = 0;
         for (DecodedSound& d : decoded)
         {
-            result->m_SubSounds.push_back(make(d));
-            result->m_SubSounds.back()->m_Parent = result.get();
+            // A container of several sub-sounds: a parent without samples of its own.
+            auto sub = std::unique_ptr<Sound>(new Sound());
+            fill(*sub, d);
+            sub->m_Parent = &sound;
+            sound.m_SubSounds.push_back(std::move(sub));
         }
+}
+
+void SystemState::FileLoop()
+{
+    Lock lock(mutex);
+    for (;;)
+    {
+        fileWake.wait(lock, [&] { return quit || !openJobs.empty(); });
+        if (quit)
+            return;
+        OpenJob job = std::move(openJobs.front());
+        openJobs.erase(openJobs.begin());
+        ++opensRunning;
+        lock.unlock();
+        std::vector<DecodedSound> decoded;
+        const char* source =
+            job.fromMemory ? reinterpret_cast<const char*>(job.memory.data()) : job.name.c_str();
+        CreateSoundInfo info = job.info;
+        if (job.fromMemory)
+            info.fileOffset = 0;
+        const Result result = OpenBytes(source, job.mode, &info, decoded);
+        lock.lock();
+        if (!job.sound->m_Released)
+        {
+            if (result == kOk)
+                FillSound(*job.sound, decoded, job.mode);
+            job.sound->m_OpenResult = result;
+            job.sound->m_OpenState = result == kOk ? kOpenStateReady : kOpenStateError;
+            if (job.info.onOpened)
+                openedCallbacks.emplace_back(job.sound, job.info.onOpened);
+        }
+        --opensRunning;
+        fileWake.notify_all();
     }
+}
+
+Result System::createSound(const char* nameOrData, uint32_t mode, const CreateSoundInfo* info, Sound** sound)
+{
+    if (sound == nullptr)
+        return kErrInvalidParam;
+    *sound = nullptr;
+    SystemState& s = *m_State;
+    {
+        SystemState::Lock lock(s.mutex);
+        if (!s.initialised)
+            return kErrUninitialized;
+    }
+    if ((mode & kModeNonBlocking) != 0 && (mode & kModeOpenUser) == 0)
+    {
+        if (nameOrData == nullptr ||
+            ((mode & kModeOpenMemory) != 0 && (info == nullptr || info->length == 0)))
+            return kErrInvalidParam;
+        SystemState::OpenJob job;
+        job.mode = mode;
+        if (info != nullptr)
+            job.info = *info;
+        if ((mode & kModeOpenMemory) != 0)
+        {
+            // The caller's memory may go away before the file thread reads it.
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(nameOrData) + info->fileOffset;
+            job.memory.assign(bytes, bytes + info->length);
+            job.fromMemory = true;
+        }
+        else
+            job.name = nameOrData;
+        SystemState::Lock lock(s.mutex);
+        auto loading = std::unique_ptr<Sound>(new Sound());
+        loading->m_System = &s;
+        loading->m_Mode = mode;
+        loading->m_OpenState = kOpenStateLoading;
+        job.sound = loading.get();
+        s.sounds.push_back(std::move(loading));
+        s.openJobs.push_back(std::move(job));
+        s.fileWake.notify_all();
+        *sound = s.sounds.back().get();
+        return kOk;
+    }
+    std::vector<DecodedSound> decoded;
+    const Result r = s.OpenBytes(nameOrData, mode, info, decoded);
+    if (r != kOk)
+        return r;
+    SystemState::Lock lock(s.mutex);
+    auto result = std::unique_ptr<Sound>(new Sound());
+    s.FillSound(*result, decoded, mode);
     s.sounds.push_back(std::move(result));
     *sound = s.sounds.back().get();
+    return kOk;
+}
+
+Result System::waitForOpens()
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (!m_State->initialised)
+        return kErrUninitialized;
+    m_State->fileWake.wait(
+        lock, [&] { return m_State->quit || (m_State->openJobs.empty() && m_State->opensRunning == 0); });
     return kOk;
 }
 
@@ -705,6 +794,10 @@ Result System::playSound(Sound* sound, ChannelGroup* group, bool paused, Channel
         return kErrUninitialized;
     if (sound == nullptr || sound->m_Released || sound->m_System != &s)
         return kErrInvalidHandle;
+    if (sound->m_OpenState == kOpenStateLoading)
+        return kErrNotReady;
+    if (sound->m_OpenState == kOpenStateError)
+        return sound->m_OpenResult;
     if (!sound->m_SubSounds.empty())
         return kErrSubsounds;
     if (group != nullptr && (group->m_Released || group->m_System != &s))

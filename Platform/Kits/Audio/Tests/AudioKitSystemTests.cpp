@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -297,4 +298,69 @@ TEST(AudioKitSystem, SpectrumFindsASineInTheGroupOutput)
     std::vector<float> wave(4);
     ASSERT_EQ(kOk, master->getWaveData(wave.data(), 4, 1));
     EXPECT_NEAR(std::sin(2 * M_PI * 3000.0 * 2047 / kOutputRate) * std::sin(M_PI / 4), wave[3], 1e-5);
+}
+
+TEST(AudioKitSystem, NonBlockingOpensFinishOnTheFileThreadAndReportInsideUpdate)
+{
+    System system;
+    // The file hook holds the first read until the test lets it go, so "still loading" is certain.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const std::vector<uint8_t> bank = ReadFile(Corpus("bank_mono.bin"));
+    system.setFileHooks(
+        FileHooks{[&](const std::string& path, std::vector<uint8_t>& bytes, uint64_t, uint64_t)
+                  {
+                      if (path == "held")
+                          released.wait();
+                      if (path == "missing")
+                          return false;
+                      bytes = path == "broken" ? std::vector<uint8_t>(bank.begin(), bank.begin() + 20) : bank;
+                      return true;
+                  }});
+    ASSERT_EQ(kOk, system.init(8));
+    std::vector<std::pair<std::string, Result>> reports;
+    struct Row
+    {
+        const char* name;
+        OpenState state;
+        Result result;
+    };
+    const Row rows[] = {{"held", kOpenStateReady, kOk},
+                        {"missing", kOpenStateError, kErrFileNotFound},
+                        {"broken", kOpenStateError, kErrFormat}};
+    std::vector<Sound*> sounds;
+    for (const Row& row : rows)
+    {
+        CreateSoundInfo info;
+        const std::string name = row.name;
+        info.onOpened = [&reports, name](Sound*, Result result) { reports.emplace_back(name, result); };
+        Sound* sound = nullptr;
+        ASSERT_EQ(kOk, system.createSound(row.name, kModeNonBlocking, &info, &sound));
+        ASSERT_NE(nullptr, sound);
+        sounds.push_back(sound);
+    }
+    OpenState state = kOpenStateReady;
+    ASSERT_EQ(kOk, sounds[0]->getOpenState(&state, nullptr));
+    EXPECT_EQ(kOpenStateLoading, state);
+    Channel* channel = nullptr;
+    EXPECT_EQ(kErrNotReady, system.playSound(sounds[0], nullptr, false, &channel));
+    release.set_value();
+    ASSERT_EQ(kOk, system.waitForOpens());
+    EXPECT_TRUE(reports.empty()) << "reports wait for update";
+    ASSERT_EQ(kOk, system.update());
+    ASSERT_EQ(3u, reports.size());
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(rows[i].name, reports[i].first);
+        EXPECT_EQ(rows[i].result, reports[i].second) << rows[i].name;
+        Result result = kOk;
+        ASSERT_EQ(kOk, sounds[i]->getOpenState(&state, &result));
+        EXPECT_EQ(rows[i].state, state) << rows[i].name;
+        EXPECT_EQ(rows[i].result, result) << rows[i].name;
+    }
+    EXPECT_EQ(kOk, system.playSound(sounds[0], nullptr, false, &channel));
+    EXPECT_EQ(kErrFileNotFound, system.playSound(sounds[1], nullptr, false, &channel));
+    uint32_t frames = 0;
+    sounds[0]->getLength(&frames);
+    EXPECT_EQ(8u, frames);
 }
