@@ -271,6 +271,14 @@ enum : int
     kEchoDry = 2,
     kEchoWet = 3,
     kDistortionLevel = 0, // 0..1
+    kChorusDry = 0,       // 0..1
+    kChorusWet = 1,       // 0..1
+    kChorusDelay = 2,     // ms, 0.1..100
+    kChorusRate = 3,      // Hz, 0..20
+    kChorusDepth = 4,     // 0..1
+    kReverbDecayTime = 0, // s, 0.1..20
+    kReverbWetLevel = 1,  // mB, -10000..0
+    kReverbDryLevel = 2,  // mB, -10000..0
 };
 }
 

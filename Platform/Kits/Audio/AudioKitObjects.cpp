@@ -840,6 +840,15 @@ Result DSP::setParameter(int index, float value)
     case DSPType::Distortion:
         value = std::clamp(value, 0.0f, 1.0f);
         break;
+    case DSPType::Chorus:
+        value = index == DSPParam::kChorusDelay  ? std::clamp(value, 0.1f, 100.0f)
+                : index == DSPParam::kChorusRate ? std::clamp(value, 0.0f, 20.0f)
+                                                 : std::clamp(value, 0.0f, 1.0f);
+        break;
+    case DSPType::SfxReverb:
+        value = index == DSPParam::kReverbDecayTime ? std::clamp(value, 0.1f, 20.0f)
+                                                    : std::clamp(value, -10000.0f, 0.0f);
+        break;
     default:
         break;
     }

@@ -117,6 +117,18 @@ DSP* SystemState::NewUnit(DSPType type)
     case DSPType::Distortion:
         unit->m_Params[DSPParam::kDistortionLevel] = 0.5f;
         break;
+    case DSPType::Chorus:
+        unit->m_Params[DSPParam::kChorusDry] = 0.5f;
+        unit->m_Params[DSPParam::kChorusWet] = 0.5f;
+        unit->m_Params[DSPParam::kChorusDelay] = 40.0f;
+        unit->m_Params[DSPParam::kChorusRate] = 0.8f;
+        unit->m_Params[DSPParam::kChorusDepth] = 0.03f;
+        break;
+    case DSPType::SfxReverb:
+        unit->m_Params[DSPParam::kReverbDecayTime] = 1.49f;
+        unit->m_Params[DSPParam::kReverbWetLevel] = -1000.0f;
+        unit->m_Params[DSPParam::kReverbDryLevel] = 0.0f;
+        break;
     default:
         break;
     }
@@ -853,8 +865,6 @@ Result System::createDSPByType(DSPType type, DSP** unit)
     *unit = nullptr;
     if (type == DSPType::Unknown || type == DSPType::Custom || int(type) > int(DSPType::Custom))
         return kErrInvalidParam;
-    if (type == DSPType::Chorus || type == DSPType::SfxReverb)
-        return kErrUnsupported;
     *unit = m_State->NewUnit(type);
     return kOk;
 }

@@ -86,6 +86,88 @@ void RunEcho(DSP& unit, const float* params, std::vector<float>& line, size_t& p
         pos = (pos + 1) % delay;
     }
 }
+// Chorus: y = dry·x + wet·x(n − D(n)), D(n) = delay·(1 + depth·sin(2π·rate·n / 48000)) frames, read from the
+// delay line with linear interpolation. The state holds the line (both channels) and the frame count n.
+void RunChorus(const float* params, std::vector<float>& line, size_t& pos, float* block, int frames)
+{
+    const double delay = params[DSPParam::kChorusDelay] * kOutputRate / 1000.0;
+    const double depth = params[DSPParam::kChorusDepth];
+    const size_t length = size_t(std::ceil(delay * 2.0)) + 4; // covers depth up to 1
+    if (line.size() != length * kOutputChannels)
+    {
+        line.assign(length * kOutputChannels, 0.0f);
+        pos = 0;
+    }
+    // The position word keeps the frame count (high half) and the write index (low half).
+    static_assert(sizeof(size_t) == 8, "the chorus keeps its write index and frame count in one word");
+    uint64_t n = pos >> 32;
+    uint64_t write = pos & 0xFFFFFFFFu;
+    const float dry = params[DSPParam::kChorusDry], wet = params[DSPParam::kChorusWet];
+    const double rate = params[DSPParam::kChorusRate];
+    for (int f = 0; f < frames; ++f, ++n)
+    {
+        const double d = delay * (1.0 + depth * std::sin(2.0 * kPi * rate * double(n) / kOutputRate));
+        for (int ch = 0; ch < kOutputChannels; ++ch)
+            line[kOutputChannels * write + size_t(ch)] = block[kOutputChannels * f + ch];
+        const double back = double(write) - d + double(length);
+        const size_t i0 = size_t(std::floor(back)) % length;
+        const size_t i1 = (i0 + 1) % length;
+        const float t = float(back - std::floor(back));
+        for (int ch = 0; ch < kOutputChannels; ++ch)
+        {
+            const float a = line[kOutputChannels * i0 + size_t(ch)],
+                        b = line[kOutputChannels * i1 + size_t(ch)];
+            block[kOutputChannels * f + ch] = dry * block[kOutputChannels * f + ch] + wet * (a + (b - a) * t);
+        }
+        write = (write + 1) % length;
+    }
+    pos = size_t((n << 32) | write);
+}
+
+// The SFX reverb: a feedback delay network of four lines (1557, 1617, 1491 and 1422 frames) mixed by the
+// 4×4 Householder matrix I − ½·11ᵀ, each line's feedback scaled by 10^(−3·length / (decay·48000)); the
+// input is the mean of left and right; the wet left is the mean of lines 0 and 2, the right of 1 and 3;
+// y = 10^(dry mB / 2000)·x + 10^(wet mB / 2000)·wet.
+constexpr size_t kReverbLines[4] = {1557, 1617, 1491, 1422};
+
+void RunSfxReverb(const float* params, std::vector<float>& state, float* block, int frames)
+{
+    const size_t total = kReverbLines[0] + kReverbLines[1] + kReverbLines[2] + kReverbLines[3];
+    if (state.size() != total + 4)
+        state.assign(total + 4, 0.0f); // the lines, then each line's position
+    float* line[4];
+    size_t offset = 0;
+    float gain[4];
+    const double decay = params[DSPParam::kReverbDecayTime];
+    for (int i = 0; i < 4; ++i)
+    {
+        line[i] = state.data() + offset;
+        offset += kReverbLines[i];
+        gain[i] = float(std::pow(10.0, -3.0 * double(kReverbLines[i]) / (decay * kOutputRate)));
+    }
+    float* positions = state.data() + total;
+    const float wetGain = float(std::pow(10.0, params[DSPParam::kReverbWetLevel] / 2000.0));
+    const float dryGain = float(std::pow(10.0, params[DSPParam::kReverbDryLevel] / 2000.0));
+    for (int f = 0; f < frames; ++f)
+    {
+        float y[4];
+        size_t at[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            at[i] = size_t(positions[i]);
+            y[i] = line[i][at[i]];
+        }
+        const float input = 0.5f * (block[2 * f] + block[2 * f + 1]);
+        const float half = 0.5f * (y[0] + y[1] + y[2] + y[3]);
+        for (int i = 0; i < 4; ++i)
+        {
+            line[i][at[i]] = input + gain[i] * (y[i] - half);
+            positions[i] = float((at[i] + 1) % kReverbLines[i]);
+        }
+        block[2 * f] = dryGain * block[2 * f] + wetGain * 0.5f * (y[0] + y[2]);
+        block[2 * f + 1] = dryGain * block[2 * f + 1] + wetGain * 0.5f * (y[1] + y[3]);
+    }
+}
 } // namespace
 
 void SystemState::ProcessBuiltinUnit(DSP& unit, float* block, int frames)
@@ -123,6 +205,12 @@ void SystemState::ProcessBuiltinUnit(DSP& unit, float* block, int frames)
             block[i] = block[i] * (1.0f + a) / (1.0f + a * std::abs(block[i]));
         break;
     }
+    case DSPType::Chorus:
+        RunChorus(unit.m_Params, unit.m_State, unit.m_StatePos, block, frames);
+        break;
+    case DSPType::SfxReverb:
+        RunSfxReverb(unit.m_Params, unit.m_State, block, frames);
+        break;
     default:
         break;
     }

@@ -54,7 +54,7 @@ TestSound Noise(int frames, uint32_t seed)
 struct TestUnit
 {
     std::string type;
-    float a = 0, b = 0, c = 0, d = 0;
+    float a = 0, b = 0, c = 0, d = 0, e = 0;
 };
 
 struct TestGroup
@@ -119,6 +119,15 @@ std::string Json(const Scenario& s)
                 std::snprintf(b, sizeof(b),
                               "{\"type\":\"echo\",\"delay\":%.9g,\"decay\":%.9g,\"dry\":%.9g,\"wet\":%.9g}",
                               u.a, u.b, u.c, u.d);
+            else if (u.type == "chorus")
+                std::snprintf(b, sizeof(b),
+                              "{\"type\":\"chorus\",\"dry\":%.9g,\"wet\":%.9g,\"delay\":%.9g,\"rate\":%.9g,"
+                              "\"depth\":%.9g}",
+                              u.a, u.b, u.c, u.d, u.e);
+            else if (u.type == "sfxreverb")
+                std::snprintf(b, sizeof(b),
+                              "{\"type\":\"sfxreverb\",\"decay\":%.9g,\"wetmb\":%.9g,\"drymb\":%.9g}", u.a,
+                              u.b, u.c);
             else
                 std::snprintf(b, sizeof(b), "{\"type\":\"distortion\",\"level\":%.9g}", u.a);
             j += (i ? "," : "") + std::string(b);
@@ -201,14 +210,18 @@ std::vector<float> Render(const Scenario& s)
         for (const TestUnit& u : g.units)
         {
             DSP* unit = nullptr;
-            const DSPType type = u.type == "lowpass"    ? DSPType::LowPass
-                                 : u.type == "highpass" ? DSPType::HighPass
-                                 : u.type == "echo"     ? DSPType::Echo
-                                                        : DSPType::Distortion;
+            const DSPType type = u.type == "lowpass"     ? DSPType::LowPass
+                                 : u.type == "highpass"  ? DSPType::HighPass
+                                 : u.type == "echo"      ? DSPType::Echo
+                                 : u.type == "chorus"    ? DSPType::Chorus
+                                 : u.type == "sfxreverb" ? DSPType::SfxReverb
+                                                         : DSPType::Distortion;
             EXPECT_EQ(kOk, system.createDSPByType(type, &unit));
-            const float values[4] = {u.a, u.b, u.c, u.d};
-            for (int i = 0; i < 4; ++i)
-                if (values[i] != 0 || type == DSPType::Echo)
+            const float values[5] = {u.a, u.b, u.c, u.d, u.e};
+            const int count = type == DSPType::Chorus ? 5 : type == DSPType::SfxReverb ? 3 : 4;
+            for (int i = 0; i < count; ++i)
+                if (values[i] != 0 || type == DSPType::Echo || type == DSPType::Chorus ||
+                    type == DSPType::SfxReverb)
                     EXPECT_EQ(kOk, unit->setParameter(i, values[i]));
             EXPECT_EQ(kOk, group->addDSP(unit));
         }
@@ -412,6 +425,23 @@ TEST(AudioKitMix, BuiltInUnitsMatchScipyFilters)
     TestChannel b;
     b.sound = Sine(1, 48000, 6000, 330, 0.9);
     b.group = "driven";
+    s.channels = {a, b};
+    ExpectMatches(s);
+}
+
+TEST(AudioKitMix, ChorusAndFeedbackDelayReverbMatchTheReference)
+{
+    Scenario s;
+    s.blocks = 5;
+    s.groups = {{"chorus", "master", 0.8f, 1.0f, false, {{"chorus", 0.6f, 0.7f, 12.5f, 3.0f, 0.4f}}},
+                {"reverb", "master", 1.0f, 1.0f, false, {{"sfxreverb", 0.4f, -600.0f, -200.0f}}}};
+    TestChannel a;
+    a.sound = Sine(1, 48000, 5000, 523, 0.8);
+    a.group = "chorus";
+    TestChannel b;
+    b.sound = Noise(1500, 77); // ends early: the tail is the reverb's alone
+    b.group = "reverb";
+    b.pan = 0.5f;
     s.channels = {a, b};
     ExpectMatches(s);
 }

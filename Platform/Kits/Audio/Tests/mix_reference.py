@@ -114,6 +114,39 @@ def run_units(units, x):
             level = min(u["level"], 0.99)
             k = 2 * level / (1 - level)
             x = x * (1 + k) / (1 + k * np.abs(x))
+        elif kind == "chorus":
+            delay = u["delay"] * RATE / 1000.0
+            length = int(math.ceil(delay * 2.0)) + 4
+            n = np.arange(x.shape[0])
+            d = delay * (1.0 + u["depth"] * np.sin(2 * math.pi * u["rate"] * n / RATE))
+            # The delayed signal read with linear interpolation; nothing before the start.
+            back = n - d
+            i0 = np.floor(back).astype(np.int64)
+            t = back - i0
+            padded = np.vstack([np.zeros((length, 2)), x])
+            a = padded[i0 + length]
+            b = padded[i0 + 1 + length]
+            delayed = a + (b - a) * t[:, None]
+            x = u["dry"] * x + u["wet"] * delayed
+        elif kind == "sfxreverb":
+            lines = [1557, 1617, 1491, 1422]
+            g = [10 ** (-3 * L / (u["decay"] * RATE)) for L in lines]
+            buf = [np.zeros(L) for L in lines]
+            pos = [0, 0, 0, 0]
+            out = np.zeros_like(x)
+            wet = 10 ** (u["wetmb"] / 2000.0)
+            dry = 10 ** (u["drymb"] / 2000.0)
+            H = np.eye(4) - 0.5 * np.ones((4, 4))
+            for k in range(x.shape[0]):
+                y = np.array([buf[i][pos[i]] for i in range(4)])
+                inp = 0.5 * (x[k, 0] + x[k, 1])
+                fb = H.dot(y)
+                for i in range(4):
+                    buf[i][pos[i]] = inp + g[i] * fb[i]
+                    pos[i] = (pos[i] + 1) % lines[i]
+                out[k, 0] = dry * x[k, 0] + wet * 0.5 * (y[0] + y[2])
+                out[k, 1] = dry * x[k, 1] + wet * 0.5 * (y[1] + y[3])
+            x = out
         else:
             raise ValueError(kind)
     return x
