@@ -97,7 +97,35 @@ class Channel;
 class ChannelGroup;
 class DSP;
 class DSPConnection;
+class Reverb;
 struct SystemState;
+
+// The properties of a reverb (levels in millibels). The mixer uses the room level and the decay time; the
+// other members are kept for those who ask.
+struct ReverbProperties
+{
+    int instance = 0;
+    int environment = -1;
+    float environmentDiffusion = 1.0f;
+    int room = -10000;
+    int roomHF = -10000;
+    int roomLF = 0;
+    float decayTime = 1.0f;
+    float decayHFRatio = 1.0f;
+    float decayLFRatio = 1.0f;
+    int reflections = -2602;
+    float reflectionsDelay = 0.007f;
+    int reverb = 200;
+    float reverbDelay = 0.011f;
+    float modulationTime = 0.25f;
+    float modulationDepth = 0.0f;
+    float hfReference = 5000.0f;
+    float lfReference = 250.0f;
+    float diffusion = 0.0f;
+    float density = 0.0f;
+    unsigned flags = 831;
+};
+static_assert(sizeof(ReverbProperties) == 80, "twenty four-byte members");
 
 // Where the mixed blocks go (interleaved stereo float, kBlockFrames frames per call, on the mixer thread).
 class Output
@@ -392,6 +420,30 @@ class ChannelGroup
     size_t m_HistoryPos = 0;
 };
 
+// A 3D reverb: a sphere of full effect (inside the minimum distance) fading to none at the maximum distance;
+// the mixer blends the active reverbs by the listener's position (docs/audio-mixing.md).
+class Reverb
+{
+  public:
+    Result release();
+    Result set3DAttributes(const Vector* position, float minDistance, float maxDistance);
+    Result setProperties(const ReverbProperties& properties);
+    Result getProperties(ReverbProperties* properties) const;
+    Result setActive(bool active);
+    Result getActive(bool* active) const;
+
+  private:
+    friend class System;
+    friend struct SystemState;
+    Reverb() = default;
+    SystemState* m_System = nullptr;
+    Vector m_Position;
+    float m_MinDistance = 0.0f, m_MaxDistance = 0.0f;
+    ReverbProperties m_Properties;
+    bool m_Active = true;
+    bool m_Released = false;
+};
+
 using ChannelCallback = std::function<void(Channel* channel)>;
 
 class Channel
@@ -423,6 +475,7 @@ class Channel
     Result set3DMinMaxDistance(float minDistance, float maxDistance);
     Result set3DPanLevel(float level);
     Result set3DSpread(float degrees);
+    // The share of the channel's output sent to the reverb unit, 0..1.1.
     Result setReverbMix(float mix);
     Result setCallback(ChannelCallback onEnd);
     Result getSound(Sound** sound) const;
@@ -509,6 +562,10 @@ class System
                                    const Vector* forward, const Vector* up);
     Result set3DRolloffCallback(RolloffCallback callback);
     Result getChannelsPlaying(int* playing) const;
+    Result createReverb(Reverb** reverb);
+    // The unit that the reverb send plays through (an SFX reverb whose input is the sum of every channel's
+    // output times its reverb mix; its output joins the master group below its fader).
+    Result getReverbUnit(DSP** unit) const;
     // Renders `blocks` blocks at once on the mixer thread (tests and device-less runs without a clock).
     Result renderBlocks(int blocks);
     // Waits until the file thread has finished every non-blocking open asked for so far.

@@ -67,6 +67,11 @@ struct SystemState
     Vector listenerPosition, listenerVelocity, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
 
     ChannelGroup* master = nullptr;
+    DSP* reverbUnit = nullptr;
+    std::vector<std::unique_ptr<Reverb>> reverbs;
+    std::vector<float> sendBuffer;    // this block's reverb send
+    std::vector<float> channelBuffer; // one channel's block when it also feeds the send
+    bool sendActive = false;
     std::vector<std::unique_ptr<Sound>> sounds;
     std::vector<std::unique_ptr<Channel>> channels;
     std::vector<std::unique_ptr<ChannelGroup>> groups;
@@ -87,6 +92,9 @@ struct SystemState
     const float* ReadUnit(DSP& unit);
     void MixChannel(Channel& channel, float* block);
     void ChooseVirtualVoices();
+    // The blend of the active reverbs at the listener into the reverb unit's parameters.
+    void BlendReverbs();
+    void MixChannelInto(Channel& channel, float* block);
     float Audibility(const Channel& channel) const;
     PanGains ChannelGains(const Channel& channel, bool stereoSource) const;
     float EffectivePitch(const ChannelGroup* group) const;

@@ -698,6 +698,71 @@ Result ChannelGroup::getSpectrum(float* out, int count, int channelOffset, int w
 }
 
 // ---------------------------------------------------------------------------------------------------
+// Reverb
+
+Result Reverb::release()
+{
+    SystemState::Lock lock(m_System->mutex);
+    if (m_Released)
+        return kErrInvalidHandle;
+    m_Released = true;
+    return kOk;
+}
+
+Result Reverb::set3DAttributes(const Vector* position, float minDistance, float maxDistance)
+{
+    if (!Finite(minDistance) || !Finite(maxDistance) || minDistance < 0.0f || maxDistance < minDistance ||
+        (position != nullptr && !(Finite(position->x) && Finite(position->y) && Finite(position->z))))
+        return kErrInvalidParam;
+    SystemState::Lock lock(m_System->mutex);
+    if (m_Released)
+        return kErrInvalidHandle;
+    if (position != nullptr)
+        m_Position = *position;
+    m_MinDistance = minDistance;
+    m_MaxDistance = maxDistance;
+    return kOk;
+}
+
+Result Reverb::setProperties(const ReverbProperties& properties)
+{
+    if (!Finite(properties.decayTime))
+        return kErrInvalidParam;
+    SystemState::Lock lock(m_System->mutex);
+    if (m_Released)
+        return kErrInvalidHandle;
+    m_Properties = properties;
+    return kOk;
+}
+
+Result Reverb::getProperties(ReverbProperties* properties) const
+{
+    if (properties == nullptr)
+        return kErrInvalidParam;
+    SystemState::Lock lock(m_System->mutex);
+    *properties = m_Properties;
+    return m_Released ? kErrInvalidHandle : kOk;
+}
+
+Result Reverb::setActive(bool active)
+{
+    SystemState::Lock lock(m_System->mutex);
+    if (m_Released)
+        return kErrInvalidHandle;
+    m_Active = active;
+    return kOk;
+}
+
+Result Reverb::getActive(bool* active) const
+{
+    if (active == nullptr)
+        return kErrInvalidParam;
+    SystemState::Lock lock(m_System->mutex);
+    *active = m_Active;
+    return m_Released ? kErrInvalidHandle : kOk;
+}
+
+// ---------------------------------------------------------------------------------------------------
 // DSP and connections
 
 Result DSP::release()

@@ -239,7 +239,7 @@ void SystemState::ChooseVirtualVoices()
         ranked[i].second->m_Virtual = int(i) >= realVoices;
 }
 
-void SystemState::MixChannel(Channel& c, float* block)
+void SystemState::MixChannelInto(Channel& c, float* block)
 {
     if (c.m_Finished || c.m_Ended || c.m_Paused)
         return;
@@ -362,8 +362,70 @@ void SystemState::MixChannel(Channel& c, float* block)
     }
 }
 
+void SystemState::MixChannel(Channel& c, float* block)
+{
+    if (!sendActive || !(c.m_ReverbMix > 0.0f))
+    {
+        MixChannelInto(c, block);
+        return;
+    }
+    // The send is taken from the channel's own output, before any group fader.
+    channelBuffer.assign(size_t(kBlockFrames) * kOutputChannels, 0.0f);
+    MixChannelInto(c, channelBuffer.data());
+    for (size_t i = 0; i < channelBuffer.size(); ++i)
+    {
+        block[i] += channelBuffer[i];
+        sendBuffer[i] += channelBuffer[i] * c.m_ReverbMix;
+    }
+}
+
+void SystemState::BlendReverbs()
+{
+    // Weights by the listener's distance: 1 inside the minimum distance, falling linearly to 0 at the
+    // maximum. Decay is the weighted mean; the wet gain the weighted sum of room gains over max(1, Σw).
+    double weights = 0.0, decay = 0.0, wet = 0.0;
+    for (const auto& r : reverbs)
+    {
+        if (r->m_Released || !r->m_Active)
+            continue;
+        const float d = Length(Sub(r->m_Position, listenerPosition));
+        double w = 0.0;
+        if (d <= r->m_MinDistance)
+            w = 1.0;
+        else if (d < r->m_MaxDistance)
+            w = double(r->m_MaxDistance - d) / double(r->m_MaxDistance - r->m_MinDistance);
+        if (w <= 0.0)
+            continue;
+        weights += w;
+        decay += w * r->m_Properties.decayTime;
+        wet += w * (r->m_Properties.room <= -10000 ? 0.0 : std::pow(10.0, r->m_Properties.room / 2000.0));
+    }
+    sendActive = weights > 0.0;
+    reverbUnit->m_Params[DSPParam::kReverbDryLevel] = -10000.0f;
+    if (!sendActive)
+    {
+        reverbUnit->m_Params[DSPParam::kReverbWetLevel] = -10000.0f;
+        return;
+    }
+    wet /= std::max(1.0, weights);
+    reverbUnit->m_Params[DSPParam::kReverbDecayTime] = std::clamp(float(decay / weights), 0.1f, 20.0f);
+    reverbUnit->m_Params[DSPParam::kReverbWetLevel] =
+        wet > 0.0 ? std::max(-10000.0f, float(2000.0 * std::log10(wet))) : -10000.0f;
+}
+
 const float* SystemState::ReadUnit(DSP& unit)
 {
+    if (&unit == reverbUnit)
+    {
+        // The send bus, gathered while the master group's sum was read, is this unit's input.
+        if (unit.m_RenderedBlock == blocksRendered)
+            return unit.m_Buffer.data();
+        unit.m_RenderedBlock = blocksRendered;
+        unit.m_Buffer = sendBuffer;
+        if (unit.m_Active && !unit.m_Bypass)
+            ProcessBuiltinUnit(unit, unit.m_Buffer.data(), kBlockFrames);
+        return unit.m_Buffer.data();
+    }
     if (unit.m_RenderedBlock == blocksRendered)
         return unit.m_Buffer.data();
     unit.m_RenderedBlock = blocksRendered;
@@ -399,6 +461,8 @@ const float* SystemState::ReadUnit(DSP& unit)
 void SystemState::RenderBlock()
 {
     ChooseVirtualVoices();
+    BlendReverbs();
+    sendBuffer.assign(size_t(kBlockFrames) * kOutputChannels, 0.0f);
     // Faders are applied as each group's head is read; the history rings record the heads' outputs.
     const float* out = ReadUnit(*master->m_Fader);
     for (const auto& g : groups)
@@ -508,7 +572,10 @@ Result System::init(int maxChannels)
     if (!m_State->output->Start())
         return kErrInitialization;
     m_State->maxChannels = maxChannels;
-    m_State->master = m_State->NewGroup("FMOD master group");
+    m_State->master = m_State->NewGroup("master group");
+    // The reverb unit's output joins the master group below its fader, after the master's own sum.
+    m_State->reverbUnit = m_State->NewUnit(DSPType::SfxReverb);
+    m_State->master->m_Fader->addInput(m_State->reverbUnit);
     m_State->quit = false;
     m_State->initialised = true;
     m_State->mixer = std::thread([state = m_State.get()] { state->MixerLoop(); });
@@ -932,6 +999,30 @@ Result System::set3DRolloffCallback(RolloffCallback callback)
     SystemState::Lock lock(m_State->mutex);
     m_State->rolloff = std::move(callback);
     return kOk;
+}
+
+Result System::createReverb(Reverb** reverb)
+{
+    if (reverb == nullptr)
+        return kErrInvalidParam;
+    SystemState::Lock lock(m_State->mutex);
+    *reverb = nullptr;
+    if (!m_State->initialised)
+        return kErrUninitialized;
+    auto r = std::unique_ptr<Reverb>(new Reverb());
+    r->m_System = m_State.get();
+    m_State->reverbs.push_back(std::move(r));
+    *reverb = m_State->reverbs.back().get();
+    return kOk;
+}
+
+Result System::getReverbUnit(DSP** unit) const
+{
+    if (unit == nullptr)
+        return kErrInvalidParam;
+    SystemState::Lock lock(m_State->mutex);
+    *unit = m_State->reverbUnit;
+    return m_State->initialised ? kOk : kErrUninitialized;
 }
 
 Result System::getChannelsPlaying(int* playing) const

@@ -146,8 +146,10 @@ void RunSfxReverb(const float* params, std::vector<float>& state, float* block, 
         gain[i] = float(std::pow(10.0, -3.0 * double(kReverbLines[i]) / (decay * kOutputRate)));
     }
     float* positions = state.data() + total;
-    const float wetGain = float(std::pow(10.0, params[DSPParam::kReverbWetLevel] / 2000.0));
-    const float dryGain = float(std::pow(10.0, params[DSPParam::kReverbDryLevel] / 2000.0));
+    // -10000 mB and below is silence.
+    auto level = [](float mB) { return mB <= -10000.0f ? 0.0f : float(std::pow(10.0, mB / 2000.0)); };
+    const float wetGain = level(params[DSPParam::kReverbWetLevel]);
+    const float dryGain = level(params[DSPParam::kReverbDryLevel]);
     for (int f = 0; f < frames; ++f)
     {
         float y[4];

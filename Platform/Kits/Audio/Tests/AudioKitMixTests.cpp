@@ -77,6 +77,16 @@ struct TestChannel
     float attenuation = -1; // < 0: the built-in curve
     float minDistance = 1, maxDistance = 10000;
     uint64_t start = 0, end = 0;
+    float reverbMix = 1;
+};
+
+struct TestReverb
+{
+    Vector position;
+    float minDistance = 1, maxDistance = 10;
+    int room = -1000;
+    float decay = 1.0f;
+    bool active = true;
 };
 
 struct Scenario
@@ -87,6 +97,7 @@ struct Scenario
     float rolloffScale = 1;
     std::vector<TestGroup> groups;
     std::vector<TestChannel> channels;
+    std::vector<TestReverb> reverbs;
 };
 
 std::string Vec(const Vector& v)
@@ -134,6 +145,18 @@ std::string Json(const Scenario& s)
         }
         j += "]}";
     }
+    j += "],\"reverbs\":[";
+    for (size_t i = 0; i < s.reverbs.size(); ++i)
+    {
+        const TestReverb& r = s.reverbs[i];
+        char b[512];
+        std::snprintf(
+            b, sizeof(b),
+            "%s{\"position\":%s,\"min\":%.9g,\"max\":%.9g,\"room\":%d,\"decay\":%.9g,\"active\":%s}",
+            i ? "," : "", Vec(r.position).c_str(), r.minDistance, r.maxDistance, r.room, r.decay,
+            r.active ? "true" : "false");
+        j += b;
+    }
     j += "],\"channels\":[";
     for (size_t i = 0; i < s.channels.size(); ++i)
     {
@@ -152,6 +175,7 @@ std::string Json(const Scenario& s)
             j += ",\"frequency\":" + std::to_string(c.frequency);
         if (c.attenuation >= 0)
             j += ",\"attenuation\":" + std::to_string(c.attenuation);
+        j += ",\"reverbMix\":" + std::to_string(c.reverbMix);
         j += ",\"sound\":{\"channels\":" + std::to_string(c.sound.channels) +
              ",\"rate\":" + std::to_string(c.sound.rate) +
              ",\"loopStart\":" + std::to_string(c.sound.loopStart) +
@@ -194,6 +218,17 @@ std::vector<float> Render(const Scenario& s)
     system.getMasterChannelGroup(&master);
     master->setVolume(s.masterVolume);
     std::map<std::string, ChannelGroup*> groups{{"master", master}};
+    for (const TestReverb& r : s.reverbs)
+    {
+        Reverb* reverb = nullptr;
+        EXPECT_EQ(kOk, system.createReverb(&reverb));
+        EXPECT_EQ(kOk, reverb->set3DAttributes(&r.position, r.minDistance, r.maxDistance));
+        ReverbProperties properties;
+        properties.room = r.room;
+        properties.decayTime = r.decay;
+        EXPECT_EQ(kOk, reverb->setProperties(properties));
+        EXPECT_EQ(kOk, reverb->setActive(r.active));
+    }
     for (const TestGroup& g : s.groups)
     {
         ChannelGroup* group = nullptr;
@@ -258,6 +293,7 @@ std::vector<float> Render(const Scenario& s)
             channel->set3DMinMaxDistance(c.minDistance, c.maxDistance);
         }
         channel->setDelay(c.start, c.end, true);
+        EXPECT_EQ(kOk, channel->setReverbMix(c.reverbMix));
         channel->setPaused(false);
     }
     std::vector<float> attenuations;
@@ -444,4 +480,34 @@ TEST(AudioKitMix, ChorusAndFeedbackDelayReverbMatchTheReference)
     b.pan = 0.5f;
     s.channels = {a, b};
     ExpectMatches(s);
+}
+
+TEST(AudioKitMix, ThreeDimensionalReverbsBlendByListenerDistance)
+{
+    struct Row
+    {
+        const char* what;
+        Vector listener;
+    };
+    // Inside the first zone only; between both zones' edges; outside every zone (no reverb at all).
+    for (const Row& row : {Row{"inside", {0, 0, 0}}, Row{"fading", {6, 0, 0}}, Row{"outside", {40, 0, 0}}})
+    {
+        SCOPED_TRACE(row.what);
+        Scenario s;
+        s.blocks = 4;
+        s.listenerPosition = row.listener;
+        s.groups = {{"quiet", "master", 0.25f, 1.0f}};
+        s.reverbs = {
+            {{0, 0, 0}, 2, 10, -600, 0.8f}, {{9, 0, 0}, 1, 4, -200, 2.5f}, {{0, 0, 0}, 50, 60, 0, 5, false}};
+        TestChannel a;
+        a.sound = Noise(1200, 5);
+        a.group = "quiet"; // the send is taken before the group's fader
+        a.reverbMix = 0.8f;
+        TestChannel b;
+        b.sound = Sine(1, 48000, 3000, 660, 0.6);
+        b.reverbMix = 0.0f;
+        b.pan = -0.3f;
+        s.channels = {a, b};
+        ExpectMatches(s);
+    }
 }

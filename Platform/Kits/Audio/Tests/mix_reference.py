@@ -134,8 +134,8 @@ def run_units(units, x):
             buf = [np.zeros(L) for L in lines]
             pos = [0, 0, 0, 0]
             out = np.zeros_like(x)
-            wet = 10 ** (u["wetmb"] / 2000.0)
-            dry = 10 ** (u["drymb"] / 2000.0)
+            wet = 0.0 if u["wetmb"] <= -10000 else 10 ** (u["wetmb"] / 2000.0)
+            dry = 0.0 if u["drymb"] <= -10000 else 10 ** (u["drymb"] / 2000.0)
             H = np.eye(4) - 0.5 * np.ones((4, 4))
             for k in range(x.shape[0]):
                 y = np.array([buf[i][pos[i]] for i in range(4)])
@@ -168,14 +168,38 @@ def main():
             name = groups[name].get("parent", "master") if name != "master" else None
         return p
 
+    # The reverb send: every channel's own output times its reverb mix, into one reverb whose decay and wet
+    # level blend the active 3D reverbs by the listener's distance.
+    send = np.zeros((total, 2))
+    weights = decay = wet = 0.0
+    for r in sc.get("reverbs", []):
+        if not r.get("active", True):
+            continue
+        d = float(np.linalg.norm(np.array(r["position"], dtype=float) - np.array(listener["position"], dtype=float)))
+        w = 1.0 if d <= r["min"] else (r["max"] - d) / (r["max"] - r["min"]) if d < r["max"] else 0.0
+        if w <= 0:
+            continue
+        weights += w
+        decay += w * r["decay"]
+        wet += w * (0.0 if r["room"] <= -10000 else 10 ** (r["room"] / 2000.0))
+
     def group_out(name):
         acc = np.zeros((total, 2))
         for ch in sc.get("channels", []):
             if ch.get("group", "master") == name:
-                acc += render_channel(ch, pitch_of(name), total, listener, rolloff_scale)
+                out = render_channel(ch, pitch_of(name), total, listener, rolloff_scale)
+                acc += out
+                if weights > 0:
+                    send[:] += out * ch.get("reverbMix", 1.0)
         for child in groups.values():
             if child["name"] != "master" and child.get("parent", "master") == name:
                 acc += group_out(child["name"])
+        if name == "master" and weights > 0:
+            wet_level = wet / max(1.0, weights)
+            wet_mb = max(-10000.0, 2000 * math.log10(wet_level)) if wet_level > 0 else -10000.0
+            unit = {"type": "sfxreverb", "decay": min(max(decay / weights, 0.1), 20.0), "wetmb": wet_mb,
+                    "drymb": -10000}
+            acc += run_units([unit], send)
         acc = run_units(groups[name].get("units", []), acc)
         gain = 0.0 if groups[name].get("mute", False) else groups[name].get("volume", 1.0)
         return acc * gain
