@@ -9,6 +9,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/Misc/EngineLifecycleCallbacks.h"
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -271,6 +272,17 @@ void AudioManager::RemoveAudioListener(AudioListener& listener)
     m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), &listener), m_Listeners.end());
 }
 
+void AudioManager::AddReverbZone(AudioReverbZone& zone)
+{
+    if (std::find(m_ReverbZones.begin(), m_ReverbZones.end(), &zone) == m_ReverbZones.end())
+        m_ReverbZones.push_back(&zone);
+}
+
+void AudioManager::RemoveReverbZone(AudioReverbZone& zone)
+{
+    m_ReverbZones.erase(std::remove(m_ReverbZones.begin(), m_ReverbZones.end(), &zone), m_ReverbZones.end());
+}
+
 void AudioManager::SetPause(bool pause)
 {
     if (pause == m_PlayerPause)
@@ -313,6 +325,8 @@ void AudioManager::Update()
         listener->ApplyToKit(*m_KitSystem);
     for (AudioSource* source : std::vector<AudioSource*>(m_Sources))
         source->Update();
+    for (AudioReverbZone* zone : std::vector<AudioReverbZone*>(m_ReverbZones))
+        zone->Update();
     // Scheduled starts: on the DSP clock of this update plus their delay, sample-exact.
     const uint64_t clock = GetDSPClock();
     std::vector<std::pair<AudioSource*, uint64_t>> starting;

@@ -10,6 +10,7 @@
 
 class AudioSource;
 class AudioListener;
+class AudioReverbZone;
 
 class AudioManager final : public GlobalGameManager
 {
@@ -68,6 +69,8 @@ class AudioManager final : public GlobalGameManager
     void AddAudioListener(AudioListener& listener);
     void RemoveAudioListener(AudioListener& listener);
     const std::vector<AudioSource*>& GetAudioSources() const { return m_Sources; }
+    void AddReverbZone(AudioReverbZone& zone);
+    void RemoveReverbZone(AudioReverbZone& zone);
     AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
 
     // Settings as the stored fields (tests and the data writer).
@@ -120,6 +123,7 @@ class AudioManager final : public GlobalGameManager
     std::vector<AudioSource*> m_Sources;
     std::vector<std::pair<AudioSource*, uint64_t>> m_Scheduled;
     std::vector<AudioListener*> m_Listeners;
+    std::vector<AudioReverbZone*> m_ReverbZones;
 };
 
 AudioManager* GetAudioManagerPtr();

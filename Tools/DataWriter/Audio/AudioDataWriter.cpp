@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Transform/Transform.h"
 #include "Modules/Audio/Public/AudioMixerGroup.h"
+#include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 #include "Tools/DataWriter/TypeTreeDocument.h"
@@ -332,6 +333,10 @@ bool WriteAudioSampleFile(const char* path, bool oldVersions)
     AudioMixerGroup* group = Make<AudioMixerGroup>();
     group->SetName("Master");
     objects.push_back(group);
+    AudioReverbZone* zone = Make<AudioReverbZone>();
+    zone->SetReverbPreset(AudioReverbZone::kUserPreset);
+    zone->SetRoom(-400);
+    objects.push_back(zone);
 
     SerializedWriteSession session;
     SerializedFileWriteOptions writeOptions;

@@ -64,6 +64,7 @@ inline constexpr const char kAudioSceneResourceFile[] = "sharedassets0.resource"
 bool PrepareAudioScene(const char* folder, const AudioSceneDescription& description,
                        PlayerDataOptions& options);
 
-// A serialized file of one object of each stored audio class (manager, clip, source, listener, mixer group),
+// A serialized file of one object of each stored audio class (manager, clip, source, listener, mixer group,
+// reverb zone),
 // with older layouts of the source when asked (versions 1, 2 and 3): fixtures and fuzz seeds.
 bool WriteAudioSampleFile(const char* path, bool oldVersions);
