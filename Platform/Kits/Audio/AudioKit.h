@@ -296,17 +296,30 @@ enum : int
     kResonance = 1, // low/high-pass: Q
     kEchoDelay = 0, // echo: ms
     kEchoDecay = 1, // echo: feedback 0..1
-    kEchoDry = 2,
-    kEchoWet = 3,
+    kEchoDry = 3,
+    kEchoWet = 4,
     kDistortionLevel = 0, // 0..1
     kChorusDry = 0,       // 0..1
-    kChorusWet = 1,       // 0..1
-    kChorusDelay = 2,     // ms, 0.1..100
-    kChorusRate = 3,      // Hz, 0..20
-    kChorusDepth = 4,     // 0..1
-    kReverbDecayTime = 0, // s, 0.1..20
-    kReverbWetLevel = 1,  // mB, -10000..0
-    kReverbDryLevel = 2,  // mB, -10000..0
+    kChorusWet1 = 1,      // 0..1, the tap at phase 0
+    kChorusWet2 = 2,      // 0..1, the tap a quarter period later
+    kChorusWet3 = 3,      // 0..1, the tap half a period later
+    kChorusDelay = 4,     // ms, 0.1..100
+    kChorusRate = 5,      // Hz, 0..20
+    kChorusDepth = 6,     // 0..1
+    kReverbDryLevel = 0,  // mB, -10000..0
+    kReverbRoom = 1,      // mB, -10000..0
+    kReverbRoomHF = 2,    // mB, -10000..0
+    kReverbDecayTime = 3, // s, 0.1..20
+    kReverbDecayHFRatio = 4,
+    kReverbReflectionsLevel = 5,
+    kReverbReflectionsDelay = 6,
+    kReverbLevel = 7, // mB, -10000..2000
+    kReverbDelay = 8,
+    kReverbDiffusion = 9,
+    kReverbDensity = 10,
+    kReverbHFReference = 11,
+    kReverbRoomLF = 12,
+    kReverbLFReference = 13,
 };
 }
 
@@ -353,7 +366,7 @@ class DSP
     bool m_Bypass = false;
     bool m_Active = true;
     bool m_Released = false;
-    float m_Params[8] = {};
+    float m_Params[16] = {};
     DSPReadCallback m_Read;
     void* m_UserData = nullptr;
     // Mixer-thread state.

@@ -911,8 +911,26 @@ Result DSP::setParameter(int index, float value)
                                                  : std::clamp(value, 0.0f, 1.0f);
         break;
     case DSPType::SfxReverb:
-        value = index == DSPParam::kReverbDecayTime ? std::clamp(value, 0.1f, 20.0f)
-                                                    : std::clamp(value, -10000.0f, 0.0f);
+        switch (index)
+        {
+        case DSPParam::kReverbDecayTime:
+            value = std::clamp(value, 0.1f, 20.0f);
+            break;
+        case DSPParam::kReverbReflectionsLevel:
+            value = std::clamp(value, -10000.0f, 1000.0f);
+            break;
+        case DSPParam::kReverbLevel:
+            value = std::clamp(value, -10000.0f, 2000.0f);
+            break;
+        case DSPParam::kReverbDryLevel:
+        case DSPParam::kReverbRoom:
+        case DSPParam::kReverbRoomHF:
+        case DSPParam::kReverbRoomLF:
+            value = std::clamp(value, -10000.0f, 0.0f);
+            break;
+        default:
+            break;
+        }
         break;
     default:
         break;

@@ -119,15 +119,24 @@ DSP* SystemState::NewUnit(DSPType type)
         break;
     case DSPType::Chorus:
         unit->m_Params[DSPParam::kChorusDry] = 0.5f;
-        unit->m_Params[DSPParam::kChorusWet] = 0.5f;
+        unit->m_Params[DSPParam::kChorusWet1] = 0.5f;
+        unit->m_Params[DSPParam::kChorusWet2] = 0.5f;
+        unit->m_Params[DSPParam::kChorusWet3] = 0.5f;
         unit->m_Params[DSPParam::kChorusDelay] = 40.0f;
         unit->m_Params[DSPParam::kChorusRate] = 0.8f;
         unit->m_Params[DSPParam::kChorusDepth] = 0.03f;
         break;
     case DSPType::SfxReverb:
-        unit->m_Params[DSPParam::kReverbDecayTime] = 1.49f;
-        unit->m_Params[DSPParam::kReverbWetLevel] = -1000.0f;
         unit->m_Params[DSPParam::kReverbDryLevel] = 0.0f;
+        unit->m_Params[DSPParam::kReverbRoom] = 0.0f;
+        unit->m_Params[DSPParam::kReverbDecayTime] = 1.0f;
+        unit->m_Params[DSPParam::kReverbDecayHFRatio] = 0.5f;
+        unit->m_Params[DSPParam::kReverbReflectionsLevel] = -10000.0f;
+        unit->m_Params[DSPParam::kReverbDelay] = 0.04f;
+        unit->m_Params[DSPParam::kReverbDiffusion] = 100.0f;
+        unit->m_Params[DSPParam::kReverbDensity] = 100.0f;
+        unit->m_Params[DSPParam::kReverbHFReference] = 5000.0f;
+        unit->m_Params[DSPParam::kReverbLFReference] = 250.0f;
         break;
     default:
         break;
@@ -402,14 +411,15 @@ void SystemState::BlendReverbs()
     }
     sendActive = weights > 0.0;
     reverbUnit->m_Params[DSPParam::kReverbDryLevel] = -10000.0f;
+    reverbUnit->m_Params[DSPParam::kReverbLevel] = 0.0f;
     if (!sendActive)
     {
-        reverbUnit->m_Params[DSPParam::kReverbWetLevel] = -10000.0f;
+        reverbUnit->m_Params[DSPParam::kReverbRoom] = -10000.0f;
         return;
     }
     wet /= std::max(1.0, weights);
     reverbUnit->m_Params[DSPParam::kReverbDecayTime] = std::clamp(float(decay / weights), 0.1f, 20.0f);
-    reverbUnit->m_Params[DSPParam::kReverbWetLevel] =
+    reverbUnit->m_Params[DSPParam::kReverbRoom] =
         wet > 0.0 ? std::max(-10000.0f, float(2000.0 * std::log10(wet))) : -10000.0f;
 }
 

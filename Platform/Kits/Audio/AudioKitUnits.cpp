@@ -86,8 +86,8 @@ void RunEcho(DSP& unit, const float* params, std::vector<float>& line, size_t& p
         pos = (pos + 1) % delay;
     }
 }
-// Chorus: y = dry·x + wet·x(n − D(n)), D(n) = delay·(1 + depth·sin(2π·rate·n / 48000)) frames, read from the
-// delay line with linear interpolation. The state holds the line (both channels) and the frame count n.
+// Chorus: y = dry·x + Σ_k wet_k·x(n − D_k(n)) over three taps, D_k(n) = delay·(1 + depth·sin(2π·rate·n /
+// 48000 + (k − 1)·π/2)) frames, each read from the delay line with linear interpolation.
 void RunChorus(const float* params, std::vector<float>& line, size_t& pos, float* block, int frames)
 {
     const double delay = params[DSPParam::kChorusDelay] * kOutputRate / 1000.0;
@@ -102,23 +102,34 @@ void RunChorus(const float* params, std::vector<float>& line, size_t& pos, float
     static_assert(sizeof(size_t) == 8, "the chorus keeps its write index and frame count in one word");
     uint64_t n = pos >> 32;
     uint64_t write = pos & 0xFFFFFFFFu;
-    const float dry = params[DSPParam::kChorusDry], wet = params[DSPParam::kChorusWet];
+    const float dry = params[DSPParam::kChorusDry];
+    const float wet[3] = {params[DSPParam::kChorusWet1], params[DSPParam::kChorusWet2],
+                          params[DSPParam::kChorusWet3]};
     const double rate = params[DSPParam::kChorusRate];
     for (int f = 0; f < frames; ++f, ++n)
     {
-        const double d = delay * (1.0 + depth * std::sin(2.0 * kPi * rate * double(n) / kOutputRate));
         for (int ch = 0; ch < kOutputChannels; ++ch)
             line[kOutputChannels * write + size_t(ch)] = block[kOutputChannels * f + ch];
-        const double back = double(write) - d + double(length);
-        const size_t i0 = size_t(std::floor(back)) % length;
-        const size_t i1 = (i0 + 1) % length;
-        const float t = float(back - std::floor(back));
+        float out[kOutputChannels];
         for (int ch = 0; ch < kOutputChannels; ++ch)
+            out[ch] = dry * block[kOutputChannels * f + ch];
+        for (int tap = 0; tap < 3; ++tap)
         {
-            const float a = line[kOutputChannels * i0 + size_t(ch)],
-                        b = line[kOutputChannels * i1 + size_t(ch)];
-            block[kOutputChannels * f + ch] = dry * block[kOutputChannels * f + ch] + wet * (a + (b - a) * t);
+            const double phase = 2.0 * kPi * rate * double(n) / kOutputRate + tap * kPi / 2.0;
+            const double d = delay * (1.0 + depth * std::sin(phase));
+            const double back = double(write) - d + double(length);
+            const size_t i0 = size_t(std::floor(back)) % length;
+            const size_t i1 = (i0 + 1) % length;
+            const float t = float(back - std::floor(back));
+            for (int ch = 0; ch < kOutputChannels; ++ch)
+            {
+                const float a = line[kOutputChannels * i0 + size_t(ch)],
+                            b = line[kOutputChannels * i1 + size_t(ch)];
+                out[ch] += wet[tap] * (a + (b - a) * t);
+            }
         }
+        for (int ch = 0; ch < kOutputChannels; ++ch)
+            block[kOutputChannels * f + ch] = out[ch];
         write = (write + 1) % length;
     }
     pos = size_t((n << 32) | write);
@@ -127,7 +138,7 @@ void RunChorus(const float* params, std::vector<float>& line, size_t& pos, float
 // The SFX reverb: a feedback delay network of four lines (1557, 1617, 1491 and 1422 frames) mixed by the
 // 4×4 Householder matrix I − ½·11ᵀ, each line's feedback scaled by 10^(−3·length / (decay·48000)); the
 // input is the mean of left and right; the wet left is the mean of lines 0 and 2, the right of 1 and 3;
-// y = 10^(dry mB / 2000)·x + 10^(wet mB / 2000)·wet.
+// y = 10^(dry mB / 2000)·x + 10^((room + reverb level) mB / 2000)·wet.
 constexpr size_t kReverbLines[4] = {1557, 1617, 1491, 1422};
 
 void RunSfxReverb(const float* params, std::vector<float>& state, float* block, int frames)
@@ -148,7 +159,7 @@ void RunSfxReverb(const float* params, std::vector<float>& state, float* block, 
     float* positions = state.data() + total;
     // -10000 mB and below is silence.
     auto level = [](float mB) { return mB <= -10000.0f ? 0.0f : float(std::pow(10.0, mB / 2000.0)); };
-    const float wetGain = level(params[DSPParam::kReverbWetLevel]);
+    const float wetGain = level(params[DSPParam::kReverbRoom] + params[DSPParam::kReverbLevel]);
     const float dryGain = level(params[DSPParam::kReverbDryLevel]);
     for (int f = 0; f < frames; ++f)
     {

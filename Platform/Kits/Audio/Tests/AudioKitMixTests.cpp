@@ -54,8 +54,61 @@ TestSound Noise(int frames, uint32_t seed)
 struct TestUnit
 {
     std::string type;
-    float a = 0, b = 0, c = 0, d = 0, e = 0;
+    // The unit's parameters by index (DSPParam), and the same values by name for the reference.
+    std::vector<std::pair<int, float>> params;
+    std::vector<std::pair<std::string, float>> named;
 };
+
+TestUnit LowPass(float cutoff, float q)
+{
+    return {
+        "lowpass", {{DSPParam::kCutoff, cutoff}, {DSPParam::kResonance, q}}, {{"cutoff", cutoff}, {"q", q}}};
+}
+TestUnit HighPass(float cutoff, float q)
+{
+    return {
+        "highpass", {{DSPParam::kCutoff, cutoff}, {DSPParam::kResonance, q}}, {{"cutoff", cutoff}, {"q", q}}};
+}
+TestUnit Echo(float delay, float decay, float dry, float wet)
+{
+    return {"echo",
+            {{DSPParam::kEchoDelay, delay},
+             {DSPParam::kEchoDecay, decay},
+             {DSPParam::kEchoDry, dry},
+             {DSPParam::kEchoWet, wet}},
+            {{"delay", delay}, {"decay", decay}, {"dry", dry}, {"wet", wet}}};
+}
+TestUnit Distortion(float level)
+{
+    return {"distortion", {{DSPParam::kDistortionLevel, level}}, {{"level", level}}};
+}
+TestUnit Chorus(float dry, float wet1, float wet2, float wet3, float delay, float rate, float depth)
+{
+    return {"chorus",
+            {{DSPParam::kChorusDry, dry},
+             {DSPParam::kChorusWet1, wet1},
+             {DSPParam::kChorusWet2, wet2},
+             {DSPParam::kChorusWet3, wet3},
+             {DSPParam::kChorusDelay, delay},
+             {DSPParam::kChorusRate, rate},
+             {DSPParam::kChorusDepth, depth}},
+            {{"dry", dry},
+             {"wet1", wet1},
+             {"wet2", wet2},
+             {"wet3", wet3},
+             {"delay", delay},
+             {"rate", rate},
+             {"depth", depth}}};
+}
+TestUnit SfxReverb(float decay, float room, float level, float dry)
+{
+    return {"sfxreverb",
+            {{DSPParam::kReverbDecayTime, decay},
+             {DSPParam::kReverbRoom, room},
+             {DSPParam::kReverbLevel, level},
+             {DSPParam::kReverbDryLevel, dry}},
+            {{"decay", decay}, {"room", room}, {"level", level}, {"drymb", dry}}};
+}
 
 struct TestGroup
 {
@@ -122,26 +175,14 @@ std::string Json(const Scenario& s)
         for (size_t i = 0; i < g.units.size(); ++i)
         {
             const TestUnit& u = g.units[i];
-            char b[256];
-            if (u.type == "lowpass" || u.type == "highpass")
-                std::snprintf(b, sizeof(b), "{\"type\":\"%s\",\"cutoff\":%.9g,\"q\":%.9g}", u.type.c_str(),
-                              u.a, u.b);
-            else if (u.type == "echo")
-                std::snprintf(b, sizeof(b),
-                              "{\"type\":\"echo\",\"delay\":%.9g,\"decay\":%.9g,\"dry\":%.9g,\"wet\":%.9g}",
-                              u.a, u.b, u.c, u.d);
-            else if (u.type == "chorus")
-                std::snprintf(b, sizeof(b),
-                              "{\"type\":\"chorus\",\"dry\":%.9g,\"wet\":%.9g,\"delay\":%.9g,\"rate\":%.9g,"
-                              "\"depth\":%.9g}",
-                              u.a, u.b, u.c, u.d, u.e);
-            else if (u.type == "sfxreverb")
-                std::snprintf(b, sizeof(b),
-                              "{\"type\":\"sfxreverb\",\"decay\":%.9g,\"wetmb\":%.9g,\"drymb\":%.9g}", u.a,
-                              u.b, u.c);
-            else
-                std::snprintf(b, sizeof(b), "{\"type\":\"distortion\",\"level\":%.9g}", u.a);
-            j += (i ? "," : "") + std::string(b);
+            std::string unit = "{\"type\":\"" + u.type + "\"";
+            for (const auto& [name, value] : u.named)
+            {
+                char b[128];
+                std::snprintf(b, sizeof(b), ",\"%s\":%.9g", name.c_str(), value);
+                unit += b;
+            }
+            j += (i ? "," : "") + unit + "}";
         }
         j += "]}";
     }
@@ -252,12 +293,8 @@ std::vector<float> Render(const Scenario& s)
                                  : u.type == "sfxreverb" ? DSPType::SfxReverb
                                                          : DSPType::Distortion;
             EXPECT_EQ(kOk, system.createDSPByType(type, &unit));
-            const float values[5] = {u.a, u.b, u.c, u.d, u.e};
-            const int count = type == DSPType::Chorus ? 5 : type == DSPType::SfxReverb ? 3 : 4;
-            for (int i = 0; i < count; ++i)
-                if (values[i] != 0 || type == DSPType::Echo || type == DSPType::Chorus ||
-                    type == DSPType::SfxReverb)
-                    EXPECT_EQ(kOk, unit->setParameter(i, values[i]));
+            for (const auto& [index, value] : u.params)
+                EXPECT_EQ(kOk, unit->setParameter(index, value));
             EXPECT_EQ(kOk, group->addDSP(unit));
         }
     }
@@ -453,8 +490,8 @@ TEST(AudioKitMix, BuiltInUnitsMatchScipyFilters)
                  0.7f,
                  1.0f,
                  false,
-                 {{"lowpass", 1200, 2.0f}, {"highpass", 150, 0.7f}, {"echo", 37, 0.4f, 0.8f, 0.5f}}},
-                {"driven", "master", 1.0f, 1.0f, false, {{"distortion", 0.6f}}}};
+                 {LowPass(1200, 2.0f), HighPass(150, 0.7f), Echo(37, 0.4f, 0.8f, 0.5f)}},
+                {"driven", "master", 1.0f, 1.0f, false, {Distortion(0.6f)}}};
     TestChannel a;
     a.sound = Noise(6000, 21);
     a.group = "filtered";
@@ -469,8 +506,8 @@ TEST(AudioKitMix, ChorusAndFeedbackDelayReverbMatchTheReference)
 {
     Scenario s;
     s.blocks = 5;
-    s.groups = {{"chorus", "master", 0.8f, 1.0f, false, {{"chorus", 0.6f, 0.7f, 12.5f, 3.0f, 0.4f}}},
-                {"reverb", "master", 1.0f, 1.0f, false, {{"sfxreverb", 0.4f, -600.0f, -200.0f}}}};
+    s.groups = {{"chorus", "master", 0.8f, 1.0f, false, {Chorus(0.6f, 0.7f, 0.2f, 0.35f, 12.5f, 3.0f, 0.4f)}},
+                {"reverb", "master", 1.0f, 1.0f, false, {SfxReverb(0.4f, -600.0f, 150.0f, -200.0f)}}};
     TestChannel a;
     a.sound = Sine(1, 48000, 5000, 523, 0.8);
     a.group = "chorus";

@@ -118,23 +118,26 @@ def run_units(units, x):
             delay = u["delay"] * RATE / 1000.0
             length = int(math.ceil(delay * 2.0)) + 4
             n = np.arange(x.shape[0])
-            d = delay * (1.0 + u["depth"] * np.sin(2 * math.pi * u["rate"] * n / RATE))
-            # The delayed signal read with linear interpolation; nothing before the start.
-            back = n - d
-            i0 = np.floor(back).astype(np.int64)
-            t = back - i0
             padded = np.vstack([np.zeros((length, 2)), x])
-            a = padded[i0 + length]
-            b = padded[i0 + 1 + length]
-            delayed = a + (b - a) * t[:, None]
-            x = u["dry"] * x + u["wet"] * delayed
+            out = u["dry"] * x
+            for tap, wet in enumerate((u["wet1"], u["wet2"], u["wet3"])):
+                d = delay * (1.0 + u["depth"] * np.sin(2 * math.pi * u["rate"] * n / RATE + tap * math.pi / 2))
+                # The delayed signal read with linear interpolation; nothing before the start.
+                back = n - d
+                i0 = np.floor(back).astype(np.int64)
+                t = back - i0
+                a = padded[i0 + length]
+                b = padded[i0 + 1 + length]
+                out = out + wet * (a + (b - a) * t[:, None])
+            x = out
         elif kind == "sfxreverb":
             lines = [1557, 1617, 1491, 1422]
             g = [10 ** (-3 * L / (u["decay"] * RATE)) for L in lines]
             buf = [np.zeros(L) for L in lines]
             pos = [0, 0, 0, 0]
             out = np.zeros_like(x)
-            wet = 0.0 if u["wetmb"] <= -10000 else 10 ** (u["wetmb"] / 2000.0)
+            wetmb = u["room"] + u.get("level", 0.0)
+            wet = 0.0 if wetmb <= -10000 else 10 ** (wetmb / 2000.0)
             dry = 0.0 if u["drymb"] <= -10000 else 10 ** (u["drymb"] / 2000.0)
             H = np.eye(4) - 0.5 * np.ones((4, 4))
             for k in range(x.shape[0]):
@@ -197,8 +200,8 @@ def main():
         if name == "master" and weights > 0:
             wet_level = wet / max(1.0, weights)
             wet_mb = max(-10000.0, 2000 * math.log10(wet_level)) if wet_level > 0 else -10000.0
-            unit = {"type": "sfxreverb", "decay": min(max(decay / weights, 0.1), 20.0), "wetmb": wet_mb,
-                    "drymb": -10000}
+            unit = {"type": "sfxreverb", "decay": min(max(decay / weights, 0.1), 20.0), "room": wet_mb,
+                    "level": 0.0, "drymb": -10000}
             acc += run_units([unit], send)
         acc = run_units(groups[name].get("units", []), acc)
         gain = 0.0 if groups[name].get("mute", False) else groups[name].get("volume", 1.0)
