@@ -12,11 +12,11 @@ namespace
 {
 const size_t kMaxObjectsRead = 256;
 
-// The audio classes: the manager, listener, source, clips, reverb zone and mixer group.
+// The audio classes: the manager, listener, source, clips, filters, reverb zone and mixer group.
 bool IsAudioClass(const RuntimeTypeRecord& type)
 {
     const int32_t id = type.persistentTypeID;
-    return id == 11 || id == 81 || id == 82 || id == 83 || id == 167 || id == 271 || id == 273;
+    return id == 11 || (id >= 81 && id <= 83) || (id >= 165 && id <= 170) || id == 271 || id == 273;
 }
 } // namespace
 

@@ -199,7 +199,10 @@ void AudioManager::CloseKit()
     if (m_KitSystem == nullptr)
         return;
     for (AudioSource* source : std::vector<AudioSource*>(m_Sources))
+    {
         source->Stop(true);
+        source->ForgetKitObjects();
+    }
     m_Scheduled.clear();
     m_KitSystem->close();
     delete m_KitSystem;

@@ -6,6 +6,7 @@
 #include <limits>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCurveSerialize.h"
+#include "Modules/Audio/Public/AudioFilter.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioMath.h"
 #include "Modules/Audio/Public/AudioListener.h"
@@ -97,6 +98,70 @@ AudioSource::AudioSource(MemLabelId label, ObjectCreationMode mode)
 AudioSource::~AudioSource()
 {
     Stop(true);
+    const AudioManager* manager = GetAudioManagerPtr();
+    if (m_DryGroup != nullptr && manager != nullptr && manager->GetKitSystem() != nullptr)
+    {
+        for (AudioKit::DSP* unit : m_ChainUnits)
+            unit->remove();
+        m_DryGroup->release();
+    }
+}
+
+void AudioSource::ForgetKitObjects()
+{
+    m_Channel = nullptr;
+    m_DryGroup = nullptr;
+    m_ChainUnits.clear();
+}
+
+AudioKit::ChannelGroup* AudioSource::GetDryGroup()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (m_DryGroup != nullptr || manager == nullptr || manager->GetKitSystem() == nullptr)
+        return m_DryGroup;
+    AudioKit::ChannelGroup* group = nullptr;
+    if (!VELMO_AUDIO_KIT_CALL(kSourcePath,
+                              manager->GetKitSystem()->createChannelGroup("AudioSource", &group)))
+        return nullptr;
+    AudioKit::ChannelGroup* output =
+        m_IgnoreListenerVolume ? manager->GetFXIgnoreVolumeGroup() : manager->GetFXUseVolumeGroup();
+    VELMO_AUDIO_KIT_CALL(kSourcePath, output->addGroup(group));
+    m_DryGroup = group;
+    SetupDSPChain();
+    return m_DryGroup;
+}
+
+void AudioSource::SetupDSPChain()
+{
+    if (m_DryGroup == nullptr)
+        return;
+    for (AudioKit::DSP* unit : m_ChainUnits)
+        unit->remove();
+    m_ChainUnits.clear();
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    // Component order is processing order: each unit added goes nearest the group's fader.
+    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        AudioFilter* filter = ObjectDynamicCast<AudioFilter>(gameObject->GetComponentAtIndex(i));
+        AudioKit::DSP* unit = filter != nullptr ? filter->GetOrCreateUnit() : nullptr;
+        if (unit == nullptr)
+            continue;
+        unit->remove();
+        if (VELMO_AUDIO_KIT_CALL(kSourcePath, m_DryGroup->addDSP(unit)))
+            m_ChainUnits.push_back(unit);
+    }
+}
+
+void AudioSource::UpdateLowPassByDistance()
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    AudioLowPassFilter* filter =
+        gameObject != nullptr ? gameObject->QueryComponent<AudioLowPassFilter>() : nullptr;
+    if (filter == nullptr)
+        return;
+    filter->SetLevel(EvaluateByDistance(filter->GetLevelCurve()));
 }
 
 void AudioSource::Reset()
@@ -506,9 +571,7 @@ void AudioSource::Play(double delaySeconds)
     if (clip == nullptr)
         return;
     Stop(false);
-    AudioKit::ChannelGroup* group =
-        m_IgnoreListenerVolume ? manager->GetFXIgnoreVolumeGroup() : manager->GetFXUseVolumeGroup();
-    AudioKit::Channel* channel = clip->CreateChannel(group);
+    AudioKit::Channel* channel = clip->CreateChannel(GetDryGroup());
     if (channel == nullptr)
         return;
     channel->setUserData(this);
@@ -519,6 +582,7 @@ void AudioSource::Play(double delaySeconds)
     m_Paused = false;
     UpdateParameterCache();
     ApplyCachedParameters(*channel);
+    UpdateLowPassByDistance();
     manager->ScheduleSource(*this, AudioSecondsToSamples(delaySeconds, manager->GetOutputSampleRate()));
 }
 
@@ -586,4 +650,5 @@ void AudioSource::Update()
     UpdateParameterCache();
     if (m_Channel != nullptr)
         ApplyCachedParameters(*m_Channel);
+    UpdateLowPassByDistance();
 }

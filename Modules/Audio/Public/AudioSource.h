@@ -4,6 +4,7 @@
 // parameters it derives every update (distance, spatial blend, spread, pan, rolloff, doppler, reverb send)
 // and pushes to its channel.
 #include <cstdint>
+#include <vector>
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Platform/Kits/Audio/AudioKit.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -94,6 +95,13 @@ class AudioSource final : public AudioBehaviour
     // The DSP clock at which the main channel started (0 before its first start).
     uint64_t GetStartDSPClock() const { return m_StartDSPClock; }
     AudioKit::Channel* GetMainChannel() const { return m_Channel; }
+    // The source's own group (its channels play into it; its game object's filters sit in it, in component
+    // order), made on first need under the manager's use-volume or ignore-volume effect group.
+    AudioKit::ChannelGroup* GetDryGroup();
+    // Puts the units of the game object's filters into the dry group again (a filter was added or enabled).
+    void SetupDSPChain();
+    // The kit system went away: its objects are no longer this source's.
+    void ForgetKitObjects();
 
     // Settings.
     AudioClip* GetClip() const;
@@ -144,6 +152,7 @@ class AudioSource final : public AudioBehaviour
     float EvaluateByDistance(const AnimationCurve& curve) const;
     void ApplyCachedParameters(AudioKit::Channel& channel);
     void BuildLegacyRolloffCurve(float rolloffFactor, float minVolume, float maxVolume);
+    void UpdateLowPassByDistance();
     AnimationCurve& CurveOf(AudioSourceCurveType type);
 
     PPtr<AudioMixerGroup> m_OutputMixerGroup;
@@ -173,6 +182,8 @@ class AudioSource final : public AudioBehaviour
     bool m_IgnoreListenerVolume = false;
     AudioSourceParameterCache m_Cache;
     AudioKit::Channel* m_Channel = nullptr;
+    AudioKit::ChannelGroup* m_DryGroup = nullptr;
+    std::vector<AudioKit::DSP*> m_ChainUnits;
     uint64_t m_StartDSPClock = 0;
     bool m_Paused = true;
     bool m_PlayerPaused = false;

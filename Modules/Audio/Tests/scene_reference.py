@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Independent reference of the headless audio scene: reads the scene description (Data/Audio/
 headless-scene.txt), derives each source's parameters as the audio source does (distance, spatial blend
-curve, spread, rolloff by mode) and mixes them by docs/audio-mixing.md with numpy.
+curve, spread, rolloff by mode, the low-pass level over distance) and mixes them by docs/audio-mixing.md with
+numpy and scipy.
 
 Arguments: scene file, output frames, then one start DSP clock per source in file order. Writes the expected
 interleaved stereo output (float64, little-endian) to standard output."""
@@ -9,6 +10,7 @@ import math
 import sys
 
 import numpy as np
+from scipy import signal
 
 RATE = 48000
 
@@ -121,8 +123,21 @@ def main():
         frac = np.array([(p & 0xFFFFFFFF) / 2 ** 32 for p in phase])
         nxt = (idx + 1) % frames
         value = data[idx] + (data[nxt] - data[idx]) * frac
-        out[start:, 0] += value * gains[0]
-        out[start:, 1] += value * gains[1]
+        own = np.zeros((total, 2))
+        own[start:, 0] = value * gains[0]
+        own[start:, 1] = value * gains[1]
+        if "lowpass-level" in src:
+            # The source's low-pass filter: RBJ biquad, cutoff 10 + 21990 · min(level, 1) Hz from the level curve
+            # at distance / MaxDistance.
+            lkeys = [tuple(float(v) for v in k.split()) for k in src["lowpass-level"].split(",")]
+            b_level = hermite_curve(lkeys, d / mx if mx > 0 else 0)
+            cutoff = 10.0 if b_level < 0 else 10.0 + 21990.0 * min(b_level, 1.0)
+            q = min(max(float(src.get("lowpass-q", 1)), 1.0), 10.0)
+            w0 = 2 * math.pi * cutoff / RATE
+            alpha = math.sin(w0) / (2 * q)
+            c = math.cos(w0)
+            own = signal.lfilter([(1 - c) / 2, 1 - c, (1 - c) / 2], [1 + alpha, -2 * c, 1 - alpha], own, axis=0)
+        out += own
     sys.stdout.buffer.write(out.astype("<f8").tobytes())
 
 

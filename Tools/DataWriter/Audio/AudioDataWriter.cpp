@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
@@ -66,18 +67,19 @@ bool ParseSourceKey(AudioSceneSource& s, const std::string& key, const std::stri
         s.rolloffMode = value == "logarithmic" ? 0 : value == "linear" ? 1 : value == "custom" ? 2 : -1;
         return s.rolloffMode >= 0;
     }
-    if (key == "spatial-blend")
+    if (key == "spatial-blend" || key == "lowpass-level")
     {
-        s.spatialBlend.clear();
+        std::vector<Keyframe>& curve = key == "spatial-blend" ? s.spatialBlend : s.lowpassLevel;
+        curve.clear();
         std::istringstream keys(value);
         std::string one;
         while (std::getline(keys, one, ','))
         {
             if (!ParseFloats(one, v) || v.size() != 4)
                 return false;
-            s.spatialBlend.emplace_back(v[0], v[1], v[2], v[3]);
+            curve.emplace_back(v[0], v[1], v[2], v[3]);
         }
-        return !s.spatialBlend.empty();
+        return !curve.empty();
     }
     if (!ParseFloats(value, v))
         return false;
@@ -115,6 +117,8 @@ bool ParseSourceKey(AudioSceneSource& s, const std::string& key, const std::stri
         s.maxDistance = x;
     else if (key == "spread")
         s.spread = x;
+    else if (key == "lowpass-q")
+        s.lowpassQ = x;
     else
         return false;
     return true;
@@ -298,6 +302,15 @@ bool PrepareAudioScene(const char* folder, const AudioSceneDescription& d, Playe
             source->SetSpread(s.spread);
             source->SetPlayOnAwake(true);
             added.push_back(source);
+            if (!s.lowpassLevel.empty())
+            {
+                AudioLowPassFilter* filter = Make<AudioLowPassFilter>();
+                filter->SetResonanceQ(s.lowpassQ);
+                AnimationCurve level;
+                level.Assign(s.lowpassLevel.data(), s.lowpassLevel.data() + s.lowpassLevel.size());
+                filter->SetLevelCurve(level);
+                added.push_back(filter);
+            }
         }
     };
     return true;
@@ -337,6 +350,15 @@ bool WriteAudioSampleFile(const char* path, bool oldVersions)
     zone->SetReverbPreset(AudioReverbZone::kUserPreset);
     zone->SetRoom(-400);
     objects.push_back(zone);
+    AudioLowPassFilter* lowPass = Make<AudioLowPassFilter>();
+    lowPass->SetResonanceQ(3.0f);
+    objects.push_back(lowPass);
+    AudioHighPassFilter* highPass = Make<AudioHighPassFilter>();
+    highPass->SetCutoffFrequency(800.0f);
+    objects.push_back(highPass);
+    objects.push_back(Make<AudioEchoFilter>());
+    objects.push_back(Make<AudioDistortionFilter>());
+    objects.push_back(Make<AudioChorusFilter>());
 
     SerializedWriteSession session;
     SerializedFileWriteOptions writeOptions;

@@ -8,7 +8,8 @@
 // "manager.doppler-factor", "listener.position" (x y z), and per source "<name>.<key>" with the keys
 // "kind" (sine or noise), "position" (x y z), "rate", "frames", "frequency", "amplitude", "seed", "volume",
 // "pitch", "pan", "loop" (0/1), "min-distance", "max-distance", "rolloff" (logarithmic, linear or custom),
-// "spatial-blend" (keys "time value in-slope out-slope" separated by ','), "spread" (degrees).
+// "spatial-blend" (keys "time value in-slope out-slope" separated by ','), "spread" (degrees), and for a
+// low-pass filter on the source "lowpass-q" and "lowpass-level" (keys as for the spatial blend).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ struct AudioSceneSource
     int rolloffMode = 0;
     std::vector<Keyframe> spatialBlend{Keyframe(0.0f, 1.0f)};
     float spread = 0.0f;
+    // A low-pass filter on the source when its level curve has keys.
+    float lowpassQ = 1.0f;
+    std::vector<Keyframe> lowpassLevel;
 };
 
 struct AudioSceneDescription
@@ -65,6 +69,6 @@ bool PrepareAudioScene(const char* folder, const AudioSceneDescription& descript
                        PlayerDataOptions& options);
 
 // A serialized file of one object of each stored audio class (manager, clip, source, listener, mixer group,
-// reverb zone),
+// reverb zone, the five built-in filters),
 // with older layouts of the source when asked (versions 1, 2 and 3): fixtures and fuzz seeds.
 bool WriteAudioSampleFile(const char* path, bool oldVersions);
