@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "Modules/Audio/Public/AudioCurveSerialize.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioMath.h"
 #include "Modules/Audio/Public/AudioSource.h"
@@ -63,7 +64,10 @@ void AudioFilter::RebuildSourceChain()
     const GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return;
-    if (AudioSource* source = gameObject->QueryComponent<AudioSource>())
+    // A filter beside a listener shapes the effect groups; beside a source, that source.
+    if (AudioListener* listener = gameObject->QueryComponent<AudioListener>())
+        listener->ApplyFilters();
+    else if (AudioSource* source = gameObject->QueryComponent<AudioSource>())
         source->SetupDSPChain();
 }
 

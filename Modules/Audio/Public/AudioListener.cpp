@@ -1,5 +1,6 @@
 // The listener: registration with the audio manager and the kit's listener attributes.
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioFilter.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioMath.h"
 #include "Modules/Audio/Public/AudioManager.h"
@@ -32,6 +33,24 @@ void AudioListener::AddToManager()
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->AddAudioListener(*this);
     m_HasPosition = false;
+    ApplyFilters();
+}
+
+void AudioListener::ApplyFilters()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (manager == nullptr || manager->GetFXIgnoreVolumeGroup() == nullptr || gameObject == nullptr)
+        return;
+    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        AudioFilter* filter = ObjectDynamicCast<AudioFilter>(gameObject->GetComponentAtIndex(i));
+        AudioKit::DSP* unit = filter != nullptr ? filter->GetOrCreateUnit() : nullptr;
+        if (unit == nullptr)
+            continue;
+        unit->remove();
+        VELMO_AUDIO_KIT_CALL(kListenerPath, manager->GetFXIgnoreVolumeGroup()->addDSP(unit));
+    }
 }
 
 void AudioListener::RemoveFromManager()

@@ -19,6 +19,9 @@ class AudioListener final : public AudioBehaviour
 
     // Position, velocity (from the last update's position) and orientation into the kit's listener 0.
     void ApplyToKit(AudioKit::System& system);
+    // The built-in filters of the listener's game object, in component order, at the head of the manager's
+    // FX_IgnoreVol group: they shape every source that plays through the effect groups.
+    void ApplyFilters();
     const Vector3f& GetPosition() const { return m_Position; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
     Matrix4x4f GetMatrix() const;

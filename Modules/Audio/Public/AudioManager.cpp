@@ -188,6 +188,10 @@ bool AudioManager::InitKit()
     VELMO_AUDIO_KIT_CALL(kManagerPath, system->createChannelGroup("FX_UseVol", &m_FXUseVolume));
     VELMO_AUDIO_KIT_CALL(kManagerPath, system->createChannelGroup("NoFX_IgnoreVol", &m_NoFXIgnoreVolume));
     VELMO_AUDIO_KIT_CALL(kManagerPath, system->createChannelGroup("NoFX_UseVol", &m_NoFXUseVolume));
+    // master <- FX_IgnoreVol <- FX_UseVol and master <- NoFX_IgnoreVol <- NoFX_UseVol: the listener's filters
+    // on FX_IgnoreVol shape both effect groups; the listener volume acts on the use-volume groups only.
+    VELMO_AUDIO_KIT_CALL(kManagerPath, m_FXIgnoreVolume->addGroup(m_FXUseVolume));
+    VELMO_AUDIO_KIT_CALL(kManagerPath, m_NoFXIgnoreVolume->addGroup(m_NoFXUseVolume));
     VELMO_AUDIO_KIT_CALL(kManagerPath, m_FXUseVolume->setVolume(m_ListenerVolume));
     VELMO_AUDIO_KIT_CALL(kManagerPath, m_NoFXUseVolume->setVolume(m_ListenerVolume));
     m_KitSystem = system.release();

@@ -99,7 +99,7 @@ TEST_F(AudioManagerTest, SettingsRoundTripAndOutOfRangeValuesAreClamped)
     }
 }
 
-TEST_F(AudioManagerTest, StartsTheKitWithItsGroupsUnderTheMaster)
+TEST_F(AudioManagerTest, StartsTheKitWithItsGroupGraph)
 {
     AudioManager* manager = NewObject<AudioManager>();
     manager->Reset();
@@ -110,11 +110,13 @@ TEST_F(AudioManagerTest, StartsTheKitWithItsGroupsUnderTheMaster)
     {
         AudioKit::ChannelGroup* group;
         const char* name;
+        AudioKit::ChannelGroup* parent;
     };
-    for (const Row& row : {Row{manager->GetFXIgnoreVolumeGroup(), "FX_IgnoreVol"},
-                           Row{manager->GetFXUseVolumeGroup(), "FX_UseVol"},
-                           Row{manager->GetNoFXIgnoreVolumeGroup(), "NoFX_IgnoreVol"},
-                           Row{manager->GetNoFXUseVolumeGroup(), "NoFX_UseVol"}})
+    for (const Row& row :
+         {Row{manager->GetFXIgnoreVolumeGroup(), "FX_IgnoreVol", manager->GetMasterGroup()},
+          Row{manager->GetFXUseVolumeGroup(), "FX_UseVol", manager->GetFXIgnoreVolumeGroup()},
+          Row{manager->GetNoFXIgnoreVolumeGroup(), "NoFX_IgnoreVol", manager->GetMasterGroup()},
+          Row{manager->GetNoFXUseVolumeGroup(), "NoFX_UseVol", manager->GetNoFXIgnoreVolumeGroup()}})
     {
         ASSERT_NE(nullptr, row.group) << row.name;
         std::string name;
@@ -122,7 +124,7 @@ TEST_F(AudioManagerTest, StartsTheKitWithItsGroupsUnderTheMaster)
         EXPECT_EQ(row.name, name);
         AudioKit::ChannelGroup* parent = nullptr;
         row.group->getParentGroup(&parent);
-        EXPECT_EQ(manager->GetMasterGroup(), parent) << row.name;
+        EXPECT_EQ(row.parent, parent) << row.name;
     }
     manager->SetListenerVolume(0.25f);
     float volume = 0;

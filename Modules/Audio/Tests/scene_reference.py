@@ -138,6 +138,13 @@ def main():
             c = math.cos(w0)
             own = signal.lfilter([(1 - c) / 2, 1 - c, (1 - c) / 2], [1 + alpha, -2 * c, 1 - alpha], own, axis=0)
         out += own
+    if "highpass-cutoff" in scene["listener"]:
+        # A high-pass filter beside the listener shapes everything in the effect groups: every source here.
+        cutoff = min(max(float(scene["listener"]["highpass-cutoff"]), 10.0), 22000.0)
+        w0 = 2 * math.pi * cutoff / RATE
+        alpha = math.sin(w0) / 2.0
+        c = math.cos(w0)
+        out = signal.lfilter([(1 + c) / 2, -(1 + c), (1 + c) / 2], [1 + alpha, -2 * c, 1 - alpha], out, axis=0)
     sys.stdout.buffer.write(out.astype("<f8").tobytes())
 
 

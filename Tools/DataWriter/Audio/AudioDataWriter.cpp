@@ -156,6 +156,12 @@ bool ReadAudioSceneDescription(const char* path, AudioSceneDescription& d, std::
                  : key == "manager.rolloff-scale" ? d.rolloffScale
                                                   : d.dopplerFactor) = v[0];
         }
+        else if (key == "listener.highpass-cutoff")
+        {
+            ok = ParseFloats(value, v) && v.size() == 1 && v[0] >= 10.0f && v[0] <= 22000.0f;
+            if (ok)
+                d.listenerHighPassCutoff = v[0];
+        }
         else if (key == "listener.position")
         {
             ok = ParseFloats(value, v) && v.size() == 3;
@@ -279,6 +285,12 @@ bool PrepareAudioScene(const char* folder, const AudioSceneDescription& d, Playe
         {
             transform->SetPosition(d.listenerPosition);
             added.push_back(Make<AudioListener>());
+            if (d.listenerHighPassCutoff > 0.0f)
+            {
+                AudioHighPassFilter* filter = Make<AudioHighPassFilter>();
+                filter->SetCutoffFrequency(d.listenerHighPassCutoff);
+                added.push_back(filter);
+            }
             return;
         }
         for (size_t i = 0; i < d.sources.size(); ++i)

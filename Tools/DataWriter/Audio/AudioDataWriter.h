@@ -5,7 +5,8 @@
 // independent reference reads too.
 //
 // Description: "key=value" lines, '#' comments. Keys: "manager.volume", "manager.rolloff-scale",
-// "manager.doppler-factor", "listener.position" (x y z), and per source "<name>.<key>" with the keys
+// "manager.doppler-factor", "listener.position" (x y z), "listener.highpass-cutoff" (Hz; a high-pass filter
+// beside the listener), and per source "<name>.<key>" with the keys
 // "kind" (sine or noise), "position" (x y z), "rate", "frames", "frequency", "amplitude", "seed", "volume",
 // "pitch", "pan", "loop" (0/1), "min-distance", "max-distance", "rolloff" (logarithmic, linear or custom),
 // "spatial-blend" (keys "time value in-slope out-slope" separated by ','), "spread" (degrees), and for a
@@ -48,6 +49,7 @@ struct AudioSceneDescription
     float rolloffScale = 1.0f;
     float dopplerFactor = 1.0f;
     Vector3f listenerPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    float listenerHighPassCutoff = 0.0f; // 0: no filter beside the listener
     std::vector<AudioSceneSource> sources;
 };
 
