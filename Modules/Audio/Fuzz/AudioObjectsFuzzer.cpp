@@ -16,7 +16,7 @@ const size_t kMaxObjectsRead = 256;
 bool IsAudioClass(const RuntimeTypeRecord& type)
 {
     const int32_t id = type.persistentTypeID;
-    return id == 11 || (id >= 81 && id <= 83) || (id >= 165 && id <= 170) || id == 271 || id == 273;
+    return id == 11 || (id >= 81 && id <= 83) || (id >= 164 && id <= 170) || id == 271 || id == 273;
 }
 } // namespace
 

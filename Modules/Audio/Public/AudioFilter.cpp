@@ -1,11 +1,13 @@
 // The built-in filters: their stored fields, defaults and clamps, and their kit units.
 #include "Modules/Audio/Public/AudioFilter.h"
 #include <algorithm>
+#include <iterator>
 #include "Modules/Audio/Public/AudioCurveSerialize.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioMath.h"
+#include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -333,4 +335,110 @@ void AudioChorusFilter::PushParameters()
     SetParameter(AudioKit::DSPParam::kChorusDelay, m_Delay);
     SetParameter(AudioKit::DSPParam::kChorusRate, m_Rate);
     SetParameter(AudioKit::DSPParam::kChorusDepth, m_Depth);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reverb
+
+void AudioReverbFilter::Reset()
+{
+    Super::Reset();
+    m_DryLevel = 0.0f;
+    m_Room = 0.0f;
+    m_RoomHF = 0.0f;
+    m_DecayTime = 1.0f;
+    m_DecayHFRatio = 0.5f;
+    m_ReflectionsLevel = -10000.0f;
+    m_ReverbLevel = 0.0f;
+    m_ReverbDelay = 0.04f;
+    m_Diffusion = 100.0f;
+    m_Density = 100.0f;
+    m_HFReference = 5000.0f;
+    m_RoomLF = 0.0f;
+    m_LFReference = 250.0f;
+    m_ReflectionsDelay = 0.0f;
+    m_ReverbPreset = AudioReverbZone::kUserPreset;
+}
+
+void AudioReverbFilter::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_DryLevel = AudioClamp(m_DryLevel, -10000.0f, 0.0f);
+    m_Room = AudioClamp(m_Room, -10000.0f, 0.0f);
+    m_RoomHF = AudioClamp(m_RoomHF, -10000.0f, 0.0f);
+    m_DecayTime = AudioClamp(m_DecayTime, 0.1f, 20.0f);
+    m_DecayHFRatio = AudioClamp(m_DecayHFRatio, 0.1f, 2.0f);
+    m_ReflectionsLevel = AudioClamp(m_ReflectionsLevel, -10000.0f, 1000.0f);
+    m_ReverbLevel = AudioClamp(m_ReverbLevel, -10000.0f, 2000.0f);
+    m_ReverbDelay = AudioClamp(m_ReverbDelay, 0.0f, 0.1f);
+    m_Diffusion = AudioClamp(m_Diffusion, 0.0f, 100.0f);
+    m_Density = AudioClamp(m_Density, 0.0f, 100.0f);
+    m_HFReference = AudioClamp(m_HFReference, 20.0f, 20000.0f);
+    m_RoomLF = AudioClamp(m_RoomLF, -10000.0f, 0.0f);
+    m_LFReference = AudioClamp(m_LFReference, 20.0f, 10000.0f);
+}
+
+template <class TransferFunction> void AudioReverbFilter::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    else
+    {
+        transfer.Transfer(m_DryLevel, "m_DryLevel");
+        transfer.Transfer(m_Room, "m_Room");
+        transfer.Transfer(m_RoomHF, "m_RoomHF");
+        transfer.Transfer(m_DecayTime, "m_DecayTime");
+        transfer.Transfer(m_DecayHFRatio, "m_DecayHFRatio");
+        transfer.Transfer(m_ReflectionsLevel, "m_ReflectionsLevel");
+        transfer.Transfer(m_ReverbLevel, "m_ReverbLevel");
+        transfer.Transfer(m_ReverbDelay, "m_ReverbDelay");
+        transfer.Transfer(m_Diffusion, "m_Diffusion");
+        transfer.Transfer(m_Density, "m_Density");
+        transfer.Transfer(m_HFReference, "m_HFReference");
+        transfer.Transfer(m_RoomLF, "m_RoomLF");
+        transfer.Transfer(m_LFReference, "m_LFReference");
+        transfer.Transfer(m_ReflectionsDelay, "m_ReflectionsDelay");
+        transfer.Transfer(m_ReverbPreset, "m_ReverbPreset", kObjectReferenceFlag);
+    }
+}
+
+VELMO_IMPLEMENT_OBJECT_SERIALIZE(AudioReverbFilter)
+
+void AudioReverbFilter::ApplyPreset()
+{
+    if (m_ReverbPreset < 0 || m_ReverbPreset >= AudioReverbZone::kPresetCount)
+        return;
+    // The dry level and the reflections delay keep their values.
+    const AudioKit::ReverbProperties& p = AudioReverbZone::GetPreset(m_ReverbPreset);
+    m_Room = float(p.room);
+    m_RoomHF = float(p.roomHF);
+    m_RoomLF = float(p.roomLF);
+    m_DecayTime = p.decayTime;
+    m_DecayHFRatio = p.decayHFRatio;
+    m_ReflectionsLevel = float(p.reflections);
+    m_ReverbLevel = float(p.reverb);
+    m_ReverbDelay = p.reverbDelay;
+    m_HFReference = p.hfReference;
+    m_LFReference = p.lfReference;
+    m_Diffusion = p.diffusion;
+    m_Density = p.density;
+}
+
+void AudioReverbFilter::SetReverbPreset(int code)
+{
+    m_ReverbPreset = code;
+    ApplyPreset();
+    PushParameters();
+}
+
+void AudioReverbFilter::PushParameters()
+{
+    ApplyPreset();
+    const float values[] = {
+        m_DryLevel,         m_Room,        m_RoomHF,      m_DecayTime, m_DecayHFRatio, m_ReflectionsLevel,
+        m_ReflectionsDelay, m_ReverbLevel, m_ReverbDelay, m_Diffusion, m_Density,      m_HFReference,
+        m_RoomLF,           m_LFReference};
+    for (int i = 0; i < int(std::size(values)); ++i)
+        SetParameter(i, values[i]);
 }

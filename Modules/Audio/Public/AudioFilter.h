@@ -148,3 +148,44 @@ class AudioChorusFilter final : public AudioFilter
     float m_Rate = 0.8f;
     float m_Depth = 0.03f;
 };
+
+class AudioReverbFilter final : public AudioFilter
+{
+    VELMO_DECLARE_OBJECT(AudioReverbFilter, AudioFilter)
+    VELMO_DECLARE_OBJECT_SERIALIZE()
+  public:
+    AudioReverbFilter(MemLabelId label, ObjectCreationMode mode) : AudioFilter(label, mode) {}
+    void Reset() override;
+    void CheckConsistency() override;
+    int GetReverbPreset() const { return m_ReverbPreset; }
+    // Stores the code, applies its preset row (codes 0..26) and pushes the parameters.
+    void SetReverbPreset(int code);
+    float GetRoom() const { return m_Room; }
+    float GetDecayTime() const { return m_DecayTime; }
+    float GetReverbLevel() const { return m_ReverbLevel; }
+    float GetDryLevel() const { return m_DryLevel; }
+    float GetLFReference() const { return m_LFReference; }
+
+  protected:
+    AudioKit::DSPType GetUnitType() const override { return AudioKit::DSPType::SfxReverb; }
+    void PushParameters() override;
+
+  private:
+    void ApplyPreset();
+
+    float m_DryLevel = 0.0f;
+    float m_Room = 0.0f;
+    float m_RoomHF = 0.0f;
+    float m_DecayTime = 1.0f;
+    float m_DecayHFRatio = 0.5f;
+    float m_ReflectionsLevel = -10000.0f;
+    float m_ReverbLevel = 0.0f;
+    float m_ReverbDelay = 0.04f;
+    float m_Diffusion = 100.0f;
+    float m_Density = 100.0f;
+    float m_HFReference = 5000.0f;
+    float m_RoomLF = 0.0f;
+    float m_LFReference = 250.0f;
+    float m_ReflectionsDelay = 0.0f;
+    int m_ReverbPreset = 27;
+};

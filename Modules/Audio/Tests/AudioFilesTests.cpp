@@ -68,7 +68,7 @@ TEST(AudioFiles, EveryClassWritesAndReadsBackInItsCurrentAndOlderForms)
         ASSERT_TRUE(WriteAudioSampleFile(path.c_str(), oldVersions)) << log.Messages();
         std::vector<Object*> objects = ReadAll(path);
         EXPECT_EQ(0u, log.CountMode(kLogModeError)) << log.Messages();
-        ASSERT_EQ(oldVersions ? 14u : 11u, objects.size());
+        ASSERT_EQ(oldVersions ? 15u : 12u, objects.size());
         const AudioManager* manager = ObjectDynamicCast<AudioManager>(objects[0]);
         ASSERT_NE(nullptr, manager);
         EXPECT_EQ(0.5f, manager->GetVolume());
@@ -86,7 +86,7 @@ TEST(AudioFiles, EveryClassWritesAndReadsBackInItsCurrentAndOlderForms)
             // Version 1: the volume range and rolloff factor became a custom curve over distance, keys at
             // 0, 0.1, 0.2, ... below MaxDistance and at MaxDistance (the default 500: version 1 stored none):
             // g(d) = 1 / ((d - 1) * 0.5 + 1) within [0.1, 0.9].
-            const AudioSource* v1 = ObjectDynamicCast<AudioSource>(objects[11]);
+            const AudioSource* v1 = ObjectDynamicCast<AudioSource>(objects[12]);
             ASSERT_NE(nullptr, v1);
             EXPECT_EQ(int(kRolloffCustom), v1->GetRolloffMode());
             const AnimationCurve& curve = v1->GetCustomCurve(kCurveCustomRolloff);
@@ -99,7 +99,7 @@ TEST(AudioFiles, EveryClassWritesAndReadsBackInItsCurrentAndOlderForms)
             EXPECT_FLOAT_EQ(0.9f, curve.GetKey(0).value) << "g(0) = 2, limited to the maximum volume";
             EXPECT_FLOAT_EQ(1.0f / (5.4f * 0.5f + 1.0f), curve.GetKey(7).value);
             EXPECT_FLOAT_EQ(0.1f, curve.GetKey(14).value) << "g(500) = 0.004, raised to the minimum volume";
-            for (size_t i = 11; i < 14; ++i)
+            for (size_t i = 12; i < 15; ++i)
             {
                 const AudioSource* old = ObjectDynamicCast<AudioSource>(objects[i]);
                 ASSERT_NE(nullptr, old);

@@ -39,6 +39,21 @@ TEST_F(AudioFilterTest, StoredValuesAreClampedOnLoad)
     EXPECT_EQ(0.0f, LoadWith<AudioDistortionFilter>("m_DistortionLevel", "float", -1)->GetDistortionLevel());
     EXPECT_EQ(100.0f, LoadWith<AudioChorusFilter>("m_Delay", "float", 400)->GetDelay());
     EXPECT_EQ(1.0f, LoadWith<AudioChorusFilter>("m_Depth", "float", 3)->GetDepth());
+    EXPECT_EQ(0.0f, LoadWith<AudioReverbFilter>("m_DryLevel", "float", 300)->GetDryLevel());
+    EXPECT_EQ(10000.0f, LoadWith<AudioReverbFilter>("m_LFReference", "float", 90000)->GetLFReference());
+}
+
+TEST_F(AudioFilterTest, ReverbPresetsOverwriteTheirFieldsButKeepTheDryLevel)
+{
+    AudioReverbFilter* reverb = NewObject<AudioReverbFilter>();
+    reverb->Reset();
+    EXPECT_EQ(27, reverb->GetReverbPreset()) << "the user preset by default";
+    EXPECT_EQ(1.0f, reverb->GetDecayTime());
+    reverb->SetReverbPreset(10);
+    EXPECT_EQ(7.24f, reverb->GetDecayTime());
+    EXPECT_EQ(-1000.0f, reverb->GetRoom());
+    EXPECT_EQ(16.0f, reverb->GetReverbLevel());
+    EXPECT_EQ(0.0f, reverb->GetDryLevel());
 }
 
 TEST(AudioLowPassCutoff, LevelMapsToTenHertzUpToTwentyTwoKilohertz)

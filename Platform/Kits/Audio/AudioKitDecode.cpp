@@ -115,7 +115,7 @@ Result DecodeSoundBank(const uint8_t* bytes, size_t size, std::vector<DecodedSou
         if (total > kMaxDecodedSamples)
             return Fail(error, kErrFormat, "sound bank: sound too long");
         const uint32_t loopEnd = e.loopEnd == 0 ? e.frames : e.loopEnd;
-        if (loopEnd > e.frames || e.loopStart >= loopEnd && e.frames != 0)
+        if (loopEnd > e.frames || (e.loopStart >= loopEnd && e.frames != 0))
             return Fail(error, kErrFormat, "sound bank: loop points outside the sound");
     }
     out.resize(count);

@@ -371,6 +371,9 @@ bool WriteAudioSampleFile(const char* path, bool oldVersions)
     objects.push_back(Make<AudioEchoFilter>());
     objects.push_back(Make<AudioDistortionFilter>());
     objects.push_back(Make<AudioChorusFilter>());
+    AudioReverbFilter* reverb = Make<AudioReverbFilter>();
+    reverb->SetReverbPreset(5);
+    objects.push_back(reverb);
 
     SerializedWriteSession session;
     SerializedFileWriteOptions writeOptions;

@@ -71,6 +71,6 @@ bool PrepareAudioScene(const char* folder, const AudioSceneDescription& descript
                        PlayerDataOptions& options);
 
 // A serialized file of one object of each stored audio class (manager, clip, source, listener, mixer group,
-// reverb zone, the five built-in filters),
+// reverb zone, the six built-in filters),
 // with older layouts of the source when asked (versions 1, 2 and 3): fixtures and fuzz seeds.
 bool WriteAudioSampleFile(const char* path, bool oldVersions);
