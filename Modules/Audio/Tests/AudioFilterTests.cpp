@@ -5,8 +5,6 @@
 #include "Modules/Audio/Public/AudioFilter.h"
 #include "Runtime/Testing/StoredObjectTest.h"
 
-namespace
-{
 class AudioFilterTest : public StoredObjectTest
 {
   protected:
@@ -24,7 +22,6 @@ class AudioFilterTest : public StoredObjectTest
                            });
     }
 };
-} // namespace
 
 TEST_F(AudioFilterTest, StoredValuesAreClampedOnLoad)
 {

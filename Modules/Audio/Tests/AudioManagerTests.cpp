@@ -8,14 +8,11 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/Testing/StoredObjectTest.h"
 
-namespace
-{
 class AudioManagerTest : public StoredObjectTest
 {
   protected:
     AudioManagerTest() : StoredObjectTest("audio-manager") {}
 };
-} // namespace
 
 TEST_F(AudioManagerTest, SettingsRoundTripAndOutOfRangeValuesAreClamped)
 {

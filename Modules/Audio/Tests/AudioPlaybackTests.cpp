@@ -13,8 +13,6 @@
 #include "Runtime/Testing/StoredObjectTest.h"
 #include "Runtime/Utilities/Clock.h"
 
-namespace
-{
 class AudioPlaybackTest : public StoredObjectTest
 {
   protected:
@@ -70,7 +68,6 @@ class AudioPlaybackTest : public StoredObjectTest
     Clock* m_PreviousClock = nullptr;
     AudioManager* m_Manager = nullptr;
 };
-} // namespace
 
 TEST_F(AudioPlaybackTest, DelayedStartLandsOnTheExactSampleAndPauseHoldsTheChannel)
 {

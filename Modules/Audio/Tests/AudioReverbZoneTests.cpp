@@ -6,14 +6,11 @@
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Testing/StoredObjectTest.h"
 
-namespace
-{
 class AudioReverbZoneTest : public StoredObjectTest
 {
   protected:
     AudioReverbZoneTest() : StoredObjectTest("audio-reverb-zone") {}
 };
-} // namespace
 
 TEST_F(AudioReverbZoneTest, PresetsFillTheFieldsAndTheUserPresetKeepsThem)
 {

@@ -11,14 +11,14 @@
 #include "Runtime/Testing/StoredObjectTest.h"
 #include "Runtime/Transform/Transform.h"
 
-namespace
-{
 class AudioSourceTest : public StoredObjectTest
 {
   protected:
     AudioSourceTest() : StoredObjectTest("audio-source") {}
 };
 
+namespace
+{
 std::vector<std::pair<float, float>> Keys(const AnimationCurve& curve)
 {
     std::vector<std::pair<float, float>> keys;
@@ -198,7 +198,9 @@ TEST_F(AudioSourceTest, VersionThreeWithoutLegacy3DBecomesTwoDimensional)
                                           [&](TypeTreeDocument& document)
                                           {
                                               if (row.version != 4)
+                                              {
                                                   ASSERT_TRUE(document.SetVersion("", int16_t(row.version)));
+                                              }
                                           });
         ASSERT_NE(nullptr, loaded) << row.version;
         // The repair runs again once the clip is known (as after the clip's file loads).

@@ -229,7 +229,6 @@ class Sound
 
   private:
     friend class System;
-    friend class Sound;
     friend class Channel;
     friend class ChannelGroup;
     friend class DSP;
@@ -266,7 +265,6 @@ class DSPConnection
     friend class Channel;
     friend class ChannelGroup;
     friend class DSP;
-    friend class DSPConnection;
     friend struct SystemState;
     DSPConnection() = default;
     DSP* m_Input = nullptr;
@@ -353,7 +351,6 @@ class DSP
     friend class Sound;
     friend class Channel;
     friend class ChannelGroup;
-    friend class DSP;
     friend class DSPConnection;
     friend struct SystemState;
     DSP() = default;
@@ -410,7 +407,6 @@ class ChannelGroup
     friend class System;
     friend class Sound;
     friend class Channel;
-    friend class ChannelGroup;
     friend class DSP;
     friend class DSPConnection;
     friend struct SystemState;
@@ -500,7 +496,6 @@ class Channel
   private:
     friend class System;
     friend class Sound;
-    friend class Channel;
     friend class ChannelGroup;
     friend class DSP;
     friend class DSPConnection;

@@ -115,7 +115,7 @@ struct TestGroup
     std::string name, parent = "master";
     float volume = 1, pitch = 1;
     bool mute = false;
-    std::vector<TestUnit> units;
+    std::vector<TestUnit> units = {};
 };
 
 struct TestChannel

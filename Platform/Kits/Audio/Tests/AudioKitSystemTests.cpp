@@ -199,9 +199,9 @@ TEST(AudioKitSystem, ReadersDecodeValidBytesAndRefuseBrokenOnes)
     {
         const char* file;
         Result result;
-        int sounds, channels, rate;
-        uint32_t frames, loopStart, loopEnd;
-        float first, last;
+        int sounds = 0, channels = 0, rate = 0;
+        uint32_t frames = 0, loopStart = 0, loopEnd = 0;
+        float first = 0, last = 0;
     };
     const Row rows[] = {
         {"bank_mono.bin", kOk, 1, 1, 44100, 8, 2, 6, 0.0f, -1.0f},
