@@ -139,11 +139,12 @@ class Output
     virtual void Stop() {}
 };
 
-// The headless default: discards nothing, keeps every sample written (the memory sink) up to a cap.
+// The headless default: keeps the samples written (the memory sink) up to a cap, counting those dropped.
 class MemorySinkOutput final : public Output
 {
   public:
-    explicit MemorySinkOutput(size_t maxFrames = size_t(kOutputRate) * 600) : m_MaxFrames(maxFrames) {}
+    // At most a minute by default (23 MB): a long headless run does not grow without bound.
+    explicit MemorySinkOutput(size_t maxFrames = size_t(kOutputRate) * 60) : m_MaxFrames(maxFrames) {}
     void Write(const float* interleaved, int frames) override;
     // The samples written so far (interleaved stereo); read only while the system does not render.
     const std::vector<float>& Samples() const { return m_Samples; }

@@ -364,3 +364,16 @@ TEST(AudioKitSystem, NonBlockingOpensFinishOnTheFileThreadAndReportInsideUpdate)
     sounds[0]->getLength(&frames);
     EXPECT_EQ(8u, frames);
 }
+
+TEST(AudioKitSystem, MemorySinkKeepsUpToItsCapAndCountsTheRest)
+{
+    System system;
+    auto out = std::make_unique<MemorySinkOutput>(1500);
+    MemorySinkOutput* sink = out.get();
+    system.setOutput(std::move(out));
+    ASSERT_EQ(kOk, system.init(4));
+    ASSERT_EQ(kOk, system.renderBlocks(3));
+    EXPECT_EQ(1500u * 2, sink->Samples().size());
+    EXPECT_EQ(3u * kBlockFrames - 1500, sink->DroppedFrames());
+    EXPECT_EQ(3u * kBlockFrames, system.getDSPClock64()) << "the clock goes on";
+}
