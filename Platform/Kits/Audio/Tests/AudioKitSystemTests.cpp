@@ -8,6 +8,7 @@
 #include <future>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -376,4 +377,56 @@ TEST(AudioKitSystem, MemorySinkKeepsUpToItsCapAndCountsTheRest)
     EXPECT_EQ(1500u * 2, sink->Samples().size());
     EXPECT_EQ(3u * kBlockFrames - 1500, sink->DroppedFrames());
     EXPECT_EQ(3u * kBlockFrames, system.getDSPClock64()) << "the clock goes on";
+}
+
+TEST(AudioKitSystem, SpectraMatchNumpyForEveryWindow)
+{
+    ClockedSystem s;
+    CreateSoundInfo info;
+    info.channels = 1;
+    info.defaultFrequency = kOutputRate;
+    info.lengthFrames = 8192;
+    info.pcmRead = [](float* out, uint32_t n)
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            out[i] =
+                float(0.6 * std::sin(2 * M_PI * 1234.5 * i / kOutputRate) + 0.2 * std::sin(0.37 * i * i / n));
+    };
+    Sound* sound = nullptr;
+    ASSERT_EQ(kOk, s.system.createSound(nullptr, kModeOpenUser, &info, &sound));
+    Channel* c = nullptr;
+    ASSERT_EQ(kOk, s.system.playSound(sound, nullptr, false, &c));
+    ASSERT_EQ(kOk, s.system.renderBlocks(3));
+    ChannelGroup* master = nullptr;
+    s.system.getMasterChannelGroup(&master);
+    const int count = 256;
+    std::vector<float> wave(2 * count);
+    ASSERT_EQ(kOk, master->getWaveData(wave.data(), 2 * count, 0));
+    std::string samples;
+    for (float v : wave)
+        samples += std::to_string(v) + ",";
+    // numpy's FFT of the same samples under each window the laws name, one line per window.
+    const std::string script =
+        "import numpy as np; x=np.array([" + samples +
+        "]); N=len(x); t=np.arange(N)/(N-1); ws=[np.ones(N), 1-np.abs(2*t-1), 0.54-0.46*np.cos(2*np.pi*t), "
+        "0.5-0.5*np.cos(2*np.pi*t), 0.42-0.5*np.cos(2*np.pi*t)+0.08*np.cos(4*np.pi*t), "
+        "0.35875-0.48829*np.cos(2*np.pi*t)+0.14128*np.cos(4*np.pi*t)-0.01168*np.cos(6*np.pi*t)]; "
+        "[print(' '.join('%.9g'%v for v in (np.abs(np.fft.fft(x*w))*2/N)[:N//2])) for w in ws]";
+    bool ok = false;
+    const std::string out = CommandOutput(std::string(VELMO_SYSTEM_PYTHON) + " -c \"" + script + "\"", &ok);
+    ASSERT_TRUE(ok);
+    std::istringstream in(out);
+    for (int window = 0; window <= 5; ++window)
+    {
+        std::vector<float> spectrum(count);
+        ASSERT_EQ(kOk, master->getSpectrum(spectrum.data(), count, 0, window));
+        double worst = 0;
+        for (int k = 0; k < count; ++k)
+        {
+            double want = 0;
+            in >> want;
+            worst = std::max(worst, std::abs(want - double(spectrum[size_t(k)])));
+        }
+        EXPECT_LT(worst, 1e-5) << "window " << window;
+    }
 }
