@@ -19,7 +19,11 @@ AudioListener::AudioListener(MemLabelId label, ObjectCreationMode mode) : AudioB
 {
 }
 
-AudioListener::~AudioListener() = default;
+AudioListener::~AudioListener()
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->RemoveAudioListener(*this);
+}
 
 template <class TransferFunction> void AudioListener::Transfer(TransferFunction& transfer)
 {

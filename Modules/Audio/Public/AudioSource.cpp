@@ -98,7 +98,10 @@ AudioSource::AudioSource(MemLabelId label, ObjectCreationMode mode)
 AudioSource::~AudioSource()
 {
     Stop(true);
-    const AudioManager* manager = GetAudioManagerPtr();
+    AudioManager* manager = GetAudioManagerPtr();
+    // A source deleted while registered (one-shots register it) leaves the manager's lists.
+    if (manager != nullptr)
+        manager->RemoveAudioSource(*this);
     if (m_DryGroup != nullptr && manager != nullptr && manager->GetKitSystem() != nullptr)
     {
         for (AudioKit::DSP* unit : m_ChainUnits)
@@ -110,6 +113,7 @@ AudioSource::~AudioSource()
 void AudioSource::ForgetKitObjects()
 {
     m_Channel = nullptr;
+    m_OneShots.clear();
     m_DryGroup = nullptr;
     m_ChainUnits.clear();
 }
@@ -525,7 +529,7 @@ void AudioSource::UpdateParameterCache()
     c.priority = m_Priority;
 }
 
-void AudioSource::ApplyCachedParameters(AudioKit::Channel& channel)
+void AudioSource::ApplyCachedParameters(AudioKit::Channel& channel, float clipFrequency, float volumeFactor)
 {
     const AudioSourceParameterCache& c = m_Cache;
     const AudioKit::Vector p = ToKitVector(c.position), v = ToKitVector(c.velocity);
@@ -536,10 +540,9 @@ void AudioSource::ApplyCachedParameters(AudioKit::Channel& channel)
     if (c.minDistance > 0.0f)
         VELMO_AUDIO_KIT_CALL(kSourcePath, channel.set3DMinMaxDistance(c.minDistance, c.maxDistance));
     VELMO_AUDIO_KIT_CALL(kSourcePath, channel.setReverbMix(c.reverbZoneMix));
-    const AudioClip* clip = GetClip();
-    const float frequency = clip != nullptr ? float(clip->GetFrequency()) : 0.0f;
-    VELMO_AUDIO_KIT_CALL(kSourcePath, channel.setFrequency(frequency * std::abs(m_Pitch) * c.dopplerPitch));
-    VELMO_AUDIO_KIT_CALL(kSourcePath, channel.setVolume(c.volume));
+    VELMO_AUDIO_KIT_CALL(kSourcePath,
+                         channel.setFrequency(clipFrequency * std::abs(m_Pitch) * c.dopplerPitch));
+    VELMO_AUDIO_KIT_CALL(kSourcePath, channel.setVolume(c.volume * volumeFactor));
     VELMO_AUDIO_KIT_CALL(kSourcePath, channel.setMute(c.mute));
     VELMO_AUDIO_KIT_CALL(kSourcePath, channel.setPriority(c.priority));
 }
@@ -581,7 +584,7 @@ void AudioSource::Play(double delaySeconds)
     m_Channel = channel;
     m_Paused = false;
     UpdateParameterCache();
-    ApplyCachedParameters(*channel);
+    ApplyCachedParameters(*channel, float(clip->GetFrequency()), 1.0f);
     UpdateLowPassByDistance();
     manager->ScheduleSource(*this, AudioSecondsToSamples(delaySeconds, manager->GetOutputSampleRate()));
 }
@@ -596,8 +599,21 @@ void AudioSource::StartScheduled(uint64_t dspClock)
         VELMO_AUDIO_KIT_CALL(kSourcePath, m_Channel->setPaused(false));
 }
 
-void AudioSource::Stop(bool)
+void AudioSource::Stop(bool stopOneShots)
 {
+    if (stopOneShots)
+    {
+        for (const OneShot& shot : m_OneShots)
+        {
+            bool playing = false;
+            if (shot.channel->isPlaying(&playing) == AudioKit::kOk && playing)
+            {
+                shot.channel->setUserData(nullptr);
+                VELMO_AUDIO_KIT_CALL(kSourcePath, shot.channel->stop());
+            }
+        }
+        m_OneShots.clear();
+    }
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->UnscheduleSource(*this);
     if (m_Channel != nullptr)
@@ -631,6 +647,8 @@ void AudioSource::SetPlayerPause(bool pause)
     m_PlayerPaused = pause;
     if (m_Channel != nullptr)
         m_Channel->setPaused(pause || m_Paused);
+    for (const OneShot& shot : m_OneShots)
+        shot.channel->setPaused(pause);
 }
 
 bool AudioSource::IsPlaying() const
@@ -647,8 +665,42 @@ void AudioSource::Update()
         if (m_Channel->isPlaying(&playing) != AudioKit::kOk || !playing)
             m_Channel = nullptr;
     }
+    // One-shots whose channel ended are dropped; the others follow the source.
+    m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(),
+                                    [](const OneShot& shot)
+                                    {
+                                        bool playing = false;
+                                        return shot.channel->isPlaying(&playing) != AudioKit::kOk || !playing;
+                                    }),
+                     m_OneShots.end());
     UpdateParameterCache();
     if (m_Channel != nullptr)
-        ApplyCachedParameters(*m_Channel);
+    {
+        const AudioClip* clip = GetClip();
+        ApplyCachedParameters(*m_Channel, clip != nullptr ? float(clip->GetFrequency()) : 0.0f, 1.0f);
+    }
+    for (const OneShot& shot : m_OneShots)
+        ApplyCachedParameters(*shot.channel, shot.clipFrequency, shot.volumeScale);
     UpdateLowPassByDistance();
+}
+
+void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->IsAudioDisabled() || manager->GetKitSystem() == nullptr)
+        return;
+    AudioKit::Channel* channel = clip.CreateChannel(GetDryGroup());
+    if (channel == nullptr)
+        return;
+    channel->setUserData(this);
+    VELMO_AUDIO_KIT_CALL(kSourcePath, channel->setMode(AudioKit::kMode3D | AudioKit::kModeLoopOff));
+    const float scale = std::isfinite(volumeScale) ? std::max(0.0f, volumeScale) : 0.0f;
+    m_OneShots.push_back({channel, float(clip.GetFrequency()), scale});
+    UpdateParameterCache();
+    ApplyCachedParameters(*channel, float(clip.GetFrequency()), scale);
+    manager->AddAudioSource(*this);
+    m_Paused = false;
+    VELMO_AUDIO_KIT_CALL(kSourcePath, channel->setPaused(m_PlayerPaused));
+    if (m_Channel != nullptr && !m_PlayerPaused)
+        m_Channel->setPaused(false);
 }

@@ -85,6 +85,10 @@ class AudioSource final : public AudioBehaviour
     // Plays the clip on a new main channel, starting `delaySeconds` after the next audio update.
     void Play(double delaySeconds = 0.0);
     void Stop(bool stopOneShots);
+    // Plays the clip once on a new channel beside the main channel, starting at the next block, its volume
+    // scaled; the record goes when the channel has ended.
+    void PlayOneShot(AudioClip& clip, float volumeScale);
+    size_t GetOneShotCount() const { return m_OneShots.size(); }
     void Pause();
     void UnPause();
     bool IsPlaying() const;
@@ -150,7 +154,7 @@ class AudioSource final : public AudioBehaviour
 
   private:
     float EvaluateByDistance(const AnimationCurve& curve) const;
-    void ApplyCachedParameters(AudioKit::Channel& channel);
+    void ApplyCachedParameters(AudioKit::Channel& channel, float clipFrequency, float volumeFactor);
     void BuildLegacyRolloffCurve(float rolloffFactor, float minVolume, float maxVolume);
     void UpdateLowPassByDistance();
     AnimationCurve& CurveOf(AudioSourceCurveType type);
@@ -183,6 +187,13 @@ class AudioSource final : public AudioBehaviour
     AudioSourceParameterCache m_Cache;
     AudioKit::Channel* m_Channel = nullptr;
     AudioKit::ChannelGroup* m_DryGroup = nullptr;
+    struct OneShot
+    {
+        AudioKit::Channel* channel = nullptr;
+        float clipFrequency = 0.0f;
+        float volumeScale = 1.0f;
+    };
+    std::vector<OneShot> m_OneShots;
     std::vector<AudioKit::DSP*> m_ChainUnits;
     uint64_t m_StartDSPClock = 0;
     bool m_Paused = true;

@@ -123,3 +123,31 @@ TEST_F(AudioPlaybackTest, BadDelaysStartAtOnce)
         source->Stop(true);
     }
 }
+
+TEST_F(AudioPlaybackTest, OneShotsPlayBesideTheMainChannelAndGoWhenTheyEnd)
+{
+    AudioClip* longClip = ConstantClip(8192, 48000); // 0.25 for a second
+    AudioSource* source = NewObject<AudioSource>();
+    source->Reset();
+    source->SetClip(longClip);
+    source->Play();
+    Frame(100);
+    const uint64_t before = m_Manager->GetDSPClock();
+    source->PlayOneShot(*longClip, 0.5f);
+    source->PlayOneShot(*longClip, std::nanf("")); // a NaN scale plays silent
+    EXPECT_EQ(2u, source->GetOneShotCount());
+    Frame(100);
+    const float pan = float(std::cos(M_PI / 4));
+    EXPECT_NEAR(0.25f * pan, Left(before - 1), 1e-6);
+    EXPECT_NEAR(0.25f * 1.5f * pan, Left(before), 1e-6) << "the one-shot starts with the next block";
+    source->Stop(false);
+    const uint64_t stopped = m_Manager->GetDSPClock();
+    Frame(100);
+    EXPECT_NEAR(0.25f * 0.5f * pan, Left(stopped), 1e-6) << "stopping the main channel keeps the one-shots";
+    Frame(1000); // past the end of the one-shots' clip
+    Frame(20);
+    EXPECT_EQ(0u, source->GetOneShotCount()) << "ended one-shots are dropped by the update";
+    source->PlayOneShot(*longClip, 1.0f);
+    source->Stop(true);
+    EXPECT_EQ(0u, source->GetOneShotCount());
+}
