@@ -34,8 +34,15 @@ const std::string kScene = std::string(VELMO_AUDIO_TEST_DIR) + "/../../../Data/A
 void RunScene(const char* folder, std::vector<const char*> arguments, int frames,
               const std::function<void(AudioManager&)>& inspect)
 {
-    arguments.insert(arguments.begin(), {"velmo_audio_tests", "-batchmode"});
-    SaveCommandLine(int(arguments.size()), arguments.data());
+    // The command line keeps the pointers it is given: they live in static storage until the next save.
+    static std::vector<std::string> sTexts;
+    static std::vector<const char*> sArguments;
+    sTexts.assign({"velmo_audio_tests", "-batchmode"});
+    sTexts.insert(sTexts.end(), arguments.begin(), arguments.end());
+    sArguments.clear();
+    for (const std::string& text : sTexts)
+        sArguments.push_back(text.c_str());
+    SaveCommandLine(int(sArguments.size()), sArguments.data());
     VirtualClock clock;
     ScopedClock scopedClock(clock);
     const bool booted = BootPlayerForTest(folder);
@@ -55,8 +62,8 @@ void RunScene(const char* folder, std::vector<const char*> arguments, int frames
             inspect(*manager);
     }
     ShutdownPlayerForTest();
-    const char* plain[] = {"velmo_audio_tests", "-batchmode"};
-    SaveCommandLine(2, plain);
+    static const char* const kPlain[] = {"velmo_audio_tests", "-batchmode"};
+    SaveCommandLine(2, kPlain);
 }
 
 TEST(AudioBoot, AWriterMadeSceneSoundsLikeTheNumpyReferenceAndWritesItsWavFile)
