@@ -258,13 +258,19 @@ void AudioManager::RemoveAudioSource(AudioSource& source)
 void AudioManager::ScheduleSource(AudioSource& source, uint64_t delaySamples)
 {
     UnscheduleSource(source);
-    m_Scheduled.emplace_back(&source, delaySamples);
+    m_Scheduled.push_back({&source, delaySamples, false});
+}
+
+void AudioManager::ScheduleSourceAt(AudioSource& source, uint64_t dspClock)
+{
+    UnscheduleSource(source);
+    m_Scheduled.push_back({&source, dspClock, true});
 }
 
 void AudioManager::UnscheduleSource(AudioSource& source)
 {
     m_Scheduled.erase(std::remove_if(m_Scheduled.begin(), m_Scheduled.end(),
-                                     [&](const auto& entry) { return entry.first == &source; }),
+                                     [&](const ScheduledStart& entry) { return entry.source == &source; }),
                       m_Scheduled.end());
 }
 
@@ -336,9 +342,9 @@ void AudioManager::Update()
         zone->Update();
     // Scheduled starts: on the DSP clock of this update plus their delay, sample-exact.
     const uint64_t clock = GetDSPClock();
-    std::vector<std::pair<AudioSource*, uint64_t>> starting;
+    std::vector<ScheduledStart> starting;
     starting.swap(m_Scheduled);
-    for (const auto& [source, delay] : starting)
-        source->StartScheduled(clock + delay);
+    for (const ScheduledStart& entry : starting)
+        entry.source->StartScheduled(entry.absolute ? entry.samples : clock + entry.samples);
     VELMO_AUDIO_KIT_CALL(kManagerPath, m_KitSystem->update());
 }

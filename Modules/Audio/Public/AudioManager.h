@@ -65,6 +65,10 @@ class AudioManager final : public GlobalGameManager
     // A source whose main channel waits, paused, for the next update to start it `delaySamples` output
     // samples after the DSP clock of that update.
     void ScheduleSource(AudioSource& source, uint64_t delaySamples);
+    // The same with an absolute DSP clock for the start.
+    void ScheduleSourceAt(AudioSource& source, uint64_t dspClock);
+    // Output samples that passed while the player was paused (scheduled times skip them).
+    uint64_t GetPausedDSPTicks() const { return m_PausedTicks; }
     void UnscheduleSource(AudioSource& source);
     void AddAudioListener(AudioListener& listener);
     void RemoveAudioListener(AudioListener& listener);
@@ -121,7 +125,13 @@ class AudioManager final : public GlobalGameManager
     AudioKit::ChannelGroup* m_NoFXUseVolume = nullptr;
 
     std::vector<AudioSource*> m_Sources;
-    std::vector<std::pair<AudioSource*, uint64_t>> m_Scheduled;
+    struct ScheduledStart
+    {
+        AudioSource* source;
+        uint64_t samples;
+        bool absolute;
+    };
+    std::vector<ScheduledStart> m_Scheduled;
     std::vector<AudioListener*> m_Listeners;
     std::vector<AudioReverbZone*> m_ReverbZones;
 };

@@ -565,18 +565,18 @@ void AudioSource::RemoveFromManager()
         manager->RemoveAudioSource(*this);
 }
 
-void AudioSource::Play(double delaySeconds)
+bool AudioSource::PrepareMainChannel()
 {
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->IsAudioDisabled() || manager->GetKitSystem() == nullptr)
-        return;
+        return false;
     AudioClip* clip = GetClip();
     if (clip == nullptr)
-        return;
+        return false;
     Stop(false);
     AudioKit::Channel* channel = clip->CreateChannel(GetDryGroup());
     if (channel == nullptr)
-        return;
+        return false;
     channel->setUserData(this);
     VELMO_AUDIO_KIT_CALL(
         kSourcePath,
@@ -586,14 +586,58 @@ void AudioSource::Play(double delaySeconds)
     UpdateParameterCache();
     ApplyCachedParameters(*channel, float(clip->GetFrequency()), 1.0f);
     UpdateLowPassByDistance();
-    manager->ScheduleSource(*this, AudioSecondsToSamples(delaySeconds, manager->GetOutputSampleRate()));
+    return true;
+}
+
+void AudioSource::Play(double delaySeconds)
+{
+    if (PrepareMainChannel())
+        GetAudioManager().ScheduleSource(*this, AudioSecondsToSamples(delaySeconds, AudioKit::kOutputRate));
+}
+
+void AudioSource::PlayScheduled(double time)
+{
+    if (!PrepareMainChannel())
+        return;
+    AudioManager& manager = GetAudioManager();
+    if (time > 0.0)
+        manager.ScheduleSourceAt(*this, manager.GetPausedDSPTicks() +
+                                            AudioSecondsToSamples(time, AudioKit::kOutputRate));
+    else
+        manager.ScheduleSource(*this, 0);
+}
+
+void AudioSource::SetScheduledStartTime(double time)
+{
+    bool playing = false;
+    if (m_Channel == nullptr || m_Channel->isPlaying(&playing) != AudioKit::kOk || !playing)
+        return;
+    uint64_t start = 0, end = 0;
+    m_Channel->getDelay(&start, &end);
+    start = GetAudioManager().GetPausedDSPTicks() + AudioSecondsToSamples(time, AudioKit::kOutputRate);
+    VELMO_AUDIO_KIT_CALL(kSourcePath, m_Channel->setDelay(start, end, true));
+    m_StartDSPClock = start;
+}
+
+void AudioSource::SetScheduledEndTime(double time)
+{
+    bool playing = false;
+    if (m_Channel == nullptr || m_Channel->isPlaying(&playing) != AudioKit::kOk || !playing)
+        return;
+    uint64_t start = 0, end = 0;
+    m_Channel->getDelay(&start, &end);
+    end = GetAudioManager().GetPausedDSPTicks() + AudioSecondsToSamples(time, AudioKit::kOutputRate);
+    VELMO_AUDIO_KIT_CALL(kSourcePath, m_Channel->setDelay(start, end, true));
 }
 
 void AudioSource::StartScheduled(uint64_t dspClock)
 {
     if (m_Channel == nullptr)
         return;
-    VELMO_AUDIO_KIT_CALL(kSourcePath, m_Channel->setDelay(dspClock, 0, true));
+    // An end set before the start keeps its place.
+    uint64_t start = 0, end = 0;
+    m_Channel->getDelay(&start, &end);
+    VELMO_AUDIO_KIT_CALL(kSourcePath, m_Channel->setDelay(dspClock, end, true));
     m_StartDSPClock = dspClock;
     if (!m_Paused && !m_PlayerPaused)
         VELMO_AUDIO_KIT_CALL(kSourcePath, m_Channel->setPaused(false));

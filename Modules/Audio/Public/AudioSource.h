@@ -84,6 +84,14 @@ class AudioSource final : public AudioBehaviour
 
     // Plays the clip on a new main channel, starting `delaySeconds` after the next audio update.
     void Play(double delaySeconds = 0.0);
+    bool PrepareMainChannel();
+    // Plays the clip starting at an absolute time on the DSP clock (seconds, the player's paused time not
+    // counted); a time not above 0 starts at the next update.
+    void PlayScheduled(double time);
+    // Move the main channel's start, or set its end, to a time on the DSP clock (nothing without a main
+    // channel).
+    void SetScheduledStartTime(double time);
+    void SetScheduledEndTime(double time);
     void Stop(bool stopOneShots);
     // Plays the clip once on a new channel beside the main channel, starting at the next block, its volume
     // scaled; the record goes when the channel has ended.

@@ -151,3 +151,27 @@ TEST_F(AudioPlaybackTest, OneShotsPlayBesideTheMainChannelAndGoWhenTheyEnd)
     source->Stop(true);
     EXPECT_EQ(0u, source->GetOneShotCount());
 }
+
+TEST_F(AudioPlaybackTest, ScheduledStartsAndEndsLandOnAbsoluteClockSamples)
+{
+    AudioClip* clip = ConstantClip(16384, 96000);
+    AudioSource* source = NewObject<AudioSource>();
+    source->Reset();
+    source->SetClip(clip);
+    Frame(100); // the clock is 4096
+    source->PlayScheduled(0.5);
+    source->SetScheduledEndTime(0.75); // before the start: kept when the start is set
+    Frame(20);
+    EXPECT_EQ(24000u, source->GetStartDSPClock()) << "an absolute time, not a delay";
+    Frame(1000);
+    const float level = 0.5f * float(std::cos(M_PI / 4));
+    EXPECT_EQ(0.0f, Left(23999));
+    EXPECT_NEAR(level, Left(24000), 1e-6);
+    EXPECT_NEAR(level, Left(35999), 1e-6);
+    EXPECT_EQ(0.0f, Left(36000)) << "ended at 0.75 s";
+    // A time that is not a number or not above 0 starts at the next update.
+    source->PlayScheduled(std::nan(""));
+    const uint64_t clock = m_Manager->GetDSPClock();
+    Frame(50);
+    EXPECT_EQ(clock, source->GetStartDSPClock());
+}
