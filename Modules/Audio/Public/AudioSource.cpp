@@ -135,6 +135,18 @@ AudioKit::ChannelGroup* AudioSource::GetDryGroup()
     return m_DryGroup;
 }
 
+bool AudioSource::GetOutputData(float* samples, int count, int channelOffset)
+{
+    return m_DryGroup != nullptr &&
+           VELMO_AUDIO_KIT_CALL(kSourcePath, m_DryGroup->getWaveData(samples, count, channelOffset));
+}
+
+bool AudioSource::GetSpectrumData(float* samples, int count, int channelOffset, int window)
+{
+    return m_DryGroup != nullptr &&
+           VELMO_AUDIO_KIT_CALL(kSourcePath, m_DryGroup->getSpectrum(samples, count, channelOffset, window));
+}
+
 void AudioSource::SetupDSPChain()
 {
     if (m_DryGroup == nullptr)

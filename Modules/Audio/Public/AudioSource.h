@@ -110,6 +110,10 @@ class AudioSource final : public AudioBehaviour
     // The source's own group (its channels play into it; its game object's filters sit in it, in component
     // order), made on first need under the manager's use-volume or ignore-volume effect group.
     AudioKit::ChannelGroup* GetDryGroup();
+    // The last `count` output samples of one channel of the source's group (after its filters), and their
+    // spectrum under a window 0..5; false without a group or for counts and windows the kit refuses.
+    bool GetOutputData(float* samples, int count, int channelOffset);
+    bool GetSpectrumData(float* samples, int count, int channelOffset, int window);
     // Puts the units of the game object's filters into the dry group again (a filter was added or enabled).
     void SetupDSPChain();
     // The kit system went away: its objects are no longer this source's.

@@ -100,6 +100,14 @@ TEST_F(AudioPlaybackTest, DelayedStartLandsOnTheExactSampleAndPauseHoldsTheChann
     Frame(100);
     EXPECT_NEAR(level, Left(resumedAt), 1e-6);
 
+    // The source's own output, read back from its group.
+    std::vector<float> output(4);
+    ASSERT_TRUE(source->GetOutputData(output.data(), 4, 1));
+    EXPECT_NEAR(level, output[3], 1e-6);
+    std::vector<float> spectrum(64);
+    EXPECT_TRUE(source->GetSpectrumData(spectrum.data(), 64, 0, 3));
+    EXPECT_FALSE(source->GetSpectrumData(spectrum.data(), 64, 0, 9)) << "an unknown window is refused";
+
     // Stopped: silence from the next block on.
     source->Stop(true);
     const uint64_t stoppedAt = m_Manager->GetDSPClock();
