@@ -208,6 +208,8 @@ void AudioManager::CloseKit()
         source->ForgetKitObjects();
     }
     m_Scheduled.clear();
+    for (AudioReverbZone* zone : m_ReverbZones)
+        zone->ForgetKitReverb();
     m_KitSystem->close();
     delete m_KitSystem;
     m_KitSystem = nullptr;

@@ -29,6 +29,8 @@ class AudioReverbZone final : public Behaviour
     // The preset row, or for the user preset the base record with the thirteen fields put in.
     AudioKit::ReverbProperties GetProperties() const;
     AudioKit::Reverb* GetKitReverb() const { return m_KitReverb; }
+    // The kit system went away with its reverb.
+    void ForgetKitReverb() { m_KitReverb = nullptr; }
 
     float GetMinDistance() const { return m_MinDistance; }
     float GetMaxDistance() const { return m_MaxDistance; }

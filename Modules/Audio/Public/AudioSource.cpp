@@ -131,6 +131,8 @@ AudioKit::ChannelGroup* AudioSource::GetDryGroup()
         m_IgnoreListenerVolume ? manager->GetFXIgnoreVolumeGroup() : manager->GetFXUseVolumeGroup();
     VELMO_AUDIO_KIT_CALL(kSourcePath, output->addGroup(group));
     m_DryGroup = group;
+    // A source that holds kit objects is in the manager's list, so that closing the kit reaches it.
+    manager->AddAudioSource(*this);
     SetupDSPChain();
     return m_DryGroup;
 }
