@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
     # toolchain
     g++ cmake ninja-build ccache mold pkg-config make python3
-    # tests and benchmarks
+    # tests and benchmarks (numpy and scipy: independent references of the audio mixer tests)
+    python3-numpy python3-scipy
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # libraries
     zlib1g-dev

@@ -56,7 +56,8 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
 {
     static const char* const kFlagsWithValue[] = {"frames", "input-script", "screen-size", "screen-scale",
                                                   "screen-max-fps", "host-backend", "screen-width",
-                                                  "screen-height", "logFile", "screenshot"};
+                                                  "screen-height", "logFile", "screenshot", "audio-out",
+                                                  "audio-device"};
     for (int i = 1; i < argc; ++i)
     {
         const char* argument = argv[i];

@@ -9,14 +9,16 @@
 //   velmo-datawriter bundle <output> <bundle name> [--prefix TEXT] [--compression none|lzma|lz4|lz4hc]
 //                           [--block-size N] [--keep-case] <asset path>=<file>...
 //       an asset bundle of text assets made from files (the first is the main asset), after the prefix
-//   velmo-datawriter player-data <folder> [--description FILE] [--game-root]
+//   velmo-datawriter player-data <folder> [--description FILE] [--game-root] [--audio-scene FILE]
 //       a whole player data folder (managers, the first scene, default resources, boot.config), shaped by a
 //       description file (product and company names, scene roots, fixed timestep); --game-root adds the
-//       game's root object "_AppRoot" to the first scene
+//       game's root object "_AppRoot" to the first scene; --audio-scene adds the audio manager, a listener
+//       and sources of an audio scene description (Tools/DataWriter/Audio)
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include "Tools/DataWriter/Audio/AudioDataWriter.h"
 #include "Tools/DataWriter/DataWriterCommands.h"
 #include "Tools/DataWriter/Game/GameDataWriter.h"
 #include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
@@ -27,10 +29,13 @@ int WritePlayerDataFolder(int argc, char** argv)
 {
     const char* folder = argv[0];
     PlayerDataOptions options;
+    std::string audioScene;
     for (int i = 1; i < argc; ++i)
     {
         std::string error;
-        if (strcmp(argv[i], "--description") == 0 && i + 1 < argc)
+        if (strcmp(argv[i], "--audio-scene") == 0 && i + 1 < argc)
+            audioScene = argv[++i];
+        else if (strcmp(argv[i], "--description") == 0 && i + 1 < argc)
         {
             if (!ReadPlayerDataDescription(argv[++i], options, error))
             {
@@ -55,6 +60,18 @@ int WritePlayerDataFolder(int argc, char** argv)
             return 1;
         }
     }
+    if (!audioScene.empty())
+    {
+        AudioSceneDescription scene;
+        std::string error;
+        if (!ReadAudioSceneDescription(audioScene.c_str(), scene, error) ||
+            !PrepareAudioScene(folder, scene, options))
+        {
+            fprintf(stderr, "%s\n",
+                    error.empty() ? "cannot write the audio scene's resource file" : error.c_str());
+            return 1;
+        }
+    }
     InitializeDataWriterEngine();
     const bool written = WritePlayerData(folder, options);
     ShutdownDataWriterEngine();
@@ -66,8 +83,11 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
     {
-        fprintf(stderr, "usage: %s sample <file> [--no-type-trees] [--big-endian] | dump <file> | corpus <folder> | bundle "
-                        "<output> <name> [options] <asset path>=<file>... | player-data <folder> [--description FILE] [--game-root]\n", argv[0]);
+        fprintf(stderr,
+                "usage: %s sample <file> [--no-type-trees] [--big-endian] | dump <file> | corpus <folder> | "
+                "bundle <output> <name> [options] <asset path>=<file>... | player-data <folder> "
+                "[--description FILE] [--game-root] [--audio-scene FILE]\n",
+                argv[0]);
         return 2;
     }
     if (strcmp(argv[1], "player-data") == 0)

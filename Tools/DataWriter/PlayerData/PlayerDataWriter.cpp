@@ -243,6 +243,14 @@ void AddGlobalManagers(PlayerDataFiles& files, const PlayerDataOptions& options,
             manager = MakeManager(files, slot, options, resource);
         file.AddObject(*manager, slot + 1);
     }
+    std::vector<std::pair<int, Object*>> extra;
+    if (options.addGlobalManagers)
+        options.addGlobalManagers(extra);
+    for (const auto& [slot, manager] : extra)
+    {
+        files.Keep(manager);
+        file.AddObject(*manager, slot + 1);
+    }
 }
 
 // A game object with its transform (parented when given) and the caller's components.

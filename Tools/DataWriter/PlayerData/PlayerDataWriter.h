@@ -13,6 +13,7 @@
 // start-up with the player classes (InitializeDataWriterEngine).
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 #include "Runtime/BaseClasses/ObjectForward.h"
 
@@ -46,6 +47,8 @@ struct PlayerDataOptions
     std::vector<std::string> scriptFields;
     // Further objects of the first scene and its shared assets (none when not set).
     std::function<void(PlayerDataSceneObjects& objects)> addSceneObjects;
+    // Further global managers of "globalgamemanagers", each with its slot (the writer owns them afterwards).
+    std::function<void(std::vector<std::pair<int, Object*>>& managers)> addGlobalManagers;
     // Every file in big-endian byte order.
     bool bigEndian = false;
 

@@ -1,0 +1,352 @@
+// The audio manager: stored settings (version 1 layout of twelve fields), the kit system and its groups,
+// the per-frame update and the pause.
+#include "Modules/Audio/Public/AudioManager.h"
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include "Modules/Audio/Public/AudioKitCall.h"
+#include "Modules/Audio/Public/AudioMath.h"
+#include "Modules/Audio/Public/AudioModule.h"
+#include "Runtime/Misc/EngineLifecycleCallbacks.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioReverbZone.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Runtime/BaseClasses/GameManagerTable.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/Clock.h"
+#include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+namespace
+{
+constexpr const char kManagerPath[] = "Modules/Audio/Public/AudioManager";
+
+// The module registers with the static modules wherever the manager's class is linked.
+const bool gAudioModuleRegistered = []
+{
+    AddStaticModuleRegistration(&RegisterModule_Audio);
+    return true;
+}();
+
+double SecondsOf(uint64_t ticks)
+{
+    const ClockTimebase base = GetClock().GetTimebase();
+    return double(ticks) * double(base.numerator) / double(base.denominator) / 1e9;
+}
+} // namespace
+
+bool CheckAudioKitResult(AudioKit::Result result, const char* sourcePath, int line, const char* callText)
+{
+    if (result == AudioKit::kOk)
+        return true;
+    ErrorString(FormatString("%s(%d) : Error executing %s (%s)", sourcePath, line, callText,
+                             AudioKit::ResultText(result))
+                    .c_str());
+    return false;
+}
+
+AudioManager* GetAudioManagerPtr()
+{
+    return static_cast<AudioManager*>(GameManagerTable::GetManagerIfExists(kManagerSlotAudioManager));
+}
+
+AudioManager& GetAudioManager()
+{
+    return *GetAudioManagerPtr();
+}
+
+AudioManager::AudioManager(MemLabelId label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_SpatializerPlugin(label), m_AmbisonicDecoderPlugin(label)
+{
+    Reset();
+}
+
+AudioManager::~AudioManager()
+{
+    CloseKit();
+}
+
+void AudioManager::Reset()
+{
+    Super::Reset();
+    SetSettings(Settings());
+}
+
+AudioManager::Settings AudioManager::GetSettings() const
+{
+    Settings s;
+    s.volume = m_Volume;
+    s.rolloffScale = m_RolloffScale;
+    s.dopplerFactor = m_DopplerFactor;
+    s.defaultSpeakerMode = m_DefaultSpeakerMode;
+    s.sampleRate = m_SampleRate;
+    s.dspBufferSize = m_DSPBufferSize;
+    s.virtualVoiceCount = m_VirtualVoiceCount;
+    s.realVoiceCount = m_RealVoiceCount;
+    s.spatializerPlugin = m_SpatializerPlugin;
+    s.ambisonicDecoderPlugin = m_AmbisonicDecoderPlugin;
+    s.disableAudio = m_DisableAudio;
+    s.virtualizeEffects = m_VirtualizeEffects;
+    return s;
+}
+
+void AudioManager::SetSettings(const Settings& s)
+{
+    m_Volume = s.volume;
+    m_RolloffScale = s.rolloffScale;
+    m_DopplerFactor = s.dopplerFactor;
+    m_DefaultSpeakerMode = s.defaultSpeakerMode;
+    m_SampleRate = s.sampleRate;
+    m_DSPBufferSize = s.dspBufferSize;
+    m_VirtualVoiceCount = s.virtualVoiceCount;
+    m_RealVoiceCount = s.realVoiceCount;
+    m_SpatializerPlugin = s.spatializerPlugin;
+    m_AmbisonicDecoderPlugin = s.ambisonicDecoderPlugin;
+    m_DisableAudio = s.disableAudio;
+    m_VirtualizeEffects = s.virtualizeEffects;
+}
+
+void AudioManager::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_Volume = AudioClamp(m_Volume, 0.0f, 1.0f);
+    m_RolloffScale = AudioClamp(m_RolloffScale, 0.0f, 10.0f);
+    m_DopplerFactor = AudioClamp(m_DopplerFactor, 0.0f, 10.0f);
+    m_DefaultSpeakerMode = std::clamp(m_DefaultSpeakerMode, 1, 7);
+    m_SampleRate = std::clamp(m_SampleRate, 0, 96000);
+    m_DSPBufferSize = std::clamp(m_DSPBufferSize, 0, 8192);
+    m_VirtualVoiceCount = std::clamp(m_VirtualVoiceCount, 1, 4095);
+    m_RealVoiceCount = std::clamp(m_RealVoiceCount, 1, 255);
+}
+
+template <class TransferFunction> void AudioManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    else
+    {
+        transfer.Transfer(m_Volume, "m_Volume");
+        transfer.Transfer(m_RolloffScale, "Rolloff Scale");
+        transfer.Transfer(m_DopplerFactor, "Doppler Factor");
+        transfer.Transfer(m_DefaultSpeakerMode, "Default Speaker Mode");
+        transfer.Transfer(m_SampleRate, "m_SampleRate");
+        transfer.Transfer(m_DSPBufferSize, "m_DSPBufferSize");
+        transfer.Transfer(m_VirtualVoiceCount, "m_VirtualVoiceCount");
+        transfer.Transfer(m_RealVoiceCount, "m_RealVoiceCount");
+        transfer.Transfer(m_SpatializerPlugin, "m_SpatializerPlugin");
+        transfer.Align();
+        transfer.Transfer(m_AmbisonicDecoderPlugin, "m_AmbisonicDecoderPlugin");
+        transfer.Align();
+        transfer.Transfer(m_DisableAudio, "m_DisableAudio");
+        transfer.Transfer(m_VirtualizeEffects, "m_VirtualizeEffects");
+        transfer.Align();
+    }
+}
+
+VELMO_IMPLEMENT_OBJECT_SERIALIZE(AudioManager)
+
+void AudioManager::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    m_ListenerVolume = m_Volume;
+    if (m_KitSystem == nullptr)
+        InitKit();
+    else if (m_FXUseVolume != nullptr)
+    {
+        VELMO_AUDIO_KIT_CALL(kManagerPath, m_FXUseVolume->setVolume(m_ListenerVolume));
+        VELMO_AUDIO_KIT_CALL(kManagerPath, m_NoFXUseVolume->setVolume(m_ListenerVolume));
+    }
+}
+
+bool AudioManager::InitKit()
+{
+    if (m_DisableAudio || m_KitSystem != nullptr)
+        return m_KitSystem != nullptr;
+    auto system = std::make_unique<AudioKit::System>();
+    // "-audio-out FILE" writes the mix to a 16-bit WAV file; the headless default keeps it in memory.
+    const core::string outPath = GetFirstCommandLineValue("audio-out");
+    if (!outPath.empty())
+        system->setOutput(std::make_unique<AudioKit::WavFileOutput>(outPath.c_str()));
+    VELMO_AUDIO_KIT_CALL(kManagerPath, system->setSoftwareChannels(m_RealVoiceCount));
+    m_ClockStartTicks = GetClock().GetTicks();
+    const uint64_t start = m_ClockStartTicks;
+    system->setClockSource([start] { return SecondsOf(GetClock().GetTicks() - start); });
+    if (!VELMO_AUDIO_KIT_CALL(kManagerPath, system->init(m_VirtualVoiceCount)))
+        return false;
+    VELMO_AUDIO_KIT_CALL(kManagerPath, system->set3DSettings(m_DopplerFactor, 1.0f, m_RolloffScale));
+    // Every 3D channel's distance attenuation is its source's cached answer.
+    system->set3DRolloffCallback(
+        [](AudioKit::Channel* channel, float)
+        {
+            const AudioSource* source = static_cast<const AudioSource*>(channel->getUserData());
+            return source != nullptr ? source->GetDistanceAttenuation() : 1.0f;
+        });
+    VELMO_AUDIO_KIT_CALL(kManagerPath, system->getMasterChannelGroup(&m_MasterGroup));
+    VELMO_AUDIO_KIT_CALL(kManagerPath, system->createChannelGroup("FX_IgnoreVol", &m_FXIgnoreVolume));
+    VELMO_AUDIO_KIT_CALL(kManagerPath, system->createChannelGroup("FX_UseVol", &m_FXUseVolume));
+    VELMO_AUDIO_KIT_CALL(kManagerPath, system->createChannelGroup("NoFX_IgnoreVol", &m_NoFXIgnoreVolume));
+    VELMO_AUDIO_KIT_CALL(kManagerPath, system->createChannelGroup("NoFX_UseVol", &m_NoFXUseVolume));
+    // master <- FX_IgnoreVol <- FX_UseVol and master <- NoFX_IgnoreVol <- NoFX_UseVol: the listener's filters
+    // on FX_IgnoreVol shape both effect groups; the listener volume acts on the use-volume groups only.
+    VELMO_AUDIO_KIT_CALL(kManagerPath, m_FXIgnoreVolume->addGroup(m_FXUseVolume));
+    VELMO_AUDIO_KIT_CALL(kManagerPath, m_NoFXIgnoreVolume->addGroup(m_NoFXUseVolume));
+    VELMO_AUDIO_KIT_CALL(kManagerPath, m_FXUseVolume->setVolume(m_ListenerVolume));
+    VELMO_AUDIO_KIT_CALL(kManagerPath, m_NoFXUseVolume->setVolume(m_ListenerVolume));
+    m_KitSystem = system.release();
+    return true;
+}
+
+void AudioManager::CloseKit()
+{
+    if (m_KitSystem == nullptr)
+        return;
+    for (AudioSource* source : std::vector<AudioSource*>(m_Sources))
+    {
+        source->Stop(true);
+        source->ForgetKitObjects();
+    }
+    m_Scheduled.clear();
+    for (AudioReverbZone* zone : m_ReverbZones)
+        zone->ForgetKitReverb();
+    m_KitSystem->close();
+    delete m_KitSystem;
+    m_KitSystem = nullptr;
+    m_MasterGroup = m_FXIgnoreVolume = m_FXUseVolume = m_NoFXIgnoreVolume = m_NoFXUseVolume = nullptr;
+}
+
+const AudioKit::MemorySinkOutput* AudioManager::GetMemorySink() const
+{
+    return m_KitSystem != nullptr ? dynamic_cast<const AudioKit::MemorySinkOutput*>(m_KitSystem->getOutput())
+                                  : nullptr;
+}
+
+uint64_t AudioManager::GetDSPClock() const
+{
+    return m_KitSystem != nullptr ? m_KitSystem->getDSPClock64() : 0;
+}
+
+int AudioManager::GetSpeakerModeChannelCount() const
+{
+    static constexpr int kCounts[] = {1, 2, 4, 5, 6, 8};
+    if (m_KitSystem == nullptr || m_DefaultSpeakerMode < 1 || m_DefaultSpeakerMode > 6)
+        return 2;
+    return kCounts[m_DefaultSpeakerMode - 1];
+}
+
+void AudioManager::SetListenerVolume(float volume)
+{
+    m_ListenerVolume = AudioClamp(volume, 0.0f, 1.0f);
+    if (m_FXUseVolume != nullptr)
+    {
+        VELMO_AUDIO_KIT_CALL(kManagerPath, m_FXUseVolume->setVolume(m_ListenerVolume));
+        VELMO_AUDIO_KIT_CALL(kManagerPath, m_NoFXUseVolume->setVolume(m_ListenerVolume));
+    }
+}
+
+void AudioManager::AddAudioSource(AudioSource& source)
+{
+    if (std::find(m_Sources.begin(), m_Sources.end(), &source) == m_Sources.end())
+        m_Sources.push_back(&source);
+}
+
+void AudioManager::RemoveAudioSource(AudioSource& source)
+{
+    m_Sources.erase(std::remove(m_Sources.begin(), m_Sources.end(), &source), m_Sources.end());
+    UnscheduleSource(source);
+}
+
+void AudioManager::ScheduleSource(AudioSource& source, uint64_t delaySamples)
+{
+    UnscheduleSource(source);
+    m_Scheduled.push_back({&source, delaySamples, false});
+}
+
+void AudioManager::ScheduleSourceAt(AudioSource& source, uint64_t dspClock)
+{
+    UnscheduleSource(source);
+    m_Scheduled.push_back({&source, dspClock, true});
+}
+
+void AudioManager::UnscheduleSource(AudioSource& source)
+{
+    m_Scheduled.erase(std::remove_if(m_Scheduled.begin(), m_Scheduled.end(),
+                                     [&](const ScheduledStart& entry) { return entry.source == &source; }),
+                      m_Scheduled.end());
+}
+
+void AudioManager::AddAudioListener(AudioListener& listener)
+{
+    if (std::find(m_Listeners.begin(), m_Listeners.end(), &listener) == m_Listeners.end())
+        m_Listeners.push_back(&listener);
+}
+
+void AudioManager::RemoveAudioListener(AudioListener& listener)
+{
+    m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), &listener), m_Listeners.end());
+}
+
+void AudioManager::AddReverbZone(AudioReverbZone& zone)
+{
+    if (std::find(m_ReverbZones.begin(), m_ReverbZones.end(), &zone) == m_ReverbZones.end())
+        m_ReverbZones.push_back(&zone);
+}
+
+void AudioManager::RemoveReverbZone(AudioReverbZone& zone)
+{
+    m_ReverbZones.erase(std::remove(m_ReverbZones.begin(), m_ReverbZones.end(), &zone), m_ReverbZones.end());
+}
+
+void AudioManager::SetPause(bool pause)
+{
+    if (pause == m_PlayerPause)
+        return;
+    m_PlayerPause = pause;
+    if (m_KitSystem == nullptr)
+        return;
+    if (pause)
+        m_PauseStart = GetDSPClock();
+    else
+    {
+        m_PausedTicks += GetDSPClock() - m_PauseStart;
+        m_PauseStart = 0;
+    }
+    // Every channel stops where it is, one-shots and channels of unregistered sources too.
+    VELMO_AUDIO_KIT_CALL(kManagerPath, m_MasterGroup->setPaused(pause));
+}
+
+void AudioManager::SetListenerPause(bool pause)
+{
+    m_ListenerPause = pause;
+    for (AudioSource* source : m_Sources)
+        if (!source->GetIgnoreListenerPause())
+            source->SetPlayerPause(pause || m_PlayerPause);
+}
+
+void AudioManager::FixedUpdate()
+{
+    if (m_KitSystem == nullptr)
+        return;
+    for (AudioSource* source : std::vector<AudioSource*>(m_Sources))
+        source->FixedUpdate();
+}
+
+void AudioManager::Update()
+{
+    if (m_KitSystem == nullptr)
+        return;
+    if (AudioListener* listener = GetActiveListener())
+        listener->ApplyToKit(*m_KitSystem);
+    for (AudioSource* source : std::vector<AudioSource*>(m_Sources))
+        source->Update();
+    for (AudioReverbZone* zone : std::vector<AudioReverbZone*>(m_ReverbZones))
+        zone->Update();
+    // Scheduled starts: on the DSP clock of this update plus their delay, sample-exact.
+    const uint64_t clock = GetDSPClock();
+    std::vector<ScheduledStart> starting;
+    starting.swap(m_Scheduled);
+    for (const ScheduledStart& entry : starting)
+        entry.source->StartScheduled(entry.absolute ? entry.samples : clock + entry.samples);
+    VELMO_AUDIO_KIT_CALL(kManagerPath, m_KitSystem->update());
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The project's audio manager (global manager slot 3): its twelve stored settings, the kit system it starts
+// from them, the fixed channel-group graph under the master group, the lists of live sources and listeners,
+// and the audio part of every frame (the update runs the sources, the scheduled starts and the kit's update).
+#include <cstdint>
+#include <vector>
+#include "Platform/Kits/Audio/AudioKit.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Containers/CoreString.h"
+
+class AudioSource;
+class AudioListener;
+class AudioReverbZone;
+
+class AudioManager final : public GlobalGameManager
+{
+    VELMO_DECLARE_OBJECT(AudioManager, GlobalGameManager)
+    VELMO_DECLARE_OBJECT_SERIALIZE()
+  public:
+    AudioManager(MemLabelId label, ObjectCreationMode mode);
+    ~AudioManager() override;
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+
+    // Starts the kit system from the settings (nothing when audio is disabled or it runs already).
+    bool InitKit();
+    void CloseKit();
+    void Update();
+    void FixedUpdate();
+    void SetPause(bool pause);
+    bool GetPause() const { return m_PlayerPause; }
+    void SetListenerPause(bool pause);
+
+    bool IsAudioDisabled() const { return m_DisableAudio; }
+    AudioKit::System* GetKitSystem() const { return m_KitSystem; }
+    AudioKit::ChannelGroup* GetMasterGroup() const { return m_MasterGroup; }
+    AudioKit::ChannelGroup* GetFXIgnoreVolumeGroup() const { return m_FXIgnoreVolume; }
+    AudioKit::ChannelGroup* GetFXUseVolumeGroup() const { return m_FXUseVolume; }
+    AudioKit::ChannelGroup* GetNoFXIgnoreVolumeGroup() const { return m_NoFXIgnoreVolume; }
+    AudioKit::ChannelGroup* GetNoFXUseVolumeGroup() const { return m_NoFXUseVolume; }
+    // The memory sink when the system renders into one (the headless default), else null.
+    const AudioKit::MemorySinkOutput* GetMemorySink() const;
+    uint64_t GetDSPClock() const;
+    int GetOutputSampleRate() const { return AudioKit::kOutputRate; }
+    int GetSpeakerModeChannelCount() const;
+
+    float GetVolume() const { return m_Volume; }
+    float GetListenerVolume() const { return m_ListenerVolume; }
+    void SetListenerVolume(float volume);
+    float GetRolloffScale() const { return m_RolloffScale; }
+    float GetDopplerFactor() const { return m_DopplerFactor; }
+    int GetDefaultSpeakerMode() const { return m_DefaultSpeakerMode; }
+    int GetRealVoiceCount() const { return m_RealVoiceCount; }
+    int GetVirtualVoiceCount() const { return m_VirtualVoiceCount; }
+    int GetSampleRateSetting() const { return m_SampleRate; }
+    int GetDSPBufferSizeSetting() const { return m_DSPBufferSize; }
+    bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
+    const core::string& GetSpatializerPlugin() const { return m_SpatializerPlugin; }
+
+    // Sources and listeners register while they are enabled.
+    void AddAudioSource(AudioSource& source);
+    void RemoveAudioSource(AudioSource& source);
+    // A source whose main channel waits, paused, for the next update to start it `delaySamples` output
+    // samples after the DSP clock of that update.
+    void ScheduleSource(AudioSource& source, uint64_t delaySamples);
+    // The same with an absolute DSP clock for the start.
+    void ScheduleSourceAt(AudioSource& source, uint64_t dspClock);
+    // Output samples that passed while the player was paused (scheduled times skip them).
+    uint64_t GetPausedDSPTicks() const { return m_PausedTicks; }
+    void UnscheduleSource(AudioSource& source);
+    void AddAudioListener(AudioListener& listener);
+    void RemoveAudioListener(AudioListener& listener);
+    const std::vector<AudioSource*>& GetAudioSources() const { return m_Sources; }
+    void AddReverbZone(AudioReverbZone& zone);
+    void RemoveReverbZone(AudioReverbZone& zone);
+    AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
+
+    // Settings as the stored fields (tests and the data writer).
+    struct Settings
+    {
+        float volume = 1.0f;
+        float rolloffScale = 1.0f;
+        float dopplerFactor = 1.0f;
+        int defaultSpeakerMode = 2;
+        int sampleRate = 0;
+        int dspBufferSize = 0;
+        int virtualVoiceCount = 512;
+        int realVoiceCount = 32;
+        core::string spatializerPlugin;
+        core::string ambisonicDecoderPlugin;
+        bool disableAudio = false;
+        bool virtualizeEffects = true;
+    };
+    Settings GetSettings() const;
+    void SetSettings(const Settings& settings);
+
+  private:
+    float m_Volume;
+    float m_ListenerVolume = 1.0f;
+    float m_RolloffScale;
+    float m_DopplerFactor;
+    int m_DefaultSpeakerMode;
+    int m_SampleRate;
+    int m_DSPBufferSize;
+    int m_VirtualVoiceCount;
+    int m_RealVoiceCount;
+    core::string m_SpatializerPlugin;
+    core::string m_AmbisonicDecoderPlugin;
+    bool m_DisableAudio;
+    bool m_VirtualizeEffects;
+
+    bool m_ListenerPause = false;
+    bool m_PlayerPause = false;
+    uint64_t m_PausedTicks = 0;
+    uint64_t m_PauseStart = 0;
+    uint64_t m_ClockStartTicks = 0;
+
+    AudioKit::System* m_KitSystem = nullptr;
+    AudioKit::ChannelGroup* m_MasterGroup = nullptr;
+    AudioKit::ChannelGroup* m_FXIgnoreVolume = nullptr;
+    AudioKit::ChannelGroup* m_FXUseVolume = nullptr;
+    AudioKit::ChannelGroup* m_NoFXIgnoreVolume = nullptr;
+    AudioKit::ChannelGroup* m_NoFXUseVolume = nullptr;
+
+    std::vector<AudioSource*> m_Sources;
+    struct ScheduledStart
+    {
+        AudioSource* source;
+        uint64_t samples;
+        bool absolute;
+    };
+    std::vector<ScheduledStart> m_Scheduled;
+    std::vector<AudioListener*> m_Listeners;
+    std::vector<AudioReverbZone*> m_ReverbZones;
+};
+
+AudioManager* GetAudioManagerPtr();
+AudioManager& GetAudioManager();
