@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
@@ -256,8 +257,12 @@ bool PrepareAudioScene(const char* folder, const AudioSceneDescription& d, Playe
         manager->SetSettings(settings);
         managers.emplace_back(kManagerSlotAudioManager, manager);
     };
-    options.addSceneObjects = [d, ranges, clips](PlayerDataSceneObjects& objects)
+    // Objects other writers add to the scene (the game's root object) are kept.
+    auto earlier = std::move(options.addSceneObjects);
+    options.addSceneObjects = [d, ranges, clips, earlier = std::move(earlier)](PlayerDataSceneObjects& objects)
     {
+        if (earlier)
+            earlier(objects);
         clips->clear();
         for (size_t i = 0; i < d.sources.size(); ++i)
         {
