@@ -8,6 +8,8 @@ One TOML description per managed class (Managed/<Assembly>/<Class>.toml):
     namespace = "VelmoEngine"
     parent = "VelmoEngine.Object"       # a class of the same set or a corlib class ("System.Object")
     abstract = false                    # optional; also: sealed, interface
+    value_type = false                  # a value type (parent "System.ValueType"): a plain C++ struct of
+                                        # value fields, copied by value, boxed as header + its bytes
     interfaces = []                     # optional: interface classes of the same set it implements
     attributes = []                     # optional: attribute classes of the same set
 
@@ -86,6 +88,7 @@ TYPES = {alias: (cpp, full, record) for aliases, cpp, full, record in _PRIMITIVE
 # Corlib classes a generated class may derive from: class record and C++ base.
 CORLIB_PARENTS = {
     "System.Object": ("&Korlex::gObjectClass", "Korlex::Object"),
+    "System.ValueType": ("&Korlex::gValueTypeClass", None),
     "System.Attribute": ("&Korlex::gAttributeClass", "Korlex::Object"),
     "System.Exception": ("&Korlex::gExceptionClass", "Korlex::Exception"),
 }
@@ -93,7 +96,8 @@ CORLIB_PARENTS = {
 # Corlib interfaces a generated class may implement: class record.
 CORLIB_INTERFACES = {"System.Collections.IEnumerator": "&Korlex::gIEnumeratorClass"}
 
-CLASS_KEYS = {"name", "namespace", "parent", "abstract", "sealed", "interface", "interfaces", "attributes"}
+CLASS_KEYS = {"name", "namespace", "parent", "abstract", "sealed", "interface", "interfaces", "attributes",
+              "value_type"}
 FIELD_KEYS = {"name", "type", "access", "static", "not_serialized", "attributes"}
 METHOD_KEYS = {"name", "returns", "params", "static", "icall", "body", "virtual", "override"}
 PARAM_KEYS = {"name", "type", "ref", "out"}
@@ -212,6 +216,11 @@ def read_description(path, text=None):
     klass.abstract = check_bool(f"{where} [class]", header, "abstract")
     klass.sealed = check_bool(f"{where} [class]", header, "sealed")
     klass.interface = check_bool(f"{where} [class]", header, "interface")
+    klass.value_type = check_bool(f"{where} [class]", header, "value_type")
+    if klass.value_type != (klass.parent == "System.ValueType"):
+        fail(f"{where} [class]", "a value type (and only a value type) derives from System.ValueType")
+    if klass.value_type and (klass.abstract or klass.interface):
+        fail(f"{where} [class]", "a value type is neither abstract nor an interface")
     klass.interfaces = header.get("interfaces", [])
     if not isinstance(klass.interfaces, list):
         fail(f"{where} [class]", "'interfaces' must be a list")
@@ -349,12 +358,27 @@ class ClassSet:
         klass = self.find_class(type_name)
         if klass is None:
             fail(where, f"unknown type '{type_name}'")
+        if klass.value_type:
+            return (klass.cpp_type, klass.full_name, f"&{record_name(klass)}")
         return (f"{klass.cpp_type}*", klass.full_name, f"&{record_name(klass)}")
 
     def check_class(self, klass):
         where = os.path.basename(klass.path)
         if klass.parent not in CORLIB_PARENTS and self.find_class(klass.parent) is None:
             fail(where, f"unknown parent class '{klass.parent}'")
+        if klass.value_type:
+            for field in klass.fields:
+                if field.static:
+                    continue
+                cpp = self.resolve(f"{where} field '{field.name}'", field.type_name)[0]
+                target = self.find_class(field.type_name)
+                if cpp.endswith("*") or (target is not None and not target.value_type):
+                    fail(f"{where} field '{field.name}'", "a value type holds values only (no references)")
+            for method in klass.methods:
+                if method.virtual or method.override:
+                    fail(method.origin, "a value type has no virtual methods")
+                if method.icall and not method.static:
+                    fail(method.origin, "an internal call of a value type is static")
         for field in klass.fields:
             self.resolve(f"{where} field '{field.name}'", field.type_name)
             self.check_attributes(f"{where} field '{field.name}'", field.attributes)
@@ -415,6 +439,8 @@ class ClassSet:
         return False
 
     def order_by_parent(self):
+        """Value types first (each after the value types of its fields), then the classes after their
+        parents: a class's C++ definition needs its base's and its value fields' before it."""
         ordered, done = [], set()
 
         def visit(klass, chain):
@@ -425,10 +451,15 @@ class ClassSet:
             parent = self.parent_class(klass)
             if parent is not None:
                 visit(parent, chain + [klass.full_name])
+            for field in klass.fields if klass.value_type else []:
+                target = self.find_class(field.type_name)
+                if target is not None and target.value_type:
+                    visit(target, chain + [klass.full_name])
             done.add(klass.full_name)
             ordered.append(klass)
 
-        for klass in sorted(self.classes, key=lambda c: c.full_name.lower()):
+        by_name = sorted(self.classes, key=lambda c: c.full_name.lower())
+        for klass in [c for c in by_name if c.value_type] + [c for c in by_name if not c.value_type]:
             visit(klass, [])
         return ordered
 
@@ -488,7 +519,7 @@ def emit_header(class_set, include_guard_comment, reference_headers=()):
         parent_cpp = parent.cpp_type if parent else CORLIB_PARENTS[klass.parent][1]
         out.append(f"namespace {klass.cpp_namespace}")
         out.append("{")
-        out.append(f"class {klass.name} : public {parent_cpp}")
+        out.append(f"class {klass.name}" if klass.value_type else f"class {klass.name} : public {parent_cpp}")
         out.append("{")
         out.append("  public:")
         out.append("    static Korlex::Class* StaticClass();")
@@ -536,7 +567,7 @@ def c_string(text):
 
 def emit_source(class_set, set_name, assembly, aliases, header_include, bindings_include, origin):
     out = [f"// generated by {GENERATOR} from {origin}; do not edit", f'#include "{header_include}"',
-           f'#include "{bindings_include}"', "#include <cstddef>", '#include "Platform/Korlex/ClassRegistry.h"',
+           f'#include "{bindings_include}"', "#include <cstddef>", "#include <type_traits>", '#include "Platform/Korlex/ClassRegistry.h"',
            '#include "Platform/Korlex/Heap.h"', "",
            "// Field offsets of classes with a virtual table are what this compiler lays out; the first field of",
            "// every class sits right after its base, which the static assertions below check.",
@@ -553,6 +584,20 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
         instance = [f for f in klass.fields if not f.static]
         out.append(f"template <> struct Korlex::FieldOffsets<{klass.cpp_type}>")
         out.append("{")
+        if klass.value_type:
+            # A value's fields are placed as in its box: after the object header.
+            for field in instance:
+                out.append(f"    static constexpr uint32_t {field.name} = "
+                           f"Korlex::kObjectHeaderSize + offsetof({klass.cpp_type}, {field.name});")
+            out.append("};")
+            out.append(f"static_assert(std::is_standard_layout_v<{klass.cpp_type}> && "
+                       f"std::is_trivially_copyable_v<{klass.cpp_type}>, "
+                       f"\"the value type {klass.full_name} is a plain C++ struct\");")
+            for field in klass.fields:
+                if field.static:
+                    cpp = class_set.resolve(klass.path, field.type_name)[0]
+                    out.append(f"{cpp} {klass.cpp_type}::{field.name}{{}};")
+            continue
         for field in instance:
             out.append(f"    static constexpr uint32_t {field.name} = offsetof({klass.cpp_type}, {field.name});")
         parent = class_set.parent_class(klass)
@@ -664,14 +709,20 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
             flags.append("Korlex::kTypeAbstract")
         if klass.interface:
             flags.append("Korlex::kTypeInterface")
-        if klass.sealed:
+        if klass.sealed or klass.value_type:
             flags.append("Korlex::kTypeSealed")
         out.append(f"Korlex::Class gClass_{ident}{{")
         out.append(f"    .name = {c_string(klass.name)},")
         out.append(f"    .nameSpace = {c_string(klass.namespace)},")
         out.append(f"    .parent = {parent_expr},")
         out.append(f"    .flags = {' | '.join(flags)},")
-        out.append(f"    .instanceSize = sizeof({klass.cpp_type}),")
+        if klass.value_type:
+            out.append("    .elementType = Korlex::kElementValueType,")
+            out.append("    .isValueType = true,")
+            out.append("    .containsReferences = false,")
+            out.append(f"    .instanceSize = static_cast<uint32_t>(Korlex::kObjectHeaderSize + sizeof({klass.cpp_type})),")
+        else:
+            out.append(f"    .instanceSize = sizeof({klass.cpp_type}),")
         if klass.fields:
             out.append(f"    .fields = kFields_{ident},")
         if klass.methods:
@@ -680,7 +731,8 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
             out.append(f"    .attributes = kAttributes_{ident},")
         if klass.interfaces:
             out.append(f"    .interfaces = kInterfaces_{ident},")
-        out.append(f"    .construct = &Korlex::ConstructAs<{klass.cpp_type}>,")
+        if not klass.value_type:
+            out.append(f"    .construct = &Korlex::ConstructAs<{klass.cpp_type}>,")
         out.append("};")
     out.append("} // namespace KorlexGeneratedRecords")
     out.append("")
