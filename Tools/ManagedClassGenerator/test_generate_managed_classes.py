@@ -11,6 +11,8 @@ import generate_managed_classes as gen  # noqa: E402
 
 BASE = '[class]\nname = "Thing"\nnamespace = "Tests"\nparent = "System.Object"\n'
 
+VALUE = BASE.replace("System.Object", "System.ValueType") + "value_type = true\n"
+
 # (case, {file: text}, expected message fragment)
 CASES = [
     ("not TOML", {"Thing.toml": "[class"}, "Thing.toml: not valid TOML"),
@@ -51,6 +53,15 @@ CASES = [
      "an interface declares instance methods only"),
     ("cycle", {"A.toml": '[class]\nname = "A"\nnamespace = "T"\nparent = "B"\n',
                "B.toml": '[class]\nname = "B"\nnamespace = "T"\nparent = "A"\n'}, "derives from itself"),
+    ("value type flag without its parent", {"Thing.toml": BASE + "value_type = true\n"},
+     "a value type (and only a value type) derives from System.ValueType"),
+    ("value type parent without the flag", {"Thing.toml": BASE.replace("System.Object", "System.ValueType")},
+     "a value type (and only a value type) derives from System.ValueType"),
+    ("value type holding a reference",
+     {"Thing.toml": VALUE + '[[field]]\nname = "s"\ntype = "string"\n'},
+     "Thing.toml field 's': a value type holds values only (no references)"),
+    ("value type instance icall", {"Thing.toml": VALUE + '[[method]]\nname = "Run"\nicall = true\n'},
+     "method 'Run': an internal call of a value type is static"),
     ("same class twice", {"dir1/Thing.toml": BASE, "dir2/Thing.toml": BASE}, "class 'Tests.Thing' is described twice"),
 ]
 
