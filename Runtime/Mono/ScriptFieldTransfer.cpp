@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/CommonManagedClasses.h"
@@ -17,6 +18,52 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingReflection.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+
+namespace
+{
+// The vector, quaternion and colour kinds: their components, separated by commas. False with an empty error
+// for the other kinds.
+bool ParseDeclaredComponents(const core::string& kind, const char* value, DeclaredScriptField& field,
+                             core::string& error)
+{
+    struct ComponentKind
+    {
+        const char* name;
+        DeclaredScriptField::Kind kind;
+        int count;
+    };
+    static const ComponentKind kKinds[] = {
+        {"vector2", DeclaredScriptField::kVector2, 2}, {"vector3", DeclaredScriptField::kVector3, 3},
+        {"vector4", DeclaredScriptField::kVector4, 4}, {"quaternion", DeclaredScriptField::kQuaternion, 4},
+        {"color", DeclaredScriptField::kColor, 4},
+    };
+    const ComponentKind* found = nullptr;
+    for (const ComponentKind& entry : kKinds)
+        if (kind == entry.name)
+            found = &entry;
+    if (found == nullptr)
+        return false;
+    field.kind = found->kind;
+    const char* cursor = value;
+    for (int i = 0; i < found->count; ++i)
+    {
+        char* end = nullptr;
+        errno = 0;
+        const double component = std::strtod(cursor, &end);
+        const char expected = i + 1 < found->count ? ',' : '\0';
+        if (end == cursor || *end != expected || errno != 0 || !std::isfinite(component) ||
+            std::fabs(component) > 3.4e38)
+        {
+            error = FormatString("a %s is %d numbers separated by commas, not \"%s\"", found->name,
+                                 found->count, value);
+            return false;
+        }
+        field.components[i] = static_cast<float>(component);
+        cursor = end + (expected != '\0' ? 1 : 0);
+    }
+    return true;
+}
+} // namespace
 
 bool ParseDeclaredScriptField(const char* text, DeclaredScriptField& field, core::string& error)
 {
@@ -47,9 +94,15 @@ bool ParseDeclaredScriptField(const char* text, DeclaredScriptField& field, core
         field.number = std::strcmp(value, "true") == 0 ? 1.0 : 0.0;
         return true;
     }
+    if (ParseDeclaredComponents(kind, value, field, error))
+        return true;
+    if (!error.empty())
+        return false;
     if (kind != "int" && kind != "float")
     {
-        error = "unknown kind \"" + kind + "\" (bool, int, float, string)";
+        error = "unknown kind \"" + kind +
+                "\" (bool, int, float, string, vector2, vector3, vector4, quaternion, "
+                "color)";
         return false;
     }
     field.kind = kind == "int" ? DeclaredScriptField::kInt : DeclaredScriptField::kFloat;
@@ -230,4 +283,50 @@ void ForgetScriptFieldDepthReports()
 Korlex::Object* NewNestedScriptObject(Korlex::Class* klass)
 {
     return ScriptingObjectNew(klass);
+}
+
+// The managed value types have the engine types' layouts (their fields in the same order).
+static_assert(sizeof(VelmoEngine::Vector2) == sizeof(Vector2f) &&
+              sizeof(VelmoEngine::Vector3) == sizeof(Vector3f) &&
+              sizeof(VelmoEngine::Vector4) == sizeof(Vector4f) &&
+              sizeof(VelmoEngine::Quaternion) == sizeof(Quaternionf) &&
+              sizeof(VelmoEngine::Color) == sizeof(ColorRGBAf) &&
+              sizeof(VelmoEngine::Color32) == sizeof(ColorRGBA32) &&
+              sizeof(VelmoEngine::Rect) == sizeof(Rectf) && sizeof(VelmoEngine::Bounds) == sizeof(AABB) &&
+              sizeof(VelmoEngine::Matrix4x4) == sizeof(Matrix4x4f));
+
+BuiltinScriptValue GetBuiltinScriptValue(const Korlex::Class* klass)
+{
+    static const std::pair<Korlex::Class*, BuiltinScriptValue> kRows[] = {
+        {VelmoEngine::Vector3::StaticClass(), BuiltinScriptValue::kVector3},
+        {VelmoEngine::Vector2::StaticClass(), BuiltinScriptValue::kVector2},
+        {VelmoEngine::Quaternion::StaticClass(), BuiltinScriptValue::kQuaternion},
+        {VelmoEngine::Color::StaticClass(), BuiltinScriptValue::kColor},
+        {VelmoEngine::Bounds::StaticClass(), BuiltinScriptValue::kBounds},
+        {VelmoEngine::Vector4::StaticClass(), BuiltinScriptValue::kVector4},
+        {VelmoEngine::Rect::StaticClass(), BuiltinScriptValue::kRect},
+        {VelmoEngine::Matrix4x4::StaticClass(), BuiltinScriptValue::kMatrix4x4},
+        {VelmoEngine::Color32::StaticClass(), BuiltinScriptValue::kColor32},
+    };
+    for (const auto& [rowClass, value] : kRows)
+        if (rowClass == klass)
+            return value;
+    return BuiltinScriptValue::kNone;
+}
+
+std::vector<core::string> GetScriptFieldFormerNames(const Korlex::FieldInfo& field)
+{
+    std::vector<core::string> names;
+    Korlex::Class* attributeClass = VelmoEngine::Serialization::FormerlySerializedAsAttribute::StaticClass();
+    for (const Korlex::AttributeInfo& attribute : field.attributes)
+    {
+        if (attribute.klass != attributeClass || attribute.make == nullptr)
+            continue;
+        auto* made =
+            static_cast<VelmoEngine::Serialization::FormerlySerializedAsAttribute*>(attribute.make());
+        Korlex::String* oldName = made != nullptr ? made->get_oldName() : nullptr;
+        if (oldName != nullptr)
+            names.push_back(ScriptingStringToCoreString(oldName));
+    }
+    return names;
 }

@@ -4,9 +4,14 @@
 // serializable when it is an instance field, not marked non-serialized, not constant or read-only, and
 // public or carrying VelmoEngine.SerializeField. Stored kinds: bool, char and the 8- and 16-bit integers
 // (each aligned after), 32- and 64-bit integers, float, double, string, references to engine objects (as
-// object references), nested objects of serializable classes of the game's assemblies (their fields under
-// a node of the class's name, at most 8 levels deep), and one-dimensional arrays of the value kinds,
-// strings, engine object references and nested objects. Fields of other kinds are left out.
+// object references), the engine's value types (Vector2, Vector3, Vector4, Quaternion, Color, Color32, Rect,
+// Bounds, Matrix4x4: in the engine's own stored forms), nested objects of serializable classes of the
+// game's assemblies (their fields under a node of the class's name, at most 8 levels deep), and
+// one-dimensional arrays of the value kinds, the engine value types, strings, engine object references and
+// nested objects. Fields of other kinds are left out.
+//
+// A field that a safe read does not find under its name is looked for under the names its
+// VelmoEngine.Serialization.FormerlySerializedAsAttribute attributes give, in their order.
 //
 // A class implementing VelmoEngine.ISerializationCallbackReceiver hears "OnBeforeSerialize" before its
 // fields are written and "OnAfterDeserialize" after they are read; nested objects and array elements too.
@@ -15,6 +20,7 @@
 #include <vector>
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Serialize/Transfer/SerializeTraitsMath.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 // A stored field given by value: a script component written without its class (the data writer writes
@@ -27,15 +33,23 @@ struct DeclaredScriptField
         kInt,
         kFloat,
         kString,
+        kVector2,
+        kVector3,
+        kVector4,
+        kQuaternion,
+        kColor,
     };
     core::string name;
     Kind kind = kInt;
     double number = 0.0;
     core::string text;
+    // The components of the vector kinds, the quaternion (x, y, z, w) and the colour (r, g, b, a).
+    float components[4] = {};
 };
 
-// "name:kind:value" with the kinds "bool" (true/false), "int", "float" and "string" (the rest of the
-// text); false with the reason otherwise.
+// "name:kind:value" with the kinds "bool" (true/false), "int", "float", "string" (the rest of the text),
+// and "vector2", "vector3", "vector4", "quaternion" and "color" (their components separated by commas);
+// false with the reason otherwise.
 bool ParseDeclaredScriptField(const char* text, DeclaredScriptField& field, core::string& error);
 
 bool IsSerializableScriptField(const Korlex::FieldInfo& field);
@@ -62,6 +76,24 @@ void ForgetScriptFieldDepthReports();
 void CallScriptSerializationCallback(Korlex::Object* instance, bool beforeSerialize);
 // A new object of the class without its constructor (a nested object read into a null field).
 Korlex::Object* NewNestedScriptObject(Korlex::Class* klass);
+
+// The engine value types that script fields store in the engine's own forms.
+enum class BuiltinScriptValue
+{
+    kNone,
+    kVector2,
+    kVector3,
+    kVector4,
+    kQuaternion,
+    kColor,
+    kColor32,
+    kRect,
+    kBounds,
+    kMatrix4x4,
+};
+BuiltinScriptValue GetBuiltinScriptValue(const Korlex::Class* klass);
+// The former names of a field (its FormerlySerializedAs attributes, in order).
+std::vector<core::string> GetScriptFieldFormerNames(const Korlex::FieldInfo& field);
 
 template <class TransferFunction>
 void TransferScriptObjectFields(TransferFunction& transfer, Korlex::Object* instance, int depth);
@@ -164,6 +196,45 @@ template <class Visit> bool VisitValueKind(Korlex::ElementType type, Visit&& vis
     default:
         return false;
     }
+}
+
+// Calls visit(ValueKind<T>{}) with the engine type that stores a value of the class; false for other
+// classes. The managed values have the engine types' layouts.
+template <class Visit> bool VisitBuiltinValue(const Korlex::Class* klass, Visit&& visit)
+{
+    switch (GetBuiltinScriptValue(klass))
+    {
+    case BuiltinScriptValue::kVector2:
+        visit(ValueKind<Vector2f>{});
+        return true;
+    case BuiltinScriptValue::kVector3:
+        visit(ValueKind<Vector3f>{});
+        return true;
+    case BuiltinScriptValue::kVector4:
+        visit(ValueKind<Vector4f>{});
+        return true;
+    case BuiltinScriptValue::kQuaternion:
+        visit(ValueKind<Quaternionf>{});
+        return true;
+    case BuiltinScriptValue::kColor:
+        visit(ValueKind<ColorRGBAf>{});
+        return true;
+    case BuiltinScriptValue::kColor32:
+        visit(ValueKind<ColorRGBA32>{});
+        return true;
+    case BuiltinScriptValue::kRect:
+        visit(ValueKind<Rectf>{});
+        return true;
+    case BuiltinScriptValue::kBounds:
+        visit(ValueKind<AABB>{});
+        return true;
+    case BuiltinScriptValue::kMatrix4x4:
+        visit(ValueKind<Matrix4x4f>{});
+        return true;
+    case BuiltinScriptValue::kNone:
+        break;
+    }
+    return false;
 }
 
 template <class T, class TransferFunction>
@@ -317,6 +388,10 @@ void TransferArrayField(TransferFunction& transfer, void* address, const Korlex:
         return;
     if (elementClass->elementType == Korlex::kElementString)
         TransferArrayAt<core::string>(transfer, address, name, elementClass);
+    else if (elementClass->elementType == Korlex::kElementValueType)
+        VisitBuiltinValue(
+            elementClass, [&](auto kind)
+            { TransferArrayAt<typename decltype(kind)::Type>(transfer, address, name, elementClass); });
     else
         VisitValueKind(
             elementClass->elementType, [&](auto kind)
@@ -364,6 +439,12 @@ void TransferScriptField(TransferFunction& transfer, Korlex::Object* instance, c
         return;
     switch (field.type->elementType)
     {
+    case Korlex::kElementValueType:
+        if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+            VisitBuiltinValue(
+                field.type, [&](auto kind)
+                { TransferValueAt<typename decltype(kind)::Type>(transfer, address, field.name); });
+        break;
     case Korlex::kElementString:
         TransferStringAt(transfer, address, field.name);
         break;
@@ -402,8 +483,25 @@ void TransferScriptObjectFields(TransferFunction& transfer, Korlex::Object* inst
         CallScriptSerializationCallback(instance, true);
     for (const Korlex::Class* level : ScriptFieldClassLevels(instance->GetClass()))
         for (const Korlex::FieldInfo& field : level->fields)
-            if (IsSerializableScriptField(field) && field.type != nullptr)
-                TransferScriptField(transfer, instance, field, level, depth);
+        {
+            if (!IsSerializableScriptField(field) || field.type == nullptr)
+                continue;
+            TransferScriptField(transfer, instance, field, level, depth);
+            if constexpr (TransferFunction::IsSafeReadTransfer())
+            {
+                if (transfer.DidReadLastField() || field.attributes.empty())
+                    continue;
+                // Not stored under its name: under a former one.
+                for (const core::string& formerName : GetScriptFieldFormerNames(field))
+                {
+                    Korlex::FieldInfo renamed = field;
+                    renamed.name = formerName.c_str();
+                    TransferScriptField(transfer, instance, renamed, level, depth);
+                    if (transfer.DidReadLastField())
+                        break;
+                }
+            }
+        }
     if constexpr (TransferFunction::IsReading())
         CallScriptSerializationCallback(instance, false);
 }
@@ -412,6 +510,16 @@ template <class TransferFunction>
 void TransferScriptFields(TransferFunction& transfer, Korlex::Object* instance)
 {
     TransferScriptObjectFields(transfer, instance, 0);
+}
+
+// A declared value of float components (as many as the type holds) in the type's stored form.
+template <class T, class TransferFunction>
+void TransferDeclaredValue(TransferFunction& transfer, const DeclaredScriptField& field)
+{
+    static_assert(sizeof(T) <= sizeof(field.components));
+    T value;
+    std::memcpy(&value, field.components, sizeof(T));
+    transfer.Transfer(value, field.name.c_str());
 }
 
 // Writes the declared fields in their order, as the instance's fields of the same kinds are written.
@@ -447,6 +555,21 @@ void TransferDeclaredScriptFields(TransferFunction& transfer, const std::vector<
             transfer.Transfer(value, field.name.c_str());
             break;
         }
+        case DeclaredScriptField::kVector2:
+            TransferDeclaredValue<Vector2f>(transfer, field);
+            break;
+        case DeclaredScriptField::kVector3:
+            TransferDeclaredValue<Vector3f>(transfer, field);
+            break;
+        case DeclaredScriptField::kVector4:
+            TransferDeclaredValue<Vector4f>(transfer, field);
+            break;
+        case DeclaredScriptField::kQuaternion:
+            TransferDeclaredValue<Quaternionf>(transfer, field);
+            break;
+        case DeclaredScriptField::kColor:
+            TransferDeclaredValue<ColorRGBAf>(transfer, field);
+            break;
         }
     }
 }

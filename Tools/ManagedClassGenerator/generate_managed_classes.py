@@ -19,7 +19,9 @@ One TOML description per managed class (Managed/<Assembly>/<Class>.toml):
     access = "private"                  # "public" or "private" (default)
     static = false
     not_serialized = false
-    attributes = ["SerializeField"]
+    attributes = ["SerializeField"]     # or { name = "FormerlySerializedAs", args = ["oldName"] }: the
+                                        # attribute object is made by its constructor of those arguments
+                                        # (texts, integers or booleans)
 
     [[method]]
     name = "GetInstanceID"              # ".ctor" is the managed constructor (C++ `ctor`)
@@ -407,10 +409,19 @@ class ClassSet:
     def check_attributes(self, where, attributes):
         if not isinstance(attributes, list):
             fail(where, "'attributes' must be a list")
-        for name in attributes:
+        for entry in attributes:
+            if isinstance(entry, dict):
+                check_keys(where, entry, {"name", "args"})
+                args = entry.get("args", [])
+                if not isinstance(args, list) or not all(isinstance(a, (str, int, bool)) for a in args):
+                    fail(where, "an attribute's 'args' is a list of texts, integers or booleans")
+            name = attribute_class_name(entry)
             attribute = self.find_class(name) if isinstance(name, str) else None
             if attribute is None or not self.derives_from(attribute, "System.Attribute"):
                 fail(where, f"'{name}' is no attribute class of this set")
+            if attribute_arguments(entry) and not any(m.name == ".ctor" and len(m.params) == len(attribute_arguments(entry))
+                                                      for m in attribute.methods):
+                fail(where, f"'{name}' has no constructor of {len(attribute_arguments(entry))} parameters")
 
     def overridden(self, klass, method):
         """(base class, index) of the virtual method that the method overrides, or None."""
@@ -462,6 +473,22 @@ class ClassSet:
         for klass in [c for c in by_name if c.value_type] + [c for c in by_name if not c.value_type]:
             visit(klass, [])
         return ordered
+
+
+def attribute_class_name(entry):
+    return entry.get("name") if isinstance(entry, dict) else entry
+
+
+def attribute_arguments(entry):
+    return entry.get("args", []) if isinstance(entry, dict) else []
+
+
+def cpp_argument(value):
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    if isinstance(value, int):
+        return str(value)
+    return f"Korlex::NewStringFromUtf8({c_string(value)})"
 
 
 def record_name(klass):
@@ -625,8 +652,14 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
             return "{}"
         entries = []
         for attr in attributes:
-            target = class_set.find_class(attr)
-            entries.append(f"{{&gClass_{target.identifier}, [] {{ return Korlex::NewObject(&gClass_{target.identifier}); }}}}")
+            target = class_set.find_class(attribute_class_name(attr))
+            args = attribute_arguments(attr)
+            if not args:
+                entries.append(f"{{&gClass_{target.identifier}, [] {{ return Korlex::NewObject(&gClass_{target.identifier}); }}}}")
+                continue
+            make = (f"[]() -> Korlex::Object* {{ auto* made = static_cast<{target.cpp_type}*>(Korlex::NewObject(&gClass_{target.identifier})); "
+                    f"made->ctor({', '.join(cpp_argument(a) for a in args)}); return made; }}")
+            entries.append(f"{{&gClass_{target.identifier}, {make}}}")
         out.append(f"const Korlex::AttributeInfo {name}[] = {{{', '.join(entries)}}};")
         attribute_lists[name] = True
         return name

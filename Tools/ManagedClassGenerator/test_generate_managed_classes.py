@@ -62,6 +62,14 @@ CASES = [
      "Thing.toml field 's': a value type holds values only (no references)"),
     ("value type instance icall", {"Thing.toml": VALUE + '[[method]]\nname = "Run"\nicall = true\n'},
      "method 'Run': an internal call of a value type is static"),
+    ("attribute arguments without a constructor",
+     {"Thing.toml": BASE + '[[field]]\nname = "a"\ntype = "int"\nattributes = [{ name = "Mark", args = ["x"] }]\n',
+      "Mark.toml": '[class]\nname = "Mark"\nnamespace = "Tests"\nparent = "System.Attribute"\n'},
+     "'Mark' has no constructor of 1 parameters"),
+    ("attribute arguments of another kind",
+     {"Thing.toml": BASE + '[[field]]\nname = "a"\ntype = "int"\nattributes = [{ name = "Mark", args = [1.5] }]\n',
+      "Mark.toml": '[class]\nname = "Mark"\nnamespace = "Tests"\nparent = "System.Attribute"\n'},
+     "an attribute's 'args' is a list of texts, integers or booleans"),
     ("same class twice", {"dir1/Thing.toml": BASE, "dir2/Thing.toml": BASE}, "class 'Tests.Thing' is described twice"),
 ]
 

@@ -1,0 +1,238 @@
+// Script fields of the engine value types (in the engine's stored forms, single and in arrays), the data
+// writer's declared value fields read back, and the safe read's former names of renamed fields.
+#include <cstring>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include "BridgeTestScripts/BridgeTestScripts.gen.h"
+#include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptFieldTransfer.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Tests/ScriptTestSupport.h"
+#include "Runtime/Serialize/CopySerialized.h"
+#include "Runtime/Serialize/Transfer/Tests/TransferTestSupport.h"
+#include "Runtime/Serialize/Transfer/TypeTree.h"
+
+namespace
+{
+using BridgeTests::MatrixScript;
+using BridgeTests::ValueFieldScript;
+
+class ScriptValueFields : public ScriptTest
+{
+  protected:
+    MonoBehaviour* AddScriptWithAsset(GameObject& holder, Korlex::Class* klass)
+    {
+        MonoScript* asset = CreateMonoScriptForClass(klass);
+        auto* behaviour = NewTestObject<MonoBehaviour>();
+        behaviour->SetScript(asset->GetInstanceID());
+        holder.AddComponentInternal(behaviour);
+        return behaviour;
+    }
+
+    // Writes the declared fields as the data writer does and reads them into a new component of the
+    // script's class through the stored tree (a safe read).
+    ValueFieldScript* ReadDeclared(const std::vector<const char*>& texts)
+    {
+        MonoScript* script = CreateMonoScriptForClass(ValueFieldScript::StaticClass());
+        std::vector<DeclaredScriptField> fields(texts.size());
+        for (size_t i = 0; i < texts.size(); ++i)
+        {
+            core::string error;
+            EXPECT_TRUE(ParseDeclaredScriptField(texts[i], fields[i], error))
+                << texts[i] << ": " << error.c_str();
+        }
+        auto* stored = NewTestObject<MonoBehaviour>();
+        stored->SetScriptForWriting(script, fields);
+        TypeTree tree;
+        GenerateTypeTree(*stored, tree);
+        dynamic_array<uint8_t> written;
+        EXPECT_TRUE(WriteObjectToBytes(*stored, written));
+        const std::vector<uint8_t> bytes(written.begin(), written.end());
+
+        auto* loaded = NewTestObject<MonoBehaviour>();
+        transfer_test::BlockSource source(bytes, 8);
+        SafeReadTransfer transfer(0, kMemTempAlloc);
+        transfer.SetCacheReader(source.GetReader(), 0, bytes.size(), tree);
+        loaded->TransferSafeRead(transfer);
+        EXPECT_FALSE(transfer.HasFailed());
+        EXPECT_EQ(transfer.End(), bytes.size());
+        return static_cast<ValueFieldScript*>(loaded->GetInstance());
+    }
+};
+
+// The first node of the depth and name at or after the given position in pre-order.
+const TypeTreeNode* FindNode(const TypeTree& tree, int depth, const char* name,
+                             const TypeTreeNode* after = nullptr)
+{
+    for (const TypeTreeNode& node : tree.GetNodes())
+        if ((after == nullptr || node.index > after->index) && node.depth == depth &&
+            std::strcmp(tree.GetName(node), name) == 0)
+            return &node;
+    return nullptr;
+}
+
+TEST_F(ScriptValueFields, EngineValueTypesAreStoredInTheEngineFormsAndComeBack)
+{
+    GameObject* holder = NewGameObject("Holder");
+    MonoBehaviour* source = AddScriptWithAsset(*holder, ValueFieldScript::StaticClass());
+    auto* script = static_cast<ValueFieldScript*>(source->GetInstance());
+    script->position = {1.5f, -2.0f, 3.25f};
+    script->turn = {0.0f, 0.6f, 0.0f, 0.8f};
+    script->tint = {0.25f, 0.5f, 0.75f, 1.0f};
+    script->tint32 = {0x11, 0x22, 0x33, 0x44};
+    std::memcpy(&script->area, (const float[]){10, 20, 300, 400}, 16);
+    std::memcpy(&script->box, (const float[]){1, 2, 3, 0.5f, 0.5f, 0.5f}, 24);
+    script->size = {640, 480};
+    script->plane = {0, 1, 0, -5};
+    script->path = ScriptingArrayNew(VelmoEngine::Vector3::StaticClass(), 2);
+    auto* points = static_cast<VelmoEngine::Vector3*>(ScriptingArrayElementAddress(script->path, 0, 12));
+    points[0] = {1, 1, 1};
+    points[1] = {2, 4, 8};
+    script->count = 12;
+
+    // The stored tree: each field a node of the engine type's name; vectors flow, the box's halves too.
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    struct Expected
+    {
+        const char* field;
+        const char* type;
+        int32_t bytes;
+        bool flow;
+    };
+    const Expected expected[] = {
+        {"position", "Vector3f", 12, true}, {"turn", "Quaternionf", 16, true},
+        {"tint", "ColorRGBA", 16, true},    {"tint32", "ColorRGBA", 4, false},
+        {"area", "Rectf", 16, false},       {"box", "AABB", 24, false},
+        {"size", "Vector2f", 8, true},      {"plane", "Vector4f", 16, true},
+        {"path", "vector", -1, false},      {"tints", "vector", -1, false},
+        {"count", "int", 4, false},
+    };
+    for (const Expected& e : expected)
+    {
+        const TypeTreeNode* node = FindNode(tree, 1, e.field);
+        ASSERT_NE(node, nullptr) << e.field;
+        EXPECT_STREQ(tree.GetTypeString(*node), e.type) << e.field;
+        EXPECT_EQ(node->byteSize, e.bytes) << e.field;
+        EXPECT_EQ((node->metaFlags & kTransferUsingFlowMappingStyle) != 0, e.flow) << e.field;
+    }
+    EXPECT_EQ(FindNode(tree, 1, "tint32")->version, 2);
+    EXPECT_EQ(FindNode(tree, 1, "area")->version, 2);
+    const TypeTreeNode* center = FindNode(tree, 2, "m_Center");
+    ASSERT_NE(center, nullptr);
+    EXPECT_NE(center->metaFlags & kTransferUsingFlowMappingStyle, 0u);
+    const TypeTreeNode* element = FindNode(tree, 3, "data", FindNode(tree, 1, "path"));
+    ASSERT_NE(element, nullptr);
+    EXPECT_STREQ(tree.GetTypeString(*element), "Vector3f");
+
+    auto* copy = NewTestObject<MonoBehaviour>();
+    ASSERT_TRUE(CopySerialized(*source, *copy));
+    auto* copied = static_cast<ValueFieldScript*>(copy->GetInstance());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(std::memcmp(&copied->position, &script->position, sizeof(script->position)), 0);
+    EXPECT_EQ(std::memcmp(&copied->turn, &script->turn, sizeof(script->turn)), 0);
+    EXPECT_EQ(std::memcmp(&copied->tint, &script->tint, sizeof(script->tint)), 0);
+    EXPECT_EQ(std::memcmp(&copied->tint32, &script->tint32, sizeof(script->tint32)), 0);
+    EXPECT_EQ(std::memcmp(&copied->area, &script->area, sizeof(script->area)), 0);
+    EXPECT_EQ(std::memcmp(&copied->box, &script->box, sizeof(script->box)), 0);
+    EXPECT_EQ(std::memcmp(&copied->size, &script->size, sizeof(script->size)), 0);
+    EXPECT_EQ(std::memcmp(&copied->plane, &script->plane, sizeof(script->plane)), 0);
+    ASSERT_NE(copied->path, nullptr);
+    ASSERT_NE(copied->path, script->path);
+    ASSERT_EQ(ScriptingArrayLength(copied->path), 2);
+    EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(copied->path, 0, 12), points, 24), 0);
+    ASSERT_NE(copied->tints, nullptr) << "a null array is stored empty and read back as an empty array";
+    EXPECT_EQ(ScriptingArrayLength(copied->tints), 0);
+    EXPECT_EQ(copied->count, 12);
+    DestroyObjectImmediate(copy);
+}
+
+TEST_F(ScriptValueFields, AMatrixIsStoredRowByRow)
+{
+    GameObject* holder = NewGameObject("Holder");
+    MonoBehaviour* source = AddScriptWithAsset(*holder, MatrixScript::StaticClass());
+    auto* script = static_cast<MatrixScript*>(source->GetInstance());
+    float columns[16];
+    for (int i = 0; i < 16; ++i)
+        columns[i] = static_cast<float>(100 + i); // element (row r, column c) = 100 + r + 4c
+    columns[4] = 5.0f;                            // row 0, column 1
+    std::memcpy(&script->matrix, columns, sizeof(columns));
+
+    dynamic_array<uint8_t> written;
+    ASSERT_TRUE(WriteObjectToBytes(*source, written));
+    ASSERT_GE(written.size(), 64u);
+    float stream[16];
+    std::memcpy(stream, written.data() + written.size() - 64, 64);
+    // Rows one after the other: e00, e01, e02, e03, e10, ...
+    const int order[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(stream[i], columns[order[i]]) << i;
+    EXPECT_EQ(stream[1], 5.0f);
+}
+
+TEST_F(ScriptValueFields, TheWritersDeclaredValuesAndFormerNamesAreRead)
+{
+    ValueFieldScript* read = ReadDeclared({"position:vector3:1,2.5,-3", "turn:quaternion:0,0.6,0,0.8",
+                                           "tint:color:1,0.5,0.25,1", "size:vector2:640,480",
+                                           "plane:vector4:0,1,0,-5", "oldCount:int:9", "caption:string:old"});
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->position.x, 1.0f);
+    EXPECT_EQ(read->position.y, 2.5f);
+    EXPECT_EQ(read->position.z, -3.0f);
+    EXPECT_EQ(read->turn.y, 0.6f);
+    EXPECT_EQ(read->turn.w, 0.8f);
+    EXPECT_EQ(read->tint.g, 0.5f);
+    EXPECT_EQ(read->size.y, 480.0f);
+    EXPECT_EQ(read->plane.w, -5.0f);
+    EXPECT_EQ(read->count, 9) << "stored under its former name";
+    EXPECT_EQ(ScriptingStringToCoreString(read->heading), "old") << "the second former name";
+
+    // The current name wins over a former one; the first former name over the second.
+    ValueFieldScript* both =
+        ReadDeclared({"oldCount:int:1", "count:int:2", "caption:string:b", "title:string:a"});
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(both->count, 2);
+    EXPECT_EQ(ScriptingStringToCoreString(both->heading), "a");
+
+    // A value stored as another kind: its components are not found, the field keeps its value.
+    ValueFieldScript* retyped = ReadDeclared({"position:float:3", "size:string:wide"});
+    ASSERT_NE(retyped, nullptr);
+    EXPECT_EQ(retyped->position.x, 0.0f);
+    EXPECT_EQ(retyped->size.x, 0.0f);
+}
+
+TEST(DeclaredScriptValueFields, ComponentTextsAreChecked)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        float components[4];
+    };
+    const Case cases[] = {
+        {"p:vector3:1,2,3", true, {1, 2, 3, 0}},
+        {"p:vector2:-1.5,2e3", true, {-1.5f, 2000, 0, 0}},
+        {"p:color:0,0,0,1", true, {0, 0, 0, 1}},
+        {"p:vector3:1,2", false, {}},
+        {"p:vector3:1,2,3,4", false, {}},
+        {"p:vector3:1,,3", false, {}},
+        {"p:quaternion:1,2,3,nan", false, {}},
+        {"p:vector2:1e39,0", false, {}},
+        {"p:vector4:", false, {}},
+        {"p:matrix:1", false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        DeclaredScriptField field;
+        core::string error;
+        EXPECT_EQ(ParseDeclaredScriptField(c.text, field, error), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(std::memcmp(field.components, c.components, sizeof(c.components)), 0) << c.text;
+        else
+            EXPECT_FALSE(error.empty()) << c.text;
+    }
+}
+} // namespace
