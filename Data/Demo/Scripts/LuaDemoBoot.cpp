@@ -6,7 +6,6 @@
 #include "Managed/Framework/Lua/LuaHost.h"
 #include "Managed/Framework/Lua/LuaLogger.h"
 #include "Managed/Game/LuaGameServices.h"
-#include "Managed/VelmoEngine/TimeSource.h"
 #include "Platform/Korlex/Exception.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -17,14 +16,6 @@ namespace
 float FrameDelta()
 {
     return GetTimeManager().GetDeltaTime();
-}
-float GameTime()
-{
-    return static_cast<float>(GetTimeManager().GetCurrentTime());
-}
-int32_t FrameCount()
-{
-    return GetTimeManager().GetFrameCount();
 }
 
 // Modules are the player's resource blobs: "a.b" is "res:/a/b.lua".
@@ -54,7 +45,6 @@ void StartLuaDemo(int, DeferredAwakeList*, int)
         return;
     started = true;
     VelmoGame::InstallLuaEngineServices();
-    VelmoEngine::SetTimeSource({&FrameDelta, &GameTime, &FrameCount});
     VelmoGame::SetLuaFrameDeltaSource(&FrameDelta);
     VelmoLua::LuaState::SetDefaultLoader(&LoadResourceModule);
     if (VelmoLua::LuaHost::CreateMainState() == nullptr || VelmoGame::CreateLuaHostObject() == nullptr)
