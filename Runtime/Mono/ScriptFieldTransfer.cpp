@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ScriptFieldTransfer.h"
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string>
 #include <utility>
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
+#include "Platform/Korlex/List.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/CommonManagedClasses.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
@@ -329,4 +331,40 @@ std::vector<core::string> GetScriptFieldFormerNames(const Korlex::FieldInfo& fie
             names.push_back(ScriptingStringToCoreString(oldName));
     }
     return names;
+}
+
+Korlex::Class* ScriptFieldListElementClass(const Korlex::Class* klass)
+{
+    const ScriptingField* items = klass != nullptr ? ScriptingGenericListItemsField(klass) : nullptr;
+    return items != nullptr && items->type != nullptr && items->type->IsArray() ? items->type->elementClass
+                                                                                : nullptr;
+}
+
+Korlex::Array* ScriptFieldListItems(Korlex::Object* list)
+{
+    return list != nullptr ? static_cast<Korlex::List*>(list)->items : nullptr;
+}
+
+int ScriptFieldListCount(Korlex::Object* list)
+{
+    if (list == nullptr)
+        return -1;
+    // A count beyond the items array (a list left inconsistent) is limited to the array.
+    const auto* typed = static_cast<Korlex::List*>(list);
+    const int capacity = typed->items != nullptr ? ScriptingArrayLength(typed->items) : 0;
+    return std::clamp(typed->size, 0, capacity);
+}
+
+Korlex::Object* ScriptFieldStoreList(Korlex::Object* list, Korlex::Class* listClass, Korlex::Array* items,
+                                     int count)
+{
+    if (list == nullptr)
+        list = ScriptingObjectNew(listClass);
+    if (list == nullptr)
+        return nullptr;
+    auto* typed = static_cast<Korlex::List*>(list);
+    typed->items = items;
+    typed->size = items != nullptr ? std::clamp(count, 0, ScriptingArrayLength(items)) : 0;
+    ++typed->version;
+    return list;
 }

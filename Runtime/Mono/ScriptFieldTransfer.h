@@ -15,6 +15,7 @@
 //
 // A class implementing VelmoEngine.ISerializationCallbackReceiver hears "OnBeforeSerialize" before its
 // fields are written and "OnAfterDeserialize" after they are read; nested objects and array elements too.
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -76,6 +77,15 @@ void ForgetScriptFieldDepthReports();
 void CallScriptSerializationCallback(Korlex::Object* instance, bool beforeSerialize);
 // A new object of the class without its constructor (a nested object read into a null field).
 Korlex::Object* NewNestedScriptObject(Korlex::Class* klass);
+
+// Lists (the corlib's List`1): the element class of a list class (null for other classes), a list's
+// items array and count, and a list holding the array's first count elements (the given list, or a new
+// one when it is null; null when no list can be made).
+Korlex::Class* ScriptFieldListElementClass(const Korlex::Class* klass);
+Korlex::Array* ScriptFieldListItems(Korlex::Object* list);
+int ScriptFieldListCount(Korlex::Object* list);
+Korlex::Object* ScriptFieldStoreList(Korlex::Object* list, Korlex::Class* listClass, Korlex::Array* items,
+                                     int count);
 
 // The engine value types that script fields store in the engine's own forms.
 enum class BuiltinScriptValue
@@ -261,22 +271,39 @@ void TransferStringAt(TransferFunction& transfer, void* address, const char* nam
             *slot = ScriptingStringNewWithLength(value.c_str(), value.size());
 }
 
-// An array of values (one-dimensional): stored as a "vector" of its elements; read into a new array.
-template <class T, class TransferFunction>
-void TransferArrayAt(TransferFunction& transfer, void* address, const char* name, Korlex::Class* elementClass)
+// The array a field holds (an array field's array, a list's items array) and the number of elements in use
+// (the array's length, a list's count); -1 when the field holds none. Reads put a new array in the holder.
+struct ScriptArrayHolder
 {
-    auto** slot = static_cast<Korlex::Array**>(address);
+    Korlex::Array* array = nullptr;
+    int length = -1;
+};
+
+// Makes the array a read put in the holder: the holder's own when its length is the count, else a new one.
+inline Korlex::Array* ArrayForRead(ScriptArrayHolder& holder, Korlex::Class* elementClass, size_t count)
+{
+    if (holder.array != nullptr && holder.length == static_cast<int>(count) &&
+        ScriptingArrayLength(holder.array) == static_cast<int>(count))
+        return holder.array;
+    return ScriptingArrayNew(elementClass, static_cast<int64_t>(count));
+}
+
+// An array of values (one-dimensional): stored as a "vector" of its elements.
+template <class T, class TransferFunction>
+void TransferArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
+                     Korlex::Class* elementClass)
+{
     dynamic_array<T> values(kMemTempAlloc);
     if constexpr (!TransferFunction::IsReading())
     {
-        const int length = *slot != nullptr ? ScriptingArrayLength(*slot) : 0;
+        const int length = holder.array != nullptr ? std::max(holder.length, 0) : 0;
         values.resize_initialized(static_cast<size_t>(length));
         for (int i = 0; i < length; ++i)
         {
             if constexpr (std::is_same_v<T, core::string>)
-                values[i] = ScriptingStringToCoreString(ScriptingArrayGetString(*slot, i));
+                values[i] = ScriptingStringToCoreString(ScriptingArrayGetString(holder.array, i));
             else
-                std::memcpy(&values[i], ScriptingArrayElementAddress(*slot, i, sizeof(T)), sizeof(T));
+                std::memcpy(&values[i], ScriptingArrayElementAddress(holder.array, i, sizeof(T)), sizeof(T));
         }
     }
     transfer.Transfer(values, name);
@@ -284,7 +311,7 @@ void TransferArrayAt(TransferFunction& transfer, void* address, const char* name
     {
         if (!transfer.DidReadLastField())
             return;
-        Korlex::Array* array = ScriptingArrayNew(elementClass, static_cast<int64_t>(values.size()));
+        Korlex::Array* array = ArrayForRead(holder, elementClass, values.size());
         for (size_t i = 0; array != nullptr && i < values.size(); ++i)
         {
             if constexpr (std::is_same_v<T, core::string>)
@@ -294,108 +321,139 @@ void TransferArrayAt(TransferFunction& transfer, void* address, const char* name
                 std::memcpy(ScriptingArrayElementAddress(array, static_cast<int>(i), sizeof(T)), &values[i],
                             sizeof(T));
         }
-        *slot = array;
+        holder = ScriptArrayHolder{array, array != nullptr ? static_cast<int>(values.size()) : -1};
     }
 }
 
 // An array of engine object references: stored as a "vector" of object references.
 template <class TransferFunction>
-void TransferReferenceArrayAt(TransferFunction& transfer, void* address, const char* name,
+void TransferReferenceArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
                               Korlex::Class* elementClass)
 {
-    auto** slot = static_cast<Korlex::Array**>(address);
     dynamic_array<PPtr<Object>> references(kMemTempAlloc);
-    const int length = *slot != nullptr ? ScriptingArrayLength(*slot) : 0;
+    const int length = holder.array != nullptr ? std::max(holder.length, 0) : 0;
     if constexpr (!TransferFunction::IsReading())
     {
         references.resize_initialized(static_cast<size_t>(length));
         for (int i = 0; i < length; ++i)
-            references[i].SetInstanceID(ScriptFieldReferenceInstanceID(ScriptingArrayGetObject(*slot, i)));
+            references[i].SetInstanceID(
+                ScriptFieldReferenceInstanceID(ScriptingArrayGetObject(holder.array, i)));
     }
     transfer.Transfer(references, name);
     if constexpr (TransferFunction::IsReading())
     {
         if (!transfer.DidReadLastField())
             return;
-        Korlex::Array* array = ScriptingArrayNew(elementClass, static_cast<int64_t>(references.size()));
+        Korlex::Array* array = ArrayForRead(holder, elementClass, references.size());
         for (size_t i = 0; array != nullptr && i < references.size(); ++i)
             ScriptingArraySetObject(
                 array, static_cast<int>(i),
                 ScriptFieldReferenceTarget(ResolveTransferReference(references[i].GetInstanceID(), transfer),
                                            elementClass));
-        *slot = array;
+        holder = ScriptArrayHolder{array, array != nullptr ? static_cast<int>(references.size()) : -1};
     }
     else if constexpr (TransferFunction::IsRemapPPtrTransfer())
     {
         for (int i = 0; i < length; ++i)
             if (references[i].GetInstanceID() !=
-                ScriptFieldReferenceInstanceID(ScriptingArrayGetObject(*slot, i)))
+                ScriptFieldReferenceInstanceID(ScriptingArrayGetObject(holder.array, i)))
                 ScriptingArraySetObject(
-                    *slot, i,
+                    holder.array, i,
                     ScriptFieldReferenceTarget(
                         ResolveTransferReference(references[i].GetInstanceID(), transfer), elementClass));
     }
 }
 
-// An array of nested objects: stored as a "vector" of their nodes; read into a new array of new objects.
+// An array of nested objects: stored as a "vector" of their nodes; read into new objects.
 template <class TransferFunction>
-void TransferNestedArrayAt(TransferFunction& transfer, void* address, const char* name,
+void TransferNestedArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
                            Korlex::Class* elementClass, int depth)
 {
-    auto** slot = static_cast<Korlex::Array**>(address);
     const ScriptNestedElementScope scope(elementClass, depth);
     std::vector<ScriptNestedObject> elements;
     if constexpr (!TransferFunction::IsReading())
     {
-        const int length = *slot != nullptr ? ScriptingArrayLength(*slot) : 0;
+        const int length = holder.array != nullptr ? std::max(holder.length, 0) : 0;
         for (int i = 0; i < length; ++i)
-            elements.emplace_back(ScriptingArrayGetObject(*slot, i), elementClass, depth);
+            elements.emplace_back(ScriptingArrayGetObject(holder.array, i), elementClass, depth);
     }
     transfer.Transfer(elements, name);
     if constexpr (TransferFunction::IsReading())
     {
         if (!transfer.DidReadLastField())
             return;
-        Korlex::Array* array = ScriptingArrayNew(elementClass, static_cast<int64_t>(elements.size()));
+        Korlex::Array* array = ArrayForRead(holder, elementClass, elements.size());
         for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
             ScriptingArraySetObject(array, static_cast<int>(i), elements[i].object);
-        *slot = array;
+        holder = ScriptArrayHolder{array, array != nullptr ? static_cast<int>(elements.size()) : -1};
     }
 }
 
+// The elements of an array or list of the element class, through the holder.
 template <class TransferFunction>
-void TransferArrayField(TransferFunction& transfer, void* address, const Korlex::FieldInfo& field,
-                        const Korlex::Class* declaringClass, int depth)
+void TransferArrayElements(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
+                           Korlex::Class* elementClass, const Korlex::Class* declaringClass, int depth)
 {
-    const char* name = field.name;
-    Korlex::Class* elementClass = field.type->elementClass;
     if (elementClass == nullptr)
         return;
     if (elementClass->elementType == Korlex::kElementClass)
     {
         if (IsEngineObjectClass(elementClass))
-            TransferReferenceArrayAt(transfer, address, name, elementClass);
+            TransferReferenceArrayAt(transfer, holder, name, elementClass);
         else if (IsNestedScriptFieldClass(elementClass, nullptr))
         {
             if (depth + 1 >= kScriptFieldDepthLimit)
                 ReportScriptFieldDepthLimit(declaringClass, name);
             else if constexpr (!TransferFunction::IsRemapPPtrTransfer())
-                TransferNestedArrayAt(transfer, address, name, elementClass, depth + 1);
+                TransferNestedArrayAt(transfer, holder, name, elementClass, depth + 1);
         }
         return;
     }
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
     if (elementClass->elementType == Korlex::kElementString)
-        TransferArrayAt<core::string>(transfer, address, name, elementClass);
+        TransferArrayAt<core::string>(transfer, holder, name, elementClass);
     else if (elementClass->elementType == Korlex::kElementValueType)
         VisitBuiltinValue(
             elementClass, [&](auto kind)
-            { TransferArrayAt<typename decltype(kind)::Type>(transfer, address, name, elementClass); });
+            { TransferArrayAt<typename decltype(kind)::Type>(transfer, holder, name, elementClass); });
     else
         VisitValueKind(
             elementClass->elementType, [&](auto kind)
-            { TransferArrayAt<typename decltype(kind)::Type>(transfer, address, name, elementClass); });
+            { TransferArrayAt<typename decltype(kind)::Type>(transfer, holder, name, elementClass); });
+}
+
+// An array field: a null array is stored empty; a read stores the array read into the field.
+template <class TransferFunction>
+void TransferArrayField(TransferFunction& transfer, void* address, const Korlex::FieldInfo& field,
+                        const Korlex::Class* declaringClass, int depth)
+{
+    auto** slot = static_cast<Korlex::Array**>(address);
+    ScriptArrayHolder holder{*slot, *slot != nullptr ? ScriptingArrayLength(*slot) : -1};
+    TransferArrayElements(transfer, holder, field.name, field.type->elementClass, declaringClass, depth);
+    if constexpr (TransferFunction::IsReading())
+        if (holder.array != *slot && holder.length >= 0)
+            *slot = holder.array;
+}
+
+// A list field (the corlib's List`1): its items in use are stored as an array; a read puts the array read
+// and its count in the list (a null list field receives a new list).
+template <class TransferFunction>
+void TransferListField(TransferFunction& transfer, void* address, const Korlex::FieldInfo& field,
+                       const Korlex::Class* declaringClass, int depth)
+{
+    auto** slot = static_cast<Korlex::Object**>(address);
+    Korlex::Class* elementClass = ScriptFieldListElementClass(field.type);
+    if (elementClass == nullptr)
+        return;
+    ScriptArrayHolder holder;
+    if (*slot != nullptr)
+        holder = ScriptArrayHolder{ScriptFieldListItems(*slot), ScriptFieldListCount(*slot)};
+    TransferArrayElements(transfer, holder, field.name, elementClass, declaringClass, depth);
+    if constexpr (TransferFunction::IsReading())
+        if (holder.length >= 0 && (*slot == nullptr || holder.array != ScriptFieldListItems(*slot) ||
+                                   holder.length != ScriptFieldListCount(*slot)))
+            *slot = ScriptFieldStoreList(*slot, field.type, holder.array, holder.length);
 }
 
 // An engine object reference: stored as a PPtr of the referenced object's instance id.
@@ -468,6 +526,9 @@ void TransferScriptField(TransferFunction& transfer, Korlex::Object* instance, c
         break;
     case Korlex::kElementSzArray:
         TransferArrayField(transfer, address, field, declaringClass, depth);
+        break;
+    case Korlex::kElementGenericInst:
+        TransferListField(transfer, address, field, declaringClass, depth);
         break;
     default:
         break;

@@ -5,6 +5,8 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "BridgeTestScripts/BridgeTestScripts.gen.h"
+#include "Platform/Korlex/Corlib.h"
+#include "Platform/Korlex/List.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -92,6 +94,23 @@ TEST_F(ScriptValueFields, EngineValueTypesAreStoredInTheEngineFormsAndComeBack)
     points[0] = {1, 1, 1};
     points[1] = {2, 4, 8};
     script->count = 12;
+    // Lists: only the items in use are stored (the capacity of 4 holds 2 here).
+    script->scores = Korlex::NewList(Korlex::ListClassOf(&Korlex::gInt32Class));
+    script->scores->items = ScriptingArrayNew(&Korlex::gInt32Class, 4);
+    static_cast<int32_t*>(ScriptingArrayElementAddress(script->scores->items, 0, 4))[0] = 7;
+    static_cast<int32_t*>(ScriptingArrayElementAddress(script->scores->items, 0, 4))[1] = -8;
+    static_cast<int32_t*>(ScriptingArrayElementAddress(script->scores->items, 0, 4))[2] = 99;
+    script->scores->size = 2;
+    script->stops = Korlex::NewList(Korlex::ListClassOf(VelmoEngine::Vector3::StaticClass()));
+    script->stops->items = ScriptingArrayNew(VelmoEngine::Vector3::StaticClass(), 1);
+    *static_cast<VelmoEngine::Vector3*>(ScriptingArrayElementAddress(script->stops->items, 0, 12)) = {5, 6,
+                                                                                                      7};
+    script->stops->size = 1;
+    GameObject* other = NewGameObject("Other");
+    script->friends = Korlex::NewList(Korlex::ListClassOf(VelmoEngine::GameObject::StaticClass()));
+    script->friends->items = ScriptingArrayNew(VelmoEngine::GameObject::StaticClass(), 2);
+    ScriptingArraySetObject(script->friends->items, 1, GetOrCreateScriptingWrapper(other));
+    script->friends->size = 2;
 
     // The stored tree: each field a node of the engine type's name; vectors flow, the box's halves too.
     TypeTree tree;
@@ -147,6 +166,36 @@ TEST_F(ScriptValueFields, EngineValueTypesAreStoredInTheEngineFormsAndComeBack)
     ASSERT_NE(copied->tints, nullptr) << "a null array is stored empty and read back as an empty array";
     EXPECT_EQ(ScriptingArrayLength(copied->tints), 0);
     EXPECT_EQ(copied->count, 12);
+
+    ASSERT_NE(copied->scores, nullptr);
+    EXPECT_EQ(copied->scores->GetClass(), Korlex::ListClassOf(&Korlex::gInt32Class));
+    ASSERT_EQ(copied->scores->size, 2);
+    ASSERT_NE(copied->scores->items, nullptr);
+    EXPECT_EQ(static_cast<int32_t*>(ScriptingArrayElementAddress(copied->scores->items, 0, 4))[0], 7);
+    EXPECT_EQ(static_cast<int32_t*>(ScriptingArrayElementAddress(copied->scores->items, 0, 4))[1], -8);
+    ASSERT_NE(copied->names, nullptr) << "a null list is stored empty and read back as an empty list";
+    EXPECT_EQ(copied->names->size, 0);
+    ASSERT_NE(copied->stops, nullptr);
+    ASSERT_EQ(copied->stops->size, 1);
+    EXPECT_EQ(
+        static_cast<VelmoEngine::Vector3*>(ScriptingArrayElementAddress(copied->stops->items, 0, 12))->z,
+        7.0f);
+    ASSERT_NE(copied->friends, nullptr);
+    ASSERT_EQ(copied->friends->size, 2);
+    EXPECT_EQ(ScriptingArrayGetObject(copied->friends->items, 0), nullptr);
+    EXPECT_EQ(ScriptingArrayGetObject(copied->friends->items, 1), GetOrCreateScriptingWrapper(other));
+
+    // Read again into the same object: arrays whose length did not change are overwritten in place.
+    Korlex::Array* pathBefore = copied->path;
+    Korlex::List* scoresBefore = copied->scores;
+    Korlex::Array* scoreItemsBefore = copied->scores->items;
+    script->scores->size = 3;
+    ASSERT_TRUE(CopySerialized(*source, *copy));
+    EXPECT_EQ(copied->path, pathBefore);
+    EXPECT_EQ(copied->scores, scoresBefore) << "the list object stays";
+    EXPECT_NE(copied->scores->items, scoreItemsBefore) << "a new count takes a new array";
+    EXPECT_EQ(copied->scores->size, 3);
+    EXPECT_EQ(static_cast<int32_t*>(ScriptingArrayElementAddress(copied->scores->items, 0, 4))[2], 99);
     DestroyObjectImmediate(copy);
 }
 
