@@ -127,6 +127,10 @@ bool IsSerializableScriptField(const Korlex::FieldInfo& field)
     if ((field.flags & (Korlex::kFieldStatic | Korlex::kFieldNotSerialized | Korlex::kFieldInitOnly |
                         Korlex::kFieldLiteral)) != 0)
         return false;
+    // The compiler's names of explicit interface members hold a '.'; dictionaries are not stored.
+    if (field.name == nullptr || std::strchr(field.name, '.') != nullptr ||
+        (field.type != nullptr && ScriptingClassIsGenericDictionary(field.type)))
+        return false;
     constexpr uint16_t kFieldAccessMask = 0x7;
     if ((field.flags & kFieldAccessMask) == Korlex::kFieldPublic)
         return true;
@@ -367,4 +371,18 @@ Korlex::Object* ScriptFieldStoreList(Korlex::Object* list, Korlex::Class* listCl
     typed->size = items != nullptr ? std::clamp(count, 0, ScriptingArrayLength(items)) : 0;
     ++typed->version;
     return list;
+}
+
+const Korlex::Class* ScriptFieldStoredValueClass(const Korlex::FieldInfo& field, const Korlex::Class* klass)
+{
+    if (klass == nullptr || !klass->isEnum)
+        return klass;
+    const Korlex::Class* underlying = klass->elementClass;
+    if (underlying == nullptr || underlying->elementType == Korlex::kElementI8 ||
+        underlying->elementType == Korlex::kElementU8)
+    {
+        ErrorString(FormatUnsupportedEnumTypeMessage(&field).c_str());
+        return nullptr;
+    }
+    return underlying;
 }

@@ -87,6 +87,10 @@ int ScriptFieldListCount(Korlex::Object* list);
 Korlex::Object* ScriptFieldStoreList(Korlex::Object* list, Korlex::Class* listClass, Korlex::Array* items,
                                      int count);
 
+// The class whose stored kind a value of the class takes: an enumeration's underlying integer class (null,
+// with the "Unsupported enum type" error, for 64-bit ones), any other class itself.
+const Korlex::Class* ScriptFieldStoredValueClass(const Korlex::FieldInfo& field, const Korlex::Class* klass);
+
 // The engine value types that script fields store in the engine's own forms.
 enum class BuiltinScriptValue
 {
@@ -411,6 +415,17 @@ void TransferArrayElements(TransferFunction& transfer, ScriptArrayHolder& holder
     }
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
+    if (elementClass->isEnum)
+    {
+        // Enumerations of 32 bits or fewer are stored as their underlying integers.
+        const Korlex::Class* underlying = elementClass->elementClass;
+        if (underlying != nullptr && underlying->elementType != Korlex::kElementI8 &&
+            underlying->elementType != Korlex::kElementU8)
+            VisitValueKind(
+                underlying->elementType, [&](auto kind)
+                { TransferArrayAt<typename decltype(kind)::Type>(transfer, holder, name, elementClass); });
+        return;
+    }
     if (elementClass->elementType == Korlex::kElementString)
         TransferArrayAt<core::string>(transfer, holder, name, elementClass);
     else if (elementClass->elementType == Korlex::kElementValueType)
@@ -484,8 +499,11 @@ void TransferScriptField(TransferFunction& transfer, Korlex::Object* instance, c
 {
     using namespace ScriptFieldTransferInternals;
     void* address = reinterpret_cast<char*>(instance) + field.offset;
+    const Korlex::Class* valueClass = ScriptFieldStoredValueClass(field, field.type);
+    if (valueClass == nullptr)
+        return;
     // Values narrower than four bytes are padded to four after them.
-    const bool isValue = VisitValueKind(field.type->elementType,
+    const bool isValue = VisitValueKind(valueClass->elementType,
                                         [&](auto kind)
                                         {
                                             using T = typename decltype(kind)::Type;

@@ -1,5 +1,6 @@
 // Script fields of the engine value types (in the engine's stored forms, single and in arrays), the data
 // writer's declared value fields read back, and the safe read's former names of renamed fields.
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Runtime/Serialize/CopySerialized.h"
 #include "Runtime/Serialize/Transfer/Tests/TransferTestSupport.h"
 #include "Runtime/Serialize/Transfer/TypeTree.h"
+#include "Runtime/Testing/LogCapture.h"
 
 namespace
 {
@@ -283,5 +285,122 @@ TEST(DeclaredScriptValueFields, ComponentTextsAreChecked)
         else
             EXPECT_FALSE(error.empty()) << c.text;
     }
+}
+// A script class made by hand: fields of an 8-bit enumeration, a 64-bit one (not storable), an array of
+// the 8-bit one, an explicit interface member's field (its name holds a '.') and a plain integer.
+class EnumScript : public VelmoEngine::MonoBehaviour
+{
+  public:
+    uint8_t mode;
+    int64_t big;
+    Korlex::Array* modes;
+    int32_t hiddenByName;
+    int32_t after;
+};
+
+Korlex::Class gByteMode{.name = "ByteMode",
+                        .nameSpace = "EnumTests",
+                        .parent = &Korlex::gEnumClass,
+                        .flags = Korlex::kTypeSealed | Korlex::kTypeSerializable,
+                        .elementType = Korlex::kElementValueType,
+                        .isValueType = true,
+                        .isEnum = true,
+                        .containsReferences = false,
+                        .instanceSize = Korlex::kObjectHeaderSize + 1,
+                        .elementClass = &Korlex::gByteClass};
+Korlex::Class gLongMode{.name = "LongMode",
+                        .nameSpace = "EnumTests",
+                        .parent = &Korlex::gEnumClass,
+                        .flags = Korlex::kTypeSealed | Korlex::kTypeSerializable,
+                        .elementType = Korlex::kElementValueType,
+                        .isValueType = true,
+                        .isEnum = true,
+                        .containsReferences = false,
+                        .instanceSize = Korlex::kObjectHeaderSize + 8,
+                        .elementClass = &Korlex::gInt64Class};
+extern Korlex::Class gEnumScript;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+Korlex::FieldInfo gEnumScriptFields[] = {
+    {.name = "mode",
+     .flags = Korlex::kFieldPublic,
+     .type = &gByteMode,
+     .offset = offsetof(EnumScript, mode),
+     .declaringClass = &gEnumScript},
+    {.name = "big",
+     .flags = Korlex::kFieldPublic,
+     .type = &gLongMode,
+     .offset = offsetof(EnumScript, big),
+     .declaringClass = &gEnumScript},
+    {.name = "modes",
+     .flags = Korlex::kFieldPublic,
+     .type = nullptr,
+     .offset = offsetof(EnumScript, modes),
+     .declaringClass = &gEnumScript},
+    {.name = "IThing.hidden",
+     .flags = Korlex::kFieldPublic,
+     .type = &Korlex::gInt32Class,
+     .offset = offsetof(EnumScript, hiddenByName),
+     .declaringClass = &gEnumScript},
+    {.name = "after",
+     .flags = Korlex::kFieldPublic,
+     .type = &Korlex::gInt32Class,
+     .offset = offsetof(EnumScript, after),
+     .declaringClass = &gEnumScript},
+};
+#pragma GCC diagnostic pop
+Korlex::Class gEnumScript{.name = "EnumScript",
+                          .nameSpace = "EnumTests",
+                          .parent = VelmoEngine::MonoBehaviour::StaticClass(),
+                          .flags = Korlex::kTypeSerializable,
+                          .instanceSize = sizeof(EnumScript),
+                          .fields = gEnumScriptFields,
+                          .construct = &Korlex::ConstructAs<EnumScript>};
+
+TEST_F(ScriptValueFields, EnumerationsAreStoredAsTheirIntegersExceptSixtyFourBitOnes)
+{
+    static const bool registered = []
+    {
+        gEnumScriptFields[2].type = Korlex::ArrayClassOf(&gByteMode);
+        return Korlex::RegisterClass(Korlex::RegisterImage("EnumTests.dll"), &gEnumScript);
+    }();
+    ASSERT_TRUE(registered);
+    GameObject* holder = NewGameObject("Holder");
+    MonoBehaviour* source = AddScript(*holder, &gEnumScript);
+    auto* script = static_cast<EnumScript*>(source->GetInstance());
+    ASSERT_NE(script, nullptr);
+    script->mode = 3;
+    script->big = 1234567890123ll;
+    script->modes = ScriptingArrayNew(&gByteMode, 2);
+    *static_cast<uint8_t*>(ScriptingArrayElementAddress(script->modes, 1, 1)) = 9;
+    script->hiddenByName = 5;
+    script->after = 77;
+
+    LogCapture capture;
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    EXPECT_TRUE(capture.Has("Unsupported enum type 'System.Int64' used for field 'big' in class 'EnumScript'",
+                            kLogModeError));
+    const TypeTreeNode* mode = FindNode(tree, 1, "mode");
+    ASSERT_NE(mode, nullptr);
+    EXPECT_STREQ(tree.GetTypeString(*mode), "UInt8");
+    EXPECT_EQ(FindNode(tree, 1, "big"), nullptr);
+    EXPECT_EQ(FindNode(tree, 1, "IThing.hidden"), nullptr);
+    ASSERT_NE(FindNode(tree, 1, "modes"), nullptr);
+
+    auto* copy = NewTestObject<MonoBehaviour>();
+    copy->SetScriptClass(&gEnumScript);
+    ASSERT_TRUE(CopySerialized(*source, *copy));
+    auto* copied = static_cast<EnumScript*>(copy->GetInstance());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->mode, 3);
+    EXPECT_EQ(copied->big, 0);
+    EXPECT_EQ(copied->hiddenByName, 0);
+    EXPECT_EQ(copied->after, 77);
+    ASSERT_NE(copied->modes, nullptr);
+    ASSERT_EQ(ScriptingArrayLength(copied->modes), 2);
+    EXPECT_EQ(*static_cast<uint8_t*>(ScriptingArrayElementAddress(copied->modes, 1, 1)), 9);
+    EXPECT_EQ(copied->modes->GetClass(), Korlex::ArrayClassOf(&gByteMode));
+    DestroyObjectImmediate(copy);
 }
 } // namespace
