@@ -386,3 +386,8 @@ const Korlex::Class* ScriptFieldStoredValueClass(const Korlex::FieldInfo& field,
     }
     return underlying;
 }
+
+bool IsScriptRectOffsetClass(const Korlex::Class* klass)
+{
+    return klass == VelmoEngine::RectOffset::StaticClass();
+}

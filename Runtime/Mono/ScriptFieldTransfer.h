@@ -5,10 +5,10 @@
 // public or carrying VelmoEngine.SerializeField. Stored kinds: bool, char and the 8- and 16-bit integers
 // (each aligned after), 32- and 64-bit integers, float, double, string, references to engine objects (as
 // object references), the engine's value types (Vector2, Vector3, Vector4, Quaternion, Color, Color32, Rect,
-// Bounds, Matrix4x4: in the engine's own stored forms), nested objects of serializable classes of the
-// game's assemblies (their fields under a node of the class's name, at most 8 levels deep), and
-// one-dimensional arrays of the value kinds, the engine value types, strings, engine object references and
-// nested objects. Fields of other kinds are left out.
+// Bounds, Matrix4x4: in the engine's own stored forms), VelmoEngine.RectOffset (its four insets), nested
+// objects of serializable classes of the game's assemblies (their fields under a node of the class's name, at
+// most 8 levels deep), and one-dimensional arrays of the value kinds, the engine value types, strings, engine
+// object references and nested objects. Fields of other kinds are left out.
 //
 // A field that a safe read does not find under its name is looked for under the names its
 // VelmoEngine.Serialization.FormerlySerializedAsAttribute attributes give, in their order.
@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <vector>
 #include "Platform/Korlex/ClassRegistry.h"
+#include "Runtime/Mono/ScriptRectOffset.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Serialize/Transfer/SerializeTraitsMath.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -90,6 +91,9 @@ Korlex::Object* ScriptFieldStoreList(Korlex::Object* list, Korlex::Class* listCl
 // The class whose stored kind a value of the class takes: an enumeration's underlying integer class (null,
 // with the "Unsupported enum type" error, for 64-bit ones), any other class itself.
 const Korlex::Class* ScriptFieldStoredValueClass(const Korlex::FieldInfo& field, const Korlex::Class* klass);
+
+// Whether the class is VelmoEngine.RectOffset (stored as its record's four insets).
+bool IsScriptRectOffsetClass(const Korlex::Class* klass);
 
 // The engine value types that script fields store in the engine's own forms.
 enum class BuiltinScriptValue
@@ -393,6 +397,55 @@ void TransferNestedArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder
     }
 }
 
+// A RectOffset field: stored as its record's insets (a null field as zeros, not made); a read starts from
+// zeros (a stored child that is missing reads 0) and makes the object when the field is null.
+template <class TransferFunction>
+void TransferRectOffsetAt(TransferFunction& transfer, void* address, const char* name)
+{
+    auto** slot = static_cast<Korlex::Object**>(address);
+    ScriptRectOffset value;
+    if constexpr (!TransferFunction::IsReading())
+        value = GetScriptRectOffset(*slot);
+    transfer.Transfer(value, name);
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (transfer.DidReadLastField())
+            *slot = StoreScriptRectOffset(*slot, value);
+    }
+    else if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        if (*slot == nullptr)
+            *slot = StoreScriptRectOffset(nullptr, value);
+    }
+}
+
+// An array of RectOffsets: a "vector" of their insets; reads keep the elements' objects (made for nulls).
+template <class TransferFunction>
+void TransferRectOffsetArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
+                               Korlex::Class* elementClass)
+{
+    dynamic_array<ScriptRectOffset> values(kMemTempAlloc);
+    if constexpr (!TransferFunction::IsReading())
+    {
+        const int length = holder.array != nullptr ? std::max(holder.length, 0) : 0;
+        values.resize_initialized(static_cast<size_t>(length));
+        for (int i = 0; i < length; ++i)
+            values[i] = GetScriptRectOffset(ScriptingArrayGetObject(holder.array, i));
+    }
+    transfer.Transfer(values, name);
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (!transfer.DidReadLastField())
+            return;
+        Korlex::Array* array = ArrayForRead(holder, elementClass, values.size());
+        for (size_t i = 0; array != nullptr && i < values.size(); ++i)
+            ScriptingArraySetObject(
+                array, static_cast<int>(i),
+                StoreScriptRectOffset(ScriptingArrayGetObject(array, static_cast<int>(i)), values[i]));
+        holder = ScriptArrayHolder{array, array != nullptr ? static_cast<int>(values.size()) : -1};
+    }
+}
+
 // The elements of an array or list of the element class, through the holder.
 template <class TransferFunction>
 void TransferArrayElements(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
@@ -402,7 +455,12 @@ void TransferArrayElements(TransferFunction& transfer, ScriptArrayHolder& holder
         return;
     if (elementClass->elementType == Korlex::kElementClass)
     {
-        if (IsEngineObjectClass(elementClass))
+        if (IsScriptRectOffsetClass(elementClass))
+        {
+            if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+                TransferRectOffsetArrayAt(transfer, holder, name, elementClass);
+        }
+        else if (IsEngineObjectClass(elementClass))
             TransferReferenceArrayAt(transfer, holder, name, elementClass);
         else if (IsNestedScriptFieldClass(elementClass, nullptr))
         {
@@ -525,7 +583,9 @@ void TransferScriptField(TransferFunction& transfer, Korlex::Object* instance, c
         TransferStringAt(transfer, address, field.name);
         break;
     case Korlex::kElementClass:
-        if (IsEngineObjectClass(field.type))
+        if (IsScriptRectOffsetClass(field.type))
+            TransferRectOffsetAt(transfer, address, field.name);
+        else if (IsEngineObjectClass(field.type))
             TransferReferenceAt(transfer, address, field);
         else if (IsNestedScriptFieldClass(field.type, declaringClass))
         {

@@ -8,6 +8,8 @@ One TOML description per managed class (Managed/<Assembly>/<Class>.toml):
     namespace = "VelmoEngine"
     parent = "VelmoEngine.Object"       # a class of the same set or a corlib class ("System.Object")
     abstract = false                    # optional; also: sealed, interface
+    finalize = false                    # the class declares a hand-written method "Finalize" (no parameters)
+                                        # that the collector runs before it reclaims an object of the class
     value_type = false                  # a value type (parent "System.ValueType"): a plain C++ struct of
                                         # value fields, copied by value, boxed as header + its bytes
     interfaces = []                     # optional: interface classes of the same set it implements
@@ -99,7 +101,7 @@ CORLIB_PARENTS = {
 CORLIB_INTERFACES = {"System.Collections.IEnumerator": "&Korlex::gIEnumeratorClass"}
 
 CLASS_KEYS = {"name", "namespace", "parent", "abstract", "sealed", "interface", "interfaces", "attributes",
-              "value_type"}
+              "value_type", "finalize"}
 FIELD_KEYS = {"name", "type", "access", "static", "not_serialized", "attributes"}
 METHOD_KEYS = {"name", "returns", "params", "static", "icall", "body", "virtual", "override"}
 PARAM_KEYS = {"name", "type", "ref", "out"}
@@ -219,6 +221,7 @@ def read_description(path, text=None):
     klass.sealed = check_bool(f"{where} [class]", header, "sealed")
     klass.interface = check_bool(f"{where} [class]", header, "interface")
     klass.value_type = check_bool(f"{where} [class]", header, "value_type")
+    klass.finalize = check_bool(f"{where} [class]", header, "finalize")
     if klass.value_type != (klass.parent == "System.ValueType"):
         fail(f"{where} [class]", "a value type (and only a value type) derives from System.ValueType")
     if klass.value_type and (klass.abstract or klass.interface):
@@ -374,6 +377,11 @@ class ClassSet:
         where = os.path.basename(klass.path)
         if klass.parent not in CORLIB_PARENTS and self.find_class(klass.parent) is None:
             fail(where, f"unknown parent class '{klass.parent}'")
+        if klass.finalize and not any(m.name == "Finalize" and not m.static and not m.params and not m.icall
+                                      for m in klass.methods):
+            fail(f"{where} [class]", "a finalised class declares a hand-written instance method 'Finalize()'")
+        if klass.finalize and klass.value_type:
+            fail(f"{where} [class]", "a value type has no finaliser")
         if klass.value_type:
             for field in klass.fields:
                 if field.static:
@@ -777,6 +785,8 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
             out.append(f"    .interfaces = kInterfaces_{ident},")
         if not klass.value_type:
             out.append(f"    .construct = &Korlex::ConstructAs<{klass.cpp_type}>,")
+        if klass.finalize:
+            out.append(f"    .finalize = [](Korlex::Object* self) {{ static_cast<{klass.cpp_type}*>(self)->Finalize(); }},")
         out.append("};")
     out.append("} // namespace KorlexGeneratedRecords")
     out.append("")

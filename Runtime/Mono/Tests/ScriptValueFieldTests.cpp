@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include "BridgeTestScripts/BridgeTestScripts.gen.h"
 #include "Platform/Korlex/Corlib.h"
+#include "Platform/Korlex/Exception.h"
 #include "Platform/Korlex/List.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -286,6 +287,97 @@ TEST(DeclaredScriptValueFields, ComponentTextsAreChecked)
             EXPECT_FALSE(error.empty()) << c.text;
     }
 }
+VelmoEngine::RectOffset* NewRectOffset(int left, int right, int top, int bottom)
+{
+    auto* offset =
+        static_cast<VelmoEngine::RectOffset*>(ScriptingObjectNew(VelmoEngine::RectOffset::StaticClass()));
+    offset->ctor();
+    offset->set_left(left);
+    offset->set_right(right);
+    offset->set_top(top);
+    offset->set_bottom(bottom);
+    return offset;
+}
+
+std::vector<int> InsetsOf(VelmoEngine::RectOffset* offset)
+{
+    return {offset->get_left(), offset->get_right(), offset->get_top(), offset->get_bottom()};
+}
+
+TEST_F(ScriptValueFields, RectOffsetsAreStoredAsTheirInsets)
+{
+    GameObject* holder = NewGameObject("Holder");
+    MonoBehaviour* source = AddScriptWithAsset(*holder, ValueFieldScript::StaticClass());
+    auto* script = static_cast<ValueFieldScript*>(source->GetInstance());
+    script->padding = NewRectOffset(1, 2, 5, 6);
+    script->margins = ScriptingArrayNew(VelmoEngine::RectOffset::StaticClass(), 2);
+    ScriptingArraySetObject(script->margins, 0, NewRectOffset(-1, 0, 0, 9));
+
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    const TypeTreeNode* padding = FindNode(tree, 1, "padding");
+    ASSERT_NE(padding, nullptr);
+    EXPECT_STREQ(tree.GetTypeString(*padding), "RectOffset");
+    EXPECT_EQ(padding->byteSize, 16);
+    ASSERT_NE(FindNode(tree, 2, "m_Bottom", padding), nullptr);
+
+    auto* copy = NewTestObject<MonoBehaviour>();
+    ASSERT_TRUE(CopySerialized(*source, *copy));
+    EXPECT_EQ(script->border, nullptr) << "writing a null field stores zeros and leaves the field null";
+    auto* copied = static_cast<ValueFieldScript*>(copy->GetInstance());
+    ASSERT_NE(copied->padding, nullptr);
+    EXPECT_NE(copied->padding, script->padding);
+    EXPECT_EQ(InsetsOf(copied->padding), (std::vector<int>{1, 2, 5, 6}));
+    ASSERT_NE(copied->border, nullptr) << "a read makes the object of a null field";
+    EXPECT_EQ(InsetsOf(copied->border), (std::vector<int>{0, 0, 0, 0}));
+    ASSERT_NE(copied->margins, nullptr);
+    ASSERT_EQ(ScriptingArrayLength(copied->margins), 2);
+    auto* first = static_cast<VelmoEngine::RectOffset*>(ScriptingArrayGetObject(copied->margins, 0));
+    auto* second = static_cast<VelmoEngine::RectOffset*>(ScriptingArrayGetObject(copied->margins, 1));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr) << "a null element comes back as an object of zeros";
+    EXPECT_EQ(InsetsOf(first), (std::vector<int>{-1, 0, 0, 9}));
+    EXPECT_EQ(InsetsOf(second), (std::vector<int>{0, 0, 0, 0}));
+
+    // Reading into existing objects writes their records in place.
+    VelmoEngine::RectOffset* kept = copied->padding;
+    script->padding->set_left(40);
+    ASSERT_TRUE(CopySerialized(*source, *copy));
+    EXPECT_EQ(copied->padding, kept);
+    EXPECT_EQ(kept->get_left(), 40);
+    DestroyObjectImmediate(copy);
+}
+
+TEST_F(ScriptValueFields, RectOffsetArithmeticAndItsRecord)
+{
+    VelmoEngine::RectOffset* offset = NewRectOffset(1, 2, 3, 4);
+    EXPECT_EQ(offset->get_horizontal(), 3);
+    EXPECT_EQ(offset->get_vertical(), 7);
+    const float rect[4] = {10, 20, 100, 50};
+    VelmoEngine::Rect in{};
+    std::memcpy(&in, rect, sizeof(rect));
+    float grown[4];
+    const VelmoEngine::Rect added = offset->Add(in);
+    std::memcpy(grown, &added, sizeof(grown));
+    EXPECT_EQ(std::vector<float>(grown, grown + 4), (std::vector<float>{9, 17, 103, 57}));
+    float shrunk[4];
+    const VelmoEngine::Rect removed = offset->Remove(in);
+    std::memcpy(shrunk, &removed, sizeof(shrunk));
+    EXPECT_EQ(std::vector<float>(shrunk, shrunk + 4), (std::vector<float>{11, 23, 97, 43}));
+
+    // A freed record: the accessors raise NullReferenceException "GetRef"; freeing twice frees once.
+    offset->Cleanup();
+    offset->Cleanup();
+    Korlex::Exception* exception = Korlex::CatchManaged([&] { offset->get_left(); });
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(Korlex::GetFullClassName(exception->GetClass()), "System.NullReferenceException");
+    EXPECT_EQ(ScriptingStringToCoreString(exception->GetMessage()), "GetRef");
+    // The finaliser after an explicit clean-up frees nothing either.
+    Korlex::Class* klass = VelmoEngine::RectOffset::StaticClass();
+    ASSERT_NE(klass->finalize, nullptr);
+    klass->finalize(offset);
+}
+
 // A script class made by hand: fields of an 8-bit enumeration, a 64-bit one (not storable), an array of
 // the 8-bit one, an explicit interface member's field (its name holds a '.') and a plain integer.
 class EnumScript : public VelmoEngine::MonoBehaviour
