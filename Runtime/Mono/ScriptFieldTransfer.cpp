@@ -391,3 +391,8 @@ bool IsScriptRectOffsetClass(const Korlex::Class* klass)
 {
     return klass == VelmoEngine::RectOffset::StaticClass();
 }
+
+bool IsScriptAnimationCurveClass(const Korlex::Class* klass)
+{
+    return klass == VelmoEngine::AnimationCurve::StaticClass();
+}

@@ -5,10 +5,11 @@
 // public or carrying VelmoEngine.SerializeField. Stored kinds: bool, char and the 8- and 16-bit integers
 // (each aligned after), 32- and 64-bit integers, float, double, string, references to engine objects (as
 // object references), the engine's value types (Vector2, Vector3, Vector4, Quaternion, Color, Color32, Rect,
-// Bounds, Matrix4x4: in the engine's own stored forms), VelmoEngine.RectOffset (its four insets), nested
-// objects of serializable classes of the game's assemblies (their fields under a node of the class's name, at
-// most 8 levels deep), and one-dimensional arrays of the value kinds, the engine value types, strings, engine
-// object references and nested objects. Fields of other kinds are left out.
+// Bounds, Matrix4x4: in the engine's own stored forms), VelmoEngine.RectOffset (its four insets),
+// VelmoEngine.AnimationCurve (its engine curve), nested objects of serializable classes of the game's
+// assemblies (their fields under a node of the class's name, at most 8 levels deep), and one-dimensional
+// arrays of the value kinds, the engine value types, strings, engine object references and nested objects.
+// Fields of other kinds are left out.
 //
 // A field that a safe read does not find under its name is looked for under the names its
 // VelmoEngine.Serialization.FormerlySerializedAsAttribute attributes give, in their order.
@@ -20,6 +21,7 @@
 #include <type_traits>
 #include <vector>
 #include "Platform/Korlex/ClassRegistry.h"
+#include "Runtime/Mono/ScriptAnimationCurve.h"
 #include "Runtime/Mono/ScriptRectOffset.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Serialize/Transfer/SerializeTraitsMath.h"
@@ -92,8 +94,10 @@ Korlex::Object* ScriptFieldStoreList(Korlex::Object* list, Korlex::Class* listCl
 // with the "Unsupported enum type" error, for 64-bit ones), any other class itself.
 const Korlex::Class* ScriptFieldStoredValueClass(const Korlex::FieldInfo& field, const Korlex::Class* klass);
 
-// Whether the class is VelmoEngine.RectOffset (stored as its record's four insets).
+// Whether the class is VelmoEngine.RectOffset (stored as its record's four insets) or
+// VelmoEngine.AnimationCurve (stored as its engine curve).
 bool IsScriptRectOffsetClass(const Korlex::Class* klass);
+bool IsScriptAnimationCurveClass(const Korlex::Class* klass);
 
 // The engine value types that script fields store in the engine's own forms.
 enum class BuiltinScriptValue
@@ -397,40 +401,64 @@ void TransferNestedArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder
     }
 }
 
-// A RectOffset field: stored as its record's insets (a null field as zeros, not made); a read starts from
-// zeros (a stored child that is missing reads 0) and makes the object when the field is null.
-template <class TransferFunction>
-void TransferRectOffsetAt(TransferFunction& transfer, void* address, const char* name)
+// The engine reference classes that script fields store through a temporary engine value: RectOffset
+// (its four insets) and AnimationCurve (its keys, wrap kinds and rotation order).
+struct ScriptRectOffsetField
+{
+    using Value = ScriptRectOffset;
+    static void Get(Korlex::Object* managed, Value& value) { value = GetScriptRectOffset(managed); }
+    static Korlex::Object* Store(Korlex::Object* managed, const Value& value)
+    {
+        return StoreScriptRectOffset(managed, value);
+    }
+};
+
+struct ScriptAnimationCurveField
+{
+    using Value = ScriptCurveValue;
+    static void Get(Korlex::Object* managed, Value& value) { GetScriptAnimationCurve(managed, value.curve); }
+    static Korlex::Object* Store(Korlex::Object* managed, const Value& value)
+    {
+        return StoreScriptAnimationCurve(managed, value.curve);
+    }
+};
+
+// A field of an engine reference class: stored as its engine value (a null field as the default value,
+// the field left null); a read starts from the default value (a stored child that is missing keeps it)
+// and makes the object when the field is null; remapping gives a null field a default object.
+template <class Kind, class TransferFunction>
+void TransferReferenceClassAt(TransferFunction& transfer, void* address, const char* name)
 {
     auto** slot = static_cast<Korlex::Object**>(address);
-    ScriptRectOffset value;
+    typename Kind::Value value;
     if constexpr (!TransferFunction::IsReading())
-        value = GetScriptRectOffset(*slot);
+        Kind::Get(*slot, value);
     transfer.Transfer(value, name);
     if constexpr (TransferFunction::IsReading())
     {
         if (transfer.DidReadLastField())
-            *slot = StoreScriptRectOffset(*slot, value);
+            *slot = Kind::Store(*slot, value);
     }
     else if constexpr (TransferFunction::IsRemapPPtrTransfer())
     {
         if (*slot == nullptr)
-            *slot = StoreScriptRectOffset(nullptr, value);
+            *slot = Kind::Store(nullptr, value);
     }
 }
 
-// An array of RectOffsets: a "vector" of their insets; reads keep the elements' objects (made for nulls).
-template <class TransferFunction>
-void TransferRectOffsetArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
-                               Korlex::Class* elementClass)
+// An array of an engine reference class: a "vector" of engine values; reads keep the elements' objects
+// (made for null elements).
+template <class Kind, class TransferFunction>
+void TransferReferenceClassArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
+                                   Korlex::Class* elementClass)
 {
-    dynamic_array<ScriptRectOffset> values(kMemTempAlloc);
+    std::vector<typename Kind::Value> values;
     if constexpr (!TransferFunction::IsReading())
     {
         const int length = holder.array != nullptr ? std::max(holder.length, 0) : 0;
-        values.resize_initialized(static_cast<size_t>(length));
+        values.resize(static_cast<size_t>(length));
         for (int i = 0; i < length; ++i)
-            values[i] = GetScriptRectOffset(ScriptingArrayGetObject(holder.array, i));
+            Kind::Get(ScriptingArrayGetObject(holder.array, i), values[static_cast<size_t>(i)]);
     }
     transfer.Transfer(values, name);
     if constexpr (TransferFunction::IsReading())
@@ -441,9 +469,25 @@ void TransferRectOffsetArrayAt(TransferFunction& transfer, ScriptArrayHolder& ho
         for (size_t i = 0; array != nullptr && i < values.size(); ++i)
             ScriptingArraySetObject(
                 array, static_cast<int>(i),
-                StoreScriptRectOffset(ScriptingArrayGetObject(array, static_cast<int>(i)), values[i]));
+                Kind::Store(ScriptingArrayGetObject(array, static_cast<int>(i)), values[i]));
         holder = ScriptArrayHolder{array, array != nullptr ? static_cast<int>(values.size()) : -1};
     }
+}
+
+// Calls visit(Kind{}) with the reference-class kind of the class; false for other classes.
+template <class Visit> bool VisitReferenceClass(const Korlex::Class* klass, Visit&& visit)
+{
+    if (IsScriptRectOffsetClass(klass))
+    {
+        visit(ScriptRectOffsetField{});
+        return true;
+    }
+    if (IsScriptAnimationCurveClass(klass))
+    {
+        visit(ScriptAnimationCurveField{});
+        return true;
+    }
+    return false;
 }
 
 // The elements of an array or list of the element class, through the holder.
@@ -455,12 +499,15 @@ void TransferArrayElements(TransferFunction& transfer, ScriptArrayHolder& holder
         return;
     if (elementClass->elementType == Korlex::kElementClass)
     {
-        if (IsScriptRectOffsetClass(elementClass))
-        {
-            if constexpr (!TransferFunction::IsRemapPPtrTransfer())
-                TransferRectOffsetArrayAt(transfer, holder, name, elementClass);
-        }
-        else if (IsEngineObjectClass(elementClass))
+        if (VisitReferenceClass(elementClass,
+                                [&](auto kind)
+                                {
+                                    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+                                        TransferReferenceClassArrayAt<decltype(kind)>(transfer, holder, name,
+                                                                                      elementClass);
+                                }))
+            return;
+        if (IsEngineObjectClass(elementClass))
             TransferReferenceArrayAt(transfer, holder, name, elementClass);
         else if (IsNestedScriptFieldClass(elementClass, nullptr))
         {
@@ -583,9 +630,10 @@ void TransferScriptField(TransferFunction& transfer, Korlex::Object* instance, c
         TransferStringAt(transfer, address, field.name);
         break;
     case Korlex::kElementClass:
-        if (IsScriptRectOffsetClass(field.type))
-            TransferRectOffsetAt(transfer, address, field.name);
-        else if (IsEngineObjectClass(field.type))
+        if (VisitReferenceClass(field.type, [&](auto kind)
+                                { TransferReferenceClassAt<decltype(kind)>(transfer, address, field.name); }))
+            break;
+        if (IsEngineObjectClass(field.type))
             TransferReferenceAt(transfer, address, field);
         else if (IsNestedScriptFieldClass(field.type, declaringClass))
         {

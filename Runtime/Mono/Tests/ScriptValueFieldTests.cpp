@@ -2,6 +2,9 @@
 // writer's declared value fields read back, and the safe read's former names of renamed fields.
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <utility>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -376,6 +379,126 @@ TEST_F(ScriptValueFields, RectOffsetArithmeticAndItsRecord)
     Korlex::Class* klass = VelmoEngine::RectOffset::StaticClass();
     ASSERT_NE(klass->finalize, nullptr);
     klass->finalize(offset);
+}
+
+VelmoEngine::AnimationCurve* NewCurve(std::initializer_list<std::pair<float, float>> keys)
+{
+    Korlex::Array* array =
+        ScriptingArrayNew(VelmoEngine::Keyframe::StaticClass(), static_cast<int64_t>(keys.size()));
+    int i = 0;
+    for (const auto& [time, value] : keys)
+        static_cast<VelmoEngine::Keyframe*>(ScriptingArrayElementAddress(array, i++, 16))->ctor(time, value);
+    auto* curve = static_cast<VelmoEngine::AnimationCurve*>(
+        ScriptingObjectNew(VelmoEngine::AnimationCurve::StaticClass()));
+    curve->ctor(array);
+    return curve;
+}
+
+std::vector<float> KeyTimes(VelmoEngine::AnimationCurve* curve)
+{
+    std::vector<float> times;
+    Korlex::Array* keys = curve->get_keys();
+    for (int i = 0; i < ScriptingArrayLength(keys); ++i)
+        times.push_back(
+            static_cast<VelmoEngine::Keyframe*>(ScriptingArrayElementAddress(keys, i, 16))->get_time());
+    return times;
+}
+
+std::string ExceptionText(Korlex::Exception* exception)
+{
+    if (exception == nullptr)
+        return "none";
+    return Korlex::GetFullClassName(exception->GetClass()) + ": " +
+           std::string(ScriptingStringToCoreString(exception->GetMessage()).c_str());
+}
+
+TEST_F(ScriptValueFields, AnimationCurvesKeepTheirKeysSortedAndFinite)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    VelmoEngine::AnimationCurve* curve = NewCurve({{2, 20}, {nan, 1}, {1, 10}, {3, infinity}, {0, 0}});
+    EXPECT_EQ(KeyTimes(curve), (std::vector<float>{0, 1, 2}));
+    EXPECT_EQ(curve->get_length(), 3);
+    EXPECT_FLOAT_EQ(curve->Evaluate(1.0f), 10.0f);
+
+    VelmoEngine::Keyframe key{};
+    key.ctor(1, 99);
+    EXPECT_EQ(VelmoEngine::AnimationCurve::INTERNAL_CALL_AddKey_Internal(curve, key), -1)
+        << "a key at that time";
+    key.ctor(1.5f, 15);
+    EXPECT_EQ(VelmoEngine::AnimationCurve::INTERNAL_CALL_AddKey_Internal(curve, key), 2);
+    curve->RemoveKey(0);
+    EXPECT_EQ(KeyTimes(curve), (std::vector<float>{1, 1.5f, 2}));
+
+    // Wrap modes: a new curve clamps (8); 1 and 3 read back as 8, 0 and 4 as themselves.
+    EXPECT_EQ(curve->get_preWrapMode(), 8);
+    for (const auto& [set, read] : {std::pair{1, 8}, std::pair{0, 0}, std::pair{4, 4}, std::pair{2, 2}})
+    {
+        curve->set_preWrapMode(set);
+        EXPECT_EQ(curve->get_preWrapMode(), read) << set;
+    }
+
+    EXPECT_EQ(ExceptionText(Korlex::CatchManaged([&] { curve->RemoveKey(-1); })),
+              "System.IndexOutOfRangeException: RemoveKey");
+    EXPECT_EQ(ExceptionText(Korlex::CatchManaged([&] { curve->RemoveKey(3); })),
+              "System.IndexOutOfRangeException: RemoveKey");
+    EXPECT_EQ(ExceptionText(Korlex::CatchManaged(
+                  [&] { VelmoEngine::AnimationCurve::INTERNAL_CALL_GetKey_Internal(curve, 3, key); })),
+              "System.IndexOutOfRangeException: GetKey");
+    curve->Cleanup();
+    curve->Cleanup();
+    EXPECT_EQ(ExceptionText(Korlex::CatchManaged([&] { curve->get_length(); })),
+              "System.NullReferenceException: GetRef");
+    EXPECT_EQ(ExceptionText(Korlex::CatchManaged([&] { curve->RemoveKey(-1); })),
+              "System.IndexOutOfRangeException: RemoveKey")
+        << "the index is checked before the curve";
+    VelmoEngine::AnimationCurve::StaticClass()->finalize(curve);
+}
+
+TEST_F(ScriptValueFields, AnimationCurveFieldsAreStoredAsEngineCurves)
+{
+    GameObject* holder = NewGameObject("Holder");
+    MonoBehaviour* source = AddScriptWithAsset(*holder, ValueFieldScript::StaticClass());
+    auto* script = static_cast<ValueFieldScript*>(source->GetInstance());
+    script->curve = NewCurve({{0, 1}, {2, 5}});
+    script->curve->set_postWrapMode(2);
+    script->curves = ScriptingArrayNew(VelmoEngine::AnimationCurve::StaticClass(), 2);
+    ScriptingArraySetObject(script->curves, 1, NewCurve({{4, 4}}));
+
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    const TypeTreeNode* curve = FindNode(tree, 1, "curve");
+    ASSERT_NE(curve, nullptr);
+    EXPECT_STREQ(tree.GetTypeString(*curve), "AnimationCurve");
+    EXPECT_EQ(curve->version, 2);
+    const TypeTreeNode* keys = FindNode(tree, 2, "m_Curve", curve);
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->metaFlags & kHideInEditorMask, kHideInEditorMask);
+    const TypeTreeNode* key = FindNode(tree, 4, "data", keys);
+    ASSERT_NE(key, nullptr);
+    EXPECT_STREQ(tree.GetTypeString(*key), "Keyframe");
+    EXPECT_EQ(key->version, 2);
+    ASSERT_NE(FindNode(tree, 2, "m_RotationOrder", curve), nullptr);
+
+    auto* copy = NewTestObject<MonoBehaviour>();
+    ASSERT_TRUE(CopySerialized(*source, *copy));
+    auto* copied = static_cast<ValueFieldScript*>(copy->GetInstance());
+    ASSERT_NE(copied->curve, nullptr);
+    EXPECT_NE(copied->curve, script->curve);
+    EXPECT_EQ(KeyTimes(copied->curve), (std::vector<float>{0, 2}));
+    EXPECT_FLOAT_EQ(copied->curve->Evaluate(1.0f), script->curve->Evaluate(1.0f));
+    EXPECT_FLOAT_EQ(copied->curve->Evaluate(1.0f), 3.0f);
+    EXPECT_EQ(copied->curve->get_postWrapMode(), 2);
+    EXPECT_EQ(copied->curve->get_preWrapMode(), 8);
+    ASSERT_NE(copied->curves, nullptr);
+    ASSERT_EQ(ScriptingArrayLength(copied->curves), 2);
+    auto* first = static_cast<VelmoEngine::AnimationCurve*>(ScriptingArrayGetObject(copied->curves, 0));
+    auto* second = static_cast<VelmoEngine::AnimationCurve*>(ScriptingArrayGetObject(copied->curves, 1));
+    ASSERT_NE(first, nullptr) << "a null element comes back as an empty curve";
+    EXPECT_EQ(first->get_length(), 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(KeyTimes(second), (std::vector<float>{4}));
+    DestroyObjectImmediate(copy);
 }
 
 // A script class made by hand: fields of an 8-bit enumeration, a 64-bit one (not storable), an array of
