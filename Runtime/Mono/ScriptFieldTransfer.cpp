@@ -396,3 +396,8 @@ bool IsScriptAnimationCurveClass(const Korlex::Class* klass)
 {
     return klass == VelmoEngine::AnimationCurve::StaticClass();
 }
+
+bool IsScriptGradientClass(const Korlex::Class* klass)
+{
+    return klass == VelmoEngine::Gradient::StaticClass();
+}

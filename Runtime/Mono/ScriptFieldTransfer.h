@@ -6,10 +6,10 @@
 // (each aligned after), 32- and 64-bit integers, float, double, string, references to engine objects (as
 // object references), the engine's value types (Vector2, Vector3, Vector4, Quaternion, Color, Color32, Rect,
 // Bounds, Matrix4x4: in the engine's own stored forms), VelmoEngine.RectOffset (its four insets),
-// VelmoEngine.AnimationCurve (its engine curve), nested objects of serializable classes of the game's
-// assemblies (their fields under a node of the class's name, at most 8 levels deep), and one-dimensional
-// arrays of the value kinds, the engine value types, strings, engine object references and nested objects.
-// Fields of other kinds are left out.
+// VelmoEngine.AnimationCurve and VelmoEngine.Gradient (their engine values), nested objects of serializable
+// classes of the game's assemblies (their fields under a node of the class's name, at most 8 levels deep),
+// and one-dimensional arrays of the value kinds, the engine value types, strings, engine object references
+// and nested objects. Fields of other kinds are left out.
 //
 // A field that a safe read does not find under its name is looked for under the names its
 // VelmoEngine.Serialization.FormerlySerializedAsAttribute attributes give, in their order.
@@ -22,6 +22,7 @@
 #include <vector>
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Runtime/Mono/ScriptAnimationCurve.h"
+#include "Runtime/Mono/ScriptGradient.h"
 #include "Runtime/Mono/ScriptRectOffset.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Serialize/Transfer/SerializeTraitsMath.h"
@@ -98,6 +99,7 @@ const Korlex::Class* ScriptFieldStoredValueClass(const Korlex::FieldInfo& field,
 // VelmoEngine.AnimationCurve (stored as its engine curve).
 bool IsScriptRectOffsetClass(const Korlex::Class* klass);
 bool IsScriptAnimationCurveClass(const Korlex::Class* klass);
+bool IsScriptGradientClass(const Korlex::Class* klass);
 
 // The engine value types that script fields store in the engine's own forms.
 enum class BuiltinScriptValue
@@ -402,7 +404,7 @@ void TransferNestedArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder
 }
 
 // The engine reference classes that script fields store through a temporary engine value: RectOffset
-// (its four insets) and AnimationCurve (its keys, wrap kinds and rotation order).
+// (its four insets), AnimationCurve (its keys, wrap kinds and rotation order) and Gradient.
 struct ScriptRectOffsetField
 {
     using Value = ScriptRectOffset;
@@ -420,6 +422,16 @@ struct ScriptAnimationCurveField
     static Korlex::Object* Store(Korlex::Object* managed, const Value& value)
     {
         return StoreScriptAnimationCurve(managed, value.curve);
+    }
+};
+
+struct ScriptGradientField
+{
+    using Value = ScriptGradientValue;
+    static void Get(Korlex::Object* managed, Value& value) { GetScriptGradient(managed, value.gradient); }
+    static Korlex::Object* Store(Korlex::Object* managed, const Value& value)
+    {
+        return StoreScriptGradient(managed, value.gradient);
     }
 };
 
@@ -485,6 +497,11 @@ template <class Visit> bool VisitReferenceClass(const Korlex::Class* klass, Visi
     if (IsScriptAnimationCurveClass(klass))
     {
         visit(ScriptAnimationCurveField{});
+        return true;
+    }
+    if (IsScriptGradientClass(klass))
+    {
+        visit(ScriptGradientField{});
         return true;
     }
     return false;

@@ -501,6 +501,54 @@ TEST_F(ScriptValueFields, AnimationCurveFieldsAreStoredAsEngineCurves)
     DestroyObjectImmediate(copy);
 }
 
+TEST_F(ScriptValueFields, GradientFieldsAreStoredAsEngineGradients)
+{
+    GameObject* holder = NewGameObject("Holder");
+    MonoBehaviour* source = AddScriptWithAsset(*holder, ValueFieldScript::StaticClass());
+    auto* script = static_cast<ValueFieldScript*>(source->GetInstance());
+    script->colors =
+        static_cast<VelmoEngine::Gradient*>(ScriptingObjectNew(VelmoEngine::Gradient::StaticClass()));
+    script->colors->ctor();
+    Korlex::Array* colorKeys = ScriptingArrayNew(VelmoEngine::GradientColorKey::StaticClass(), 3);
+    auto* colors =
+        static_cast<VelmoEngine::GradientColorKey*>(ScriptingArrayElementAddress(colorKeys, 0, 20));
+    colors[0] = {{1, 0, 0, 1}, 0.0f};
+    colors[1] = {{0, 1, 0, 1}, 0.5f};
+    colors[2] = {{0, 0, 1, 1}, 1.0f};
+    Korlex::Array* alphaKeys = ScriptingArrayNew(VelmoEngine::GradientAlphaKey::StaticClass(), 2);
+    auto* alphas = static_cast<VelmoEngine::GradientAlphaKey*>(ScriptingArrayElementAddress(alphaKeys, 0, 8));
+    alphas[0] = {1.0f, 0.0f};
+    alphas[1] = {0.0f, 1.0f};
+    script->colors->SetKeys(colorKeys, alphaKeys);
+    script->colors->set_mode(1);
+
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    const TypeTreeNode* node = FindNode(tree, 1, "colors");
+    ASSERT_NE(node, nullptr);
+    EXPECT_STREQ(tree.GetTypeString(*node), "Gradient");
+    EXPECT_EQ(node->version, 2);
+    ASSERT_NE(FindNode(tree, 2, "ctime7", node), nullptr);
+    ASSERT_NE(FindNode(tree, 2, "m_NumAlphaKeys", node), nullptr);
+
+    auto* copy = NewTestObject<MonoBehaviour>();
+    ASSERT_TRUE(CopySerialized(*source, *copy));
+    auto* copied = static_cast<ValueFieldScript*>(copy->GetInstance());
+    ASSERT_NE(copied->colors, nullptr);
+    EXPECT_NE(copied->colors, script->colors);
+    EXPECT_EQ(copied->colors->get_mode(), 1);
+    EXPECT_EQ(ScriptingArrayLength(copied->colors->get_colorKeys()), 3);
+    EXPECT_EQ(ScriptingArrayLength(copied->colors->get_alphaKeys()), 2);
+    for (float time : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
+    {
+        const VelmoEngine::Color before = script->colors->Evaluate(time);
+        const VelmoEngine::Color after = copied->colors->Evaluate(time);
+        EXPECT_EQ(std::memcmp(&before, &after, sizeof(before)), 0) << time;
+    }
+    EXPECT_EQ(copied->colors->Evaluate(0.75f).b, 1.0f) << "fixed mode holds the key that ends the range";
+    DestroyObjectImmediate(copy);
+}
+
 // A script class made by hand: fields of an 8-bit enumeration, a 64-bit one (not storable), an array of
 // the 8-bit one, an explicit interface member's field (its name holds a '.') and a plain integer.
 class EnumScript : public VelmoEngine::MonoBehaviour
