@@ -13,6 +13,7 @@
 #include "Platform/Korlex/Exception.h"
 #include "Platform/Korlex/List.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/Loading/UnloadUnusedAssets.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptFieldTransfer.h"
@@ -547,6 +548,36 @@ TEST_F(ScriptValueFields, GradientFieldsAreStoredAsEngineGradients)
     }
     EXPECT_EQ(copied->colors->Evaluate(0.75f).b, 1.0f) << "fixed mode holds the key that ends the range";
     DestroyObjectImmediate(copy);
+}
+
+TEST_F(ScriptValueFields, UnloadingKeepsAnObjectThatOnlyAListFieldReferences)
+{
+    MonoScript* script = CreateMonoScriptForClass(ValueFieldScript::StaticClass());
+    script->SetHideFlags(kHideFlagDontUnloadUnusedAsset);
+    GameObject* gameObject = NewGameObject("Holder");
+    auto* holder = NewTestObject<MonoBehaviour>();
+    holder->SetScript(script->GetInstanceID());
+    gameObject->AddComponentInternal(holder);
+    // Two free-standing script objects: one held by the component's list, one held by nothing.
+    auto* kept = NewTestObject<MonoBehaviour>();
+    kept->SetScript(script->GetInstanceID());
+    auto* dropped = NewTestObject<MonoBehaviour>();
+    dropped->SetScript(script->GetInstanceID());
+    auto* instance = static_cast<ValueFieldScript*>(holder->GetInstance());
+    instance->helpers = Korlex::NewList(Korlex::ListClassOf(VelmoEngine::MonoBehaviour::StaticClass()));
+    instance->helpers->items = ScriptingArrayNew(VelmoEngine::MonoBehaviour::StaticClass(), 4);
+    ScriptingArraySetObject(instance->helpers->items, 1, kept->GetInstance());
+    instance->helpers->size = 2;
+    const int keptID = kept->GetInstanceID();
+    const int droppedID = dropped->GetInstanceID();
+
+    GenericSlowGarbageCollector(false).Run();
+    EXPECT_EQ(Object::IDToPointer(keptID), kept);
+    EXPECT_EQ(Object::IDToPointer(droppedID), nullptr);
+
+    DestroyObjectImmediate(kept);
+    DestroyObjectImmediate(gameObject);
+    DestroyObjectImmediate(script);
 }
 
 // A script class made by hand: fields of an 8-bit enumeration, a 64-bit one (not storable), an array of
