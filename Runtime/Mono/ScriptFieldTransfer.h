@@ -121,6 +121,41 @@ std::vector<core::string> GetScriptFieldFormerNames(const Korlex::FieldInfo& fie
 
 template <class TransferFunction>
 void TransferScriptObjectFields(TransferFunction& transfer, Korlex::Object* instance, int depth);
+template <class TransferFunction>
+void TransferScriptClassFields(TransferFunction& transfer, Korlex::Object* base, const Korlex::Class* klass,
+                               int depth);
+
+// A value of a serializable structure held in place by a field: stored as a node of its class's name
+// holding its fields (structures do not count toward the depth limit).
+struct ScriptNestedValue
+{
+    void* data = nullptr;
+    const Korlex::Class* klass = nullptr;
+    int depth = 0;
+};
+
+template <> struct SerializeTraits<ScriptNestedValue>
+{
+    static const char* GetTypeString(const ScriptNestedValue* data)
+    {
+        return data != nullptr && data->klass != nullptr ? data->klass->name : "";
+    }
+    static constexpr bool kIsBasicType = false;
+    static constexpr size_t kMinByteSize = 0;
+    static constexpr bool kIsMemcpyable = false;
+    static constexpr bool kMightContainPPtr = true;
+    static constexpr bool kAcceptAnyStoredType = false;
+    template <class TransferFunction>
+    static void Transfer(ScriptNestedValue& data, TransferFunction& transfer)
+    {
+        if (data.klass == nullptr || data.data == nullptr)
+            return;
+        // The structure's field offsets count the object header, as in its box.
+        auto* base =
+            reinterpret_cast<Korlex::Object*>(static_cast<char*>(data.data) - Korlex::kObjectHeaderSize);
+        TransferScriptClassFields(transfer, base, data.klass, data.depth);
+    }
+};
 
 // A nested object held by a field or an array element: stored as a node of its class's name holding its
 // fields. A null object is written as a fresh one and read into a new one.
@@ -638,11 +673,21 @@ void TransferScriptField(TransferFunction& transfer, Korlex::Object* instance, c
     switch (field.type->elementType)
     {
     case Korlex::kElementValueType:
+    {
+        bool builtin = false;
         if constexpr (!TransferFunction::IsRemapPPtrTransfer())
-            VisitBuiltinValue(
+            builtin = VisitBuiltinValue(
                 field.type, [&](auto kind)
                 { TransferValueAt<typename decltype(kind)::Type>(transfer, address, field.name); });
+        else
+            builtin = GetBuiltinScriptValue(field.type) != BuiltinScriptValue::kNone;
+        if (!builtin && IsNestedScriptFieldClass(field.type, declaringClass))
+        {
+            ScriptNestedValue nested{address, field.type, depth + 1};
+            transfer.Transfer(nested, field.name);
+        }
         break;
+    }
     case Korlex::kElementString:
         TransferStringAt(transfer, address, field.name);
         break;
@@ -678,19 +723,18 @@ void TransferScriptField(TransferFunction& transfer, Korlex::Object* instance, c
     }
 }
 
+// The stored fields of the class's levels, for an object or a value whose fields lie at their offsets
+// from base (a value's data less the object header).
 template <class TransferFunction>
-void TransferScriptObjectFields(TransferFunction& transfer, Korlex::Object* instance, int depth)
+void TransferScriptClassFields(TransferFunction& transfer, Korlex::Object* base, const Korlex::Class* klass,
+                               int depth)
 {
-    if (instance == nullptr)
-        return;
-    if constexpr (TransferFunction::IsWriting())
-        CallScriptSerializationCallback(instance, true);
-    for (const Korlex::Class* level : ScriptFieldClassLevels(instance->GetClass()))
+    for (const Korlex::Class* level : ScriptFieldClassLevels(klass))
         for (const Korlex::FieldInfo& field : level->fields)
         {
             if (!IsSerializableScriptField(field) || field.type == nullptr)
                 continue;
-            TransferScriptField(transfer, instance, field, level, depth);
+            TransferScriptField(transfer, base, field, level, depth);
             if constexpr (TransferFunction::IsSafeReadTransfer())
             {
                 if (transfer.DidReadLastField() || field.attributes.empty())
@@ -700,12 +744,22 @@ void TransferScriptObjectFields(TransferFunction& transfer, Korlex::Object* inst
                 {
                     Korlex::FieldInfo renamed = field;
                     renamed.name = formerName.c_str();
-                    TransferScriptField(transfer, instance, renamed, level, depth);
+                    TransferScriptField(transfer, base, renamed, level, depth);
                     if (transfer.DidReadLastField())
                         break;
                 }
             }
         }
+}
+
+template <class TransferFunction>
+void TransferScriptObjectFields(TransferFunction& transfer, Korlex::Object* instance, int depth)
+{
+    if (instance == nullptr)
+        return;
+    if constexpr (TransferFunction::IsWriting())
+        CallScriptSerializationCallback(instance, true);
+    TransferScriptClassFields(transfer, instance, instance->GetClass(), depth);
     if constexpr (TransferFunction::IsReading())
         CallScriptSerializationCallback(instance, false);
 }

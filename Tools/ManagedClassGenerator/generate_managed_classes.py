@@ -636,8 +636,7 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
                 out.append(f"    static constexpr uint32_t {field.name} = "
                            f"Korlex::kObjectHeaderSize + offsetof({klass.cpp_type}, {field.name});")
             out.append("};")
-            out.append(f"static_assert(std::is_standard_layout_v<{klass.cpp_type}> && "
-                       f"std::is_trivially_copyable_v<{klass.cpp_type}>, "
+            out.append(f"static_assert(std::is_trivially_copyable_v<{klass.cpp_type}> && !std::is_polymorphic_v<{klass.cpp_type}>, "
                        f"\"the value type {klass.full_name} is a plain C++ struct\");")
             for field in klass.fields:
                 if field.static:

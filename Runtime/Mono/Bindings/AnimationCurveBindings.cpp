@@ -130,7 +130,7 @@ void AnimationCurve_INTERNAL_CALL_GetKey_Internal(VelmoEngine::AnimationCurve* s
     const AnimationCurve& curve = Curve(self);
     if (index >= curve.GetKeyCount())
         RaiseIndexOutOfRangeException("GetKey");
-    std::memcpy(&value, &curve.GetKey(index), sizeof(value));
+    std::memcpy(static_cast<void*>(&value), &curve.GetKey(index), sizeof(value));
 }
 
 float AnimationCurve_Evaluate(VelmoEngine::AnimationCurve* self, float time)
@@ -143,7 +143,7 @@ int32_t AnimationCurve_INTERNAL_CALL_AddKey_Internal(VelmoEngine::AnimationCurve
 {
     AnimationCurve& curve = Curve(self);
     KeyframeTpl<float> native;
-    std::memcpy(&native, &key, sizeof(native));
+    std::memcpy(static_cast<void*>(&native), &key, sizeof(native));
     return curve.AddKey(native);
 }
 

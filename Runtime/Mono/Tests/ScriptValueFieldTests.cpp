@@ -580,6 +580,37 @@ TEST_F(ScriptValueFields, UnloadingKeepsAnObjectThatOnlyAListFieldReferences)
     DestroyObjectImmediate(script);
 }
 
+TEST_F(ScriptValueFields, StructuresAreStoredInPlaceWithTheirFields)
+{
+    GameObject* holder = NewGameObject("Holder");
+    MonoBehaviour* source = AddScriptWithAsset(*holder, ValueFieldScript::StaticClass());
+    auto* script = static_cast<ValueFieldScript*>(source->GetInstance());
+    script->spot.level = 4;
+    script->spot.where = {1, 2, 3};
+    script->spot.inner.weight = 0.5f;
+    script->spot.inner.flag = true;
+
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    const TypeTreeNode* spot = FindNode(tree, 1, "spot");
+    ASSERT_NE(spot, nullptr);
+    EXPECT_STREQ(tree.GetTypeString(*spot), "Spot");
+    const TypeTreeNode* inner = FindNode(tree, 2, "inner", spot);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_STREQ(tree.GetTypeString(*inner), "SpotDetail");
+    EXPECT_EQ(FindNode(tree, 2, "unstored", spot), nullptr) << "a private field without SerializeField";
+    ASSERT_NE(FindNode(tree, 3, "flag", inner), nullptr);
+
+    auto* copy = NewTestObject<MonoBehaviour>();
+    ASSERT_TRUE(CopySerialized(*source, *copy));
+    auto* copied = static_cast<ValueFieldScript*>(copy->GetInstance());
+    EXPECT_EQ(copied->spot.level, 4);
+    EXPECT_EQ(copied->spot.where.z, 3.0f);
+    EXPECT_EQ(copied->spot.inner.weight, 0.5f);
+    EXPECT_TRUE(copied->spot.inner.flag);
+    DestroyObjectImmediate(copy);
+}
+
 // A script class made by hand: fields of an 8-bit enumeration, a 64-bit one (not storable), an array of
 // the 8-bit one, an explicit interface member's field (its name holds a '.') and a plain integer.
 class EnumScript : public VelmoEngine::MonoBehaviour

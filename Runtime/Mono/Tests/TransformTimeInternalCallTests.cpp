@@ -264,7 +264,7 @@ TEST_F(Hash128InternalCalls, TextFormAndParsing)
     for (const Case& c : cases)
     {
         VelmoEngine::Hash128 parsed{};
-        std::memset(&parsed, 0xee, sizeof(parsed));
+        parsed.ctor(0xeeeeeeeeu, 0xeeeeeeeeu, 0xeeeeeeeeu, 0xeeeeeeeeu);
         VelmoEngine::Hash128::INTERNAL_CALL_Parse(ScriptingStringNew(c.text), parsed);
         uint32_t words[4];
         std::memcpy(words, &parsed, sizeof(words));
