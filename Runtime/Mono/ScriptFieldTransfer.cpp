@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
+#include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/List.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/CommonManagedClasses.h"
@@ -400,4 +401,16 @@ bool IsScriptAnimationCurveClass(const Korlex::Class* klass)
 bool IsScriptGradientClass(const Korlex::Class* klass)
 {
     return klass == VelmoEngine::Gradient::StaticClass();
+}
+
+bool IsScriptFixedBufferField(const Korlex::FieldInfo& field)
+{
+    return ScriptingFieldHasAttribute(&field, &Korlex::gFixedBufferAttributeClass);
+}
+
+const Korlex::Class* ScriptFixedBufferElementClass(const Korlex::Class* bufferClass)
+{
+    const ScriptingField* element =
+        bufferClass != nullptr ? ScriptingClassGetField(bufferClass, "FixedElementField") : nullptr;
+    return element != nullptr ? element->type : nullptr;
 }

@@ -101,6 +101,11 @@ bool IsScriptRectOffsetClass(const Korlex::Class* klass);
 bool IsScriptAnimationCurveClass(const Korlex::Class* klass);
 bool IsScriptGradientClass(const Korlex::Class* klass);
 
+// Fixed buffers: a field carrying the corlib's FixedBufferAttribute, and the element class of its
+// structure (the class of its "FixedElementField"; null when it has none).
+bool IsScriptFixedBufferField(const Korlex::FieldInfo& field);
+const Korlex::Class* ScriptFixedBufferElementClass(const Korlex::Class* bufferClass);
+
 // The engine value types that script fields store in the engine's own forms.
 enum class BuiltinScriptValue
 {
@@ -542,6 +547,25 @@ template <class Visit> bool VisitReferenceClass(const Korlex::Class* klass, Visi
     return false;
 }
 
+// A fixed-size buffer of values inside a structure: stored as a "vector" of all its elements (with the
+// fixed-buffer meta flag); a read fills the buffer's first elements (as many as were stored, at most its
+// capacity) and leaves the rest.
+template <class T, class TransferFunction>
+void TransferFixedBufferAt(TransferFunction& transfer, void* address, const char* name, size_t capacity)
+{
+    dynamic_array<T> values(kMemTempAlloc);
+    if constexpr (!TransferFunction::IsReading())
+    {
+        values.resize_uninitialized(capacity);
+        if (capacity > 0)
+            std::memcpy(values.data(), address, capacity * sizeof(T));
+    }
+    transfer.Transfer(values, name, kFixedBufferFlag);
+    if constexpr (TransferFunction::IsReading())
+        if (transfer.DidReadLastField() && !values.empty())
+            std::memcpy(address, values.data(), std::min(values.size(), capacity) * sizeof(T));
+}
+
 // The elements of an array or list of the element class, through the holder.
 template <class TransferFunction>
 void TransferArrayElements(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
@@ -674,6 +698,23 @@ void TransferScriptField(TransferFunction& transfer, Korlex::Object* instance, c
     {
     case Korlex::kElementValueType:
     {
+        // A fixed buffer: the compiler's structure of one "FixedElementField" and the buffer's size, inside
+        // a structure or class of the script (never a field of the script class itself).
+        if (depth > 0 && IsScriptFixedBufferField(field))
+        {
+            const Korlex::Class* element = ScriptFixedBufferElementClass(field.type);
+            const int elementSize = element != nullptr ? ScriptingClassArrayElementSize(element) : 0;
+            if (elementSize <= 0)
+                break;
+            const size_t capacity = (field.type->instanceSize - Korlex::kObjectHeaderSize) / elementSize;
+            if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+                VisitValueKind(element->elementType,
+                               [&](auto kind) {
+                                   TransferFixedBufferAt<typename decltype(kind)::Type>(transfer, address,
+                                                                                        field.name, capacity);
+                               });
+            break;
+        }
         bool builtin = false;
         if constexpr (!TransferFunction::IsRemapPPtrTransfer())
             builtin = VisitBuiltinValue(

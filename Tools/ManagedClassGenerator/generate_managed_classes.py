@@ -102,7 +102,12 @@ CORLIB_INTERFACES = {"System.Collections.IEnumerator": "&Korlex::gIEnumeratorCla
 
 CLASS_KEYS = {"name", "namespace", "parent", "abstract", "sealed", "interface", "interfaces", "attributes",
               "value_type", "finalize"}
-FIELD_KEYS = {"name", "type", "access", "static", "not_serialized", "attributes"}
+FIELD_KEYS = {"name", "type", "access", "static", "not_serialized", "attributes", "fixed_buffer"}
+# Element types a fixed-size buffer may have: their C++ sizes.
+FIXED_BUFFER_SIZES = {"bool": 1, "System.Boolean": 1, "byte": 1, "System.Byte": 1, "sbyte": 1, "System.SByte": 1,
+                      "short": 2, "System.Int16": 2, "ushort": 2, "System.UInt16": 2, "char": 2, "System.Char": 2,
+                      "int": 4, "System.Int32": 4, "uint": 4, "System.UInt32": 4, "float": 4, "System.Single": 4,
+                      "long": 8, "System.Int64": 8, "ulong": 8, "System.UInt64": 8, "double": 8, "System.Double": 8}
 METHOD_KEYS = {"name", "returns", "params", "static", "icall", "body", "virtual", "override"}
 PARAM_KEYS = {"name", "type", "ref", "out"}
 PROPERTY_KEYS = {"name", "type", "get", "set", "static", "body"}
@@ -165,9 +170,11 @@ class Method:
 
 
 class Field:
-    def __init__(self, name, type_name, public, static, not_serialized, attributes):
+    def __init__(self, name, type_name, public, static, not_serialized, attributes, fixed_buffer=0):
         self.name, self.type_name, self.public, self.static = name, type_name, public, static
         self.not_serialized, self.attributes = not_serialized, attributes
+        # A fixed-size buffer of that many elements of the type (0: an ordinary field).
+        self.fixed_buffer = fixed_buffer
 
 
 class ManagedClass:
@@ -251,8 +258,16 @@ def read_description(path, text=None):
         if access not in ("public", "private"):
             fail(owner, f"access must be 'public' or 'private', not {access!r}")
         add_member(owner, field["name"])
+        fixed = field.get("fixed_buffer", 0)
+        if "fixed_buffer" in field:
+            if isinstance(fixed, bool) or not isinstance(fixed, int) or not 0 < fixed <= 65536:
+                fail(owner, "'fixed_buffer' is an element count from 1 to 65536")
+            if field["type"] not in FIXED_BUFFER_SIZES:
+                fail(owner, "a fixed buffer holds a primitive type")
+            if not klass.value_type or check_bool(owner, field, "static"):
+                fail(owner, "a fixed buffer is an instance field of a value type")
         klass.fields.append(Field(field["name"], field["type"], access == "public", check_bool(owner, field, "static"),
-                                  check_bool(owner, field, "not_serialized"), field.get("attributes", [])))
+                                  check_bool(owner, field, "not_serialized"), field.get("attributes", []), fixed))
 
     for index, method in enumerate(data.get("method", [])):
         owner = f"{where} method {index + 1}"
@@ -581,7 +596,8 @@ def emit_header(class_set, include_guard_comment, reference_headers=()):
             out.append("  public:" if public else "  private:")
             for field in fields:
                 cpp = class_set.resolve(klass.path, field.type_name)[0]
-                out.append(f"    {'static ' if field.static else ''}{cpp} {field.name};")
+                suffix = f"[{field.fixed_buffer}]" if field.fixed_buffer else ""
+                out.append(f"    {'static ' if field.static else ''}{cpp} {field.name}{suffix};")
         out.append(f"    template <class> friend struct Korlex::FieldOffsets;")
         out.append("};")
         out.append(f"}} // namespace {klass.cpp_namespace}")
@@ -693,6 +709,24 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
         for field in klass.fields:
             attrs = attribute_array(f"kAttributes_{ident}_{field.name}", field.attributes)
             record = class_set.resolve(klass.path, field.type_name)[2]
+            if field.fixed_buffer:
+                # The compiler's structure of the buffer: one "FixedElementField" and the buffer's size; the
+                # field carries the corlib's FixedBufferAttribute (and its own attributes).
+                buffer = f"gFixedBuffer_{ident}_{field.name}"
+                out.append(f"Korlex::FieldInfo kFields_{buffer}[] = {{{{.name = \"FixedElementField\", "
+                           f".flags = Korlex::kFieldPublic, .type = {record}, .offset = Korlex::kObjectHeaderSize}}}};")
+                out.append(f"Korlex::Class {buffer}{{.name = {c_string('<' + field.name + '>e__FixedBuffer')}, .nameSpace = \"\", "
+                           f".parent = &Korlex::gValueTypeClass, .declaringClass = &gClass_{ident}, "
+                           f".flags = Korlex::kTypeSealed, .elementType = Korlex::kElementValueType, .isValueType = true, "
+                           f".containsReferences = false, .instanceSize = static_cast<uint32_t>(Korlex::kObjectHeaderSize + "
+                           f"{FIXED_BUFFER_SIZES[field.type_name] * field.fixed_buffer}), .fields = kFields_{buffer}}};")
+                fixed_attr = ("{&Korlex::gFixedBufferAttributeClass, [] { return "
+                              "Korlex::NewObject(&Korlex::gFixedBufferAttributeClass); }}")
+                extra = [] if attrs == "{}" else [f"{attrs}[{i}]" for i in range(len(field.attributes))]
+                out.append(f"const Korlex::AttributeInfo kFixedAttributes_{ident}_{field.name}[] = "
+                           f"{{{', '.join([fixed_attr] + extra)}}};")
+                attrs = f"kFixedAttributes_{ident}_{field.name}"
+                record = f"&{buffer}"
             flags = ["Korlex::kFieldPublic" if field.public else "Korlex::kFieldPrivate"]
             if field.static:
                 flags.append("Korlex::kFieldStatic")

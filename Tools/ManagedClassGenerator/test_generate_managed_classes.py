@@ -70,6 +70,12 @@ CASES = [
      {"Thing.toml": BASE + '[[field]]\nname = "a"\ntype = "int"\nattributes = [{ name = "Mark", args = [1.5] }]\n',
       "Mark.toml": '[class]\nname = "Mark"\nnamespace = "Tests"\nparent = "System.Attribute"\n'},
      "an attribute's 'args' is a list of texts, integers or booleans"),
+    ("fixed buffer outside a value type", {"Thing.toml": BASE + '[[field]]\nname = "a"\ntype = "int"\nfixed_buffer = 4\n'},
+     "a fixed buffer is an instance field of a value type"),
+    ("fixed buffer of a class", {"Thing.toml": VALUE + '[[field]]\nname = "a"\ntype = "string"\nfixed_buffer = 4\n'},
+     "a fixed buffer holds a primitive type"),
+    ("fixed buffer size", {"Thing.toml": VALUE + '[[field]]\nname = "a"\ntype = "int"\nfixed_buffer = 0\n'},
+     "'fixed_buffer' is an element count from 1 to 65536"),
     ("same class twice", {"dir1/Thing.toml": BASE, "dir2/Thing.toml": BASE}, "class 'Tests.Thing' is described twice"),
 ]
 

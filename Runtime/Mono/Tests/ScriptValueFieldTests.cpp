@@ -611,6 +611,34 @@ TEST_F(ScriptValueFields, StructuresAreStoredInPlaceWithTheirFields)
     DestroyObjectImmediate(copy);
 }
 
+TEST_F(ScriptValueFields, FixedBuffersInStructuresAreStoredWhole)
+{
+    GameObject* holder = NewGameObject("Holder");
+    MonoBehaviour* source = AddScriptWithAsset(*holder, ValueFieldScript::StaticClass());
+    auto* script = static_cast<ValueFieldScript*>(source->GetInstance());
+    for (int i = 0; i < 4; ++i)
+        script->spot.scores[i] = 10 * (i + 1);
+    script->spot.marks[2] = 200;
+
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    const TypeTreeNode* scores = FindNode(tree, 2, "scores", FindNode(tree, 1, "spot"));
+    ASSERT_NE(scores, nullptr);
+    EXPECT_STREQ(tree.GetTypeString(*scores), "vector");
+    EXPECT_EQ(scores->metaFlags & kFixedBufferFlag, kFixedBufferFlag);
+    const TypeTreeNode* element = FindNode(tree, 4, "data", scores);
+    ASSERT_NE(element, nullptr);
+    EXPECT_STREQ(tree.GetTypeString(*element), "int");
+
+    auto* copy = NewTestObject<MonoBehaviour>();
+    ASSERT_TRUE(CopySerialized(*source, *copy));
+    auto* copied = static_cast<ValueFieldScript*>(copy->GetInstance());
+    EXPECT_EQ(std::vector<int>(copied->spot.scores, copied->spot.scores + 4),
+              (std::vector<int>{10, 20, 30, 40}));
+    EXPECT_EQ(copied->spot.marks[2], 200);
+    DestroyObjectImmediate(copy);
+}
+
 // A script class made by hand: fields of an 8-bit enumeration, a 64-bit one (not storable), an array of
 // the 8-bit one, an explicit interface member's field (its name holds a '.') and a plain integer.
 class EnumScript : public VelmoEngine::MonoBehaviour
