@@ -35,6 +35,7 @@ template <> struct SerializeTraits<KeyframeTpl<float>>
 // A curve as a script field stores it: starts with no keys, both wrap kinds 2 (clamp), rotation order 4.
 struct ScriptCurveValue
 {
+    ScriptCurveValue() : curve() {}
     AnimationCurve curve;
 };
 

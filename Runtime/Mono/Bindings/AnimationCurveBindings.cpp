@@ -5,6 +5,7 @@
 #include <cstring>
 #include "Managed/VelmoEngine/VelmoEngineCoreBindings.gen.h"
 #include "Runtime/Mono/ScriptAnimationCurve.h"
+#include "Runtime/Mono/ScriptNativeRecord.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 
@@ -13,9 +14,7 @@ static_assert(sizeof(VelmoEngine::Keyframe) == sizeof(KeyframeTpl<float>),
 
 AnimationCurve*& ScriptAnimationCurveSlot(Korlex::Object* managedCurve)
 {
-    static const uint32_t offset =
-        ScriptingClassGetField(VelmoEngine::AnimationCurve::StaticClass(), "m_Ptr")->offset;
-    return *reinterpret_cast<AnimationCurve**>(reinterpret_cast<char*>(managedCurve) + offset);
+    return ScriptNativeRecordSlot<AnimationCurve>(managedCurve, VelmoEngine::AnimationCurve::StaticClass());
 }
 
 void GetScriptAnimationCurve(Korlex::Object* managedCurve, AnimationCurve& out)
@@ -54,13 +53,9 @@ Korlex::Object* StoreScriptAnimationCurve(Korlex::Object* managedCurve, const An
 
 namespace
 {
-// The engine curve of self; a null object or curve raises NullReferenceException "GetRef".
 AnimationCurve& Curve(VelmoEngine::AnimationCurve* self)
 {
-    AnimationCurve* curve = self != nullptr ? ScriptAnimationCurveSlot(self) : nullptr;
-    if (curve == nullptr)
-        RaiseNullReferenceException("GetRef");
-    return *curve;
+    return ScriptNativeRecord<AnimationCurve>(self, VelmoEngine::AnimationCurve::StaticClass());
 }
 
 // Copies the keys, drops those whose time or value is not finite and sorts the rest by time.
@@ -85,20 +80,13 @@ namespace VelmoEngineBindings
 {
 void AnimationCurve_Init(VelmoEngine::AnimationCurve* self, Korlex::Array* keys)
 {
-    CheckNullAndRaise(self);
-    auto* curve = new AnimationCurve();
-    ScriptAnimationCurveSlot(self) = curve;
-    SetCurveKeys(*curve, keys);
+    SetCurveKeys(ScriptNativeRecordInit<AnimationCurve>(self, VelmoEngine::AnimationCurve::StaticClass()),
+                 keys);
 }
 
-// The slot is cleared, so a second clean-up (a script's, then the finaliser's) frees nothing twice.
 void AnimationCurve_Cleanup(VelmoEngine::AnimationCurve* self)
 {
-    if (self == nullptr)
-        return;
-    AnimationCurve*& slot = ScriptAnimationCurveSlot(self);
-    delete slot;
-    slot = nullptr;
+    ScriptNativeRecordCleanup<AnimationCurve>(self, VelmoEngine::AnimationCurve::StaticClass());
 }
 
 void AnimationCurve_SetKeys(VelmoEngine::AnimationCurve* self, Korlex::Array* keys)

@@ -4,6 +4,7 @@
 #include <vector>
 #include "Managed/VelmoEngine/VelmoEngineCoreBindings.gen.h"
 #include "Runtime/Mono/ScriptGradient.h"
+#include "Runtime/Mono/ScriptNativeRecord.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 
@@ -13,9 +14,7 @@ static_assert(sizeof(VelmoEngine::GradientColorKey) == sizeof(GradientColorKey) 
 
 Gradient*& ScriptGradientSlot(Korlex::Object* managedGradient)
 {
-    static const uint32_t offset =
-        ScriptingClassGetField(VelmoEngine::Gradient::StaticClass(), "m_Ptr")->offset;
-    return *reinterpret_cast<Gradient**>(reinterpret_cast<char*>(managedGradient) + offset);
+    return ScriptNativeRecordSlot<Gradient>(managedGradient, VelmoEngine::Gradient::StaticClass());
 }
 
 void GetScriptGradient(Korlex::Object* managedGradient, Gradient& out)
@@ -45,10 +44,7 @@ namespace
 {
 Gradient& GradientOf(VelmoEngine::Gradient* self)
 {
-    Gradient* gradient = self != nullptr ? ScriptGradientSlot(self) : nullptr;
-    if (gradient == nullptr)
-        RaiseNullReferenceException("GetRef");
-    return *gradient;
+    return ScriptNativeRecord<Gradient>(self, VelmoEngine::Gradient::StaticClass());
 }
 
 // The keys of a managed array (none for null), as the engine's key records.
@@ -80,18 +76,12 @@ namespace VelmoEngineBindings
 {
 void Gradient_Init(VelmoEngine::Gradient* self)
 {
-    CheckNullAndRaise(self);
-    ScriptGradientSlot(self) = new Gradient();
+    ScriptNativeRecordInit<Gradient>(self, VelmoEngine::Gradient::StaticClass());
 }
 
-// The slot is cleared, so a second clean-up frees nothing twice.
 void Gradient_Cleanup(VelmoEngine::Gradient* self)
 {
-    if (self == nullptr)
-        return;
-    Gradient*& slot = ScriptGradientSlot(self);
-    delete slot;
-    slot = nullptr;
+    ScriptNativeRecordCleanup<Gradient>(self, VelmoEngine::Gradient::StaticClass());
 }
 
 void Gradient_INTERNAL_CALL_Evaluate(VelmoEngine::Gradient* self, float time, VelmoEngine::Color& value)

@@ -1,6 +1,7 @@
 // Native bodies of VelmoEngine.RectOffset: four insets in an engine-side record the managed object points at.
 #include <cstring>
 #include "Managed/VelmoEngine/VelmoEngineCoreBindings.gen.h"
+#include "Runtime/Mono/ScriptNativeRecord.h"
 #include "Runtime/Mono/ScriptRectOffset.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -36,13 +37,9 @@ Korlex::Object* StoreScriptRectOffset(Korlex::Object* rectOffset, const ScriptRe
 
 namespace
 {
-// The record of self; a null object or record raises NullReferenceException "GetRef".
 ScriptRectOffset& Record(VelmoEngine::RectOffset* self)
 {
-    ScriptRectOffset* record = self != nullptr ? ScriptRectOffsetSlot(self) : nullptr;
-    if (record == nullptr)
-        RaiseNullReferenceException("GetRef");
-    return *record;
+    return ScriptNativeRecord<ScriptRectOffset>(self, VelmoEngine::RectOffset::StaticClass());
 }
 } // namespace
 
@@ -50,18 +47,12 @@ namespace VelmoEngineBindings
 {
 void RectOffset_Init(VelmoEngine::RectOffset* self)
 {
-    CheckNullAndRaise(self);
-    ScriptRectOffsetSlot(self) = new ScriptRectOffset{};
+    ScriptNativeRecordInit<ScriptRectOffset>(self, VelmoEngine::RectOffset::StaticClass());
 }
 
-// The slot is cleared, so a second Cleanup (a script's, then the finaliser's) frees nothing twice.
 void RectOffset_Cleanup(VelmoEngine::RectOffset* self)
 {
-    if (self == nullptr)
-        return;
-    ScriptRectOffset*& slot = ScriptRectOffsetSlot(self);
-    delete slot;
-    slot = nullptr;
+    ScriptNativeRecordCleanup<ScriptRectOffset>(self, VelmoEngine::RectOffset::StaticClass());
 }
 
 int32_t RectOffset_get_left(VelmoEngine::RectOffset* self)
