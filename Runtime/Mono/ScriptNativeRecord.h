@@ -1,9 +1,14 @@
 #pragma once
 // The engine-side record that a managed engine class keeps behind its first field ("m_Ptr": RectOffset,
 // AnimationCurve, Gradient): the slot, access that raises the managed error for a missing record, and the
-// clean-up that frees it once.
+// clean-up that frees it once (and at shutdown, for records whose objects were never finalised).
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+
+// Records are registered while a managed object owns them: one that is still registered when the engine
+// shuts down is freed then. Release answers whether the record was registered (then the caller frees it).
+void RegisterScriptNativeRecord(void* record, void (*destroy)(void*));
+bool ReleaseScriptNativeRecord(void* record);
 
 // The record slot of a managed object of the class (the object must not be null).
 template <class Native> Native*& ScriptNativeRecordSlot(Korlex::Object* managed, const Korlex::Class* klass)
@@ -27,6 +32,7 @@ template <class Native> Native& ScriptNativeRecordInit(Korlex::Object* self, con
     CheckNullAndRaise(self);
     Native*& slot = ScriptNativeRecordSlot<Native>(self, klass);
     slot = new Native();
+    RegisterScriptNativeRecord(slot, [](void* record) { delete static_cast<Native*>(record); });
     return *slot;
 }
 
@@ -37,6 +43,7 @@ template <class Native> void ScriptNativeRecordCleanup(Korlex::Object* self, con
     if (self == nullptr)
         return;
     Native*& slot = ScriptNativeRecordSlot<Native>(self, klass);
-    delete slot;
+    if (slot != nullptr && ReleaseScriptNativeRecord(slot))
+        delete slot;
     slot = nullptr;
 }
