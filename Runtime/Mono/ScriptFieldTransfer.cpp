@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -213,6 +214,14 @@ core::string FormatFieldPath(const Korlex::Class* declaringClass, const char* fi
 
 ScriptNestedObject::ScriptNestedObject() : klass(tNestedElementClass), depth(tNestedElementDepth)
 {
+}
+
+ScriptNestedValue::ScriptNestedValue() : klass(tNestedElementClass), depth(tNestedElementDepth)
+{
+    if (klass == nullptr || klass->instanceSize <= Korlex::kObjectHeaderSize)
+        return;
+    storage = std::make_shared<std::vector<uint8_t>>(klass->instanceSize - Korlex::kObjectHeaderSize);
+    data = storage->data();
 }
 
 ScriptNestedElementScope::ScriptNestedElementScope(Korlex::Class* klass, int depth)

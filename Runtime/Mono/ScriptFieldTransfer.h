@@ -18,6 +18,7 @@
 // fields are written and "OnAfterDeserialize" after they are read; nested objects and array elements too.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 #include "Platform/Korlex/ClassRegistry.h"
@@ -134,9 +135,17 @@ void TransferScriptClassFields(TransferFunction& transfer, Korlex::Object* base,
 // holding its fields (structures do not count toward the depth limit).
 struct ScriptNestedValue
 {
+    // A default-made value (an element being read) holds zeroed storage of the element class of the
+    // current ScriptNestedElementScope.
+    ScriptNestedValue();
+    ScriptNestedValue(void* data, const Korlex::Class* klass, int depth)
+        : data(data), klass(klass), depth(depth)
+    {
+    }
     void* data = nullptr;
     const Korlex::Class* klass = nullptr;
     int depth = 0;
+    std::shared_ptr<std::vector<uint8_t>> storage;
 };
 
 template <> struct SerializeTraits<ScriptNestedValue>
@@ -566,6 +575,34 @@ void TransferFixedBufferAt(TransferFunction& transfer, void* address, const char
             std::memcpy(address, values.data(), std::min(values.size(), capacity) * sizeof(T));
 }
 
+// An array of structures: a "vector" of their nodes; a read copies the values read into the array.
+template <class TransferFunction>
+void TransferStructArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
+                           Korlex::Class* elementClass, int depth)
+{
+    const ScriptNestedElementScope scope(elementClass, depth);
+    const int size = static_cast<int>(elementClass->instanceSize - Korlex::kObjectHeaderSize);
+    std::vector<ScriptNestedValue> elements;
+    if constexpr (!TransferFunction::IsReading())
+    {
+        const int length = holder.array != nullptr ? std::max(holder.length, 0) : 0;
+        for (int i = 0; i < length; ++i)
+            elements.emplace_back(ScriptingArrayElementAddress(holder.array, i, size), elementClass, depth);
+    }
+    transfer.Transfer(elements, name);
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (!transfer.DidReadLastField())
+            return;
+        Korlex::Array* array = ArrayForRead(holder, elementClass, elements.size());
+        for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
+            if (elements[i].data != nullptr)
+                std::memcpy(ScriptingArrayElementAddress(array, static_cast<int>(i), size), elements[i].data,
+                            static_cast<size_t>(size));
+        holder = ScriptArrayHolder{array, array != nullptr ? static_cast<int>(elements.size()) : -1};
+    }
+}
+
 // The elements of an array or list of the element class, through the holder.
 template <class TransferFunction>
 void TransferArrayElements(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
@@ -610,9 +647,13 @@ void TransferArrayElements(TransferFunction& transfer, ScriptArrayHolder& holder
     if (elementClass->elementType == Korlex::kElementString)
         TransferArrayAt<core::string>(transfer, holder, name, elementClass);
     else if (elementClass->elementType == Korlex::kElementValueType)
-        VisitBuiltinValue(
-            elementClass, [&](auto kind)
-            { TransferArrayAt<typename decltype(kind)::Type>(transfer, holder, name, elementClass); });
+    {
+        if (!VisitBuiltinValue(
+                elementClass, [&](auto kind)
+                { TransferArrayAt<typename decltype(kind)::Type>(transfer, holder, name, elementClass); }) &&
+            IsNestedScriptFieldClass(elementClass, nullptr))
+            TransferStructArrayAt(transfer, holder, name, elementClass, depth + 1);
+    }
     else
         VisitValueKind(
             elementClass->elementType, [&](auto kind)

@@ -611,6 +611,45 @@ TEST_F(ScriptValueFields, StructuresAreStoredInPlaceWithTheirFields)
     DestroyObjectImmediate(copy);
 }
 
+TEST_F(ScriptValueFields, ArraysAndListsOfStructuresAreStoredElementByElement)
+{
+    GameObject* holder = NewGameObject("Holder");
+    MonoBehaviour* source = AddScriptWithAsset(*holder, ValueFieldScript::StaticClass());
+    auto* script = static_cast<ValueFieldScript*>(source->GetInstance());
+    script->spots = ScriptingArrayNew(BridgeTests::Spot::StaticClass(), 2);
+    const int spotSize = static_cast<int>(sizeof(BridgeTests::Spot));
+    auto* spots = static_cast<BridgeTests::Spot*>(ScriptingArrayElementAddress(script->spots, 0, spotSize));
+    spots[0].level = 1;
+    spots[1].level = 2;
+    spots[1].where = {7, 8, 9};
+    spots[1].scores[3] = 44;
+    spots[1].inner.weight = 2.5f;
+    script->spotList = Korlex::NewList(Korlex::ListClassOf(BridgeTests::SpotDetail::StaticClass()));
+    script->spotList->items = ScriptingArrayNew(BridgeTests::SpotDetail::StaticClass(), 3);
+    static_cast<BridgeTests::SpotDetail*>(ScriptingArrayElementAddress(script->spotList->items, 0, 8))[0]
+        .weight = 6;
+    script->spotList->size = 1;
+
+    auto* copy = NewTestObject<MonoBehaviour>();
+    ASSERT_TRUE(CopySerialized(*source, *copy));
+    auto* copied = static_cast<ValueFieldScript*>(copy->GetInstance());
+    ASSERT_NE(copied->spots, nullptr);
+    ASSERT_EQ(ScriptingArrayLength(copied->spots), 2);
+    auto* read = static_cast<BridgeTests::Spot*>(ScriptingArrayElementAddress(copied->spots, 0, spotSize));
+    EXPECT_EQ(read[0].level, 1);
+    EXPECT_EQ(read[1].level, 2);
+    EXPECT_EQ(read[1].where.y, 8.0f);
+    EXPECT_EQ(read[1].scores[3], 44);
+    EXPECT_EQ(read[1].inner.weight, 2.5f);
+    ASSERT_NE(copied->spotList, nullptr);
+    ASSERT_EQ(copied->spotList->size, 1);
+    EXPECT_EQ(
+        static_cast<BridgeTests::SpotDetail*>(ScriptingArrayElementAddress(copied->spotList->items, 0, 8))[0]
+            .weight,
+        6.0f);
+    DestroyObjectImmediate(copy);
+}
+
 TEST_F(ScriptValueFields, FixedBuffersInStructuresAreStoredWhole)
 {
     GameObject* holder = NewGameObject("Holder");
