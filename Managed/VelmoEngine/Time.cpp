@@ -1,31 +1,22 @@
-// The managed logic of VelmoEngine.Time: the readers the player installed, or zero.
+// The installed game clock of VelmoEngine.Time (see TimeSource.h).
 #include "Managed/VelmoEngine/TimeSource.h"
-#include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 
 namespace VelmoEngine
 {
 namespace
 {
-TimeSource gSource;
+TimeSource* gSource = nullptr;
 }
 
-void SetTimeSource(const TimeSource& source)
+TimeSource* SetTimeSource(TimeSource* source)
 {
+    TimeSource* previous = gSource;
     gSource = source;
+    return previous;
 }
 
-float Time::get_deltaTime()
+TimeSource* GetTimeSource()
 {
-    return gSource.deltaTime != nullptr ? gSource.deltaTime() : 0.0f;
-}
-
-float Time::get_time()
-{
-    return gSource.time != nullptr ? gSource.time() : 0.0f;
-}
-
-int32_t Time::get_frameCount()
-{
-    return gSource.frameCount != nullptr ? gSource.frameCount() : 0;
+    return gSource;
 }
 } // namespace VelmoEngine

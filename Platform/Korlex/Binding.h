@@ -21,8 +21,9 @@ namespace Korlex
 // generated class, so private fields are reachable.
 template <class T> struct FieldOffsets;
 
-template <class T> inline constexpr bool kIsManagedReference =
-    std::is_pointer_v<T> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<T>>>;
+template <class T>
+inline constexpr bool kIsManagedReference =
+    std::is_pointer_v<T>&& std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<T>>>;
 
 // One argument of the array, as the parameter type T receives it.
 template <class T> decltype(auto) ArgumentFrom(void* argument)
@@ -35,6 +36,13 @@ template <class T> decltype(auto) ArgumentFrom(void* argument)
         return T(*static_cast<T*>(argument));
 }
 
+// A value type of a generated set: a plain struct that names its class record.
+template <class T>
+concept GeneratedValueType = !std::is_base_of_v<Object, T> && requires
+{
+    T::StaticClass();
+};
+
 // A result as the invoker returns it: references as they are, values boxed, void as null.
 template <class R> Object* BoxResult(R value)
 {
@@ -42,8 +50,20 @@ template <class R> Object* BoxResult(R value)
         return value;
     else if constexpr (std::is_same_v<R, void*>)
         return Box(&gIntPtrClass, &value);
+    else if constexpr (GeneratedValueType<R>)
+        return Box(R::StaticClass(), &value);
     else
         return Box<R>(value);
+}
+
+// The target of an instance method: the object itself, or for a value type the value in its box (a
+// caller's value is passed as if boxed, its address less the header).
+template <class C> C* InstanceTarget(Object* self)
+{
+    if constexpr (std::is_base_of_v<Object, C>)
+        return static_cast<C*>(self);
+    else
+        return reinterpret_cast<C*>(reinterpret_cast<char*>(self) + kObjectHeaderSize);
 }
 
 template <auto Method> struct Thunk;
@@ -53,7 +73,7 @@ template <class C, class R, class... A, R (C::*Method)(A...)> struct Thunk<Metho
 {
     template <size_t... I> static Object* Call(Object* self, void* const* args, std::index_sequence<I...>)
     {
-        C* target = static_cast<C*>(self);
+        C* target = InstanceTarget<C>(self);
         if constexpr (std::is_void_v<R>)
         {
             (target->*Method)(ArgumentFrom<A>(args[I])...);

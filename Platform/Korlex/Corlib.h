@@ -17,6 +17,8 @@ extern Class gTypeClass;
 extern Class gDelegateClass;
 extern Class gMulticastDelegateClass;
 extern Class gAttributeClass;
+// System.Runtime.CompilerServices.FixedBufferAttribute.
+extern Class gFixedBufferAttributeClass;
 
 extern Class gVoidClass;
 extern Class gBooleanClass;
@@ -61,16 +63,52 @@ bool RegisterCorlibClasses();
 
 // The corlib class of a C++ primitive type.
 template <class T> Class* PrimitiveClassOf();
-template <> inline Class* PrimitiveClassOf<bool>() { return &gBooleanClass; }
-template <> inline Class* PrimitiveClassOf<char16_t>() { return &gCharClass; }
-template <> inline Class* PrimitiveClassOf<int8_t>() { return &gSByteClass; }
-template <> inline Class* PrimitiveClassOf<uint8_t>() { return &gByteClass; }
-template <> inline Class* PrimitiveClassOf<int16_t>() { return &gInt16Class; }
-template <> inline Class* PrimitiveClassOf<uint16_t>() { return &gUInt16Class; }
-template <> inline Class* PrimitiveClassOf<int32_t>() { return &gInt32Class; }
-template <> inline Class* PrimitiveClassOf<uint32_t>() { return &gUInt32Class; }
-template <> inline Class* PrimitiveClassOf<int64_t>() { return &gInt64Class; }
-template <> inline Class* PrimitiveClassOf<uint64_t>() { return &gUInt64Class; }
-template <> inline Class* PrimitiveClassOf<float>() { return &gSingleClass; }
-template <> inline Class* PrimitiveClassOf<double>() { return &gDoubleClass; }
+template <> inline Class* PrimitiveClassOf<bool>()
+{
+    return &gBooleanClass;
+}
+template <> inline Class* PrimitiveClassOf<char16_t>()
+{
+    return &gCharClass;
+}
+template <> inline Class* PrimitiveClassOf<int8_t>()
+{
+    return &gSByteClass;
+}
+template <> inline Class* PrimitiveClassOf<uint8_t>()
+{
+    return &gByteClass;
+}
+template <> inline Class* PrimitiveClassOf<int16_t>()
+{
+    return &gInt16Class;
+}
+template <> inline Class* PrimitiveClassOf<uint16_t>()
+{
+    return &gUInt16Class;
+}
+template <> inline Class* PrimitiveClassOf<int32_t>()
+{
+    return &gInt32Class;
+}
+template <> inline Class* PrimitiveClassOf<uint32_t>()
+{
+    return &gUInt32Class;
+}
+template <> inline Class* PrimitiveClassOf<int64_t>()
+{
+    return &gInt64Class;
+}
+template <> inline Class* PrimitiveClassOf<uint64_t>()
+{
+    return &gUInt64Class;
+}
+template <> inline Class* PrimitiveClassOf<float>()
+{
+    return &gSingleClass;
+}
+template <> inline Class* PrimitiveClassOf<double>()
+{
+    return &gDoubleClass;
+}
 } // namespace Korlex

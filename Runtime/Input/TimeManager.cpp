@@ -16,14 +16,15 @@ constexpr float kSmoothingWeight = 0.2f;
 using namespace TimeManagerInternals;
 
 TimeManager::TimeManager(MemLabelId label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_FrameTime(0.0), m_FixedTime(0.0), m_CurrentTime(0.0), m_UnscaledTime(0.0),
-      m_FixedUnscaledTime(0.0), m_LevelLoadOffset(0.0), m_LastRealTime(0.0), m_DeltaTime(0.0f),
-      m_UnscaledDeltaTime(0.0f), m_SmoothDeltaTime(0.0f), m_FrameInverseDelta(1.0f), m_CurrentDeltaTime(0.0f),
-      m_CurrentInverseDelta(1.0f), m_FixedDeltaTime(kDefaultFixedDeltaTime),
+    : GlobalGameManager(label, mode), m_FrameTime(0.0), m_FixedTime(0.0), m_CurrentTime(0.0),
+      m_UnscaledTime(0.0), m_FixedUnscaledTime(0.0), m_LevelLoadOffset(0.0), m_LastRealTime(0.0),
+      m_DeltaTime(0.0f), m_UnscaledDeltaTime(0.0f), m_SmoothDeltaTime(0.0f), m_FrameInverseDelta(1.0f),
+      m_CurrentDeltaTime(0.0f), m_CurrentInverseDelta(1.0f), m_FixedDeltaTime(kDefaultFixedDeltaTime),
       m_InverseFixedDelta(1.0f / kDefaultFixedDeltaTime), m_MaximumDeltaTime(kDefaultMaximumDeltaTime),
       m_MaximumParticleDeltaTime(kDefaultMaximumParticleDeltaTime), m_TimeScale(1.0f), m_FrameCount(0),
       m_RenderedFrameCount(0), m_CaptureFramerate(0), m_InsideFixedStep(false), m_FirstFrame(true),
-      m_FirstFixedStepPending(false), m_SmoothDeltaPending(true), m_Paused(false), m_DelayedCallTime(*this)
+      m_FirstFixedStepPending(false), m_SmoothDeltaPending(true), m_Paused(false), m_DelayedCallTime(*this),
+      m_ScriptTime(*this)
 {
 }
 
@@ -31,6 +32,8 @@ TimeManager::~TimeManager()
 {
     if (&DelayedCallManager::GetTimeSource() == &m_DelayedCallTime)
         DelayedCallManager::SetTimeSource(nullptr);
+    if (VelmoEngine::GetTimeSource() == &m_ScriptTime)
+        VelmoEngine::SetTimeSource(nullptr);
 }
 
 void TimeManager::Reset()
@@ -47,12 +50,15 @@ void TimeManager::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     DelayedCallManager::SetTimeSource(&m_DelayedCallTime);
+    VelmoEngine::SetTimeSource(&m_ScriptTime);
 }
 
 void TimeManager::CleanupBeforeDelete()
 {
     if (&DelayedCallManager::GetTimeSource() == &m_DelayedCallTime)
         DelayedCallManager::SetTimeSource(nullptr);
+    if (VelmoEngine::GetTimeSource() == &m_ScriptTime)
+        VelmoEngine::SetTimeSource(nullptr);
     Super::CleanupBeforeDelete();
 }
 
@@ -265,4 +271,50 @@ TimeManager& GetTimeManager()
 bool TimeManagerExists()
 {
     return GameManagerTable::HasManager(kManagerSlotTimeManager);
+}
+
+void TimeManager::ScriptTime::Read(VelmoEngine::TimeValues& values) const
+{
+    const TimeManager& t = m_Owner;
+    values.time = t.GetCurrentTime();
+    values.fixedTime = t.GetFixedTime();
+    values.unscaledTime = t.GetUnscaledTime();
+    values.fixedUnscaledTime = t.GetFixedUnscaledTime();
+    values.timeSinceLevelLoad = t.GetTimeSinceLevelLoad();
+    values.realtimeSinceStartup = GetRealtime();
+    values.deltaTime = t.GetCurrentDeltaTime();
+    values.unscaledDeltaTime = t.GetUnscaledDeltaTime();
+    values.fixedUnscaledDeltaTime = t.GetFixedUnscaledDeltaTime();
+    values.smoothDeltaTime = t.GetSmoothDeltaTime();
+    values.fixedDeltaTime = t.GetFixedDeltaTime();
+    values.maximumDeltaTime = t.GetMaximumDeltaTime();
+    values.maximumParticleDeltaTime = t.GetMaximumParticleDeltaTime();
+    values.timeScale = t.GetTimeScale();
+    values.frameCount = t.GetFrameCount();
+    values.renderedFrameCount = t.GetRenderedFrameCount();
+    values.captureFramerate = t.GetCaptureFramerate();
+    values.inFixedTimeStep = t.IsInsideFixedStep();
+}
+
+void TimeManager::ScriptTime::Set(VelmoEngine::TimeSetting setting, double value)
+{
+    const float seconds = static_cast<float>(value);
+    switch (setting)
+    {
+    case VelmoEngine::TimeSetting::kFixedDeltaTime:
+        m_Owner.SetFixedDeltaTime(seconds);
+        break;
+    case VelmoEngine::TimeSetting::kMaximumDeltaTime:
+        m_Owner.SetMaximumDeltaTime(seconds);
+        break;
+    case VelmoEngine::TimeSetting::kMaximumParticleDeltaTime:
+        m_Owner.SetMaximumParticleDeltaTime(seconds);
+        break;
+    case VelmoEngine::TimeSetting::kTimeScale:
+        m_Owner.SetTimeScale(seconds);
+        break;
+    case VelmoEngine::TimeSetting::kCaptureFramerate:
+        m_Owner.SetCaptureFramerate(static_cast<int>(value));
+        break;
+    }
 }

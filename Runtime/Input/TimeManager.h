@@ -22,6 +22,7 @@
 //
 // Main thread, except GetRealtime (reads the clock only).
 #include <cstdint>
+#include "Managed/VelmoEngine/TimeSource.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 
@@ -45,9 +46,9 @@ class TimeManager : public GlobalGameManager
 
     // The stored fields back to their defaults.
     void Reset() override;
-    // Becomes the delayed calls' time source.
+    // Becomes the delayed calls' time source and the scripts' clock.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
-    // Stops being the delayed calls' time source, then the GameManager step.
+    // Stops being the delayed calls' time source and the scripts' clock, then the GameManager step.
     void CleanupBeforeDelete() override;
     bool ExcludedFromReferenceScan() const override { return true; }
 
@@ -135,6 +136,18 @@ class TimeManager : public GlobalGameManager
         const TimeManager& m_Owner;
     };
 
+    // What scripts read and set of this manager (VelmoEngine.Time).
+    class ScriptTime final : public VelmoEngine::TimeSource
+    {
+      public:
+        explicit ScriptTime(TimeManager& owner) : m_Owner(owner) {}
+        void Read(VelmoEngine::TimeValues& values) const override;
+        void Set(VelmoEngine::TimeSetting setting, double value) override;
+
+      private:
+        TimeManager& m_Owner;
+    };
+
     void UseFrameValues();
     float AtLeastFixedDelta(float seconds) const;
     static bool IsTimeScaleInRange(float scale);
@@ -170,6 +183,7 @@ class TimeManager : public GlobalGameManager
     bool m_SmoothDeltaPending;
     bool m_Paused;
     DelayedCallTime m_DelayedCallTime;
+    ScriptTime m_ScriptTime;
 };
 
 // The manager of slot 7; the table must hold one.

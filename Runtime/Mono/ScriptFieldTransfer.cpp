@@ -1,12 +1,17 @@
 #include "Runtime/Mono/ScriptFieldTransfer.h"
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
+#include "Platform/Korlex/Corlib.h"
+#include "Platform/Korlex/List.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/CommonManagedClasses.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
@@ -17,6 +22,52 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingReflection.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+
+namespace
+{
+// The vector, quaternion and colour kinds: their components, separated by commas. False with an empty error
+// for the other kinds.
+bool ParseDeclaredComponents(const core::string& kind, const char* value, DeclaredScriptField& field,
+                             core::string& error)
+{
+    struct ComponentKind
+    {
+        const char* name;
+        DeclaredScriptField::Kind kind;
+        int count;
+    };
+    static const ComponentKind kKinds[] = {
+        {"vector2", DeclaredScriptField::kVector2, 2}, {"vector3", DeclaredScriptField::kVector3, 3},
+        {"vector4", DeclaredScriptField::kVector4, 4}, {"quaternion", DeclaredScriptField::kQuaternion, 4},
+        {"color", DeclaredScriptField::kColor, 4},
+    };
+    const ComponentKind* found = nullptr;
+    for (const ComponentKind& entry : kKinds)
+        if (kind == entry.name)
+            found = &entry;
+    if (found == nullptr)
+        return false;
+    field.kind = found->kind;
+    const char* cursor = value;
+    for (int i = 0; i < found->count; ++i)
+    {
+        char* end = nullptr;
+        errno = 0;
+        const double component = std::strtod(cursor, &end);
+        const char expected = i + 1 < found->count ? ',' : '\0';
+        if (end == cursor || *end != expected || errno != 0 || !std::isfinite(component) ||
+            std::fabs(component) > 3.4e38)
+        {
+            error = FormatString("a %s is %d numbers separated by commas, not \"%s\"", found->name,
+                                 found->count, value);
+            return false;
+        }
+        field.components[i] = static_cast<float>(component);
+        cursor = end + (expected != '\0' ? 1 : 0);
+    }
+    return true;
+}
+} // namespace
 
 bool ParseDeclaredScriptField(const char* text, DeclaredScriptField& field, core::string& error)
 {
@@ -47,9 +98,15 @@ bool ParseDeclaredScriptField(const char* text, DeclaredScriptField& field, core
         field.number = std::strcmp(value, "true") == 0 ? 1.0 : 0.0;
         return true;
     }
+    if (ParseDeclaredComponents(kind, value, field, error))
+        return true;
+    if (!error.empty())
+        return false;
     if (kind != "int" && kind != "float")
     {
-        error = "unknown kind \"" + kind + "\" (bool, int, float, string)";
+        error = "unknown kind \"" + kind +
+                "\" (bool, int, float, string, vector2, vector3, vector4, quaternion, "
+                "color)";
         return false;
     }
     field.kind = kind == "int" ? DeclaredScriptField::kInt : DeclaredScriptField::kFloat;
@@ -71,6 +128,10 @@ bool IsSerializableScriptField(const Korlex::FieldInfo& field)
 {
     if ((field.flags & (Korlex::kFieldStatic | Korlex::kFieldNotSerialized | Korlex::kFieldInitOnly |
                         Korlex::kFieldLiteral)) != 0)
+        return false;
+    // The compiler's names of explicit interface members hold a '.'; dictionaries are not stored.
+    if (field.name == nullptr || std::strchr(field.name, '.') != nullptr ||
+        (field.type != nullptr && ScriptingClassIsGenericDictionary(field.type)))
         return false;
     constexpr uint16_t kFieldAccessMask = 0x7;
     if ((field.flags & kFieldAccessMask) == Korlex::kFieldPublic)
@@ -155,6 +216,14 @@ ScriptNestedObject::ScriptNestedObject() : klass(tNestedElementClass), depth(tNe
 {
 }
 
+ScriptNestedValue::ScriptNestedValue() : klass(tNestedElementClass), depth(tNestedElementDepth)
+{
+    if (klass == nullptr || klass->instanceSize <= Korlex::kObjectHeaderSize)
+        return;
+    storage = std::make_shared<std::vector<uint8_t>>(klass->instanceSize - Korlex::kObjectHeaderSize);
+    data = storage->data();
+}
+
 ScriptNestedElementScope::ScriptNestedElementScope(Korlex::Class* klass, int depth)
     : previousClass(tNestedElementClass), previousDepth(tNestedElementDepth)
 {
@@ -230,4 +299,127 @@ void ForgetScriptFieldDepthReports()
 Korlex::Object* NewNestedScriptObject(Korlex::Class* klass)
 {
     return ScriptingObjectNew(klass);
+}
+
+// The managed value types have the engine types' layouts (their fields in the same order).
+static_assert(sizeof(VelmoEngine::Vector2) == sizeof(Vector2f) &&
+              sizeof(VelmoEngine::Vector3) == sizeof(Vector3f) &&
+              sizeof(VelmoEngine::Vector4) == sizeof(Vector4f) &&
+              sizeof(VelmoEngine::Quaternion) == sizeof(Quaternionf) &&
+              sizeof(VelmoEngine::Color) == sizeof(ColorRGBAf) &&
+              sizeof(VelmoEngine::Color32) == sizeof(ColorRGBA32) &&
+              sizeof(VelmoEngine::Rect) == sizeof(Rectf) && sizeof(VelmoEngine::Bounds) == sizeof(AABB) &&
+              sizeof(VelmoEngine::Matrix4x4) == sizeof(Matrix4x4f));
+
+BuiltinScriptValue GetBuiltinScriptValue(const Korlex::Class* klass)
+{
+    static const std::pair<Korlex::Class*, BuiltinScriptValue> kRows[] = {
+        {VelmoEngine::Vector3::StaticClass(), BuiltinScriptValue::kVector3},
+        {VelmoEngine::Vector2::StaticClass(), BuiltinScriptValue::kVector2},
+        {VelmoEngine::Quaternion::StaticClass(), BuiltinScriptValue::kQuaternion},
+        {VelmoEngine::Color::StaticClass(), BuiltinScriptValue::kColor},
+        {VelmoEngine::Bounds::StaticClass(), BuiltinScriptValue::kBounds},
+        {VelmoEngine::Vector4::StaticClass(), BuiltinScriptValue::kVector4},
+        {VelmoEngine::Rect::StaticClass(), BuiltinScriptValue::kRect},
+        {VelmoEngine::Matrix4x4::StaticClass(), BuiltinScriptValue::kMatrix4x4},
+        {VelmoEngine::Color32::StaticClass(), BuiltinScriptValue::kColor32},
+    };
+    for (const auto& [rowClass, value] : kRows)
+        if (rowClass == klass)
+            return value;
+    return BuiltinScriptValue::kNone;
+}
+
+std::vector<core::string> GetScriptFieldFormerNames(const Korlex::FieldInfo& field)
+{
+    std::vector<core::string> names;
+    Korlex::Class* attributeClass = VelmoEngine::Serialization::FormerlySerializedAsAttribute::StaticClass();
+    for (const Korlex::AttributeInfo& attribute : field.attributes)
+    {
+        if (attribute.klass != attributeClass || attribute.make == nullptr)
+            continue;
+        auto* made =
+            static_cast<VelmoEngine::Serialization::FormerlySerializedAsAttribute*>(attribute.make());
+        Korlex::String* oldName = made != nullptr ? made->get_oldName() : nullptr;
+        if (oldName != nullptr)
+            names.push_back(ScriptingStringToCoreString(oldName));
+    }
+    return names;
+}
+
+Korlex::Class* ScriptFieldListElementClass(const Korlex::Class* klass)
+{
+    const ScriptingField* items = klass != nullptr ? ScriptingGenericListItemsField(klass) : nullptr;
+    return items != nullptr && items->type != nullptr && items->type->IsArray() ? items->type->elementClass
+                                                                                : nullptr;
+}
+
+Korlex::Array* ScriptFieldListItems(Korlex::Object* list)
+{
+    return list != nullptr ? static_cast<Korlex::List*>(list)->items : nullptr;
+}
+
+int ScriptFieldListCount(Korlex::Object* list)
+{
+    if (list == nullptr)
+        return -1;
+    // A count beyond the items array (a list left inconsistent) is limited to the array.
+    const auto* typed = static_cast<Korlex::List*>(list);
+    const int capacity = typed->items != nullptr ? ScriptingArrayLength(typed->items) : 0;
+    return std::clamp(typed->size, 0, capacity);
+}
+
+Korlex::Object* ScriptFieldStoreList(Korlex::Object* list, Korlex::Class* listClass, Korlex::Array* items,
+                                     int count)
+{
+    if (list == nullptr)
+        list = ScriptingObjectNew(listClass);
+    if (list == nullptr)
+        return nullptr;
+    auto* typed = static_cast<Korlex::List*>(list);
+    typed->items = items;
+    typed->size = items != nullptr ? std::clamp(count, 0, ScriptingArrayLength(items)) : 0;
+    ++typed->version;
+    return list;
+}
+
+const Korlex::Class* ScriptFieldStoredValueClass(const Korlex::FieldInfo& field, const Korlex::Class* klass)
+{
+    if (klass == nullptr || !klass->isEnum)
+        return klass;
+    const Korlex::Class* underlying = klass->elementClass;
+    if (underlying == nullptr || underlying->elementType == Korlex::kElementI8 ||
+        underlying->elementType == Korlex::kElementU8)
+    {
+        ErrorString(FormatUnsupportedEnumTypeMessage(&field).c_str());
+        return nullptr;
+    }
+    return underlying;
+}
+
+bool IsScriptRectOffsetClass(const Korlex::Class* klass)
+{
+    return klass == VelmoEngine::RectOffset::StaticClass();
+}
+
+bool IsScriptAnimationCurveClass(const Korlex::Class* klass)
+{
+    return klass == VelmoEngine::AnimationCurve::StaticClass();
+}
+
+bool IsScriptGradientClass(const Korlex::Class* klass)
+{
+    return klass == VelmoEngine::Gradient::StaticClass();
+}
+
+bool IsScriptFixedBufferField(const Korlex::FieldInfo& field)
+{
+    return ScriptingFieldHasAttribute(&field, &Korlex::gFixedBufferAttributeClass);
+}
+
+const Korlex::Class* ScriptFixedBufferElementClass(const Korlex::Class* bufferClass)
+{
+    const ScriptingField* element =
+        bufferClass != nullptr ? ScriptingClassGetField(bufferClass, "FixedElementField") : nullptr;
+    return element != nullptr ? element->type : nullptr;
 }

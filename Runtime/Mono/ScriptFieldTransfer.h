@@ -4,17 +4,29 @@
 // serializable when it is an instance field, not marked non-serialized, not constant or read-only, and
 // public or carrying VelmoEngine.SerializeField. Stored kinds: bool, char and the 8- and 16-bit integers
 // (each aligned after), 32- and 64-bit integers, float, double, string, references to engine objects (as
-// object references), nested objects of serializable classes of the game's assemblies (their fields under
-// a node of the class's name, at most 8 levels deep), and one-dimensional arrays of the value kinds,
-// strings, engine object references and nested objects. Fields of other kinds are left out.
+// object references), the engine's value types (Vector2, Vector3, Vector4, Quaternion, Color, Color32, Rect,
+// Bounds, Matrix4x4: in the engine's own stored forms), VelmoEngine.RectOffset (its four insets),
+// VelmoEngine.AnimationCurve and VelmoEngine.Gradient (their engine values), nested objects of serializable
+// classes of the game's assemblies (their fields under a node of the class's name, at most 8 levels deep),
+// and one-dimensional arrays of the value kinds, the engine value types, strings, engine object references
+// and nested objects. Fields of other kinds are left out.
+//
+// A field that a safe read does not find under its name is looked for under the names its
+// VelmoEngine.Serialization.FormerlySerializedAsAttribute attributes give, in their order.
 //
 // A class implementing VelmoEngine.ISerializationCallbackReceiver hears "OnBeforeSerialize" before its
 // fields are written and "OnAfterDeserialize" after they are read; nested objects and array elements too.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 #include "Platform/Korlex/ClassRegistry.h"
+#include "Runtime/Mono/ScriptAnimationCurve.h"
+#include "Runtime/Mono/ScriptGradient.h"
+#include "Runtime/Mono/ScriptRectOffset.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Serialize/Transfer/SerializeTraitsMath.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 // A stored field given by value: a script component written without its class (the data writer writes
@@ -27,15 +39,23 @@ struct DeclaredScriptField
         kInt,
         kFloat,
         kString,
+        kVector2,
+        kVector3,
+        kVector4,
+        kQuaternion,
+        kColor,
     };
     core::string name;
     Kind kind = kInt;
     double number = 0.0;
     core::string text;
+    // The components of the vector kinds, the quaternion (x, y, z, w) and the colour (r, g, b, a).
+    float components[4] = {};
 };
 
-// "name:kind:value" with the kinds "bool" (true/false), "int", "float" and "string" (the rest of the
-// text); false with the reason otherwise.
+// "name:kind:value" with the kinds "bool" (true/false), "int", "float", "string" (the rest of the text),
+// and "vector2", "vector3", "vector4", "quaternion" and "color" (their components separated by commas);
+// false with the reason otherwise.
 bool ParseDeclaredScriptField(const char* text, DeclaredScriptField& field, core::string& error);
 
 bool IsSerializableScriptField(const Korlex::FieldInfo& field);
@@ -63,8 +83,93 @@ void CallScriptSerializationCallback(Korlex::Object* instance, bool beforeSerial
 // A new object of the class without its constructor (a nested object read into a null field).
 Korlex::Object* NewNestedScriptObject(Korlex::Class* klass);
 
+// Lists (the corlib's List`1): the element class of a list class (null for other classes), a list's
+// items array and count, and a list holding the array's first count elements (the given list, or a new
+// one when it is null; null when no list can be made).
+Korlex::Class* ScriptFieldListElementClass(const Korlex::Class* klass);
+Korlex::Array* ScriptFieldListItems(Korlex::Object* list);
+int ScriptFieldListCount(Korlex::Object* list);
+Korlex::Object* ScriptFieldStoreList(Korlex::Object* list, Korlex::Class* listClass, Korlex::Array* items,
+                                     int count);
+
+// The class whose stored kind a value of the class takes: an enumeration's underlying integer class (null,
+// with the "Unsupported enum type" error, for 64-bit ones), any other class itself.
+const Korlex::Class* ScriptFieldStoredValueClass(const Korlex::FieldInfo& field, const Korlex::Class* klass);
+
+// Whether the class is VelmoEngine.RectOffset (stored as its record's four insets) or
+// VelmoEngine.AnimationCurve (stored as its engine curve).
+bool IsScriptRectOffsetClass(const Korlex::Class* klass);
+bool IsScriptAnimationCurveClass(const Korlex::Class* klass);
+bool IsScriptGradientClass(const Korlex::Class* klass);
+
+// Fixed buffers: a field carrying the corlib's FixedBufferAttribute, and the element class of its
+// structure (the class of its "FixedElementField"; null when it has none).
+bool IsScriptFixedBufferField(const Korlex::FieldInfo& field);
+const Korlex::Class* ScriptFixedBufferElementClass(const Korlex::Class* bufferClass);
+
+// The engine value types that script fields store in the engine's own forms.
+enum class BuiltinScriptValue
+{
+    kNone,
+    kVector2,
+    kVector3,
+    kVector4,
+    kQuaternion,
+    kColor,
+    kColor32,
+    kRect,
+    kBounds,
+    kMatrix4x4,
+};
+BuiltinScriptValue GetBuiltinScriptValue(const Korlex::Class* klass);
+// The former names of a field (its FormerlySerializedAs attributes, in order).
+std::vector<core::string> GetScriptFieldFormerNames(const Korlex::FieldInfo& field);
+
 template <class TransferFunction>
 void TransferScriptObjectFields(TransferFunction& transfer, Korlex::Object* instance, int depth);
+template <class TransferFunction>
+void TransferScriptClassFields(TransferFunction& transfer, Korlex::Object* base, const Korlex::Class* klass,
+                               int depth);
+
+// A value of a serializable structure held in place by a field: stored as a node of its class's name
+// holding its fields (structures do not count toward the depth limit).
+struct ScriptNestedValue
+{
+    // A default-made value (an element being read) holds zeroed storage of the element class of the
+    // current ScriptNestedElementScope.
+    ScriptNestedValue();
+    ScriptNestedValue(void* data, const Korlex::Class* klass, int depth)
+        : data(data), klass(klass), depth(depth)
+    {
+    }
+    void* data = nullptr;
+    const Korlex::Class* klass = nullptr;
+    int depth = 0;
+    std::shared_ptr<std::vector<uint8_t>> storage;
+};
+
+template <> struct SerializeTraits<ScriptNestedValue>
+{
+    static const char* GetTypeString(const ScriptNestedValue* data)
+    {
+        return data != nullptr && data->klass != nullptr ? data->klass->name : "";
+    }
+    static constexpr bool kIsBasicType = false;
+    static constexpr size_t kMinByteSize = 0;
+    static constexpr bool kIsMemcpyable = false;
+    static constexpr bool kMightContainPPtr = true;
+    static constexpr bool kAcceptAnyStoredType = false;
+    template <class TransferFunction>
+    static void Transfer(ScriptNestedValue& data, TransferFunction& transfer)
+    {
+        if (data.klass == nullptr || data.data == nullptr)
+            return;
+        // The structure's field offsets count the object header, as in its box.
+        auto* base =
+            reinterpret_cast<Korlex::Object*>(static_cast<char*>(data.data) - Korlex::kObjectHeaderSize);
+        TransferScriptClassFields(transfer, base, data.klass, data.depth);
+    }
+};
 
 // A nested object held by a field or an array element: stored as a node of its class's name holding its
 // fields. A null object is written as a fresh one and read into a new one.
@@ -166,6 +271,45 @@ template <class Visit> bool VisitValueKind(Korlex::ElementType type, Visit&& vis
     }
 }
 
+// Calls visit(ValueKind<T>{}) with the engine type that stores a value of the class; false for other
+// classes. The managed values have the engine types' layouts.
+template <class Visit> bool VisitBuiltinValue(const Korlex::Class* klass, Visit&& visit)
+{
+    switch (GetBuiltinScriptValue(klass))
+    {
+    case BuiltinScriptValue::kVector2:
+        visit(ValueKind<Vector2f>{});
+        return true;
+    case BuiltinScriptValue::kVector3:
+        visit(ValueKind<Vector3f>{});
+        return true;
+    case BuiltinScriptValue::kVector4:
+        visit(ValueKind<Vector4f>{});
+        return true;
+    case BuiltinScriptValue::kQuaternion:
+        visit(ValueKind<Quaternionf>{});
+        return true;
+    case BuiltinScriptValue::kColor:
+        visit(ValueKind<ColorRGBAf>{});
+        return true;
+    case BuiltinScriptValue::kColor32:
+        visit(ValueKind<ColorRGBA32>{});
+        return true;
+    case BuiltinScriptValue::kRect:
+        visit(ValueKind<Rectf>{});
+        return true;
+    case BuiltinScriptValue::kBounds:
+        visit(ValueKind<AABB>{});
+        return true;
+    case BuiltinScriptValue::kMatrix4x4:
+        visit(ValueKind<Matrix4x4f>{});
+        return true;
+    case BuiltinScriptValue::kNone:
+        break;
+    }
+    return false;
+}
+
 template <class T, class TransferFunction>
 void TransferValueAt(TransferFunction& transfer, void* address, const char* name)
 {
@@ -190,22 +334,39 @@ void TransferStringAt(TransferFunction& transfer, void* address, const char* nam
             *slot = ScriptingStringNewWithLength(value.c_str(), value.size());
 }
 
-// An array of values (one-dimensional): stored as a "vector" of its elements; read into a new array.
-template <class T, class TransferFunction>
-void TransferArrayAt(TransferFunction& transfer, void* address, const char* name, Korlex::Class* elementClass)
+// The array a field holds (an array field's array, a list's items array) and the number of elements in use
+// (the array's length, a list's count); -1 when the field holds none. Reads put a new array in the holder.
+struct ScriptArrayHolder
 {
-    auto** slot = static_cast<Korlex::Array**>(address);
+    Korlex::Array* array = nullptr;
+    int length = -1;
+};
+
+// Makes the array a read put in the holder: the holder's own when its length is the count, else a new one.
+inline Korlex::Array* ArrayForRead(ScriptArrayHolder& holder, Korlex::Class* elementClass, size_t count)
+{
+    if (holder.array != nullptr && holder.length == static_cast<int>(count) &&
+        ScriptingArrayLength(holder.array) == static_cast<int>(count))
+        return holder.array;
+    return ScriptingArrayNew(elementClass, static_cast<int64_t>(count));
+}
+
+// An array of values (one-dimensional): stored as a "vector" of its elements.
+template <class T, class TransferFunction>
+void TransferArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
+                     Korlex::Class* elementClass)
+{
     dynamic_array<T> values(kMemTempAlloc);
     if constexpr (!TransferFunction::IsReading())
     {
-        const int length = *slot != nullptr ? ScriptingArrayLength(*slot) : 0;
+        const int length = holder.array != nullptr ? std::max(holder.length, 0) : 0;
         values.resize_initialized(static_cast<size_t>(length));
         for (int i = 0; i < length; ++i)
         {
             if constexpr (std::is_same_v<T, core::string>)
-                values[i] = ScriptingStringToCoreString(ScriptingArrayGetString(*slot, i));
+                values[i] = ScriptingStringToCoreString(ScriptingArrayGetString(holder.array, i));
             else
-                std::memcpy(&values[i], ScriptingArrayElementAddress(*slot, i, sizeof(T)), sizeof(T));
+                std::memcpy(&values[i], ScriptingArrayElementAddress(holder.array, i, sizeof(T)), sizeof(T));
         }
     }
     transfer.Transfer(values, name);
@@ -213,7 +374,7 @@ void TransferArrayAt(TransferFunction& transfer, void* address, const char* name
     {
         if (!transfer.DidReadLastField())
             return;
-        Korlex::Array* array = ScriptingArrayNew(elementClass, static_cast<int64_t>(values.size()));
+        Korlex::Array* array = ArrayForRead(holder, elementClass, values.size());
         for (size_t i = 0; array != nullptr && i < values.size(); ++i)
         {
             if constexpr (std::is_same_v<T, core::string>)
@@ -223,104 +384,313 @@ void TransferArrayAt(TransferFunction& transfer, void* address, const char* name
                 std::memcpy(ScriptingArrayElementAddress(array, static_cast<int>(i), sizeof(T)), &values[i],
                             sizeof(T));
         }
-        *slot = array;
+        holder = ScriptArrayHolder{array, array != nullptr ? static_cast<int>(values.size()) : -1};
     }
 }
 
 // An array of engine object references: stored as a "vector" of object references.
 template <class TransferFunction>
-void TransferReferenceArrayAt(TransferFunction& transfer, void* address, const char* name,
+void TransferReferenceArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
                               Korlex::Class* elementClass)
 {
-    auto** slot = static_cast<Korlex::Array**>(address);
     dynamic_array<PPtr<Object>> references(kMemTempAlloc);
-    const int length = *slot != nullptr ? ScriptingArrayLength(*slot) : 0;
+    const int length = holder.array != nullptr ? std::max(holder.length, 0) : 0;
     if constexpr (!TransferFunction::IsReading())
     {
         references.resize_initialized(static_cast<size_t>(length));
         for (int i = 0; i < length; ++i)
-            references[i].SetInstanceID(ScriptFieldReferenceInstanceID(ScriptingArrayGetObject(*slot, i)));
+            references[i].SetInstanceID(
+                ScriptFieldReferenceInstanceID(ScriptingArrayGetObject(holder.array, i)));
     }
     transfer.Transfer(references, name);
     if constexpr (TransferFunction::IsReading())
     {
         if (!transfer.DidReadLastField())
             return;
-        Korlex::Array* array = ScriptingArrayNew(elementClass, static_cast<int64_t>(references.size()));
+        Korlex::Array* array = ArrayForRead(holder, elementClass, references.size());
         for (size_t i = 0; array != nullptr && i < references.size(); ++i)
             ScriptingArraySetObject(
                 array, static_cast<int>(i),
                 ScriptFieldReferenceTarget(ResolveTransferReference(references[i].GetInstanceID(), transfer),
                                            elementClass));
-        *slot = array;
+        holder = ScriptArrayHolder{array, array != nullptr ? static_cast<int>(references.size()) : -1};
     }
     else if constexpr (TransferFunction::IsRemapPPtrTransfer())
     {
         for (int i = 0; i < length; ++i)
             if (references[i].GetInstanceID() !=
-                ScriptFieldReferenceInstanceID(ScriptingArrayGetObject(*slot, i)))
+                ScriptFieldReferenceInstanceID(ScriptingArrayGetObject(holder.array, i)))
                 ScriptingArraySetObject(
-                    *slot, i,
+                    holder.array, i,
                     ScriptFieldReferenceTarget(
                         ResolveTransferReference(references[i].GetInstanceID(), transfer), elementClass));
     }
 }
 
-// An array of nested objects: stored as a "vector" of their nodes; read into a new array of new objects.
+// An array of nested objects: stored as a "vector" of their nodes; read into new objects.
 template <class TransferFunction>
-void TransferNestedArrayAt(TransferFunction& transfer, void* address, const char* name,
+void TransferNestedArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
                            Korlex::Class* elementClass, int depth)
 {
-    auto** slot = static_cast<Korlex::Array**>(address);
     const ScriptNestedElementScope scope(elementClass, depth);
     std::vector<ScriptNestedObject> elements;
     if constexpr (!TransferFunction::IsReading())
     {
-        const int length = *slot != nullptr ? ScriptingArrayLength(*slot) : 0;
+        const int length = holder.array != nullptr ? std::max(holder.length, 0) : 0;
         for (int i = 0; i < length; ++i)
-            elements.emplace_back(ScriptingArrayGetObject(*slot, i), elementClass, depth);
+            elements.emplace_back(ScriptingArrayGetObject(holder.array, i), elementClass, depth);
     }
     transfer.Transfer(elements, name);
     if constexpr (TransferFunction::IsReading())
     {
         if (!transfer.DidReadLastField())
             return;
-        Korlex::Array* array = ScriptingArrayNew(elementClass, static_cast<int64_t>(elements.size()));
+        Korlex::Array* array = ArrayForRead(holder, elementClass, elements.size());
         for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
             ScriptingArraySetObject(array, static_cast<int>(i), elements[i].object);
-        *slot = array;
+        holder = ScriptArrayHolder{array, array != nullptr ? static_cast<int>(elements.size()) : -1};
     }
 }
 
-template <class TransferFunction>
-void TransferArrayField(TransferFunction& transfer, void* address, const Korlex::FieldInfo& field,
-                        const Korlex::Class* declaringClass, int depth)
+// The engine reference classes that script fields store through a temporary engine value: RectOffset
+// (its four insets), AnimationCurve (its keys, wrap kinds and rotation order) and Gradient.
+struct ScriptRectOffsetField
 {
-    const char* name = field.name;
-    Korlex::Class* elementClass = field.type->elementClass;
+    using Value = ScriptRectOffset;
+    static void Get(Korlex::Object* managed, Value& value) { value = GetScriptRectOffset(managed); }
+    static Korlex::Object* Store(Korlex::Object* managed, const Value& value)
+    {
+        return StoreScriptRectOffset(managed, value);
+    }
+};
+
+struct ScriptAnimationCurveField
+{
+    using Value = ScriptCurveValue;
+    static void Get(Korlex::Object* managed, Value& value) { GetScriptAnimationCurve(managed, value.curve); }
+    static Korlex::Object* Store(Korlex::Object* managed, const Value& value)
+    {
+        return StoreScriptAnimationCurve(managed, value.curve);
+    }
+};
+
+struct ScriptGradientField
+{
+    using Value = ScriptGradientValue;
+    static void Get(Korlex::Object* managed, Value& value) { GetScriptGradient(managed, value.gradient); }
+    static Korlex::Object* Store(Korlex::Object* managed, const Value& value)
+    {
+        return StoreScriptGradient(managed, value.gradient);
+    }
+};
+
+// A field of an engine reference class: stored as its engine value (a null field as the default value,
+// the field left null); a read starts from the default value (a stored child that is missing keeps it)
+// and makes the object when the field is null; remapping gives a null field a default object.
+template <class Kind, class TransferFunction>
+void TransferReferenceClassAt(TransferFunction& transfer, void* address, const char* name)
+{
+    auto** slot = static_cast<Korlex::Object**>(address);
+    typename Kind::Value value;
+    if constexpr (!TransferFunction::IsReading())
+        Kind::Get(*slot, value);
+    transfer.Transfer(value, name);
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (transfer.DidReadLastField())
+            *slot = Kind::Store(*slot, value);
+    }
+    else if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        if (*slot == nullptr)
+            *slot = Kind::Store(nullptr, value);
+    }
+}
+
+// An array of an engine reference class: a "vector" of engine values; reads keep the elements' objects
+// (made for null elements).
+template <class Kind, class TransferFunction>
+void TransferReferenceClassArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
+                                   Korlex::Class* elementClass)
+{
+    std::vector<typename Kind::Value> values;
+    if constexpr (!TransferFunction::IsReading())
+    {
+        const int length = holder.array != nullptr ? std::max(holder.length, 0) : 0;
+        values.resize(static_cast<size_t>(length));
+        for (int i = 0; i < length; ++i)
+            Kind::Get(ScriptingArrayGetObject(holder.array, i), values[static_cast<size_t>(i)]);
+    }
+    transfer.Transfer(values, name);
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (!transfer.DidReadLastField())
+            return;
+        Korlex::Array* array = ArrayForRead(holder, elementClass, values.size());
+        for (size_t i = 0; array != nullptr && i < values.size(); ++i)
+            ScriptingArraySetObject(
+                array, static_cast<int>(i),
+                Kind::Store(ScriptingArrayGetObject(array, static_cast<int>(i)), values[i]));
+        holder = ScriptArrayHolder{array, array != nullptr ? static_cast<int>(values.size()) : -1};
+    }
+}
+
+// Calls visit(Kind{}) with the reference-class kind of the class; false for other classes.
+template <class Visit> bool VisitReferenceClass(const Korlex::Class* klass, Visit&& visit)
+{
+    if (IsScriptRectOffsetClass(klass))
+    {
+        visit(ScriptRectOffsetField{});
+        return true;
+    }
+    if (IsScriptAnimationCurveClass(klass))
+    {
+        visit(ScriptAnimationCurveField{});
+        return true;
+    }
+    if (IsScriptGradientClass(klass))
+    {
+        visit(ScriptGradientField{});
+        return true;
+    }
+    return false;
+}
+
+// A fixed-size buffer of values inside a structure: stored as a "vector" of all its elements (with the
+// fixed-buffer meta flag); a read fills the buffer's first elements (as many as were stored, at most its
+// capacity) and leaves the rest.
+template <class T, class TransferFunction>
+void TransferFixedBufferAt(TransferFunction& transfer, void* address, const char* name, size_t capacity)
+{
+    dynamic_array<T> values(kMemTempAlloc);
+    if constexpr (!TransferFunction::IsReading())
+    {
+        values.resize_uninitialized(capacity);
+        if (capacity > 0)
+            std::memcpy(values.data(), address, capacity * sizeof(T));
+    }
+    transfer.Transfer(values, name, kFixedBufferFlag);
+    if constexpr (TransferFunction::IsReading())
+        if (transfer.DidReadLastField() && !values.empty())
+            std::memcpy(address, values.data(), std::min(values.size(), capacity) * sizeof(T));
+}
+
+// An array of structures: a "vector" of their nodes; a read copies the values read into the array.
+template <class TransferFunction>
+void TransferStructArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
+                           Korlex::Class* elementClass, int depth)
+{
+    const ScriptNestedElementScope scope(elementClass, depth);
+    const int size = static_cast<int>(elementClass->instanceSize - Korlex::kObjectHeaderSize);
+    std::vector<ScriptNestedValue> elements;
+    if constexpr (!TransferFunction::IsReading())
+    {
+        const int length = holder.array != nullptr ? std::max(holder.length, 0) : 0;
+        for (int i = 0; i < length; ++i)
+            elements.emplace_back(ScriptingArrayElementAddress(holder.array, i, size), elementClass, depth);
+    }
+    transfer.Transfer(elements, name);
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (!transfer.DidReadLastField())
+            return;
+        Korlex::Array* array = ArrayForRead(holder, elementClass, elements.size());
+        for (size_t i = 0; array != nullptr && i < elements.size(); ++i)
+            if (elements[i].data != nullptr)
+                std::memcpy(ScriptingArrayElementAddress(array, static_cast<int>(i), size), elements[i].data,
+                            static_cast<size_t>(size));
+        holder = ScriptArrayHolder{array, array != nullptr ? static_cast<int>(elements.size()) : -1};
+    }
+}
+
+// The elements of an array or list of the element class, through the holder.
+template <class TransferFunction>
+void TransferArrayElements(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
+                           Korlex::Class* elementClass, const Korlex::Class* declaringClass, int depth)
+{
     if (elementClass == nullptr)
         return;
     if (elementClass->elementType == Korlex::kElementClass)
     {
+        if (VisitReferenceClass(elementClass,
+                                [&](auto kind)
+                                {
+                                    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+                                        TransferReferenceClassArrayAt<decltype(kind)>(transfer, holder, name,
+                                                                                      elementClass);
+                                }))
+            return;
         if (IsEngineObjectClass(elementClass))
-            TransferReferenceArrayAt(transfer, address, name, elementClass);
+            TransferReferenceArrayAt(transfer, holder, name, elementClass);
         else if (IsNestedScriptFieldClass(elementClass, nullptr))
         {
             if (depth + 1 >= kScriptFieldDepthLimit)
                 ReportScriptFieldDepthLimit(declaringClass, name);
             else if constexpr (!TransferFunction::IsRemapPPtrTransfer())
-                TransferNestedArrayAt(transfer, address, name, elementClass, depth + 1);
+                TransferNestedArrayAt(transfer, holder, name, elementClass, depth + 1);
         }
         return;
     }
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
+    if (elementClass->isEnum)
+    {
+        // Enumerations of 32 bits or fewer are stored as their underlying integers.
+        const Korlex::Class* underlying = elementClass->elementClass;
+        if (underlying != nullptr && underlying->elementType != Korlex::kElementI8 &&
+            underlying->elementType != Korlex::kElementU8)
+            VisitValueKind(
+                underlying->elementType, [&](auto kind)
+                { TransferArrayAt<typename decltype(kind)::Type>(transfer, holder, name, elementClass); });
+        return;
+    }
     if (elementClass->elementType == Korlex::kElementString)
-        TransferArrayAt<core::string>(transfer, address, name, elementClass);
+        TransferArrayAt<core::string>(transfer, holder, name, elementClass);
+    else if (elementClass->elementType == Korlex::kElementValueType)
+    {
+        if (!VisitBuiltinValue(
+                elementClass, [&](auto kind)
+                { TransferArrayAt<typename decltype(kind)::Type>(transfer, holder, name, elementClass); }) &&
+            IsNestedScriptFieldClass(elementClass, nullptr))
+            TransferStructArrayAt(transfer, holder, name, elementClass, depth + 1);
+    }
     else
         VisitValueKind(
             elementClass->elementType, [&](auto kind)
-            { TransferArrayAt<typename decltype(kind)::Type>(transfer, address, name, elementClass); });
+            { TransferArrayAt<typename decltype(kind)::Type>(transfer, holder, name, elementClass); });
+}
+
+// An array field: a null array is stored empty; a read stores the array read into the field.
+template <class TransferFunction>
+void TransferArrayField(TransferFunction& transfer, void* address, const Korlex::FieldInfo& field,
+                        const Korlex::Class* declaringClass, int depth)
+{
+    auto** slot = static_cast<Korlex::Array**>(address);
+    ScriptArrayHolder holder{*slot, *slot != nullptr ? ScriptingArrayLength(*slot) : -1};
+    TransferArrayElements(transfer, holder, field.name, field.type->elementClass, declaringClass, depth);
+    if constexpr (TransferFunction::IsReading())
+        if (holder.array != *slot && holder.length >= 0)
+            *slot = holder.array;
+}
+
+// A list field (the corlib's List`1): its items in use are stored as an array; a read puts the array read
+// and its count in the list (a null list field receives a new list).
+template <class TransferFunction>
+void TransferListField(TransferFunction& transfer, void* address, const Korlex::FieldInfo& field,
+                       const Korlex::Class* declaringClass, int depth)
+{
+    auto** slot = static_cast<Korlex::Object**>(address);
+    Korlex::Class* elementClass = ScriptFieldListElementClass(field.type);
+    if (elementClass == nullptr)
+        return;
+    ScriptArrayHolder holder;
+    if (*slot != nullptr)
+        holder = ScriptArrayHolder{ScriptFieldListItems(*slot), ScriptFieldListCount(*slot)};
+    TransferArrayElements(transfer, holder, field.name, elementClass, declaringClass, depth);
+    if constexpr (TransferFunction::IsReading())
+        if (holder.length >= 0 && (*slot == nullptr || holder.array != ScriptFieldListItems(*slot) ||
+                                   holder.length != ScriptFieldListCount(*slot)))
+            *slot = ScriptFieldStoreList(*slot, field.type, holder.array, holder.length);
 }
 
 // An engine object reference: stored as a PPtr of the referenced object's instance id.
@@ -351,8 +721,11 @@ void TransferScriptField(TransferFunction& transfer, Korlex::Object* instance, c
 {
     using namespace ScriptFieldTransferInternals;
     void* address = reinterpret_cast<char*>(instance) + field.offset;
+    const Korlex::Class* valueClass = ScriptFieldStoredValueClass(field, field.type);
+    if (valueClass == nullptr)
+        return;
     // Values narrower than four bytes are padded to four after them.
-    const bool isValue = VisitValueKind(field.type->elementType,
+    const bool isValue = VisitValueKind(valueClass->elementType,
                                         [&](auto kind)
                                         {
                                             using T = typename decltype(kind)::Type;
@@ -364,10 +737,46 @@ void TransferScriptField(TransferFunction& transfer, Korlex::Object* instance, c
         return;
     switch (field.type->elementType)
     {
+    case Korlex::kElementValueType:
+    {
+        // A fixed buffer: the compiler's structure of one "FixedElementField" and the buffer's size, inside
+        // a structure or class of the script (never a field of the script class itself).
+        if (depth > 0 && IsScriptFixedBufferField(field))
+        {
+            const Korlex::Class* element = ScriptFixedBufferElementClass(field.type);
+            const int elementSize = element != nullptr ? ScriptingClassArrayElementSize(element) : 0;
+            if (elementSize <= 0)
+                break;
+            const size_t capacity = (field.type->instanceSize - Korlex::kObjectHeaderSize) / elementSize;
+            if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+                VisitValueKind(element->elementType,
+                               [&](auto kind) {
+                                   TransferFixedBufferAt<typename decltype(kind)::Type>(transfer, address,
+                                                                                        field.name, capacity);
+                               });
+            break;
+        }
+        bool builtin = false;
+        if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+            builtin = VisitBuiltinValue(
+                field.type, [&](auto kind)
+                { TransferValueAt<typename decltype(kind)::Type>(transfer, address, field.name); });
+        else
+            builtin = GetBuiltinScriptValue(field.type) != BuiltinScriptValue::kNone;
+        if (!builtin && IsNestedScriptFieldClass(field.type, declaringClass))
+        {
+            ScriptNestedValue nested{address, field.type, depth + 1};
+            transfer.Transfer(nested, field.name);
+        }
+        break;
+    }
     case Korlex::kElementString:
         TransferStringAt(transfer, address, field.name);
         break;
     case Korlex::kElementClass:
+        if (VisitReferenceClass(field.type, [&](auto kind)
+                                { TransferReferenceClassAt<decltype(kind)>(transfer, address, field.name); }))
+            break;
         if (IsEngineObjectClass(field.type))
             TransferReferenceAt(transfer, address, field);
         else if (IsNestedScriptFieldClass(field.type, declaringClass))
@@ -388,9 +797,41 @@ void TransferScriptField(TransferFunction& transfer, Korlex::Object* instance, c
     case Korlex::kElementSzArray:
         TransferArrayField(transfer, address, field, declaringClass, depth);
         break;
+    case Korlex::kElementGenericInst:
+        TransferListField(transfer, address, field, declaringClass, depth);
+        break;
     default:
         break;
     }
+}
+
+// The stored fields of the class's levels, for an object or a value whose fields lie at their offsets
+// from base (a value's data less the object header).
+template <class TransferFunction>
+void TransferScriptClassFields(TransferFunction& transfer, Korlex::Object* base, const Korlex::Class* klass,
+                               int depth)
+{
+    for (const Korlex::Class* level : ScriptFieldClassLevels(klass))
+        for (const Korlex::FieldInfo& field : level->fields)
+        {
+            if (!IsSerializableScriptField(field) || field.type == nullptr)
+                continue;
+            TransferScriptField(transfer, base, field, level, depth);
+            if constexpr (TransferFunction::IsSafeReadTransfer())
+            {
+                if (transfer.DidReadLastField() || field.attributes.empty())
+                    continue;
+                // Not stored under its name: under a former one.
+                for (const core::string& formerName : GetScriptFieldFormerNames(field))
+                {
+                    Korlex::FieldInfo renamed = field;
+                    renamed.name = formerName.c_str();
+                    TransferScriptField(transfer, base, renamed, level, depth);
+                    if (transfer.DidReadLastField())
+                        break;
+                }
+            }
+        }
 }
 
 template <class TransferFunction>
@@ -400,10 +841,7 @@ void TransferScriptObjectFields(TransferFunction& transfer, Korlex::Object* inst
         return;
     if constexpr (TransferFunction::IsWriting())
         CallScriptSerializationCallback(instance, true);
-    for (const Korlex::Class* level : ScriptFieldClassLevels(instance->GetClass()))
-        for (const Korlex::FieldInfo& field : level->fields)
-            if (IsSerializableScriptField(field) && field.type != nullptr)
-                TransferScriptField(transfer, instance, field, level, depth);
+    TransferScriptClassFields(transfer, instance, instance->GetClass(), depth);
     if constexpr (TransferFunction::IsReading())
         CallScriptSerializationCallback(instance, false);
 }
@@ -412,6 +850,16 @@ template <class TransferFunction>
 void TransferScriptFields(TransferFunction& transfer, Korlex::Object* instance)
 {
     TransferScriptObjectFields(transfer, instance, 0);
+}
+
+// A declared value of float components (as many as the type holds) in the type's stored form.
+template <class T, class TransferFunction>
+void TransferDeclaredValue(TransferFunction& transfer, const DeclaredScriptField& field)
+{
+    static_assert(sizeof(T) <= sizeof(field.components));
+    T value;
+    std::memcpy(&value, field.components, sizeof(T));
+    transfer.Transfer(value, field.name.c_str());
 }
 
 // Writes the declared fields in their order, as the instance's fields of the same kinds are written.
@@ -447,6 +895,21 @@ void TransferDeclaredScriptFields(TransferFunction& transfer, const std::vector<
             transfer.Transfer(value, field.name.c_str());
             break;
         }
+        case DeclaredScriptField::kVector2:
+            TransferDeclaredValue<Vector2f>(transfer, field);
+            break;
+        case DeclaredScriptField::kVector3:
+            TransferDeclaredValue<Vector3f>(transfer, field);
+            break;
+        case DeclaredScriptField::kVector4:
+            TransferDeclaredValue<Vector4f>(transfer, field);
+            break;
+        case DeclaredScriptField::kQuaternion:
+            TransferDeclaredValue<Quaternionf>(transfer, field);
+            break;
+        case DeclaredScriptField::kColor:
+            TransferDeclaredValue<ColorRGBAf>(transfer, field);
+            break;
         }
     }
 }

@@ -8,16 +8,22 @@ One TOML description per managed class (Managed/<Assembly>/<Class>.toml):
     namespace = "VelmoEngine"
     parent = "VelmoEngine.Object"       # a class of the same set or a corlib class ("System.Object")
     abstract = false                    # optional; also: sealed, interface
+    finalize = false                    # the class declares a hand-written method "Finalize" (no parameters)
+                                        # that the collector runs before it reclaims an object of the class
+    value_type = false                  # a value type (parent "System.ValueType"): a plain C++ struct of
+                                        # value fields, copied by value, boxed as header + its bytes
     interfaces = []                     # optional: interface classes of the same set it implements
     attributes = []                     # optional: attribute classes of the same set
 
     [[field]]                           # instance or static fields, in declaration order
     name = "m_CachedPtr"
-    type = "System.IntPtr"              # see TYPES; classes of the set by name; "T[]" arrays
+    type = "System.IntPtr"              # see TYPES; classes of the set by name; "T[]" arrays; "List<T>"
     access = "private"                  # "public" or "private" (default)
     static = false
     not_serialized = false
-    attributes = ["SerializeField"]
+    attributes = ["SerializeField"]     # or { name = "FormerlySerializedAs", args = ["oldName"] }: the
+                                        # attribute object is made by its constructor of those arguments
+                                        # (texts, integers or booleans)
 
     [[method]]
     name = "GetInstanceID"              # ".ctor" is the managed constructor (C++ `ctor`)
@@ -86,6 +92,7 @@ TYPES = {alias: (cpp, full, record) for aliases, cpp, full, record in _PRIMITIVE
 # Corlib classes a generated class may derive from: class record and C++ base.
 CORLIB_PARENTS = {
     "System.Object": ("&Korlex::gObjectClass", "Korlex::Object"),
+    "System.ValueType": ("&Korlex::gValueTypeClass", None),
     "System.Attribute": ("&Korlex::gAttributeClass", "Korlex::Object"),
     "System.Exception": ("&Korlex::gExceptionClass", "Korlex::Exception"),
 }
@@ -93,8 +100,14 @@ CORLIB_PARENTS = {
 # Corlib interfaces a generated class may implement: class record.
 CORLIB_INTERFACES = {"System.Collections.IEnumerator": "&Korlex::gIEnumeratorClass"}
 
-CLASS_KEYS = {"name", "namespace", "parent", "abstract", "sealed", "interface", "interfaces", "attributes"}
-FIELD_KEYS = {"name", "type", "access", "static", "not_serialized", "attributes"}
+CLASS_KEYS = {"name", "namespace", "parent", "abstract", "sealed", "interface", "interfaces", "attributes",
+              "value_type", "finalize"}
+FIELD_KEYS = {"name", "type", "access", "static", "not_serialized", "attributes", "fixed_buffer"}
+# Element types a fixed-size buffer may have: their C++ sizes.
+FIXED_BUFFER_SIZES = {"bool": 1, "System.Boolean": 1, "byte": 1, "System.Byte": 1, "sbyte": 1, "System.SByte": 1,
+                      "short": 2, "System.Int16": 2, "ushort": 2, "System.UInt16": 2, "char": 2, "System.Char": 2,
+                      "int": 4, "System.Int32": 4, "uint": 4, "System.UInt32": 4, "float": 4, "System.Single": 4,
+                      "long": 8, "System.Int64": 8, "ulong": 8, "System.UInt64": 8, "double": 8, "System.Double": 8}
 METHOD_KEYS = {"name", "returns", "params", "static", "icall", "body", "virtual", "override"}
 PARAM_KEYS = {"name", "type", "ref", "out"}
 PROPERTY_KEYS = {"name", "type", "get", "set", "static", "body"}
@@ -157,9 +170,11 @@ class Method:
 
 
 class Field:
-    def __init__(self, name, type_name, public, static, not_serialized, attributes):
+    def __init__(self, name, type_name, public, static, not_serialized, attributes, fixed_buffer=0):
         self.name, self.type_name, self.public, self.static = name, type_name, public, static
         self.not_serialized, self.attributes = not_serialized, attributes
+        # A fixed-size buffer of that many elements of the type (0: an ordinary field).
+        self.fixed_buffer = fixed_buffer
 
 
 class ManagedClass:
@@ -212,6 +227,12 @@ def read_description(path, text=None):
     klass.abstract = check_bool(f"{where} [class]", header, "abstract")
     klass.sealed = check_bool(f"{where} [class]", header, "sealed")
     klass.interface = check_bool(f"{where} [class]", header, "interface")
+    klass.value_type = check_bool(f"{where} [class]", header, "value_type")
+    klass.finalize = check_bool(f"{where} [class]", header, "finalize")
+    if klass.value_type != (klass.parent == "System.ValueType"):
+        fail(f"{where} [class]", "a value type (and only a value type) derives from System.ValueType")
+    if klass.value_type and (klass.abstract or klass.interface):
+        fail(f"{where} [class]", "a value type is neither abstract nor an interface")
     klass.interfaces = header.get("interfaces", [])
     if not isinstance(klass.interfaces, list):
         fail(f"{where} [class]", "'interfaces' must be a list")
@@ -237,8 +258,16 @@ def read_description(path, text=None):
         if access not in ("public", "private"):
             fail(owner, f"access must be 'public' or 'private', not {access!r}")
         add_member(owner, field["name"])
+        fixed = field.get("fixed_buffer", 0)
+        if "fixed_buffer" in field:
+            if isinstance(fixed, bool) or not isinstance(fixed, int) or not 0 < fixed <= 65536:
+                fail(owner, "'fixed_buffer' is an element count from 1 to 65536")
+            if field["type"] not in FIXED_BUFFER_SIZES:
+                fail(owner, "a fixed buffer holds a primitive type")
+            if not klass.value_type or check_bool(owner, field, "static"):
+                fail(owner, "a fixed buffer is an instance field of a value type")
         klass.fields.append(Field(field["name"], field["type"], access == "public", check_bool(owner, field, "static"),
-                                  check_bool(owner, field, "not_serialized"), field.get("attributes", [])))
+                                  check_bool(owner, field, "not_serialized"), field.get("attributes", []), fixed))
 
     for index, method in enumerate(data.get("method", [])):
         owner = f"{where} method {index + 1}"
@@ -341,6 +370,12 @@ class ClassSet:
             if element[0] == "void":
                 fail(where, "an array of void is no type")
             return ("Korlex::Array*", element[1] + "[]", f"Korlex::ArrayClassOf({element[2]})")
+        if type_name.startswith("List<") and type_name.endswith(">"):
+            element = self.resolve(where, type_name[5:-1])
+            if element[0] == "void":
+                fail(where, "a list of void is no type")
+            return ("Korlex::List*", f"System.Collections.Generic.List`1<{element[1]}>",
+                    f"Korlex::ListClassOf({element[2]})")
         if type_name in TYPES:
             cpp, full, record = TYPES[type_name]
             if cpp == "void" and not allow_void:
@@ -349,12 +384,32 @@ class ClassSet:
         klass = self.find_class(type_name)
         if klass is None:
             fail(where, f"unknown type '{type_name}'")
+        if klass.value_type:
+            return (klass.cpp_type, klass.full_name, f"&{record_name(klass)}")
         return (f"{klass.cpp_type}*", klass.full_name, f"&{record_name(klass)}")
 
     def check_class(self, klass):
         where = os.path.basename(klass.path)
         if klass.parent not in CORLIB_PARENTS and self.find_class(klass.parent) is None:
             fail(where, f"unknown parent class '{klass.parent}'")
+        if klass.finalize and not any(m.name == "Finalize" and not m.static and not m.params and not m.icall
+                                      for m in klass.methods):
+            fail(f"{where} [class]", "a finalised class declares a hand-written instance method 'Finalize()'")
+        if klass.finalize and klass.value_type:
+            fail(f"{where} [class]", "a value type has no finaliser")
+        if klass.value_type:
+            for field in klass.fields:
+                if field.static:
+                    continue
+                cpp = self.resolve(f"{where} field '{field.name}'", field.type_name)[0]
+                target = self.find_class(field.type_name)
+                if cpp.endswith("*") or (target is not None and not target.value_type):
+                    fail(f"{where} field '{field.name}'", "a value type holds values only (no references)")
+            for method in klass.methods:
+                if method.virtual or method.override:
+                    fail(method.origin, "a value type has no virtual methods")
+                if method.icall and not method.static:
+                    fail(method.origin, "an internal call of a value type is static")
         for field in klass.fields:
             self.resolve(f"{where} field '{field.name}'", field.type_name)
             self.check_attributes(f"{where} field '{field.name}'", field.attributes)
@@ -383,10 +438,19 @@ class ClassSet:
     def check_attributes(self, where, attributes):
         if not isinstance(attributes, list):
             fail(where, "'attributes' must be a list")
-        for name in attributes:
+        for entry in attributes:
+            if isinstance(entry, dict):
+                check_keys(where, entry, {"name", "args"})
+                args = entry.get("args", [])
+                if not isinstance(args, list) or not all(isinstance(a, (str, int, bool)) for a in args):
+                    fail(where, "an attribute's 'args' is a list of texts, integers or booleans")
+            name = attribute_class_name(entry)
             attribute = self.find_class(name) if isinstance(name, str) else None
             if attribute is None or not self.derives_from(attribute, "System.Attribute"):
                 fail(where, f"'{name}' is no attribute class of this set")
+            if attribute_arguments(entry) and not any(m.name == ".ctor" and len(m.params) == len(attribute_arguments(entry))
+                                                      for m in attribute.methods):
+                fail(where, f"'{name}' has no constructor of {len(attribute_arguments(entry))} parameters")
 
     def overridden(self, klass, method):
         """(base class, index) of the virtual method that the method overrides, or None."""
@@ -415,6 +479,8 @@ class ClassSet:
         return False
 
     def order_by_parent(self):
+        """Value types first (each after the value types of its fields), then the classes after their
+        parents: a class's C++ definition needs its base's and its value fields' before it."""
         ordered, done = [], set()
 
         def visit(klass, chain):
@@ -425,12 +491,38 @@ class ClassSet:
             parent = self.parent_class(klass)
             if parent is not None:
                 visit(parent, chain + [klass.full_name])
+            for field in klass.fields if klass.value_type else []:
+                target = self.find_class(field.type_name)
+                if target is not None and target.value_type:
+                    visit(target, chain + [klass.full_name])
             done.add(klass.full_name)
             ordered.append(klass)
 
-        for klass in sorted(self.classes, key=lambda c: c.full_name.lower()):
+        by_name = sorted(self.classes, key=lambda c: c.full_name.lower())
+        for klass in [c for c in by_name if c.value_type] + [c for c in by_name if not c.value_type]:
             visit(klass, [])
         return ordered
+
+
+def is_runtime_record(record):
+    """Array and list classes are made at run time: their places in the records are filled at registration."""
+    return record.startswith("Korlex::ArrayClassOf") or record.startswith("Korlex::ListClassOf")
+
+
+def attribute_class_name(entry):
+    return entry.get("name") if isinstance(entry, dict) else entry
+
+
+def attribute_arguments(entry):
+    return entry.get("args", []) if isinstance(entry, dict) else []
+
+
+def cpp_argument(value):
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    if isinstance(value, int):
+        return str(value)
+    return f"Korlex::NewStringFromUtf8({c_string(value)})"
 
 
 def record_name(klass):
@@ -478,7 +570,7 @@ def emit_header(class_set, include_guard_comment, reference_headers=()):
     out = [f"// generated by {GENERATOR} from {include_guard_comment}; do not edit", "#pragma once",
            "#include <cstdint>", "#include <span>", '#include "Platform/Korlex/Array.h"',
            '#include "Platform/Korlex/Binding.h"', '#include "Platform/Korlex/Exception.h"',
-           '#include "Platform/Korlex/String.h"', '#include "Platform/Korlex/SystemType.h"']
+           '#include "Platform/Korlex/List.h"', '#include "Platform/Korlex/String.h"', '#include "Platform/Korlex/SystemType.h"']
     out += [f'#include "{header}"' for header in reference_headers] + [""]
     for klass in class_set.ordered:
         out.append(f"namespace {klass.cpp_namespace} {{ class {klass.name}; }}")
@@ -488,7 +580,7 @@ def emit_header(class_set, include_guard_comment, reference_headers=()):
         parent_cpp = parent.cpp_type if parent else CORLIB_PARENTS[klass.parent][1]
         out.append(f"namespace {klass.cpp_namespace}")
         out.append("{")
-        out.append(f"class {klass.name} : public {parent_cpp}")
+        out.append(f"class {klass.name}" if klass.value_type else f"class {klass.name} : public {parent_cpp}")
         out.append("{")
         out.append("  public:")
         out.append("    static Korlex::Class* StaticClass();")
@@ -504,7 +596,8 @@ def emit_header(class_set, include_guard_comment, reference_headers=()):
             out.append("  public:" if public else "  private:")
             for field in fields:
                 cpp = class_set.resolve(klass.path, field.type_name)[0]
-                out.append(f"    {'static ' if field.static else ''}{cpp} {field.name};")
+                suffix = f"[{field.fixed_buffer}]" if field.fixed_buffer else ""
+                out.append(f"    {'static ' if field.static else ''}{cpp} {field.name}{suffix};")
         out.append(f"    template <class> friend struct Korlex::FieldOffsets;")
         out.append("};")
         out.append(f"}} // namespace {klass.cpp_namespace}")
@@ -536,7 +629,7 @@ def c_string(text):
 
 def emit_source(class_set, set_name, assembly, aliases, header_include, bindings_include, origin):
     out = [f"// generated by {GENERATOR} from {origin}; do not edit", f'#include "{header_include}"',
-           f'#include "{bindings_include}"', "#include <cstddef>", '#include "Platform/Korlex/ClassRegistry.h"',
+           f'#include "{bindings_include}"', "#include <cstddef>", "#include <type_traits>", '#include "Platform/Korlex/ClassRegistry.h"',
            '#include "Platform/Korlex/Heap.h"', "",
            "// Field offsets of classes with a virtual table are what this compiler lays out; the first field of",
            "// every class sits right after its base, which the static assertions below check.",
@@ -553,6 +646,19 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
         instance = [f for f in klass.fields if not f.static]
         out.append(f"template <> struct Korlex::FieldOffsets<{klass.cpp_type}>")
         out.append("{")
+        if klass.value_type:
+            # A value's fields are placed as in its box: after the object header.
+            for field in instance:
+                out.append(f"    static constexpr uint32_t {field.name} = "
+                           f"Korlex::kObjectHeaderSize + offsetof({klass.cpp_type}, {field.name});")
+            out.append("};")
+            out.append(f"static_assert(std::is_trivially_copyable_v<{klass.cpp_type}> && !std::is_polymorphic_v<{klass.cpp_type}>, "
+                       f"\"the value type {klass.full_name} is a plain C++ struct\");")
+            for field in klass.fields:
+                if field.static:
+                    cpp = class_set.resolve(klass.path, field.type_name)[0]
+                    out.append(f"{cpp} {klass.cpp_type}::{field.name}{{}};")
+            continue
         for field in instance:
             out.append(f"    static constexpr uint32_t {field.name} = offsetof({klass.cpp_type}, {field.name});")
         parent = class_set.parent_class(klass)
@@ -580,8 +686,14 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
             return "{}"
         entries = []
         for attr in attributes:
-            target = class_set.find_class(attr)
-            entries.append(f"{{&gClass_{target.identifier}, [] {{ return Korlex::NewObject(&gClass_{target.identifier}); }}}}")
+            target = class_set.find_class(attribute_class_name(attr))
+            args = attribute_arguments(attr)
+            if not args:
+                entries.append(f"{{&gClass_{target.identifier}, [] {{ return Korlex::NewObject(&gClass_{target.identifier}); }}}}")
+                continue
+            make = (f"[]() -> Korlex::Object* {{ auto* made = static_cast<{target.cpp_type}*>(Korlex::NewObject(&gClass_{target.identifier})); "
+                    f"made->ctor({', '.join(cpp_argument(a) for a in args)}); return made; }}")
+            entries.append(f"{{&gClass_{target.identifier}, {make}}}")
         out.append(f"const Korlex::AttributeInfo {name}[] = {{{', '.join(entries)}}};")
         attribute_lists[name] = True
         return name
@@ -597,6 +709,24 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
         for field in klass.fields:
             attrs = attribute_array(f"kAttributes_{ident}_{field.name}", field.attributes)
             record = class_set.resolve(klass.path, field.type_name)[2]
+            if field.fixed_buffer:
+                # The compiler's structure of the buffer: one "FixedElementField" and the buffer's size; the
+                # field carries the corlib's FixedBufferAttribute (and its own attributes).
+                buffer = f"gFixedBuffer_{ident}_{field.name}"
+                out.append(f"Korlex::FieldInfo kFields_{buffer}[] = {{{{.name = \"FixedElementField\", "
+                           f".flags = Korlex::kFieldPublic, .type = {record}, .offset = Korlex::kObjectHeaderSize}}}};")
+                out.append(f"Korlex::Class {buffer}{{.name = {c_string('<' + field.name + '>e__FixedBuffer')}, .nameSpace = \"\", "
+                           f".parent = &Korlex::gValueTypeClass, .declaringClass = &gClass_{ident}, "
+                           f".flags = Korlex::kTypeSealed, .elementType = Korlex::kElementValueType, .isValueType = true, "
+                           f".containsReferences = false, .instanceSize = static_cast<uint32_t>(Korlex::kObjectHeaderSize + "
+                           f"{FIXED_BUFFER_SIZES[field.type_name] * field.fixed_buffer}), .fields = kFields_{buffer}}};")
+                fixed_attr = ("{&Korlex::gFixedBufferAttributeClass, [] { return "
+                              "Korlex::NewObject(&Korlex::gFixedBufferAttributeClass); }}")
+                extra = [] if attrs == "{}" else [f"{attrs}[{i}]" for i in range(len(field.attributes))]
+                out.append(f"const Korlex::AttributeInfo kFixedAttributes_{ident}_{field.name}[] = "
+                           f"{{{', '.join([fixed_attr] + extra)}}};")
+                attrs = f"kFixedAttributes_{ident}_{field.name}"
+                record = f"&{buffer}"
             flags = ["Korlex::kFieldPublic" if field.public else "Korlex::kFieldPrivate"]
             if field.static:
                 flags.append("Korlex::kFieldStatic")
@@ -604,7 +734,7 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
                 flags.append("Korlex::kFieldNotSerialized")
             where = (f".staticAddress = &{klass.cpp_type}::{field.name}" if field.static else
                      f".offset = Korlex::FieldOffsets<{klass.cpp_type}>::{field.name}")
-            if record.startswith("Korlex::ArrayClassOf"):
+            if is_runtime_record(record):
                 array_types.append((f"kFields_{ident}[{len(field_entries)}].type", record))
                 type_expr = "nullptr"
             else:
@@ -624,15 +754,15 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
                 for p_index, param in enumerate(method.params):
                     record = class_set.resolve(method.origin, param.type_name)[2]
                     type_expr = record
-                    if record.startswith("Korlex::ArrayClassOf"):
+                    if is_runtime_record(record):
                         array_types.append((f"{params_name}[{p_index}].type", record))
                         type_expr = "nullptr"
                     entries.append(f"{{{c_string(param.name)}, {type_expr}, {str(param.by_ref).lower()}, "
                                    f"{str(param.out).lower()}}}")
                 out.append(f"Korlex::ParameterInfo {params_name}[] = {{{', '.join(entries)}}};")
             ret_record = class_set.resolve(method.origin, method.returns, allow_void=True)[2]
-            ret_expr = "nullptr" if ret_record == "&Korlex::gVoidClass" or ret_record.startswith("Korlex::ArrayClassOf") else ret_record
-            if ret_record.startswith("Korlex::ArrayClassOf"):
+            ret_expr = "nullptr" if ret_record == "&Korlex::gVoidClass" or is_runtime_record(ret_record) else ret_record
+            if is_runtime_record(ret_record):
                 array_types.append((f"kMethods_{ident}[{len(method_entries)}].returnType", ret_record))
             flags = "Korlex::kMethodPublic" + (" | Korlex::kMethodStatic" if method.static else "")
             if method.virtual or method.override or klass.interface:
@@ -664,14 +794,20 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
             flags.append("Korlex::kTypeAbstract")
         if klass.interface:
             flags.append("Korlex::kTypeInterface")
-        if klass.sealed:
+        if klass.sealed or klass.value_type:
             flags.append("Korlex::kTypeSealed")
         out.append(f"Korlex::Class gClass_{ident}{{")
         out.append(f"    .name = {c_string(klass.name)},")
         out.append(f"    .nameSpace = {c_string(klass.namespace)},")
         out.append(f"    .parent = {parent_expr},")
         out.append(f"    .flags = {' | '.join(flags)},")
-        out.append(f"    .instanceSize = sizeof({klass.cpp_type}),")
+        if klass.value_type:
+            out.append("    .elementType = Korlex::kElementValueType,")
+            out.append("    .isValueType = true,")
+            out.append("    .containsReferences = false,")
+            out.append(f"    .instanceSize = static_cast<uint32_t>(Korlex::kObjectHeaderSize + sizeof({klass.cpp_type})),")
+        else:
+            out.append(f"    .instanceSize = sizeof({klass.cpp_type}),")
         if klass.fields:
             out.append(f"    .fields = kFields_{ident},")
         if klass.methods:
@@ -680,7 +816,10 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
             out.append(f"    .attributes = kAttributes_{ident},")
         if klass.interfaces:
             out.append(f"    .interfaces = kInterfaces_{ident},")
-        out.append(f"    .construct = &Korlex::ConstructAs<{klass.cpp_type}>,")
+        if not klass.value_type:
+            out.append(f"    .construct = &Korlex::ConstructAs<{klass.cpp_type}>,")
+        if klass.finalize:
+            out.append(f"    .finalize = [](Korlex::Object* self) {{ static_cast<{klass.cpp_type}*>(self)->Finalize(); }},")
         out.append("};")
     out.append("} // namespace KorlexGeneratedRecords")
     out.append("")

@@ -11,6 +11,8 @@ import generate_managed_classes as gen  # noqa: E402
 
 BASE = '[class]\nname = "Thing"\nnamespace = "Tests"\nparent = "System.Object"\n'
 
+VALUE = BASE.replace("System.Object", "System.ValueType") + "value_type = true\n"
+
 # (case, {file: text}, expected message fragment)
 CASES = [
     ("not TOML", {"Thing.toml": "[class"}, "Thing.toml: not valid TOML"),
@@ -51,6 +53,29 @@ CASES = [
      "an interface declares instance methods only"),
     ("cycle", {"A.toml": '[class]\nname = "A"\nnamespace = "T"\nparent = "B"\n',
                "B.toml": '[class]\nname = "B"\nnamespace = "T"\nparent = "A"\n'}, "derives from itself"),
+    ("value type flag without its parent", {"Thing.toml": BASE + "value_type = true\n"},
+     "a value type (and only a value type) derives from System.ValueType"),
+    ("value type parent without the flag", {"Thing.toml": BASE.replace("System.Object", "System.ValueType")},
+     "a value type (and only a value type) derives from System.ValueType"),
+    ("value type holding a reference",
+     {"Thing.toml": VALUE + '[[field]]\nname = "s"\ntype = "string"\n'},
+     "Thing.toml field 's': a value type holds values only (no references)"),
+    ("value type instance icall", {"Thing.toml": VALUE + '[[method]]\nname = "Run"\nicall = true\n'},
+     "method 'Run': an internal call of a value type is static"),
+    ("attribute arguments without a constructor",
+     {"Thing.toml": BASE + '[[field]]\nname = "a"\ntype = "int"\nattributes = [{ name = "Mark", args = ["x"] }]\n',
+      "Mark.toml": '[class]\nname = "Mark"\nnamespace = "Tests"\nparent = "System.Attribute"\n'},
+     "'Mark' has no constructor of 1 parameters"),
+    ("attribute arguments of another kind",
+     {"Thing.toml": BASE + '[[field]]\nname = "a"\ntype = "int"\nattributes = [{ name = "Mark", args = [1.5] }]\n',
+      "Mark.toml": '[class]\nname = "Mark"\nnamespace = "Tests"\nparent = "System.Attribute"\n'},
+     "an attribute's 'args' is a list of texts, integers or booleans"),
+    ("fixed buffer outside a value type", {"Thing.toml": BASE + '[[field]]\nname = "a"\ntype = "int"\nfixed_buffer = 4\n'},
+     "a fixed buffer is an instance field of a value type"),
+    ("fixed buffer of a class", {"Thing.toml": VALUE + '[[field]]\nname = "a"\ntype = "string"\nfixed_buffer = 4\n'},
+     "a fixed buffer holds a primitive type"),
+    ("fixed buffer size", {"Thing.toml": VALUE + '[[field]]\nname = "a"\ntype = "int"\nfixed_buffer = 0\n'},
+     "'fixed_buffer' is an element count from 1 to 65536"),
     ("same class twice", {"dir1/Thing.toml": BASE, "dir2/Thing.toml": BASE}, "class 'Tests.Thing' is described twice"),
 ]
 

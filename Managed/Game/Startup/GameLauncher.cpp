@@ -20,7 +20,6 @@
 #include "Managed/Game/Voice/VoiceManager.h"
 #include "Managed/Game/Lua/LuaGameServices.h"
 #include "Managed/VelmoEngine/DebugLogSwitch.h"
-#include "Managed/VelmoEngine/TimeSource.h"
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Platform/Korlex/Boxing.h"
 #include "Platform/Korlex/String.h"
@@ -56,14 +55,6 @@ std::function<void()>& QuitAction()
 float FrameDelta()
 {
     return GetTimeManager().GetDeltaTime();
-}
-float GameTime()
-{
-    return static_cast<float>(GetTimeManager().GetCurrentTime());
-}
-int32_t FrameCount()
-{
-    return GetTimeManager().GetFrameCount();
 }
 
 void LowMemoryThunk()
@@ -109,8 +100,8 @@ void GameLauncher::Launch()
 {
     VelmoLua::LuaLogger::Log(Contract::Messages::kLaunchStart);
     SetTargetFrameRate(45);
-    // Scripts' time and the Lua host's timers run on the player's time manager.
-    VelmoEngine::SetTimeSource({&FrameDelta, &GameTime, &FrameCount});
+    // The Lua host's timers run on the player's time manager (scripts' Time reads it through the source
+    // the time manager installs itself).
     SetLuaFrameDeltaSource(&FrameDelta);
     static const bool lowMemoryHooked = GlobalCallbacks::Get().lowMemory.Register(&LowMemoryThunk);
     (void)lowMemoryHooked;

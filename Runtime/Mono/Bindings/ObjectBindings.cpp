@@ -1,4 +1,5 @@
-// Native bodies of VelmoEngine.Object, Component and Behaviour.
+// Native bodies of VelmoEngine.Object, Component and Behaviour, Hash128, the log writer and the event queue.
+#include <cstring>
 #include "Managed/VelmoEngine/VelmoEngineCoreBindings.gen.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/CloneObject.h"
@@ -6,13 +7,30 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingComponentQueries.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/StringFormat.h"
+
+namespace
+{
+// The managed object of a copy: a script component's instance, otherwise the copy's wrapper; null for none.
+VelmoEngine::Object* WrapperOfCopy(Object* copy)
+{
+    if (copy == nullptr)
+        return nullptr;
+    if (auto* script = ObjectDynamicCast<::MonoBehaviour>(copy))
+        return static_cast<VelmoEngine::Object*>(script->GetInstance());
+    return static_cast<VelmoEngine::Object*>(GetOrCreateScriptingWrapper(copy));
+}
+} // namespace
 
 namespace VelmoEngineBindings
 {
@@ -124,10 +142,36 @@ void Object_set_hideFlags(VelmoEngine::Object* self, int32_t value)
 
 VelmoEngine::Object* Object_Internal_CloneSingle(VelmoEngine::Object* data)
 {
-    Object* copy = CloneObject(UnwrapScriptingObject<Object>(data));
-    if (auto* script = ObjectDynamicCast<::MonoBehaviour>(copy))
-        return static_cast<VelmoEngine::Object*>(script->GetInstance());
-    return static_cast<VelmoEngine::Object*>(GetOrCreateScriptingWrapper(copy));
+    return WrapperOfCopy(CloneObject(UnwrapScriptingObject<Object>(data)));
+}
+
+VelmoEngine::Object* Object_Internal_CloneSingleWithParent(VelmoEngine::Object* data,
+                                                           VelmoEngine::Transform* parent,
+                                                           bool worldPositionStays)
+{
+    Object& source = UnwrapScriptingObject<Object>(data);
+    Transform& parentTransform = UnwrapScriptingObject<Transform>(parent);
+    return WrapperOfCopy(CloneObjectWithParent(source, parentTransform, worldPositionStays));
+}
+
+VelmoEngine::Object* Object_INTERNAL_CALL_Internal_InstantiateSingle(VelmoEngine::Object* data,
+                                                                     VelmoEngine::Vector3& pos,
+                                                                     VelmoEngine::Quaternion& rot)
+{
+    Object& source = UnwrapScriptingObject<Object>(data);
+    return WrapperOfCopy(
+        InstantiateObject(source, Vector3f(pos.x, pos.y, pos.z), Quaternionf(rot.x, rot.y, rot.z, rot.w)));
+}
+
+VelmoEngine::Object* Object_INTERNAL_CALL_Internal_InstantiateSingleWithParent(VelmoEngine::Object* data,
+                                                                               VelmoEngine::Transform* parent,
+                                                                               VelmoEngine::Vector3& pos,
+                                                                               VelmoEngine::Quaternion& rot)
+{
+    Object& source = UnwrapScriptingObject<Object>(data);
+    Transform& parentTransform = UnwrapScriptingObject<Transform>(parent);
+    return WrapperOfCopy(InstantiateObjectWithParent(source, parentTransform, Vector3f(pos.x, pos.y, pos.z),
+                                                     Quaternionf(rot.x, rot.y, rot.z, rot.w)));
 }
 
 void Object_DontDestroyOnLoad(VelmoEngine::Object* target)
@@ -143,6 +187,18 @@ void VelmoLogWriter_WriteStringToVelmoLog(Korlex::String* s)
 {
     if (s != nullptr)
         PrintConsole("%s", ScriptingStringToCoreString(s).c_str());
+}
+
+void Hash128_INTERNAL_CALL_Parse(Korlex::String* hashString, VelmoEngine::Hash128& value)
+{
+    const ::Hash128 hash = StringToHash128(ScriptingStringToCoreString(hashString));
+    static_assert(sizeof(value) == sizeof(hash.hashData));
+    std::memcpy(&value, hash.hashData.u32, sizeof(value));
+}
+
+Korlex::String* Hash128_Internal_Hash128ToString(uint32_t d0, uint32_t d1, uint32_t d2, uint32_t d3)
+{
+    return ScriptingStringNew(Hash128ToString(::Hash128(d0, d1, d2, d3)).c_str());
 }
 
 void VelmoEventQueueSystem_INTERNAL_CALL_GetGlobalEventQueue(void*& value)
