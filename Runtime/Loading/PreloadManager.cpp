@@ -126,11 +126,15 @@ void PreloadManager::PerformNextOperation()
     operation->RunOnLoadingThread();
     operation->m_PerformDurationTicks = clock.GetTicks() - operation->m_PerformStartTicks;
     const bool continueLoading = operation->AllowsLoadingThreadToContinue();
+    m_AwaitingIntegration.store(!continueLoading, std::memory_order_release);
     // From here on the main thread may finish the operation and drop it: it is not touched again.
     operation->SetState(kPreloadOperationPerformed);
     NotifyProgress();
     if (!continueLoading)
+    {
         m_IntegrationSemaphore.WaitForSignal();
+        m_AwaitingIntegration.store(false, std::memory_order_release);
+    }
 }
 
 namespace
@@ -225,6 +229,24 @@ bool PreloadManager::HeadAwaitsLoadingThread()
     if (m_Integration.empty())
         return !m_Pending.empty();
     return m_Integration[0]->GetState() == kPreloadOperationQueued;
+}
+
+void PreloadManager::WaitUntilLoadingThreadIdle()
+{
+    for (;;)
+    {
+        const uint64_t seen = GetProgressCount();
+        bool idle = m_AwaitingIntegration.load(std::memory_order_acquire);
+        {
+            Mutex::AutoLock lock(m_QueueLock);
+            idle = idle || m_Pending.empty();
+            for (PreloadManagerOperation* operation : m_Integration)
+                idle = idle && operation->GetState() != kPreloadOperationQueued;
+        }
+        if (idle || !IsLoadingThreadRunning())
+            return;
+        WaitForProgress(seen, 100);
+    }
 }
 
 void PreloadManager::WaitForAllOperations()

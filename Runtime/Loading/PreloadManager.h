@@ -18,6 +18,7 @@
 //
 // The per-frame budget comes from the loading priority: 0 -> 2 ms, 1 -> 4, 2 -> 10, 3 -> 4, 4 -> 50,
 // anything else 4. Time is read from the installed clock (Runtime/Utilities/Clock.h).
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -67,6 +68,10 @@ class PreloadManager : private Thread
     // (activation holds are ignored). The wait sleeps while the loading thread works.
     void WaitForOperation(PreloadManagerOperation& operation);
     bool HasPendingWork();
+    // Main thread: returns once the loading thread has performed every operation it can take now (none is
+    // pending, or it waits for the main thread to finish the one it performed), or it is not running.
+    // Loops that step frames faster than the loading thread works (tests) call it before each frame.
+    void WaitUntilLoadingThreadIdle();
 
     // The loading priority: the operating-system priority of the loading thread and the budget.
     int GetLoadingPriority() const { return Thread::GetPriority(); }
@@ -102,6 +107,8 @@ class PreloadManager : private Thread
     void WaitForProgress(uint64_t seen, int maxMs);
 
     Semaphore* m_WorkSemaphore;
+    // Set while the loading thread waits for the main thread to finish the operation it performed.
+    std::atomic<bool> m_AwaitingIntegration{false};
     Semaphore m_IntegrationSemaphore;
     Mutex m_QueueLock;
     dynamic_array<PreloadManagerOperation*> m_Pending;

@@ -155,6 +155,9 @@ int SceneTest::RunFramesUntilDone(PreloadManagerOperation& operation, int maxFra
     {
         if (operation.IsDone())
             return frame;
+        // A frame here takes no time: it steps only once the loading thread has performed what it can
+        // (the operations a scene change queues run there too).
+        GetPreloadManager().WaitUntilLoadingThreadIdle();
         GetPreloadManager().IntegratePerFrame();
     }
     return operation.IsDone() ? maxFrames : -1;
