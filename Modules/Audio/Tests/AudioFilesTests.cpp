@@ -13,46 +13,12 @@
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Serialize/SerializedFile/SerializedFile.h"
-#include "Runtime/Serialize/Transfer/TransferBase.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Testing/StoredFileReading.h"
 #include "Tools/DataWriter/Audio/AudioDataWriter.h"
 
 namespace
 {
-class NoReferences : public TransferReferenceContext
-{
-  public:
-    void InstanceIDToFileIdentifier(int, int32_t& fileID, int64_t& pathID) override
-    {
-        fileID = 0, pathID = 0;
-    }
-    int FileIdentifierToInstanceID(int32_t, int64_t) override { return 0; }
-    Object* ResolveObject(int) override { return nullptr; }
-};
-
-std::vector<Object*> ReadAll(const std::string& path)
-{
-    std::vector<Object*> objects;
-    SerializedFile file;
-    EXPECT_EQ(SerializedFile::kOpened, file.OpenFile(core::string(path.c_str())));
-    NoReferences references;
-    for (size_t i = 0; i < file.GetObjectCount(); ++i)
-    {
-        const RuntimeTypeRecord* type = file.GetObjectType(i);
-        Object* object = Object::CreateObjectOfType(type, type, 0, kMemBaseObject, kCreateObjectDefault);
-        if (object == nullptr)
-        {
-            ADD_FAILURE() << "no factory for class " << file.GetClassID(i);
-            continue;
-        }
-        object->Reset();
-        EXPECT_TRUE(file.ReadObject(i, *object, kSerializeForFile, &references)) << type->className;
-        object->CheckConsistency();
-        objects.push_back(object);
-    }
-    return objects;
-}
 } // namespace
 
 TEST(AudioFiles, EveryClassWritesAndReadsBackInItsCurrentAndOlderForms)
@@ -66,7 +32,7 @@ TEST(AudioFiles, EveryClassWritesAndReadsBackInItsCurrentAndOlderForms)
         const std::string path = folder + (oldVersions ? "/old.assets" : "/current.assets");
         LogCapture log;
         ASSERT_TRUE(WriteAudioSampleFile(path.c_str(), oldVersions)) << log.Messages();
-        std::vector<Object*> objects = ReadAll(path);
+        std::vector<Object*> objects = ReadEveryStoredObject(path);
         EXPECT_EQ(0u, log.CountMode(kLogModeError)) << log.Messages();
         ASSERT_EQ(oldVersions ? 15u : 12u, objects.size());
         const AudioManager* manager = ObjectDynamicCast<AudioManager>(objects[0]);

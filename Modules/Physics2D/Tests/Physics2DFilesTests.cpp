@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include "Modules/Physics2D/Colliders/PolygonCollider2D.h"
 #include "Modules/Physics2D/Colliders/PrimitiveColliders2D.h"
@@ -11,45 +12,18 @@
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include "Modules/Physics2D/Tests/Physics2DTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Serialize/SerializedFile/SerializedFile.h"
-#include "Runtime/Serialize/Transfer/TransferBase.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Testing/StoredFileReading.h"
 #include "Tools/DataWriter/Physics2D/Physics2DDataWriter.h"
 
 namespace
 {
-class NoReferences : public TransferReferenceContext
-{
-  public:
-    void InstanceIDToFileIdentifier(int, int32_t& fileID, int64_t& pathID) override
-    {
-        fileID = 0, pathID = 0;
-    }
-    int FileIdentifierToInstanceID(int32_t, int64_t) override { return 0; }
-    Object* ResolveObject(int) override { return nullptr; }
-};
-
 // Reads every object of the file into a fresh object of its class; the objects by class id.
 std::map<int32_t, Object*> ReadAll(const std::string& path)
 {
     std::map<int32_t, Object*> objects;
-    SerializedFile file;
-    EXPECT_EQ(SerializedFile::kOpened, file.OpenFile(core::string(path.c_str())));
-    NoReferences references;
-    for (size_t i = 0; i < file.GetObjectCount(); ++i)
-    {
-        const RuntimeTypeRecord* type = file.GetObjectType(i);
-        Object* object = Object::CreateObjectOfType(type, type, 0, kMemBaseObject, kCreateObjectDefault);
-        if (object == nullptr)
-        {
-            ADD_FAILURE() << "no factory for class " << file.GetClassID(i);
-            continue;
-        }
-        object->Reset();
-        EXPECT_TRUE(file.ReadObject(i, *object, kSerializeForFile, &references)) << type->className;
-        object->CheckConsistency();
-        objects[type->persistentTypeID] = object;
-    }
+    for (Object* object : ReadEveryStoredObject(path))
+        objects[object->GetType()->persistentTypeID] = object;
     return objects;
 }
 
