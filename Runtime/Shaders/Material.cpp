@@ -455,8 +455,8 @@ void Material::SetFloat(FastPropertyName name, float value)
         position >= 0 && (m_SharedData->properties.GetDescriptor(
                               m_SharedData->properties.GetKindStart(kShaderPropFloat) + position) &
                           kShaderPropColorFlag) != 0
-            ? kShaderPropFlagColor
-            : 0;
+            ? static_cast<uint32_t>(kShaderPropFlagColor)
+            : 0u;
     m_SharedData->properties.SetFloat(name, value, flags);
     MarkStateDirtyIfNeeded(name);
 }

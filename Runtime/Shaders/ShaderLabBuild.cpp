@@ -32,11 +32,13 @@ void AddDefault(ShaderPropertySheet& sheet, const SerializedProperty& property)
         sheet.SetVector(name, property.defValue, kShaderPropFlagColor);
         break;
     case kSerializedPropVector:
-        sheet.SetVector(name, property.defValue, colorFlag ? kShaderPropFlagColor : 0);
+        sheet.SetVector(name, property.defValue,
+                        colorFlag ? static_cast<uint32_t>(kShaderPropFlagColor) : 0u);
         break;
     case kSerializedPropFloat:
     case kSerializedPropRange:
-        sheet.SetFloat(name, property.defValue[0], colorFlag ? kShaderPropFlagColor : 0);
+        sheet.SetFloat(name, property.defValue[0],
+                       colorFlag ? static_cast<uint32_t>(kShaderPropFlagColor) : 0u);
         break;
     case kSerializedPropTexture:
     {

@@ -184,7 +184,9 @@ TEST(ShaderLabRenderState, StencilFacesFollowTheCullMode)
         EXPECT_EQ(c.frontPass, resolved.stencil.frontPass) << c.generic << " " << c.cull;
         EXPECT_EQ(c.backPass, resolved.stencil.backPass) << c.generic << " " << c.cull;
         if (c.backPass == 3)
+        {
             EXPECT_EQ(7, resolved.stencil.backFail);
+        }
     }
 }
 } // namespace
