@@ -45,6 +45,8 @@ packages=(
     libtess2-tulip-5.4
     # the game layer: JSON reader and writer, web requests; JSON reference of its tests
     rapidjson-dev libcurl4-openssl-dev lua-cjson
+    # game content: zip archives, bzip2 file lists, the local file index; tools of their tests
+    libminizip-dev libbz2-dev libsqlite3-dev sqlite3 zip unzip
 )
 
 if [ "${VELMO_FUZZ_DEPS:-0}" = "1" ]; then
