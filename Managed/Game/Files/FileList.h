@@ -35,6 +35,16 @@ class FileList
     // The list's text for entries (the file-list maker writes it and compresses it).
     static std::string Format(const std::vector<FileListEntry>& entries);
 
+    // The file-list maker: every regular file under the folder, in path order, named by its path relative
+    // to the folder ('/' separated), with its size, checksum and the given priority. nullopt with `error`
+    // set when the folder cannot be read, a file is larger than the size field holds, or a path holds a
+    // separator or line end of the list.
+    static std::optional<std::vector<FileListEntry>> Scan(const std::string& folder, int32_t priority,
+                                                          std::string* error = nullptr);
+    // Writes the entries' text, bzip2-compressed, to the path; false with `error` set when it cannot.
+    static bool WriteCompressed(const std::vector<FileListEntry>& entries, const std::string& path,
+                                std::string* error = nullptr);
+
     // The list's checksum of a file's bytes: the CRC-32 register after the bytes, started at all ones and
     // not inverted at the end (zlib's crc32 ^ 0xFFFFFFFF), and as the list writes it, in decimal.
     static uint32_t Checksum(const uint8_t* bytes, size_t size);

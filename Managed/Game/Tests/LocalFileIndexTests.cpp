@@ -105,6 +105,41 @@ TEST(FileListTest, CompressedListsOfPythonBz2AndTheChecksum)
     EXPECT_FALSE(FileList::ParseCompressed(junk, sizeof(junk)));
 }
 
+TEST(FileListTest, MakerListsAFolderAsPythonReadsIt)
+{
+    const fs::path folder = fs::temp_directory_path() / ("file-list-maker-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "content/bundles/deep");
+    fs::create_directories(folder / "content/empty");
+    std::ofstream(folder / "content/a.txt", std::ios::binary) << "alpha";
+    std::ofstream(folder / "content/bundles/ui.bundle", std::ios::binary) << std::string(200000, 'u');
+    std::ofstream(folder / "content/bundles/deep/z.bin", std::ios::binary);
+    std::string error;
+    const std::optional<std::vector<FileListEntry>> entries =
+        FileList::Scan((folder / "content").string(), 7, &error);
+    ASSERT_TRUE(entries) << error;
+    ASSERT_TRUE(FileList::WriteCompressed(*entries, (folder / "list.bz2").string(), &error)) << error;
+
+    // Python reads the list back and checks every line against the file it names.
+    const std::string out = Python(
+        "import bz2, os, sys, zlib\n"
+        "root = sys.argv[1]\n"
+        "for line in bz2.decompress(open(sys.argv[2], \"rb\").read()).decode().splitlines():\n"
+        "    name, path, size, crc, priority = line.split(\"|\")\n"
+        "    data = open(os.path.join(root, path), \"rb\").read()\n"
+        "    print(name, len(data) == int(size), zlib.crc32(data) ^ 0xFFFFFFFF == int(crc), priority)\n",
+        (folder / "content").string() + " " + (folder / "list.bz2").string());
+    EXPECT_EQ(out, "a.txt True True 7\n"
+                   "bundles/deep/z.bin True True 7\n"
+                   "bundles/ui.bundle True True 7\n");
+    EXPECT_FALSE(FileList::Scan((folder / "missing").string(), 0, &error));
+    EXPECT_FALSE(error.empty());
+    std::ofstream(folder / "content/bad|name", std::ios::binary) << "x";
+    EXPECT_FALSE(FileList::Scan((folder / "content").string(), 0, &error));
+    EXPECT_NE(error.find("cannot stand in the list"), std::string::npos) << error;
+    fs::remove_all(folder);
+}
+
 class LocalFileIndexTest : public ::testing::Test
 {
   protected:

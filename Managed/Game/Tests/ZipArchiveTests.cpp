@@ -350,7 +350,7 @@ TEST_F(ZipArchiveTest, FiltersAndPathLists)
               "single.txt\t8\t1\t" + Md5(TextBytes("single")) + "\n");
     EXPECT_TRUE(ZipArchiveHelpers::ZipPaths({}, PathOf("empty.zip"), ""));
     EXPECT_EQ(Reference("list " + PathOf("empty.zip")), "");
-    EXPECT_TRUE(ZipArchiveHelpers::ZipPaths({PathOf("src/top/sub"), PathOf("src/single.txt")},
+    EXPECT_TRUE(ZipArchiveHelpers::ZipPaths({PathOf("src/top/sub/"), PathOf("src/single.txt")},
                                             PathOf("two.zip"), "k"));
     EXPECT_EQ(Reference("list " + PathOf("two.zip") + " k"),
               "sub/\t0\t1\t" + Md5({}) + "\nsub/b.bin\t8\t1\t" + Md5(Pattern(100000, 7)) +

@@ -378,6 +378,15 @@ bool ZipWriter::AddFile(const fs::path& path, const std::string& parent)
     return true;
 }
 
+// The folder without a trailing separator, so that its own name heads its entries.
+fs::path FolderPath(const std::string& directory)
+{
+    fs::path path = fs::path(directory).lexically_normal();
+    if (path.filename().empty() && path.has_parent_path())
+        path = path.parent_path();
+    return path;
+}
+
 // Opens a writer on a new archive file (replacing one); null (logged) when that fails.
 zipFile CreateArchive(const std::string& archivePath)
 {
@@ -598,7 +607,7 @@ bool ZipArchiveHelpers::ZipDirectory(const std::string& directory, const std::st
         return false;
     std::error_code error;
     const bool exists = fs::is_directory(directory, error);
-    bool ok = exists && writer.AddDirectory(fs::path(directory).lexically_normal(), "");
+    bool ok = exists && writer.AddDirectory(FolderPath(directory), "");
     if (!exists)
         LogError(kZipPrefix, "no folder " + directory);
     ok = FinishArchive(writer.file, archivePath) && ok;
@@ -631,7 +640,7 @@ bool ZipArchiveHelpers::ZipPaths(const std::vector<std::string>& paths, const st
     {
         std::error_code error;
         if (fs::is_directory(path, error))
-            ok = writer.AddDirectory(fs::path(path).lexically_normal(), "");
+            ok = writer.AddDirectory(FolderPath(path), "");
         else if (fs::is_regular_file(path, error))
             ok = writer.AddFile(path, "");
         else
