@@ -48,6 +48,8 @@ packages=(
     rapidjson-dev libcurl4-openssl-dev lua-cjson
     # references of the shader tests: the writer's program blobs (LZ4) and property-sheet hashes
     python3-lz4 python3-xxhash
+    # game content: zip archives, bzip2 file lists, the local file index; tools of their tests
+    libminizip-dev libbz2-dev libsqlite3-dev sqlite3 zip unzip
 )
 
 if [ "${VELMO_FUZZ_DEPS:-0}" = "1" ]; then

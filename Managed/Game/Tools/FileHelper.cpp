@@ -93,6 +93,11 @@ std::string StoragePaths::StreamingAssetsPath()
     return FileHelper::CombinePath(DataPath(), "StreamingAssets");
 }
 
+std::string StoragePaths::StreamingRoot()
+{
+    return StreamingAssetsPath() + "/";
+}
+
 std::string StoragePaths::PersistentPath()
 {
     if (!Overrides().persistent.empty())

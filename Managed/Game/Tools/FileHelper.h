@@ -28,6 +28,8 @@ class StoragePaths
     static std::string DataPath();
     // Loose files shipped with the game: <data path>/StreamingAssets.
     static std::string StreamingAssetsPath();
+    // The streaming-assets path followed by '/'.
+    static std::string StreamingRoot();
     // Where the game writes: <data path>/Persistent unless set.
     static std::string PersistentPath();
     // The persistent path followed by '/'.
