@@ -22,11 +22,14 @@ constexpr const char kFilterPath[] = "Modules/Audio/Public/AudioFilter";
 
 AudioFilter::~AudioFilter()
 {
-    CleanupBeforeDelete();
+    // Filters deleted without the engine's clean-up (never registered) release their unit here.
+    if (m_Unit != nullptr)
+        CleanupBeforeDelete();
 }
 
 void AudioFilter::CleanupBeforeDelete()
 {
+    Super::CleanupBeforeDelete();
     AudioManager* manager = GetAudioManagerPtr();
     if (m_Unit != nullptr && manager != nullptr && manager->GetKitSystem() != nullptr)
     {

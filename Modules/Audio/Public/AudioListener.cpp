@@ -21,6 +21,15 @@ AudioListener::AudioListener(MemLabelId label, ObjectCreationMode mode) : AudioB
 
 AudioListener::~AudioListener()
 {
+    // Listeners deleted without the engine's clean-up (never registered) leave here.
+    if (!m_LeftManager)
+        CleanupBeforeDelete();
+}
+
+void AudioListener::CleanupBeforeDelete()
+{
+    Super::CleanupBeforeDelete();
+    m_LeftManager = true;
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->RemoveAudioListener(*this);
 }

@@ -13,6 +13,8 @@ class AudioListener final : public AudioBehaviour
   public:
     AudioListener(MemLabelId label, ObjectCreationMode mode);
     ~AudioListener() override;
+    // Main thread, before the object is deleted (its destructor may run on the batch-delete thread).
+    void CleanupBeforeDelete() override;
 
     void AddToManager() override;
     void RemoveFromManager() override;
@@ -27,6 +29,7 @@ class AudioListener final : public AudioBehaviour
     Matrix4x4f GetMatrix() const;
 
   private:
+    bool m_LeftManager = false;
     Vector3f m_Position = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
     bool m_HasPosition = false;

@@ -103,6 +103,15 @@ AudioReverbZone::AudioReverbZone(MemLabelId label, ObjectCreationMode mode) : Be
 
 AudioReverbZone::~AudioReverbZone()
 {
+    // Zones deleted without the engine's clean-up (never registered) release here.
+    if (!m_CleanedUp)
+        CleanupBeforeDelete();
+}
+
+void AudioReverbZone::CleanupBeforeDelete()
+{
+    Super::CleanupBeforeDelete();
+    m_CleanedUp = true;
     if (m_KitReverb != nullptr && GetAudioManagerPtr() != nullptr &&
         GetAudioManagerPtr()->GetKitSystem() != nullptr)
         m_KitReverb->release();

@@ -15,6 +15,8 @@ class AudioReverbZone final : public Behaviour
 
     AudioReverbZone(MemLabelId label, ObjectCreationMode mode);
     ~AudioReverbZone() override;
+    // Main thread, before the object is deleted (its destructor may run on the batch-delete thread).
+    void CleanupBeforeDelete() override;
 
     void Reset() override;
     void CheckConsistency() override;
@@ -51,6 +53,7 @@ class AudioReverbZone final : public Behaviour
     void SetLFReference(float hz);
 
   private:
+    bool m_CleanedUp = false;
     void ApplyPreset();
     void Clamp();
     void InitKitReverb();

@@ -97,6 +97,21 @@ AudioSource::AudioSource(MemLabelId label, ObjectCreationMode mode)
 
 AudioSource::~AudioSource()
 {
+    // Sources deleted without the engine's clean-up (never registered) release here.
+    ReleaseFromAudio();
+}
+
+void AudioSource::CleanupBeforeDelete()
+{
+    Super::CleanupBeforeDelete();
+    ReleaseFromAudio();
+}
+
+void AudioSource::ReleaseFromAudio()
+{
+    if (m_ReleasedFromAudio)
+        return;
+    m_ReleasedFromAudio = true;
     Stop(true);
     AudioManager* manager = GetAudioManagerPtr();
     // A source deleted while registered (one-shots register it) leaves the manager's lists.

@@ -72,6 +72,8 @@ class AudioSource final : public AudioBehaviour
 
     AudioSource(MemLabelId label, ObjectCreationMode mode);
     ~AudioSource() override;
+    // Main thread, before the object is deleted (its destructor may run on the batch-delete thread).
+    void CleanupBeforeDelete() override;
 
     void Reset() override;
     void CheckConsistency() override;
@@ -165,6 +167,9 @@ class AudioSource final : public AudioBehaviour
     void UpdateParameterCache();
 
   private:
+    // Leaves the manager and releases the kit objects, once.
+    void ReleaseFromAudio();
+    bool m_ReleasedFromAudio = false;
     float EvaluateByDistance(const AnimationCurve& curve) const;
     void ApplyCachedParameters(AudioKit::Channel& channel, float clipFrequency, float volumeFactor);
     void BuildLegacyRolloffCurve(float rolloffFactor, float minVolume, float maxVolume);

@@ -22,6 +22,14 @@ SampleClip::SampleClip(MemLabelId label, ObjectCreationMode mode) : NamedObject(
 
 SampleClip::~SampleClip()
 {
+    // Clips deleted without the engine's clean-up (never registered) release their sound here.
+    if (m_Sound != nullptr || m_Container != nullptr)
+        UnloadAudioData();
+}
+
+void SampleClip::CleanupBeforeDelete()
+{
+    Super::CleanupBeforeDelete();
     UnloadAudioData();
 }
 

@@ -20,6 +20,8 @@ class SampleClip : public NamedObject
 
     SampleClip(MemLabelId label, ObjectCreationMode mode);
     ~SampleClip() override;
+    // Main thread, before the object is deleted (its destructor may run on the batch-delete thread).
+    void CleanupBeforeDelete() override;
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Platform/Kits/Audio/AudioKit.h"
@@ -149,7 +150,8 @@ TEST(AudioKitSystem, LeastAudibleChannelsBecomeVirtualAndKeepMoving)
 
 TEST(AudioKitSystem, WavFileHoldsTheMixAsSixteenBitPcm)
 {
-    const std::string path = testing::TempDir() + "audio_kit_mix.wav";
+    // One file per process: test shards of this binary run at once.
+    const std::string path = testing::TempDir() + "audio_kit_mix_" + std::to_string(getpid()) + ".wav";
     {
         System system;
         system.setOutput(std::make_unique<WavFileOutput>(path));
