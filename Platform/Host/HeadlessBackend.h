@@ -8,11 +8,12 @@
 class HeadlessBackend final : public HostBackend
 {
   public:
-    explicit HeadlessBackend(std::vector<HostScreenDesc> screens = {HostScreenDesc()}, bool freeRunning = false);
+    explicit HeadlessBackend(std::vector<HostScreenDesc> screens = {HostScreenDesc()},
+                             bool freeRunning = false);
 
     const char* GetName() const override { return "headless"; }
     std::vector<HostScreenDesc> GetScreens() const override { return m_Screens; }
-    void PumpEvents(uint64_t frame, std::vector<InputEvent>& events) override {}
+    void PumpEvents(uint64_t frame, std::vector<ScriptInputEvent>& events) override {}
     bool WaitUntil(Clock& clock, uint64_t deadlineTicks) override;
 
   private:

@@ -7,10 +7,11 @@
 
 namespace
 {
-void Warn(const InputEvent& event, const char* what)
+void Warn(const ScriptInputEvent& event, const char* what)
 {
     std::string message = "host: " + std::string(InputEventKindName(event.kind)) + " at frame " +
-                          std::to_string(event.frame) + " (line " + std::to_string(event.line) + ") ignored: " + what;
+                          std::to_string(event.frame) + " (line " + std::to_string(event.line) +
+                          ") ignored: " + what;
     WarningString(message.c_str());
 }
 } // namespace
@@ -90,7 +91,8 @@ double HostApplication::GetTimeSeconds() const
 uint64_t HostApplication::FrameIntervalTicks() const
 {
     int rate = m_Screens[0]->desc.maximumFramesPerSecond;
-    if (m_DisplayLink != nullptr && m_DisplayLink->IsValid() && m_DisplayLink->GetPreferredFramesPerSecond() > 0)
+    if (m_DisplayLink != nullptr && m_DisplayLink->IsValid() &&
+        m_DisplayLink->GetPreferredFramesPerSecond() > 0)
         rate = std::min(m_DisplayLink->GetPreferredFramesPerSecond(), rate > 0 ? rate : 60);
     if (rate <= 0)
         rate = 60;
@@ -99,7 +101,8 @@ uint64_t HostApplication::FrameIntervalTicks() const
     // Nanoseconds back to ticks of the clock.
     if (timebase.numerator == 0)
         return nanoseconds;
-    return static_cast<uint64_t>(static_cast<unsigned __int128>(nanoseconds) * timebase.denominator / timebase.numerator);
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(nanoseconds) * timebase.denominator /
+                                 timebase.numerator);
 }
 
 bool HostApplication::Launch(const HostRunOptions& options)
@@ -132,12 +135,14 @@ bool HostApplication::RunTurn()
 
     m_BackendEvents.clear();
     m_Backend.PumpEvents(m_Turn, m_BackendEvents);
-    for (const InputEvent& event : m_BackendEvents)
+    for (const ScriptInputEvent& event : m_BackendEvents)
         DispatchEvent(event);
-    m_Cursor.TakeUpTo(m_Turn, [this](const InputEvent& event) {
-        if (!m_Terminated)
-            DispatchEvent(event);
-    });
+    m_Cursor.TakeUpTo(m_Turn,
+                      [this](const ScriptInputEvent& event)
+                      {
+                          if (!m_Terminated)
+                              DispatchEvent(event);
+                      });
     if (m_Terminated || m_StopRequested)
         return false;
 
@@ -191,7 +196,7 @@ void HostApplication::Terminate()
         m_Delegate->WillTerminate();
 }
 
-void HostApplication::DispatchTouch(const InputEvent& event)
+void HostApplication::DispatchTouch(const ScriptInputEvent& event)
 {
     auto found = m_Touches.find(event.touchId);
     HostTouch* touch = nullptr;
@@ -219,7 +224,7 @@ void HostApplication::DispatchTouch(const InputEvent& event)
         }
         touch->phase = event.kind == InputEventKind::kTouchMove  ? kHostTouchMoved
                        : event.kind == InputEventKind::kTouchEnd ? kHostTouchEnded
-                                                                  : kHostTouchCancelled;
+                                                                 : kHostTouchCancelled;
     }
     touch->timestamp = GetTimeSeconds();
 
@@ -234,10 +239,18 @@ void HostApplication::DispatchTouch(const InputEvent& event)
     {
         switch (event.kind)
         {
-        case InputEventKind::kTouchBegin: m_TouchResponder->TouchesBegan(changed, allSet); break;
-        case InputEventKind::kTouchMove: m_TouchResponder->TouchesMoved(changed, allSet); break;
-        case InputEventKind::kTouchEnd: m_TouchResponder->TouchesEnded(changed, allSet); break;
-        default: m_TouchResponder->TouchesCancelled(changed, allSet); break;
+        case InputEventKind::kTouchBegin:
+            m_TouchResponder->TouchesBegan(changed, allSet);
+            break;
+        case InputEventKind::kTouchMove:
+            m_TouchResponder->TouchesMoved(changed, allSet);
+            break;
+        case InputEventKind::kTouchEnd:
+            m_TouchResponder->TouchesEnded(changed, allSet);
+            break;
+        default:
+            m_TouchResponder->TouchesCancelled(changed, allSet);
+            break;
         }
     }
     // An ended finger leaves the screen: the host drops its reference (a keeper holds its own).
@@ -248,7 +261,7 @@ void HostApplication::DispatchTouch(const InputEvent& event)
     }
 }
 
-void HostApplication::DispatchEvent(const InputEvent& event)
+void HostApplication::DispatchEvent(const ScriptInputEvent& event)
 {
     switch (event.kind)
     {

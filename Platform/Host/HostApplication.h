@@ -133,7 +133,10 @@ class HostApplication
 
     // Screens, the main screen first.
     size_t GetScreenCount() const { return m_Screens.size(); }
-    HostScreen* GetScreen(size_t index) const { return index < m_Screens.size() ? m_Screens[index].get() : nullptr; }
+    HostScreen* GetScreen(size_t index) const
+    {
+        return index < m_Screens.size() ? m_Screens[index].get() : nullptr;
+    }
     HostScreen* GetMainScreen() const { return GetScreen(0); }
     // A screen appears or goes away (a second display); the observer hears of it. The main screen
     // cannot be disconnected.
@@ -163,13 +166,13 @@ class HostApplication
     // The host clock in seconds.
     double GetTimeSeconds() const;
     // Delivers one event now (the script's and the back end's events come through here).
-    void DispatchEvent(const InputEvent& event);
+    void DispatchEvent(const ScriptInputEvent& event);
     // Fingers on the screen.
     size_t GetActiveTouchCount() const { return m_Touches.size(); }
 
   private:
     void RunPostedTasks();
-    void DispatchTouch(const InputEvent& event);
+    void DispatchTouch(const ScriptInputEvent& event);
     void Terminate();
     uint64_t FrameIntervalTicks() const;
 
@@ -186,7 +189,7 @@ class HostApplication
     // Fingers by id; each holds the host's reference to its touch.
     std::map<int, HostTouch*> m_Touches;
     InputScriptCursor m_Cursor{nullptr};
-    std::vector<InputEvent> m_BackendEvents;
+    std::vector<ScriptInputEvent> m_BackendEvents;
     uint64_t m_FrameLimit = 0;
     uint64_t m_Turn = 0;
     uint64_t m_NextDeadline = 0;

@@ -26,7 +26,7 @@ class HostBackend
     // The screens present at start, the main screen first; at least one.
     virtual std::vector<HostScreenDesc> GetScreens() const = 0;
     // Appends the events that arrived since the last call, each stamped with the given frame.
-    virtual void PumpEvents(uint64_t frame, std::vector<InputEvent>& events) = 0;
+    virtual void PumpEvents(uint64_t frame, std::vector<ScriptInputEvent>& events) = 0;
     // Returns when the clock has reached the deadline (in the clock's ticks), or at once when it has;
     // answers false when the back end wants the run to end (its window was closed).
     virtual bool WaitUntil(Clock& clock, uint64_t deadlineTicks) = 0;

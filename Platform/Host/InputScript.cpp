@@ -98,7 +98,8 @@ bool ParseFloat(std::string_view word, float& out)
     if (word.empty() || word.size() > 64)
         return false;
     float value = 0.0f;
-    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
+    auto [end, ec] =
+        std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
     if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value))
         return false;
     out = value;
@@ -157,11 +158,21 @@ bool DecodeQuoted(std::string_view word, std::string& out, std::string& error)
         const char escape = body[++i];
         switch (escape)
         {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case 'n': out.push_back('\n'); break;
-        case 't': out.push_back('\t'); break;
-        case 'r': out.push_back('\r'); break;
+        case '"':
+            out.push_back('"');
+            break;
+        case '\\':
+            out.push_back('\\');
+            break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
         case 'u':
         {
             uint32_t codePoint = 0;
@@ -186,7 +197,8 @@ bool DecodeQuoted(std::string_view word, std::string& out, std::string& error)
             break;
         }
         default:
-            error = std::string("unknown escape \\") + (escape >= 0x20 && escape < 0x7F ? std::string(1, escape) : "?");
+            error = std::string("unknown escape \\") +
+                    (escape >= 0x20 && escape < 0x7F ? std::string(1, escape) : "?");
             return false;
         }
     }
@@ -233,7 +245,8 @@ const char* InputEventKindName(InputEventKind kind)
 
 void InputScript::Fail(const char* name, int lineNumber, const std::string& what)
 {
-    std::string message = std::string(name != nullptr ? name : "<script>") + ":" + std::to_string(lineNumber) + ": " + what;
+    std::string message =
+        std::string(name != nullptr ? name : "<script>") + ":" + std::to_string(lineNumber) + ": " + what;
     ErrorString(message.c_str());
     m_Errors.push_back(std::move(message));
 }
@@ -265,11 +278,12 @@ bool InputScript::ParseLine(std::string_view line, const char* name, int lineNum
         Fail(name, lineNumber, "a line must start with \"frame N\"");
         return false;
     }
-    InputEvent event;
+    ScriptInputEvent event;
     event.line = lineNumber;
     if (words.size() < 2 || !ParseUnsigned(words[1], kMaxFrame, event.frame))
     {
-        Fail(name, lineNumber, "the frame number must be a whole number from 0 to " + std::to_string(kMaxFrame));
+        Fail(name, lineNumber,
+             "the frame number must be a whole number from 0 to " + std::to_string(kMaxFrame));
         return false;
     }
     if (words.size() < 3)
@@ -286,9 +300,11 @@ bool InputScript::ParseLine(std::string_view line, const char* name, int lineNum
     event.kind = kind->kind;
     const size_t argumentCount = words.size() - 3;
     const std::string_view* arguments = words.data() + 3;
-    auto wrongArguments = [&](const char* expected) {
-        Fail(name, lineNumber, std::string(kind->name) + " takes " + expected + ", not " + std::to_string(argumentCount) +
-                                   " argument(s)");
+    auto wrongArguments = [&](const char* expected)
+    {
+        Fail(name, lineNumber,
+             std::string(kind->name) + " takes " + expected + ", not " + std::to_string(argumentCount) +
+                 " argument(s)");
         return false;
     };
 
@@ -299,13 +315,16 @@ bool InputScript::ParseLine(std::string_view line, const char* name, int lineNum
     case InputEventKind::kTouchEnd:
     case InputEventKind::kTouchCancel:
     {
-        const bool positionOptional = event.kind == InputEventKind::kTouchEnd || event.kind == InputEventKind::kTouchCancel;
+        const bool positionOptional =
+            event.kind == InputEventKind::kTouchEnd || event.kind == InputEventKind::kTouchCancel;
         if (argumentCount != 3 && !(positionOptional && argumentCount == 1))
-            return wrongArguments(positionOptional ? "a finger id and optionally x y" : "a finger id, x and y");
+            return wrongArguments(positionOptional ? "a finger id and optionally x y"
+                                                   : "a finger id, x and y");
         uint64_t id = 0;
         if (!ParseUnsigned(arguments[0], kMaxTouchId, id))
         {
-            Fail(name, lineNumber, "the finger id must be a whole number from 0 to " + std::to_string(kMaxTouchId));
+            Fail(name, lineNumber,
+                 "the finger id must be a whole number from 0 to " + std::to_string(kMaxTouchId));
             return false;
         }
         event.touchId = static_cast<int>(id);
@@ -323,7 +342,8 @@ bool InputScript::ParseLine(std::string_view line, const char* name, int lineNum
     case InputEventKind::kAccel:
         if (argumentCount != 3)
             return wrongArguments("x, y and z");
-        if (!ParseFloat(arguments[0], event.x) || !ParseFloat(arguments[1], event.y) || !ParseFloat(arguments[2], event.z))
+        if (!ParseFloat(arguments[0], event.x) || !ParseFloat(arguments[1], event.y) ||
+            !ParseFloat(arguments[2], event.z))
         {
             Fail(name, lineNumber, "the acceleration must be three finite numbers");
             return false;
@@ -375,7 +395,7 @@ bool InputScript::Parse(std::string_view text, const char* name)
         start = end + 1;
     }
     std::stable_sort(m_Events.begin(), m_Events.end(),
-                     [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+                     [](const ScriptInputEvent& a, const ScriptInputEvent& b) { return a.frame < b.frame; });
     return ok;
 }
 

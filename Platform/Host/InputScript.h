@@ -43,7 +43,8 @@ enum class InputEventKind : int
 // The command word of a kind ("touch-begin", ...).
 const char* InputEventKindName(InputEventKind kind);
 
-struct InputEvent
+// One event of an input script (the engine's own input events are InputEvent).
+struct ScriptInputEvent
 {
     uint64_t frame = 0;
     InputEventKind kind = InputEventKind::kQuit;
@@ -73,7 +74,7 @@ class InputScript
     bool ReadFile(const char* path);
 
     // All events, ordered by frame; events of the same frame keep the script's order.
-    const std::vector<InputEvent>& GetEvents() const { return m_Events; }
+    const std::vector<ScriptInputEvent>& GetEvents() const { return m_Events; }
     // The messages of every bad line so far, "<name>:<line>: <what>".
     const std::vector<std::string>& GetErrors() const { return m_Errors; }
 
@@ -81,7 +82,7 @@ class InputScript
     bool ParseLine(std::string_view line, const char* name, int lineNumber);
     void Fail(const char* name, int lineNumber, const std::string& what);
 
-    std::vector<InputEvent> m_Events;
+    std::vector<ScriptInputEvent> m_Events;
     std::vector<std::string> m_Errors;
 };
 
@@ -95,7 +96,7 @@ class InputScriptCursor
     {
         if (m_Script == nullptr)
             return;
-        const std::vector<InputEvent>& events = m_Script->GetEvents();
+        const std::vector<ScriptInputEvent>& events = m_Script->GetEvents();
         while (m_Next < events.size() && events[m_Next].frame <= frame)
             visit(events[m_Next++]);
     }

@@ -312,7 +312,7 @@ void Material::EnsureSavedPropertiesComplete()
         const int32_t id = defaults.GetName(position).index;
         if (m_SavedProperties.texEnvs.count(id) != 0)
             continue;
-        TexEnv env;
+        SavedTexEnv env;
         ShaderTextureValue value;
         std::memcpy(&value, defaults.GetValueData(position), sizeof(value));
         if (value.scaleOffsetIndex >= 0)
@@ -511,7 +511,7 @@ void Material::SetTexture(FastPropertyName name, Texture* texture)
 
 void Material::SetTextureScaleOffset(FastPropertyName name, const float scale[2], const float offset[2])
 {
-    TexEnv& env = m_SavedProperties.texEnvs[name.index];
+    SavedTexEnv& env = m_SavedProperties.texEnvs[name.index];
     std::copy(scale, scale + 2, env.scale);
     std::copy(offset, offset + 2, env.offset);
     BuildIfNeeded();

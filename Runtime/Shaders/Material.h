@@ -45,7 +45,8 @@ struct SharedMaterialData : public ThreadSharedObject<SharedMaterialData>
     std::vector<std::pair<int32_t, int32_t>> tagOverrides; // sorted by name id, unique
 };
 
-struct TexEnv
+// A saved texture property: its scale, offset and texture (not the device's texture binding).
+struct SavedTexEnv
 {
     float scale[2] = {1.0f, 1.0f};
     float offset[2] = {0.0f, 0.0f};
@@ -54,7 +55,7 @@ struct TexEnv
 
 struct SavedMaterialProperties
 {
-    std::map<int32_t, TexEnv> texEnvs;
+    std::map<int32_t, SavedTexEnv> texEnvs;
     std::map<int32_t, float> floats;
     std::map<int32_t, std::array<float, 4>> colors;
 };

@@ -79,7 +79,7 @@ template <class Key> void ApplyRead(const StoredSheet<Key>& stored, SavedMateria
         saved.texEnvs.clear();
         for (const auto& [key, env] : stored.texEnvs)
         {
-            TexEnv value;
+            SavedTexEnv value;
             value.texture = env.m_Texture;
             value.scale[0] = env.m_Scale.x;
             value.scale[1] = env.m_Scale.y;

@@ -15,7 +15,11 @@ bool IsValidUtf8(std::string_view text)
     while (i < text.size())
     {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        const size_t length = c < 0x80             ? 1
+                              : (c & 0xE0) == 0xC0 ? 2
+                              : (c & 0xF0) == 0xE0 ? 3
+                              : (c & 0xF8) == 0xF0 ? 4
+                                                   : 0;
         if (length == 0 || text.size() - i < length)
             return false;
         for (size_t k = 1; k < length; ++k)
@@ -37,13 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool ok = script.Parse(text, "fuzz");
     FuzzCheck(ok == script.GetErrors().empty(), "input_script", "the answer and the error list disagree");
     uint64_t previousFrame = 0;
-    for (const InputEvent& event : script.GetEvents())
+    for (const ScriptInputEvent& event : script.GetEvents())
     {
         FuzzCheck(event.frame <= InputScript::kMaxFrame, "input_script", "a frame past the limit");
         FuzzCheck(event.frame >= previousFrame, "input_script", "events out of frame order");
         previousFrame = event.frame;
-        FuzzCheck(static_cast<int>(event.kind) >= 0 && event.kind <= InputEventKind::kQuit, "input_script", "unknown kind");
-        FuzzCheck(event.touchId >= 0 && event.touchId <= InputScript::kMaxTouchId, "input_script", "finger id out of range");
+        FuzzCheck(static_cast<int>(event.kind) >= 0 && event.kind <= InputEventKind::kQuit, "input_script",
+                  "unknown kind");
+        FuzzCheck(event.touchId >= 0 && event.touchId <= InputScript::kMaxTouchId, "input_script",
+                  "finger id out of range");
         FuzzCheck(std::isfinite(event.x) && std::isfinite(event.y) && std::isfinite(event.z), "input_script",
                   "a number that is not finite");
         FuzzCheck(IsValidUtf8(event.text), "input_script", "text that is not UTF-8");

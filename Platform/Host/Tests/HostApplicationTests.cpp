@@ -56,15 +56,19 @@ TEST(Host, ScriptedTouchesArriveBeforeTheFrameOfTheirTurn)
     options.frameLimit = 8;
     EXPECT_EQ(0, shell.application.Run(options));
 
-    EXPECT_EQ((Texts{"TouchesBegin[1]/1", "TouchesBegin[2]/2", "DeliverDeferredUIRequests", "InputProcess", "PlayerLoop"}),
+    EXPECT_EQ((Texts{"TouchesBegin[1]/1", "TouchesBegin[2]/2", "DeliverDeferredUIRequests", "InputProcess",
+                     "PlayerLoop"}),
               CallsOfTurn(shell.engine, 3));
     EXPECT_EQ((Texts{"TouchesMoved[1]/2", "DeliverDeferredUIRequests", "InputProcess", "PlayerLoop"}),
               CallsOfTurn(shell.engine, 4));
-    EXPECT_EQ((Texts{"DeliverDeferredUIRequests", "InputProcess", "PlayerLoop"}), CallsOfTurn(shell.engine, 5));
+    EXPECT_EQ((Texts{"DeliverDeferredUIRequests", "InputProcess", "PlayerLoop"}),
+              CallsOfTurn(shell.engine, 5));
     // An ending touch is still among all touches of its own event.
-    EXPECT_EQ((Texts{"TouchesEnded[1]/2", "TouchesCancelled[2]/1", "DeliverDeferredUIRequests", "InputProcess", "PlayerLoop"}),
+    EXPECT_EQ((Texts{"TouchesEnded[1]/2", "TouchesCancelled[2]/1", "DeliverDeferredUIRequests",
+                     "InputProcess", "PlayerLoop"}),
               CallsOfTurn(shell.engine, 6));
-    EXPECT_EQ(8, shell.engine.Count("DeliverDeferredUIRequests") - 1) << "one repaint per turn, and one when the game is shown";
+    EXPECT_EQ(8, shell.engine.Count("DeliverDeferredUIRequests") - 1)
+        << "one repaint per turn, and one when the game is shown";
 
     // One object per finger, kept by the engine's reference after the host let go.
     ASSERT_EQ(2u, shell.engine.heldTouches.size());
@@ -91,15 +95,17 @@ TEST(Host, TouchEventsForUnknownOrRepeatedFingersAreIgnored)
     options.script = &script;
     options.frameLimit = 3;
     shell.application.Run(options);
-    EXPECT_EQ((Texts{"TouchesBegin[7]/1"}), [&] {
-        Texts touches;
-        for (const std::string& text : shell.engine.Texts())
-        {
-            if (text.rfind("Touches", 0) == 0)
-                touches.push_back(text);
-        }
-        return touches;
-    }());
+    EXPECT_EQ((Texts{"TouchesBegin[7]/1"}),
+              [&]
+              {
+                  Texts touches;
+                  for (const std::string& text : shell.engine.Texts())
+                  {
+                      if (text.rfind("Touches", 0) == 0)
+                          touches.push_back(text);
+                  }
+                  return touches;
+              }());
     EXPECT_EQ(3, shell.console.Count("ignored"));
 }
 
@@ -114,13 +120,15 @@ TEST(Host, ResignAndBecomeActiveFromTheScriptDriveThePauseProtocol)
     options.frameLimit = 7;
     shell.application.Run(options);
 
-    EXPECT_EQ((Texts{"SetPlayerFocus(0)", "WillPause", "DeliverDeferredUIRequests", "InputProcess", "PlayerLoop", "Pause(1)"}),
+    EXPECT_EQ((Texts{"SetPlayerFocus(0)", "WillPause", "DeliverDeferredUIRequests", "InputProcess",
+                     "PlayerLoop", "Pause(1)"}),
               CallsOfTurn(shell.engine, 2));
     // The second resign is refused by the host; the inactive turns run nothing.
     EXPECT_TRUE(CallsOfTurn(shell.engine, 3).empty());
     EXPECT_TRUE(CallsOfTurn(shell.engine, 4).empty());
     EXPECT_EQ(1, shell.console.Count("the application is not active"));
-    EXPECT_EQ((Texts{"WillResume", "Pause(0)", "SetPlayerFocus(1)", "DeliverDeferredUIRequests", "InputProcess", "PlayerLoop"}),
+    EXPECT_EQ((Texts{"WillResume", "Pause(0)", "SetPlayerFocus(1)", "DeliverDeferredUIRequests",
+                     "InputProcess", "PlayerLoop"}),
               CallsOfTurn(shell.engine, 5));
 }
 
@@ -177,7 +185,8 @@ TEST(Host, TypedTextReachesTheOpenKeyboard)
     VelmoKeyboardConfigure(0, 1, 0, 0, 0, "", "");
     VelmoKeyboardPresent();
     for (uint64_t frame = 1; frame <= 3; ++frame)
-        cursor.TakeUpTo(frame, [&](const InputEvent& event) { shell.application.DispatchEvent(event); });
+        cursor.TakeUpTo(frame,
+                        [&](const ScriptInputEvent& event) { shell.application.DispatchEvent(event); });
     EXPECT_EQ(kKeyboardDone, VelmoKeyboardQueryStatus());
     EXPECT_STREQ("abc", VelmoKeyboardCopyText());
 }

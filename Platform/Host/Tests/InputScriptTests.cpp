@@ -10,20 +10,19 @@
 
 TEST(InputScript, ValidLinesOfEveryKind)
 {
-    const char* text =
-        "# a comment\n"
-        "\n"
-        "frame 3 touch-begin 1 100.5 200\n"
-        "frame 4 touch-move 1 -1e2 0x10\n"
-        "frame 5 touch-end 1\n"
-        "frame 5 touch-cancel 2 10 10   # trailing comment\n"
-        "frame 0 accel 0.0 -1.0 0.5\n"
-        "frame 8 key-text \"h\\u00e9llo \\\"x\\\" # not a comment\\n\\t\\\\\"\n"
-        "\tframe 9 keyboard-done\r\n"
-        "frame 10 resign-active\n"
-        "frame 12 become-active\n"
-        "frame 13 memory-warning\n"
-        "frame 1000000000 quit";
+    const char* text = "# a comment\n"
+                       "\n"
+                       "frame 3 touch-begin 1 100.5 200\n"
+                       "frame 4 touch-move 1 -1e2 0x10\n"
+                       "frame 5 touch-end 1\n"
+                       "frame 5 touch-cancel 2 10 10   # trailing comment\n"
+                       "frame 0 accel 0.0 -1.0 0.5\n"
+                       "frame 8 key-text \"h\\u00e9llo \\\"x\\\" # not a comment\\n\\t\\\\\"\n"
+                       "\tframe 9 keyboard-done\r\n"
+                       "frame 10 resign-active\n"
+                       "frame 12 become-active\n"
+                       "frame 13 memory-warning\n"
+                       "frame 1000000000 quit";
     InputScript script;
     LogCapture capture(LogCapture::kCaptureConsole);
     // "0x10" is no number: one bad line.
@@ -32,7 +31,7 @@ TEST(InputScript, ValidLinesOfEveryKind)
     EXPECT_EQ("demo.txt:4: the touch position must be two finite numbers", script.GetErrors()[0]);
     EXPECT_EQ(1, capture.Count("demo.txt:4:"));
 
-    const std::vector<InputEvent>& events = script.GetEvents();
+    const std::vector<ScriptInputEvent>& events = script.GetEvents();
     ASSERT_EQ(10u, events.size());
     // Ordered by frame; the accel of frame 0 comes first.
     EXPECT_EQ(InputEventKind::kAccel, events[0].kind);
@@ -67,7 +66,8 @@ TEST(InputScript, InvalidLinesAreReportedAndLeftOut)
         {"frame", "the frame number must be a whole number from 0 to 1000000000"},
         {"frame -1 quit", "the frame number must be a whole number from 0 to 1000000000"},
         {"frame 1000000001 quit", "the frame number must be a whole number from 0 to 1000000000"},
-        {"frame 99999999999999999999999 quit", "the frame number must be a whole number from 0 to 1000000000"},
+        {"frame 99999999999999999999999 quit",
+         "the frame number must be a whole number from 0 to 1000000000"},
         {"frame 1e3 quit", "the frame number must be a whole number from 0 to 1000000000"},
         {"frame 2", "the event is missing after the frame number"},
         {"frame 2 jump", "unknown event \"jump\""},
@@ -117,14 +117,16 @@ TEST(InputScript, FilesAreCheckedBeforeTheyAreRead)
     InputScript missing;
     EXPECT_FALSE(missing.ReadFile("/nonexistent/script.txt"));
     ASSERT_EQ(1u, missing.GetErrors().size());
-    EXPECT_NE(std::string::npos, missing.GetErrors()[0].find("/nonexistent/script.txt:0: cannot open the script"));
+    EXPECT_NE(std::string::npos,
+              missing.GetErrors()[0].find("/nonexistent/script.txt:0: cannot open the script"));
 
     InputScript folder;
     EXPECT_FALSE(folder.ReadFile("/"));
     EXPECT_NE(std::string::npos, folder.GetErrors()[0].find("not a regular file"));
 
     const char* buildDir = getenv("VELMO_BUILD_DIR");
-    const std::string path = std::string(buildDir != nullptr ? buildDir : ".") + "/input-script-" + std::to_string(getpid());
+    const std::string path =
+        std::string(buildDir != nullptr ? buildDir : ".") + "/input-script-" + std::to_string(getpid());
     FILE* file = fopen(path.c_str(), "w");
     ASSERT_NE(nullptr, file);
     fputs("frame 1 touch-begin 4 1 2\nframe 1 touch-end 4\n", file);
@@ -138,12 +140,15 @@ TEST(InputScript, FilesAreCheckedBeforeTheyAreRead)
 TEST(InputScript, CursorTakesEachFramesEventsOnce)
 {
     InputScript script;
-    ASSERT_TRUE(script.Parse("frame 2 quit\nframe 0 memory-warning\nframe 2 resign-active\nframe 5 become-active\n", "s"));
+    ASSERT_TRUE(script.Parse(
+        "frame 2 quit\nframe 0 memory-warning\nframe 2 resign-active\nframe 5 become-active\n", "s"));
     InputScriptCursor cursor(&script);
     std::vector<std::string> taken;
-    auto take = [&](uint64_t frame) {
+    auto take = [&](uint64_t frame)
+    {
         taken.clear();
-        cursor.TakeUpTo(frame, [&](const InputEvent& e) { taken.push_back(InputEventKindName(e.kind)); });
+        cursor.TakeUpTo(frame,
+                        [&](const ScriptInputEvent& e) { taken.push_back(InputEventKindName(e.kind)); });
         return taken;
     };
     EXPECT_EQ((std::vector<std::string>{"memory-warning"}), take(0));
