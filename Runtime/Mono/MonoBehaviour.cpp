@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include <cstring>
 #include <utility>
+#include "Platform/Korlex/Boxing.h"
 #include "Platform/Korlex/Invoke.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -38,8 +39,9 @@ bool IsActiveGameObject(const MonoBehaviour& behaviour)
     return gameObject != nullptr && gameObject->IsActiveInHierarchy();
 }
 
-// The message's value as the script method's argument.
-void AddMessageArgument(ManagedMethodCall& call, const MessageData& data)
+// The message's value as the script method's argument. A method whose parameter is a reference (object)
+// gets a number or flag boxed: handing it the value's address would pass a pointer to no object.
+void AddMessageArgument(ManagedMethodCall& call, const ScriptingMethod& method, const MessageData& data)
 {
     const RuntimeTypeRecord* type = data.type;
     if (type == nullptr)
@@ -47,12 +49,23 @@ void AddMessageArgument(ManagedMethodCall& call, const MessageData& data)
         call.AddObject(nullptr);
         return;
     }
+    const Korlex::Class* parameter = method.parameters[0].type;
+    const bool boxed = parameter != nullptr && !parameter->isValueType;
     if (std::strcmp(type->className, "int") == 0)
-        call.AddInt(static_cast<int32_t>(data.GetInt()));
+    {
+        const int32_t value = static_cast<int32_t>(data.GetInt());
+        boxed ? call.AddObject(Korlex::Box(value)) : call.AddInt(value);
+    }
     else if (std::strcmp(type->className, "float") == 0)
-        call.AddFloat(data.GetFloat());
+    {
+        const float value = data.GetFloat();
+        boxed ? call.AddObject(Korlex::Box(value)) : call.AddFloat(value);
+    }
     else if (std::strcmp(type->className, "bool") == 0)
-        call.AddBoolean(data.GetBool());
+    {
+        const bool value = data.GetBool();
+        boxed ? call.AddObject(Korlex::Box(value)) : call.AddBoolean(value);
+    }
     else
         call.AddObject(GetOrCreateScriptingWrapper(data.GetPointer<Object>()));
 }
@@ -71,7 +84,7 @@ void DeliverMessageToScript(Component* receiver, int messageIndex, MessageData& 
     ManagedMethodCall call(behaviour->GetInstance(), method);
     call.SetContextInstanceID(behaviour->GetInstanceID());
     if (method->ParameterCount() == 1)
-        AddMessageArgument(call, data);
+        AddMessageArgument(call, *method, data);
     Korlex::Exception* exception = nullptr;
     // A message method may be a coroutine.
     Korlex::Object* result = call.Invoke(&exception);
