@@ -54,6 +54,10 @@ struct EngineScene
         settings->Reset();
         GameManagerTable::SetManager(kManagerSlotPhysics2DSettings, settings);
         settings->AwakeFromLoad(kDefaultAwakeFromLoad);
+        // A new world for each run, as the reference has and as a scene load gives: the world of the
+        // previous run's destroyed bodies hands out its blocks in a scattered order, which made this arm
+        // pay for cache misses in Box2D's own step that the reference never sees.
+        GetPhysicsManager2D().RecreateWorldIfEmpty();
         const float walls[3][4] = {{0, -0.5f, 44, 1}, {-22, 20, 1, 41}, {22, 20, 1, 41}};
         for (const auto& wall : walls)
         {

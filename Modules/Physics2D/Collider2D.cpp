@@ -221,7 +221,7 @@ void Collider2D::RemoveFromManager()
 Rigidbody2D* Collider2D::GetAttachedRigidbody(bool search) const
 {
     if (!m_Fixtures.empty())
-        return RigidbodyOf(m_Fixtures.front()->GetBody());
+        return m_FixtureRigidbody;
     if (!search)
         return nullptr;
     return Rigidbody2D::FindAttachedRigidbody2D(GetGameObjectPtr(), nullptr);
@@ -348,6 +348,7 @@ bool Collider2D::CreateFixtures(Rigidbody2D* excluded)
         m_Fixtures.push_back(fixture);
         m_FixtureMasses.push_back(record);
     }
+    m_FixtureRigidbody = m_Fixtures.empty() ? nullptr : rigidbody;
     ++m_FixtureGeneration;
     if (rigidbody != nullptr)
         rigidbody->UpdateMassData();
@@ -370,6 +371,7 @@ void Collider2D::DestroyFixtures(int32_t mode, bool sendCallbacks)
                 body->DestroyFixture(fixture);
         }
         m_Fixtures.clear();
+        m_FixtureRigidbody = nullptr;
         m_FixtureMasses.clear();
         ++m_FixtureGeneration;
         // Box2D recomputed the mass from the remaining densities: put the engine's mass back.
@@ -399,6 +401,7 @@ void Collider2D::DestroyFixtures(int32_t mode, bool sendCallbacks)
 void Collider2D::ForgetFixtures()
 {
     m_Fixtures.clear();
+    m_FixtureRigidbody = nullptr;
     m_FixtureMasses.clear();
     ++m_FixtureGeneration;
 }

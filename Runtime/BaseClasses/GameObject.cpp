@@ -668,8 +668,11 @@ void GameObject::SendMessageToComponents(const MessageDescriptor& message)
 bool GameObject::WillHandleMessage(const MessageDescriptor& message) const
 {
     const MessageHandler& handler = GetMessageHandler();
+    // The class bit comes from the stored type index first: most components do not take the message,
+    // and their objects are not read at all then.
     for (const ComponentPair& pair : m_Component)
-        if (pair.component != nullptr && handler.WillHandleMessage(pair.component, message.messageIndex))
+        if (pair.component != nullptr && handler.HasMessageCallback(pair.typeIndex, message.messageIndex) &&
+            handler.WillHandleMessage(pair.component, message.messageIndex))
             return true;
     return false;
 }

@@ -6,6 +6,7 @@
 #include <box2d/b2_contact.h>
 #include <box2d/b2_fixture.h>
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <unordered_set>
 #include "Modules/Physics2D/Effectors/Effector2D.h"
@@ -42,11 +43,17 @@ bool AnyRecipientHandles(const Collision2D& record, const MessageDescriptor& mes
 {
     const Component* recipients[4] = {record.colliderA, record.rigidbodyA, record.colliderB,
                                       record.rigidbodyB};
+    const GameObject* asked[4];
+    int askedCount = 0;
     for (const Component* recipient : recipients)
     {
-        if (recipient != nullptr && recipient->GetGameObjectPtr() != nullptr &&
-            recipient->GetGameObject().WillHandleMessage(message))
+        const GameObject* gameObject = recipient != nullptr ? recipient->GetGameObjectPtr() : nullptr;
+        // A collider and its rigid body usually share their game object: it is asked once.
+        if (gameObject == nullptr || std::find(asked, asked + askedCount, gameObject) != asked + askedCount)
+            continue;
+        if (gameObject->WillHandleMessage(message))
             return true;
+        asked[askedCount++] = gameObject;
     }
     return false;
 }
@@ -162,6 +169,74 @@ void WorldContactListener2D::BeginContact(b2Contact* contact)
         record.state = kCollision2DEnter;
 }
 
+WorldContactListener2D::EntrySlot* WorldContactListener2D::SlotsOf(const b2Contact* contact)
+{
+    // Four slots per record, a power of two; a new size forgets every slot. A contact may sit in any of
+    // the kSlotWays slots from its hashed position.
+    const size_t wanted = std::max<size_t>(256, std::bit_ceil(m_Manager.GetContactMap().size() * 4));
+    if (m_Slots.size() < wanted)
+        m_Slots.assign(wanted + kSlotWays, EntrySlot());
+    const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(contact)) * 0x9e3779b97f4a7c15ull;
+    return &m_Slots[(key >> 32) & (m_Slots.size() - kSlotWays - 1)];
+}
+
+ContactPoint2D* WorldContactListener2D::FindEntryCached(b2Contact* contact, Collision2D*& record)
+{
+    const uint32_t generation = m_Manager.GetContactEntryGeneration();
+    EntrySlot* slots = SlotsOf(contact);
+    for (int way = 0; way < kSlotWays; ++way)
+    {
+        const EntrySlot& slot = slots[way];
+        if (slot.contact != contact || slot.generation != generation)
+            continue;
+        ContactPoint2D& entry = *slot.entry;
+        if (entry.fixtureA == contact->GetFixtureA() && entry.fixtureB == contact->GetFixtureB() &&
+            entry.childA == contact->GetChildIndexA() && entry.childB == contact->GetChildIndexB())
+        {
+            record = slot.record;
+            return &entry;
+        }
+    }
+    const ColliderPair2D pair =
+        MakeColliderPair2D(ColliderOf(contact->GetFixtureA()), ColliderOf(contact->GetFixtureB()));
+    auto found = m_Manager.GetContactMap().find(pair);
+    if (found == m_Manager.GetContactMap().end())
+    {
+        record = nullptr;
+        return nullptr;
+    }
+    record = &found->second;
+    ContactPoint2D* entry = FindEntry(*record, contact);
+    if (entry != nullptr)
+        RememberEntry(contact, *record, *entry);
+    return entry;
+}
+
+void WorldContactListener2D::RememberEntry(const b2Contact* contact, Collision2D& record,
+                                           ContactPoint2D& entry)
+{
+    const uint32_t generation = m_Manager.GetContactEntryGeneration();
+    EntrySlot* slots = SlotsOf(contact);
+    // The contact's own slot, else a free or stale one, else the first.
+    EntrySlot* chosen = nullptr;
+    for (int way = 0; way < kSlotWays && chosen == nullptr; ++way)
+    {
+        if (slots[way].contact == contact)
+            chosen = &slots[way];
+    }
+    for (int way = 0; way < kSlotWays && chosen == nullptr; ++way)
+    {
+        if (slots[way].contact == nullptr || slots[way].generation != generation)
+            chosen = &slots[way];
+    }
+    if (chosen == nullptr)
+        chosen = &slots[0];
+    chosen->contact = contact;
+    chosen->record = &record;
+    chosen->entry = &entry;
+    chosen->generation = generation;
+}
+
 void WorldContactListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
     if (IsContactKeepDisabled(contact))
@@ -169,20 +244,21 @@ void WorldContactListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
     else
         Effector2D::PreSolveHooks(contact);
     Collider2D* colliderA = ColliderOf(contact->GetFixtureA());
-    const ColliderPair2D pair = MakeColliderPair2D(colliderA, ColliderOf(contact->GetFixtureB()));
-    auto found = m_Manager.GetContactMap().find(pair);
-    if (found == m_Manager.GetContactMap().end())
+    Collision2D* found = nullptr;
+    ContactPoint2D* entry = FindEntryCached(contact, found);
+    if (found == nullptr)
         return;
-    Collision2D& record = found->second;
-    ContactPoint2D* entry = FindEntry(record, contact);
+    Collision2D& record = *found;
     if (entry == nullptr)
     {
         record.contacts.emplace_back();
+        m_Manager.ContactEntriesChanged();
         entry = &record.contacts.back();
         entry->fixtureA = contact->GetFixtureA();
         entry->fixtureB = contact->GetFixtureB();
         entry->childA = contact->GetChildIndexA();
         entry->childB = contact->GetChildIndexB();
+        RememberEntry(contact, record, *entry);
     }
     record.enabled = contact->IsEnabled();
     entry->enabled = record.enabled;
@@ -211,12 +287,8 @@ void WorldContactListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 
 void WorldContactListener2D::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse)
 {
-    const ColliderPair2D pair =
-        MakeColliderPair2D(ColliderOf(contact->GetFixtureA()), ColliderOf(contact->GetFixtureB()));
-    auto found = m_Manager.GetContactMap().find(pair);
-    if (found == m_Manager.GetContactMap().end())
-        return;
-    ContactPoint2D* entry = FindEntry(found->second, contact);
+    Collision2D* record = nullptr;
+    ContactPoint2D* entry = FindEntryCached(contact, record);
     if (entry == nullptr)
         return;
     for (int i = 0; i < entry->pointCount && i < impulse->count; ++i)
@@ -228,6 +300,8 @@ void WorldContactListener2D::PostSolve(b2Contact* contact, const b2ContactImpuls
 
 void WorldContactListener2D::EndContact(b2Contact* contact)
 {
+    // The contact may be freed after this and its address reused by another pair's contact.
+    m_Manager.ContactEntriesChanged();
     Effector2D::EndContactHooks(contact);
     contact->SetEnabled(true);
     SetContactKeepDisabled(contact, false);
@@ -294,6 +368,7 @@ void PhysicsManager2D::ProcessContactReports(Collider2D* onlyCollider, bool send
         }
         if (static_cast<int32_t>(record.contacts.size()) != record.touchingCount)
         {
+            ++m_ContactEntryGeneration;
             record.contacts.erase(std::remove_if(record.contacts.begin(), record.contacts.end(),
                                                  [](const ContactPoint2D& entry) { return entry.removed; }),
                                   record.contacts.end());
@@ -309,11 +384,13 @@ void PhysicsManager2D::ProcessContactReports(Collider2D* onlyCollider, bool send
                 messages.push_back(std::move(exit));
             }
             it = m_Contacts.erase(it);
+            ++m_ContactEntryGeneration;
             continue;
         }
         if (record.state == kCollision2DExit)
         {
             it = m_Contacts.erase(it);
+            ++m_ContactEntryGeneration;
             continue;
         }
         if (record.state == kCollision2DEnter)
@@ -400,7 +477,10 @@ void PhysicsManager2D::RemoveContacts(Collider2D* collider)
     for (auto it = m_Contacts.begin(); it != m_Contacts.end();)
     {
         if (it->first.a == collider || it->first.b == collider)
+        {
             it = m_Contacts.erase(it);
+            ++m_ContactEntryGeneration;
+        }
         else
             ++it;
     }

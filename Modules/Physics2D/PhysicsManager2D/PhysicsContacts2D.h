@@ -93,7 +93,24 @@ class WorldContactListener2D final : public b2ContactListener
     void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
 
   private:
+    // Where a contact's record entry was last found. The pre-solve of every touching contact and the
+    // post-solve after it would otherwise each look the pair up in the record map; a slot is trusted
+    // only while no record was erased, no entry list changed and no contact ended since (the manager's
+    // entry generation).
+    struct EntrySlot
+    {
+        const b2Contact* contact = nullptr;
+        Collision2D* record = nullptr;
+        ContactPoint2D* entry = nullptr;
+        uint32_t generation = 0;
+    };
+    static constexpr int kSlotWays = 4;
+    EntrySlot* SlotsOf(const b2Contact* contact);
+    ContactPoint2D* FindEntryCached(b2Contact* contact, Collision2D*& record);
+    void RememberEntry(const b2Contact* contact, Collision2D& record, ContactPoint2D& entry);
+
     PhysicsManager2D& m_Manager;
+    std::vector<EntrySlot> m_Slots;
 };
 
 // The keep-disabled marks, kept beside the contacts (Box2D's contact flags are not open to us): a

@@ -204,6 +204,7 @@ void PhysicsManager2D::DestroyWorld()
     VELMO_DELETE(m_DestructionListener, kMemPhysics2D);
     m_DestructionListener = nullptr;
     m_Contacts.clear();
+    ++m_ContactEntryGeneration;
     ClearContactKeepDisabledMarks();
 }
 

@@ -91,6 +91,10 @@ class PhysicsManager2D final : public IPhysics2D
 
     // Contacts (PhysicsContacts2D.cpp).
     ContactMap2D& GetContactMap() { return m_Contacts; }
+    // Changes whenever a record leaves the map, a record's entry list changes or a contact ends: entry
+    // look-ups remembered before are then stale.
+    uint32_t GetContactEntryGeneration() const { return m_ContactEntryGeneration; }
+    void ContactEntriesChanged() { ++m_ContactEntryGeneration; }
     void ProcessContactReports(Collider2D* onlyCollider, bool sendCallbacks);
     void MarkContactsForRecreation(Collider2D* collider);
     void RemoveContacts(Collider2D* collider);
@@ -127,6 +131,7 @@ class PhysicsManager2D final : public IPhysics2D
     std::vector<Joint2D*> m_Joints;
     std::vector<Effector2D*> m_Effectors;
     ContactMap2D m_Contacts;
+    uint32_t m_ContactEntryGeneration = 1;
     PhysicsQuery2D m_Query;
     std::vector<Rigidbody2D*> m_DepthLists[kRigidbody2DDepthLists];
     std::vector<Rigidbody2D*> m_InterpolationList;

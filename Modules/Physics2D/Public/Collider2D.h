@@ -147,6 +147,9 @@ class Collider2D : public Behaviour
     uint32_t m_FixtureGeneration = 0;
     PPtr<CompositeCollider2D> m_Composite;
     std::vector<b2Fixture*> m_Fixtures;
+    // The rigid body owning the fixtures' body (null for the ground body or without fixtures), kept with
+    // the fixtures: contact reports ask for it every step, and a body's owner never changes.
+    Rigidbody2D* m_FixtureRigidbody = nullptr;
     std::vector<FixtureMass2D> m_FixtureMasses;
     Matrix4x4f m_RelativePose;
     Vector3f m_BodyScale;

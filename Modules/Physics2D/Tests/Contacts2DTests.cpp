@@ -2,7 +2,14 @@
 // pairs, child colliders of a parent rigid body, one record for several fixtures, disabling with the
 // exit callbacks on and off, and a handler's change stopping the remaining recipients.
 #include <box2d/b2_body.h>
+#include <box2d/b2_contact.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_world.h>
+#include <vector>
 #include "Modules/Physics2D/Colliders/PrimitiveColliders2D.h"
+#include "Modules/Physics2D/PhysicsManager2D/PhysicsContacts2D.h"
+#include "Modules/Physics2D/PhysicsManager2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/Public/Collider2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include "Modules/Physics2D/Tests/Physics2DTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -232,3 +239,67 @@ TEST_F(Contacts2DTests, ATriggerHearsStayOnlyWhileItsBodyIsAwake)
     EXPECT_EQ(exit, Since(asleep));
 }
 } // namespace
+
+TEST_F(Contacts2DTests, RecordEntriesFollowTheWorldsTouchingContactsThroughChurn)
+{
+    // Circles poured into a narrow well over a bumpy edge floor of short segments: a ball rolling along
+    // the floor keeps its pair's record while its contacts with single segments begin, end and are freed
+    // every few steps, and new contacts reuse freed addresses. After every frame each touching contact of
+    // the world has exactly one live entry in its pair's record, written from that contact, and no live
+    // entry is left without a touching contact.
+    ground = NewGameObject("Ground", Vector3f(0.0f, 0.0f, 0.0f));
+    std::vector<Vector2f> floor;
+    for (int i = 0; i <= 30; ++i)
+        floor.push_back(Vector2f(-3.0f + 0.2f * i, (i % 2) * 0.05f));
+    ASSERT_TRUE(Add<EdgeCollider2D>(*ground)->SetPoints(floor.data(), static_cast<int>(floor.size())));
+    for (float x : {-3.5f, 3.5f})
+        Add<BoxCollider2D>(*NewGameObject("Wall", Vector3f(x, 5.0f, 0.0f)))->SetSize(Vector2f(1.0f, 11.0f));
+    for (int i = 0; i < 60; ++i)
+    {
+        GameObject* ball = NewGameObject(
+            "Ball", Vector3f(-2.5f + 0.9f * (i % 6) + 0.1f * (i % 3), 1.0f + 0.9f * (i / 6), 0.0f));
+        Add<Rigidbody2D>(*ball)->SetVelocity(Vector2f(i % 2 == 0 ? 4.0f : -4.0f, 0.0f));
+        Add<CircleCollider2D>(*ball)->SetRadius(0.3f + 0.05f * (i % 3));
+    }
+    b2World* world = manager().GetWorld();
+    ASSERT_NE(nullptr, world);
+    int checked = 0;
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        RunFrame();
+        size_t touching = 0;
+        for (b2Contact* contact = world->GetContactList(); contact != nullptr; contact = contact->GetNext())
+        {
+            if (!contact->IsTouching())
+                continue;
+            ++touching;
+            Collider2D* a = static_cast<Collider2D*>(
+                reinterpret_cast<void*>(contact->GetFixtureA()->GetUserData().pointer));
+            Collider2D* b = static_cast<Collider2D*>(
+                reinterpret_cast<void*>(contact->GetFixtureB()->GetUserData().pointer));
+            auto found = manager().GetContactMap().find(MakeColliderPair2D(a, b));
+            ASSERT_NE(manager().GetContactMap().end(), found) << "frame " << frame;
+            int matching = 0;
+            for (const ContactPoint2D& entry : found->second.contacts)
+            {
+                if (entry.removed || entry.fixtureA != contact->GetFixtureA() ||
+                    entry.fixtureB != contact->GetFixtureB() || entry.childA != contact->GetChildIndexA() ||
+                    entry.childB != contact->GetChildIndexB())
+                    continue;
+                ++matching;
+                EXPECT_EQ(contact->GetManifold()->pointCount, entry.pointCount) << "frame " << frame;
+                EXPECT_GT(entry.normalImpulses[0], -1e-6f) << "frame " << frame;
+                ++checked;
+            }
+            EXPECT_EQ(1, matching) << "frame " << frame;
+        }
+        size_t live = 0;
+        for (const auto& [pair, record] : manager().GetContactMap())
+        {
+            for (const ContactPoint2D& entry : record.contacts)
+                live += entry.removed ? 0 : 1;
+        }
+        EXPECT_EQ(touching, live) << "frame " << frame;
+    }
+    EXPECT_GT(checked, 1000);
+}
