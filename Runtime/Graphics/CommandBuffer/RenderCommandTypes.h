@@ -196,6 +196,7 @@ struct CopyCounterValue
     ComputeBuffer* source;
     ComputeBuffer* destination;
     uint32_t destinationOffset;
+    uint32_t padding = 0;
 };
 struct SetRenderTargetSingle
 {
@@ -224,6 +225,7 @@ struct SetRandomWriteTargetBuffer
 {
     uint32_t slot;
     uint8_t preserveCounterValue;
+    uint8_t padding[3] = {};
     ComputeBuffer* buffer;
 };
 struct SetViewport
@@ -246,6 +248,7 @@ struct Blit
     RecordedIdentifier destination;
     uint32_t materialIndex;
     int16_t shaderPass;
+    int16_t padding = 0;
     float scale[2];
     float offset[2];
 };
@@ -262,6 +265,7 @@ struct GetTemporaryRT
     RenderTextureDescriptor desc;
     int32_t filterMode;
     uint8_t fromArguments;
+    uint8_t padding[3] = {};
 };
 struct ReleaseTemporaryRT
 {
@@ -301,6 +305,7 @@ struct SetShaderKeyword
 {
     int32_t keywordIndex;
     uint8_t enable;
+    uint8_t padding[3] = {};
 };
 struct SetViewProjectionMatrices
 {
@@ -308,6 +313,7 @@ struct SetViewProjectionMatrices
     float view[16];
     uint8_t hasProjection;
     uint8_t hasView;
+    uint8_t padding[2] = {};
 };
 struct SetGlobalDepthBias
 {
@@ -323,6 +329,7 @@ struct IssuePluginEvent
 {
     GfxPluginEventCallback callback;
     int32_t eventID;
+    int32_t padding = 0;
 };
 struct Reserved
 {
@@ -332,6 +339,7 @@ struct GPUFenceCommand
 {
     GPUFence* fence;
     int32_t stage;
+    int32_t padding = 0;
 };
 struct GenerateMips
 {
@@ -341,6 +349,7 @@ struct IssuePluginEventAndData
 {
     GfxPluginEventCallback callback;
     int32_t eventID;
+    int32_t padding = 0;
     void* data;
 };
 struct IssuePluginCustomBlit
@@ -351,6 +360,7 @@ struct IssuePluginCustomBlit
     RenderTargetIdentifier destination;
     uint32_t commandParameter;
     uint32_t commandFlags;
+    uint32_t padding = 0;
 };
 struct IssuePluginCustomTextureUpdate
 {

@@ -56,6 +56,8 @@ uint32_t CommandStream::Append(const void* data, uint32_t size, uint32_t align)
     const uint32_t end = offset + size;
     if (end > m_Capacity)
         Reserve(m_Capacity + std::max(m_GrowthStep, end - offset));
+    // Alignment gaps are zero so that equal recordings give equal bytes.
+    std::memset(m_Data + m_Size, 0, offset - m_Size);
     if (size != 0)
         std::memcpy(m_Data + offset, data, size);
     m_Size = end;
@@ -689,7 +691,7 @@ void RenderingCommandBuffer::IssuePluginEvent(GfxPluginEventCallback callback, i
 
 void RenderingCommandBuffer::IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data)
 {
-    AppendCommand(kRenderCommandIssuePluginEventAndData, records::IssuePluginEventAndData{callback, eventID, data});
+    AppendCommand(kRenderCommandIssuePluginEventAndData, records::IssuePluginEventAndData{callback, eventID, 0, data});
 }
 
 void RenderingCommandBuffer::IssuePluginCustomBlit(GfxPluginEventCallback callback, uint32_t command,

@@ -342,8 +342,9 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
         state.shadowMap->SetFilterMode(state.shadowMapFilterMode);
     }
     if (state.targetsChanged)
+        // The viewport a command set persists (activation flag 0x1).
         RenderTexture::SetActiveTargets(std::max(savedColorCount, 1), savedColors, savedDepth, savedOwner, 0,
-                                        savedCubeFace, 0, 0);
+                                        savedCubeFace, 0, 0x1);
     device.SetGlobalDepthBias(depthBias, slopeDepthBias);
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(view);
