@@ -116,9 +116,17 @@ void UpdateOrAdd(std::vector<ComputeShaderResource>& list, bool resolved, int32_
 }
 } // namespace
 
+namespace
+{
+bool LevelHasCompute(GLContextLevel level)
+{
+    return level == kGLLevelES31 || level == kGLLevelES31AEP || level >= kGLLevelGL43;
+}
+} // namespace
+
 GfxComputeProgram* GfxDeviceGLES::CreateComputeProgram(const uint8_t* code, size_t size, const char* name)
 {
-    if (m_Api.glDispatchCompute == nullptr || code == nullptr || size == 0)
+    if (!LevelHasCompute(m_Level) || m_Api.glDispatchCompute == nullptr || code == nullptr || size == 0)
         return nullptr;
     const std::string text(reinterpret_cast<const char*>(code), size);
     auto* program = new GfxComputeProgram(m_Api);
@@ -264,7 +272,7 @@ void GfxDeviceGLES::CreateComputeConstantBuffers(int count, const int32_t* sizes
     for (int i = 0; i < count; ++i)
     {
         handles[i] = 0;
-        if (m_Api.glDispatchCompute == nullptr || sizes[i] <= 0)
+        if (!LevelHasCompute(m_Level) || sizes[i] <= 0)
             continue;
         GLuint name = 0;
         m_Api.glGenBuffers(1, &name);
