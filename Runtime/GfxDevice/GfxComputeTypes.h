@@ -43,7 +43,8 @@ struct ComputeShaderParam
     uint32_t GetByteSize() const
     {
         if (rowCount >= 2)
-            return static_cast<uint32_t>(colCount) * 16u * (arraySize >= 1 ? static_cast<uint32_t>(arraySize) : 1u);
+            return static_cast<uint32_t>(colCount) * 16u *
+                   (arraySize >= 1 ? static_cast<uint32_t>(arraySize) : 1u);
         if (arraySize >= 1)
             return static_cast<uint32_t>(arraySize) * 16u;
         return static_cast<uint32_t>(colCount) * 4u;

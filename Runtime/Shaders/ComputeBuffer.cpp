@@ -97,5 +97,6 @@ void ComputeBuffer::CopyCount(ComputeBuffer* source, ComputeBuffer* destination,
     if (destinationOffset % 4 != 0)
         WarningString(kCopyCountMisalignedOffset);
     if (source->HasCounter())
-        GetGfxDevice().CopyComputeBufferCount(source->m_GpuBuffer, destination->m_GpuBuffer, destinationOffset);
+        GetGfxDevice().CopyComputeBufferCount(source->m_GpuBuffer, destination->m_GpuBuffer,
+                                              destinationOffset);
 }

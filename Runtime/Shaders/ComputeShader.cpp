@@ -19,7 +19,9 @@ ComputeShaderKernelState::ComputeShaderKernelState()
     std::fill(std::begin(outTextureDimensions), std::end(outTextureDimensions), 2);
 }
 
-ComputeShader::ComputeShader(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+ComputeShader::ComputeShader(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)
+{
+}
 
 ComputeShader::~ComputeShader()
 {
@@ -260,7 +262,8 @@ bool ComputeShader::SetTextureParam(uint32_t kernel, int32_t nameID, uint32_t te
         return false;
     if (textureID != 0)
     {
-        const RenderTexture* renderTexture = dynamic_cast<const RenderTexture*>(Texture::FindTextureByID(textureID));
+        const RenderTexture* renderTexture =
+            dynamic_cast<const RenderTexture*>(Texture::FindTextureByID(textureID));
         if (renderTexture != nullptr && renderTexture->GetDescriptor().memorylessMode != 0)
             return true;
     }
@@ -277,7 +280,8 @@ bool ComputeShader::SetTextureParam(uint32_t kernel, int32_t nameID, uint32_t te
         {
             state.outTextureIDs[i] = textureID;
             state.outTextureDimensions[i] = dimension;
-            state.outBindPoints[i] = static_cast<int32_t>(static_cast<uint32_t>(state.outBindPoints[i]) | kComputeOutTextureBit);
+            state.outBindPoints[i] =
+                static_cast<int32_t>(static_cast<uint32_t>(state.outBindPoints[i]) | kComputeOutTextureBit);
             break;
         }
     return true;
@@ -302,7 +306,8 @@ bool ComputeShader::SetBufferParam(uint32_t kernel, int32_t nameID, uint32_t buf
         if (description.outBuffers[i].name == nameID)
         {
             state.outBufferIDs[i] = bufferID;
-            state.outBindPoints[i] = static_cast<int32_t>(static_cast<uint32_t>(state.outBindPoints[i]) & ~kComputeOutTextureBit);
+            state.outBindPoints[i] =
+                static_cast<int32_t>(static_cast<uint32_t>(state.outBindPoints[i]) & ~kComputeOutTextureBit);
             break;
         }
     return true;
@@ -323,7 +328,8 @@ bool ComputeShader::PrepareDispatch(uint32_t kernel)
     ComputeShaderKernelState& state = m_KernelStates[kernel];
     if (state.program == nullptr)
     {
-        LogForAsset("Kernel at index (%i) is invalid", static_cast<int32_t>(kernel), nullptr, GetInstanceID());
+        LogForAsset("Kernel at index (%i) is invalid", static_cast<int32_t>(kernel), nullptr,
+                    GetInstanceID());
         return false;
     }
     GfxDevice& device = GetGfxDevice();
@@ -380,7 +386,8 @@ bool ComputeShader::DispatchComputeShaderIndirect(uint32_t kernel, uint32_t argu
 {
     if (!PrepareDispatch(kernel))
         return false;
-    GetGfxDevice().DispatchComputeProgramIndirect(m_KernelStates[kernel].program, argumentBufferID, argumentOffset);
+    GetGfxDevice().DispatchComputeProgramIndirect(m_KernelStates[kernel].program, argumentBufferID,
+                                                  argumentOffset);
     ClearDispatchedDirtyBits(kernel);
     return true;
 }

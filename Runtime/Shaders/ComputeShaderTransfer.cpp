@@ -36,7 +36,8 @@ template <> struct SerializeTraits<ThreadGroupSizeArray>
     static constexpr bool kIsMemcpyable = false;
     static constexpr bool kMightContainPPtr = false;
     static constexpr bool kAcceptAnyStoredType = false;
-    template <class TransferFunction> static void Transfer(ThreadGroupSizeArray& data, TransferFunction& transfer)
+    template <class TransferFunction>
+    static void Transfer(ThreadGroupSizeArray& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleArray(data.values, kNoTransferMetaFlags);
     }
@@ -45,7 +46,7 @@ template <> struct SerializeTraits<ThreadGroupSizeArray>
 #define VELMO_COMPUTE_SERIALIZE(Type)                                                                        \
     template <> struct SerializeTraits<Type>                                                                 \
     {                                                                                                        \
-        static const char* GetTypeString(const Type*) { return #Type; }                                     \
+        static const char* GetTypeString(const Type*) { return #Type; }                                      \
         static constexpr bool kIsBasicType = false;                                                          \
         static constexpr bool kMightContainPPtr = false;                                                     \
         static constexpr size_t kMinByteSize = 4;                                                            \

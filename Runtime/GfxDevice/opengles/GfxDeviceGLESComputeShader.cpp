@@ -28,13 +28,27 @@ bool DescribeValueType(GLenum type, int& base, int& rows, int& columns)
         int base, rows, columns;
     };
     static const Row kRows[] = {
-        {GL_FLOAT, 0, 1, 1},        {GL_FLOAT_VEC2, 0, 2, 1},   {GL_FLOAT_VEC3, 0, 3, 1},
-        {GL_FLOAT_VEC4, 0, 4, 1},   {GL_INT, 1, 1, 1},          {GL_INT_VEC2, 1, 2, 1},
-        {GL_INT_VEC3, 1, 3, 1},     {GL_INT_VEC4, 1, 4, 1},     {GL_UNSIGNED_INT, 2, 1, 1},
-        {GL_UNSIGNED_INT_VEC2, 2, 2, 1}, {GL_UNSIGNED_INT_VEC3, 2, 3, 1}, {GL_UNSIGNED_INT_VEC4, 2, 4, 1},
-        {GL_FLOAT_MAT2, 0, 2, 2},   {GL_FLOAT_MAT3, 0, 3, 3},   {GL_FLOAT_MAT4, 0, 4, 4},
-        {GL_FLOAT_MAT2x3, 0, 3, 2}, {GL_FLOAT_MAT2x4, 0, 4, 2}, {GL_FLOAT_MAT3x2, 0, 2, 3},
-        {GL_FLOAT_MAT3x4, 0, 4, 3}, {GL_FLOAT_MAT4x2, 0, 2, 4}, {GL_FLOAT_MAT4x3, 0, 3, 4},
+        {GL_FLOAT, 0, 1, 1},
+        {GL_FLOAT_VEC2, 0, 2, 1},
+        {GL_FLOAT_VEC3, 0, 3, 1},
+        {GL_FLOAT_VEC4, 0, 4, 1},
+        {GL_INT, 1, 1, 1},
+        {GL_INT_VEC2, 1, 2, 1},
+        {GL_INT_VEC3, 1, 3, 1},
+        {GL_INT_VEC4, 1, 4, 1},
+        {GL_UNSIGNED_INT, 2, 1, 1},
+        {GL_UNSIGNED_INT_VEC2, 2, 2, 1},
+        {GL_UNSIGNED_INT_VEC3, 2, 3, 1},
+        {GL_UNSIGNED_INT_VEC4, 2, 4, 1},
+        {GL_FLOAT_MAT2, 0, 2, 2},
+        {GL_FLOAT_MAT3, 0, 3, 3},
+        {GL_FLOAT_MAT4, 0, 4, 4},
+        {GL_FLOAT_MAT2x3, 0, 3, 2},
+        {GL_FLOAT_MAT2x4, 0, 4, 2},
+        {GL_FLOAT_MAT3x2, 0, 2, 3},
+        {GL_FLOAT_MAT3x4, 0, 4, 3},
+        {GL_FLOAT_MAT4x2, 0, 2, 4},
+        {GL_FLOAT_MAT4x3, 0, 3, 4},
     };
     for (const Row& row : kRows)
         if (row.type == type)
@@ -168,8 +182,8 @@ void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, C
     {
         char blockName[256] = {};
         GLsizei length = 0;
-        m_Api.glGetProgramResourceName(gl, GL_UNIFORM_BLOCK, static_cast<GLuint>(block), sizeof(blockName), &length,
-                                       blockName);
+        m_Api.glGetProgramResourceName(gl, GL_UNIFORM_BLOCK, static_cast<GLuint>(block), sizeof(blockName),
+                                       &length, blockName);
         const int32_t nameID = FastPropertyName::InitId(blockName);
         m_Api.glUniformBlockBinding(gl, static_cast<GLuint>(block), static_cast<GLuint>(block));
         UpdateOrAdd(kernel.cbs, resolved, nameID, block);
@@ -179,8 +193,8 @@ void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, C
             continue;
         const GLenum blockProps[] = {GL_BUFFER_DATA_SIZE, GL_NUM_ACTIVE_VARIABLES};
         GLint blockValues[2] = {};
-        m_Api.glGetProgramResourceiv(gl, GL_UNIFORM_BLOCK, static_cast<GLuint>(block), 2, blockProps, 2, nullptr,
-                                     blockValues);
+        m_Api.glGetProgramResourceiv(gl, GL_UNIFORM_BLOCK, static_cast<GLuint>(block), 2, blockProps, 2,
+                                     nullptr, blockValues);
         ComputeShaderCB cb;
         cb.name = nameID;
         cb.byteSize = blockValues[0];
@@ -193,12 +207,14 @@ void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, C
         {
             const GLenum props[] = {GL_TYPE, GL_OFFSET, GL_ARRAY_SIZE};
             GLint values[3] = {};
-            m_Api.glGetProgramResourceiv(gl, GL_UNIFORM, static_cast<GLuint>(member), 3, props, 3, nullptr, values);
+            m_Api.glGetProgramResourceiv(gl, GL_UNIFORM, static_cast<GLuint>(member), 3, props, 3, nullptr,
+                                         values);
             ComputeShaderParam param;
             int base = 0, rows = 1, columns = 1;
             if (!DescribeValueType(static_cast<GLenum>(values[0]), base, rows, columns))
                 continue;
-            param.name = FastPropertyName::InitId(ResourceName(m_Api, gl, GL_UNIFORM, static_cast<GLuint>(member)).c_str());
+            param.name = FastPropertyName::InitId(
+                ResourceName(m_Api, gl, GL_UNIFORM, static_cast<GLuint>(member)).c_str());
             param.type = base;
             param.offset = values[1];
             param.arraySize = values[2] > 1 ? values[2] : 0;
@@ -217,12 +233,12 @@ void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, C
     {
         char blockName[256] = {};
         GLsizei length = 0;
-        m_Api.glGetProgramResourceName(gl, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(block), sizeof(blockName),
-                                       &length, blockName);
+        m_Api.glGetProgramResourceName(gl, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(block),
+                                       sizeof(blockName), &length, blockName);
         const GLenum prop = GL_BUFFER_BINDING;
         GLint binding = 0;
-        m_Api.glGetProgramResourceiv(gl, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(block), 1, &prop, 1, nullptr,
-                                     &binding);
+        m_Api.glGetProgramResourceiv(gl, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(block), 1, &prop, 1,
+                                     nullptr, &binding);
         UpdateOrAdd(kernel.outBuffers, resolved, FastPropertyName::InitId(blockName), binding);
     }
 
@@ -234,7 +250,8 @@ void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, C
     {
         const GLenum props[] = {GL_BLOCK_INDEX, GL_TYPE, GL_LOCATION, GL_ARRAY_SIZE};
         GLint values[4] = {};
-        m_Api.glGetProgramResourceiv(gl, GL_UNIFORM, static_cast<GLuint>(index), 4, props, 4, nullptr, values);
+        m_Api.glGetProgramResourceiv(gl, GL_UNIFORM, static_cast<GLuint>(index), 4, props, 4, nullptr,
+                                     values);
         if (values[0] != -1 || values[2] < 0)
             continue;
         const GLenum type = static_cast<GLenum>(values[1]);
@@ -327,15 +344,17 @@ void GfxDeviceGLES::UpdateComputeResources(const ComputeResourceTables& tables)
 {
     for (int i = 0; i < tables.textureCount; ++i)
     {
-        const GlesTextureRecord* record =
-            tables.textureIDs[i] != 0 ? GetTextureRecord(static_cast<TextureID>(tables.textureIDs[i])) : nullptr;
+        const GlesTextureRecord* record = tables.textureIDs[i] != 0
+                                              ? GetTextureRecord(static_cast<TextureID>(tables.textureIDs[i]))
+                                              : nullptr;
         if (record != nullptr)
             m_Api.BindTexture(tables.textureBindPoints[i], record->target, record->name);
     }
     for (int i = 0; i < tables.inBufferCount; ++i)
         if (tables.inBufferIDs[i] != 0)
-            BindComputeBuffer(tables.inBufferIDs[i], tables.inBufferBindPoints[i], tables.inBufferCounters[i].bindpoint,
-                              tables.inBufferCounters[i].offset, true, false);
+            BindComputeBuffer(tables.inBufferIDs[i], tables.inBufferBindPoints[i],
+                              tables.inBufferCounters[i].bindpoint, tables.inBufferCounters[i].offset, true,
+                              false);
     for (int i = 0; i < tables.outCount; ++i)
     {
         const uint32_t bindPoint = static_cast<uint32_t>(tables.outBindPoints[i]);
@@ -346,8 +365,8 @@ void GfxDeviceGLES::UpdateComputeResources(const ComputeResourceTables& tables)
                                  static_cast<int32_t>(bindPoint & ~kComputeOutTextureBit));
         }
         else if (tables.outBufferIDs[i] != 0)
-            BindComputeBuffer(tables.outBufferIDs[i], static_cast<int32_t>(bindPoint), tables.outCounters[i].bindpoint,
-                              tables.outCounters[i].offset, true, true);
+            BindComputeBuffer(tables.outBufferIDs[i], static_cast<int32_t>(bindPoint),
+                              tables.outCounters[i].bindpoint, tables.outCounters[i].offset, true, true);
     }
 }
 

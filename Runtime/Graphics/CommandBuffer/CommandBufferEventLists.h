@@ -28,7 +28,8 @@ class CommandBufferEventLists
     const dynamic_array<uint32_t>& GetMasks(int event) const;
     int GetCommandBufferCount() const;
     // Runs, in order, every buffer of the event whose mask shares a bit with the given one.
-    void ExecuteCommandBuffers(int event, uint32_t mask, ShaderPassContext& context, RenderNodeQueue& queue) const;
+    void ExecuteCommandBuffers(int event, uint32_t mask, ShaderPassContext& context,
+                               RenderNodeQueue& queue) const;
     void ReleaseExecutionState();
 
   private:

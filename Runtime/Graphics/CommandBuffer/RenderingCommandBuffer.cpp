@@ -67,10 +67,10 @@ uint32_t CommandStream::Append(const void* data, uint32_t size, uint32_t align)
 // ---- Buffer object
 
 RenderingCommandBuffer::RenderingCommandBuffer(MemLabelId label)
-    : m_Label(label), m_Stream(label), m_PropertySheets(label), m_ResolvedMaterialData(label), m_TempRTs(label),
-      m_DrawEntries(label), m_NodeIndices(label), m_TextureIDs(label), m_Textures(label), m_MaterialIDs(label),
-      m_Materials(label), m_ResolvedShaders(label), m_RenderTextureIDs(label), m_RenderTextures(label),
-      m_Name(kUnnamedCommandBuffer), m_Fences(label), m_ComputeBuffers(label)
+    : m_Label(label), m_Stream(label), m_PropertySheets(label), m_ResolvedMaterialData(label),
+      m_TempRTs(label), m_DrawEntries(label), m_NodeIndices(label), m_TextureIDs(label), m_Textures(label),
+      m_MaterialIDs(label), m_Materials(label), m_ResolvedShaders(label), m_RenderTextureIDs(label),
+      m_RenderTextures(label), m_Name(kUnnamedCommandBuffer), m_Fences(label), m_ComputeBuffers(label)
 {
 }
 
@@ -270,8 +270,9 @@ void RenderingCommandBuffer::DrawProcedural(const Matrix4x4f& matrix, Material* 
     AppendCommand(kRenderCommandDrawProcedural, record);
 }
 
-void RenderingCommandBuffer::DrawProceduralIndirect(const Matrix4x4f& matrix, Material* material, int shaderPass,
-                                                    int topology, ComputeBuffer* arguments, int argumentsOffset,
+void RenderingCommandBuffer::DrawProceduralIndirect(const Matrix4x4f& matrix, Material* material,
+                                                    int shaderPass, int topology, ComputeBuffer* arguments,
+                                                    int argumentsOffset,
                                                     const ShaderPropertySheet* properties)
 {
     records::DrawProceduralIndirect record{};
@@ -298,7 +299,8 @@ void RenderingCommandBuffer::DrawMeshInstanced(int32_t meshInstanceID, int subMe
     if (properties != nullptr)
         sheet->CopyFrom(*properties);
     sheet->SetArrayProperty(FastPropertyName("velmo_ObjectToWorldArray"), kShaderPropMatrix,
-                            matrices != nullptr ? matrices->GetPtr() : nullptr, matrices != nullptr ? matrixCount : 0);
+                            matrices != nullptr ? matrices->GetPtr() : nullptr,
+                            matrices != nullptr ? matrixCount : 0);
     m_PropertySheets.push_back(sheet);
 
     records::DrawMeshInstanced record{};
@@ -339,7 +341,7 @@ void RenderingCommandBuffer::SetComputeValueParam(ComputeShader* shader, int32_t
 void RenderingCommandBuffer::SetComputeTextureParam(ComputeShader* shader, int kernelIndex, int32_t nameID,
                                                     const RenderTargetIdentifier& texture)
 {
-    records::SetComputeTextureParam record{InstanceIDOf(shader), kernelIndex, nameID,
+    records::SetComputeTextureParam record{InstanceIDOf(shader), kernelIndex,  nameID,
                                            texture.instanceID,   texture.type, texture.nameID};
     AppendCommand(kRenderCommandSetComputeTextureParam, record);
 }
@@ -361,8 +363,8 @@ void RenderingCommandBuffer::DispatchCompute(ComputeShader* shader, int kernelIn
 void RenderingCommandBuffer::DispatchComputeIndirect(ComputeShader* shader, int kernelIndex,
                                                      ComputeBuffer* arguments, uint32_t argumentsOffset)
 {
-    records::DispatchCompute record{InstanceIDOf(shader), kernelIndex, 0, 0, 0, HandleOf(arguments),
-                                    argumentsOffset};
+    records::DispatchCompute record{InstanceIDOf(shader), kernelIndex,    0, 0, 0,
+                                    HandleOf(arguments),  argumentsOffset};
     AppendCommand(kRenderCommandDispatchCompute, record);
 }
 
@@ -377,15 +379,16 @@ void RenderingCommandBuffer::CopyCounterValue(ComputeBuffer* source, ComputeBuff
 
 // ---- Targets
 
-void RenderingCommandBuffer::SetRenderTarget(const RenderTargetIdentifier& target, int mipLevel, int cubemapFace,
-                                             int depthSlice)
+void RenderingCommandBuffer::SetRenderTarget(const RenderTargetIdentifier& target, int mipLevel,
+                                             int cubemapFace, int depthSlice)
 {
     records::SetRenderTargetSingle record{RecordRenderTexture(target), mipLevel, cubemapFace, depthSlice};
     AppendCommand(kRenderCommandSetRenderTargetSingle, record);
 }
 
-void RenderingCommandBuffer::SetRenderTarget(const RenderTargetIdentifier& color, const RenderTargetIdentifier& depth,
-                                             int mipLevel, int cubemapFace, int depthSlice)
+void RenderingCommandBuffer::SetRenderTarget(const RenderTargetIdentifier& color,
+                                             const RenderTargetIdentifier& depth, int mipLevel,
+                                             int cubemapFace, int depthSlice)
 {
     SetRenderTargetMultiple(1, &color, depth, mipLevel, cubemapFace, depthSlice);
 }
@@ -451,10 +454,11 @@ void RenderingCommandBuffer::SetViewport(float x, float y, float width, float he
     AppendCommand(kRenderCommandSetViewport, record);
 }
 
-void RenderingCommandBuffer::CopyTexture(const RenderTargetIdentifier& source, int sourceElement, int sourceMip,
-                                         int sourceX, int sourceY, int sourceWidth, int sourceHeight,
-                                         const RenderTargetIdentifier& destination, int destinationElement,
-                                         int destinationMip, int destinationX, int destinationY, int mode)
+void RenderingCommandBuffer::CopyTexture(const RenderTargetIdentifier& source, int sourceElement,
+                                         int sourceMip, int sourceX, int sourceY, int sourceWidth,
+                                         int sourceHeight, const RenderTargetIdentifier& destination,
+                                         int destinationElement, int destinationMip, int destinationX,
+                                         int destinationY, int mode)
 {
     records::CopyTexture record{};
     record.source = RecordTexture(source);
@@ -473,8 +477,9 @@ void RenderingCommandBuffer::CopyTexture(const RenderTargetIdentifier& source, i
     AppendCommand(kRenderCommandCopyTexture, record);
 }
 
-void RenderingCommandBuffer::Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
-                                  Material* material, int shaderPass, const float scale[2], const float offset[2])
+void RenderingCommandBuffer::Blit(const RenderTargetIdentifier& source,
+                                  const RenderTargetIdentifier& destination, Material* material,
+                                  int shaderPass, const float scale[2], const float offset[2])
 {
     records::Blit record{};
     record.source = RecordTexture(source);
@@ -488,8 +493,8 @@ void RenderingCommandBuffer::Blit(const RenderTargetIdentifier& source, const Re
     AppendCommand(kRenderCommandBlit, record);
 }
 
-void RenderingCommandBuffer::Blit(Texture* source, const RenderTargetIdentifier& destination, Material* material,
-                                  int shaderPass)
+void RenderingCommandBuffer::Blit(Texture* source, const RenderTargetIdentifier& destination,
+                                  Material* material, int shaderPass)
 {
     Blit(RenderTargetIdentifier{kBuiltinRTBindableTexture, -1, InstanceIDOf(source)}, destination, material,
          shaderPass);
@@ -528,15 +533,16 @@ RenderTextureDescriptor ArgumentDescriptor(int width, int height, int slices, in
     desc.dimension = dimension;
     desc.shadowSamplingMode = 2;
     desc.vrUsage = 0;
-    desc.flags = 0x82u | (readWrite != 1 ? 0x04u : 0u) | (randomWrite ? 0x10u : 0u) | (dynamicScale ? 0x400u : 0u);
+    desc.flags =
+        0x82u | (readWrite != 1 ? 0x04u : 0u) | (randomWrite ? 0x10u : 0u) | (dynamicScale ? 0x400u : 0u);
     desc.memorylessMode = memoryless;
     return desc;
 }
 } // namespace
 
-void RenderingCommandBuffer::GetTemporaryRT(int32_t nameID, int width, int height, int depthBits, int filterMode,
-                                            int colorFormat, int readWrite, int antiAliasing, bool randomWrite,
-                                            int memoryless, bool dynamicScale)
+void RenderingCommandBuffer::GetTemporaryRT(int32_t nameID, int width, int height, int depthBits,
+                                            int filterMode, int colorFormat, int readWrite, int antiAliasing,
+                                            bool randomWrite, int memoryless, bool dynamicScale)
 {
     records::GetTemporaryRT record{};
     record.nameID = nameID;
@@ -547,20 +553,22 @@ void RenderingCommandBuffer::GetTemporaryRT(int32_t nameID, int width, int heigh
     AppendCommand(kRenderCommandGetTemporaryRT, record);
 }
 
-void RenderingCommandBuffer::GetTemporaryRTArray(int32_t nameID, int width, int height, int slices, int depthBits,
-                                                 int filterMode, int colorFormat, int readWrite, int antiAliasing,
-                                                 bool randomWrite, bool dynamicScale)
+void RenderingCommandBuffer::GetTemporaryRTArray(int32_t nameID, int width, int height, int slices,
+                                                 int depthBits, int filterMode, int colorFormat,
+                                                 int readWrite, int antiAliasing, bool randomWrite,
+                                                 bool dynamicScale)
 {
     records::GetTemporaryRT record{};
     record.nameID = nameID;
-    record.desc = ArgumentDescriptor(width, height, slices, 5, depthBits, colorFormat, readWrite, antiAliasing,
-                                     randomWrite, 0, dynamicScale);
+    record.desc = ArgumentDescriptor(width, height, slices, 5, depthBits, colorFormat, readWrite,
+                                     antiAliasing, randomWrite, 0, dynamicScale);
     record.filterMode = filterMode;
     record.fromArguments = 1;
     AppendCommand(kRenderCommandGetTemporaryRT, record);
 }
 
-void RenderingCommandBuffer::GetTemporaryRT(int32_t nameID, const RenderTextureDescriptor& desc, int filterMode)
+void RenderingCommandBuffer::GetTemporaryRT(int32_t nameID, const RenderTextureDescriptor& desc,
+                                            int filterMode)
 {
     records::GetTemporaryRT record{};
     record.nameID = nameID;
@@ -612,8 +620,8 @@ void RenderingCommandBuffer::SetGlobalBuffer(int32_t nameID, ComputeBuffer* buff
     AppendCommand(kRenderCommandSetGlobalBuffer, records::SetGlobalBuffer{nameID, HandleOf(buffer)});
 }
 
-void RenderingCommandBuffer::AppendGlobalArray(RenderCommandType id, int32_t nameID, const void* values, int count,
-                                               uint32_t elementSize)
+void RenderingCommandBuffer::AppendGlobalArray(RenderCommandType id, int32_t nameID, const void* values,
+                                               int count, uint32_t elementSize)
 {
     const int kept = values != nullptr ? std::max(0, count) : 0;
     AppendCommand(id, records::SetGlobalArray{nameID, kept});
@@ -632,18 +640,20 @@ void RenderingCommandBuffer::SetGlobalVectorArray(int32_t nameID, const float* v
 
 void RenderingCommandBuffer::SetGlobalMatrixArray(int32_t nameID, const Matrix4x4f* values, int count)
 {
-    AppendGlobalArray(kRenderCommandSetGlobalMatrixArray, nameID, values != nullptr ? values->GetPtr() : nullptr,
-                      count, 64);
+    AppendGlobalArray(kRenderCommandSetGlobalMatrixArray, nameID,
+                      values != nullptr ? values->GetPtr() : nullptr, count, 64);
 }
 
 void RenderingCommandBuffer::EnableShaderKeyword(const char* keyword)
 {
-    AppendCommand(kRenderCommandSetShaderKeyword, records::SetShaderKeyword{ShaderKeywordMap::Create(keyword), 1});
+    AppendCommand(kRenderCommandSetShaderKeyword,
+                  records::SetShaderKeyword{ShaderKeywordMap::Create(keyword), 1});
 }
 
 void RenderingCommandBuffer::DisableShaderKeyword(const char* keyword)
 {
-    AppendCommand(kRenderCommandSetShaderKeyword, records::SetShaderKeyword{ShaderKeywordMap::Create(keyword), 0});
+    AppendCommand(kRenderCommandSetShaderKeyword,
+                  records::SetShaderKeyword{ShaderKeywordMap::Create(keyword), 0});
 }
 
 void RenderingCommandBuffer::SetViewProjection(const Matrix4x4f* view, const Matrix4x4f* projection)
@@ -689,9 +699,11 @@ void RenderingCommandBuffer::IssuePluginEvent(GfxPluginEventCallback callback, i
     AppendCommand(kRenderCommandIssuePluginEvent, records::IssuePluginEvent{callback, eventID});
 }
 
-void RenderingCommandBuffer::IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data)
+void RenderingCommandBuffer::IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID,
+                                                     void* data)
 {
-    AppendCommand(kRenderCommandIssuePluginEventAndData, records::IssuePluginEventAndData{callback, eventID, 0, data});
+    AppendCommand(kRenderCommandIssuePluginEventAndData,
+                  records::IssuePluginEventAndData{callback, eventID, 0, data});
 }
 
 void RenderingCommandBuffer::IssuePluginCustomBlit(GfxPluginEventCallback callback, uint32_t command,

@@ -92,8 +92,8 @@ class RenderingCommandBuffer
                                 const ShaderPropertySheet* properties);
     void DrawMeshInstanced(int32_t meshInstanceID, int subMeshIndex, Material* material, int shaderPass,
                            const Matrix4x4f* matrices, int count, const ShaderPropertySheet* properties);
-    void DrawMeshInstancedIndirect(int32_t meshInstanceID, int subMeshIndex, Material* material, int shaderPass,
-                                   ComputeBuffer* arguments, int argumentsOffset,
+    void DrawMeshInstancedIndirect(int32_t meshInstanceID, int subMeshIndex, Material* material,
+                                   int shaderPass, ComputeBuffer* arguments, int argumentsOffset,
                                    const ShaderPropertySheet* properties);
     // The value's bytes as they lie in memory (floats, ints, vectors, matrices and their arrays).
     void SetComputeValueParam(ComputeShader* shader, int32_t nameID, const void* data, uint32_t byteCount);
@@ -119,8 +119,9 @@ class RenderingCommandBuffer
     // The rectangle's edges are rounded (not its size).
     void SetViewport(float x, float y, float width, float height);
     void CopyTexture(const RenderTargetIdentifier& source, int sourceElement, int sourceMip, int sourceX,
-                     int sourceY, int sourceWidth, int sourceHeight, const RenderTargetIdentifier& destination,
-                     int destinationElement, int destinationMip, int destinationX, int destinationY, int mode);
+                     int sourceY, int sourceWidth, int sourceHeight,
+                     const RenderTargetIdentifier& destination, int destinationElement, int destinationMip,
+                     int destinationX, int destinationY, int mode);
     void Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
               Material* material = nullptr, int shaderPass = -1, const float scale[2] = nullptr,
               const float offset[2] = nullptr);
@@ -154,8 +155,9 @@ class RenderingCommandBuffer
     void IssuePluginEvent(GfxPluginEventCallback callback, int32_t eventID);
     void IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventID, void* data);
     void IssuePluginCustomBlit(GfxPluginEventCallback callback, uint32_t command,
-                               const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
-                               uint32_t commandParameter, uint32_t commandFlags);
+                               const RenderTargetIdentifier& source,
+                               const RenderTargetIdentifier& destination, uint32_t commandParameter,
+                               uint32_t commandFlags);
     // A null texture records texture id 0.
     void IssuePluginCustomTextureUpdate(GfxPluginEventCallback callback, Texture* texture, uint32_t userData);
     // A new fence from the device layer's pool (null, nothing recorded, without one); the caller's
@@ -215,9 +217,10 @@ class RenderingCommandBuffer
     bool ResolveIdentifier(ExecutionState& state, RenderTexture* listEntry, int32_t type, int32_t nameID,
                            const char* context, RenderTexture*& result);
     TempRTPair* FindTempRTPair(int32_t nameID);
-    void DrawMaterialPasses(ExecutionState& state, uint32_t materialIndex, int shaderPass, const char* message,
-                            const ShaderPropertySheet* sheet, void (*draw)(ExecutionState&, const void*),
-                            const void* record, int32_t extraKeyword);
+    void DrawMaterialPasses(ExecutionState& state, uint32_t materialIndex, int shaderPass,
+                            const char* message, const ShaderPropertySheet* sheet,
+                            void (*draw)(ExecutionState&, const void*), const void* record,
+                            int32_t extraKeyword);
 
     MemLabelId m_Label;
     std::atomic<int32_t> m_RefCount{1};

@@ -58,7 +58,8 @@ uint32_t TransformTypeOf(const float* m)
     const float e = 1e-5f;
     float lengths[3];
     for (int axis = 0; axis < 3; ++axis)
-        lengths[axis] = m[axis * 4] * m[axis * 4] + m[axis * 4 + 1] * m[axis * 4 + 1] + m[axis * 4 + 2] * m[axis * 4 + 2];
+        lengths[axis] =
+            m[axis * 4] * m[axis * 4] + m[axis * 4 + 1] * m[axis * 4 + 1] + m[axis * 4 + 2] * m[axis * 4 + 2];
     bool unit = true;
     for (float length : lengths)
         unit = unit && length >= 1.0f - e && length <= 1.0f + e;
@@ -131,10 +132,11 @@ TempRTPair* RenderingCommandBuffer::FindTempRTPair(int32_t nameID)
     if (m_ActiveTempRTs == nullptr)
     {
         char message[512];
-        std::snprintf(message, sizeof(message),
-                      "CommandBuffer %s FindTempRTPair %s called while command buffer is not setup for execution "
-                      "(m_ActiveTempRTs is NULL)",
-                      m_Name.c_str(), FastPropertyName::GetName(nameID));
+        std::snprintf(
+            message, sizeof(message),
+            "CommandBuffer %s FindTempRTPair %s called while command buffer is not setup for execution "
+            "(m_ActiveTempRTs is NULL)",
+            m_Name.c_str(), FastPropertyName::GetName(nameID));
         ErrorString(message);
         return nullptr;
     }
@@ -158,8 +160,9 @@ bool RenderingCommandBuffer::ResolveIdentifier(ExecutionState& state, RenderText
         result = m_BuiltinTextures[type];
         if (result != nullptr || type == kBuiltinRTCameraTarget)
             return true;
-        LogOnce(kLogModeWarning, "CommandBuffer: built-in render texture type %i not found while executing %s (%s)",
-                type, m_Name.c_str(), context);
+        LogOnce(kLogModeWarning,
+                "CommandBuffer: built-in render texture type %i not found while executing %s (%s)", type,
+                m_Name.c_str(), context);
         return false;
     }
     if (nameID == -1)
@@ -205,7 +208,8 @@ void RenderingCommandBuffer::ResolveObjects(ExecutionState& state, RenderNodeQue
     {
         const CommandDrawEntry& entry = m_DrawEntries[i];
         int node = -1;
-        const bool hasMaterial = entry.materialIndex < m_Materials.size() && m_Materials[entry.materialIndex] != nullptr;
+        const bool hasMaterial =
+            entry.materialIndex < m_Materials.size() && m_Materials[entry.materialIndex] != nullptr;
         if (hasMaterial && entry.rendererInstanceID != 0)
         {
             if (gRenderHooks != nullptr && gRenderHooks->addRendererNode != nullptr)
@@ -214,7 +218,8 @@ void RenderingCommandBuffer::ResolveObjects(ExecutionState& state, RenderNodeQue
         else if (hasMaterial && entry.meshInstanceID != 0)
         {
             const SharedMaterialData* data = m_ResolvedMaterialData[entry.materialIndex];
-            if ((entry.flags & 1) != 0 && (data == nullptr || (data->flags & SharedMaterialData::kInstancing) == 0))
+            if ((entry.flags & 1) != 0 &&
+                (data == nullptr || (data->flags & SharedMaterialData::kInstancing) == 0))
             {
                 Material* material = m_Materials[entry.materialIndex];
                 char message[512];
@@ -233,8 +238,8 @@ void RenderingCommandBuffer::ResolveObjects(ExecutionState& state, RenderNodeQue
 
 void RenderingCommandBuffer::DrawMaterialPasses(ExecutionState& state, uint32_t materialIndex, int shaderPass,
                                                 const char* message, const ShaderPropertySheet* sheet,
-                                                void (*draw)(ExecutionState&, const void*), const void* record,
-                                                int32_t extraKeyword)
+                                                void (*draw)(ExecutionState&, const void*),
+                                                const void* record, int32_t extraKeyword)
 {
     if (materialIndex >= m_ResolvedMaterialData.size() || m_ResolvedMaterialData[materialIndex] == nullptr)
         return;
@@ -257,7 +262,8 @@ void RenderingCommandBuffer::DrawMaterialPasses(ExecutionState& state, uint32_t 
     const int last = shaderPass == -1 ? passCount : shaderPass + 1;
     for (int pass = first; pass < last; ++pass)
     {
-        const int channels = subShader->passes[pass]->ApplyPass(state.device, &data->properties, state.context, shader);
+        const int channels =
+            subShader->passes[pass]->ApplyPass(state.device, &data->properties, state.context, shader);
         if (channels == -1)
             continue;
         if (sheet != nullptr)
@@ -317,15 +323,17 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
         if (!known)
         {
             char message[512];
-            std::snprintf(message, sizeof(message), "Unknown RenderingCommandBuffer command: %d (previous command: %d) in %s",
-                          id, previous, m_Name.c_str());
+            std::snprintf(message, sizeof(message),
+                          "Unknown RenderingCommandBuffer command: %d (previous command: %d) in %s", id,
+                          previous, m_Name.c_str());
             LogMessageOnce(message, kLogModeError);
         }
         else
             ExecuteCommand(state, id, offset);
         if (queueType != kCommandQueueGraphics && !IsAsyncComputeCommand(id))
             LogOnce(kLogModeError,
-                    "Command buffer %s contains at least one command (command type: %d) that is not suitable to be "
+                    "Command buffer %s contains at least one command (command type: %d) that is not suitable "
+                    "to be "
                     "executed in async compute: (previous command: %d)",
                     m_Name.c_str(), id, previous);
         previous = id;
@@ -390,8 +398,8 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
             int32_t subMesh;
         } draw{static_cast<uint32_t>(node), r.subMeshIndex};
         DrawMaterialPasses(
-            state, r.materialIndex, r.shaderPass, "RenderingCommandBuffer: invalid pass index %i in DrawRenderer",
-            nullptr,
+            state, r.materialIndex, r.shaderPass,
+            "RenderingCommandBuffer: invalid pass index %i in DrawRenderer", nullptr,
             [](ExecutionState& s, const void* d)
             {
                 const Draw& draw = *static_cast<const Draw*>(d);
@@ -416,7 +424,8 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
         if (id == kRenderCommandDrawMesh)
         {
             const auto& r = ReadRecord<records::DrawMesh>(stream, offset);
-            materialIndex = r.materialIndex, entryIndex = r.entryIndex, shaderPass = r.shaderPass, subMesh = r.subMeshIndex;
+            materialIndex = r.materialIndex, entryIndex = r.entryIndex, shaderPass = r.shaderPass,
+            subMesh = r.subMeshIndex;
             sheet = r.sheetIndex >= 0 ? m_PropertySheets[r.sheetIndex] : nullptr;
             matrix = r.matrix;
             message = "RenderingCommandBuffer: invalid pass index %i in DrawMesh";
@@ -424,14 +433,16 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
         else if (id == kRenderCommandDrawMeshInstanced)
         {
             const auto& r = ReadRecord<records::DrawMeshInstanced>(stream, offset);
-            materialIndex = r.materialIndex, entryIndex = r.entryIndex, shaderPass = r.shaderPass, subMesh = r.subMeshIndex;
+            materialIndex = r.materialIndex, entryIndex = r.entryIndex, shaderPass = r.shaderPass,
+            subMesh = r.subMeshIndex;
             message = "RenderingCommandBuffer: invalid pass index %i in DrawMeshInstanced";
             keyword = ShaderKeywordMap::Create("INSTANCING_ON");
         }
         else
         {
             const auto& r = ReadRecord<records::DrawMeshInstancedIndirect>(stream, offset);
-            materialIndex = r.materialIndex, entryIndex = r.entryIndex, shaderPass = r.shaderPass, subMesh = r.subMeshIndex;
+            materialIndex = r.materialIndex, entryIndex = r.entryIndex, shaderPass = r.shaderPass,
+            subMesh = r.subMeshIndex;
             sheet = r.sheetIndex >= 0 ? m_PropertySheets[r.sheetIndex] : nullptr;
             argumentsHandle = static_cast<int32_t>(r.argumentsHandle);
             argumentsOffset = r.argumentsOffset;
@@ -480,7 +491,8 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
         std::memcpy(matrix.GetPtr(), r.matrix, 64);
         device.SetWorldMatrixAndType(matrix, 1);
         DrawMaterialPasses(
-            state, r.materialIndex, r.shaderPass, "RenderingCommandBuffer: invalid pass index %i in DrawProcedural",
+            state, r.materialIndex, r.shaderPass,
+            "RenderingCommandBuffer: invalid pass index %i in DrawProcedural",
             r.sheetIndex >= 0 ? m_PropertySheets[r.sheetIndex] : nullptr,
             [](ExecutionState& s, const void* d)
             {
@@ -531,8 +543,8 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
         if (texture == nullptr)
         {
             RenderTexture* resolved = nullptr;
-            if (ResolveIdentifier(state, nullptr, r.identifierType, r.identifierNameID, "SetComputeTextureParam",
-                                  resolved))
+            if (ResolveIdentifier(state, nullptr, r.identifierType, r.identifierNameID,
+                                  "SetComputeTextureParam", resolved))
                 texture = RenderTexture::CreateIfNeeded(resolved);
         }
         if (texture == nullptr)
@@ -556,7 +568,8 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
         if (shader == nullptr)
             break;
         if (r.argumentsHandle == 0)
-            shader->DispatchComputeShader(static_cast<uint32_t>(r.kernelIndex), r.groupsX, r.groupsY, r.groupsZ);
+            shader->DispatchComputeShader(static_cast<uint32_t>(r.kernelIndex), r.groupsX, r.groupsY,
+                                          r.groupsZ);
         else
             shader->DispatchComputeShaderIndirect(static_cast<uint32_t>(r.kernelIndex), r.argumentsHandle,
                                                   r.argumentsOffset);
@@ -596,14 +609,16 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
                 owner = texture;
         }
         RenderTexture* depthTexture = nullptr;
-        resolved = resolved && ResolveIdentifier(state, m_RenderTextures[r.depth.listIndex], r.depth.type,
-                                                 r.depth.nameID, "SetRenderTarget depth buffer", depthTexture);
+        resolved =
+            resolved && ResolveIdentifier(state, m_RenderTextures[r.depth.listIndex], r.depth.type,
+                                          r.depth.nameID, "SetRenderTarget depth buffer", depthTexture);
         if (!resolved)
             break;
         depthTexture = RenderTexture::CreateIfNeeded(depthTexture);
         RenderSurfaceBase* depth =
             depthTexture != nullptr ? depthTexture->GetDepthSurface() : device.GetBackBufferDepthSurface();
-        RenderTexture::SetActiveTargets(r.colorCount, colors, depth, owner, r.mipLevel, r.cubemapFace, r.depthSlice, 0);
+        RenderTexture::SetActiveTargets(r.colorCount, colors, depth, owner, r.mipLevel, r.cubemapFace,
+                                        r.depthSlice, 0);
         state.targetsChanged = true;
         break;
     }
@@ -618,16 +633,18 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
         if ((texture->GetDescriptor().flags & kRTFlagRandomWrite) == 0)
         {
             char message[512];
-            std::snprintf(message, sizeof(message),
-                          "CommandBuffer: RenderTexture '%s' cannot be used with SetRandomWriteTarget because it "
-                          "does not have random write enabled",
-                          texture->GetName());
+            std::snprintf(
+                message, sizeof(message),
+                "CommandBuffer: RenderTexture '%s' cannot be used with SetRandomWriteTarget because it "
+                "does not have random write enabled",
+                texture->GetName());
             LogMessageOnce(message, kLogModeError);
             device.SetRandomWriteTargetTexture(static_cast<uint32_t>(r.slot), 0);
             break;
         }
         RenderTexture::CreateIfNeeded(texture);
-        device.SetRandomWriteTargetTexture(static_cast<uint32_t>(r.slot), static_cast<uint32_t>(texture->GetTextureID()));
+        device.SetRandomWriteTargetTexture(static_cast<uint32_t>(r.slot),
+                                           static_cast<uint32_t>(texture->GetTextureID()));
         break;
     }
     case kRenderCommandSetRandomWriteTargetBuffer:
@@ -700,18 +717,20 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
         if (r.destination.type == kBuiltinRTCurrentActive)
             depthSlice = device.GetActiveTargets().depthSlice;
         else if (source != nullptr && destination != nullptr && source->GetDimension() == 5 &&
-                 destination->GetDimension() == 5 && source->GetDataDepth() == 2 && destination->GetDataDepth() == 2)
+                 destination->GetDimension() == 5 && source->GetDataDepth() == 2 &&
+                 destination->GetDataDepth() == 2)
             depthSlice = -1;
         if (gRenderHooks != nullptr && gRenderHooks->blit != nullptr)
-            gRenderHooks->blit(source, destination, material, r.shaderPass, r.scale, r.offset, flags, depthSlice);
+            gRenderHooks->blit(source, destination, material, r.shaderPass, r.scale, r.offset, flags,
+                               depthSlice);
         state.targetsChanged = true;
         break;
     }
     case kRenderCommandClearRenderTarget:
     {
         const auto& r = ReadRecord<records::ClearRenderTarget>(stream, offset);
-        GraphicsHelper::Clear(static_cast<uint32_t>(r.clearFlags), ColorRGBAf(r.color[0], r.color[1], r.color[2], r.color[3]),
-              r.stencil, r.depth);
+        GraphicsHelper::Clear(static_cast<uint32_t>(r.clearFlags),
+                              ColorRGBAf(r.color[0], r.color[1], r.color[2], r.color[3]), r.stencil, r.depth);
         break;
     }
     case kRenderCommandGetTemporaryRT:
@@ -791,7 +810,8 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
         else
         {
             RenderTexture* resolved = nullptr;
-            if (!ResolveIdentifier(state, nullptr, r.texture.type, r.texture.nameID, "SetGlobalTexture", resolved))
+            if (!ResolveIdentifier(state, nullptr, r.texture.type, r.texture.nameID, "SetGlobalTexture",
+                                   resolved))
                 break;
             texture = RenderTexture::CreateIfNeeded(resolved);
         }
@@ -811,10 +831,12 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     case kRenderCommandSetGlobalMatrixArray:
     {
         const auto& r = ReadRecord<records::SetGlobalArray>(stream, offset);
-        const uint32_t elementSize = id == kRenderCommandSetGlobalFloatArray ? 4 : id == kRenderCommandSetGlobalVectorArray ? 16 : 64;
+        const uint32_t elementSize = id == kRenderCommandSetGlobalFloatArray    ? 4
+                                     : id == kRenderCommandSetGlobalVectorArray ? 16
+                                                                                : 64;
         const ShaderPropertyKind kind = id == kRenderCommandSetGlobalFloatArray    ? kShaderPropFloat
                                         : id == kRenderCommandSetGlobalVectorArray ? kShaderPropVector
-                                                                                    : kShaderPropMatrix;
+                                                                                   : kShaderPropMatrix;
         offset = (offset + 3) / 4 * 4;
         state.context.properties.SetArrayProperty(PropertyName(r.nameID), kind, stream + offset, r.count);
         offset += static_cast<uint32_t>(r.count) * elementSize;
@@ -864,8 +886,8 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     {
         const auto& r = ReadRecord<records::SetShadowSamplingMode>(stream, offset);
         RenderTexture* texture = nullptr;
-        if (!ResolveIdentifier(state, m_RenderTextures[r.shadowMap.listIndex], r.shadowMap.type, r.shadowMap.nameID,
-                               "Shadowmap", texture) ||
+        if (!ResolveIdentifier(state, m_RenderTextures[r.shadowMap.listIndex], r.shadowMap.type,
+                               r.shadowMap.nameID, "Shadowmap", texture) ||
             texture == nullptr || texture->GetDescriptor().colorFormat != 3)
             break;
         if (state.shadowMap == nullptr)
@@ -934,8 +956,8 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
             uint32_t commandParameter;
             uint32_t commandFlags;
         } blit{source != nullptr ? static_cast<uint32_t>(source->GetTextureID()) : 0u,
-               destination != nullptr ? destination->GetColorSurface() : nullptr, r.command, r.commandParameter,
-               r.commandFlags};
+               destination != nullptr ? destination->GetColorSurface() : nullptr, r.command,
+               r.commandParameter, r.commandFlags};
         device.IssuePluginCustomBlit(r.callback, &blit, sizeof(blit));
         break;
     }

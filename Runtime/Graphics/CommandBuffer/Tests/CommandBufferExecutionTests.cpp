@@ -132,7 +132,8 @@ TEST_F(CommandBufferExecution, AClearedTargetReadsBackAndTheScreenIsActiveAgain)
     EXPECT_TRUE(device.GetViewport() == (GfxRect{0, 0, 8, 8}));
 
     // Mesa read-back: the target is red everywhere, the screen still blue.
-    EXPECT_EQ(kBackBufferSize * kBackBufferSize, CountPixels(ReadActiveTarget(kBackBufferSize, kBackBufferSize), {0, 0, 255, 255}));
+    EXPECT_EQ(kBackBufferSize * kBackBufferSize,
+              CountPixels(ReadActiveTarget(kBackBufferSize, kBackBufferSize), {0, 0, 255, 255}));
     RenderTexture::SetActive(target);
     EXPECT_EQ(16 * 16, CountPixels(ReadActiveTarget(16, 16), {255, 0, 0, 255}));
 }
@@ -208,13 +209,16 @@ TEST_F(CommandBufferExecution, MissingTexturesAndAsyncMisuseAreReportedOnce)
     LogCapture capture;
     Run(0);
     Run(0);
-    EXPECT_EQ(1, capture.Count("CommandBuffer: temporary render texture _Missing not found while executing Test buffer "
-                               "(SetRenderTarget)"));
-    EXPECT_EQ(1, capture.Count("CommandBuffer: built-in render texture type 3 not found while executing Test buffer "
-                               "(SetRenderTarget)"));
+    EXPECT_EQ(1, capture.Count(
+                     "CommandBuffer: temporary render texture _Missing not found while executing Test buffer "
+                     "(SetRenderTarget)"));
+    EXPECT_EQ(1, capture.Count(
+                     "CommandBuffer: built-in render texture type 3 not found while executing Test buffer "
+                     "(SetRenderTarget)"));
     // Commands 11 and 22 cannot run on an asynchronous queue (reported, still performed); 34 can.
-    EXPECT_EQ(1, capture.Count("Command buffer Test buffer contains at least one command (command type: 22) that is "
-                               "not suitable to be executed in async compute: (previous command: 11)"));
+    EXPECT_EQ(1, capture.Count(
+                     "Command buffer Test buffer contains at least one command (command type: 22) that is "
+                     "not suitable to be executed in async compute: (previous command: 11)"));
     // Each text once: command 11 after nothing (43) and after itself.
     EXPECT_EQ(2, capture.Count("(command type: 11)"));
     EXPECT_EQ(0, capture.Count("(command type: 34)"));

@@ -40,6 +40,13 @@ GfxDeviceSetupHooks MakeHooks()
     return hooks;
 }
 GfxDeviceSetupHooks gHooks = MakeHooks();
+// Level 0: the recording device (no graphics API) instead of OpenGL ES.
+GfxDeviceSetupHooks gRecordingHooks = []
+{
+    GfxDeviceSetupHooks hooks;
+    hooks.selectedRenderingAPI = [] { return 4; };
+    return hooks;
+}();
 
 class CommandBufferTestEnvironment : public ::testing::Environment
 {
@@ -47,7 +54,7 @@ class CommandBufferTestEnvironment : public ::testing::Environment
     void SetUp() override
     {
         InitializeDataWriterEngine();
-        gPreviousHooks = SetGfxDeviceSetupHooks(&gHooks);
+        gPreviousHooks = SetGfxDeviceSetupHooks(GetTestLevel() == 0 ? &gRecordingHooks : &gHooks);
         gPreviousMode = GetGfxThreadingModeSetting();
         SetGfxThreadingModeSetting(kGfxThreadingModeDirect);
         gDevice = dynamic_cast<GfxDeviceGLES*>(InitializeGfxDevice());
@@ -70,7 +77,7 @@ int GetTestLevel()
 {
     const char* text = std::getenv("VELMO_CMDBUF_TEST_LEVEL");
     const int level = text != nullptr ? std::atoi(text) : 3;
-    return level == 2 || level == 12 ? level : 3;
+    return level == 0 || level == 2 || level == 12 ? level : 3;
 }
 
 GfxDeviceGLES* GetDevice()

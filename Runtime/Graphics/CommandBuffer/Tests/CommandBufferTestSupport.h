@@ -1,7 +1,7 @@
 #pragma once
 // The command buffer tests' engine start-up and their one OpenGL ES device (64×64 back buffer, direct
 // mode): OpenGL ES 3.1 by default; VELMO_CMDBUF_TEST_LEVEL=2 runs OpenGL ES 3.0 (no compute), 12 desktop
-// OpenGL 4.5.
+// OpenGL 4.5, 0 the recording device instead (the OpenGL ES tests then skip).
 #include <array>
 #include <cstdint>
 #include <vector>

@@ -38,7 +38,8 @@ std::string KernelSource()
            "uniform highp float offset;\n"
            "layout(std430, binding = 1) buffer Output { highp float values[]; };\n"
            "layout(std430, binding = 2) readonly buffer Input { highp float inputs[]; };\n"
-           "void main() { uint i = gl_GlobalInvocationID.x; values[i] = inputs[i] * scale + bias.y + offset; }\n";
+           "void main() { uint i = gl_GlobalInvocationID.x; values[i] = inputs[i] * scale + bias.y + offset; "
+           "}\n";
 }
 
 ComputeShader* MakeShader(const std::string& source)
@@ -130,7 +131,8 @@ TEST_F(ComputeTest, BufferRangesAreWholeElementsInsideTheBuffer)
         std::vector<uint8_t> read(160, 0);
         buffer->GetData(read.data(), 160, 0);
         for (uint64_t i = 0; i < 160; ++i)
-            ASSERT_EQ(i >= c.writtenFrom && i < c.writtenTo ? 0x11 : 0xEE, read[i]) << c.bytes << "@" << c.offset << " byte " << i;
+            ASSERT_EQ(i >= c.writtenFrom && i < c.writtenTo ? 0x11 : 0xEE, read[i])
+                << c.bytes << "@" << c.offset << " byte " << i;
     }
 }
 
@@ -144,7 +146,9 @@ TEST_F(ComputeTest, OnlyAppendAndCounterBuffersHaveCounters)
         uint32_t type;
         bool counted;
     };
-    const Case cases[] = {{kComputeBufferDefault, false}, {kComputeBufferRaw, false}, {kComputeBufferAppend, true},
+    const Case cases[] = {{kComputeBufferDefault, false},
+                          {kComputeBufferRaw, false},
+                          {kComputeBufferAppend, true},
                           {kComputeBufferCounter, true}};
     for (const Case& c : cases)
     {
@@ -298,10 +302,7 @@ TEST_F(ComputeTest, VariantsFallBackToTheHighestLowerLevelOfTheDeviceFamily)
     // Levels relative to the device's: one below, one above, other family.
     const int32_t below = level - 1, above = level + 1, other = es ? 12 : 3;
     const Case cases[] = {
-        {{below, above}, 0},
-        {{below, below, level}, 2},
-        {{below - 1, below, below}, 1},
-        {{other}, -1},
+        {{below, above}, 0}, {{below, below, level}, 2}, {{below - 1, below, below}, 1}, {{other}, -1},
         {{above}, -1},
     };
     for (const Case& c : cases)
