@@ -142,6 +142,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
                    GfxBuffer* destination, uint32_t vertexCount, int bonesPerVertex, uint32_t channels,
                    bool last);
     GlesSkinning& GetSkinning() { return m_Skinning; }
+    // Draws without vertex buffers: the bound program computes its vertices from their ids.
+    void DrawNullGeometry(int32_t topology, uint32_t vertexCount, uint32_t instanceCount) override;
     // Compute shader kernels (GfxDeviceGLESComputeShader.cpp): a kernel's code is its GLSL compute text;
     // reflection turns uniform blocks into constant buffers (block i at binding i), storage blocks and
     // images into out-bindings, samplers into textures (unit in declaration order) and the remaining

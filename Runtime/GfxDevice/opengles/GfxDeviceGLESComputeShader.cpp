@@ -1,6 +1,6 @@
 // Compute shader kernels on the OpenGL ES device: programs made from a kernel's GLSL text, their resources
 // found by reflecting the linked program, constant buffers as uniform buffers, and dispatches with the
-// kernel's bindings.
+// kernel's bindings; and the draws without vertex buffers that procedural drawing uses.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -381,4 +381,15 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(GfxComputeProgram* program, u
 {
     if (program != nullptr)
         DispatchComputeIndirect(program->program, argumentBufferID, offset);
+}
+
+void GfxDeviceGLES::DrawNullGeometry(int32_t topology, uint32_t vertexCount, uint32_t instanceCount)
+{
+    // A declaration without channels: no attribute is fed.
+    static const GlesVertexDeclaration kNoChannels;
+    GfxDrawRange range;
+    range.topology = topology;
+    range.vertexCount = vertexCount;
+    range.instanceCount = instanceCount;
+    DrawBuffers(nullptr, 0, nullptr, 0, &range, 1, &kNoChannels, 0);
 }
