@@ -248,11 +248,10 @@ bool ComputeShader::SetValueParam(int32_t nameID, uint32_t byteCount, const void
             m_DirtyMask |= 1u << i;
             return true;
         }
-    GfxDevice& device = GetGfxDevice();
     for (ComputeShaderKernelState& state : m_KernelStates)
         for (const ComputeShaderUniform& uniform : state.uniforms)
             if (uniform.words[0] == nameID)
-                device.SetComputeUniform(state.program, uniform, byteCount, data);
+                GetGfxDevice().SetComputeUniform(state.program, uniform, byteCount, data);
     return true;
 }
 

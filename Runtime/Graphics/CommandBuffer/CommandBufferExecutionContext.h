@@ -36,6 +36,8 @@ struct CommandBufferRenderHooks
     // "_MainTex".
     void (*blit)(Texture* source, RenderTexture* destination, Material* material, int shaderPass,
                  const float scale[2], const float offset[2], uint32_t flags, int depthSlice) = nullptr;
+    // Brings every renderer up to date before a buffer runs outside a camera (null: nothing to do).
+    void (*updateAllRenderers)() = nullptr;
 };
 
 // Installed by the renderer layer (null: none).
@@ -44,3 +46,9 @@ const CommandBufferRenderHooks* GetCommandBufferRenderHooks();
 
 // Whether a command buffer is executing (its commands are being performed).
 bool IsExecutingCommandBuffer();
+
+class RenderingCommandBuffer;
+// Runs a buffer at once, outside any camera: the renderers are brought up to date, the buffer executes with
+// the shared pass context and a queue of its own, and its execution state is released. False (nothing run)
+// for a null buffer.
+bool ExecuteCommandBufferNow(RenderingCommandBuffer* buffer, int queueType = kCommandQueueGraphics);

@@ -115,6 +115,18 @@ bool IsExecutingCommandBuffer()
     return gExecutingDepth > 0;
 }
 
+bool ExecuteCommandBufferNow(RenderingCommandBuffer* buffer, int queueType)
+{
+    if (buffer == nullptr || gSharedPassContext == nullptr)
+        return false;
+    if (gRenderHooks != nullptr && gRenderHooks->updateAllRenderers != nullptr)
+        gRenderHooks->updateAllRenderers();
+    RenderNodeQueue queue(GetGfxDevice());
+    buffer->Execute(*gSharedPassContext, queue, false, nullptr, queueType, nullptr);
+    buffer->ReleaseExecutionState();
+    return true;
+}
+
 struct RenderingCommandBuffer::ExecutionState
 {
     GfxDevice& device;

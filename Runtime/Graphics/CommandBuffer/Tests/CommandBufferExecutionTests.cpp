@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferExecutionContext.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/Tests/CommandBufferTestSupport.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
@@ -224,6 +225,37 @@ TEST_F(CommandBufferExecution, MissingTexturesAndAsyncMisuseAreReportedOnce)
     EXPECT_EQ(0, capture.Count("(command type: 34)"));
     EXPECT_EQ(2u, gObserved.events.size());
     EXPECT_EQ(1.0f, context.properties.GetFloat(FastPropertyName("_AsyncFloat")));
+}
+
+int gRendererUpdates = 0;
+void CountRendererUpdate()
+{
+    ++gRendererUpdates;
+}
+
+TEST_F(CommandBufferExecution, ABufferRunAtOnceReleasesWhatItObtained)
+{
+    const bool ownContext = gSharedPassContext == nullptr;
+    if (ownContext)
+        CreateSharedPassContext();
+    CommandBufferRenderHooks hooks;
+    hooks.updateAllRenderers = &CountRendererUpdate;
+    SetCommandBufferRenderHooks(&hooks);
+    gRendererUpdates = 0;
+    TemporaryRenderTextureManager& pool = GetTemporaryRenderTextureManager();
+    const size_t inUse = pool.GetInUseCount();
+    buffer->GetTemporaryRT(FastPropertyName::InitId("_NowTemp"), 4, 4, 0, 0, 0, 0, 1, false);
+    buffer->SetGlobalFloat(FastPropertyName::InitId("_NowValue"), 6.0f);
+    EXPECT_FALSE(ExecuteCommandBufferNow(nullptr));
+    EXPECT_EQ(0, gRendererUpdates);
+    EXPECT_TRUE(ExecuteCommandBufferNow(buffer));
+    EXPECT_EQ(1, gRendererUpdates);
+    EXPECT_EQ(inUse, pool.GetInUseCount());
+    EXPECT_FALSE(buffer->IsExecutionStateActive());
+    EXPECT_EQ(6.0f, gSharedPassContext->properties.GetFloat(FastPropertyName("_NowValue")));
+    SetCommandBufferRenderHooks(nullptr);
+    if (ownContext)
+        DestroySharedPassContext();
 }
 
 // ---- Event lists
