@@ -31,6 +31,9 @@ ComputeBuffer::ComputeBuffer(MemLabelId label, uint64_t count, uint64_t stride, 
     GfxDevice* device = GetUncheckedGfxDevice();
     if (device == nullptr || (GetGraphicsCaps().shaderCaps & kShaderCapsCompute) == 0)
         return;
+    // A size that does not fit 64 bits (counts and strides come from scripts) makes no device buffer.
+    if (stride != 0 && count > ~uint64_t(0) / stride)
+        return;
     GfxBufferDesc desc;
     desc.size = count * stride;
     desc.target = TargetBits(type);
@@ -41,8 +44,9 @@ ComputeBuffer::ComputeBuffer(MemLabelId label, uint64_t count, uint64_t stride, 
 
 ComputeBuffer::~ComputeBuffer()
 {
-    if (m_GpuBuffer != nullptr)
-        GetGfxDevice().DeleteBuffer(m_GpuBuffer);
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (m_GpuBuffer != nullptr && device != nullptr)
+        device->DeleteBuffer(m_GpuBuffer);
     m_GpuBuffer = nullptr;
 }
 

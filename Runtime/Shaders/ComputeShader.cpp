@@ -257,7 +257,7 @@ bool ComputeShader::SetValueParam(int32_t nameID, uint32_t byteCount, const void
 
 bool ComputeShader::SetTextureParam(uint32_t kernel, int32_t nameID, uint32_t textureID, int32_t dimension)
 {
-    if (kernel >= m_KernelStates.size())
+    if (kernel >= m_KernelStates.size() || kernel >= GetCompatibleVariant().kernels.size())
         return false;
     if (textureID != 0)
     {
@@ -288,7 +288,7 @@ bool ComputeShader::SetTextureParam(uint32_t kernel, int32_t nameID, uint32_t te
 
 bool ComputeShader::SetBufferParam(uint32_t kernel, int32_t nameID, uint32_t bufferID)
 {
-    if (kernel >= m_KernelStates.size())
+    if (kernel >= m_KernelStates.size() || kernel >= GetCompatibleVariant().kernels.size())
     {
         LogForAsset("Kernel index (%i) out of range", static_cast<int32_t>(kernel), nullptr, GetInstanceID());
         return false;

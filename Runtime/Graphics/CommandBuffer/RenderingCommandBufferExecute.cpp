@@ -86,6 +86,25 @@ FastPropertyName PropertyName(int32_t id)
     return name;
 }
 
+// A name id whose two top bits are `kind` (1 vector, 2 matrix) names the device's built-in value of the low
+// 30 bits: written there (and the built-ins marked changed). False for other names.
+bool WriteBuiltinValue(GfxDevice& device, int32_t nameID, uint32_t kind, const float* value)
+{
+    const uint32_t bits = static_cast<uint32_t>(nameID);
+    if (nameID == -1 || (bits >> 30) != kind)
+        return false;
+    const uint32_t index = bits & 0x3FFFFFFFu;
+    GfxDeviceStateRecord& builtins = device.GetBuiltinState();
+    if (kind == 1 && index < kBuiltinVectorCount)
+        std::memcpy(builtins.vectors[index], value, 16);
+    else if (kind == 2 && index < kBuiltinMatrixCount)
+        std::memcpy(builtins.matrices[index], value, 64);
+    else
+        return true;
+    builtins.dirty = 1;
+    return true;
+}
+
 // Set while a buffer executes (nested executions count).
 int gExecutingDepth = 0;
 } // namespace
@@ -781,34 +800,14 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     case kRenderCommandSetGlobalVector:
     {
         const auto& r = ReadRecord<records::SetGlobalVector>(stream, offset);
-        const uint32_t bits = static_cast<uint32_t>(r.nameID);
-        if (r.nameID != -1 && (bits >> 30) == 1)
-        {
-            const uint32_t index = bits & 0x3FFFFFFFu;
-            if (index < kBuiltinVectorCount)
-            {
-                std::memcpy(device.GetBuiltinState().vectors[index], r.value, 16);
-                device.GetBuiltinState().dirty = 1;
-            }
-        }
-        else
+        if (!WriteBuiltinValue(device, r.nameID, 1, r.value))
             state.context.properties.SetVector(PropertyName(r.nameID), r.value);
         break;
     }
     case kRenderCommandSetGlobalMatrix:
     {
         const auto& r = ReadRecord<records::SetGlobalMatrix>(stream, offset);
-        const uint32_t bits = static_cast<uint32_t>(r.nameID);
-        if (r.nameID != -1 && (bits >> 30) == 2)
-        {
-            const uint32_t index = bits & 0x3FFFFFFFu;
-            if (index < kBuiltinMatrixCount)
-            {
-                std::memcpy(device.GetBuiltinState().matrices[index], r.value, 64);
-                device.GetBuiltinState().dirty = 1;
-            }
-        }
-        else
+        if (!WriteBuiltinValue(device, r.nameID, 2, r.value))
             state.context.properties.SetMatrix(PropertyName(r.nameID), r.value);
         break;
     }

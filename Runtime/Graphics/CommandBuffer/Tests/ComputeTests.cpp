@@ -110,6 +110,8 @@ TEST_F(ComputeTest, BufferRangesAreWholeElementsInsideTheBuffer)
         buffer->SetData(bytes, 160, 0);
         return;
     }
+    // A size past 64 bits makes no device buffer (every operation is then a no-op).
+    EXPECT_EQ(nullptr, Buffer(~uint64_t(0) / 8, 16)->GetGpuBuffer());
     struct Case
     {
         uint64_t bytes, offset;
