@@ -132,7 +132,8 @@ RenderingCommandBuffer* RenderingCommandBuffer::Copy() const
     copy->m_PropertySheets = m_PropertySheets;
     for (ShaderPropertySheet* sheet : copy->m_PropertySheets)
         sheet->Retain();
-    copy->m_TempRTs = m_TempRTs;
+    // The temporary textures stay with this buffer's execution state: a copy that listed them too would
+    // return them to the pool a second time.
     copy->m_DrawEntries = m_DrawEntries;
     copy->m_TextureIDs = m_TextureIDs;
     copy->m_MaterialIDs = m_MaterialIDs;

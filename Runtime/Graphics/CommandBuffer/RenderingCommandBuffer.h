@@ -65,7 +65,8 @@ class RenderingCommandBuffer
     RenderingCommandBuffer& operator=(const RenderingCommandBuffer&) = delete;
 
     // A new buffer (one reference) with every command and list of this one; property sheets are shared and
-    // compute buffers and fences gain a reference each; the built-in table starts empty.
+    // compute buffers and fences gain a reference each; the built-in and temporary texture tables start
+    // empty (temporary textures obtained by this buffer are returned by this buffer only).
     RenderingCommandBuffer* Copy() const;
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     // The last reference destroys the buffer.

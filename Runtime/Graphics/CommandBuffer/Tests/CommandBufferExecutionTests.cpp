@@ -165,8 +165,15 @@ TEST_F(CommandBufferExecution, TemporaryTexturesLiveUntilTheExecutionStateIsRele
     EXPECT_TRUE(buffer->IsExecutionStateActive());
     EXPECT_EQ(GetDevice()->GetBackBufferColorSurface(), GetDevice()->GetActiveRenderColorSurface(0));
 
+    // A copy made now does not take the texture: releasing both returns it once.
+    RenderingCommandBuffer* copy = buffer->Copy();
+    EXPECT_TRUE(copy->GetTemporaryTable().empty());
+    const size_t freeCount = pool.GetFreeCount();
+    copy->ReleaseExecutionState();
+    copy->Release();
     buffer->ReleaseExecutionState();
     EXPECT_EQ(inUse, pool.GetInUseCount());
+    EXPECT_EQ(freeCount + 1, pool.GetFreeCount());
     EXPECT_TRUE(buffer->GetTemporaryTable().empty());
     EXPECT_FALSE(buffer->IsExecutionStateActive());
 }
