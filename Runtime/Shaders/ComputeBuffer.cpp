@@ -8,7 +8,7 @@
 namespace
 {
 // Device buffer targets from the type bits.
-uint32_t TargetBits(uint32_t type)
+uint32_t ComputeBufferTargetBits(uint32_t type)
 {
     uint32_t bits = 0;
     if (type & kComputeBufferRaw)
@@ -36,7 +36,7 @@ ComputeBuffer::ComputeBuffer(MemLabelId label, uint64_t count, uint64_t stride, 
         return;
     GfxBufferDesc desc;
     desc.size = count * stride;
-    desc.target = TargetBits(type);
+    desc.target = ComputeBufferTargetBits(type);
     desc.stride = static_cast<uint32_t>(stride);
     desc.computeBufferID = GetRealGfxDevice().CreateComputeBufferID();
     m_GpuBuffer = device->CreateBuffer(desc, nullptr, 0);

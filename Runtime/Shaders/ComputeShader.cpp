@@ -44,13 +44,13 @@ void ComputeShader::AwakeFromLoad(AwakeFromLoadMode mode)
 
 namespace
 {
-bool IsOpenGLRenderer(int32_t renderer)
+bool IsOpenGLComputeRenderer(int32_t renderer)
 {
     return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
            renderer == kGfxRendererOpenGLESCompat;
 }
 
-void LogForAsset(const char* format, long value, const char* text, int instanceID)
+void LogComputeError(const char* format, long value, const char* text, int instanceID)
 {
     char message[512];
     if (text != nullptr)
@@ -69,14 +69,14 @@ ComputeShaderVariant& ComputeShader::GetCompatibleVariant(int32_t renderer, int3
     {
         GfxDevice* device = GetUncheckedRealGfxDevice();
         renderer = device != nullptr ? device->GetRenderer() : kGfxRendererNull;
-        if (IsOpenGLRenderer(renderer))
+        if (IsOpenGLComputeRenderer(renderer))
         {
             level = GetGraphicsCaps().gles.level;
             es = level >= 1 && level <= 4;
             fallback = true;
         }
     }
-    if (IsOpenGLRenderer(renderer))
+    if (IsOpenGLComputeRenderer(renderer))
     {
         ComputeShaderVariant* candidate = nullptr;
         for (ComputeShaderVariant& variant : m_Variants)
@@ -117,7 +117,7 @@ void ComputeShader::CreateKernels()
     if (device == nullptr)
         return;
     ComputeShaderVariant& variant = GetCompatibleVariant();
-    if (IsOpenGLRenderer(device->GetRenderer()))
+    if (IsOpenGLComputeRenderer(device->GetRenderer()))
         variant.constantBuffers.clear();
     m_KernelStates.assign(variant.kernels.size(), ComputeShaderKernelState());
     for (size_t k = 0; k < variant.kernels.size(); ++k)
@@ -136,7 +136,7 @@ void ComputeShader::CreateKernels()
             kernel.outBuffers.size() > kMaxComputeKernelResources ||
             variant.constantBuffers.size() > kMaxComputeConstantBuffers)
         {
-            LogForAsset("Kernel '%s' uses more resources than a kernel can bind", 0,
+            LogComputeError("Kernel '%s' uses more resources than a kernel can bind", 0,
                         FastPropertyName::GetName(kernel.name), GetInstanceID());
             device->DestroyComputeProgram(state.program);
             continue;
@@ -208,7 +208,7 @@ int ComputeShader::FindKernel(int32_t nameID)
     for (size_t i = 0; i < variant.kernels.size(); ++i)
         if (variant.kernels[i].name == nameID)
             return static_cast<int>(i);
-    LogForAsset("Kernel '%s' not found", 0, FastPropertyName::GetName(nameID), GetInstanceID());
+    LogComputeError("Kernel '%s' not found", 0, FastPropertyName::GetName(nameID), GetInstanceID());
     return -1;
 }
 
@@ -290,7 +290,7 @@ bool ComputeShader::SetBufferParam(uint32_t kernel, int32_t nameID, uint32_t buf
 {
     if (kernel >= m_KernelStates.size() || kernel >= GetCompatibleVariant().kernels.size())
     {
-        LogForAsset("Kernel index (%i) out of range", static_cast<int32_t>(kernel), nullptr, GetInstanceID());
+        LogComputeError("Kernel index (%i) out of range", static_cast<int32_t>(kernel), nullptr, GetInstanceID());
         return false;
     }
     const ComputeShaderKernel& description = GetCompatibleVariant().kernels[kernel];
@@ -321,13 +321,13 @@ bool ComputeShader::PrepareDispatch(uint32_t kernel)
     }
     if (kernel >= m_KernelStates.size())
     {
-        LogForAsset("Kernel index (%i) out of range", static_cast<int32_t>(kernel), nullptr, GetInstanceID());
+        LogComputeError("Kernel index (%i) out of range", static_cast<int32_t>(kernel), nullptr, GetInstanceID());
         return false;
     }
     ComputeShaderKernelState& state = m_KernelStates[kernel];
     if (state.program == nullptr)
     {
-        LogForAsset("Kernel at index (%i) is invalid", static_cast<int32_t>(kernel), nullptr,
+        LogComputeError("Kernel at index (%i) is invalid", static_cast<int32_t>(kernel), nullptr,
                     GetInstanceID());
         return false;
     }

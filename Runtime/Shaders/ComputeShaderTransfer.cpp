@@ -15,7 +15,7 @@ struct ThreadGroupSizeArray
     std::vector<uint32_t> values;
 };
 
-template <class TransferFunction> void TransferName(TransferFunction& transfer, int32_t& id, const char* name)
+template <class TransferFunction> void TransferComputeName(TransferFunction& transfer, int32_t& id, const char* name)
 {
     core::string text;
     if constexpr (!TransferFunction::IsReading())
@@ -73,8 +73,8 @@ void SerializeTraits<ComputeBufferCounter>::Transfer(ComputeBufferCounter& data,
 template <class TransferFunction>
 void SerializeTraits<ComputeShaderResource>::Transfer(ComputeShaderResource& data, TransferFunction& transfer)
 {
-    TransferName(transfer, data.name, "name");
-    TransferName(transfer, data.generatedName, "generatedName");
+    TransferComputeName(transfer, data.name, "name");
+    TransferComputeName(transfer, data.generatedName, "generatedName");
     transfer.Transfer(data.bindPoint, "bindPoint");
     transfer.Transfer(data.counter, "counter");
 }
@@ -90,7 +90,7 @@ void SerializeTraits<ComputeShaderBuiltinSampler>::Transfer(ComputeShaderBuiltin
 template <class TransferFunction>
 void SerializeTraits<ComputeShaderParam>::Transfer(ComputeShaderParam& data, TransferFunction& transfer)
 {
-    TransferName(transfer, data.name, "name");
+    TransferComputeName(transfer, data.name, "name");
     transfer.Transfer(data.type, "type");
     transfer.Transfer(data.offset, "offset");
     transfer.Transfer(data.arraySize, "arraySize");
@@ -101,7 +101,7 @@ void SerializeTraits<ComputeShaderParam>::Transfer(ComputeShaderParam& data, Tra
 template <class TransferFunction>
 void SerializeTraits<ComputeShaderCB>::Transfer(ComputeShaderCB& data, TransferFunction& transfer)
 {
-    TransferName(transfer, data.name, "name");
+    TransferComputeName(transfer, data.name, "name");
     transfer.Transfer(data.byteSize, "byteSize");
     transfer.Transfer(data.params, "params");
     transfer.Align();
@@ -110,7 +110,7 @@ void SerializeTraits<ComputeShaderCB>::Transfer(ComputeShaderCB& data, TransferF
 template <class TransferFunction>
 void SerializeTraits<ComputeShaderKernel>::Transfer(ComputeShaderKernel& data, TransferFunction& transfer)
 {
-    TransferName(transfer, data.name, "name");
+    TransferComputeName(transfer, data.name, "name");
     transfer.Transfer(data.cbs, "cbs");
     transfer.Align();
     transfer.Transfer(data.textures, "textures");

@@ -20,7 +20,7 @@ namespace
 {
 // Base type (0 float, 1 int, 2 unsigned), rows and columns of a GL uniform type; false for types that are
 // not plain values (samplers, images, atomic counters).
-bool DescribeValueType(GLenum type, int& base, int& rows, int& columns)
+bool DescribeComputeValueType(GLenum type, int& base, int& rows, int& columns)
 {
     struct Row
     {
@@ -98,7 +98,7 @@ bool IsComputeSamplerType(GLenum type)
     }
 }
 
-std::string ResourceName(GlesApi& api, GLuint program, GLenum interface, GLuint index)
+std::string ComputeResourceName(GlesApi& api, GLuint program, GLenum interface, GLuint index)
 {
     char name[256] = {};
     GLsizei length = 0;
@@ -113,7 +113,7 @@ std::string ResourceName(GlesApi& api, GLuint program, GLenum interface, GLuint 
     return text;
 }
 
-void UpdateOrAdd(std::vector<ComputeShaderResource>& list, bool resolved, int32_t name, int32_t bindPoint)
+void UpdateOrAddComputeResource(std::vector<ComputeShaderResource>& list, bool resolved, int32_t name, int32_t bindPoint)
 {
     for (ComputeShaderResource& entry : list)
         if (entry.name == name)
@@ -132,7 +132,7 @@ void UpdateOrAdd(std::vector<ComputeShaderResource>& list, bool resolved, int32_
 
 namespace
 {
-bool LevelHasCompute(GLContextLevel level)
+bool GlesLevelHasCompute(GLContextLevel level)
 {
     return level == kGLLevelES31 || level == kGLLevelES31AEP || level >= kGLLevelGL43;
 }
@@ -140,7 +140,7 @@ bool LevelHasCompute(GLContextLevel level)
 
 GfxComputeProgram* GfxDeviceGLES::CreateComputeProgram(const uint8_t* code, size_t size, const char* name)
 {
-    if (!LevelHasCompute(m_Level) || m_Api.glDispatchCompute == nullptr || code == nullptr || size == 0)
+    if (!GlesLevelHasCompute(m_Level) || m_Api.glDispatchCompute == nullptr || code == nullptr || size == 0)
         return nullptr;
     const std::string text(reinterpret_cast<const char*>(code), size);
     auto* program = new GfxComputeProgram(m_Api);
@@ -186,7 +186,7 @@ void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, C
                                        &length, blockName);
         const int32_t nameID = FastPropertyName::InitId(blockName);
         m_Api.glUniformBlockBinding(gl, static_cast<GLuint>(block), static_cast<GLuint>(block));
-        UpdateOrAdd(kernel.cbs, resolved, nameID, block);
+        UpdateOrAddComputeResource(kernel.cbs, resolved, nameID, block);
         const bool known = std::any_of(constantBuffers.begin(), constantBuffers.end(),
                                        [&](const ComputeShaderCB& cb) { return cb.name == nameID; });
         if (known)
@@ -211,10 +211,10 @@ void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, C
                                          values);
             ComputeShaderParam param;
             int base = 0, rows = 1, columns = 1;
-            if (!DescribeValueType(static_cast<GLenum>(values[0]), base, rows, columns))
+            if (!DescribeComputeValueType(static_cast<GLenum>(values[0]), base, rows, columns))
                 continue;
             param.name = FastPropertyName::InitId(
-                ResourceName(m_Api, gl, GL_UNIFORM, static_cast<GLuint>(member)).c_str());
+                ComputeResourceName(m_Api, gl, GL_UNIFORM, static_cast<GLuint>(member)).c_str());
             param.type = base;
             param.offset = values[1];
             param.arraySize = values[2] > 1 ? values[2] : 0;
@@ -239,7 +239,7 @@ void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, C
         GLint binding = 0;
         m_Api.glGetProgramResourceiv(gl, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(block), 1, &prop, 1,
                                      nullptr, &binding);
-        UpdateOrAdd(kernel.outBuffers, resolved, FastPropertyName::InitId(blockName), binding);
+        UpdateOrAddComputeResource(kernel.outBuffers, resolved, FastPropertyName::InitId(blockName), binding);
     }
 
     // Loose uniforms: samplers, images, and values set one by one.
@@ -256,21 +256,21 @@ void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, C
             continue;
         const GLenum type = static_cast<GLenum>(values[1]);
         const int32_t nameID =
-            FastPropertyName::InitId(ResourceName(m_Api, gl, GL_UNIFORM, static_cast<GLuint>(index)).c_str());
+            FastPropertyName::InitId(ComputeResourceName(m_Api, gl, GL_UNIFORM, static_cast<GLuint>(index)).c_str());
         int base = 0, rows = 1, columns = 1;
         if (IsComputeSamplerType(type))
         {
             const int unit = nextUnit++;
             m_Api.glProgramUniform1iv(gl, values[2], 1, &unit);
-            UpdateOrAdd(kernel.textures, resolved, nameID, unit);
+            UpdateOrAddComputeResource(kernel.textures, resolved, nameID, unit);
         }
         else if (IsComputeImageType(type))
         {
             GLint unit = 0;
             m_Api.glGetUniformiv(gl, values[2], &unit);
-            UpdateOrAdd(kernel.outBuffers, resolved, nameID, unit);
+            UpdateOrAddComputeResource(kernel.outBuffers, resolved, nameID, unit);
         }
-        else if (DescribeValueType(type, base, rows, columns))
+        else if (DescribeComputeValueType(type, base, rows, columns))
         {
             ComputeShaderUniform uniform;
             uniform.words[0] = nameID;
@@ -289,7 +289,7 @@ void GfxDeviceGLES::CreateComputeConstantBuffers(int count, const int32_t* sizes
     for (int i = 0; i < count; ++i)
     {
         handles[i] = 0;
-        if (!LevelHasCompute(m_Level) || sizes[i] <= 0)
+        if (!GlesLevelHasCompute(m_Level) || sizes[i] <= 0)
             continue;
         GLuint name = 0;
         m_Api.glGenBuffers(1, &name);

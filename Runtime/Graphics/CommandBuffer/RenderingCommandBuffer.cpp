@@ -216,15 +216,15 @@ void RenderingCommandBuffer::AddFenceReference(GPUFenceRecord* fence)
 
 namespace
 {
-void CopyMatrix(float out[16], const Matrix4x4f& matrix)
+void CopyRecordMatrix(float out[16], const Matrix4x4f& matrix)
 {
     std::memcpy(out, matrix.GetPtr(), 64);
 }
-int32_t InstanceIDOf(const Object* object)
+int32_t RecordedInstanceID(const Object* object)
 {
     return object != nullptr ? object->GetInstanceID() : 0;
 }
-uint32_t HandleOf(const ComputeBuffer* buffer)
+uint32_t RecordedBufferHandle(const ComputeBuffer* buffer)
 {
     return buffer != nullptr ? buffer->GetBufferID() : 0;
 }
@@ -247,7 +247,7 @@ void RenderingCommandBuffer::DrawMesh(int32_t meshInstanceID, const Matrix4x4f& 
                                       int subMeshIndex, int shaderPass, const ShaderPropertySheet* properties)
 {
     records::DrawMesh record{};
-    CopyMatrix(record.matrix, matrix);
+    CopyRecordMatrix(record.matrix, matrix);
     record.sheetIndex = AddSheetCopy(properties);
     record.materialIndex = AddMaterial(material);
     record.entryIndex = AddDrawEntry(0, meshInstanceID, record.materialIndex, 0);
@@ -261,7 +261,7 @@ void RenderingCommandBuffer::DrawProcedural(const Matrix4x4f& matrix, Material* 
                                             const ShaderPropertySheet* properties)
 {
     records::DrawProcedural record{};
-    CopyMatrix(record.matrix, matrix);
+    CopyRecordMatrix(record.matrix, matrix);
     record.sheetIndex = AddSheetCopy(properties);
     record.materialIndex = AddMaterial(material);
     record.shaderPass = shaderPass;
@@ -277,12 +277,12 @@ void RenderingCommandBuffer::DrawProceduralIndirect(const Matrix4x4f& matrix, Ma
                                                     const ShaderPropertySheet* properties)
 {
     records::DrawProceduralIndirect record{};
-    CopyMatrix(record.matrix, matrix);
+    CopyRecordMatrix(record.matrix, matrix);
     record.sheetIndex = AddSheetCopy(properties);
     record.materialIndex = AddMaterial(material);
     record.shaderPass = shaderPass;
     record.topology = topology;
-    record.argumentsHandle = HandleOf(arguments);
+    record.argumentsHandle = RecordedBufferHandle(arguments);
     record.argumentsOffset = argumentsOffset;
     AppendCommand(kRenderCommandDrawProceduralIndirect, record);
 }
@@ -324,7 +324,7 @@ void RenderingCommandBuffer::DrawMeshInstancedIndirect(int32_t meshInstanceID, i
     record.entryIndex = AddDrawEntry(0, meshInstanceID, record.materialIndex, 0);
     record.subMeshIndex = static_cast<int16_t>(subMeshIndex);
     record.shaderPass = static_cast<int16_t>(shaderPass);
-    record.argumentsHandle = HandleOf(arguments);
+    record.argumentsHandle = RecordedBufferHandle(arguments);
     record.argumentsOffset = argumentsOffset;
     AppendCommand(kRenderCommandDrawMeshInstancedIndirect, record);
 }
@@ -334,7 +334,7 @@ void RenderingCommandBuffer::DrawMeshInstancedIndirect(int32_t meshInstanceID, i
 void RenderingCommandBuffer::SetComputeValueParam(ComputeShader* shader, int32_t nameID, const void* data,
                                                   uint32_t byteCount)
 {
-    records::SetComputeValueParam record{InstanceIDOf(shader), nameID, data != nullptr ? byteCount : 0u};
+    records::SetComputeValueParam record{RecordedInstanceID(shader), nameID, data != nullptr ? byteCount : 0u};
     AppendCommand(kRenderCommandSetComputeValueParam, record);
     m_Stream.Append(data, record.byteCount, 1);
 }
@@ -342,7 +342,7 @@ void RenderingCommandBuffer::SetComputeValueParam(ComputeShader* shader, int32_t
 void RenderingCommandBuffer::SetComputeTextureParam(ComputeShader* shader, int kernelIndex, int32_t nameID,
                                                     const RenderTargetIdentifier& texture)
 {
-    records::SetComputeTextureParam record{InstanceIDOf(shader), kernelIndex,  nameID,
+    records::SetComputeTextureParam record{RecordedInstanceID(shader), kernelIndex,  nameID,
                                            texture.instanceID,   texture.type, texture.nameID};
     AppendCommand(kRenderCommandSetComputeTextureParam, record);
 }
@@ -350,22 +350,22 @@ void RenderingCommandBuffer::SetComputeTextureParam(ComputeShader* shader, int k
 void RenderingCommandBuffer::SetComputeBufferParam(ComputeShader* shader, int kernelIndex, int32_t nameID,
                                                    ComputeBuffer* buffer)
 {
-    records::SetComputeBufferParam record{InstanceIDOf(shader), kernelIndex, nameID, HandleOf(buffer)};
+    records::SetComputeBufferParam record{RecordedInstanceID(shader), kernelIndex, nameID, RecordedBufferHandle(buffer)};
     AppendCommand(kRenderCommandSetComputeBufferParam, record);
 }
 
 void RenderingCommandBuffer::DispatchCompute(ComputeShader* shader, int kernelIndex, uint32_t groupsX,
                                              uint32_t groupsY, uint32_t groupsZ)
 {
-    records::DispatchCompute record{InstanceIDOf(shader), kernelIndex, groupsX, groupsY, groupsZ, 0, 0};
+    records::DispatchCompute record{RecordedInstanceID(shader), kernelIndex, groupsX, groupsY, groupsZ, 0, 0};
     AppendCommand(kRenderCommandDispatchCompute, record);
 }
 
 void RenderingCommandBuffer::DispatchComputeIndirect(ComputeShader* shader, int kernelIndex,
                                                      ComputeBuffer* arguments, uint32_t argumentsOffset)
 {
-    records::DispatchCompute record{InstanceIDOf(shader), kernelIndex,    0, 0, 0,
-                                    HandleOf(arguments),  argumentsOffset};
+    records::DispatchCompute record{RecordedInstanceID(shader), kernelIndex,    0, 0, 0,
+                                    RecordedBufferHandle(arguments),  argumentsOffset};
     AppendCommand(kRenderCommandDispatchCompute, record);
 }
 
@@ -497,7 +497,7 @@ void RenderingCommandBuffer::Blit(const RenderTargetIdentifier& source,
 void RenderingCommandBuffer::Blit(Texture* source, const RenderTargetIdentifier& destination,
                                   Material* material, int shaderPass)
 {
-    Blit(RenderTargetIdentifier{kBuiltinRTBindableTexture, -1, InstanceIDOf(source)}, destination, material,
+    Blit(RenderTargetIdentifier{kBuiltinRTBindableTexture, -1, RecordedInstanceID(source)}, destination, material,
          shaderPass);
 }
 
@@ -519,7 +519,7 @@ void RenderingCommandBuffer::ClearRenderTarget(bool clearDepth, bool clearColor,
 
 namespace
 {
-RenderTextureDescriptor ArgumentDescriptor(int width, int height, int slices, int dimension, int depthBits,
+RenderTextureDescriptor TemporaryDescriptorFromArguments(int width, int height, int slices, int dimension, int depthBits,
                                            int colorFormat, int readWrite, int antiAliasing, bool randomWrite,
                                            int memoryless, bool dynamicScale)
 {
@@ -547,7 +547,7 @@ void RenderingCommandBuffer::GetTemporaryRT(int32_t nameID, int width, int heigh
 {
     records::GetTemporaryRT record{};
     record.nameID = nameID;
-    record.desc = ArgumentDescriptor(width, height, 1, 2, depthBits, colorFormat, readWrite, antiAliasing,
+    record.desc = TemporaryDescriptorFromArguments(width, height, 1, 2, depthBits, colorFormat, readWrite, antiAliasing,
                                      randomWrite, memoryless, dynamicScale);
     record.filterMode = filterMode;
     record.fromArguments = 1;
@@ -561,7 +561,7 @@ void RenderingCommandBuffer::GetTemporaryRTArray(int32_t nameID, int width, int 
 {
     records::GetTemporaryRT record{};
     record.nameID = nameID;
-    record.desc = ArgumentDescriptor(width, height, slices, 5, depthBits, colorFormat, readWrite,
+    record.desc = TemporaryDescriptorFromArguments(width, height, slices, 5, depthBits, colorFormat, readWrite,
                                      antiAliasing, randomWrite, 0, dynamicScale);
     record.filterMode = filterMode;
     record.fromArguments = 1;
@@ -607,7 +607,7 @@ void RenderingCommandBuffer::SetGlobalMatrix(int32_t nameID, const Matrix4x4f& v
 {
     records::SetGlobalMatrix record{};
     record.nameID = nameID;
-    CopyMatrix(record.value, value);
+    CopyRecordMatrix(record.value, value);
     AppendCommand(kRenderCommandSetGlobalMatrix, record);
 }
 
@@ -618,7 +618,7 @@ void RenderingCommandBuffer::SetGlobalTexture(int32_t nameID, const RenderTarget
 
 void RenderingCommandBuffer::SetGlobalBuffer(int32_t nameID, ComputeBuffer* buffer)
 {
-    AppendCommand(kRenderCommandSetGlobalBuffer, records::SetGlobalBuffer{nameID, HandleOf(buffer)});
+    AppendCommand(kRenderCommandSetGlobalBuffer, records::SetGlobalBuffer{nameID, RecordedBufferHandle(buffer)});
 }
 
 void RenderingCommandBuffer::AppendGlobalArray(RenderCommandType id, int32_t nameID, const void* values,
@@ -660,8 +660,8 @@ void RenderingCommandBuffer::DisableShaderKeyword(const char* keyword)
 void RenderingCommandBuffer::SetViewProjection(const Matrix4x4f* view, const Matrix4x4f* projection)
 {
     records::SetViewProjectionMatrices record{};
-    CopyMatrix(record.projection, projection != nullptr ? *projection : Matrix4x4f::identity);
-    CopyMatrix(record.view, view != nullptr ? *view : Matrix4x4f::identity);
+    CopyRecordMatrix(record.projection, projection != nullptr ? *projection : Matrix4x4f::identity);
+    CopyRecordMatrix(record.view, view != nullptr ? *view : Matrix4x4f::identity);
     record.hasProjection = projection != nullptr ? 1 : 0;
     record.hasView = view != nullptr ? 1 : 0;
     AppendCommand(kRenderCommandSetViewProjectionMatrices, record);

@@ -29,15 +29,15 @@ namespace records = RenderCommandRecords;
 
 namespace
 {
-const CommandBufferCameraState* gCameraState = nullptr;
-const CommandBufferRenderHooks* gRenderHooks = nullptr;
+const CommandBufferCameraState* gCommandCameraState = nullptr;
+const CommandBufferRenderHooks* gCommandRenderHooks = nullptr;
 
-template <class T> T* FindObject(int32_t instanceID)
+template <class T> T* FindCommandObject(int32_t instanceID)
 {
     return instanceID != 0 ? dynamic_cast<T*>(Object::IDToPointer(instanceID)) : nullptr;
 }
 
-template <class T> const T& ReadRecord(const uint8_t* stream, uint32_t& offset)
+template <class T> const T& ReadCommandRecord(const uint8_t* stream, uint32_t& offset)
 {
     offset = (offset + alignof(T) - 1) / alignof(T) * alignof(T);
     const T& record = *reinterpret_cast<const T*>(stream + offset);
@@ -45,7 +45,7 @@ template <class T> const T& ReadRecord(const uint8_t* stream, uint32_t& offset)
     return record;
 }
 
-template <class... Args> void LogOnce(int mode, const char* format, Args... args)
+template <class... Args> void LogCommandOnce(int mode, const char* format, Args... args)
 {
     char message[512];
     std::snprintf(message, sizeof(message), format, args...);
@@ -53,7 +53,7 @@ template <class... Args> void LogOnce(int mode, const char* format, Args... args
 }
 
 // Transform type of a matrix: 0 for unit axes, 1 for a uniform scale, 2 otherwise (or a zero axis).
-uint32_t TransformTypeOf(const float* m)
+uint32_t CommandTransformType(const float* m)
 {
     const float e = 1e-5f;
     float lengths[3];
@@ -79,7 +79,7 @@ bool IsAsyncComputeCommand(int32_t id)
            (id >= kRenderCommandIssuePluginEvent && id <= kRenderCommandWaitOnGPUFence);
 }
 
-FastPropertyName PropertyName(int32_t id)
+FastPropertyName NameFromID(int32_t id)
 {
     FastPropertyName name;
     name.index = id;
@@ -106,40 +106,40 @@ bool WriteBuiltinValue(GfxDevice& device, int32_t nameID, uint32_t kind, const f
 }
 
 // Set while a buffer executes (nested executions count).
-int gExecutingDepth = 0;
+int gCommandExecutionDepth = 0;
 } // namespace
 
 void SetCommandBufferCameraState(const CommandBufferCameraState* state)
 {
-    gCameraState = state;
+    gCommandCameraState = state;
 }
 
 const CommandBufferCameraState* GetCommandBufferCameraState()
 {
-    return gCameraState;
+    return gCommandCameraState;
 }
 
 void SetCommandBufferRenderHooks(const CommandBufferRenderHooks* hooks)
 {
-    gRenderHooks = hooks;
+    gCommandRenderHooks = hooks;
 }
 
 const CommandBufferRenderHooks* GetCommandBufferRenderHooks()
 {
-    return gRenderHooks;
+    return gCommandRenderHooks;
 }
 
 bool IsExecutingCommandBuffer()
 {
-    return gExecutingDepth > 0;
+    return gCommandExecutionDepth > 0;
 }
 
 bool ExecuteCommandBufferNow(RenderingCommandBuffer* buffer, int queueType)
 {
     if (buffer == nullptr || gSharedPassContext == nullptr)
         return false;
-    if (gRenderHooks != nullptr && gRenderHooks->updateAllRenderers != nullptr)
-        gRenderHooks->updateAllRenderers();
+    if (gCommandRenderHooks != nullptr && gCommandRenderHooks->updateAllRenderers != nullptr)
+        gCommandRenderHooks->updateAllRenderers();
     RenderNodeQueue queue(GetGfxDevice());
     buffer->Execute(*gSharedPassContext, queue, false, nullptr, queueType, nullptr);
     buffer->ReleaseExecutionState();
@@ -191,7 +191,7 @@ bool RenderingCommandBuffer::ResolveIdentifier(ExecutionState& state, RenderText
         result = m_BuiltinTextures[type];
         if (result != nullptr || type == kBuiltinRTCameraTarget)
             return true;
-        LogOnce(kLogModeWarning,
+        LogCommandOnce(kLogModeWarning,
                 "CommandBuffer: built-in render texture type %i not found while executing %s (%s)", type,
                 m_Name.c_str(), context);
         return false;
@@ -207,7 +207,7 @@ bool RenderingCommandBuffer::ResolveIdentifier(ExecutionState& state, RenderText
         result = pair->texture;
         return true;
     }
-    LogOnce(kLogModeWarning, "CommandBuffer: temporary render texture %s not found while executing %s (%s)",
+    LogCommandOnce(kLogModeWarning, "CommandBuffer: temporary render texture %s not found while executing %s (%s)",
             FastPropertyName::GetName(nameID), m_Name.c_str(), context);
     return false;
 }
@@ -216,7 +216,7 @@ void RenderingCommandBuffer::ResolveObjects(ExecutionState& state, RenderNodeQue
 {
     m_Textures.resize_uninitialized(m_TextureIDs.size());
     for (size_t i = 0; i < m_TextureIDs.size(); ++i)
-        m_Textures[i] = FindObject<Texture>(m_TextureIDs[i]);
+        m_Textures[i] = FindCommandObject<Texture>(m_TextureIDs[i]);
     m_Materials.resize_uninitialized(m_MaterialIDs.size());
     for (SharedMaterialData* data : m_ResolvedMaterialData)
         if (data != nullptr)
@@ -225,14 +225,14 @@ void RenderingCommandBuffer::ResolveObjects(ExecutionState& state, RenderNodeQue
     m_ResolvedShaders.resize_uninitialized(m_MaterialIDs.size());
     for (size_t i = 0; i < m_MaterialIDs.size(); ++i)
     {
-        Material* material = FindObject<Material>(m_MaterialIDs[i]);
+        Material* material = FindCommandObject<Material>(m_MaterialIDs[i]);
         m_Materials[i] = material;
         m_ResolvedMaterialData[i] = material != nullptr ? material->AcquireSharedData() : nullptr;
         m_ResolvedShaders[i] = material != nullptr ? material->GetShader() : nullptr;
     }
     m_RenderTextures.resize_uninitialized(m_RenderTextureIDs.size());
     for (size_t i = 0; i < m_RenderTextureIDs.size(); ++i)
-        m_RenderTextures[i] = FindObject<RenderTexture>(m_RenderTextureIDs[i]);
+        m_RenderTextures[i] = FindCommandObject<RenderTexture>(m_RenderTextureIDs[i]);
 
     m_NodeIndices.resize_uninitialized(m_DrawEntries.size());
     for (size_t i = 0; i < m_DrawEntries.size(); ++i)
@@ -243,8 +243,8 @@ void RenderingCommandBuffer::ResolveObjects(ExecutionState& state, RenderNodeQue
             entry.materialIndex < m_Materials.size() && m_Materials[entry.materialIndex] != nullptr;
         if (hasMaterial && entry.rendererInstanceID != 0)
         {
-            if (gRenderHooks != nullptr && gRenderHooks->addRendererNode != nullptr)
-                node = gRenderHooks->addRendererNode(entry.rendererInstanceID, queue);
+            if (gCommandRenderHooks != nullptr && gCommandRenderHooks->addRendererNode != nullptr)
+                node = gCommandRenderHooks->addRendererNode(entry.rendererInstanceID, queue);
         }
         else if (hasMaterial && entry.meshInstanceID != 0)
         {
@@ -260,8 +260,8 @@ void RenderingCommandBuffer::ResolveObjects(ExecutionState& state, RenderNodeQue
                               material->GetName());
                 LogMessageOnce(message, kLogModeError, material->GetInstanceID());
             }
-            else if (gRenderHooks != nullptr && gRenderHooks->addMeshNode != nullptr)
-                node = gRenderHooks->addMeshNode(entry.meshInstanceID, queue);
+            else if (gCommandRenderHooks != nullptr && gCommandRenderHooks->addMeshNode != nullptr)
+                node = gCommandRenderHooks->addMeshNode(entry.meshInstanceID, queue);
         }
         m_NodeIndices[i] = node;
     }
@@ -281,7 +281,7 @@ void RenderingCommandBuffer::DrawMaterialPasses(ExecutionState& state, uint32_t 
     const int passCount = subShader != nullptr ? static_cast<int>(subShader->passes.size()) : 0;
     if (shaderPass != -1 && (shaderPass < 0 || shaderPass >= passCount))
     {
-        LogOnce(kLogModeError, message, shaderPass);
+        LogCommandOnce(kLogModeError, message, shaderPass);
         return;
     }
     const ShaderKeywordSet saved = state.context.keywords;
@@ -316,9 +316,9 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
 
     std::fill(std::begin(m_BuiltinTextures), std::end(m_BuiltinTextures), nullptr);
     m_BuiltinTextures[kBuiltinRTCurrentActive] = RenderTexture::GetActive(0);
-    if (gCameraState != nullptr)
+    if (gCommandCameraState != nullptr)
         for (int type = 2; type < kBuiltinRTCount; ++type)
-            m_BuiltinTextures[type] = gCameraState->builtinTextures[type];
+            m_BuiltinTextures[type] = gCommandCameraState->builtinTextures[type];
     if (cameraTargetOverride != nullptr)
         m_BuiltinTextures[kBuiltinRTCameraTarget] = cameraTargetOverride;
 
@@ -336,7 +336,7 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
     const int savedColorCount = device.GetActiveRenderTargets(savedColors, &savedDepth);
     RenderTexture* savedOwner = RenderTexture::GetActive(0);
     const int savedCubeFace = device.GetActiveTargets().cubeFace;
-    ++gExecutingDepth;
+    ++gCommandExecutionDepth;
 
     const uint8_t* stream = m_Stream.GetData();
     const uint32_t size = m_Stream.GetSize();
@@ -362,7 +362,7 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
         else
             ExecuteCommand(state, id, offset);
         if (queueType != kCommandQueueGraphics && !IsAsyncComputeCommand(id))
-            LogOnce(kLogModeError,
+            LogCommandOnce(kLogModeError,
                     "Command buffer %s contains at least one command (command type: %d) that is not suitable "
                     "to be "
                     "executed in async compute: (previous command: %d)",
@@ -371,7 +371,7 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
         if (!known)
             break;
     }
-    --gExecutingDepth;
+    --gCommandExecutionDepth;
 
     if (keepState)
         return;
@@ -388,8 +388,8 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(view);
     device.SetWorldMatrix(world);
-    if (gCameraState != nullptr && gCameraState->setCameraWorldClipPlanes != nullptr)
-        gCameraState->setCameraWorldClipPlanes(gCameraState->user);
+    if (gCommandCameraState != nullptr && gCommandCameraState->setCameraWorldClipPlanes != nullptr)
+        gCommandCameraState->setCameraWorldClipPlanes(gCommandCameraState->user);
 }
 
 void RenderingCommandBuffer::ReleaseExecutionState()
@@ -417,7 +417,7 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     {
     case kRenderCommandDrawRenderer:
     {
-        const auto& r = ReadRecord<records::DrawRenderer>(stream, offset);
+        const auto& r = ReadCommandRecord<records::DrawRenderer>(stream, offset);
         const int node = r.entryIndex < m_NodeIndices.size() ? m_NodeIndices[r.entryIndex] : -1;
         if (node == -1)
             break;
@@ -454,7 +454,7 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
         int32_t argumentsHandle = 0, argumentsOffset = 0;
         if (id == kRenderCommandDrawMesh)
         {
-            const auto& r = ReadRecord<records::DrawMesh>(stream, offset);
+            const auto& r = ReadCommandRecord<records::DrawMesh>(stream, offset);
             materialIndex = r.materialIndex, entryIndex = r.entryIndex, shaderPass = r.shaderPass,
             subMesh = r.subMeshIndex;
             sheet = r.sheetIndex >= 0 ? m_PropertySheets[r.sheetIndex] : nullptr;
@@ -463,7 +463,7 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
         }
         else if (id == kRenderCommandDrawMeshInstanced)
         {
-            const auto& r = ReadRecord<records::DrawMeshInstanced>(stream, offset);
+            const auto& r = ReadCommandRecord<records::DrawMeshInstanced>(stream, offset);
             materialIndex = r.materialIndex, entryIndex = r.entryIndex, shaderPass = r.shaderPass,
             subMesh = r.subMeshIndex;
             message = "RenderingCommandBuffer: invalid pass index %i in DrawMeshInstanced";
@@ -471,7 +471,7 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
         }
         else
         {
-            const auto& r = ReadRecord<records::DrawMeshInstancedIndirect>(stream, offset);
+            const auto& r = ReadCommandRecord<records::DrawMeshInstancedIndirect>(stream, offset);
             materialIndex = r.materialIndex, entryIndex = r.entryIndex, shaderPass = r.shaderPass,
             subMesh = r.subMeshIndex;
             sheet = r.sheetIndex >= 0 ? m_PropertySheets[r.sheetIndex] : nullptr;
@@ -487,7 +487,7 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
         if (matrix != nullptr)
         {
             std::memcpy(renderNode.worldMatrix.GetPtr(), matrix, 64);
-            renderNode.transformType = TransformTypeOf(matrix);
+            renderNode.transformType = CommandTransformType(matrix);
             device.SetWorldMatrixAndType(renderNode.worldMatrix, renderNode.transformType);
         }
         if (id == kRenderCommandDrawMeshInstancedIndirect)
@@ -515,7 +515,7 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     }
     case kRenderCommandDrawProcedural:
     {
-        const auto& r = ReadRecord<records::DrawProcedural>(stream, offset);
+        const auto& r = ReadCommandRecord<records::DrawProcedural>(stream, offset);
         if (r.materialIndex >= m_Materials.size() || m_Materials[r.materialIndex] == nullptr)
             break;
         Matrix4x4f matrix;
@@ -536,7 +536,7 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     }
     case kRenderCommandDrawProceduralIndirect:
     {
-        const auto& r = ReadRecord<records::DrawProceduralIndirect>(stream, offset);
+        const auto& r = ReadCommandRecord<records::DrawProceduralIndirect>(stream, offset);
         if (r.materialIndex >= m_Materials.size() || m_Materials[r.materialIndex] == nullptr)
             break;
         Matrix4x4f matrix;
@@ -557,20 +557,20 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     }
     case kRenderCommandSetComputeValueParam:
     {
-        const auto& r = ReadRecord<records::SetComputeValueParam>(stream, offset);
+        const auto& r = ReadCommandRecord<records::SetComputeValueParam>(stream, offset);
         const uint8_t* bytes = stream + offset;
         offset += r.byteCount;
-        if (ComputeShader* shader = FindObject<ComputeShader>(r.computeShaderID))
+        if (ComputeShader* shader = FindCommandObject<ComputeShader>(r.computeShaderID))
             shader->SetValueParam(r.nameID, r.byteCount, bytes);
         break;
     }
     case kRenderCommandSetComputeTextureParam:
     {
-        const auto& r = ReadRecord<records::SetComputeTextureParam>(stream, offset);
-        ComputeShader* shader = FindObject<ComputeShader>(r.computeShaderID);
+        const auto& r = ReadCommandRecord<records::SetComputeTextureParam>(stream, offset);
+        ComputeShader* shader = FindCommandObject<ComputeShader>(r.computeShaderID);
         if (shader == nullptr)
             break;
-        Texture* texture = FindObject<Texture>(r.textureInstanceID);
+        Texture* texture = FindCommandObject<Texture>(r.textureInstanceID);
         if (texture == nullptr)
         {
             RenderTexture* resolved = nullptr;
@@ -587,15 +587,15 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     }
     case kRenderCommandSetComputeBufferParam:
     {
-        const auto& r = ReadRecord<records::SetComputeBufferParam>(stream, offset);
-        if (ComputeShader* shader = FindObject<ComputeShader>(r.computeShaderID))
+        const auto& r = ReadCommandRecord<records::SetComputeBufferParam>(stream, offset);
+        if (ComputeShader* shader = FindCommandObject<ComputeShader>(r.computeShaderID))
             shader->SetBufferParam(static_cast<uint32_t>(r.kernelIndex), r.nameID, r.handle);
         break;
     }
     case kRenderCommandDispatchCompute:
     {
-        const auto& r = ReadRecord<records::DispatchCompute>(stream, offset);
-        ComputeShader* shader = FindObject<ComputeShader>(r.computeShaderID);
+        const auto& r = ReadCommandRecord<records::DispatchCompute>(stream, offset);
+        ComputeShader* shader = FindCommandObject<ComputeShader>(r.computeShaderID);
         if (shader == nullptr)
             break;
         if (r.argumentsHandle == 0)
@@ -608,13 +608,13 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     }
     case kRenderCommandCopyCounterValue:
     {
-        const auto& r = ReadRecord<records::CopyCounterValue>(stream, offset);
+        const auto& r = ReadCommandRecord<records::CopyCounterValue>(stream, offset);
         ComputeBuffer::CopyCount(r.source, r.destination, r.destinationOffset);
         break;
     }
     case kRenderCommandSetRenderTargetSingle:
     {
-        const auto& r = ReadRecord<records::SetRenderTargetSingle>(stream, offset);
+        const auto& r = ReadCommandRecord<records::SetRenderTargetSingle>(stream, offset);
         RenderTexture* target = nullptr;
         if (!ResolveIdentifier(state, m_RenderTextures[r.target.listIndex], r.target.type, r.target.nameID,
                                "SetRenderTarget", target))
@@ -625,7 +625,7 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     }
     case kRenderCommandSetRenderTargetMultiple:
     {
-        const auto& r = ReadRecord<records::SetRenderTargetMultiple>(stream, offset);
+        const auto& r = ReadCommandRecord<records::SetRenderTargetMultiple>(stream, offset);
         RenderSurfaceBase* colors[8] = {};
         RenderTexture* owner = nullptr;
         bool resolved = r.colorCount >= 1 && r.colorCount <= 8;
@@ -655,7 +655,7 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     }
     case kRenderCommandSetRandomWriteTargetTexture:
     {
-        const auto& r = ReadRecord<records::SetRandomWriteTargetTexture>(stream, offset);
+        const auto& r = ReadCommandRecord<records::SetRandomWriteTargetTexture>(stream, offset);
         RenderTexture* texture = nullptr;
         if (!ResolveIdentifier(state, m_RenderTextures[r.target.listIndex], r.target.type, r.target.nameID,
                                "SetRWTexture target", texture) ||
@@ -680,7 +680,7 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     }
     case kRenderCommandSetRandomWriteTargetBuffer:
     {
-        const auto& r = ReadRecord<records::SetRandomWriteTargetBuffer>(stream, offset);
+        const auto& r = ReadCommandRecord<records::SetRandomWriteTargetBuffer>(stream, offset);
         if (r.buffer == nullptr)
             break;
         if (r.preserveCounterValue == 0)
@@ -693,13 +693,13 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
         break;
     case kRenderCommandSetViewport:
     {
-        const auto& r = ReadRecord<records::SetViewport>(stream, offset);
+        const auto& r = ReadCommandRecord<records::SetViewport>(stream, offset);
         device.SetViewport(GfxRect{r.x, r.y, r.width, r.height});
         break;
     }
     case kRenderCommandCopyTexture:
     {
-        const auto& r = ReadRecord<records::CopyTexture>(stream, offset);
+        const auto& r = ReadCommandRecord<records::CopyTexture>(stream, offset);
         auto resolve = [&](const RecordedIdentifier& identifier, const char* context) -> Texture*
         {
             if (Texture* texture = m_Textures[identifier.listIndex])
@@ -725,7 +725,7 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     }
     case kRenderCommandBlit:
     {
-        const auto& r = ReadRecord<records::Blit>(stream, offset);
+        const auto& r = ReadCommandRecord<records::Blit>(stream, offset);
         Texture* source = m_Textures[r.source.listIndex];
         if (source == nullptr && r.source.type != kBuiltinRTCurrentActive)
         {
@@ -751,37 +751,37 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
                  destination->GetDimension() == 5 && source->GetDataDepth() == 2 &&
                  destination->GetDataDepth() == 2)
             depthSlice = -1;
-        if (gRenderHooks != nullptr && gRenderHooks->blit != nullptr)
-            gRenderHooks->blit(source, destination, material, r.shaderPass, r.scale, r.offset, flags,
+        if (gCommandRenderHooks != nullptr && gCommandRenderHooks->blit != nullptr)
+            gCommandRenderHooks->blit(source, destination, material, r.shaderPass, r.scale, r.offset, flags,
                                depthSlice);
         state.targetsChanged = true;
         break;
     }
     case kRenderCommandClearRenderTarget:
     {
-        const auto& r = ReadRecord<records::ClearRenderTarget>(stream, offset);
+        const auto& r = ReadCommandRecord<records::ClearRenderTarget>(stream, offset);
         GraphicsHelper::Clear(static_cast<uint32_t>(r.clearFlags),
                               ColorRGBAf(r.color[0], r.color[1], r.color[2], r.color[3]), r.stencil, r.depth);
         break;
     }
     case kRenderCommandGetTemporaryRT:
     {
-        const auto& r = ReadRecord<records::GetTemporaryRT>(stream, offset);
+        const auto& r = ReadCommandRecord<records::GetTemporaryRT>(stream, offset);
         RenderTextureDescriptor desc = r.desc;
         if (r.fromArguments != 0)
-            desc.vrUsage = gCameraState != nullptr && gCameraState->stereo ? 2 : 0;
+            desc.vrUsage = gCommandCameraState != nullptr && gCommandCameraState->stereo ? 2 : 0;
         RenderTexture* texture = GetTemporaryRenderTextureManager().GetTempBufferFromDesc(desc);
         if (texture == nullptr)
             break;
         texture->SetFilterMode(r.filterMode);
         m_ActiveTempRTs->push_back(TempRTPair{r.nameID, texture});
-        state.context.properties.SetTextureWithDimension(PropertyName(r.nameID), texture->GetTextureID(),
+        state.context.properties.SetTextureWithDimension(NameFromID(r.nameID), texture->GetTextureID(),
                                                          texture->GetDimension());
         break;
     }
     case kRenderCommandReleaseTemporaryRT:
     {
-        const auto& r = ReadRecord<records::ReleaseTemporaryRT>(stream, offset);
+        const auto& r = ReadCommandRecord<records::ReleaseTemporaryRT>(stream, offset);
         TempRTPair* pair = FindTempRTPair(r.nameID);
         if (pair == nullptr)
             break;
@@ -793,27 +793,27 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     }
     case kRenderCommandSetGlobalFloat:
     {
-        const auto& r = ReadRecord<records::SetGlobalFloat>(stream, offset);
-        state.context.properties.SetFloat(PropertyName(r.nameID), r.value);
+        const auto& r = ReadCommandRecord<records::SetGlobalFloat>(stream, offset);
+        state.context.properties.SetFloat(NameFromID(r.nameID), r.value);
         break;
     }
     case kRenderCommandSetGlobalVector:
     {
-        const auto& r = ReadRecord<records::SetGlobalVector>(stream, offset);
+        const auto& r = ReadCommandRecord<records::SetGlobalVector>(stream, offset);
         if (!WriteBuiltinValue(device, r.nameID, 1, r.value))
-            state.context.properties.SetVector(PropertyName(r.nameID), r.value);
+            state.context.properties.SetVector(NameFromID(r.nameID), r.value);
         break;
     }
     case kRenderCommandSetGlobalMatrix:
     {
-        const auto& r = ReadRecord<records::SetGlobalMatrix>(stream, offset);
+        const auto& r = ReadCommandRecord<records::SetGlobalMatrix>(stream, offset);
         if (!WriteBuiltinValue(device, r.nameID, 2, r.value))
-            state.context.properties.SetMatrix(PropertyName(r.nameID), r.value);
+            state.context.properties.SetMatrix(NameFromID(r.nameID), r.value);
         break;
     }
     case kRenderCommandSetGlobalTexture:
     {
-        const auto& r = ReadRecord<records::SetGlobalTexture>(stream, offset);
+        const auto& r = ReadCommandRecord<records::SetGlobalTexture>(stream, offset);
         Texture* texture = nullptr;
         if (r.texture.type == -1 || (r.texture.type == kBuiltinRTNone && r.texture.nameID == -1) ||
             r.texture.type == kBuiltinRTBindableTexture)
@@ -827,21 +827,21 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
             texture = RenderTexture::CreateIfNeeded(resolved);
         }
         if (texture != nullptr)
-            state.context.properties.SetTextureWithDimension(PropertyName(r.nameID), texture->GetTextureID(),
+            state.context.properties.SetTextureWithDimension(NameFromID(r.nameID), texture->GetTextureID(),
                                                              texture->GetDimension());
         break;
     }
     case kRenderCommandSetGlobalBuffer:
     {
-        const auto& r = ReadRecord<records::SetGlobalBuffer>(stream, offset);
-        state.context.properties.SetBuffer(PropertyName(r.nameID), static_cast<int32_t>(r.handle));
+        const auto& r = ReadCommandRecord<records::SetGlobalBuffer>(stream, offset);
+        state.context.properties.SetBuffer(NameFromID(r.nameID), static_cast<int32_t>(r.handle));
         break;
     }
     case kRenderCommandSetGlobalFloatArray:
     case kRenderCommandSetGlobalVectorArray:
     case kRenderCommandSetGlobalMatrixArray:
     {
-        const auto& r = ReadRecord<records::SetGlobalArray>(stream, offset);
+        const auto& r = ReadCommandRecord<records::SetGlobalArray>(stream, offset);
         const uint32_t elementSize = id == kRenderCommandSetGlobalFloatArray    ? 4
                                      : id == kRenderCommandSetGlobalVectorArray ? 16
                                                                                 : 64;
@@ -849,13 +849,13 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
                                         : id == kRenderCommandSetGlobalVectorArray ? kShaderPropVector
                                                                                    : kShaderPropMatrix;
         offset = (offset + 3) / 4 * 4;
-        state.context.properties.SetArrayProperty(PropertyName(r.nameID), kind, stream + offset, r.count);
+        state.context.properties.SetArrayProperty(NameFromID(r.nameID), kind, stream + offset, r.count);
         offset += static_cast<uint32_t>(r.count) * elementSize;
         break;
     }
     case kRenderCommandSetShaderKeyword:
     {
-        const auto& r = ReadRecord<records::SetShaderKeyword>(stream, offset);
+        const auto& r = ReadCommandRecord<records::SetShaderKeyword>(stream, offset);
         if (r.enable != 0)
             state.context.keywords.Enable(r.keywordIndex);
         else
@@ -864,7 +864,7 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     }
     case kRenderCommandSetViewProjectionMatrices:
     {
-        const auto& r = ReadRecord<records::SetViewProjectionMatrices>(stream, offset);
+        const auto& r = ReadCommandRecord<records::SetViewProjectionMatrices>(stream, offset);
         Matrix4x4f matrix;
         if (r.hasProjection != 0)
         {
@@ -883,19 +883,19 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
             std::memcpy(matrix.GetPtr(), r.view, 64);
             device.SetViewMatrix(matrix);
         }
-        if (gCameraState != nullptr && gCameraState->setCameraWorldClipPlanes != nullptr)
-            gCameraState->setCameraWorldClipPlanes(gCameraState->user);
+        if (gCommandCameraState != nullptr && gCommandCameraState->setCameraWorldClipPlanes != nullptr)
+            gCommandCameraState->setCameraWorldClipPlanes(gCommandCameraState->user);
         break;
     }
     case kRenderCommandSetGlobalDepthBias:
     {
-        const auto& r = ReadRecord<records::SetGlobalDepthBias>(stream, offset);
+        const auto& r = ReadCommandRecord<records::SetGlobalDepthBias>(stream, offset);
         device.SetGlobalDepthBias(r.bias, r.slopeBias);
         break;
     }
     case kRenderCommandSetShadowSamplingMode:
     {
-        const auto& r = ReadRecord<records::SetShadowSamplingMode>(stream, offset);
+        const auto& r = ReadCommandRecord<records::SetShadowSamplingMode>(stream, offset);
         RenderTexture* texture = nullptr;
         if (!ResolveIdentifier(state, m_RenderTextures[r.shadowMap.listIndex], r.shadowMap.type,
                                r.shadowMap.nameID, "Shadowmap", texture) ||
@@ -913,46 +913,46 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     }
     case kRenderCommandIssuePluginEvent:
     {
-        const auto& r = ReadRecord<records::IssuePluginEvent>(stream, offset);
+        const auto& r = ReadCommandRecord<records::IssuePluginEvent>(stream, offset);
         device.IssuePluginEvent(r.callback, r.eventID);
         break;
     }
     case kRenderCommandReserved35:
     case kRenderCommandReserved36:
-        ReadRecord<records::Reserved>(stream, offset);
+        ReadCommandRecord<records::Reserved>(stream, offset);
         break;
     case kRenderCommandCreateGPUFence:
     {
-        const auto& r = ReadRecord<records::GPUFenceCommand>(stream, offset);
+        const auto& r = ReadCommandRecord<records::GPUFenceCommand>(stream, offset);
         device.CreateGPUFence(r.fence, static_cast<uint32_t>(r.stage));
         break;
     }
     case kRenderCommandWaitOnGPUFence:
     {
-        const auto& r = ReadRecord<records::GPUFenceCommand>(stream, offset);
+        const auto& r = ReadCommandRecord<records::GPUFenceCommand>(stream, offset);
         device.WaitOnGPUFence(r.fence, static_cast<uint32_t>(r.stage));
         break;
     }
     case kRenderCommandGenerateMips:
     {
-        const auto& r = ReadRecord<records::GenerateMips>(stream, offset);
-        if (RenderTexture* texture = FindObject<RenderTexture>(r.renderTextureID))
+        const auto& r = ReadCommandRecord<records::GenerateMips>(stream, offset);
+        if (RenderTexture* texture = FindCommandObject<RenderTexture>(r.renderTextureID))
             texture->GenerateMips();
         break;
     }
     case kRenderCommandIssuePluginEventAndData:
     {
-        const auto& r = ReadRecord<records::IssuePluginEventAndData>(stream, offset);
+        const auto& r = ReadCommandRecord<records::IssuePluginEventAndData>(stream, offset);
         device.IssuePluginEventAndData(r.callback, r.eventID, r.data, 0);
         break;
     }
     case kRenderCommandIssuePluginCustomBlit:
     {
-        const auto& r = ReadRecord<records::IssuePluginCustomBlit>(stream, offset);
+        const auto& r = ReadCommandRecord<records::IssuePluginCustomBlit>(stream, offset);
         auto resolve = [&](const RenderTargetIdentifier& identifier, const char* context) -> RenderTexture*
         {
             if (identifier.instanceID != 0)
-                return FindObject<RenderTexture>(identifier.instanceID);
+                return FindCommandObject<RenderTexture>(identifier.instanceID);
             RenderTexture* texture = nullptr;
             ResolveIdentifier(state, nullptr, identifier.type, identifier.nameID, context, texture);
             return texture;
@@ -974,7 +974,7 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
     }
     case kRenderCommandIssuePluginCustomTextureUpdate:
     {
-        const auto& r = ReadRecord<records::IssuePluginCustomTextureUpdate>(stream, offset);
+        const auto& r = ReadCommandRecord<records::IssuePluginCustomTextureUpdate>(stream, offset);
         struct
         {
             void* textureData;
