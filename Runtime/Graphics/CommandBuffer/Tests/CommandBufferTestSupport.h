@@ -7,6 +7,8 @@
 #include <vector>
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+class Object;
+
 namespace cmdbuf_test
 {
 inline constexpr int kBackBufferSize = 64;
@@ -18,6 +20,6 @@ bool HasCompute();
 std::vector<uint8_t> ReadActiveTarget(int width, int height);
 int CountPixels(const std::vector<uint8_t>& pixels, std::array<uint8_t, 4> rgba);
 // An object's streamed write and read (true when the read consumed every byte without failing).
-std::vector<uint8_t> WriteObjectBytes(class Object& object);
-bool ReadObjectBytes(class Object& object, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> WriteObjectBytes(Object& object);
+bool ReadObjectBytes(Object& object, const std::vector<uint8_t>& bytes);
 } // namespace cmdbuf_test
