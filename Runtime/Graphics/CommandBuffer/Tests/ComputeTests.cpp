@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/Tests/CommandBufferTestSupport.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -379,5 +380,54 @@ TEST_F(ComputeTest, TheStoredFormRoundTrips)
     Object::DeleteObject(written);
     Object::DeleteObject(read);
     Object::DeleteObject(truncated);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ComputeTest, AKernelWritesARandomWriteTextureGivenByACommandBuffer)
+{
+    if (!HasCompute())
+        GTEST_SKIP() << "no compute at this level";
+    const bool desktop = GetTestLevel() == 12;
+    const std::string source =
+        std::string(desktop ? "#version 430\n" : "#version 310 es\n") +
+        "layout(local_size_x = 8, local_size_y = 8) in;\n"
+        "layout(rgba8, binding = 0) writeonly uniform highp image2D Result;\n"
+        "void main() { ivec2 p = ivec2(gl_GlobalInvocationID.xy);\n"
+        "  imageStore(Result, p, vec4(float(p.x) / 255.0, float(p.y) / 255.0, 1.0, 1.0)); }\n";
+    shaders.push_back(MakeShader(source));
+    ComputeShader* shader = shaders.back();
+    ASSERT_EQ(1, shader->GetKernelState(0).outCount);
+    RenderTexture* target = static_cast<RenderTexture*>(Object::CreateObjectOfType(
+        TypeOf<RenderTexture>(), TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+    target->SetWidth(16);
+    target->SetHeight(16);
+    target->SetDepthFormat(0);
+    target->SetEnableRandomWrite(true);
+    target->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_TRUE(target->Create());
+    RenderingCommandBuffer* commands = VELMO_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
+    commands->SetComputeTextureParam(shader, 0, Id("Result"),
+                                     RenderTargetIdentifier::Object(target->GetInstanceID()));
+    commands->DispatchCompute(shader, 0, 2, 2, 1);
+    ShaderPassContext context;
+    RenderNodeQueue queue(*GetDevice());
+    commands->Execute(context, queue);
+    commands->ReleaseExecutionState();
+    commands->Release();
+    EXPECT_NE(0u, static_cast<uint32_t>(shader->GetKernelState(0).outBindPoints[0]) & kComputeOutTextureBit);
+    RenderTexture::SetActive(target);
+    const std::vector<uint8_t> pixels = ReadActiveTarget(16, 16);
+    RenderTexture::SetActive(nullptr);
+    int exact = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const uint8_t* p = &pixels[(y * 16 + x) * 4];
+            exact += p[0] == x && p[1] == y && p[2] == 255 && p[3] == 255;
+        }
+    EXPECT_EQ(256, exact);
+    Object::DeleteObject(target);
 }
 } // namespace
