@@ -431,3 +431,34 @@ TEST_F(ComputeTest, AKernelWritesARandomWriteTextureGivenByACommandBuffer)
     Object::DeleteObject(target);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ComputeTest, AKernelWithMoreBindingsThanItsTablesHoldGetsNoProgram)
+{
+    if (!HasCompute())
+        GTEST_SKIP() << "no compute at this level";
+    ComputeShader* shader = static_cast<ComputeShader*>(Object::CreateObjectOfType(
+        TypeOf<ComputeShader>(), TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    shaders.push_back(shader);
+    shader->SetName("Wide");
+    ComputeShaderVariant variant;
+    variant.targetRenderer = GetRealGfxDevice().GetRenderer();
+    variant.targetLevel = GetGraphicsCaps().gles.level;
+    variant.resourcesResolved = true; // the stored lists stand; the device only updates bind points
+    ComputeShaderKernel kernel;
+    kernel.name = Id("Wide");
+    const std::string source = KernelSource();
+    kernel.code.assign(source.begin(), source.end());
+    kernel.outBuffers.resize(kMaxComputeKernelResources + 1);
+    variant.kernels.push_back(kernel);
+    shader->GetVariants().push_back(variant);
+    LogCapture capture;
+    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(1, capture.Count("Kernel 'Wide' uses more resources than a kernel can bind"));
+    EXPECT_EQ(nullptr, shader->GetKernelState(0).program);
+    EXPECT_EQ(0, shader->GetKernelState(0).outCount);
+    EXPECT_FALSE(shader->DispatchComputeShader(0, 1, 1, 1));
+    EXPECT_EQ(1, capture.Count("Kernel at index (0) is invalid"));
+}
+} // namespace

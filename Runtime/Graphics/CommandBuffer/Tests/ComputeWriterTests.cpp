@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Graphics/CommandBuffer/Tests/CommandBufferTestSupport.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
@@ -72,7 +73,9 @@ TEST(ComputeWriter, EveryTextCompilesWithTheReferenceCompiler)
         EXPECT_EQ(16u, variant.kernels[1].threadGroupSize[0]);
         for (const ComputeShaderKernel& kernel : variant.kernels)
         {
-            const std::string path = std::string(::testing::TempDir()) + "/velmo_cmdbuf_kernel.comp";
+            // One file per process: test shards and context levels run side by side.
+            const std::string path = std::string(::testing::TempDir()) + "/velmo_cmdbuf_kernel_" +
+                                     std::to_string(getpid()) + ".comp";
             std::ofstream(path) << std::string(kernel.code.begin(), kernel.code.end());
             const std::string command =
                 std::string(VELMO_GLSLANG_VALIDATOR) + " -S comp " + path + " > /dev/null";
