@@ -472,6 +472,18 @@ uint32_t GfxDevice::CreateComputeBufferID()
     return gComputeBufferIDCounter.fetch_add(1, std::memory_order_seq_cst) + 1;
 }
 
+void GfxDevice::CreateComputeConstantBuffers(int count, const int32_t* sizes, uint32_t* handles)
+{
+    for (int i = 0; i < count; ++i)
+        handles[i] = 0;
+}
+
+void GfxDevice::DestroyComputeConstantBuffers(int count, uint32_t* handles)
+{
+    for (int i = 0; i < count; ++i)
+        handles[i] = 0;
+}
+
 TextureID GfxDevice::CreateTextureID()
 {
     return gTextureIDCounter.fetch_add(1, std::memory_order_seq_cst) + 1;

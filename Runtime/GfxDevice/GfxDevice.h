@@ -11,6 +11,7 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/SinglePassStereo.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -482,6 +483,39 @@ class GfxDevice
     virtual void SetRandomWriteTargetTexture(uint32_t index, uint32_t target) {}
     virtual void SetRandomWriteTargetBuffer(uint32_t index, uint32_t computeBufferID) {}
     virtual void ClearRandomWriteTargets() {}
+    // Copies a buffer's hidden counter into another buffer at a byte offset; false when it cannot.
+    virtual bool CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint64_t offset) { return false; }
+    // Compute programs of compute shader kernels (null where the device has no compute). The resolve step
+    // reflects a built program: it fills the kernel's resource lists (or, when they are resolved already,
+    // only their bind points), appends the constant buffers it finds to the variant's list and records the
+    // loose uniforms.
+    virtual GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* name)
+    {
+        return nullptr;
+    }
+    virtual void DestroyComputeProgram(GfxComputeProgram*& program) { program = nullptr; }
+    virtual void ResolveComputeProgramResources(GfxComputeProgram* program, ComputeShaderKernel& kernel,
+                                                std::vector<ComputeShaderCB>& constantBuffers,
+                                                std::vector<ComputeShaderUniform>& uniforms, bool resolved)
+    {
+    }
+    // One device buffer per constant buffer (handles 0 without compute).
+    virtual void CreateComputeConstantBuffers(int count, const int32_t* sizes, uint32_t* handles);
+    virtual void DestroyComputeConstantBuffers(int count, uint32_t* handles);
+    virtual bool SetComputeUniform(GfxComputeProgram* program, const ComputeShaderUniform& uniform,
+                                   uint32_t byteCount, const void* data)
+    {
+        return false;
+    }
+    virtual void SetComputeProgram(GfxComputeProgram* program) {}
+    // Makes every buffer with a bind point of 0 or more available at it, uploading the dirty ones.
+    virtual void UpdateComputeConstantBuffers(const ComputeConstantBufferTables& tables) {}
+    virtual void UpdateComputeResources(const ComputeResourceTables& tables) {}
+    virtual void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) {}
+    virtual void DispatchComputeProgramIndirect(GfxComputeProgram* program, uint32_t argumentBufferID,
+                                                uint32_t offset)
+    {
+    }
     // Forwarded by the client; no back end reads it.
     virtual void SetComputeStateHint(uint32_t value) {}
 

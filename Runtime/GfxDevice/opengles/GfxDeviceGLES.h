@@ -142,6 +142,26 @@ class GfxDeviceGLES : public GfxThreadableDevice
                    GfxBuffer* destination, uint32_t vertexCount, int bonesPerVertex, uint32_t channels,
                    bool last);
     GlesSkinning& GetSkinning() { return m_Skinning; }
+    // Draws without vertex buffers: the bound program computes its vertices from their ids.
+    void DrawNullGeometry(int32_t topology, uint32_t vertexCount, uint32_t instanceCount) override;
+    // Compute shader kernels (GfxDeviceGLESComputeShader.cpp): a kernel's code is its GLSL compute text;
+    // reflection turns uniform blocks into constant buffers (block i at binding i), storage blocks and
+    // images into out-bindings, samplers into textures (unit in declaration order) and the remaining
+    // uniforms into uniform records {name, location, base type, rows, columns, array size}.
+    GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* name) override;
+    void DestroyComputeProgram(GfxComputeProgram*& program) override;
+    void ResolveComputeProgramResources(GfxComputeProgram* program, ComputeShaderKernel& kernel,
+                                        std::vector<ComputeShaderCB>& constantBuffers,
+                                        std::vector<ComputeShaderUniform>& uniforms, bool resolved) override;
+    void CreateComputeConstantBuffers(int count, const int32_t* sizes, uint32_t* handles) override;
+    void DestroyComputeConstantBuffers(int count, uint32_t* handles) override;
+    bool SetComputeUniform(GfxComputeProgram* program, const ComputeShaderUniform& uniform, uint32_t byteCount,
+                           const void* data) override;
+    void UpdateComputeConstantBuffers(const ComputeConstantBufferTables& tables) override;
+    void UpdateComputeResources(const ComputeResourceTables& tables) override;
+    void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(GfxComputeProgram* program, uint32_t argumentBufferID,
+                                        uint32_t offset) override;
     // Compute buffer contents; ranges outside the buffer are refused (logged, nothing copied).
     void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) override;
     void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) override;
@@ -159,7 +179,7 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // The counter of an append or counter buffer; nothing for other buffers.
     void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
     // Copies the source's counter into the destination buffer at the byte offset; false when it cannot.
-    bool CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint64_t offset);
+    bool CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint64_t offset) override;
     GlesCounterStaging* GetCounterStaging() { return m_CounterStaging.get(); }
     // Random-write targets of pixel shaders: up to 8, a texture (bound as image unit i) or a compute buffer
     // (shader storage buffer i, its counter at atomic-counter binding i, byte offset 4 i) at each index,
@@ -404,6 +424,9 @@ class GfxDeviceGLES : public GfxThreadableDevice
     std::unique_ptr<GlesBufferPool> m_BufferPool;
     std::unique_ptr<GlesCounterStaging> m_CounterStaging;
     std::map<uint32_t, BufferGLES*> m_ComputeBuffers;
+    // Compute constant buffers by handle (GL buffer names).
+    std::map<uint32_t, GLuint> m_ComputeConstantBuffers;
+    uint32_t m_ComputeConstantBufferCounter = 0;
     static constexpr int kRandomWriteTargets = 8;
     TextureID m_RandomWriteTextures[kRandomWriteTargets] = {};
     uint32_t m_RandomWriteBuffers[kRandomWriteTargets] = {};
