@@ -222,8 +222,8 @@ Matrix4x4f Camera::GetCameraToWorldMatrix() const
 void Camera::RebuildProjection() const
 {
     if (m_Orthographic)
-        m_Projection.SetOrtho(-m_OrthographicSize * m_Aspect, m_OrthographicSize * m_Aspect, -m_OrthographicSize,
-                              m_OrthographicSize, m_NearClip, m_FarClip);
+        m_Projection.SetOrtho(-m_OrthographicSize * m_Aspect, m_OrthographicSize * m_Aspect,
+                              -m_OrthographicSize, m_OrthographicSize, m_NearClip, m_FarClip);
     else
         m_Projection.SetPerspective(m_FieldOfView, m_Aspect, m_NearClip, m_FarClip);
 }
@@ -286,7 +286,8 @@ RenderTexture* Camera::GetTargetTexture() const
 Vector2f Camera::GetTargetSize() const
 {
     if (const RenderTexture* texture = GetTargetTexture())
-        return Vector2f(static_cast<float>(texture->GetDataWidth()), static_cast<float>(texture->GetDataHeight()));
+        return Vector2f(static_cast<float>(texture->GetDataWidth()),
+                        static_cast<float>(texture->GetDataHeight()));
     if (m_TargetColorSurfaces[0] != nullptr)
         return Vector2f(static_cast<float>(m_TargetColorSurfaces[0]->width),
                         static_cast<float>(m_TargetColorSurfaces[0]->height));
@@ -311,7 +312,8 @@ void Camera::SetPixelRect(const Rectf& rect)
 {
     const Vector2f size = GetTargetSize();
     if (size.x > 0.0f && size.y > 0.0f)
-        m_NormalizedViewportRect = Rectf(rect.x / size.x, rect.y / size.y, rect.width / size.x, rect.height / size.y);
+        m_NormalizedViewportRect =
+            Rectf(rect.x / size.x, rect.y / size.y, rect.width / size.x, rect.height / size.y);
     else
         m_NormalizedViewportRect = Rectf();
     if (m_ImplicitAspect)
@@ -339,10 +341,10 @@ bool Camera::SetTargetBuffers(int count, RenderSurfaceBase* const* colors, Rende
 {
     if (count < 1 || count > kMaxTargets || colors == nullptr)
     {
-        ErrorStringObject(FormatString("Camera.SetTargetBuffers needs 1 to %d colour buffers (got %d)", kMaxTargets,
-                                       count)
-                              .c_str(),
-                          GetInstanceID());
+        ErrorStringObject(
+            FormatString("Camera.SetTargetBuffers needs 1 to %d colour buffers (got %d)", kMaxTargets, count)
+                .c_str(),
+            GetInstanceID());
         return false;
     }
     // Null surfaces stand for the back buffer's.
@@ -442,8 +444,8 @@ Vector3f Camera::WorldToScreenPoint(const Vector3f& point, bool* ok) const
     const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
     const Vector3f position = cameraToWorld.GetPosition();
     const Vector3f axis = cameraToWorld.GetAxisZ();
-    return Vector3f(r.x + (clip.x / clip.w + 1.0f) * r.width * 0.5f, r.y + (clip.y / clip.w + 1.0f) * r.height * 0.5f,
-                    -Dot(point - position, axis));
+    return Vector3f(r.x + (clip.x / clip.w + 1.0f) * r.width * 0.5f,
+                    r.y + (clip.y / clip.w + 1.0f) * r.height * 0.5f, -Dot(point - position, axis));
 }
 
 Vector3f Camera::ScreenToViewportPoint(const Vector3f& point) const
@@ -489,9 +491,11 @@ Vector3f Camera::ScreenToWorldPoint(const Vector3f& point, bool* ok) const
         }
     }
     if (!valid)
-        ErrorString(FormatString("Screen position out of view frustum (screen pos %f, %f, %f) (Camera rect %d %d %d %d)",
-                                 point.x, point.y, point.z, r.x, r.y, r.width, r.height)
-                        .c_str());
+        ErrorString(
+            FormatString(
+                "Screen position out of view frustum (screen pos %f, %f, %f) (Camera rect %d %d %d %d)",
+                point.x, point.y, point.z, r.x, r.y, r.width, r.height)
+                .c_str());
     if (ok != nullptr)
         *ok = valid;
     return result;
@@ -545,14 +549,16 @@ void Camera::SetupRender(GfxDevice& device)
 {
     if (RenderTexture* texture = GetTargetTexture())
         RenderTexture::SetActive(texture);
-    else if (m_TargetSetByBuffers && m_TargetColorSurfaces[0] != nullptr && m_TargetColorSurfaces[0]->backBuffer == 0)
-        RenderTexture::SetActiveTargets(m_TargetColorCount, m_TargetColorSurfaces, m_TargetDepthSurface, nullptr, 0,
-                                        -1, 0, 0);
+    else if (m_TargetSetByBuffers && m_TargetColorSurfaces[0] != nullptr &&
+             m_TargetColorSurfaces[0]->backBuffer == 0)
+        RenderTexture::SetActiveTargets(m_TargetColorCount, m_TargetColorSurfaces, m_TargetDepthSurface,
+                                        nullptr, 0, -1, 0, 0);
     else
         RenderTexture::SetActive(nullptr);
     device.SetViewport(GetPixelRectInt());
-    device.SetViewMatrix(GetWorldToCameraMatrix());
+    // The view-projection is formed when the view is set: the projection goes first.
     device.SetProjectionMatrix(GetProjectionMatrix());
+    device.SetViewMatrix(GetWorldToCameraMatrix());
     int cameraPosition = -1;
     if (FindBuiltinVector("_WorldSpaceCameraPos", &cameraPosition))
     {
@@ -582,9 +588,10 @@ void Camera::Render(CullResults& results)
 {
     if (m_IsRendering)
     {
-        ErrorStringObject("Attempting to render from a camera that is currently rendering. Create a copy of the "
-                          "camera (Camera.CopyFrom) if you wish to do this.",
-                          GetInstanceID());
+        ErrorStringObject(
+            "Attempting to render from a camera that is currently rendering. Create a copy of the "
+            "camera (Camera.CopyFrom) if you wish to do this.",
+            GetInstanceID());
         return;
     }
     if (!IsValidToRender() || !IsGfxDevice())

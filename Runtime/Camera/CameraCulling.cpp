@@ -52,7 +52,8 @@ bool CullRenderer(const CameraCullingParameters& parameters, int layer, const Ve
         else
         {
             const Vector3f& f = parameters.forward;
-            const float reach = std::fabs(f.x) * extent.x + std::fabs(f.y) * extent.y + std::fabs(f.z) * extent.z;
+            const float reach =
+                std::fabs(f.x) * extent.x + std::fabs(f.y) * extent.y + std::fabs(f.z) * extent.z;
             if (depth - reach > layerDistance)
                 return false;
         }

@@ -24,7 +24,8 @@ void RemoveAsyncUploadSource(void*)
 {
     SetAsyncUploadSettingsSource(nullptr);
 }
-RegisterRuntimeInitializeAndCleanup gQualityUploadSource(InstallAsyncUploadSource, RemoveAsyncUploadSource, 0);
+RegisterRuntimeInitializeAndCleanup gQualityUploadSource(InstallAsyncUploadSource, RemoveAsyncUploadSource,
+                                                         0);
 } // namespace
 
 QualitySettings* GetQualitySettingsIfExists()

@@ -85,10 +85,11 @@ void Renderer::SetMaterial(Material* material, int index)
 {
     if (index < 0 || index >= GetMaterialCount())
     {
-        ErrorStringObject(FormatString("Renderer material index %d is out of range (the renderer has %d materials)",
-                                 index, GetMaterialCount())
-                              .c_str(),
-                          GetInstanceID());
+        ErrorStringObject(
+            FormatString("Renderer material index %d is out of range (the renderer has %d materials)", index,
+                         GetMaterialCount())
+                .c_str(),
+            GetInstanceID());
         return;
     }
     m_Materials[index] = material;

@@ -62,7 +62,7 @@ class Light final : public Behaviour
 
   private:
     int32_t m_Type = kPoint;
-    ColorRGBAf m_Color;
+    ColorRGBAf m_Color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
     float m_Intensity = 1.0f;
     float m_Range = 10.0f;
     float m_SpotAngle = 30.0f;

@@ -31,7 +31,8 @@ bool MeshRenderer::Draw(GfxDevice& device, int materialIndex, uint32_t channels)
     Mesh* mesh = GetMesh();
     if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || mesh->GetVertexCount() == 0)
         return false;
-    const uint32_t subMesh = std::min<uint32_t>(static_cast<uint32_t>(materialIndex), mesh->GetSubMeshCount() - 1);
+    const uint32_t subMesh =
+        std::min<uint32_t>(static_cast<uint32_t>(materialIndex), mesh->GetSubMeshCount() - 1);
     MeshBuffers buffers;
     if (!mesh->GetMeshBuffers(device, channels, buffers))
         return false;
