@@ -64,7 +64,7 @@ void SetupForwardBaseLights(GfxDevice& device, const Renderer& renderer)
 
 void DrawForwardObjects(const std::vector<RenderObjectData>& objects, GfxDevice& device)
 {
-    static const int32_t kForwardBase = ShaderTagMap::GetTagID("ForwardBase");
+    const int32_t forwardBase = ShaderTagMap::GetPassTypeTagID(kPassForwardBase);
     for (const RenderObjectData& object : objects)
     {
         Shader* shader = object.material->GetShader();
@@ -79,7 +79,8 @@ void DrawForwardObjects(const std::vector<RenderObjectData>& objects, GfxDevice&
             const int32_t lightMode = tag != subShader->passes[pass]->tags.end() ? tag->second : 0;
             if (!IsForwardPassLightMode(lightMode))
                 continue;
-            if (lightMode == kForwardBase)
+            // Passes without a light mode get the main light too (nothing reads it when they are unlit).
+            if (lightMode == forwardBase || lightMode == 0)
                 SetupForwardBaseLights(device, *object.renderer);
             const int channels = object.material->SetPass(static_cast<int>(pass), device);
             if (channels < 0)
@@ -92,9 +93,8 @@ void DrawForwardObjects(const std::vector<RenderObjectData>& objects, GfxDevice&
 
 bool IsForwardPassLightMode(int32_t lightModeTag)
 {
-    static const int32_t kAlways = ShaderTagMap::GetTagID("Always");
-    static const int32_t kForwardBase = ShaderTagMap::GetTagID("ForwardBase");
-    return lightModeTag == 0 || lightModeTag == kAlways || lightModeTag == kForwardBase;
+    return lightModeTag == 0 || lightModeTag == ShaderTagMap::GetPassTypeTagID(kPassAlways) ||
+           lightModeTag == ShaderTagMap::GetPassTypeTagID(kPassForwardBase);
 }
 
 bool CompareOpaqueObjects(const RenderObjectData& a, const RenderObjectData& b)

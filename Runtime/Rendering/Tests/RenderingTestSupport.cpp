@@ -81,7 +81,9 @@ GfxDevice* StartDevice()
 {
     gPreviousHooks = SetGfxDeviceSetupHooks(&gHooks);
     gPreviousMode = GetGfxThreadingModeSetting();
-    SetGfxThreadingModeSetting(kGfxThreadingModeDirect);
+    SetGfxThreadingModeSetting(std::getenv("VELMO_RENDERING_TEST_THREADED") != nullptr
+                                   ? kGfxThreadingModeThreaded
+                                   : kGfxThreadingModeDirect);
     return InitializeGfxDevice();
 }
 
