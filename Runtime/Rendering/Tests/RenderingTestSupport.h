@@ -1,6 +1,7 @@
 #pragma once
 // Scenes rendered on Mesa through the OpenGL ES back end at 128 x 128: the device at the level the
-// environment names (VELMO_RENDERING_TEST_LEVEL: 2 ES 3.0 (default), 12 desktop 4.5), writer-compiled
+// environment names (VELMO_RENDERING_TEST_LEVEL: 2 ES 3.0 (default), 12 desktop 4.5), directly or through the
+// rendering thread when VELMO_RENDERING_TEST_THREADED is set, writer-compiled
 // shaders from Data/BuiltinShaders, and game objects with cameras, lights and quad mesh renderers. An
 // orthographic camera of size 64 at (0, 0, -10) looking down +z maps world (x, y) to pixel (x + 64, y + 64):
 // a pixel per unit.
