@@ -39,11 +39,10 @@ void SetForwardBuiltinVector(GfxDevice& device, int index, float x, float y, flo
     device.GetBuiltinState().dirty = 1;
 }
 
-// The main light of a renderer and the ambient colour into the built-in values.
-void SetupForwardBaseLights(GfxDevice& device, const Renderer& renderer)
+// The main light (or none) and the ambient colour into the built-in values.
+void SetupForwardBaseLights(GfxDevice& device, const Light* light)
 {
     static const ForwardLightVectorIndices indices;
-    const Light* light = GetLightManager().FindMainLight(renderer.GetLayer());
     if (light != nullptr)
     {
         const Vector4f position = light->GetShaderPosition();
@@ -62,9 +61,22 @@ void SetupForwardBaseLights(GfxDevice& device, const Renderer& renderer)
     SetForwardBuiltinVector(device, indices.ambient, ambient.r, ambient.g, ambient.b, ambient.a);
 }
 
+// The pass applied last: an object drawn with the same material pass (and, for a lit pass, the same main
+// light) only changes the world matrix.
+struct AppliedPass
+{
+    const Material* material = nullptr;
+    size_t pass = 0;
+    bool lit = false;
+    const Light* light = nullptr;
+    int channels = -1;
+};
+
 void DrawForwardObjects(const std::vector<RenderObjectData>& objects, GfxDevice& device)
 {
     const int32_t forwardBase = ShaderTagMap::GetPassTypeTagID(kPassForwardBase);
+    const int32_t always = ShaderTagMap::GetPassTypeTagID(kPassAlways);
+    AppliedPass applied;
     for (const RenderObjectData& object : objects)
     {
         Shader* shader = object.material->GetShader();
@@ -77,15 +89,23 @@ void DrawForwardObjects(const std::vector<RenderObjectData>& objects, GfxDevice&
         {
             const auto tag = subShader->passes[pass]->tags.find(kTagLightMode);
             const int32_t lightMode = tag != subShader->passes[pass]->tags.end() ? tag->second : 0;
-            if (!IsForwardPassLightMode(lightMode))
+            if (lightMode != 0 && lightMode != always && lightMode != forwardBase)
                 continue;
             // Passes without a light mode get the main light too (nothing reads it when they are unlit).
-            if (lightMode == forwardBase || lightMode == 0)
-                SetupForwardBaseLights(device, *object.renderer);
-            const int channels = object.material->SetPass(static_cast<int>(pass), device);
-            if (channels < 0)
+            const bool lit = lightMode == forwardBase || lightMode == 0;
+            const Light* light = lit ? GetLightManager().FindMainLight(object.renderer->GetLayer()) : nullptr;
+            const bool reuse = applied.material == object.material && applied.pass == pass &&
+                               applied.lit == lit && applied.light == light && applied.channels >= 0;
+            if (!reuse)
+            {
+                if (lit)
+                    SetupForwardBaseLights(device, light);
+                applied = AppliedPass{object.material, pass, lit, light,
+                                      object.material->SetPass(static_cast<int>(pass), device)};
+            }
+            if (applied.channels < 0)
                 continue;
-            object.renderer->Draw(device, object.materialIndex, static_cast<uint32_t>(channels));
+            object.renderer->Draw(device, object.materialIndex, static_cast<uint32_t>(applied.channels));
         }
     }
 }
