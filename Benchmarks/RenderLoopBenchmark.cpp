@@ -5,6 +5,7 @@
 // (one glUniform4fv per material change, four-vector matrix upload and glDrawElements per draw). The stage
 // benchmarks time the update and cull and the render-object build and sort alone, for their share.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 #include "Benchmarks/Common/BenchmarkRatio.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The renderers the cameras cull: every enabled renderer whose game object is active, kept in a dense
 // array (a renderer knows its index, so removal swaps the last one into its place).
+#include <cstddef>
 #include <vector>
 
 class Renderer;

@@ -173,9 +173,13 @@ TEST_F(CameraTest, ProjectionPlanesAgreeWithClipSpaceTests)
         for (const Plane& plane : planes)
             planesInside = planesInside && plane.GetDistanceToPoint(p) >= 0.0f;
         if (clipInside)
+        {
             EXPECT_TRUE(planesInside);
+        }
         if (clipOutside)
+        {
             EXPECT_FALSE(planesInside);
+        }
         inside += clipInside;
     }
     EXPECT_GT(inside, 50);
