@@ -23,7 +23,6 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshGPUData.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
-#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RendererCullingScene.h"
 #include "Runtime/Shaders/Material.h"
@@ -31,6 +30,7 @@
 #include "Runtime/Shaders/ShaderLab.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/DataWriter/DataWriterCommands.h"
+#include "Tools/DataWriter/Mesh/PrimitiveMeshes.h"
 #include "Tools/DataWriter/Shaders/ShaderSourceCompiler.h"
 
 namespace
@@ -95,12 +95,7 @@ Scene& GetScene()
             made.materials.push_back(material);
         }
         made.quad = Make<Mesh>();
-        const Vector3f positions[4] = {
-            {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
-        made.quad->SetVertices(positions, 4);
-        const uint32_t indices[6] = {0, 2, 1, 0, 3, 2};
-        made.quad->SetIndices(indices, 6, 0, kMeshTopologyTriangles, 0);
-        made.quad->RecalculateBounds();
+        BuildPrimitiveMesh(*made.quad, "Quad.fbx");
 
         GameObject* cameraObject = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
         made.camera = cameraObject->QueryComponent<Camera>();

@@ -14,13 +14,13 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
-#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
+#include "Tools/DataWriter/Mesh/PrimitiveMeshes.h"
 
 namespace render_test
 {
@@ -121,14 +121,7 @@ Material* MakeMaterial(Shader* shader, const ColorRGBAf& color, int queue)
 Mesh* MakeQuadMesh()
 {
     Mesh* mesh = Make<Mesh>();
-    const Vector3f positions[4] = {
-        {-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, {-0.5f, 0.5f, 0.0f}};
-    const Vector3f normals[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
-    mesh->SetVertices(positions, 4);
-    mesh->SetNormals(normals, 4);
-    const uint32_t indices[6] = {0, 2, 1, 0, 3, 2};
-    mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles, 0);
-    mesh->RecalculateBounds();
+    BuildPrimitiveMesh(*mesh, "Quad.fbx");
     return mesh;
 }
 

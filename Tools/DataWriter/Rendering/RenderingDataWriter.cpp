@@ -9,7 +9,6 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
-#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Rendering/RenderSettings.h"
@@ -17,6 +16,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
+#include "Tools/DataWriter/Mesh/PrimitiveMeshes.h"
 #include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 #include "Tools/DataWriter/Shaders/ShaderSourceCompiler.h"
@@ -31,18 +31,12 @@ template <class T> T* MakeRenderObject()
     return static_cast<T*>(object);
 }
 
+// The primitive quad: a unit square in the xy plane facing -z.
 Mesh* MakeQuadMesh()
 {
     Mesh* mesh = MakeRenderObject<Mesh>();
+    BuildPrimitiveMesh(*mesh, "Quad.fbx");
     mesh->SetName("Quad");
-    const Vector3f positions[4] = {
-        {-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, {-0.5f, 0.5f, 0.0f}};
-    const Vector3f normals[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
-    mesh->SetVertices(positions, 4);
-    mesh->SetNormals(normals, 4);
-    const uint32_t indices[6] = {0, 2, 1, 0, 3, 2};
-    mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles, 0);
-    mesh->RecalculateBounds();
     return mesh;
 }
 
