@@ -3,6 +3,7 @@
 // orthographic test camera), or projected with GLM for a perspective camera.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <vector>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include "Runtime/BaseClasses/DestroyObject.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Testing/StoredObjectTest.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -265,5 +267,36 @@ TEST_F(RenderScene, LambertQuadUnderADirectionalLight)
         expected[c] = static_cast<int>(std::lround(255.0f * rgb[c] * (light[c] * 0.8f + ambient[c])));
     EXPECT_EQ(30 * 30, CountPixels(pixels, expected, 1))
         << expected[0] << " " << expected[1] << " " << expected[2];
+}
+// The command buffer seam: a camera's events reach the installed executor in render order; a render or a
+// cull of the camera from inside its own render is refused with an error and leaves the frame as it was.
+std::vector<int> gEvents;
+int gRecursions = 0;
+void RecordEventAndRecurse(Camera& camera, CameraEvent event, GfxDevice&)
+{
+    gEvents.push_back(event);
+    if (event == kCameraEventAfterForwardOpaque && gRecursions++ == 0)
+    {
+        CullResults results;
+        camera.Render(results);
+    }
+}
+
+TEST_F(RenderScene, EventsReachTheExecutorAndRecursiveRendersAreRefused)
+{
+    gEvents.clear();
+    gRecursions = 0;
+    AddCamera();
+    AddQuad(m_Quad, Opaque(kRed), Vector3f(0.0f, 0.0f, 0.0f), 10.0f, 10.0f);
+    SetCameraEventExecutor(&RecordEventAndRecurse);
+    LogCapture capture;
+    const std::vector<uint8_t> pixels = RenderFrame();
+    SetCameraEventExecutor(nullptr);
+    EXPECT_EQ((std::vector<int>{kCameraEventBeforeForwardOpaque, kCameraEventAfterForwardOpaque,
+                                kCameraEventBeforeForwardAlpha, kCameraEventAfterForwardAlpha,
+                                kCameraEventAfterEverything}),
+              gEvents);
+    EXPECT_EQ(1, capture.Count("currently rendering"));
+    EXPECT_EQ(100, CountPixels(pixels, kRedPixel));
 }
 } // namespace
