@@ -7,6 +7,7 @@
 #include "Runtime/Loading/PreloadManager.h"
 #include "Runtime/PlayerLoop/EndOfFrameCallbacks.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Rendering/RenderManager.h"
 
 namespace CorePlayerLoopPhasesInternals
 {
@@ -48,6 +49,12 @@ void DelayedCallsMask16()
 void DelayedCallsFrame()
 {
     RunDelayedCalls(kDelayedCallFrame);
+}
+
+// The renderers' world matrices and bounds from their transforms, before the cameras cull them.
+void UpdateAllRenderers()
+{
+    GetRenderManager().UpdateAllRenderers();
 }
 
 void BeforeRender()
@@ -94,6 +101,7 @@ const CorePhase kCorePhases[] = {
     {PlayerLoopSlot::DelayedCallsUpdate, DelayedCallsFrame},
     {PlayerLoopSlot::ScriptsLateUpdate, RunBehaviourLateUpdatePass},
     {PlayerLoopSlot::DelayedCallsLate, DelayedCallsFrame},
+    {PlayerLoopSlot::UpdateAllRenderers, UpdateAllRenderers},
     {PlayerLoopSlot::BeforeRender, BeforeRender},
     {PlayerLoopSlot::Render, RunPlayerLoopRenderPhase},
     {PlayerLoopSlot::RenderBookkeeping, RenderBookkeeping},

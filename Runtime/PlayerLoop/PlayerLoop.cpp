@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PlayerLoop/PlayerFrameTimings.h"
 #include "Runtime/PlayerLoop/PlayerLoopMessages.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Utilities/Clock.h"
 
 namespace PlayerLoopInternals
@@ -162,6 +163,9 @@ void RunPlayerLoopRenderPhase()
     // previous matrices when a camera wants them, render the off-screen cameras, then per active display
     // its cameras and RunPlayerLoopDisplayHooks, process the GPU fences, end the frame and the geometry
     // jobs, and count the rendered frame (TimeManager::DidRenderFrame). Every other frame ends here.
+    // The cameras of the render manager render here (off-screen ones first) when the frame renders.
+    if (gFrameRenderingEnabled)
+        RenderManagerRenderFrame();
     gNoRenderFrameEnd();
 }
 

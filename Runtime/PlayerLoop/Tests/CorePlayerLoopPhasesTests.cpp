@@ -33,7 +33,7 @@ TEST_F(PlayerLoopTest, CorePhasesFillTheirRowsAndLeaveTheOthersToTheirOwners)
                       S::ScriptsUpdate,       S::DelayedCallsUpdate,     S::ScriptsLateUpdate,
                       S::DelayedCallsLate,    S::BeforeRender,           S::Render,
                       S::RenderBookkeeping,   S::DelayedCallsEndOfFrame, S::EndOfFrameCallbacks,
-                      S::MemoryFrameMaintenance};
+                      S::MemoryFrameMaintenance, S::UpdateAllRenderers};
     int filled = 0;
     for (int index = 0; index < kPlayerLoopSlotCount; ++index)
         filled += GetPlayerLoopSlot(static_cast<S>(index)) != nullptr;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Graphics/Texture/AsyncUploadManager.h"
-#include "Runtime/PlaceholderClasses/QualitySettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Settings/Tests/SettingsTestSupport.h"
 
 namespace

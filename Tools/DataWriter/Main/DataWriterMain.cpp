@@ -10,10 +10,14 @@
 //                           [--block-size N] [--keep-case] <asset path>=<file>...
 //       an asset bundle of text assets made from files (the first is the main asset), after the prefix
 //   velmo-datawriter player-data <folder> [--description FILE] [--game-root] [--audio-scene FILE]
+//                                [--render-scene]
 //       a whole player data folder (managers, the first scene, default resources, boot.config), shaped by a
 //       description file (product and company names, scene roots, fixed timestep); --game-root adds the
 //       game's root object "_AppRoot" to the first scene; --audio-scene adds the audio manager, a listener
-//       and sources of an audio scene description (Tools/DataWriter/Audio)
+//       and sources of an audio scene description (Tools/DataWriter/Audio); --render-scene adds a camera, a
+//       light and mesh renderers (Tools/DataWriter/Rendering)
+//   velmo-datawriter rendering-sample <file>
+//       one object of each stored rendering class
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +26,7 @@
 #include "Tools/DataWriter/DataWriterCommands.h"
 #include "Tools/DataWriter/Game/GameDataWriter.h"
 #include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
+#include "Tools/DataWriter/Rendering/RenderingDataWriter.h"
 
 namespace
 {
@@ -45,6 +50,14 @@ int WritePlayerDataFolder(int argc, char** argv)
         }
         else if (strcmp(argv[i], "--game-root") == 0)
             AddGameAppRoot(options);
+        else if (strcmp(argv[i], "--render-scene") == 0)
+        {
+            if (!PrepareRenderScene(options, error))
+            {
+                fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
+        }
         else
         {
             fprintf(stderr, "player-data: unknown option '%s'\n", argv[i]);
@@ -86,11 +99,18 @@ int main(int argc, char** argv)
         fprintf(stderr,
                 "usage: %s sample <file> [--no-type-trees] [--big-endian] | dump <file> | corpus <folder> | "
                 "bundle <output> <name> [options] <asset path>=<file>... | player-data <folder> "
-                "[--description FILE] [--game-root] [--audio-scene FILE]\n",
+                "[--description FILE] [--game-root] [--audio-scene FILE] [--render-scene] | rendering-sample <file>\n",
                 argv[0]);
         return 2;
     }
     if (strcmp(argv[1], "player-data") == 0)
         return WritePlayerDataFolder(argc - 2, argv + 2);
+    if (strcmp(argv[1], "rendering-sample") == 0)
+    {
+        InitializeDataWriterEngine();
+        const bool written = WriteRenderingSampleFile(argv[2]);
+        ShutdownDataWriterEngine();
+        return written ? 0 : 1;
+    }
     return RunDataWriterCommand(argc - 1, argv + 1);
 }

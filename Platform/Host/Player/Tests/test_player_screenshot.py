@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""The player renders headless through OpenGL ES and writes its last frame as a PNG.
+"""The player renders the demo headless through OpenGL ES and writes its last frame as a PNG.
 
 Usage: test_player_screenshot.py <velmo-player> <player folder>
 
 The PNG is decoded here with zlib and struct only (chunk CRCs, IHDR, IDAT, the five row filters), not with
-the engine's code: a 64x64 RGBA8 image whose every pixel is the cleared back buffer's opaque black.
+the engine's code. The demo's scene (Tools/DataWriter/Rendering/RenderingDataWriter.h) is laid out so that on
+a 128x128 screen a unit is 10 pixels and world (0, 0) is pixel (64, 64), y up: its regions are worked out
+here by hand.
 """
 import os
 import struct
@@ -61,6 +63,37 @@ def decode_png(data):
     return width, height, rows
 
 
+# (name, x0, y0, x1, y1 in pixels with y up, RGBA, tolerance): the red unlit quad, the Lambert quad
+# (0.8 albedo x (0.8 N.L + 0.2 ambient)) and the half green glass blended over the clear colour (0, 0, 0.2).
+DEMO_REGIONS = [
+    ("red quad", 14, 74, 54, 94, (255, 0, 0, 255), 0),
+    ("lit quad", 74, 74, 114, 94, (204, 204, 204, 255), 1),
+    ("glass quad", 34, 24, 94, 44, (0, 128, 26, 191), 1),
+]
+BACKGROUND = (0, 0, 51, 255)
+
+
+def pixel(rows, x, y):
+    row = rows[len(rows) - 1 - y]
+    return tuple(row[x * 4:x * 4 + 4])
+
+
+def close(a, b, tolerance):
+    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+def check_demo_regions(rows):
+    inside = set()
+    for name, x0, y0, x1, y1, colour, tolerance in DEMO_REGIONS:
+        wrong = [(x, y, pixel(rows, x, y)) for y in range(y0, y1) for x in range(x0, x1)
+                 if not close(pixel(rows, x, y), colour, tolerance)]
+        assert not wrong, "%s: %d of %d pixels differ, first %r" % (name, len(wrong), (x1 - x0) * (y1 - y0), wrong[0])
+        inside.update((x, y) for y in range(y0, y1) for x in range(x0, x1))
+    outside = [(x, y, pixel(rows, x, y)) for y in range(128) for x in range(128)
+               if (x, y) not in inside and pixel(rows, x, y) != BACKGROUND]
+    assert not outside, "%d background pixels differ, first %r" % (len(outside), outside[0])
+
+
 def run(player, folder, *arguments):
     env = dict(os.environ, LP_NUM_THREADS=os.environ.get("LP_NUM_THREADS", "2"))
     return subprocess.run([player, *arguments, folder], capture_output=True, text=True, timeout=120, env=env)
@@ -70,14 +103,14 @@ def main():
     player, folder = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as scratch:
         path = os.path.join(scratch, "out.png")
-        result = run(player, folder, "-frames", "3", "-screen-width", "64", "-screen-height", "64", "-screenshot", path)
+        result = run(player, folder, "-frames", "3", "-screen-width", "128", "-screen-height", "128", "-screenshot",
+                     path)
         assert result.returncode == 0, "status %d\n%s%s" % (result.returncode, result.stdout, result.stderr)
         assert "OPENGL LOG: Creating OpenGL ES" in result.stdout, result.stdout
         with open(path, "rb") as file:
             width, height, rows = decode_png(file.read())
-        assert (width, height) == (64, 64), (width, height)
-        black = bytes([0, 0, 0, 255]) * 64
-        assert all(row == black for row in rows), "the frame is not the cleared back buffer"
+        assert (width, height) == (128, 128), (width, height)
+        check_demo_regions(rows)
 
         # A batch run renders nothing, so it has no frame to write.
         batch_path = os.path.join(scratch, "batch.png")

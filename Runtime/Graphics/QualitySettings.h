@@ -1,8 +1,8 @@
 #pragma once
-// The quality settings manager (global manager slot 11) as start-up loads it before the renderers area
-// exists: the class with its ClassID and no stored fields. The renderers area replaces it. It answers the
-// current quality level's asynchronous texture upload values (time slice per frame and ring buffer size),
-// which the texture upload pump asks for.
+// The quality settings manager (global manager slot 11): the current quality level's values. It answers the
+// asynchronous texture upload values (time slice per frame and ring buffer size), which the texture upload
+// pump asks for, and the number of pixel lights the forward render loop gives an object (not stored yet:
+// the level tables come with the quality levels).
 #include "Runtime/BaseClasses/GameManager.h"
 
 class QualitySettings : public GlobalGameManager
@@ -18,10 +18,14 @@ class QualitySettings : public GlobalGameManager
     // Megabytes of the upload ring buffer.
     int GetAsyncUploadBufferSize() const { return m_AsyncUploadBufferSize; }
     void SetAsyncUploadBufferSize(int megabytes) { m_AsyncUploadBufferSize = megabytes; }
+    // Per-pixel lights an object gets beside the main directional light.
+    int GetPixelLightCount() const { return m_PixelLightCount; }
+    void SetPixelLightCount(int count) { m_PixelLightCount = count < 0 ? 0 : count; }
 
   private:
     int m_AsyncUploadTimeSlice = 2;
     int m_AsyncUploadBufferSize = 4;
+    int m_PixelLightCount = 4;
 };
 
 // The quality settings in slot 11, or null.

@@ -1,4 +1,4 @@
-#include "Runtime/PlaceholderClasses/QualitySettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Graphics/Texture/AsyncUploadManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -24,7 +24,8 @@ void RemoveAsyncUploadSource(void*)
 {
     SetAsyncUploadSettingsSource(nullptr);
 }
-RegisterRuntimeInitializeAndCleanup gQualityUploadSource(InstallAsyncUploadSource, RemoveAsyncUploadSource, 0);
+RegisterRuntimeInitializeAndCleanup gQualityUploadSource(InstallAsyncUploadSource, RemoveAsyncUploadSource,
+                                                         0);
 } // namespace
 
 QualitySettings* GetQualitySettingsIfExists()

@@ -1,0 +1,48 @@
+#pragma once
+// The forward render loop: the visible renderers' materials become render objects, split at queue 2500
+// into opaque and transparent ones; opaque ones are sorted by queue, then front to back, then material,
+// transparent ones by queue, sorting layer and order, then back to front. Each object's forward passes (no
+// light mode, "Always" or "ForwardBase"; shadow casters and other light modes are left out) are applied and
+// the renderer draws; a "ForwardBase" pass gets the object's main directional light and the ambient colour
+// in the built-in light values.
+#include <cstdint>
+#include <vector>
+#include "Runtime/Math/Vector3.h"
+
+class Camera;
+class GfxDevice;
+class Material;
+class Renderer;
+struct CullResults;
+
+inline constexpr int kGeometryQueueLast = 2500;
+
+struct RenderObjectData
+{
+    Renderer* renderer = nullptr;
+    Material* material = nullptr;
+    int32_t materialIndex = 0;
+    int32_t queue = 2000;
+    int32_t materialID = 0;
+    int32_t sortingLayer = 0;
+    int16_t sortingOrder = 0;
+    // The sort distance: camera distance, or depth along the sort axis.
+    float distance = 0.0f;
+    uint32_t order = 0; // the object's place in the visible list, the last key
+};
+
+// Opaque order: queue, distance ascending, material, order.
+bool CompareOpaqueObjects(const RenderObjectData& a, const RenderObjectData& b);
+// Transparent order: queue, sorting layer, sorting order, distance descending, order.
+bool CompareTransparentObjects(const RenderObjectData& a, const RenderObjectData& b);
+
+// The render objects of the results, sorted (sort mode as the camera's transparency sort mode resolves it:
+// distance for perspective cameras, view depth for orthographic ones, or the custom axis).
+void BuildRenderObjects(const CullResults& results, bool orthographic, int sortMode, const Vector3f& sortAxis,
+                        std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& transparent);
+
+// Draws the results: opaque objects, then transparent ones, between the camera's events.
+void RenderForwardLoop(Camera& camera, const CullResults& results, GfxDevice& device);
+
+// Whether a pass's light mode tag belongs to the forward loop (0 none, "Always", "ForwardBase").
+bool IsForwardPassLightMode(int32_t lightModeTag);
