@@ -1,0 +1,209 @@
+// The player booted from writer-made player data on the OpenGL ES device: the built-in shaders come from
+// the default resources through the lookup the player installs, the graphics settings' preloaded collection
+// is warmed up before "level0" loads, and a material of the first scene finds its built-in shader and draws.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include "Runtime/BaseClasses/GameManagerTable.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/PlaceholderClasses/GraphicsSettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLab.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
+#include "Runtime/Shaders/Tests/ShaderGlesTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Testing/PlayerBootTest.h"
+#include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/VirtualFileSystem/AsyncReadManager.h"
+#include "Tools/DataWriter/DataWriterCommands.h"
+#include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
+
+namespace shader_boot_test
+{
+using namespace shader_test;
+
+const float kBootGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+
+// What the warm-up had done when the first scene's load began, and whether a scene object existed then.
+struct FirstSceneJournal
+{
+    bool called = false;
+    ShaderWarmupStats stats;
+    bool sceneObjectsPresent = false;
+};
+FirstSceneJournal gFirstScene;
+
+bool AnyGameObjectNamed(const char* name)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<GameObject>(), objects, false);
+    for (Object* object : objects)
+        if (std::string(object->GetName()) == name)
+            return true;
+    return false;
+}
+
+void RecordBeforeFirstScene()
+{
+    gFirstScene.called = true;
+    gFirstScene.stats = GetShaderWarmupStats();
+    gFirstScene.sceneObjectsPresent = AnyGameObjectNamed("Root0");
+}
+
+template <class T> T* FindOnly()
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<T>(), objects, false);
+    return objects.size() == 1 ? static_cast<T*>(objects[0]) : nullptr;
+}
+
+class ShaderPlayerBootTest : public ::testing::TestWithParam<int>
+{
+  protected:
+    void SetUp() override
+    {
+        gFirstScene = FirstSceneJournal();
+        char folder[] = "/tmp/velmo-shaderboot-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(folder));
+        m_Folder = folder;
+        WriteData();
+        // The shared start-up makes way for the player's own.
+        GetAsyncReadManager().CloseAllCachedFiles();
+        ShutdownDataWriterEngine();
+        m_SavedBatchmode = IsBatchmode();
+        SetBatchmode(true);
+        m_ShutDown = false;
+    }
+    void TearDown() override
+    {
+        ShutDown();
+        SetBatchmode(m_SavedBatchmode);
+        InitializeDataWriterEngine();
+        std::filesystem::remove_all(m_Folder);
+    }
+
+    // A material of "Unlit/Color" in the first scene's shared assets, and a collection naming its pass and
+    // the diffuse shader's shadow caster, listed by the graphics settings.
+    void WriteData()
+    {
+        ShaderVariantCollection* collection = NewObject<ShaderVariantCollection>();
+        PlayerDataOptions options;
+        options.adjustManager = [collection](int slot, GameManager& manager)
+        {
+            if (slot == kManagerSlotGraphicsSettings)
+                static_cast<GraphicsSettings&>(manager).GetPreloadedShaders().push_back(
+                    PPtr<ShaderVariantCollection>(collection));
+        };
+        options.addSceneObjects = [collection](PlayerDataSceneObjects& objects)
+        {
+            Shader* unlit = objects.builtinShaders.at("Unlit/Color");
+            Shader* diffuse = objects.builtinShaders.at("Legacy Shaders/Diffuse");
+            collection->SetName("Preloaded");
+            ShaderVariantShaderInfo unlitInfo;
+            unlitInfo.variants.push_back(ShaderVariantInfo{ShaderKeywordSet(), kPassAlways});
+            collection->GetShadersForWriting().emplace(PPtr<Shader>(unlit), unlitInfo);
+            ShaderVariantShaderInfo diffuseInfo;
+            diffuseInfo.variants.push_back(ShaderVariantInfo{ShaderKeywordSet(), kPassShadowCaster});
+            // A pass type past the last one warms up nothing.
+            diffuseInfo.variants.push_back(ShaderVariantInfo{ShaderKeywordSet(), kShaderPassTypeCount});
+            collection->GetShadersForWriting().emplace(PPtr<Shader>(diffuse), diffuseInfo);
+            objects.sharedAssets.push_back(collection);
+
+            Material* material = Material::CreateMaterial(unlit, 0);
+            material->SetName("DemoGreen");
+            material->SetColor(FastPropertyName("_Color"), kBootGreen);
+            objects.sharedAssets.push_back(material);
+        };
+        ASSERT_TRUE(WritePlayerData(m_Folder.c_str(), options));
+    }
+
+    GfxDevice* Boot()
+    {
+        InitRuntimeSupport();
+        if (!PlayerInitEngineNoGraphics(m_Folder.c_str(), m_Folder.c_str()))
+            return nullptr;
+        GfxDevice* device = StartGlesDevice(GetParam());
+        if (device == nullptr || !PlayerInitEngineGraphics(false))
+            return nullptr;
+        return device;
+    }
+    void ShutDown()
+    {
+        if (m_ShutDown)
+            return;
+        m_ShutDown = true;
+        GlobalCallbacks::Get().beforeFirstSceneLoad.Unregister(&RecordBeforeFirstScene);
+        ShutdownPlayerForTest();
+        StopGlesDevice();
+    }
+    template <class T> static T* NewObject()
+    {
+        return static_cast<T*>(
+            Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    }
+
+    std::string m_Folder;
+    bool m_SavedBatchmode = false;
+    bool m_ShutDown = true;
+};
+
+TEST_P(ShaderPlayerBootTest, BuiltinShadersLoadCollectionWarmsUpBeforeLevel0AndSceneMaterialDraws)
+{
+    LogCapture log;
+    GfxDevice* device = Boot();
+    ASSERT_NE(nullptr, device);
+
+    // The error shader came from the default resources at graphics start-up, built for this device.
+    Shader* error = Shader::GetErrorShaderIfLoaded();
+    ASSERT_NE(nullptr, error);
+    EXPECT_STREQ("Hidden/InternalErrorShader", error->GetName());
+    ASSERT_NE(nullptr, error->GetShaderLabShader());
+    EXPECT_EQ(error->GetShaderLabShader(), Shader::GetSharedRuntimeShader());
+    Shader* clear = Shader::GetClearShader();
+    ASSERT_NE(nullptr, clear);
+    EXPECT_STREQ("Hidden/InternalClear", clear->GetName());
+    EXPECT_TRUE(clear->IsSupported());
+
+    const ShaderWarmupStats before = GetShaderWarmupStats();
+    GlobalCallbacks::Get().beforeFirstSceneLoad.Register(&RecordBeforeFirstScene);
+    ASSERT_TRUE(LoadFirstSceneForTest());
+
+    // The warm-up ran before the scene: the unlit pass and the diffuse shader's shadow caster, each drawn
+    // once; the out-of-range pass type added nothing.
+    ASSERT_TRUE(gFirstScene.called);
+    EXPECT_FALSE(gFirstScene.sceneObjectsPresent);
+    EXPECT_EQ(2u, gFirstScene.stats.variantsApplied - before.variantsApplied);
+    EXPECT_EQ(2u, gFirstScene.stats.draws - before.draws);
+    ShaderVariantCollection* collection = FindOnly<ShaderVariantCollection>();
+    ASSERT_NE(nullptr, collection);
+    EXPECT_TRUE(collection->IsWarmedUp());
+    EXPECT_TRUE(AnyGameObjectNamed("Root0"));
+
+    // The scene's material found its shader in the extra built-in resources.
+    Material* material = FindOnly<Material>();
+    ASSERT_NE(nullptr, material);
+    ASSERT_NE(nullptr, material->GetShader());
+    EXPECT_STREQ("Unlit/Color", material->GetShader()->GetName());
+    EXPECT_TRUE(material->GetShader()->IsSupported());
+    {
+        TestFrame frame(*device);
+        EXPECT_EQ(1, material->SetPass(0, *device) & 1);
+        frame.DrawTriangle();
+        const std::vector<uint8_t> pixels = frame.End();
+        EXPECT_EQ(kTrianglePixels, CountPixels(pixels, {0, 255, 0, 255}));
+        EXPECT_EQ(kClearPixels, CountPixels(pixels, {0, 0, 255, 255}));
+    }
+    EXPECT_EQ(0, log.CountType(kLogTypeError)) << log.Messages();
+
+    ShutDown();
+    EXPECT_EQ(nullptr, Shader::GetSharedRuntimeShader());
+    EXPECT_EQ(nullptr, Shader::GetClearShader());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ShaderPlayerBootTest,
+                         ::testing::Values(kGfxThreadingModeDirect, kGfxThreadingModeThreaded));
+} // namespace shader_boot_test
