@@ -61,15 +61,23 @@ Shader* ResolveShader(int32_t instanceID)
 
 // The shader system's place in engine start-up and shut-down: the global pass context (global keywords and
 // properties) exists from the end of graphics initialisation, when the error shader is also loaded (through
-// the built-in shader lookup the player installs), until the player's final shut-down step.
+// the built-in shader lookup the player installs) and the fallback material made, until the player's final
+// shut-down step.
 void OnGraphicsInitialised()
 {
     CreateSharedPassContext();
     Shader::LoadErrorShader();
+    Material::CreateFallbackMaterial();
 }
 
+// Every material lets go of its built sheet before the device goes; the stock materials are forgotten.
 void OnShutdownFinal()
 {
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<Material>(), materials, false);
+    for (Object* material : materials)
+        static_cast<Material*>(material)->ClearProperties();
+    Material::ForgetStockMaterials();
     DestroySharedPassContext();
 }
 

@@ -139,7 +139,8 @@ TEST_P(ShaderAssetTest, WriterMadeMaterialFileDraws)
     ASSERT_NE(nullptr, shader);
     Material* material = NewObject<Material>();
     material->SetShader(shader);
-    material->SetColor(FastPropertyName("_Color"), kGreen);
+    // The shader is not built here: the value goes to the stored properties.
+    material->SetSavedColor(FastPropertyName("_Color"), kGreen);
     Material* loaded = RoundTripWithShader(shader, material);
     ASSERT_NE(nullptr, loaded);
     ASSERT_NE(nullptr, loaded->GetShader());

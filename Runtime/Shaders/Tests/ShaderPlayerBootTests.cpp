@@ -54,11 +54,14 @@ void RecordBeforeFirstScene()
     gFirstScene.sceneObjectsPresent = AnyGameObjectNamed("Root0");
 }
 
-template <class T> T* FindOnly()
+template <class T> T* FindNamed(const char* name)
 {
     dynamic_array<Object*> objects(kMemTempAlloc);
     Object::FindAllDerivedObjects(TypeOf<T>(), objects, false);
-    return objects.size() == 1 ? static_cast<T*>(objects[0]) : nullptr;
+    for (Object* object : objects)
+        if (std::string(object->GetName()) == name)
+            return static_cast<T*>(object);
+    return nullptr;
 }
 
 class ShaderPlayerBootTest : public ::testing::TestWithParam<int>
@@ -115,7 +118,7 @@ class ShaderPlayerBootTest : public ::testing::TestWithParam<int>
 
             Material* material = Material::CreateMaterial(unlit, 0);
             material->SetName("DemoGreen");
-            material->SetColor(FastPropertyName("_Color"), kBootGreen);
+            material->SetSavedColor(FastPropertyName("_Color"), kBootGreen);
             objects.sharedAssets.push_back(material);
         };
         ASSERT_TRUE(WritePlayerData(m_Folder.c_str(), options));
@@ -178,13 +181,13 @@ TEST_P(ShaderPlayerBootTest, BuiltinShadersLoadCollectionWarmsUpBeforeLevel0AndS
     EXPECT_FALSE(gFirstScene.sceneObjectsPresent);
     EXPECT_EQ(2u, gFirstScene.stats.variantsApplied - before.variantsApplied);
     EXPECT_EQ(2u, gFirstScene.stats.draws - before.draws);
-    ShaderVariantCollection* collection = FindOnly<ShaderVariantCollection>();
+    ShaderVariantCollection* collection = FindNamed<ShaderVariantCollection>("Preloaded");
     ASSERT_NE(nullptr, collection);
     EXPECT_TRUE(collection->IsWarmedUp());
     EXPECT_TRUE(AnyGameObjectNamed("Root0"));
 
     // The scene's material found its shader in the extra built-in resources.
-    Material* material = FindOnly<Material>();
+    Material* material = FindNamed<Material>("DemoGreen");
     ASSERT_NE(nullptr, material);
     ASSERT_NE(nullptr, material->GetShader());
     EXPECT_STREQ("Unlit/Color", material->GetShader()->GetName());
