@@ -293,7 +293,11 @@ int Material::SetPass(int pass, int subShaderIndex, GfxDevice& device)
     const ShaderKeywordSet saved = gSharedPassContext->keywords;
     for (int w = 0; w < 4; ++w)
         gSharedPassContext->keywords.words[w] |= m_SharedData->keywords.words[w];
-    const int result = lab.ApplyPass(device, &m_SharedData->properties, *gSharedPassContext, shader);
+    // The state key is taken now: global values may have changed since the record's hashes were made.
+    const int32_t stateKey = static_cast<int32_t>(
+        runtime->ComputeStatePropertiesHash(&m_SharedData->properties, &gSharedPassContext->properties));
+    const int result =
+        lab.ApplyPass(device, &m_SharedData->properties, *gSharedPassContext, shader, nullptr, stateKey);
     gSharedPassContext->keywords = saved;
     return result;
 }
@@ -425,8 +429,14 @@ void Material::UpdateStateHashes()
     m_SharedData->flags &= static_cast<uint8_t>(~SharedMaterialData::kHashesStale);
     m_SharedData->shadowCasterHash = 0;
     m_SharedData->properties.ComputeHash();
-    // The state hash: the hash of the values the sheet holds (passes resolve their state per application).
-    m_SharedData->stateHash = m_SharedData->properties.GetFullHash();
+    // The state key: the hash of the values the shader's render state reads (with the global properties).
+    const Shader* shader = m_SharedData->shader;
+    const ShaderLabShader* runtime = shader != nullptr ? shader->GetShaderLabShader() : nullptr;
+    m_SharedData->stateHash =
+        runtime != nullptr ? runtime->ComputeStatePropertiesHash(
+                                 &m_SharedData->properties,
+                                 gSharedPassContext != nullptr ? &gSharedPassContext->properties : nullptr)
+                           : 0;
 }
 
 void Material::MarkStateDirtyIfNeeded(FastPropertyName)

@@ -88,7 +88,7 @@ class Material : public NamedObject
     static Material* GetStencilWriteMaterial();
     // Forgets the stock materials (their objects go with all others).
     static void ForgetStockMaterials();
-    // How stock materials find shaders by name (the script mapper's look-up when the player has one).
+    // How stock materials find shaders by name (without a finder installed: the script mapper's look-up).
     using ShaderFinder = Shader* (*)(const char* name);
     static ShaderFinder SetShaderFinder(ShaderFinder finder);
     static Shader* FindShaderByName(const char* name);

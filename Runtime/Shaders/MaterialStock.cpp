@@ -1,6 +1,7 @@
 // The engine's stock materials, made once on first request and found again by instance id (a destroyed one
 // is made anew).
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 
 namespace
@@ -68,5 +69,8 @@ Material::ShaderFinder Material::SetShaderFinder(ShaderFinder finder)
 
 Shader* Material::FindShaderByName(const char* name)
 {
-    return gShaderFinder != nullptr ? gShaderFinder(name) : nullptr;
+    if (gShaderFinder != nullptr)
+        return gShaderFinder(name);
+    const ScriptMapper* mapper = GetScriptMapper();
+    return mapper != nullptr ? mapper->FindShader(core::string(name)) : nullptr;
 }

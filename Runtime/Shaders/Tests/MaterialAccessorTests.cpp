@@ -1,12 +1,15 @@
 // The material's accessors: property setters and getters with their saved entries and messages, keywords,
-// tags and pass switches, copying, stock materials; and the shader variant collection's stored form.
+// tags and pass switches, copying, stock materials; the shader variant collection's stored form; the script
+// mapper.
 #include <gtest/gtest.h>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <string>
+#include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLab.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -346,3 +349,97 @@ TEST_F(ShaderVariantCollectionTest, StoredFormRoundTripsKeywordTextsAndPassTypes
     EXPECT_TRUE(loaded->IsWarmedUp());
 }
 } // namespace material_accessor_test
+
+namespace script_mapper_test
+{
+class ScriptMapperTest : public StoredObjectTest
+{
+  protected:
+    ScriptMapperTest() : StoredObjectTest("scriptmapper") {}
+    void SetUp() override
+    {
+        StoredObjectTest::SetUp();
+        m_Mapper = NewObject<ScriptMapper>();
+        m_Previous = GameManagerTable::GetManager(kManagerSlotScriptMapper);
+        GameManagerTable::SetManager(kManagerSlotScriptMapper, m_Mapper);
+    }
+    void TearDown() override
+    {
+        GameManagerTable::SetManager(kManagerSlotScriptMapper, m_Previous);
+        StoredObjectTest::TearDown();
+    }
+    Shader* MakeNamed(const char* name)
+    {
+        Shader* shader = NewObject<Shader>();
+        shader->SetName(name);
+        return shader;
+    }
+    ScriptMapper* m_Mapper = nullptr;
+    GameManager* m_Previous = nullptr;
+};
+
+TEST_F(ScriptMapperTest, NamesFindTheLatestShaderUnlessItIsInternalAndOldNamesTheCurrentOne)
+{
+    Shader* first = MakeNamed("Custom/Twin");
+    Shader* second = MakeNamed("Custom/Twin");
+    Shader* higher = first->GetInstanceID() > second->GetInstanceID() ? first : second;
+    Shader* lower = higher == first ? second : first;
+    m_Mapper->AddShader(higher, "Custom/Twin");
+    m_Mapper->AddShader(lower, "Custom/Twin");
+    EXPECT_EQ(higher, m_Mapper->FindShader("Custom/Twin"));
+    // An internal shader never displaces another.
+    higher->SetHideFlags(61);
+    EXPECT_EQ(lower, m_Mapper->FindShader("Custom/Twin"));
+
+    Shader* diffuse = MakeNamed("Legacy Shaders/Diffuse");
+    m_Mapper->AddShader(diffuse, "Legacy Shaders/Diffuse");
+    const struct
+    {
+        const char* name;
+        Shader* expected;
+    } cases[] = {
+        {"Diffuse", diffuse}, {" Diffuse", diffuse},
+        {"diffuse", nullptr}, {"Legacy Shaders/Diffuse", diffuse},
+        {"Missing", nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, m_Mapper->FindShader(c.name)) << c.name;
+    EXPECT_STREQ("Legacy Shaders/Transparent/Cutout/Bumped Diffuse",
+                 LegacyShaderName("Transparent/Cutout/Bumped Diffuse"));
+    EXPECT_STREQ("Hidden/TerrainEngine/Splatmap/Diffuse-AddPass",
+                 LegacyShaderName("Hidden/TerrainEngine/Splatmap/Lightmap-AddPass"));
+    EXPECT_EQ(nullptr, LegacyShaderName("Legacy Shaders/Diffuse"));
+}
+
+TEST_F(ScriptMapperTest, BakedShadersSearchTheirDependenciesUnbakedOnesRecordWhatTheyFind)
+{
+    Shader* target = MakeNamed("Custom/Target");
+    m_Mapper->AddShader(target, "Custom/Target");
+    std::vector<PPtr<Shader>> dependencies;
+    EXPECT_EQ(nullptr, FindReferencedShader("Custom/Target", dependencies, true));
+    EXPECT_EQ(target, FindReferencedShader("Custom/Target", dependencies, false));
+    EXPECT_EQ(target, FindReferencedShader("Custom/Target", dependencies, false));
+    ASSERT_EQ(1u, dependencies.size());
+    EXPECT_EQ(target, dependencies[0].Get());
+    // Baked: the list alone, by the shader's name or as the current name of an old one.
+    EXPECT_EQ(target, FindReferencedShader("Custom/Target", dependencies, true));
+    Shader* legacy = MakeNamed("Legacy Shaders/VertexLit");
+    std::vector<PPtr<Shader>> baked{PPtr<Shader>(legacy)};
+    EXPECT_EQ(legacy, FindReferencedShader(" VertexLit", baked, true));
+    EXPECT_EQ(nullptr, FindReferencedShader("Custom/Target", baked, true));
+}
+
+TEST_F(ScriptMapperTest, StoredFormRoundTripsAndRebuildsTheNameIndex)
+{
+    Shader* shader = MakeNamed("Custom/Stored");
+    m_Mapper->AddShader(shader, "Custom/Stored");
+    m_Mapper->SetPreloadShaders(true);
+    ScriptMapper* loaded = RoundTripAs(m_Mapper);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_TRUE(loaded->GetPreloadShaders());
+    ASSERT_EQ(1u, loaded->GetObjectToName().size());
+    EXPECT_EQ("Custom/Stored", loaded->GetObjectToName().begin()->second);
+    EXPECT_EQ(loaded->GetObjectToName().begin()->first.Get(), loaded->FindShader("Custom/Stored"));
+    m_Mapper = nullptr;
+}
+} // namespace script_mapper_test

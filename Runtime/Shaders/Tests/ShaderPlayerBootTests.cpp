@@ -10,6 +10,7 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/PlaceholderClasses/GraphicsSettings.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLab.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -170,6 +171,20 @@ TEST_P(ShaderPlayerBootTest, BuiltinShadersLoadCollectionWarmsUpBeforeLevel0AndS
     ASSERT_NE(nullptr, clear);
     EXPECT_STREQ("Hidden/InternalClear", clear->GetName());
     EXPECT_TRUE(clear->IsSupported());
+
+    // The script mapper of the player data names the extra built-in shaders.
+    ASSERT_NE(nullptr, GetScriptMapper());
+    Shader* uiDefault = GetScriptMapper()->FindShader("UI/Default");
+    ASSERT_NE(nullptr, uiDefault);
+    EXPECT_STREQ("UI/Default", uiDefault->GetName());
+    EXPECT_TRUE(uiDefault->IsSupported());
+    EXPECT_EQ(GetScriptMapper()->FindShader("Legacy Shaders/Diffuse"),
+              GetScriptMapper()->FindShader("Diffuse"));
+    // The stock materials: the fallback made at start-up, the default one of the error shader (no
+    // "Standard").
+    ASSERT_NE(nullptr, Material::GetFallbackMaterial());
+    EXPECT_EQ(error, Material::GetFallbackMaterial()->GetShader());
+    EXPECT_EQ(error, Material::GetBuiltinDefaultMaterial()->GetShader());
 
     const ShaderWarmupStats before = GetShaderWarmupStats();
     GlobalCallbacks::Get().beforeFirstSceneLoad.Register(&RecordBeforeFirstScene);

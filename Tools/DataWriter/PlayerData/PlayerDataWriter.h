@@ -9,7 +9,7 @@
 //   "sharedassets0.assets"       the first scene's preload data (local id 1) and one text asset;
 //   "velmo default resources"    one object per built-in resource row whose class can be made (the
 //                                built-in shaders compiled from Data/BuiltinShaders);
-//   "Resources/velmo_builtin_extra" the other built-in shaders;
+//   "Resources/velmo_builtin_extra" the other built-in shaders (named by the script mapper, slot 4);
 //   "boot.config"                the start-up settings.
 // The options turn parts off or wrong, for start-up failure tests. Needs the data writer's engine
 // start-up with the player classes (InitializeDataWriterEngine).
