@@ -8,7 +8,9 @@
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/PlaceholderClasses/GraphicsSettings.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -96,8 +98,16 @@ class ShaderPlayerBootTest : public ::testing::TestWithParam<int>
     {
         ShaderVariantCollection* collection = NewObject<ShaderVariantCollection>();
         PlayerDataOptions options;
-        options.adjustManager = [collection](int slot, GameManager& manager)
+        const bool linear = m_LinearProject;
+        options.adjustManager = [collection, linear](int slot, GameManager& manager)
         {
+            if (slot == kManagerSlotPlayerSettings && linear)
+            {
+                PlayerSettings& settings = static_cast<PlayerSettings&>(manager);
+                PlayerSettingsValues values = settings.GetValues();
+                values.activeColorSpace = kLinearColorSpace;
+                settings.SetValues(values);
+            }
             if (slot == kManagerSlotGraphicsSettings)
                 static_cast<GraphicsSettings&>(manager).GetPreloadedShaders().push_back(
                     PPtr<ShaderVariantCollection>(collection));
@@ -125,12 +135,15 @@ class ShaderPlayerBootTest : public ::testing::TestWithParam<int>
         ASSERT_TRUE(WritePlayerData(m_Folder.c_str(), options));
     }
 
-    GfxDevice* Boot()
+    // withoutLinearRendering: the device is made to say it cannot render in linear colour space.
+    GfxDevice* Boot(bool withoutLinearRendering = false)
     {
         InitRuntimeSupport();
         if (!PlayerInitEngineNoGraphics(m_Folder.c_str(), m_Folder.c_str()))
             return nullptr;
         GfxDevice* device = StartGlesDevice(GetParam());
+        if (device != nullptr && withoutLinearRendering)
+            GetGraphicsCaps().hasSRGBReadWrite = false;
         if (device == nullptr || !PlayerInitEngineGraphics(false))
             return nullptr;
         return device;
@@ -151,6 +164,7 @@ class ShaderPlayerBootTest : public ::testing::TestWithParam<int>
     }
 
     std::string m_Folder;
+    bool m_LinearProject = false;
     bool m_SavedBatchmode = false;
     bool m_ShutDown = true;
 };
@@ -221,6 +235,34 @@ TEST_P(ShaderPlayerBootTest, BuiltinShadersLoadCollectionWarmsUpBeforeLevel0AndS
     EXPECT_EQ(nullptr, Shader::GetSharedRuntimeShader());
     EXPECT_EQ(nullptr, Shader::GetClearShader());
 }
+
+// A project in linear colour space on a device without linear rendering: the graphics start-up fails with the
+// device's name in the message (the shell then exits with status 1).
+class ShaderPlayerLinearBootTest : public ShaderPlayerBootTest
+{
+  protected:
+    ShaderPlayerLinearBootTest() { m_LinearProject = true; }
+};
+
+TEST_P(ShaderPlayerLinearBootTest, LinearProjectWithoutLinearRenderingFailsGraphicsStartup)
+{
+    LogCapture log(LogCapture::kCaptureConsole);
+    EXPECT_EQ(nullptr, Boot(true));
+    const std::string expected = "PlayerInitEngineGraphics: GPU not supported; Your GPU (" +
+                                 std::string(GetGraphicsCaps().rendererString.c_str()) +
+                                 ") or driver doesn't support linear rendering\n";
+    EXPECT_NE(std::string::npos, log.ConsoleText().find(expected)) << log.ConsoleText();
+}
+
+// The device's own answer decides (OpenGL ES 2.0 on Mesa has no sRGB writes).
+TEST_P(ShaderPlayerLinearBootTest, LinearProjectStartsWhenTheDeviceRendersLinear)
+{
+    GfxDevice* device = Boot(false);
+    EXPECT_EQ(GetGraphicsCaps().hasSRGBReadWrite, device != nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ShaderPlayerLinearBootTest,
+                         ::testing::Values(kGfxThreadingModeDirect, kGfxThreadingModeThreaded));
 
 INSTANTIATE_TEST_SUITE_P(Modes, ShaderPlayerBootTest,
                          ::testing::Values(kGfxThreadingModeDirect, kGfxThreadingModeThreaded));

@@ -136,13 +136,10 @@ MonoScript* MakeScriptAsset(PlayerDataFiles& files, const PlayerDataOptions& opt
     if (options.scriptObject.empty())
         return nullptr;
     const size_t dot = options.scriptClass.rfind('.');
-    const std::string nameSpace =
-        dot == std::string::npos ? std::string() : options.scriptClass.substr(0, dot);
-    const std::string className =
-        dot == std::string::npos ? options.scriptClass : options.scriptClass.substr(dot + 1);
+    const std::string nameSpace = dot == std::string::npos ? std::string() : options.scriptClass.substr(0, dot);
+    const std::string className = dot == std::string::npos ? options.scriptClass : options.scriptClass.substr(dot + 1);
     MonoScript* script = files.Make<MonoScript>();
-    script->Init(className.c_str(), className.c_str(), nameSpace.c_str(), options.scriptAssembly.c_str(),
-                 false);
+    script->Init(className.c_str(), className.c_str(), nameSpace.c_str(), options.scriptAssembly.c_str(), false);
     return script;
 }
 
@@ -166,8 +163,7 @@ TextAsset* AddManagerAssets(PlayerDataFiles& files, const PlayerDataOptions& opt
 }
 
 // The options' script component, its stored fields written from the declared list.
-MonoBehaviour* MakeScriptComponent(PlayerDataFiles& files, const PlayerDataOptions& options,
-                                   MonoScript* script)
+MonoBehaviour* MakeScriptComponent(PlayerDataFiles& files, const PlayerDataOptions& options, MonoScript* script)
 {
     std::vector<DeclaredScriptField> fields;
     for (const std::string& text : options.scriptFields)
@@ -177,16 +173,14 @@ MonoBehaviour* MakeScriptComponent(PlayerDataFiles& files, const PlayerDataOptio
         if (ParseDeclaredScriptField(text.c_str(), field, error))
             fields.push_back(field);
         else
-            ErrorString(
-                FormatString("Script field \"%s\" left out: %s", text.c_str(), error.c_str()).c_str());
+            ErrorString(FormatString("Script field \"%s\" left out: %s", text.c_str(), error.c_str()).c_str());
     }
     MonoBehaviour* component = files.Make<MonoBehaviour>();
     component->SetScriptForWriting(script, std::move(fields));
     return component;
 }
 
-GameManager* MakeManager(PlayerDataFiles& files, int slot, const PlayerDataOptions& options,
-                         TextAsset* resource)
+GameManager* MakeManager(PlayerDataFiles& files, int slot, const PlayerDataOptions& options, TextAsset* resource)
 {
     switch (slot)
     {
@@ -238,11 +232,10 @@ GameManager* MakeManager(PlayerDataFiles& files, int slot, const PlayerDataOptio
 
 void AddGlobalManagers(PlayerDataFiles& files, const PlayerDataOptions& options, TextAsset* resource)
 {
-    const int slots[] = {kManagerSlotPlayerSettings,  kManagerSlotInputManager,
-                         kManagerSlotTagManager,      kManagerSlotGraphicsSettings,
-                         kManagerSlotTimeManager,     kManagerSlotDelayedCallManager,
-                         kManagerSlotBuildSettings,   kManagerSlotQualitySettings,
-                         kManagerSlotResourceManager, kManagerSlotRuntimeInitializeOnLoadManager};
+    const int slots[] = {kManagerSlotPlayerSettings,   kManagerSlotInputManager,     kManagerSlotTagManager,
+                         kManagerSlotGraphicsSettings, kManagerSlotTimeManager,      kManagerSlotDelayedCallManager,
+                         kManagerSlotBuildSettings,    kManagerSlotQualitySettings,  kManagerSlotResourceManager,
+                         kManagerSlotRuntimeInitializeOnLoadManager};
     SerializedFileWriter& file = files.File(kGlobalGameManagersFile);
     for (int slot : slots)
     {
@@ -269,9 +262,8 @@ void AddGlobalManagers(PlayerDataFiles& files, const PlayerDataOptions& options,
 }
 
 // A game object with its transform (parented when given) and the caller's components.
-Transform* MakeSceneObject(PlayerDataFiles& files, SerializedFileWriter& file,
-                           const PlayerDataOptions& options, const std::string& name, Transform* parent,
-                           MonoScript* script)
+Transform* MakeSceneObject(PlayerDataFiles& files, SerializedFileWriter& file, const PlayerDataOptions& options,
+                           const std::string& name, Transform* parent, MonoScript* script)
 {
     GameObject* gameObject = files.Make<GameObject>();
     gameObject->SetName(name.c_str());
@@ -287,9 +279,8 @@ Transform* MakeSceneObject(PlayerDataFiles& files, SerializedFileWriter& file,
         files.Keep(component);
         gameObject->AppendComponentLink(component);
     }
-    MonoBehaviour* scriptComponent = script != nullptr && name == options.scriptObject
-                                         ? MakeScriptComponent(files, options, script)
-                                         : nullptr;
+    MonoBehaviour* scriptComponent =
+        script != nullptr && name == options.scriptObject ? MakeScriptComponent(files, options, script) : nullptr;
     if (scriptComponent != nullptr)
         gameObject->AppendComponentLink(scriptComponent);
     file.AddObject(*gameObject);
@@ -327,10 +318,10 @@ void AddFirstScene(PlayerDataFiles& files, const PlayerDataOptions& options, Mon
         return;
     // The scene's game objects are stored active without being activated here.
     SerializedFileWriteOptions levelOptions;
-    levelOptions.alterObject = [](Object& object, TypeTreeDocument& document)
-    {
-        TypeTreeDocument::Value* active =
-            ObjectDynamicCast<GameObject>(&object) != nullptr ? document.FindValue("m_IsActive") : nullptr;
+    levelOptions.alterObject = [](Object& object, TypeTreeDocument& document) {
+        TypeTreeDocument::Value* active = ObjectDynamicCast<GameObject>(&object) != nullptr
+                                              ? document.FindValue("m_IsActive")
+                                              : nullptr;
         if (active != nullptr)
             active->bytes.assign(1, 1);
     };
