@@ -215,10 +215,20 @@ void SetPassShaders(GfxDevice& device, ShaderLabSubProgram* const variants[kShad
 
 struct ShaderLabSubShader
 {
-    std::vector<std::unique_ptr<ShaderLabPass>> passes;
+    // Shared with the shaders that take this one as their fallback.
+    std::vector<std::shared_ptr<ShaderLabPass>> passes;
     std::map<int32_t, int32_t> tags;
     int32_t lod = 0;
+    // The subshader's "Queue" tag (-1: none or not understood).
+    int32_t queue = -1;
+    // A copy sharing the passes, with the tags and the level of detail (queue unset).
+    ShaderLabSubShader* CopySharingPasses() const;
 };
+
+// A "Queue" tag's value: "Background" 1000, "Geometry" 2000, "AlphaTest" 2450, "Transparent" 3000, "Overlay"
+// 4000 (any letter case), optionally followed by a signed number that is added ("Geometry+1" is 2001). False
+// for anything else, plain numbers included.
+bool ParseRenderQueue(const char* text, int32_t* queue);
 
 class ShaderLabShader
 {
@@ -236,6 +246,11 @@ class ShaderLabShader
     ShaderPropertySheet defaults{kMemShader};
     std::vector<std::unique_ptr<ShaderLabSubShader>> subShaders;
     int activeSubShader = 0;
+    // Chooses the active subshader: the first with a pass whose level of detail is within the limit (the
+    // shader's own, or the global one when it has none) and whose "RenderPipeline" tag, when it has one,
+    // names the global render pipeline; the first subshader when none is. The default queue follows its
+    // "Queue" tag (2000 without one; an undefined queue is logged with the shader's instance id).
+    void ResolveActiveSubShader(int globalMaximumLOD, const core::string& renderPipeline, int instanceID);
     // The float properties the passes' render state reads, in order of first use.
     std::vector<int32_t> stateProperties;
     // Fills stateProperties and marks the passes whose state reads undeclared properties.

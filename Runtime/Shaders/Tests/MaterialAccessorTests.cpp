@@ -442,4 +442,115 @@ TEST_F(ScriptMapperTest, StoredFormRoundTripsAndRebuildsTheNameIndex)
     EXPECT_EQ(loaded->GetObjectToName().begin()->first.Get(), loaded->FindShader("Custom/Stored"));
     m_Mapper = nullptr;
 }
+TEST(ShaderQueues, QueueTextsAsTheTableSays)
+{
+    const struct
+    {
+        const char* text;
+        bool parsed;
+        int32_t queue;
+    } cases[] = {
+        {"geometry+1", true, 2001},
+        {"Geometry", true, 2000},
+        {"TRANSPARENT-100", true, 2900},
+        {"AlphaTest", true, 2450},
+        {"overlay", true, 4000},
+        {"Background+10", true, 1010},
+        {"2500", false, 0},
+        {"Opaque", false, 0},
+        {"Geometryx", false, 0},
+        {"", false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        int32_t queue = 0;
+        EXPECT_EQ(c.parsed, ParseRenderQueue(c.text, &queue)) << c.text;
+        if (c.parsed)
+        {
+            EXPECT_EQ(c.queue, queue) << c.text;
+        }
+    }
+}
+
+// Subshaders of levels of detail 300 and 100 (the first for one render pipeline) with their queues.
+SerializedShader SelectionParsedForm(const char* firstQueue)
+{
+    SerializedShader parsed = material_accessor_test::AccessorParsedForm("Tests/Selection");
+    parsed.subShaders.push_back(parsed.subShaders.back());
+    parsed.subShaders[0].lod = 300;
+    parsed.subShaders[0].tags.tags[ShaderTagMap::GetTagID("RenderPipeline")] =
+        ShaderTagMap::GetTagID("TestPipe");
+    parsed.subShaders[0].tags.tags[ShaderTagMap::GetTagID("Queue")] = ShaderTagMap::GetTagID(firstQueue);
+    parsed.subShaders[1].lod = 100;
+    parsed.subShaders[1].tags.tags[ShaderTagMap::GetTagID("Queue")] = ShaderTagMap::GetTagID("Transparent");
+    return parsed;
+}
+
+TEST_F(ScriptMapperTest, ActiveSubShaderFollowsLevelOfDetailPipelineAndQueue)
+{
+    Shader* shader = NewObject<Shader>();
+    *shader->GetParsedForm() = SelectionParsedForm("geometry+1");
+    shader->AfterDataRead();
+    shader->AwakeFromLoad(kDidLoadFromDisk);
+    // No pipeline named: the first subshader is not eligible.
+    EXPECT_EQ(1, shader->GetActiveSubShaderIndex());
+    EXPECT_EQ(3000, shader->GetShaderLabShader()->defaultQueue);
+    Shader::SetGlobalRenderPipeline("TestPipe");
+    EXPECT_EQ(0, shader->GetActiveSubShaderIndex());
+    EXPECT_EQ(2001, shader->GetShaderLabShader()->defaultQueue);
+    Shader::SetGlobalMaximumLOD(200);
+    EXPECT_EQ(1, shader->GetActiveSubShaderIndex());
+    Shader::SetGlobalMaximumLOD(50);
+    EXPECT_EQ(0, shader->GetActiveSubShaderIndex()); // none eligible: the first
+    Shader::SetGlobalMaximumLOD(2147483647);
+    Shader::SetGlobalRenderPipeline("");
+    EXPECT_EQ(1, shader->GetActiveSubShaderIndex());
+
+    // An undefined queue is logged and leaves 2000.
+    LogCapture capture;
+    Shader* opaque = NewObject<Shader>();
+    *opaque->GetParsedForm() = SelectionParsedForm("Opaque");
+    opaque->AfterDataRead();
+    Shader::SetGlobalRenderPipeline("TestPipe");
+    opaque->AwakeFromLoad(kDidLoadFromDisk);
+    Shader::SetGlobalRenderPipeline("");
+    EXPECT_TRUE(capture.Has("Shader Tests/Selection uses undefined Queue: 'Opaque'", kLogModeError))
+        << capture.Messages();
+}
+
+TEST_F(ScriptMapperTest, FallbacksAppendTheirSubShadersAndMissingOnesArePrinted)
+{
+    auto make = [&](const char* name, const char* fallback, bool withSubShader)
+    {
+        Shader* shader = NewObject<Shader>();
+        SerializedShader parsed = material_accessor_test::AccessorParsedForm(name, withSubShader);
+        parsed.fallbackName = fallback;
+        *shader->GetParsedForm() = parsed;
+        shader->AfterDataRead();
+        m_Mapper->AddShader(shader, name);
+        return shader;
+    };
+    Shader* target = make("Tests/FallbackTarget", "", true);
+    Shader* borrower = make("Tests/Borrower", "Tests/FallbackTarget", false);
+    borrower->AwakeFromLoad(kDidLoadFromDisk);
+    ASSERT_TRUE(borrower->IsSupported());
+    ASSERT_EQ(1u, borrower->GetShaderLabShader()->subShaders.size());
+    // The passes are the fallback's own.
+    EXPECT_EQ(target->GetShaderLabShader()->subShaders[0]->passes[0].get(),
+              borrower->GetShaderLabShader()->subShaders[0]->passes[0].get());
+    EXPECT_EQ(target, borrower->GetDependencies().at(0).Get());
+
+    LogCapture capture(LogCapture::kCaptureConsole);
+    Shader* lonely = make("Tests/Lonely", "Tests/NoSuchShader", false);
+    lonely->AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_FALSE(lonely->IsSupported());
+    EXPECT_NE(std::string::npos,
+              capture.ConsoleText().find(
+                  "Shader 'Tests/Lonely': fallback shader 'Tests/NoSuchShader' not found\n"));
+    // Two shaders naming each other: each build ends.
+    Shader* ping = make("Tests/Ping", "Tests/Pong", false);
+    make("Tests/Pong", "Tests/Ping", false);
+    ping->AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_FALSE(ping->IsSupported());
+}
 } // namespace script_mapper_test
