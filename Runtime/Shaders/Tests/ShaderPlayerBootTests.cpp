@@ -7,6 +7,7 @@
 #include <string>
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/PlaceholderClasses/GraphicsSettings.h"
@@ -213,6 +214,9 @@ TEST_P(ShaderPlayerBootTest, BuiltinShadersLoadCollectionWarmsUpBeforeLevel0AndS
     ShaderVariantCollection* collection = FindNamed<ShaderVariantCollection>("Preloaded");
     ASSERT_NE(nullptr, collection);
     EXPECT_TRUE(collection->IsWarmedUp());
+    // A collection warms up once.
+    collection->WarmUp();
+    EXPECT_EQ(gFirstScene.stats.draws, GetShaderWarmupStats().draws);
     EXPECT_TRUE(AnyGameObjectNamed("Root0"));
 
     // The scene's material found its shader in the extra built-in resources.
@@ -230,6 +234,16 @@ TEST_P(ShaderPlayerBootTest, BuiltinShadersLoadCollectionWarmsUpBeforeLevel0AndS
         EXPECT_EQ(kClearPixels, CountPixels(pixels, {0, 0, 255, 255}));
     }
     EXPECT_EQ(0, log.CountType(kLogTypeError)) << log.Messages();
+
+    // Every variant of every loaded shader, with the summary line; passes shared by several shaders once.
+    {
+        LogCapture console(LogCapture::kCaptureConsole);
+        const ShaderWarmupStats beforeAll = GetShaderWarmupStats();
+        WarmupAllShaders();
+        EXPECT_GT(GetShaderWarmupStats().draws, beforeAll.draws);
+        EXPECT_NE(std::string::npos, console.ConsoleText().find("Shader warmup: ")) << console.ConsoleText();
+        EXPECT_NE(std::string::npos, console.ConsoleText().find(" combinations ")) << console.ConsoleText();
+    }
 
     ShutDown();
     EXPECT_EQ(nullptr, Shader::GetSharedRuntimeShader());
