@@ -212,6 +212,8 @@ class Material : public NamedObject
     void MarkStateDirtyIfNeeded(FastPropertyName name);
     void BuildIfNeeded();
     void OnKeywordsChanged();
+    // An array of the sheet's kind (float, vector, matrix), in the sheet only.
+    void SetSheetArray(FastPropertyName name, int kind, const float* values, int count);
     // Logs a missing property (only for a material whose shader is supported).
     void ReportMissingProperty(const char* format, FastPropertyName name) const;
 

@@ -139,37 +139,30 @@ void Material::GetMatrix(FastPropertyName name, float value[16])
     std::memcpy(value, sheet.GetValueData(position), 64);
 }
 
-void Material::SetFloatArray(FastPropertyName name, const float* values, int count)
+void Material::SetSheetArray(FastPropertyName name, int kind, const float* values, int count)
 {
     BuildIfNeeded();
     if (m_SharedData != nullptr && values != nullptr && count > 0)
     {
         UnshareMaterialData();
-        m_SharedData->properties.SetArrayProperty(name, kShaderPropFloat, values, count);
+        m_SharedData->properties.SetArrayProperty(name, static_cast<ShaderPropertyKind>(kind), values, count);
     }
     MarkStateDirtyIfNeeded(name);
+}
+
+void Material::SetFloatArray(FastPropertyName name, const float* values, int count)
+{
+    SetSheetArray(name, kShaderPropFloat, values, count);
 }
 
 void Material::SetVectorArray(FastPropertyName name, const float* values, int count)
 {
-    BuildIfNeeded();
-    if (m_SharedData != nullptr && values != nullptr && count > 0)
-    {
-        UnshareMaterialData();
-        m_SharedData->properties.SetArrayProperty(name, kShaderPropVector, values, count);
-    }
-    MarkStateDirtyIfNeeded(name);
+    SetSheetArray(name, kShaderPropVector, values, count);
 }
 
 void Material::SetMatrixArray(FastPropertyName name, const float* values, int count)
 {
-    BuildIfNeeded();
-    if (m_SharedData != nullptr && values != nullptr && count > 0)
-    {
-        UnshareMaterialData();
-        m_SharedData->properties.SetArrayProperty(name, kShaderPropMatrix, values, count);
-    }
-    MarkStateDirtyIfNeeded(name);
+    SetSheetArray(name, kShaderPropMatrix, values, count);
 }
 
 void Material::SetBuffer(FastPropertyName name, int32_t bufferId)
