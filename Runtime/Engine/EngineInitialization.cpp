@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Engine/EngineMessages.h"
+#include "Runtime/Engine/EngineShaderSetup.h"
 #include "Runtime/Engine/EngineVersion.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
@@ -180,6 +181,7 @@ bool InitializeEngineGraphics()
     GetMessageHandler().BuildTables();
     if (DefaultResourcesManager* resources = GetDefaultResourcesManager())
         resources->RegisterBuiltinResources();
+    InitializeEngineShaders();
     gGraphicsInitialized = true;
     GlobalCallbacks::Get().graphicsInitialised.Invoke();
     return true;
@@ -189,6 +191,7 @@ bool ShutdownEngineGraphics()
 {
     if (!gGraphicsInitialized)
         return true;
+    ReleaseEngineShaders();
     if (DefaultResourcesManager* resources = GetDefaultResourcesManager())
         resources->UnloadAllResources();
     gGraphicsInitialized = false;

@@ -8,10 +8,12 @@
 #include "Runtime/Engine/EngineMessages.h"
 #include "Runtime/Engine/PlayerState.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Loading/PreloadManager.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/PlayerLoop/EndOfFrameCallbacks.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Resources/DefaultResourcesPaths.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Shaders/GPUSupportCheck.h"
 #include "Runtime/Serialize/SerializedFile/PathNamePersistentManager.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -100,6 +103,15 @@ bool PlayerInitEngineGraphics(bool)
     if (!InitializeEngineGraphics())
     {
         PrintConsole("%s", kInitializeEngineGraphicsFailed);
+        return false;
+    }
+    // A device that cannot run the project (linear colour space, OpenGL version) fails the start-up.
+    const core::string unsupported =
+        CheckGPUSupport(GetGraphicsCaps(), IsGfxDevice() ? GetGfxDevice().GetRenderer() : kGfxRendererNull,
+                        GetActiveColorSpace());
+    if (!unsupported.empty())
+    {
+        PrintConsole(kGPUNotSupported, unsupported.c_str());
         return false;
     }
     const core::string failure =

@@ -161,19 +161,50 @@ Material* Material::CreateMaterialFromMaterial(const Material& source, int hideF
     for (const auto& [id, value] : source.m_SavedProperties.texEnvs)
         material->m_SavedProperties.texEnvs.emplace(id, value);
     material->BuildProperties();
-    material->m_ShaderKeywords = source.m_ShaderKeywords;
-    material->m_EnableInstancingVariants = source.m_EnableInstancingVariants;
-    material->m_DoubleSidedGI = source.m_DoubleSidedGI;
-    material->m_LightmapFlags = source.m_LightmapFlags;
-    material->m_CustomRenderQueue = source.m_CustomRenderQueue;
-    if (source.m_SharedData != nullptr)
-    {
-        material->UnshareMaterialData();
-        material->m_SharedData->keywords = source.m_SharedData->keywords;
-        material->m_SharedData->tagOverrides = source.m_SharedData->tagOverrides;
-        material->m_SharedData->disabledPasses = source.m_SharedData->disabledPasses;
-    }
+    material->CopySettingsFrom(source);
     return material;
+}
+
+void Material::CopySettingsFrom(const Material& source)
+{
+    BuildIfNeeded();
+    m_ShaderKeywords = source.m_ShaderKeywords;
+    m_EnableInstancingVariants = source.m_EnableInstancingVariants;
+    m_DoubleSidedGI = source.m_DoubleSidedGI;
+    m_LightmapFlags = source.m_LightmapFlags;
+    m_CustomRenderQueue = source.m_CustomRenderQueue;
+    EnsureSharedData();
+    UnshareMaterialData();
+    if (source.m_SharedData == nullptr)
+        return;
+    m_SharedData->keywords = source.m_SharedData->keywords;
+    m_SharedData->tagOverrides = source.m_SharedData->tagOverrides;
+    m_SharedData->disabledPasses = source.m_SharedData->disabledPasses;
+    const uint8_t instancing = source.m_SharedData->flags & SharedMaterialData::kInstancing;
+    m_SharedData->flags =
+        static_cast<uint8_t>((m_SharedData->flags & ~SharedMaterialData::kInstancing) | instancing);
+}
+
+void Material::CopyPropertiesFromMaterial(Material& source)
+{
+    if (&source == this)
+        return;
+    m_SavedProperties = source.m_SavedProperties;
+    EnsureSharedData();
+    UnshareMaterialData();
+    const ShaderPropertySheet& sheet = source.GetProperties();
+    m_SharedData->properties.CopyFrom(sheet);
+    m_SharedData->flags |= SharedMaterialData::kBuilt;
+    CopySettingsFrom(source);
+    m_SharedData->flags |= SharedMaterialData::kHashesStale;
+}
+
+void Material::ClearProperties()
+{
+    EnsureSharedData();
+    UnshareMaterialData();
+    m_SharedData->properties.Clear(false);
+    m_SharedData->flags &= static_cast<uint8_t>(~SharedMaterialData::kBuilt);
 }
 
 Shader* Material::GetShader() const
@@ -262,7 +293,11 @@ int Material::SetPass(int pass, int subShaderIndex, GfxDevice& device)
     const ShaderKeywordSet saved = gSharedPassContext->keywords;
     for (int w = 0; w < 4; ++w)
         gSharedPassContext->keywords.words[w] |= m_SharedData->keywords.words[w];
-    const int result = lab.ApplyPass(device, &m_SharedData->properties, *gSharedPassContext, shader);
+    // The state key is taken now: global values may have changed since the record's hashes were made.
+    const int32_t stateKey = static_cast<int32_t>(
+        runtime->ComputeStatePropertiesHash(&m_SharedData->properties, &gSharedPassContext->properties));
+    const int result =
+        lab.ApplyPass(device, &m_SharedData->properties, *gSharedPassContext, shader, nullptr, stateKey);
     gSharedPassContext->keywords = saved;
     return result;
 }
@@ -394,8 +429,14 @@ void Material::UpdateStateHashes()
     m_SharedData->flags &= static_cast<uint8_t>(~SharedMaterialData::kHashesStale);
     m_SharedData->shadowCasterHash = 0;
     m_SharedData->properties.ComputeHash();
-    // The state hash: the hash of the values the sheet holds (passes resolve their state per application).
-    m_SharedData->stateHash = m_SharedData->properties.GetFullHash();
+    // The state key: the hash of the values the shader's render state reads (with the global properties).
+    const Shader* shader = m_SharedData->shader;
+    const ShaderLabShader* runtime = shader != nullptr ? shader->GetShaderLabShader() : nullptr;
+    m_SharedData->stateHash =
+        runtime != nullptr ? runtime->ComputeStatePropertiesHash(
+                                 &m_SharedData->properties,
+                                 gSharedPassContext != nullptr ? &gSharedPassContext->properties : nullptr)
+                           : 0;
 }
 
 void Material::MarkStateDirtyIfNeeded(FastPropertyName)
@@ -441,159 +482,6 @@ void Material::NotifyShaderDestroyed(Shader* shader)
             material.m_SharedData->shader =
                 shader == Shader::GetErrorShaderIfLoaded() ? nullptr : Shader::GetErrorShaderIfLoaded();
     }
-}
-
-void Material::SetFloat(FastPropertyName name, float value)
-{
-    m_SavedProperties.floats[name.index] = value;
-    BuildIfNeeded();
-    if (m_SharedData == nullptr)
-        return;
-    UnshareMaterialData();
-    const int position = m_SharedData->properties.FindProperty(name, kShaderPropFloat);
-    const uint32_t flags =
-        position >= 0 && (m_SharedData->properties.GetDescriptor(
-                              m_SharedData->properties.GetKindStart(kShaderPropFloat) + position) &
-                          kShaderPropColorFlag) != 0
-            ? static_cast<uint32_t>(kShaderPropFlagColor)
-            : 0u;
-    m_SharedData->properties.SetFloat(name, value, flags);
-    MarkStateDirtyIfNeeded(name);
-}
-
-float Material::GetFloat(FastPropertyName name)
-{
-    return GetProperties().GetFloat(name);
-}
-
-void Material::SetColor(FastPropertyName name, const float rgba[4])
-{
-    m_SavedProperties.colors[name.index] = {rgba[0], rgba[1], rgba[2], rgba[3]};
-    BuildIfNeeded();
-    if (m_SharedData == nullptr)
-        return;
-    UnshareMaterialData();
-    m_SharedData->properties.SetVector(name, rgba, kShaderPropFlagColor);
-    MarkStateDirtyIfNeeded(name);
-}
-
-void Material::GetColor(FastPropertyName name, float rgba[4])
-{
-    const ShaderPropertySheet& sheet = GetProperties();
-    const int position = sheet.FindProperty(name, kShaderPropVector);
-    if (position < 0)
-    {
-        std::fill(rgba, rgba + 4, 0.0f);
-        return;
-    }
-    sheet.GetVectorAsGiven(sheet.GetKindStart(kShaderPropVector) + position, rgba);
-}
-
-void Material::SetTexture(FastPropertyName name, Texture* texture)
-{
-    m_SavedProperties.texEnvs[name.index].texture = texture;
-    BuildIfNeeded();
-    if (m_SharedData == nullptr)
-        return;
-    UnshareMaterialData();
-    TexturePropertyName property(name);
-    float texel[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    if (texture != nullptr)
-    {
-        texture->GetTexelSize(texel[0], texel[1]);
-        texel[2] = static_cast<float>(texture->GetDataWidth());
-        texel[3] = static_cast<float>(texture->GetDataHeight());
-    }
-    m_SharedData->properties.SetTextureById(
-        property, texture != nullptr ? static_cast<int32_t>(texture->GetTextureID()) : 0, texel);
-    MarkStateDirtyIfNeeded(name);
-}
-
-void Material::SetTextureScaleOffset(FastPropertyName name, const float scale[2], const float offset[2])
-{
-    SavedTexEnv& env = m_SavedProperties.texEnvs[name.index];
-    std::copy(scale, scale + 2, env.scale);
-    std::copy(offset, offset + 2, env.offset);
-    BuildIfNeeded();
-    if (m_SharedData == nullptr)
-        return;
-    UnshareMaterialData();
-    TexturePropertyName property(name);
-    m_SharedData->properties.SetTextureScaleOffset(property, scale, offset);
-    MarkStateDirtyIfNeeded(name);
-}
-
-bool Material::HasProperty(FastPropertyName name)
-{
-    return GetProperties().HasProperty(name);
-}
-
-void Material::SetShaderKeywords(const char* text)
-{
-    m_ShaderKeywords = text != nullptr ? text : "";
-    EnsureSharedData();
-    ApplyKeywordText();
-    // Canonical text: sorted, single blanks.
-    KeywordSetToString(m_SharedData->keywords, m_ShaderKeywords);
-    m_SharedData->flags |= SharedMaterialData::kHashesStale;
-}
-
-void Material::EnableKeyword(const char* keyword)
-{
-    EnsureSharedData();
-    ShaderKeywordSet set = m_SharedData->keywords;
-    set.Enable(ShaderKeywordMap::Create(keyword));
-    core::string text;
-    KeywordSetToString(set, text);
-    SetShaderKeywords(text.c_str());
-}
-
-void Material::DisableKeyword(const char* keyword)
-{
-    EnsureSharedData();
-    ShaderKeywordSet set = m_SharedData->keywords;
-    set.Disable(ShaderKeywordMap::Create(keyword));
-    core::string text;
-    KeywordSetToString(set, text);
-    SetShaderKeywords(text.c_str());
-}
-
-bool Material::IsKeywordEnabled(const char* keyword)
-{
-    EnsureSharedData();
-    return m_SharedData->keywords.IsEnabled(ShaderKeywordMap::Create(keyword));
-}
-
-void Material::SetTagOverride(int32_t name, int32_t value)
-{
-    EnsureSharedData();
-    UnshareMaterialData();
-    auto& overrides = m_SharedData->tagOverrides;
-    auto at = std::lower_bound(overrides.begin(), overrides.end(), std::make_pair(name, INT32_MIN));
-    if (at != overrides.end() && at->first == name)
-        at->second = value;
-    else
-        overrides.insert(at, {name, value});
-}
-
-int32_t Material::GetTagOverride(int32_t name) const
-{
-    if (m_SharedData == nullptr)
-        return 0;
-    for (const auto& [key, value] : m_SharedData->tagOverrides)
-        if (key == name)
-            return value;
-    return 0;
-}
-
-void Material::SetPassEnabled(int32_t lightModeTag, bool enabled)
-{
-    EnsureSharedData();
-    UnshareMaterialData();
-    auto& passes = m_SharedData->disabledPasses;
-    passes.erase(std::remove(passes.begin(), passes.end(), lightModeTag), passes.end());
-    if (!enabled)
-        passes.push_back(lightModeTag);
 }
 
 uint32_t Material::ComputeContentHash() const

@@ -6,6 +6,7 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderLab.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -26,16 +27,15 @@ int RunningDeviceType()
     return device != nullptr ? device->GetRenderer() : kNullDeviceType;
 }
 
-// The first subshader within the level-of-detail limit (the shader's own limit when it has one, and the
-// global one); the first subshader when none is.
-int ChooseActiveSubShader(const ShaderLabShader& runtime)
+core::string& GlobalRenderPipeline()
 {
-    const int limit =
-        runtime.maximumLOD >= 0 ? std::min(runtime.maximumLOD, gGlobalMaximumLOD) : gGlobalMaximumLOD;
-    for (size_t i = 0; i < runtime.subShaders.size(); ++i)
-        if (runtime.subShaders[i]->lod <= limit)
-            return static_cast<int>(i);
-    return 0;
+    static core::string name;
+    return name;
+}
+
+void ResolveActive(ShaderLabShader& runtime, int instanceID)
+{
+    runtime.ResolveActiveSubShader(gGlobalMaximumLOD, GlobalRenderPipeline(), instanceID);
 }
 
 ShaderLabPass* FindShadowCasterPass(const ShaderLabShader& runtime, int* index)
@@ -61,15 +61,23 @@ Shader* ResolveShader(int32_t instanceID)
 
 // The shader system's place in engine start-up and shut-down: the global pass context (global keywords and
 // properties) exists from the end of graphics initialisation, when the error shader is also loaded (through
-// the built-in shader lookup the player installs), until the player's final shut-down step.
+// the built-in shader lookup the player installs) and the fallback material made, until the player's final
+// shut-down step.
 void OnGraphicsInitialised()
 {
     CreateSharedPassContext();
     Shader::LoadErrorShader();
+    Material::CreateFallbackMaterial();
 }
 
+// Every material lets go of its built sheet before the device goes; the stock materials are forgotten.
 void OnShutdownFinal()
 {
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<Material>(), materials, false);
+    for (Object* material : materials)
+        static_cast<Material*>(material)->ClearProperties();
+    Material::ForgetStockMaterials();
     DestroySharedPassContext();
 }
 
@@ -154,7 +162,7 @@ void Shader::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void Shader::BuildIfNeeded()
 {
-    if (!m_NeedsBuild && m_Runtime != nullptr)
+    if ((!m_NeedsBuild && m_Runtime != nullptr) || m_Building)
         return;
     BuildRuntimeShader();
     UpdateActiveSubShader();
@@ -185,6 +193,11 @@ void Shader::BuildRuntimeShader()
     source.programData = &m_ProgramData;
     ShaderLabShader* built = ShaderLabShader::CreateFromSerialized(*m_ParsedForm, source);
     RemoveUnsupportedSubShaders(*built);
+    // A shader reached again through a fallback or dependency cycle while it builds is not built twice.
+    m_Building = true;
+    ResolveFallback(*built);
+    ResolveDependencies(*built);
+    m_Building = false;
     const bool disableMessage = m_ParsedForm->disableNoSubshadersMessage;
     m_ParsedForm.reset();
     std::vector<uint8_t>().swap(m_ProgramData);
@@ -209,6 +222,40 @@ void Shader::BuildRuntimeShader()
     m_Runtime = built;
 }
 
+void Shader::ResolveFallback(ShaderLabShader& built)
+{
+    if (built.fallbackName.empty())
+        return;
+    Shader* fallback =
+        FindReferencedShader(core::string(built.fallbackName.c_str()), m_Dependencies, m_ShaderIsBaked);
+    if (fallback == nullptr)
+    {
+        PrintConsole("Shader '%s': fallback shader '%s' not found\n", m_ShaderName.c_str(),
+                     built.fallbackName.c_str());
+        return;
+    }
+    const ShaderLabShader* other = fallback->m_Runtime;
+    if (other == nullptr || fallback->m_Building)
+    {
+        PrintConsole("Shader '%s': failed to set fallback shader '%s'\n", m_ShaderName.c_str(),
+                     built.fallbackName.c_str());
+        return;
+    }
+    // The fallback's own fallback is among its subshaders already.
+    for (const auto& subShader : other->subShaders)
+        built.subShaders.emplace_back(subShader->CopySharingPasses());
+}
+
+void Shader::ResolveDependencies(ShaderLabShader& built)
+{
+    for (const auto& [name, shaderName] : built.dependencies)
+        if (FindReferencedShader(core::string(shaderName.c_str()), m_Dependencies, m_ShaderIsBaked) ==
+            nullptr)
+            PrintConsole("Shader '%s': dependency '%s' shader '%s' not found\n", m_ShaderName.c_str(),
+                         name.c_str(), shaderName.c_str());
+    RemoveUnsupportedSubShaders(built);
+}
+
 void Shader::UpdateActiveSubShader()
 {
     if (m_Runtime == nullptr)
@@ -217,7 +264,7 @@ void Shader::UpdateActiveSubShader()
         m_ShadowCasterPassIndex = 0;
         return;
     }
-    m_Runtime->activeSubShader = ChooseActiveSubShader(*m_Runtime);
+    ResolveActive(*m_Runtime, GetInstanceID());
     m_ShadowCasterPass = FindShadowCasterPass(*m_Runtime, &m_ShadowCasterPassIndex);
 }
 
@@ -278,7 +325,7 @@ void Shader::SetMaximumLOD(int lod)
     if (m_Runtime == nullptr || m_Runtime->maximumLOD == lod)
         return;
     m_Runtime->maximumLOD = lod;
-    m_Runtime->activeSubShader = ChooseActiveSubShader(*m_Runtime);
+    ResolveActive(*m_Runtime, GetInstanceID());
 }
 
 int Shader::GetGlobalMaximumLOD()
@@ -291,11 +338,29 @@ void Shader::SetGlobalMaximumLOD(int lod)
     if (lod == gGlobalMaximumLOD)
         return;
     gGlobalMaximumLOD = lod;
+    ResolveEveryShader();
+}
+
+const core::string& Shader::GetGlobalRenderPipeline()
+{
+    return GlobalRenderPipeline();
+}
+
+void Shader::SetGlobalRenderPipeline(const core::string& name)
+{
+    if (name == GlobalRenderPipeline())
+        return;
+    GlobalRenderPipeline() = name;
+    ResolveEveryShader();
+}
+
+void Shader::ResolveEveryShader()
+{
     dynamic_array<Object*> shaders(kMemTempAlloc);
     Object::FindAllDerivedObjects(TypeOf<Shader>(), shaders, false);
     for (Object* object : shaders)
         if (ShaderLabShader* runtime = static_cast<Shader*>(object)->m_Runtime)
-            runtime->activeSubShader = ChooseActiveSubShader(*runtime);
+            ResolveActive(*runtime, object->GetInstanceID());
 }
 
 void Shader::QueueRevertToErrorShader(Shader* shader)
@@ -333,7 +398,7 @@ void Shader::ProcessPendingShaderChanges()
         if (subShaders.empty())
             gPendingReverts.push_back(id);
         else
-            shader->m_Runtime->activeSubShader = ChooseActiveSubShader(*shader->m_Runtime);
+            ResolveActive(*shader->m_Runtime, id);
     }
     std::vector<int32_t> reverts;
     reverts.swap(gPendingReverts);

@@ -52,6 +52,10 @@ class Shader : public NamedObject
     void SetMaximumLOD(int lod);
     static int GetGlobalMaximumLOD();
     static void SetGlobalMaximumLOD(int lod);
+    // The render pipeline name subshaders with a "RenderPipeline" tag must match; every shader chooses again
+    // when it changes.
+    static const core::string& GetGlobalRenderPipeline();
+    static void SetGlobalRenderPipeline(const core::string& name);
 
     // Builds the runtime shader when the last read asked for it.
     void BuildIfNeeded();
@@ -83,6 +87,10 @@ class Shader : public NamedObject
 
   private:
     void BuildRuntimeShader();
+    // The fallback's subshaders appended (sharing its passes); missing fallbacks and dependencies printed.
+    void ResolveFallback(ShaderLabShader& built);
+    void ResolveDependencies(ShaderLabShader& built);
+    static void ResolveEveryShader();
     void UpdateActiveSubShader();
     void DestroyOwnRuntimeShader();
     static void ReleaseSharedRuntime();
@@ -96,6 +104,7 @@ class Shader : public NamedObject
     std::vector<PPtr<Shader>> m_Dependencies;
     bool m_ShaderIsBaked;
     bool m_NeedsBuild;
+    bool m_Building = false;
     std::unique_ptr<SerializedShader> m_ParsedForm;
     const ShaderBlob* m_BlobForWriting = nullptr;
 };

@@ -41,14 +41,7 @@ const char* ShaderNameForMessages(const ShaderBuildSource& shader)
 float ResolveValue(const RenderStateValue& pair, const ShaderPropertySheet* sheet,
                    const ShaderPropertySheet* context)
 {
-    if (pair.property == -1)
-        return pair.value;
-    FastPropertyName id;
-    id.index = pair.property;
-    for (const ShaderPropertySheet* source : {sheet, context})
-        if (source != nullptr && source->FindProperty(id, kShaderPropFloat) >= 0)
-            return source->GetFloat(id);
-    return 0.0f;
+    return pair.property == -1 ? pair.value : FindShaderFloatValue(pair.property, sheet, context);
 }
 
 uint8_t Clamp(float value, int low, int high)
@@ -341,6 +334,17 @@ ShaderLabPassRenderState::ShaderLabPassRenderState()
         op[0].value = 8.0f; // comparison "always"
 }
 
+float FindShaderFloatValue(int32_t property, const ShaderPropertySheet* sheet,
+                           const ShaderPropertySheet* context)
+{
+    FastPropertyName id;
+    id.index = property;
+    for (const ShaderPropertySheet* source : {sheet, context})
+        if (source != nullptr && source->FindProperty(id, kShaderPropFloat) >= 0)
+            return source->GetFloat(id);
+    return 0.0f;
+}
+
 ResolvedRenderState ResolveRenderState(const ShaderLabPassRenderState& state,
                                        const ShaderPropertySheet* sheet, const ShaderPropertySheet* context)
 {
@@ -504,7 +508,8 @@ void SetPassShaders(GfxDevice& device, ShaderLabSubProgram* const variants[kShad
 }
 
 int ShaderLabPass::ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet,
-                             const ShaderPassContext& context, Shader* shader, ShaderLabSubProgram** chosen)
+                             const ShaderPassContext& context, Shader* shader, ShaderLabSubProgram** chosen,
+                             int32_t stateKey)
 {
     device.AddSetPassCall();
     ShaderLabSubProgram* variants[kShaderStageCount] = {};
@@ -514,7 +519,7 @@ int ShaderLabPass::ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet
             std::fill(chosen, chosen + kShaderStageCount, nullptr);
         return -1;
     }
-    const ShaderLabPass* statePass = this;
+    ShaderLabPass* statePass = this;
     const Selection selection = SelectSubPrograms(device, context.keywords, variants);
     if (selection != kSelected)
     {
@@ -534,6 +539,7 @@ int ShaderLabPass::ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet
                 variants[stage]->CreateGpuProgram(device);
             }
         statePass = errorPass;
+        stateKey = 0;
         if (shader != nullptr)
         {
             if (selection == kVariantsFailed)
@@ -545,12 +551,12 @@ int ShaderLabPass::ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet
     if (chosen != nullptr)
         std::copy(variants, variants + kShaderStageCount, chosen);
     SetPassShaders(device, variants, sheet, &context.properties);
-    const ResolvedRenderState resolved = ResolveRenderState(statePass->state, sheet, &context.properties);
-    device.SetBlendState(device.CreateBlendState(resolved.blend));
-    device.SetDepthState(device.CreateDepthState(resolved.depth));
-    device.SetRasterState(device.CreateRasterState(resolved.raster));
+    const StateObjects objects = statePass->GetStateObjects(device, stateKey, sheet, &context.properties);
+    device.SetBlendState(objects.blend);
+    device.SetDepthState(objects.depth);
+    device.SetRasterState(objects.raster);
     if (context.flag != 0)
-        device.SetStencilState(device.CreateStencilState(resolved.stencil), resolved.stencilRef);
+        device.SetStencilState(objects.stencil, objects.stencilRef);
     return variants[kShaderStageVertex] != nullptr
                ? static_cast<int>(variants[kShaderStageVertex]->channelMask)
                : -1;

@@ -132,6 +132,9 @@ struct ResolvedRenderState
 };
 // Resolves every value (its property's float from sheet, then context, else 0), clamps it to its range and
 // picks the stencil operation of each face from the cull mode.
+// A float property's value: the sheet's, else the context's, else 0.
+float FindShaderFloatValue(int32_t property, const ShaderPropertySheet* sheet,
+                           const ShaderPropertySheet* context);
 ResolvedRenderState ResolveRenderState(const ShaderLabPassRenderState& state,
                                        const ShaderPropertySheet* sheet, const ShaderPropertySheet* context);
 
@@ -162,8 +165,10 @@ class ShaderLabPass
     // vertex variant and no error shader to fall back to). When the error shader's pass draws instead, the
     // shader (when given) is queued for its support recheck or its revert. chosen, when given, receives the
     // six variants.
+    // stateKey names the entry of state objects to use (a material's state key; 0: the values of the global
+    // properties).
     int ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet, const ShaderPassContext& context,
-                  Shader* shader = nullptr, ShaderLabSubProgram** chosen = nullptr);
+                  Shader* shader = nullptr, ShaderLabSubProgram** chosen = nullptr, int32_t stateKey = 0);
     enum Selection
     {
         kSelected = 0,
@@ -175,8 +180,32 @@ class ShaderLabPass
                                 ShaderLabSubProgram* out[kShaderStageCount]);
     int GetAttemptCount() const { return m_Attempts; }
 
+    // The device's state objects of the pass for one key, resolved once from the sheets given when the entry
+    // was made (key 0: from the context sheet alone). Entries made on another device are made again.
+    struct StateObjects
+    {
+        int32_t key = 0;
+        uint32_t deviceSerial = 0;
+        const GfxBlendState* blend = nullptr;
+        const GfxDepthState* depth = nullptr;
+        const GfxRasterState* raster = nullptr;
+        const GfxStencilState* stencil = nullptr;
+        int32_t stencilRef = 0;
+    };
+    // Makes the entry of the key unless it exists on this device; false when it did.
+    bool CreateStateObjects(GfxDevice& device, int32_t key, const ShaderPropertySheet* sheet,
+                            const ShaderPropertySheet* context);
+    // The entry to apply: resolved at every call when a state value reads a property the shader does not
+    // declare, else the key's entry (made on first use).
+    StateObjects GetStateObjects(GfxDevice& device, int32_t key, const ShaderPropertySheet* sheet,
+                                 const ShaderPropertySheet* context);
+    const std::vector<StateObjects>& GetStateCache() const { return m_StateCache; }
+    // Set by the shader build: a state value reads a property the shader does not declare.
+    bool resolveStateEveryApply = false;
+
   private:
     int m_Attempts = 0;
+    std::vector<StateObjects> m_StateCache;
 };
 
 // Binds the programs of a pass: on a threadable device the values are written here, otherwise the device
@@ -186,10 +215,20 @@ void SetPassShaders(GfxDevice& device, ShaderLabSubProgram* const variants[kShad
 
 struct ShaderLabSubShader
 {
-    std::vector<std::unique_ptr<ShaderLabPass>> passes;
+    // Shared with the shaders that take this one as their fallback.
+    std::vector<std::shared_ptr<ShaderLabPass>> passes;
     std::map<int32_t, int32_t> tags;
     int32_t lod = 0;
+    // The subshader's "Queue" tag (-1: none or not understood).
+    int32_t queue = -1;
+    // A copy sharing the passes, with the tags and the level of detail (queue unset).
+    ShaderLabSubShader* CopySharingPasses() const;
 };
+
+// A "Queue" tag's value: "Background" 1000, "Geometry" 2000, "AlphaTest" 2450, "Transparent" 3000, "Overlay"
+// 4000 (any letter case), optionally followed by a signed number that is added ("Geometry+1" is 2001). False
+// for anything else, plain numbers included.
+bool ParseRenderQueue(const char* text, int32_t* queue);
 
 class ShaderLabShader
 {
@@ -207,6 +246,21 @@ class ShaderLabShader
     ShaderPropertySheet defaults{kMemShader};
     std::vector<std::unique_ptr<ShaderLabSubShader>> subShaders;
     int activeSubShader = 0;
+    // Chooses the active subshader: the first with a pass whose level of detail is within the limit (the
+    // shader's own, or the global one when it has none) and whose "RenderPipeline" tag, when it has one,
+    // names the global render pipeline; the first subshader when none is. The default queue follows its
+    // "Queue" tag (2000 without one; an undefined queue is logged with the shader's instance id).
+    void ResolveActiveSubShader(int globalMaximumLOD, const core::string& renderPipeline, int instanceID);
+    // The float properties the passes' render state reads, in order of first use.
+    std::vector<int32_t> stateProperties;
+    // Fills stateProperties and marks the passes whose state reads undeclared properties.
+    void CollectStateProperties();
+    // XXH32 (seed 0x8f37154b) of the state properties' values (sheet, then context, else 0); 0 without any.
+    // Materials whose values are equal share one entry of state objects.
+    uint32_t ComputeStatePropertiesHash(const ShaderPropertySheet* sheet,
+                                        const ShaderPropertySheet* context) const;
+    void CreateStateObjects(GfxDevice& device, int32_t key, const ShaderPropertySheet* sheet,
+                            const ShaderPropertySheet* context);
     ShaderLabSubShader* GetActiveSubShader() const
     {
         return activeSubShader >= 0 && static_cast<size_t>(activeSubShader) < subShaders.size()

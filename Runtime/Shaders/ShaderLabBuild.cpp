@@ -189,6 +189,7 @@ ShaderLabShader* ShaderLabShader::CreateFromSerialized(const SerializedShader& r
     for (const SerializedSubShader& subShader : record.subShaders)
         if (ShaderLabSubShader* built = CreateSubShader(subShader, shader))
             result->subShaders.emplace_back(built);
+    result->CollectStateProperties();
     return result;
 }
 

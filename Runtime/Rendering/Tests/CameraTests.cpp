@@ -326,17 +326,24 @@ TEST_F(CameraTest, RefusedTargetBuffersChangeNothing)
 TEST_F(CameraTest, ShaderDefinesOutOfRangeAreFalse)
 {
     GraphicsSettings* settings = NewObject<GraphicsSettings>();
-    settings->SetShaderDefine(2, 31, true);
-    settings->SetShaderDefine(0, 0, true);
-    settings->SetShaderDefine(3, 0, true);  // ignored
-    settings->SetShaderDefine(0, 32, true); // ignored
+    PlatformShaderDefines other;
+    other.shaderPlatform = 4;
+    other.tiers[1].bits = ~0u;
+    PlatformShaderDefines chosen;
+    chosen.shaderPlatform = 9;
+    chosen.tiers[2].bits = 1u << 31;
+    chosen.tiers[0].bits = 1u;
+    settings->GetShaderDefinesPerShaderCompiler() = {other, chosen};
+    settings->SelectPlatformShaderDefines(9);
     EXPECT_TRUE(settings->HasShaderDefine(2, 31));
     EXPECT_TRUE(settings->HasShaderDefine(0, 0));
+    EXPECT_FALSE(settings->HasShaderDefine(1, 0)) << "another platform's defines";
     const int tiers[] = {-1, 3, 100, 0, 1};
     const int defines[] = {0, 0, 0, -1, 32};
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(settings->HasShaderDefine(tiers[i], defines[i])) << tiers[i] << " " << defines[i];
-    EXPECT_FALSE(settings->HasShaderDefine(1, 0));
+    settings->SelectPlatformShaderDefines(77);
+    EXPECT_TRUE(settings->HasShaderDefine(2, 31)) << "a platform without an entry keeps the active defines";
 }
 
 TEST_F(CameraTest, RendererMaterialIndicesAreChecked)
@@ -424,11 +431,25 @@ TEST_F(CameraTest, StoredFormsRoundTrip)
         GraphicsSettings* settings = NewObject<GraphicsSettings>();
         settings->SetTransparencySortMode(GraphicsSettings::kSortCustomAxis);
         settings->SetTransparencySortAxis(Vector3f(0.0f, 1.0f, 0.0f));
-        settings->SetShaderDefine(1, 5, true);
+        PlatformShaderDefines defines;
+        defines.shaderPlatform = 9;
+        defines.tiers[1].bits = 1u << 5;
+        settings->GetShaderDefinesPerShaderCompiler().push_back(defines);
+        settings->GetTierSettings(2).renderingPath = 3;
+        settings->GetTierSettings(2).useHDR = true;
+        settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Mode = 2;
+        settings->SetLightsUseColorTemperature(true);
         GraphicsSettings* loaded = RoundTripAs<GraphicsSettings>(settings);
         ASSERT_NE(nullptr, loaded);
         EXPECT_EQ(GraphicsSettings::kSortCustomAxis, loaded->GetTransparencySortMode());
         EXPECT_FLOAT_EQ(1.0f, loaded->GetTransparencySortAxis().y);
+        EXPECT_EQ(3, loaded->GetTierSettings(2).renderingPath);
+        EXPECT_TRUE(loaded->GetTierSettings(2).useHDR);
+        EXPECT_EQ(2, loaded->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Mode);
+        EXPECT_EQ(1, loaded->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Mode);
+        EXPECT_TRUE(loaded->GetLightsUseColorTemperature());
+        EXPECT_FALSE(loaded->HasShaderDefine(1, 5)) << "the active defines are chosen, not stored";
+        loaded->SelectPlatformShaderDefines(9);
         EXPECT_TRUE(loaded->HasShaderDefine(1, 5));
     }
 }

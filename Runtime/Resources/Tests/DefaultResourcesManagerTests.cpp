@@ -135,7 +135,12 @@ TEST_F(DefaultResourcesTest, LookupsMatchNameAndClassExactlyAndLogWhenNothingIsF
             EXPECT_EQ(row.classID, object->GetClassID());
             EXPECT_EQ(object->GetInstanceID(),
                       m_Manager.InstanceIDForFileObject("Library/velmo default resources", row.localFileID));
-            if (row.classID != kClassIDMonoBehaviour)
+            // A built shader answers the name of its source; the row's name is its object name.
+            if (row.classID == kClassIDShader)
+            {
+                EXPECT_STREQ(row.name, static_cast<Shader*>(object)->NamedObject::GetName());
+            }
+            else if (row.classID != kClassIDMonoBehaviour)
             {
                 EXPECT_STREQ(row.name, object->GetName());
             }
@@ -209,7 +214,8 @@ TEST_F(DefaultResourcesTest, UnloadedRowIsReadAgainUnderTheSameId)
     Shader* again = resources.GetResource<Shader>("Internal-Colored.shader");
     ASSERT_NE(nullptr, again);
     EXPECT_EQ(id, again->GetInstanceID());
-    EXPECT_STREQ("Internal-Colored.shader", again->GetName());
+    EXPECT_STREQ("Internal-Colored.shader", again->NamedObject::GetName());
+    EXPECT_STREQ("Hidden/Internal-Colored", again->GetName());
 }
 
 TEST_F(DefaultResourcesTest, UnloadingAllEmptiesTheTableAndLaterLookupsReport)

@@ -68,10 +68,20 @@ TEST_F(MaterialTest, BuildsFromShaderDefaultsAndSavedValues)
     EXPECT_EQ(0.5f, saved.floats.at(FastPropertyName("_Intensity").index));
     EXPECT_EQ(0.5f, saved.colors.at(FastPropertyName("_Color").index)[0]);
     // A saved value the shader does not declare survives building and stays out of the sheet.
-    material->SetFloat(FastPropertyName("_NotDeclared"), 3.0f);
+    material->SetSavedFloat(FastPropertyName("_SavedOnly"), 3.0f);
     material->BuildProperties();
-    EXPECT_EQ(3.0f, saved.floats.at(FastPropertyName("_NotDeclared").index));
-    EXPECT_FALSE(material->GetProperties().HasProperty(FastPropertyName("_NotDeclared")));
+    EXPECT_EQ(3.0f, saved.floats.at(FastPropertyName("_SavedOnly").index));
+    EXPECT_FALSE(material->GetProperties().HasProperty(FastPropertyName("_SavedOnly")));
+    // A setter adds nothing to the saved values: an undeclared value lives in the sheet until the next build.
+    material->SetFloat(FastPropertyName("_NotDeclared"), 3.0f);
+    EXPECT_EQ(0u, saved.floats.count(FastPropertyName("_NotDeclared").index));
+    EXPECT_EQ(3.0f, material->GetFloat(FastPropertyName("_NotDeclared")));
+    material->BuildProperties();
+    {
+        LogCapture capture;
+        EXPECT_EQ(0.0f, material->GetFloat(FastPropertyName("_NotDeclared")));
+        EXPECT_TRUE(capture.Has("Material doesn't have a float or range property '_NotDeclared'", kLogModeError));
+    }
     material->SetFloat(FastPropertyName("_Glossiness"), 0.75f);
     EXPECT_EQ(0.75f, material->GetFloat(FastPropertyName("_Glossiness")));
 }
@@ -141,8 +151,8 @@ TEST_F(MaterialTest, StoredFormRoundTrips)
 {
     Shader* shader = MakeShader("Tests/Stored");
     Material* material = Material::CreateMaterial(shader, 0);
-    material->SetFloat(FastPropertyName("_ZetaFirstRegistered"), 1.0f);
-    material->SetFloat(FastPropertyName("_AlphaSecond"), 2.0f);
+    material->SetSavedFloat(FastPropertyName("_ZetaFirstRegistered"), 1.0f);
+    material->SetSavedFloat(FastPropertyName("_AlphaSecond"), 2.0f);
     material->EnableKeyword("STORED_B");
     material->EnableKeyword("STORED_A");
     material->SetCustomRenderQueue(2450);

@@ -139,7 +139,8 @@ TEST_P(ShaderAssetTest, WriterMadeMaterialFileDraws)
     ASSERT_NE(nullptr, shader);
     Material* material = NewObject<Material>();
     material->SetShader(shader);
-    material->SetColor(FastPropertyName("_Color"), kGreen);
+    // The shader is not built here: the value goes to the stored properties.
+    material->SetSavedColor(FastPropertyName("_Color"), kGreen);
     Material* loaded = RoundTripWithShader(shader, material);
     ASSERT_NE(nullptr, loaded);
     ASSERT_NE(nullptr, loaded->GetShader());
@@ -276,6 +277,18 @@ TEST_P(ShaderAssetTest, RenderStateFromPropertiesGivesAnalyticColours)
         EXPECT_EQ(kTrianglePixels, CountPixels(pixels, {255, 0, 0, 255}));
         EXPECT_EQ(kClearPixels, CountPixels(pixels, {0, 255, 0, 255}));
     }
+    // Materials whose state values are equal share one entry of state objects: six value sets were drawn
+    // (the default values, blending, depth writes off, "less", stencil writing, stencil testing).
+    ShaderLabPass& pass = *shader->GetShaderLabShader()->subShaders[0]->passes[0];
+    EXPECT_FALSE(pass.resolveStateEveryApply);
+    EXPECT_EQ(6u, pass.GetStateCache().size());
+    Material* again = make({{"_SrcBlend", 5}, {"_DstBlend", 10}}, red);
+    DrawTriangleWith(*again);
+    EXPECT_EQ(6u, pass.GetStateCache().size());
+    EXPECT_EQ(again->AcquireSharedData()->stateHash,
+              shader->GetShaderLabShader()->ComputeStatePropertiesHash(&again->GetProperties(), nullptr));
+    again->AcquireSharedData()->Release();
+    again->AcquireSharedData()->Release();
 }
 
 // A run-time texture of two texels, red and green, sampled without filtering: the scale and offset of the

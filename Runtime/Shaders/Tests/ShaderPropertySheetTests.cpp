@@ -1,12 +1,15 @@
 // Property sheets: positions and offsets, colour conversion, arrays and their caps, texture dimension
 // checks, the flat form and the stored form with their checks, and the look-ups for program values.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Serialize/Transfer/Tests/TransferTestSupport.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
+#include "Runtime/Testing/CommandOutput.h"
 #include "Runtime/Testing/LogCapture.h"
 
 namespace
@@ -361,6 +364,50 @@ TEST_F(ShaderPropertySheetTest, HashesFollowLayoutAndValues)
     ASSERT_TRUE(read.ReadFlat(block.data(), static_cast<uint32_t>(block.size())));
     EXPECT_EQ(sheet.GetFullHash(), read.GetFullHash());
     EXPECT_EQ(sheet.GetLayoutHash(), read.GetLayoutHash());
+}
+// The three hashes chained over the names, the descriptors and the value bytes, each XXH32 with the previous
+// as seed (the first 0x8f37154b), as Python's xxhash computes them from the sheet's arrays.
+TEST_F(ShaderPropertySheetTest, HashesAreXxh32ChainsAsPythonComputesThem)
+{
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const float matrix[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    sheet.SetFloat(Name("_Gloss"), 0.5f);
+    sheet.SetVector(Name("_Tint"), color);
+    sheet.SetMatrix(Name("_Basis"), matrix);
+    sheet.SetFloat(Name("_Cutoff"), 0.125f);
+    sheet.ComputeHash();
+    auto hex = [](const void* data, size_t size)
+    {
+        std::string text;
+        char digits[3];
+        for (size_t i = 0; i < size; ++i)
+        {
+            std::snprintf(digits, sizeof(digits), "%02x", static_cast<const uint8_t*>(data)[i]);
+            text += digits;
+        }
+        return text;
+    };
+    std::vector<int32_t> names;
+    std::vector<uint32_t> descriptors;
+    for (int i = 0; i < sheet.GetPropertyCount(); ++i)
+    {
+        names.push_back(sheet.GetName(i).index);
+        descriptors.push_back(sheet.GetDescriptor(i));
+    }
+    const std::string script =
+        "import sys, xxhash\n"
+        "n, d, v = (bytes.fromhex(a) for a in sys.argv[1:4])\n"
+        "layout = xxhash.xxh32(d, seed=xxhash.xxh32(n, seed=0x8f37154b).intdigest()).intdigest()\n"
+        "print(layout, xxhash.xxh32(v, seed=layout).intdigest())\n";
+    bool succeeded = false;
+    const std::string output = CommandOutput(
+        std::string(VELMO_SYSTEM_PYTHON) + " -c '" + script + "' " + hex(names.data(), 4 * names.size()) +
+            " " + hex(descriptors.data(), 4 * descriptors.size()) + " " +
+            hex(sheet.GetValues().data(), sheet.GetValues().size()) + " 2>&1",
+        &succeeded);
+    ASSERT_TRUE(succeeded) << output;
+    EXPECT_EQ(std::to_string(sheet.GetLayoutHash()) + " " + std::to_string(sheet.GetFullHash()) + "\n",
+              output);
 }
 } // namespace
 

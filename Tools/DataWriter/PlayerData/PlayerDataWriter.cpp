@@ -1,5 +1,6 @@
 #include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,11 +25,14 @@
 #include "Runtime/Resources/ResourceMessages.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
+#include "Tools/DataWriter/Shaders/BuiltinShaderResources.h"
 #include "Tools/DataWriter/TypeTreeDocument.h"
 
 namespace PlayerDataWriterInternals
@@ -96,6 +100,8 @@ class PlayerDataFiles
         for (auto& [name, writer] : m_Writers)
         {
             const std::string path = m_Folder + "/" + m_FileNames[name];
+            std::error_code ignored;
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
             if (!writer->WriteToFile(path.c_str()))
             {
                 ErrorString(FormatString("Could not write the player data file '%s'", path.c_str()).c_str());
@@ -241,6 +247,8 @@ void AddGlobalManagers(PlayerDataFiles& files, const PlayerDataOptions& options,
                                                      : static_cast<GameManager*>(files.Make<TagManager>());
         else
             manager = MakeManager(files, slot, options, resource);
+        if (options.adjustManager && manager != nullptr)
+            options.adjustManager(slot, *manager);
         file.AddObject(*manager, slot + 1);
     }
     std::vector<std::pair<int, Object*>> extra;
@@ -284,9 +292,11 @@ Transform* MakeSceneObject(PlayerDataFiles& files, SerializedFileWriter& file, c
     return transform;
 }
 
-void AddFirstScene(PlayerDataFiles& files, const PlayerDataOptions& options, MonoScript* script)
+void AddFirstScene(PlayerDataFiles& files, const PlayerDataOptions& options, MonoScript* script,
+                   const std::map<std::string, Shader*>& builtinShaders)
 {
     PlayerDataSceneObjects extra;
+    extra.builtinShaders = builtinShaders;
     if (options.addSceneObjects)
         options.addSceneObjects(extra);
     for (Object* object : extra.level)
@@ -340,6 +350,24 @@ void AddDefaultResources(PlayerDataFiles& files)
     }
 }
 
+// The extra built-in resources: the shaders that materials of the data name by reference.
+std::map<std::string, Shader*> AddBuiltinExtraResources(PlayerDataFiles& files)
+{
+    std::map<std::string, Shader*> shaders;
+    SerializedFileWriter& file = files.File(kBuiltinExtraResourcesPath);
+    // The script mapper (manager slot 4) answers their names.
+    ScriptMapper* mapper = files.Make<ScriptMapper>();
+    for (const auto& [localFileID, shader] : MakeBuiltinExtraShaders())
+    {
+        files.Keep(shader);
+        file.AddObject(*shader, localFileID);
+        shaders.emplace(shader->GetParsedForm()->name.c_str(), shader);
+        mapper->AddShader(shader, core::string(shader->GetParsedForm()->name.c_str()));
+    }
+    files.File(kGlobalGameManagersFile).AddObject(*mapper, kManagerSlotScriptMapper + 1);
+    return shaders;
+}
+
 bool WriteBootConfig(const std::string& folder)
 {
     const std::string path = folder + "/boot.config";
@@ -359,6 +387,8 @@ void FillDefaultResourceObject(Object& object)
 {
     if (Mesh* mesh = ObjectDynamicCast<Mesh>(&object))
         BuildPrimitiveMesh(*mesh, mesh->GetName());
+    else if (Shader* shader = ObjectDynamicCast<Shader>(&object))
+        FillBuiltinShaderResource(*shader, shader->GetName());
 }
 
 using namespace PlayerDataWriterInternals;
@@ -369,7 +399,8 @@ bool WritePlayerData(const char* folder, const PlayerDataOptions& options)
     MonoScript* script = MakeScriptAsset(files, options);
     TextAsset* resource = AddManagerAssets(files, options, script);
     AddGlobalManagers(files, options, resource);
-    AddFirstScene(files, options, script);
+    const std::map<std::string, Shader*> builtinShaders = AddBuiltinExtraResources(files);
+    AddFirstScene(files, options, script, builtinShaders);
     AddDefaultResources(files);
     return files.WriteAll() && WriteBootConfig(files.GetFolder());
 }

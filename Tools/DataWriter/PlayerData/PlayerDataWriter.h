@@ -7,15 +7,21 @@
 //   "globalgamemanagers.assets"  the preload data (local id 1) and one text asset it lists;
 //   "level0"                     the first scene: roots "Root<i>" with a child "Child<i>" each;
 //   "sharedassets0.assets"       the first scene's preload data (local id 1) and one text asset;
-//   "velmo default resources"    one object per built-in resource row whose class can be made;
+//   "velmo default resources"    one object per built-in resource row whose class can be made (the
+//                                built-in shaders compiled from Data/BuiltinShaders);
+//   "Resources/velmo_builtin_extra" the other built-in shaders (named by the script mapper, slot 4);
 //   "boot.config"                the start-up settings.
 // The options turn parts off or wrong, for start-up failure tests. Needs the data writer's engine
 // start-up with the player classes (InitializeDataWriterEngine).
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 #include "Runtime/BaseClasses/ObjectForward.h"
+
+class GameManager;
+class Shader;
 
 // Objects a caller adds to the first scene: `level` goes into "level0" (level managers, further game objects
 // each listed with its components), `sharedAssets` into "sharedassets0.assets", listed by its PreloadData.
@@ -24,6 +30,9 @@ struct PlayerDataSceneObjects
 {
     std::vector<Object*> level;
     std::vector<Object*> sharedAssets;
+    // The built-in shaders written into the extra built-in resources, by shader name (given to the caller:
+    // its materials reference them).
+    std::map<std::string, Shader*> builtinShaders;
 };
 
 struct PlayerDataOptions
@@ -49,6 +58,8 @@ struct PlayerDataOptions
     std::function<void(PlayerDataSceneObjects& objects)> addSceneObjects;
     // Further global managers of "globalgamemanagers", each with its slot (the writer owns them afterwards).
     std::function<void(std::vector<std::pair<int, Object*>>& managers)> addGlobalManagers;
+    // Called for each global manager the writer made, before it is written (e.g. settings that name assets).
+    std::function<void(int slot, GameManager& manager)> adjustManager;
     // Every file in big-endian byte order.
     bool bigEndian = false;
 
