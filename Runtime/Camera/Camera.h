@@ -22,6 +22,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LayerMaskField.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/CommandBuffer/RenderEvents.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -30,21 +31,6 @@
 class GfxDevice;
 class RenderTexture;
 class Camera;
-
-// Camera events (the numbering the command buffers share).
-enum CameraEvent
-{
-    kCameraEventBeforeDepthTexture = 0,
-    kCameraEventAfterDepthTexture = 1,
-    kCameraEventBeforeForwardOpaque = 6,
-    kCameraEventAfterForwardOpaque = 7,
-    kCameraEventBeforeSkybox = 14,
-    kCameraEventAfterSkybox = 15,
-    kCameraEventBeforeForwardAlpha = 16,
-    kCameraEventAfterForwardAlpha = 17,
-    kCameraEventAfterEverything = 20,
-    kCameraEventCount = 25,
-};
 
 // Runs the command buffers a camera holds for an event (installed by the command buffer area; none: nothing).
 typedef void (*CameraEventExecutor)(Camera& camera, CameraEvent event, GfxDevice& device);

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/Transfer/SerializeTraits.h"
 
 class Material;
 class MonoBehaviour;

@@ -82,7 +82,8 @@ Material* MakeColorMaterial(Shader* shader, const char* name, const float rgba[4
     Material* material = MakeRenderObject<Material>();
     material->SetShader(shader);
     material->SetName(name);
-    material->SetColor(FastPropertyName("_Color"), rgba);
+    // The writer builds no shaders, so the value goes straight into the saved properties.
+    material->SetSavedColor(FastPropertyName("_Color"), rgba);
     return material;
 }
 
@@ -177,7 +178,11 @@ bool WriteRenderingSampleFile(const char* path)
     objects.push_back(renderer);
     objects.push_back(MakeRenderObject<RenderSettings>());
     GraphicsSettings* graphics = MakeRenderObject<GraphicsSettings>();
-    graphics->SetShaderDefine(1, 3, true);
+    PlatformShaderDefines defines;
+    defines.shaderPlatform = 9;
+    defines.tiers[1].bits = 1u << 3;
+    graphics->GetShaderDefinesPerShaderCompiler().push_back(defines);
+    graphics->GetTierSettings(0).renderingPath = 1;
     objects.push_back(graphics);
 
     SerializedWriteSession session;
