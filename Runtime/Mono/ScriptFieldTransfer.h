@@ -5,7 +5,8 @@
 // public or carrying VelmoEngine.SerializeField. Stored kinds: bool, char and the 8- and 16-bit integers
 // (each aligned after), 32- and 64-bit integers, float, double, string, references to engine objects (as
 // object references), the engine's value types (Vector2, Vector3, Vector4, Quaternion, Color, Color32, Rect,
-// Bounds, Matrix4x4: in the engine's own stored forms), VelmoEngine.RectOffset (its four insets),
+// Bounds, Matrix4x4: in the engine's own stored forms; Vector2Int, Vector3Int, RectInt, BoundsInt,
+// LayerMask, PropertyName: in the forms of ScriptIntValues.h), VelmoEngine.RectOffset (its four insets),
 // VelmoEngine.AnimationCurve and VelmoEngine.Gradient (their engine values), nested objects of serializable
 // classes of the game's assemblies (their fields under a node of the class's name, at most 8 levels deep),
 // and one-dimensional arrays of the value kinds, the engine value types, strings, engine object references
@@ -24,10 +25,12 @@
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Runtime/Mono/ScriptAnimationCurve.h"
 #include "Runtime/Mono/ScriptGradient.h"
+#include "Runtime/Mono/ScriptIntValues.h"
 #include "Runtime/Mono/ScriptRectOffset.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Serialize/Transfer/SerializeTraitsMath.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/CRC32.h"
 
 // A stored field given by value: a script component written without its class (the data writer writes
 // script components from a declared field list).
@@ -44,18 +47,30 @@ struct DeclaredScriptField
         kVector4,
         kQuaternion,
         kColor,
+        kVector2Int,
+        kVector3Int,
+        kRectInt,
+        kBoundsInt,
+        kLayerMask,
+        kPropertyName,
     };
     core::string name;
     Kind kind = kInt;
     double number = 0.0;
+    // The text of a string and the name of a property name.
     core::string text;
     // The components of the vector kinds, the quaternion (x, y, z, w) and the colour (r, g, b, a).
     float components[4] = {};
+    // The components of the integer kinds: the vectors, the rectangle (x, y, width, height), the box
+    // (position x, y, z, then size x, y, z), the layer mask's bits (as a 32-bit pattern).
+    int32_t integers[6] = {};
 };
 
 // "name:kind:value" with the kinds "bool" (true/false), "int", "float", "string" (the rest of the text),
-// and "vector2", "vector3", "vector4", "quaternion" and "color" (their components separated by commas);
-// false with the reason otherwise.
+// "vector2", "vector3", "vector4", "quaternion" and "color" (their components separated by commas),
+// "vector2int", "vector3int", "rectint" and "boundsint" (their integers separated by commas), "layermask"
+// (one 32-bit mask, decimal or 0x-hexadecimal) and "propertyname" (the name, the rest of the text); false
+// with the reason otherwise.
 bool ParseDeclaredScriptField(const char* text, DeclaredScriptField& field, core::string& error);
 
 bool IsSerializableScriptField(const Korlex::FieldInfo& field);
@@ -120,6 +135,12 @@ enum class BuiltinScriptValue
     kRect,
     kBounds,
     kMatrix4x4,
+    kVector2Int,
+    kVector3Int,
+    kRectInt,
+    kBoundsInt,
+    kLayerMask,
+    kPropertyName,
 };
 BuiltinScriptValue GetBuiltinScriptValue(const Korlex::Class* klass);
 // The former names of a field (its FormerlySerializedAs attributes, in order).
@@ -303,6 +324,24 @@ template <class Visit> bool VisitBuiltinValue(const Korlex::Class* klass, Visit&
         return true;
     case BuiltinScriptValue::kMatrix4x4:
         visit(ValueKind<Matrix4x4f>{});
+        return true;
+    case BuiltinScriptValue::kVector2Int:
+        visit(ValueKind<ScriptInt2>{});
+        return true;
+    case BuiltinScriptValue::kVector3Int:
+        visit(ValueKind<ScriptInt3>{});
+        return true;
+    case BuiltinScriptValue::kRectInt:
+        visit(ValueKind<ScriptRectInt>{});
+        return true;
+    case BuiltinScriptValue::kBoundsInt:
+        visit(ValueKind<ScriptBoundsInt>{});
+        return true;
+    case BuiltinScriptValue::kLayerMask:
+        visit(ValueKind<ScriptLayerMask>{});
+        return true;
+    case BuiltinScriptValue::kPropertyName:
+        visit(ValueKind<ScriptPropertyName>{});
         return true;
     case BuiltinScriptValue::kNone:
         break;
@@ -862,6 +901,16 @@ void TransferDeclaredValue(TransferFunction& transfer, const DeclaredScriptField
     transfer.Transfer(value, field.name.c_str());
 }
 
+// A declared value of 32-bit integers (as many as the type holds) in the type's stored form.
+template <class T, class TransferFunction>
+void TransferDeclaredIntegers(TransferFunction& transfer, const DeclaredScriptField& field)
+{
+    static_assert(sizeof(T) <= sizeof(field.integers));
+    T value;
+    std::memcpy(&value, field.integers, sizeof(T));
+    transfer.Transfer(value, field.name.c_str());
+}
+
 // Writes the declared fields in their order, as the instance's fields of the same kinds are written.
 template <class TransferFunction>
 void TransferDeclaredScriptFields(TransferFunction& transfer, const std::vector<DeclaredScriptField>& fields)
@@ -910,6 +959,28 @@ void TransferDeclaredScriptFields(TransferFunction& transfer, const std::vector<
         case DeclaredScriptField::kColor:
             TransferDeclaredValue<ColorRGBAf>(transfer, field);
             break;
+        case DeclaredScriptField::kVector2Int:
+            TransferDeclaredIntegers<ScriptInt2>(transfer, field);
+            break;
+        case DeclaredScriptField::kVector3Int:
+            TransferDeclaredIntegers<ScriptInt3>(transfer, field);
+            break;
+        case DeclaredScriptField::kRectInt:
+            TransferDeclaredIntegers<ScriptRectInt>(transfer, field);
+            break;
+        case DeclaredScriptField::kBoundsInt:
+            TransferDeclaredIntegers<ScriptBoundsInt>(transfer, field);
+            break;
+        case DeclaredScriptField::kLayerMask:
+            TransferDeclaredIntegers<ScriptLayerMask>(transfer, field);
+            break;
+        case DeclaredScriptField::kPropertyName:
+        {
+            ScriptPropertyName value;
+            value.id = static_cast<int32_t>(PropertyNameFromString(field.text.c_str(), field.text.size()));
+            transfer.Transfer(value, field.name.c_str());
+            break;
+        }
         }
     }
 }

@@ -1,9 +1,11 @@
 // Script fields of the engine value types (in the engine's stored forms, single and in arrays), the data
 // writer's declared value fields read back, and the safe read's former names of renamed fields.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <string>
 #include <vector>
@@ -45,7 +47,12 @@ class ScriptValueFields : public ScriptTest
     // script's class through the stored tree (a safe read).
     ValueFieldScript* ReadDeclared(const std::vector<const char*>& texts)
     {
-        MonoScript* script = CreateMonoScriptForClass(ValueFieldScript::StaticClass());
+        return static_cast<ValueFieldScript*>(ReadDeclaredAs(ValueFieldScript::StaticClass(), texts));
+    }
+
+    Korlex::Object* ReadDeclaredAs(Korlex::Class* klass, const std::vector<const char*>& texts)
+    {
+        MonoScript* script = CreateMonoScriptForClass(klass);
         std::vector<DeclaredScriptField> fields(texts.size());
         for (size_t i = 0; i < texts.size(); ++i)
         {
@@ -68,7 +75,7 @@ class ScriptValueFields : public ScriptTest
         loaded->TransferSafeRead(transfer);
         EXPECT_FALSE(transfer.HasFailed());
         EXPECT_EQ(transfer.End(), bytes.size());
-        return static_cast<ValueFieldScript*>(loaded->GetInstance());
+        return loaded->GetInstance();
     }
 };
 
@@ -258,6 +265,233 @@ TEST_F(ScriptValueFields, TheWritersDeclaredValuesAndFormerNamesAreRead)
     ASSERT_NE(retyped, nullptr);
     EXPECT_EQ(retyped->position.x, 0.0f);
     EXPECT_EQ(retyped->size.x, 0.0f);
+}
+
+// Little-endian 32-bit words, as the stream holds them on this machine.
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
+{
+    std::vector<uint8_t> bytes;
+    for (uint32_t word : words)
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(word >> shift));
+    return bytes;
+}
+
+template <class T> void SetValue(T& field, std::initializer_list<int32_t> values)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    ASSERT_EQ(values.size() * 4, sizeof(T));
+    std::memcpy(static_cast<void*>(&field), values.begin(), sizeof(T));
+}
+
+template <class T> std::vector<int32_t> ValueOf(const T& field)
+{
+    std::vector<int32_t> values(sizeof(T) / 4);
+    std::memcpy(values.data(), &field, sizeof(T));
+    return values;
+}
+
+TEST_F(ScriptValueFields, IntegerAndIdValueTypesAreStoredInTheirFormsAndComeBack)
+{
+    using BridgeTests::IntValueFieldScript;
+    GameObject* holder = NewGameObject("Holder");
+    MonoBehaviour* source = AddScriptWithAsset(*holder, IntValueFieldScript::StaticClass());
+    auto* script = static_cast<IntValueFieldScript*>(source->GetInstance());
+    SetValue(script->cell, {3, -4});
+    SetValue(script->voxel, {5, 6, -7});
+    SetValue(script->region, {10, 20, 300, 400});
+    SetValue(script->volume, {1, 2, 3, 8, 9, 10});
+    SetValue(script->layers, {static_cast<int32_t>(0x80000021u)});
+    SetValue(script->property, {0x6d6a83c9}); // the id of "_MainTex"
+    script->cells = ScriptingArrayNew(VelmoEngine::Vector2Int::StaticClass(), 2);
+    const int32_t cells[] = {1, 2, -3, -4};
+    std::memcpy(ScriptingArrayElementAddress(script->cells, 0, 8), cells, sizeof(cells));
+    script->properties = ScriptingArrayNew(VelmoEngine::PropertyName::StaticClass(), 1);
+    const int32_t glow = 0x4a4e1e2b; // the id of "Glow"
+    std::memcpy(ScriptingArrayElementAddress(script->properties, 0, 4), &glow, 4);
+
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    struct Expected
+    {
+        const char* field;
+        const char* type;
+        int32_t bytes;
+        bool flow;
+        int version;
+    };
+    const Expected expected[] = {
+        {"cell", "int2_storage", 8, true, 1}, {"voxel", "int3_storage", 12, true, 1},
+        {"region", "RectInt", 16, false, 1},  {"volume", "BoundsInt", 24, false, 1},
+        {"layers", "BitField", 4, false, 2},  {"property", "string", 4, false, 1},
+        {"cells", "vector", -1, false, 1},    {"properties", "vector", -1, false, 1},
+    };
+    for (const Expected& e : expected)
+    {
+        const TypeTreeNode* node = FindNode(tree, 1, e.field);
+        ASSERT_NE(node, nullptr) << e.field;
+        EXPECT_STREQ(tree.GetTypeString(*node), e.type) << e.field;
+        EXPECT_EQ(node->byteSize, e.bytes) << e.field;
+        EXPECT_EQ((node->metaFlags & kTransferUsingFlowMappingStyle) != 0, e.flow) << e.field;
+        EXPECT_EQ(node->version, e.version) << e.field;
+    }
+    // The box's halves flow, the box does not; the mask's word is a bit field hidden in the editor; the id
+    // aligns after itself.
+    for (const char* half : {"m_Position", "m_Size"})
+    {
+        const TypeTreeNode* node = FindNode(tree, 2, half, FindNode(tree, 1, "volume"));
+        ASSERT_NE(node, nullptr) << half;
+        EXPECT_STREQ(tree.GetTypeString(*node), "int3_storage");
+        EXPECT_NE(node->metaFlags & kTransferUsingFlowMappingStyle, 0u) << half;
+    }
+    const TypeTreeNode* bits = FindNode(tree, 2, "m_Bits", FindNode(tree, 1, "layers"));
+    ASSERT_NE(bits, nullptr);
+    EXPECT_STREQ(tree.GetTypeString(*bits), "unsigned int");
+    EXPECT_EQ(bits->metaFlags & 0x400001u, 0x400001u);
+    const TypeTreeNode* id = FindNode(tree, 2, "id", FindNode(tree, 1, "property"));
+    ASSERT_NE(id, nullptr);
+    EXPECT_STREQ(tree.GetTypeString(*id), "int");
+    EXPECT_NE(id->metaFlags & kAlignBytesFlag, 0u);
+    const TypeTreeNode* element = FindNode(tree, 3, "data", FindNode(tree, 1, "properties"));
+    ASSERT_NE(element, nullptr);
+    EXPECT_STREQ(tree.GetTypeString(*element), "string");
+
+    // The stream: the fields' integers back to back, the arrays as a count and their elements.
+    std::vector<uint8_t> expectedTail;
+    for (const std::vector<uint8_t>& part :
+         {Words({3, static_cast<uint32_t>(-4)}), Words({5, 6, static_cast<uint32_t>(-7)}),
+          Words({10, 20, 300, 400}), Words({1, 2, 3, 8, 9, 10}), Words({0x80000021u}), Words({0x6d6a83c9u}),
+          Words({2, 1, 2, static_cast<uint32_t>(-3), static_cast<uint32_t>(-4)}), Words({1, 0x4a4e1e2bu})})
+        expectedTail.insert(expectedTail.end(), part.begin(), part.end());
+    dynamic_array<uint8_t> written;
+    ASSERT_TRUE(WriteObjectToBytes(*source, written));
+    ASSERT_GE(written.size(), expectedTail.size());
+    EXPECT_EQ(
+        std::vector<uint8_t>(written.end() - static_cast<ptrdiff_t>(expectedTail.size()), written.end()),
+        expectedTail);
+
+    auto* copy = NewTestObject<MonoBehaviour>();
+    ASSERT_TRUE(CopySerialized(*source, *copy));
+    auto* copied = static_cast<IntValueFieldScript*>(copy->GetInstance());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(ValueOf(copied->cell), (std::vector<int32_t>{3, -4}));
+    EXPECT_EQ(ValueOf(copied->voxel), (std::vector<int32_t>{5, 6, -7}));
+    EXPECT_EQ(ValueOf(copied->region), (std::vector<int32_t>{10, 20, 300, 400}));
+    EXPECT_EQ(ValueOf(copied->volume), (std::vector<int32_t>{1, 2, 3, 8, 9, 10}));
+    EXPECT_EQ(ValueOf(copied->layers), (std::vector<int32_t>{static_cast<int32_t>(0x80000021u)}));
+    EXPECT_EQ(ValueOf(copied->property), (std::vector<int32_t>{0x6d6a83c9}));
+    ASSERT_NE(copied->cells, nullptr);
+    ASSERT_EQ(ScriptingArrayLength(copied->cells), 2);
+    EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(copied->cells, 0, 8), cells, sizeof(cells)), 0);
+    ASSERT_NE(copied->properties, nullptr);
+    ASSERT_EQ(ScriptingArrayLength(copied->properties), 1);
+    EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(copied->properties, 0, 4), &glow, 4), 0);
+    DestroyObjectImmediate(copy);
+}
+
+TEST_F(ScriptValueFields, TheWritersIntegerAndIdValuesAreReadAndOldMasksWidened)
+{
+    using BridgeTests::IntValueFieldScript;
+    auto* read = static_cast<IntValueFieldScript*>(ReadDeclaredAs(
+        IntValueFieldScript::StaticClass(),
+        {"cell:vector2int:3,-4", "voxel:vector3int:5,6,-7", "region:rectint:10,20,300,400",
+         "volume:boundsint:1,2,3,8,9,10", "layers:layermask:0x20", "property:propertyname:_MainTex"}));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(ValueOf(read->cell), (std::vector<int32_t>{3, -4}));
+    EXPECT_EQ(ValueOf(read->voxel), (std::vector<int32_t>{5, 6, -7}));
+    EXPECT_EQ(ValueOf(read->region), (std::vector<int32_t>{10, 20, 300, 400}));
+    EXPECT_EQ(ValueOf(read->volume), (std::vector<int32_t>{1, 2, 3, 8, 9, 10}));
+    EXPECT_EQ(ValueOf(read->layers), (std::vector<int32_t>{0x20})) << "stored at version 2: as it is";
+    // zlib.crc32(b"_MainTex")
+    EXPECT_EQ(ValueOf(read->property), (std::vector<int32_t>{0x6d6a83c9}));
+
+    // A mask stored at version 1: bit 5 stood for the upper sixteen layers as well.
+    struct MaskCase
+    {
+        int16_t version;
+        const char* text;
+        uint32_t expected;
+    };
+    const MaskCase masks[] = {
+        {1, "layers:layermask:0x20", 0xFFFF0020u},
+        {1, "layers:layermask:0x21", 0xFFFF0021u},
+        {1, "layers:layermask:0x10", 0x10u},
+        {2, "layers:layermask:0x20", 0x20u},
+    };
+    for (const MaskCase& mask : masks)
+    {
+        SCOPED_TRACE(testing::Message() << mask.text << " at version " << mask.version);
+        MonoScript* asset = CreateMonoScriptForClass(IntValueFieldScript::StaticClass());
+        DeclaredScriptField field;
+        core::string error;
+        ASSERT_TRUE(ParseDeclaredScriptField(mask.text, field, error)) << error.c_str();
+        auto* stored = NewTestObject<MonoBehaviour>();
+        stored->SetScriptForWriting(asset, {field});
+        TypeTree tree;
+        GenerateTypeTree(*stored, tree);
+        // The older data's tree: the same node at the older version.
+        const TypeTreeNode* node = FindNode(tree, 1, "layers");
+        ASSERT_NE(node, nullptr);
+        const_cast<TypeTreeNode*>(node)->version = mask.version;
+        dynamic_array<uint8_t> written;
+        ASSERT_TRUE(WriteObjectToBytes(*stored, written));
+        const std::vector<uint8_t> bytes(written.begin(), written.end());
+        auto* loaded = NewTestObject<MonoBehaviour>();
+        transfer_test::BlockSource source(bytes, 8);
+        SafeReadTransfer transfer(0, kMemTempAlloc);
+        transfer.SetCacheReader(source.GetReader(), 0, bytes.size(), tree);
+        loaded->TransferSafeRead(transfer);
+        EXPECT_FALSE(transfer.HasFailed());
+        auto* instance = static_cast<IntValueFieldScript*>(loaded->GetInstance());
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(static_cast<uint32_t>(ValueOf(instance->layers)[0]), mask.expected);
+    }
+
+    // Retyped: a rectangle stored as a vector keeps the matching children only; an integer vector stored
+    // as a string is not found at all.
+    auto* retyped = static_cast<IntValueFieldScript*>(
+        ReadDeclaredAs(IntValueFieldScript::StaticClass(), {"region:vector2int:7,8", "cell:string:wide"}));
+    ASSERT_NE(retyped, nullptr);
+    EXPECT_EQ(ValueOf(retyped->region), (std::vector<int32_t>{7, 8, 0, 0}));
+    EXPECT_EQ(ValueOf(retyped->cell), (std::vector<int32_t>{0, 0}));
+}
+
+TEST(DeclaredScriptValueFields, IntegerTextsAreChecked)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        int32_t integers[6];
+    };
+    const Case cases[] = {
+        {"p:vector2int:1,-2", true, {1, -2}},
+        {"p:boundsint:1,2,3,4,5,6", true, {1, 2, 3, 4, 5, 6}},
+        {"p:rectint:-2147483648,2147483647,0,0", true, {INT32_MIN, INT32_MAX}},
+        {"p:layermask:0xFFFFFFFF", true, {-1}},
+        {"p:layermask:4294967295", true, {-1}},
+        {"p:layermask:4294967296", false, {}},
+        {"p:layermask:-1", false, {}},
+        {"p:vector2int:1.5,2", false, {}},
+        {"p:vector3int:1,2", false, {}},
+        {"p:rectint:1,2,3,2147483648", false, {}},
+        {"p:boundsint:", false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        DeclaredScriptField field;
+        core::string error;
+        EXPECT_EQ(ParseDeclaredScriptField(c.text, field, error), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(std::memcmp(field.integers, c.integers, sizeof(c.integers)), 0) << c.text;
+        else
+            EXPECT_FALSE(error.empty()) << c.text;
+    }
+    DeclaredScriptField name;
+    core::string error;
+    ASSERT_TRUE(ParseDeclaredScriptField("p:propertyname:_Color", name, error));
+    EXPECT_EQ(name.kind, DeclaredScriptField::kPropertyName);
+    EXPECT_EQ(name.text, "_Color");
 }
 
 TEST(DeclaredScriptValueFields, ComponentTextsAreChecked)
