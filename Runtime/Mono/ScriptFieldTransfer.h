@@ -547,7 +547,7 @@ void TransferReferenceClassAt(TransferFunction& transfer, void* address, const c
 }
 
 // An array of an engine reference class: a "vector" of engine values; reads keep the elements' objects
-// (made for null elements).
+// (made for null elements); remapping gives null elements default objects, as it does a null field.
 template <class Kind, class TransferFunction>
 void TransferReferenceClassArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
                                    Korlex::Class* elementClass)
@@ -571,6 +571,12 @@ void TransferReferenceClassArrayAt(TransferFunction& transfer, ScriptArrayHolder
                 array, static_cast<int>(i),
                 Kind::Store(ScriptingArrayGetObject(array, static_cast<int>(i)), values[i]));
         holder = ScriptArrayHolder{array, array != nullptr ? static_cast<int>(values.size()) : -1};
+    }
+    else if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            if (ScriptingArrayGetObject(holder.array, static_cast<int>(i)) == nullptr)
+                ScriptingArraySetObject(holder.array, static_cast<int>(i), Kind::Store(nullptr, values[i]));
     }
 }
 
@@ -651,13 +657,9 @@ void TransferArrayElements(TransferFunction& transfer, ScriptArrayHolder& holder
         return;
     if (elementClass->elementType == Korlex::kElementClass)
     {
-        if (VisitReferenceClass(elementClass,
-                                [&](auto kind)
-                                {
-                                    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
-                                        TransferReferenceClassArrayAt<decltype(kind)>(transfer, holder, name,
-                                                                                      elementClass);
-                                }))
+        if (VisitReferenceClass(
+                elementClass, [&](auto kind)
+                { TransferReferenceClassArrayAt<decltype(kind)>(transfer, holder, name, elementClass); }))
             return;
         if (IsEngineObjectClass(elementClass))
             TransferReferenceArrayAt(transfer, holder, name, elementClass);

@@ -22,6 +22,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/ScriptTestSupport.h"
 #include "Runtime/Serialize/CopySerialized.h"
+#include "Runtime/Serialize/Transfer/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/Transfer/Tests/TransferTestSupport.h"
 #include "Runtime/Serialize/Transfer/TypeTree.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -584,6 +585,53 @@ TEST_F(ScriptValueFields, RectOffsetsAreStoredAsTheirInsets)
     EXPECT_EQ(copied->padding, kept);
     EXPECT_EQ(kept->get_left(), 40);
     DestroyObjectImmediate(copy);
+}
+
+// Reports every reference unchanged.
+class IdentityRemap : public PPtrRemapTransfer::Functor
+{
+  public:
+    int Remap(int instanceID, uint32_t) override { return instanceID; }
+};
+
+TEST_F(ScriptValueFields, RemappingGivesNullReferenceClassElementsDefaultObjects)
+{
+    GameObject* holder = NewGameObject("Holder");
+    MonoBehaviour* source = AddScriptWithAsset(*holder, ValueFieldScript::StaticClass());
+    auto* script = static_cast<ValueFieldScript*>(source->GetInstance());
+    VelmoEngine::RectOffset* kept = NewRectOffset(1, 2, 3, 4);
+    script->margins = ScriptingArrayNew(VelmoEngine::RectOffset::StaticClass(), 3);
+    ScriptingArraySetObject(script->margins, 1, kept);
+    script->curves = ScriptingArrayNew(VelmoEngine::AnimationCurve::StaticClass(), 1);
+
+    for (const bool writeBack : {false, true})
+    {
+        SCOPED_TRACE(writeBack ? "writing back" : "visiting");
+        IdentityRemap functor;
+        PPtrRemapTransfer transfer(0, functor, writeBack);
+        source->TransferRemapPPtr(transfer);
+        ASSERT_EQ(ScriptingArrayLength(script->margins), 3);
+        EXPECT_EQ(ScriptingArrayGetObject(script->margins, 1), kept) << "an element that was there stays";
+        EXPECT_EQ(InsetsOf(kept), (std::vector<int>{1, 2, 3, 4}));
+        for (int i : {0, 2})
+        {
+            auto* made = static_cast<VelmoEngine::RectOffset*>(ScriptingArrayGetObject(script->margins, i));
+            ASSERT_NE(made, nullptr) << i;
+            EXPECT_EQ(InsetsOf(made), (std::vector<int>{0, 0, 0, 0})) << i;
+        }
+        Korlex::Object* curve = ScriptingArrayGetObject(script->curves, 0);
+        ASSERT_NE(curve, nullptr);
+        AnimationCurve engineCurve;
+        GetScriptAnimationCurve(curve, engineCurve);
+        EXPECT_EQ(engineCurve.GetKeyCount(), 0);
+        EXPECT_NE(script->border, nullptr) << "a null field gets a default object too";
+    }
+    // The objects made by the first walk are the ones the second finds.
+    Korlex::Object* first = ScriptingArrayGetObject(script->margins, 0);
+    IdentityRemap functor;
+    PPtrRemapTransfer again(0, functor, true);
+    source->TransferRemapPPtr(again);
+    EXPECT_EQ(ScriptingArrayGetObject(script->margins, 0), first);
 }
 
 TEST_F(ScriptValueFields, RectOffsetArithmeticAndItsRecord)
