@@ -1,8 +1,10 @@
 // Script fields of the engine value types (in the engine's stored forms, single and in arrays), the data
 // writer's declared value fields read back, and the safe read's former names of renamed fields.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <type_traits>
@@ -736,6 +738,123 @@ TEST_F(ScriptValueFields, AnimationCurvesKeepTheirKeysSortedAndFinite)
               "System.IndexOutOfRangeException: RemoveKey")
         << "the index is checked before the curve";
     VelmoEngine::AnimationCurve::StaticClass()->finalize(curve);
+}
+
+// Every key as (time, value, in tangent, out tangent).
+std::vector<std::vector<float>> KeysOf(VelmoEngine::AnimationCurve* curve)
+{
+    std::vector<std::vector<float>> keys;
+    for (int i = 0; i < curve->get_length(); ++i)
+    {
+        VelmoEngine::Keyframe key = curve->get_Item(i);
+        keys.push_back({key.get_time(), key.get_value(), key.get_inTangent(), key.get_outTangent()});
+    }
+    return keys;
+}
+
+VelmoEngine::Keyframe Key(float time, float value, float in = 0, float out = 0)
+{
+    VelmoEngine::Keyframe key{};
+    key.ctor(time, value);
+    key.set_inTangent(in);
+    key.set_outTangent(out);
+    return key;
+}
+
+using Keys = std::vector<std::vector<float>>;
+
+TEST_F(ScriptValueFields, AnimationCurveFactoriesAndKeyframeTangentMode)
+{
+    EXPECT_EQ(KeysOf(VelmoEngine::AnimationCurve::Linear(0, 0, 2, 4)), (Keys{{0, 0, 0, 2}, {2, 4, 2, 0}}));
+    EXPECT_EQ(KeysOf(VelmoEngine::AnimationCurve::Constant(1, 3, 5)), (Keys{{1, 5, 0, 0}, {3, 5, 0, 0}}));
+    EXPECT_EQ(KeysOf(VelmoEngine::AnimationCurve::EaseInOut(0, 1, 1, 1)), (Keys{{0, 1, 0, 0}, {1, 1, 0, 0}}));
+    // Equal times: the slope is not a number (0/0), in both keys, and nothing is raised.
+    VelmoEngine::Keyframe first = VelmoEngine::AnimationCurve::Linear(1, 0, 1, 0)->get_Item(0);
+    EXPECT_TRUE(std::isnan(first.get_outTangent()));
+
+    VelmoEngine::Keyframe key = Key(1, 2);
+    key.set_tangentMode(3);
+    EXPECT_EQ(key.get_tangentMode(), 0);
+    EXPECT_EQ(key.get_inTangent(), 0.0f);
+}
+
+TEST_F(ScriptValueFields, AnimationCurveKeysAreAddedSmoothedMovedAndChecked)
+{
+    // Adding (1, 1) between (0, 0) and (2, 4): slopes 1 in and 3 out, so the new key takes their mean 2,
+    // the first key the slope 1 to it, the last the slope 3 from it.
+    VelmoEngine::AnimationCurve* curve = NewCurve({{0, 0}, {2, 4}});
+    EXPECT_EQ(curve->AddKey(1, 1), 1);
+    EXPECT_EQ(KeysOf(curve), (Keys{{0, 0, 1, 1}, {1, 1, 2, 2}, {2, 4, 3, 3}}));
+    EXPECT_EQ(curve->AddKey(1, 9), -1) << "a key has that time";
+    EXPECT_EQ(KeysOf(curve).size(), 3u);
+    EXPECT_EQ(curve->AddKey_Internal(Key(3, 3, 7, 8)), 3) << "a whole key keeps its tangents";
+    EXPECT_EQ(KeysOf(curve)[3], (std::vector<float>{3, 3, 7, 8}));
+    curve->RemoveKey(3);
+
+    // Smoothing the middle key with a weight: (1 + w)/2 of the incoming slope and (1 - w)/2 of the outgoing.
+    struct SmoothCase
+    {
+        float weight;
+        float slope;
+    };
+    for (const SmoothCase& c :
+         {SmoothCase{0, 2}, SmoothCase{1, 1}, SmoothCase{-1, 3}, SmoothCase{0.5f, 1.5f}})
+    {
+        curve->SmoothTangents(1, c.weight);
+        EXPECT_EQ(KeysOf(curve)[1], (std::vector<float>{1, 1, c.slope, c.slope})) << c.weight;
+    }
+    // A neighbour within 1e-5 counts a slope of 0.
+    VelmoEngine::AnimationCurve* close = NewCurve({{0, 0}, {1, 1}, {1.000001f, 5}});
+    close->SmoothTangents(1, 0);
+    EXPECT_EQ(KeysOf(close)[1], (std::vector<float>{1, 1, 0.5f, 0.5f}));
+    VelmoEngine::AnimationCurve* single = NewCurve({{0, 0}});
+    single->SmoothTangents(0, 0);
+    EXPECT_EQ(KeysOf(single), (Keys{{0, 0, 0, 0}})) << "one key: nothing to smooth";
+
+    // Moving: the key goes to its new place in time order...
+    VelmoEngine::AnimationCurve* moving = NewCurve({{0, 0}, {1, 1}, {2, 4}});
+    EXPECT_EQ(moving->MoveKey(0, Key(1.5f, 7)), 1);
+    EXPECT_EQ(KeyTimes(moving), (std::vector<float>{1, 1.5f, 2}));
+    // ...but keeps its old time when the new one lies within 1e-5 of a key around its place or the last.
+    EXPECT_EQ(moving->MoveKey(1, Key(2.000001f, 9)), 1);
+    EXPECT_EQ(KeysOf(moving)[1], (std::vector<float>{1.5f, 9, 0, 0}));
+    EXPECT_EQ(moving->MoveKey(2, Key(-1, 2)), 0);
+    EXPECT_EQ(KeyTimes(moving), (std::vector<float>{-1, 1, 1.5f}));
+
+    // A move that cannot insert (two keys share a time, so the old time is taken) gives -1 and keeps the
+    // key that was moved.
+    VelmoEngine::AnimationCurve* shared = NewCurve({{1, 10}, {1, 20}, {3, 30}});
+    const Keys before = KeysOf(shared);
+    EXPECT_EQ(shared->MoveKey(0, Key(1.000001f, 99)), -1);
+    EXPECT_EQ(KeysOf(shared), before);
+
+    struct ErrorCase
+    {
+        const char* what;
+        std::function<void()> call;
+        const char* text;
+    };
+    const ErrorCase errors[] = {
+        {"move -1", [&] { moving->MoveKey(-1, Key(0, 0)); }, "System.IndexOutOfRangeException: MoveKey"},
+        {"move 3", [&] { moving->MoveKey(3, Key(0, 0)); }, "System.IndexOutOfRangeException: MoveKey"},
+        {"smooth 3", [&] { moving->SmoothTangents(3, 0); },
+         "System.IndexOutOfRangeException: SmoothTangents"},
+        {"smooth -1", [&] { moving->SmoothTangents(-1, 0); },
+         "System.IndexOutOfRangeException: SmoothTangents"},
+        {"item -1", [&] { moving->get_Item(-1); }, "System.IndexOutOfRangeException: GetKey"},
+    };
+    for (const ErrorCase& e : errors)
+        EXPECT_EQ(ExceptionText(Korlex::CatchManaged(e.call)), e.text) << e.what;
+
+    // Without its engine curve: the index is checked first, then the curve.
+    auto* bare = static_cast<VelmoEngine::AnimationCurve*>(
+        ScriptingObjectNew(VelmoEngine::AnimationCurve::StaticClass()));
+    EXPECT_EQ(ExceptionText(Korlex::CatchManaged([&] { bare->MoveKey(0, Key(0, 0)); })),
+              "System.NullReferenceException: GetRef");
+    EXPECT_EQ(ExceptionText(Korlex::CatchManaged([&] { bare->MoveKey(-1, Key(0, 0)); })),
+              "System.IndexOutOfRangeException: MoveKey");
+    EXPECT_EQ(ExceptionText(Korlex::CatchManaged([&] { bare->AddKey(0, 0); })),
+              "System.NullReferenceException: GetRef");
 }
 
 TEST_F(ScriptValueFields, AnimationCurveFieldsAreStoredAsEngineCurves)
