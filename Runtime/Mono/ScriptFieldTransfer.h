@@ -893,23 +893,15 @@ void TransferScriptFields(TransferFunction& transfer, Korlex::Object* instance)
     TransferScriptObjectFields(transfer, instance, 0);
 }
 
-// A declared value of float components (as many as the type holds) in the type's stored form.
-template <class T, class TransferFunction>
-void TransferDeclaredValue(TransferFunction& transfer, const DeclaredScriptField& field)
+// A declared value made of the first components of the field's float or integer list (as many as the
+// type holds), in the type's stored form.
+template <class T, class TransferFunction, class Component, size_t Count>
+void TransferDeclaredValue(TransferFunction& transfer, const DeclaredScriptField& field,
+                           const Component (&components)[Count])
 {
-    static_assert(sizeof(T) <= sizeof(field.components));
+    static_assert(sizeof(T) <= sizeof(components));
     T value;
-    std::memcpy(&value, field.components, sizeof(T));
-    transfer.Transfer(value, field.name.c_str());
-}
-
-// A declared value of 32-bit integers (as many as the type holds) in the type's stored form.
-template <class T, class TransferFunction>
-void TransferDeclaredIntegers(TransferFunction& transfer, const DeclaredScriptField& field)
-{
-    static_assert(sizeof(T) <= sizeof(field.integers));
-    T value;
-    std::memcpy(&value, field.integers, sizeof(T));
+    std::memcpy(&value, components, sizeof(T));
     transfer.Transfer(value, field.name.c_str());
 }
 
@@ -947,34 +939,34 @@ void TransferDeclaredScriptFields(TransferFunction& transfer, const std::vector<
             break;
         }
         case DeclaredScriptField::kVector2:
-            TransferDeclaredValue<Vector2f>(transfer, field);
+            TransferDeclaredValue<Vector2f>(transfer, field, field.components);
             break;
         case DeclaredScriptField::kVector3:
-            TransferDeclaredValue<Vector3f>(transfer, field);
+            TransferDeclaredValue<Vector3f>(transfer, field, field.components);
             break;
         case DeclaredScriptField::kVector4:
-            TransferDeclaredValue<Vector4f>(transfer, field);
+            TransferDeclaredValue<Vector4f>(transfer, field, field.components);
             break;
         case DeclaredScriptField::kQuaternion:
-            TransferDeclaredValue<Quaternionf>(transfer, field);
+            TransferDeclaredValue<Quaternionf>(transfer, field, field.components);
             break;
         case DeclaredScriptField::kColor:
-            TransferDeclaredValue<ColorRGBAf>(transfer, field);
+            TransferDeclaredValue<ColorRGBAf>(transfer, field, field.components);
             break;
         case DeclaredScriptField::kVector2Int:
-            TransferDeclaredIntegers<ScriptInt2>(transfer, field);
+            TransferDeclaredValue<ScriptInt2>(transfer, field, field.integers);
             break;
         case DeclaredScriptField::kVector3Int:
-            TransferDeclaredIntegers<ScriptInt3>(transfer, field);
+            TransferDeclaredValue<ScriptInt3>(transfer, field, field.integers);
             break;
         case DeclaredScriptField::kRectInt:
-            TransferDeclaredIntegers<ScriptRectInt>(transfer, field);
+            TransferDeclaredValue<ScriptRectInt>(transfer, field, field.integers);
             break;
         case DeclaredScriptField::kBoundsInt:
-            TransferDeclaredIntegers<ScriptBoundsInt>(transfer, field);
+            TransferDeclaredValue<ScriptBoundsInt>(transfer, field, field.integers);
             break;
         case DeclaredScriptField::kLayerMask:
-            TransferDeclaredIntegers<ScriptLayerMask>(transfer, field);
+            TransferDeclaredValue<ScriptLayerMask>(transfer, field, field.integers);
             break;
         case DeclaredScriptField::kPropertyName:
         {

@@ -53,7 +53,9 @@ class ScriptValueFields : public ScriptTest
         return static_cast<ValueFieldScript*>(ReadDeclaredAs(ValueFieldScript::StaticClass(), texts));
     }
 
-    Korlex::Object* ReadDeclaredAs(Korlex::Class* klass, const std::vector<const char*>& texts)
+    // editTree changes the stored tree before the read (older data's versions).
+    Korlex::Object* ReadDeclaredAs(Korlex::Class* klass, const std::vector<const char*>& texts,
+                                   const std::function<void(TypeTree&)>& editTree = nullptr)
     {
         MonoScript* script = CreateMonoScriptForClass(klass);
         std::vector<DeclaredScriptField> fields(texts.size());
@@ -67,6 +69,8 @@ class ScriptValueFields : public ScriptTest
         stored->SetScriptForWriting(script, fields);
         TypeTree tree;
         GenerateTypeTree(*stored, tree);
+        if (editTree)
+            editTree(tree);
         dynamic_array<uint8_t> written;
         EXPECT_TRUE(WriteObjectToBytes(*stored, written));
         const std::vector<uint8_t> bytes(written.begin(), written.end());
@@ -424,28 +428,15 @@ TEST_F(ScriptValueFields, TheWritersIntegerAndIdValuesAreReadAndOldMasksWidened)
     for (const MaskCase& mask : masks)
     {
         SCOPED_TRACE(testing::Message() << mask.text << " at version " << mask.version);
-        MonoScript* asset = CreateMonoScriptForClass(IntValueFieldScript::StaticClass());
-        DeclaredScriptField field;
-        core::string error;
-        ASSERT_TRUE(ParseDeclaredScriptField(mask.text, field, error)) << error.c_str();
-        auto* stored = NewTestObject<MonoBehaviour>();
-        stored->SetScriptForWriting(asset, {field});
-        TypeTree tree;
-        GenerateTypeTree(*stored, tree);
         // The older data's tree: the same node at the older version.
-        const TypeTreeNode* node = FindNode(tree, 1, "layers");
-        ASSERT_NE(node, nullptr);
-        const_cast<TypeTreeNode*>(node)->version = mask.version;
-        dynamic_array<uint8_t> written;
-        ASSERT_TRUE(WriteObjectToBytes(*stored, written));
-        const std::vector<uint8_t> bytes(written.begin(), written.end());
-        auto* loaded = NewTestObject<MonoBehaviour>();
-        transfer_test::BlockSource source(bytes, 8);
-        SafeReadTransfer transfer(0, kMemTempAlloc);
-        transfer.SetCacheReader(source.GetReader(), 0, bytes.size(), tree);
-        loaded->TransferSafeRead(transfer);
-        EXPECT_FALSE(transfer.HasFailed());
-        auto* instance = static_cast<IntValueFieldScript*>(loaded->GetInstance());
+        auto* instance = static_cast<IntValueFieldScript*>(
+            ReadDeclaredAs(IntValueFieldScript::StaticClass(), {mask.text},
+                           [&](TypeTree& tree)
+                           {
+                               const TypeTreeNode* node = FindNode(tree, 1, "layers");
+                               ASSERT_NE(node, nullptr);
+                               const_cast<TypeTreeNode*>(node)->version = mask.version;
+                           }));
         ASSERT_NE(instance, nullptr);
         EXPECT_EQ(static_cast<uint32_t>(ValueOf(instance->layers)[0]), mask.expected);
     }
