@@ -450,13 +450,29 @@ TEST_F(ScriptValueFields, TheWritersIntegerAndIdValuesAreReadAndOldMasksWidened)
     EXPECT_EQ(ValueOf(retyped->cell), (std::vector<int32_t>{0, 0}));
 }
 
+// Parses each case's text: a text that is right gives the case's values in the list `pick` returns, one
+// that is wrong gives a reason.
+template <class Case, size_t N, class Pick> void CheckDeclaredTexts(const Case (&cases)[N], Pick pick)
+{
+    for (const Case& c : cases)
+    {
+        DeclaredScriptField field;
+        core::string error;
+        EXPECT_EQ(ParseDeclaredScriptField(c.text, field, error), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(std::memcmp(pick(field), c.values, sizeof(c.values)), 0) << c.text;
+        else
+            EXPECT_FALSE(error.empty()) << c.text;
+    }
+}
+
 TEST(DeclaredScriptValueFields, IntegerTextsAreChecked)
 {
     struct Case
     {
         const char* text;
         bool ok;
-        int32_t integers[6];
+        int32_t values[6];
     };
     const Case cases[] = {
         {"p:vector2int:1,-2", true, {1, -2}},
@@ -471,16 +487,7 @@ TEST(DeclaredScriptValueFields, IntegerTextsAreChecked)
         {"p:rectint:1,2,3,2147483648", false, {}},
         {"p:boundsint:", false, {}},
     };
-    for (const Case& c : cases)
-    {
-        DeclaredScriptField field;
-        core::string error;
-        EXPECT_EQ(ParseDeclaredScriptField(c.text, field, error), c.ok) << c.text;
-        if (c.ok)
-            EXPECT_EQ(std::memcmp(field.integers, c.integers, sizeof(c.integers)), 0) << c.text;
-        else
-            EXPECT_FALSE(error.empty()) << c.text;
-    }
+    CheckDeclaredTexts(cases, [](const DeclaredScriptField& field) { return field.integers; });
     DeclaredScriptField name;
     core::string error;
     ASSERT_TRUE(ParseDeclaredScriptField("p:propertyname:_Color", name, error));
@@ -494,7 +501,7 @@ TEST(DeclaredScriptValueFields, ComponentTextsAreChecked)
     {
         const char* text;
         bool ok;
-        float components[4];
+        float values[4];
     };
     const Case cases[] = {
         {"p:vector3:1,2,3", true, {1, 2, 3, 0}},
@@ -508,16 +515,7 @@ TEST(DeclaredScriptValueFields, ComponentTextsAreChecked)
         {"p:vector4:", false, {}},
         {"p:matrix:1", false, {}},
     };
-    for (const Case& c : cases)
-    {
-        DeclaredScriptField field;
-        core::string error;
-        EXPECT_EQ(ParseDeclaredScriptField(c.text, field, error), c.ok) << c.text;
-        if (c.ok)
-            EXPECT_EQ(std::memcmp(field.components, c.components, sizeof(c.components)), 0) << c.text;
-        else
-            EXPECT_FALSE(error.empty()) << c.text;
-    }
+    CheckDeclaredTexts(cases, [](const DeclaredScriptField& field) { return field.components; });
 }
 VelmoEngine::RectOffset* NewRectOffset(int left, int right, int top, int bottom)
 {
