@@ -13,11 +13,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "ScriptingBenchmark/BenchScripts.gen.h"
 
-void ScriptingBenchmark::Ticker::Update()
-{
-    ++ticks;
-}
-
 namespace
 {
 constexpr int kScriptCount = 10000;

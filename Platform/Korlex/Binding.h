@@ -109,4 +109,13 @@ template <class R, class... A, R (*Function)(A...)> struct Thunk<Function>
 
 // The invoker of a method given by its address.
 template <auto Method> inline constexpr Invoker kInvokerOf = &Thunk<Method>::Invoke;
+
+// The direct call of a parameterless instance method without a result: one jump into the method (a
+// virtual one through the object's table).
+template <auto Method> struct DirectCallThunk;
+template <class C, void (C::*Method)()> struct DirectCallThunk<Method>
+{
+    static void Call(Object* self) { (InstanceTarget<C>(self)->*Method)(); }
+};
+template <auto Method> inline constexpr DirectCall kDirectCallOf = &DirectCallThunk<Method>::Call;
 } // namespace Korlex

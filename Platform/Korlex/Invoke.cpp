@@ -3,7 +3,7 @@
 
 namespace Korlex
 {
-constinit thread_local ManagedFrameScope* InvokeInternals::tTopFrame = nullptr;
+constinit thread_local const ManagedFrame* InvokeInternals::tTopFrame = nullptr;
 
 void InvokeInternals::RaiseMissingInvoker(const MethodInfo* method)
 {
@@ -31,10 +31,9 @@ void AppendParameterTypes(std::string& text, const MethodInfo* method)
 std::string CaptureStackTrace()
 {
     std::string text;
-    for (const ManagedFrameScope* frame = InvokeInternals::tTopFrame; frame != nullptr;
-         frame = frame->GetPrevious())
+    for (const ManagedFrame* frame = InvokeInternals::tTopFrame; frame != nullptr; frame = frame->previous)
     {
-        const MethodInfo* method = frame->GetMethod();
+        const MethodInfo* method = frame->method;
         if (method == nullptr)
             continue;
         text += "  at ";

@@ -142,6 +142,9 @@ struct ParameterInfo
 // parameters, the object itself for references, the caller's slot for ref and out parameters. Value
 // results come back boxed; a managed exception leaves as a C++ exception (ManagedThrow).
 using Invoker = Object* (*)(const MethodInfo* method, Object* self, void* const* args);
+// Calls a parameterless instance method without a result on the object: the invoker's work without the
+// argument array and the result. A managed exception leaves as a C++ exception, as from the invoker.
+using DirectCall = void (*)(Object* self);
 
 struct MethodInfo
 {
@@ -151,6 +154,8 @@ struct MethodInfo
     Class* returnType = nullptr; // null for void
     std::span<const ParameterInfo> parameters{};
     Invoker invoker = nullptr;
+    // Set for generated parameterless instance methods without a result; the same call as the invoker's.
+    DirectCall directCall = nullptr;
     std::span<const AttributeInfo> attributes{};
     bool isGenericDefinition = false;
     // For virtual methods: the method this one overrides (null for a new slot).

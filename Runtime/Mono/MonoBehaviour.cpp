@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include "Platform/Korlex/Boxing.h"
 #include "Platform/Korlex/Invoke.h"
@@ -221,8 +222,15 @@ void MonoBehaviour::SetScript(int scriptInstanceID)
     SetScriptClass(script != nullptr ? script->GetScriptClass() : nullptr);
 }
 
+void MonoBehaviour::ClearReadyPhaseMethods()
+{
+    for (const ScriptingMethod*& method : m_ReadyPhaseMethods)
+        method = nullptr;
+}
+
 void MonoBehaviour::Unbind()
 {
+    ClearReadyPhaseMethods();
     if (GetCachedManagedObject() != nullptr)
         SetManagedWrapper(nullptr);
     if (m_ScriptCache != nullptr)
@@ -462,6 +470,7 @@ void MonoBehaviour::CleanupBeforeDelete()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    ClearReadyPhaseMethods();
     if (m_ScriptCache != nullptr)
     {
         MonoScriptCache* cache = m_ScriptCache;
@@ -482,29 +491,35 @@ void MonoBehaviour::CallUpdateMethod(int slot)
         if (!StillAlive(id, this))
             return;
     }
-    if (const ScriptingMethod* method = GetMethod(slot))
-        if (IsActiveGameObject(*this))
-            CallMethod(method);
+    const ScriptingMethod* method = GetMethod(slot);
+    if (method == nullptr)
+        return;
+    // Started (the start above may have unbound the script, which a null method shows), bound and with
+    // the method: later calls take the steady state. Set before the call, which may delete this behaviour.
+    if (m_DidStart && GetInstance() != nullptr && slot < static_cast<int>(std::size(m_ReadyPhaseMethods)))
+        m_ReadyPhaseMethods[slot] = method;
+    if (IsActiveGameObject(*this))
+        CallMethod(method);
 }
 
-// The steady state of a phase call, inline: started, added and the slot holds a method. An added
-// behaviour's game object is active (a game object that stops being active takes its behaviours out of
-// their managers before anything else runs), so the added flag answers without reading the game object.
-// Everything else (the first call's start, a behaviour called outside its manager) goes through
-// CallUpdateMethod, which asks the same questions the long way.
+// The steady state of a phase call, inline: the ready method (started, bound, the slot holds a method)
+// and added. An added behaviour's game object is active (a game object that stops being active takes
+// its behaviours out of their managers before anything else runs), so the added flag answers without
+// reading the game object. Everything else (the first call's start, a behaviour called outside its
+// manager) goes through CallUpdateMethod, which asks the same questions the long way. The call itself is
+// the runtime's parameterless one: the same frame record and exception capture as any invocation.
 template <int Slot> inline __attribute__((always_inline)) void MonoBehaviour::CallPhaseMethod()
 {
+    static_assert(Slot >= 0 && Slot < 3, "the update phases use the cache's first three slots");
     Korlex::Object* instance = GetInstance();
-    const ScriptingMethod* method = m_ScriptCache != nullptr ? m_ScriptCache->GetMethod(Slot) : nullptr;
-    if (__builtin_expect(instance == nullptr || method == nullptr || !m_DidStart || !IsAdded(), 0))
+    const ScriptingMethod* method = m_ReadyPhaseMethods[Slot];
+    if (__builtin_expect(method == nullptr || instance == nullptr || !IsAdded(), 0))
     {
         CallUpdateMethod(Slot);
         return;
     }
     ++m_ScriptCallCount;
-    Korlex::Exception* exception = nullptr;
-    Korlex::InvokeMethod(method, instance, nullptr, &exception);
-    if (__builtin_expect(exception != nullptr, 0))
+    if (Korlex::Exception* exception = Korlex::InvokeParameterless(method, instance)) [[unlikely]]
         LogScriptingException(exception, GetInstanceID(), nullptr, true);
 }
 

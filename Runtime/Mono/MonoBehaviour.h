@@ -109,10 +109,15 @@ class MonoBehaviour : public Behaviour
     // A phase call from a behaviour manager: the inline steady state, and the full checks.
     template <int Slot> void CallPhaseMethod();
     void CallUpdateMethod(int slot);
+    void ClearReadyPhaseMethods();
     static int DelayedStart(Object* object, void* userData);
 
     // What every update call reads and writes, together right after the behaviour's own fields.
     MonoScriptCache* m_ScriptCache = nullptr;
+    // Per update phase (the cache's first three slots): the method once the steady state holds (the
+    // script is bound and started and has the method), set by the first full call and cleared whenever
+    // the binding changes, so the phase call needs neither the cache nor the start check.
+    const ScriptingMethod* m_ReadyPhaseMethods[3] = {};
     uint32_t m_ScriptCallCount = 0;
     bool m_DidAwake = false;
     bool m_DidStart = false;

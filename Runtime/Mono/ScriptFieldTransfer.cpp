@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -67,6 +68,53 @@ bool ParseDeclaredComponents(const core::string& kind, const char* value, Declar
     }
     return true;
 }
+// The integer kinds: their integers, separated by commas. False with an empty error for the other kinds.
+bool ParseDeclaredIntegers(const core::string& kind, const char* value, DeclaredScriptField& field,
+                           core::string& error)
+{
+    struct IntegerKind
+    {
+        const char* name;
+        DeclaredScriptField::Kind kind;
+        int count;
+    };
+    static const IntegerKind kKinds[] = {
+        {"vector2int", DeclaredScriptField::kVector2Int, 2},
+        {"vector3int", DeclaredScriptField::kVector3Int, 3},
+        {"rectint", DeclaredScriptField::kRectInt, 4},
+        {"boundsint", DeclaredScriptField::kBoundsInt, 6},
+        {"layermask", DeclaredScriptField::kLayerMask, 1},
+    };
+    const IntegerKind* found = nullptr;
+    for (const IntegerKind& entry : kKinds)
+        if (kind == entry.name)
+            found = &entry;
+    if (found == nullptr)
+        return false;
+    field.kind = found->kind;
+    // A mask is a bit pattern: any 32-bit unsigned value, also in hexadecimal.
+    const bool mask = found->kind == DeclaredScriptField::kLayerMask;
+    const long long low = mask ? 0 : INT32_MIN;
+    const long long high = mask ? static_cast<long long>(UINT32_MAX) : INT32_MAX;
+    const char* cursor = value;
+    for (int i = 0; i < found->count; ++i)
+    {
+        char* end = nullptr;
+        errno = 0;
+        const long long component = std::strtoll(cursor, &end, mask ? 0 : 10);
+        const char expected = i + 1 < found->count ? ',' : '\0';
+        if (end == cursor || *end != expected || errno != 0 || component < low || component > high)
+        {
+            error = mask ? FormatString("a layermask is one 32-bit mask, not \"%s\"", value)
+                         : FormatString("a %s is %d 32-bit integers separated by commas, not \"%s\"",
+                                        found->name, found->count, value);
+            return false;
+        }
+        field.integers[i] = static_cast<int32_t>(static_cast<uint32_t>(component));
+        cursor = end + (expected != '\0' ? 1 : 0);
+    }
+    return true;
+}
 } // namespace
 
 bool ParseDeclaredScriptField(const char* text, DeclaredScriptField& field, core::string& error)
@@ -98,15 +146,22 @@ bool ParseDeclaredScriptField(const char* text, DeclaredScriptField& field, core
         field.number = std::strcmp(value, "true") == 0 ? 1.0 : 0.0;
         return true;
     }
-    if (ParseDeclaredComponents(kind, value, field, error))
+    if (kind == "propertyname")
+    {
+        field.kind = DeclaredScriptField::kPropertyName;
+        field.text = value;
+        return true;
+    }
+    if (ParseDeclaredComponents(kind, value, field, error) ||
+        ParseDeclaredIntegers(kind, value, field, error))
         return true;
     if (!error.empty())
         return false;
     if (kind != "int" && kind != "float")
     {
         error = "unknown kind \"" + kind +
-                "\" (bool, int, float, string, vector2, vector3, vector4, quaternion, "
-                "color)";
+                "\" (bool, int, float, string, vector2, vector3, vector4, quaternion, color, vector2int, "
+                "vector3int, rectint, boundsint, layermask, propertyname)";
         return false;
     }
     field.kind = kind == "int" ? DeclaredScriptField::kInt : DeclaredScriptField::kFloat;
@@ -323,6 +378,12 @@ BuiltinScriptValue GetBuiltinScriptValue(const Korlex::Class* klass)
         {VelmoEngine::Rect::StaticClass(), BuiltinScriptValue::kRect},
         {VelmoEngine::Matrix4x4::StaticClass(), BuiltinScriptValue::kMatrix4x4},
         {VelmoEngine::Color32::StaticClass(), BuiltinScriptValue::kColor32},
+        {VelmoEngine::Vector2Int::StaticClass(), BuiltinScriptValue::kVector2Int},
+        {VelmoEngine::Vector3Int::StaticClass(), BuiltinScriptValue::kVector3Int},
+        {VelmoEngine::RectInt::StaticClass(), BuiltinScriptValue::kRectInt},
+        {VelmoEngine::BoundsInt::StaticClass(), BuiltinScriptValue::kBoundsInt},
+        {VelmoEngine::LayerMask::StaticClass(), BuiltinScriptValue::kLayerMask},
+        {VelmoEngine::PropertyName::StaticClass(), BuiltinScriptValue::kPropertyName},
     };
     for (const auto& [rowClass, value] : kRows)
         if (rowClass == klass)

@@ -5,7 +5,8 @@
 // public or carrying VelmoEngine.SerializeField. Stored kinds: bool, char and the 8- and 16-bit integers
 // (each aligned after), 32- and 64-bit integers, float, double, string, references to engine objects (as
 // object references), the engine's value types (Vector2, Vector3, Vector4, Quaternion, Color, Color32, Rect,
-// Bounds, Matrix4x4: in the engine's own stored forms), VelmoEngine.RectOffset (its four insets),
+// Bounds, Matrix4x4: in the engine's own stored forms; Vector2Int, Vector3Int, RectInt, BoundsInt,
+// LayerMask, PropertyName: in the forms of ScriptIntValues.h), VelmoEngine.RectOffset (its four insets),
 // VelmoEngine.AnimationCurve and VelmoEngine.Gradient (their engine values), nested objects of serializable
 // classes of the game's assemblies (their fields under a node of the class's name, at most 8 levels deep),
 // and one-dimensional arrays of the value kinds, the engine value types, strings, engine object references
@@ -24,10 +25,12 @@
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Runtime/Mono/ScriptAnimationCurve.h"
 #include "Runtime/Mono/ScriptGradient.h"
+#include "Runtime/Mono/ScriptIntValues.h"
 #include "Runtime/Mono/ScriptRectOffset.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Serialize/Transfer/SerializeTraitsMath.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/CRC32.h"
 
 // A stored field given by value: a script component written without its class (the data writer writes
 // script components from a declared field list).
@@ -44,18 +47,30 @@ struct DeclaredScriptField
         kVector4,
         kQuaternion,
         kColor,
+        kVector2Int,
+        kVector3Int,
+        kRectInt,
+        kBoundsInt,
+        kLayerMask,
+        kPropertyName,
     };
     core::string name;
     Kind kind = kInt;
     double number = 0.0;
+    // The text of a string and the name of a property name.
     core::string text;
     // The components of the vector kinds, the quaternion (x, y, z, w) and the colour (r, g, b, a).
     float components[4] = {};
+    // The components of the integer kinds: the vectors, the rectangle (x, y, width, height), the box
+    // (position x, y, z, then size x, y, z), the layer mask's bits (as a 32-bit pattern).
+    int32_t integers[6] = {};
 };
 
 // "name:kind:value" with the kinds "bool" (true/false), "int", "float", "string" (the rest of the text),
-// and "vector2", "vector3", "vector4", "quaternion" and "color" (their components separated by commas);
-// false with the reason otherwise.
+// "vector2", "vector3", "vector4", "quaternion" and "color" (their components separated by commas),
+// "vector2int", "vector3int", "rectint" and "boundsint" (their integers separated by commas), "layermask"
+// (one 32-bit mask, decimal or 0x-hexadecimal) and "propertyname" (the name, the rest of the text); false
+// with the reason otherwise.
 bool ParseDeclaredScriptField(const char* text, DeclaredScriptField& field, core::string& error);
 
 bool IsSerializableScriptField(const Korlex::FieldInfo& field);
@@ -120,6 +135,12 @@ enum class BuiltinScriptValue
     kRect,
     kBounds,
     kMatrix4x4,
+    kVector2Int,
+    kVector3Int,
+    kRectInt,
+    kBoundsInt,
+    kLayerMask,
+    kPropertyName,
 };
 BuiltinScriptValue GetBuiltinScriptValue(const Korlex::Class* klass);
 // The former names of a field (its FormerlySerializedAs attributes, in order).
@@ -303,6 +324,24 @@ template <class Visit> bool VisitBuiltinValue(const Korlex::Class* klass, Visit&
         return true;
     case BuiltinScriptValue::kMatrix4x4:
         visit(ValueKind<Matrix4x4f>{});
+        return true;
+    case BuiltinScriptValue::kVector2Int:
+        visit(ValueKind<ScriptInt2>{});
+        return true;
+    case BuiltinScriptValue::kVector3Int:
+        visit(ValueKind<ScriptInt3>{});
+        return true;
+    case BuiltinScriptValue::kRectInt:
+        visit(ValueKind<ScriptRectInt>{});
+        return true;
+    case BuiltinScriptValue::kBoundsInt:
+        visit(ValueKind<ScriptBoundsInt>{});
+        return true;
+    case BuiltinScriptValue::kLayerMask:
+        visit(ValueKind<ScriptLayerMask>{});
+        return true;
+    case BuiltinScriptValue::kPropertyName:
+        visit(ValueKind<ScriptPropertyName>{});
         return true;
     case BuiltinScriptValue::kNone:
         break;
@@ -508,7 +547,7 @@ void TransferReferenceClassAt(TransferFunction& transfer, void* address, const c
 }
 
 // An array of an engine reference class: a "vector" of engine values; reads keep the elements' objects
-// (made for null elements).
+// (made for null elements); remapping gives null elements default objects, as it does a null field.
 template <class Kind, class TransferFunction>
 void TransferReferenceClassArrayAt(TransferFunction& transfer, ScriptArrayHolder& holder, const char* name,
                                    Korlex::Class* elementClass)
@@ -532,6 +571,12 @@ void TransferReferenceClassArrayAt(TransferFunction& transfer, ScriptArrayHolder
                 array, static_cast<int>(i),
                 Kind::Store(ScriptingArrayGetObject(array, static_cast<int>(i)), values[i]));
         holder = ScriptArrayHolder{array, array != nullptr ? static_cast<int>(values.size()) : -1};
+    }
+    else if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            if (ScriptingArrayGetObject(holder.array, static_cast<int>(i)) == nullptr)
+                ScriptingArraySetObject(holder.array, static_cast<int>(i), Kind::Store(nullptr, values[i]));
     }
 }
 
@@ -612,13 +657,9 @@ void TransferArrayElements(TransferFunction& transfer, ScriptArrayHolder& holder
         return;
     if (elementClass->elementType == Korlex::kElementClass)
     {
-        if (VisitReferenceClass(elementClass,
-                                [&](auto kind)
-                                {
-                                    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
-                                        TransferReferenceClassArrayAt<decltype(kind)>(transfer, holder, name,
-                                                                                      elementClass);
-                                }))
+        if (VisitReferenceClass(
+                elementClass, [&](auto kind)
+                { TransferReferenceClassArrayAt<decltype(kind)>(transfer, holder, name, elementClass); }))
             return;
         if (IsEngineObjectClass(elementClass))
             TransferReferenceArrayAt(transfer, holder, name, elementClass);
@@ -852,13 +893,15 @@ void TransferScriptFields(TransferFunction& transfer, Korlex::Object* instance)
     TransferScriptObjectFields(transfer, instance, 0);
 }
 
-// A declared value of float components (as many as the type holds) in the type's stored form.
-template <class T, class TransferFunction>
-void TransferDeclaredValue(TransferFunction& transfer, const DeclaredScriptField& field)
+// A declared value made of the first components of the field's float or integer list (as many as the
+// type holds), in the type's stored form.
+template <class T, class TransferFunction, class Component, size_t Count>
+void TransferDeclaredValue(TransferFunction& transfer, const DeclaredScriptField& field,
+                           const Component (&components)[Count])
 {
-    static_assert(sizeof(T) <= sizeof(field.components));
+    static_assert(sizeof(T) <= sizeof(components));
     T value;
-    std::memcpy(&value, field.components, sizeof(T));
+    std::memcpy(&value, components, sizeof(T));
     transfer.Transfer(value, field.name.c_str());
 }
 
@@ -896,20 +939,42 @@ void TransferDeclaredScriptFields(TransferFunction& transfer, const std::vector<
             break;
         }
         case DeclaredScriptField::kVector2:
-            TransferDeclaredValue<Vector2f>(transfer, field);
+            TransferDeclaredValue<Vector2f>(transfer, field, field.components);
             break;
         case DeclaredScriptField::kVector3:
-            TransferDeclaredValue<Vector3f>(transfer, field);
+            TransferDeclaredValue<Vector3f>(transfer, field, field.components);
             break;
         case DeclaredScriptField::kVector4:
-            TransferDeclaredValue<Vector4f>(transfer, field);
+            TransferDeclaredValue<Vector4f>(transfer, field, field.components);
             break;
         case DeclaredScriptField::kQuaternion:
-            TransferDeclaredValue<Quaternionf>(transfer, field);
+            TransferDeclaredValue<Quaternionf>(transfer, field, field.components);
             break;
         case DeclaredScriptField::kColor:
-            TransferDeclaredValue<ColorRGBAf>(transfer, field);
+            TransferDeclaredValue<ColorRGBAf>(transfer, field, field.components);
             break;
+        case DeclaredScriptField::kVector2Int:
+            TransferDeclaredValue<ScriptInt2>(transfer, field, field.integers);
+            break;
+        case DeclaredScriptField::kVector3Int:
+            TransferDeclaredValue<ScriptInt3>(transfer, field, field.integers);
+            break;
+        case DeclaredScriptField::kRectInt:
+            TransferDeclaredValue<ScriptRectInt>(transfer, field, field.integers);
+            break;
+        case DeclaredScriptField::kBoundsInt:
+            TransferDeclaredValue<ScriptBoundsInt>(transfer, field, field.integers);
+            break;
+        case DeclaredScriptField::kLayerMask:
+            TransferDeclaredValue<ScriptLayerMask>(transfer, field, field.integers);
+            break;
+        case DeclaredScriptField::kPropertyName:
+        {
+            ScriptPropertyName value;
+            value.id = static_cast<int32_t>(PropertyNameFromString(field.text.c_str(), field.text.size()));
+            transfer.Transfer(value, field.name.c_str());
+            break;
+        }
         }
     }
 }

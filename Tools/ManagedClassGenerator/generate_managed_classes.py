@@ -769,6 +769,12 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
                 flags += " | Korlex::kMethodVirtual"
             # An interface method has no body of its own: callers find the implementation on the object.
             invoker = "nullptr" if klass.interface else f"Korlex::kInvokerOf<&{klass.cpp_type}::{method.cpp_name}>"
+            # Parameterless instance methods without a result also get the direct call that skips the
+            # argument array (script messages such as Update are called this way every frame).
+            direct = ""
+            if not klass.interface and not method.static and not method.params and \
+                    ret_record == "&Korlex::gVoidClass":
+                direct = f", .directCall = Korlex::kDirectCallOf<&{klass.cpp_type}::{method.cpp_name}>"
             if klass.interface:
                 flags += " | Korlex::kMethodAbstract"
             overrides = ""
@@ -778,7 +784,7 @@ def emit_source(class_set, set_name, assembly, aliases, header_include, bindings
             method_entries.append(
                 f"    {{.name = {c_string(method.name)}, .declaringClass = &gClass_{ident}, .flags = {flags}, "
                 f".returnType = {ret_expr}, .parameters = {params_name}, "
-                f".invoker = {invoker}{overrides}}},")
+                f".invoker = {invoker}{direct}{overrides}}},")
         if method_entries:
             out.append(f"Korlex::MethodInfo kMethods_{ident}[] = {{")
             out.extend(method_entries)

@@ -1,5 +1,6 @@
 // Exceptions across the invoke layer, message cutting, and the internal-call table with its lazy slots.
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include "Platform/Korlex/Boxing.h"
 #include "Platform/Korlex/Corlib.h"
@@ -34,12 +35,21 @@ Object* InvokeNative(const MethodInfo*, Object*, void* const*)
 
 const ParameterInfo kTwoInts[] = {{"a", &gInt32Class, false, false}, {"b", &gInt32Class, false, false}};
 const ParameterInfo kOneText[] = {{"message", &gStringClass, false, false}};
-const MethodInfo kAdd{.name = "Add", .declaringClass = &gCalc, .flags = kMethodStatic, .returnType = &gInt32Class,
-                      .parameters = kTwoInts, .invoker = &InvokeAdd};
-const MethodInfo kFail{.name = "Fail", .declaringClass = &gCalc, .flags = kMethodStatic, .parameters = kOneText,
+const MethodInfo kAdd{.name = "Add",
+                      .declaringClass = &gCalc,
+                      .flags = kMethodStatic,
+                      .returnType = &gInt32Class,
+                      .parameters = kTwoInts,
+                      .invoker = &InvokeAdd};
+const MethodInfo kFail{.name = "Fail",
+                       .declaringClass = &gCalc,
+                       .flags = kMethodStatic,
+                       .parameters = kOneText,
                        .invoker = &InvokeFail};
-const MethodInfo kNative{.name = "Native", .declaringClass = &gCalc, .flags = kMethodStatic, .invoker = &InvokeNative};
-const MethodInfo kNoBody{.name = "NoBody", .declaringClass = &gCalc, .flags = kMethodStatic, .parameters = kTwoInts};
+const MethodInfo kNative{
+    .name = "Native", .declaringClass = &gCalc, .flags = kMethodStatic, .invoker = &InvokeNative};
+const MethodInfo kNoBody{
+    .name = "NoBody", .declaringClass = &gCalc, .flags = kMethodStatic, .parameters = kTwoInts};
 
 TEST(KorlexInvoke, ResultsComeBackBoxed)
 {
@@ -80,6 +90,85 @@ TEST(KorlexInvoke, NativeExceptionsAndMissingInvokersBecomeManaged)
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(exception->GetClass(), &gMissingMethodExceptionClass);
     EXPECT_EQ(ToUtf8(exception->GetMessage()), "Tests.Calc::NoBody(System.Int32,System.Int32)");
+}
+
+// Parameterless calls: through the direct call and through the invoker alone, each nested in an outer
+// invocation. Both push the method's frame, return what the body throws with the same trace and leave the
+// frame stack as they found it.
+std::string gSeenTrace;
+int gInnerMode = 0; // 0: returns, 1: raises a managed exception, 2: throws a C++ exception
+const MethodInfo* gInnerMethod = nullptr;
+Exception* gInnerException = nullptr;
+
+void InnerBody(Object*)
+{
+    gSeenTrace = CaptureStackTrace();
+    if (gInnerMode == 1)
+        RaiseException(&gInvalidOperationExceptionClass, "inner failure");
+    if (gInnerMode == 2)
+        throw std::runtime_error("native inner failure");
+}
+Object* InvokeInner(const MethodInfo*, Object* self, void* const*)
+{
+    InnerBody(self);
+    return nullptr;
+}
+Object* InvokeOuter(const MethodInfo*, Object* self, void* const*)
+{
+    gInnerException = InvokeParameterless(gInnerMethod, self);
+    return nullptr;
+}
+
+const MethodInfo kInnerDirect{
+    .name = "Inner", .declaringClass = &gCalc, .invoker = &InvokeInner, .directCall = &InnerBody};
+const MethodInfo kInnerInvoker{.name = "Inner", .declaringClass = &gCalc, .invoker = &InvokeInner};
+const MethodInfo kOuter{.name = "Outer", .declaringClass = &gCalc, .invoker = &InvokeOuter};
+
+TEST(KorlexInvoke, ParameterlessCallsKeepFramesAndExceptionsWithOrWithoutTheDirectCall)
+{
+    struct Row
+    {
+        const MethodInfo* inner;
+        int mode;
+        Class* exceptionClass; // null: nothing thrown
+        const char* trace;     // the exception's trace
+    };
+    const Row rows[] = {
+        {&kInnerDirect, 0, nullptr, ""},
+        {&kInnerInvoker, 0, nullptr, ""},
+        {&kInnerDirect, 1, &gInvalidOperationExceptionClass,
+         "  at Tests.Calc.Inner ()\n  at Tests.Calc.Outer ()\n"},
+        {&kInnerInvoker, 1, &gInvalidOperationExceptionClass,
+         "  at Tests.Calc.Inner ()\n  at Tests.Calc.Outer ()\n"},
+        {&kInnerDirect, 2, &gExceptionClass, nullptr},
+        {&kInnerInvoker, 2, &gExceptionClass, nullptr},
+    };
+    Object* const target = nullptr; // the bodies do not read it
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << (row.inner->directCall != nullptr ? "direct" : "invoker") << " mode " << row.mode);
+        gInnerMethod = row.inner;
+        gInnerMode = row.mode;
+        gInnerException = nullptr;
+        gSeenTrace.clear();
+        Exception* outer = nullptr;
+        InvokeMethod(&kOuter, target, nullptr, &outer);
+        EXPECT_EQ(outer, nullptr) << "the inner exception stays in the inner call's result";
+        EXPECT_EQ(gSeenTrace, "  at Tests.Calc.Inner ()\n  at Tests.Calc.Outer ()\n");
+        EXPECT_EQ(CaptureStackTrace(), "") << "every frame is off the thread again";
+        if (row.exceptionClass == nullptr)
+        {
+            EXPECT_EQ(gInnerException, nullptr);
+            continue;
+        }
+        ASSERT_NE(gInnerException, nullptr);
+        EXPECT_EQ(gInnerException->GetClass(), row.exceptionClass);
+        if (row.trace != nullptr)
+        {
+            EXPECT_EQ(ToUtf8(gInnerException->GetStackTrace()), row.trace);
+        }
+    }
 }
 
 TEST(KorlexExceptions, RaisingNullRaisesNullReference)

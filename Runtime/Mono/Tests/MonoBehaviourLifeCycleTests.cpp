@@ -1,10 +1,12 @@
 // The script component's life cycle on the behaviour managers and the delayed-call manager, with script
 // classes whose methods record what they receive (and may act from inside each message).
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
 #include "BridgeTestScripts/BridgeTestScripts.gen.h"
+#include "Platform/Korlex/Invoke.h"
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -145,7 +147,6 @@ class MonoBehaviourLifeCycle : public ScriptWithDelayedCallsTest
         journal.swap(gScriptJournal);
         return journal;
     }
-
 };
 
 TEST_F(MonoBehaviourLifeCycle, EnabledScriptAwakesEnablesStartsOnceAndUpdatesEveryFrame)
@@ -275,6 +276,65 @@ TEST_F(MonoBehaviourLifeCycle, AnAwakeThatThrowsDisablesTheScriptAtOnce)
     EXPECT_EQ(Take(), (Journal{"T.Awake", "T.OnDisable"})) << "no OnEnable, no Start, no updates";
     EXPECT_FALSE(script->GetEnabled());
     EXPECT_TRUE(log.Has("refusing to wake", kLogModeException) || log.Count("refusing to wake") == 1);
+}
+
+TEST_F(MonoBehaviourLifeCycle, AnUpdateThatThrowsIsLoggedEachFrameWithItsFrameAndTheRestRunOn)
+{
+    // The first update of a script takes the full checks, the later ones the steady state: both log the
+    // exception once, with the script's Update in its trace, and leave no frame behind.
+    gScriptHook = [](MonoBehaviour& behaviour, const std::string& message)
+    {
+        if (message == "Update" && std::string(behaviour.GetName()) == "E")
+            RaiseInvalidOperationException("refusing to update");
+    };
+    GameObject* throwing = NewGameObject("E");
+    MonoBehaviour* script = AddScript(*throwing, BridgeTests::LifeCycleScript::StaticClass());
+    AddScript(*NewGameObject("F"), BridgeTests::LifeCycleScript::StaticClass());
+    Take();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        LogCapture log;
+        Frame();
+        const Journal journal = Take();
+        EXPECT_NE(std::find(journal.begin(), journal.end(), "F.Update"), journal.end());
+        EXPECT_NE(std::find(journal.begin(), journal.end(), "E.LateUpdate"), journal.end());
+        ASSERT_EQ(log.Count("refusing to update"), 1);
+        for (const CapturedLogRecord& record : log.Records())
+            if (record.message.find("refusing to update") != std::string::npos)
+            {
+                EXPECT_NE(record.fullStackTrace.find("at BridgeTests.LifeCycleScript.Update ()"),
+                          std::string::npos)
+                    << record.fullStackTrace;
+            }
+        EXPECT_EQ(Korlex::CaptureStackTrace(), "");
+    }
+    EXPECT_TRUE(script->GetEnabled()) << "an update that throws does not disable its script";
+    // Awake, OnEnable, Start, and three frames of the three phases.
+    EXPECT_EQ(script->GetScriptCallCount(), 12u);
+}
+
+TEST_F(MonoBehaviourLifeCycle, RebindingAStartedScriptCallsTheNewClassesMethodsOnly)
+{
+    GameObject* gameObject = NewGameObject("R");
+    MonoBehaviour* script = AddScript(*gameObject, BridgeTests::LifeCycleScript::StaticClass());
+    Frame();
+    Frame();
+    EXPECT_EQ(Take().back(), "R.LateUpdate");
+    // SignatureScript (derived from LifeCycleScript) hides Update behind one that takes a parameter, so it
+    // has no update method: the old class's Update must not be called on the new instance.
+    script->SetScriptClass(BridgeTests::SignatureScript::StaticClass());
+    Take();
+    Frame();
+    Frame();
+    EXPECT_EQ(Take(), (Journal{"R.FixedUpdate", "R.Signature.LateUpdate", "R.FixedUpdate",
+                               "R.Signature.LateUpdate"}));
+    script->SetScriptClass(BridgeTests::LifeCycleScript::StaticClass());
+    Take();
+    Frame();
+    const Journal journal = Take();
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "R.Update"), journal.end());
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "R.Signature.LateUpdate"), 0);
 }
 
 TEST_F(MonoBehaviourLifeCycle, TheDelayedStartRunsMainThenStartOnceAndIsCancelledByDisabling)

@@ -1,9 +1,13 @@
 // Script fields of the engine value types (in the engine's stored forms, single and in arrays), the data
 // writer's declared value fields read back, and the safe read's former names of renamed fields.
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <string>
 #include <vector>
@@ -20,6 +24,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/ScriptTestSupport.h"
 #include "Runtime/Serialize/CopySerialized.h"
+#include "Runtime/Serialize/Transfer/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/Transfer/Tests/TransferTestSupport.h"
 #include "Runtime/Serialize/Transfer/TypeTree.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -45,7 +50,14 @@ class ScriptValueFields : public ScriptTest
     // script's class through the stored tree (a safe read).
     ValueFieldScript* ReadDeclared(const std::vector<const char*>& texts)
     {
-        MonoScript* script = CreateMonoScriptForClass(ValueFieldScript::StaticClass());
+        return static_cast<ValueFieldScript*>(ReadDeclaredAs(ValueFieldScript::StaticClass(), texts));
+    }
+
+    // editTree changes the stored tree before the read (older data's versions).
+    Korlex::Object* ReadDeclaredAs(Korlex::Class* klass, const std::vector<const char*>& texts,
+                                   const std::function<void(TypeTree&)>& editTree = nullptr)
+    {
+        MonoScript* script = CreateMonoScriptForClass(klass);
         std::vector<DeclaredScriptField> fields(texts.size());
         for (size_t i = 0; i < texts.size(); ++i)
         {
@@ -57,6 +69,8 @@ class ScriptValueFields : public ScriptTest
         stored->SetScriptForWriting(script, fields);
         TypeTree tree;
         GenerateTypeTree(*stored, tree);
+        if (editTree)
+            editTree(tree);
         dynamic_array<uint8_t> written;
         EXPECT_TRUE(WriteObjectToBytes(*stored, written));
         const std::vector<uint8_t> bytes(written.begin(), written.end());
@@ -68,7 +82,7 @@ class ScriptValueFields : public ScriptTest
         loaded->TransferSafeRead(transfer);
         EXPECT_FALSE(transfer.HasFailed());
         EXPECT_EQ(transfer.End(), bytes.size());
-        return static_cast<ValueFieldScript*>(loaded->GetInstance());
+        return loaded->GetInstance();
     }
 };
 
@@ -260,13 +274,234 @@ TEST_F(ScriptValueFields, TheWritersDeclaredValuesAndFormerNamesAreRead)
     EXPECT_EQ(retyped->size.x, 0.0f);
 }
 
+// Little-endian 32-bit words, as the stream holds them on this machine.
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
+{
+    std::vector<uint8_t> bytes;
+    for (uint32_t word : words)
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(word >> shift));
+    return bytes;
+}
+
+template <class T> void SetValue(T& field, std::initializer_list<int32_t> values)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    ASSERT_EQ(values.size() * 4, sizeof(T));
+    std::memcpy(static_cast<void*>(&field), values.begin(), sizeof(T));
+}
+
+template <class T> std::vector<int32_t> ValueOf(const T& field)
+{
+    std::vector<int32_t> values(sizeof(T) / 4);
+    std::memcpy(values.data(), &field, sizeof(T));
+    return values;
+}
+
+TEST_F(ScriptValueFields, IntegerAndIdValueTypesAreStoredInTheirFormsAndComeBack)
+{
+    using BridgeTests::IntValueFieldScript;
+    GameObject* holder = NewGameObject("Holder");
+    MonoBehaviour* source = AddScriptWithAsset(*holder, IntValueFieldScript::StaticClass());
+    auto* script = static_cast<IntValueFieldScript*>(source->GetInstance());
+    SetValue(script->cell, {3, -4});
+    SetValue(script->voxel, {5, 6, -7});
+    SetValue(script->region, {10, 20, 300, 400});
+    SetValue(script->volume, {1, 2, 3, 8, 9, 10});
+    SetValue(script->layers, {static_cast<int32_t>(0x80000021u)});
+    SetValue(script->property, {0x6d6a83c9}); // the id of "_MainTex"
+    script->cells = ScriptingArrayNew(VelmoEngine::Vector2Int::StaticClass(), 2);
+    const int32_t cells[] = {1, 2, -3, -4};
+    std::memcpy(ScriptingArrayElementAddress(script->cells, 0, 8), cells, sizeof(cells));
+    script->properties = ScriptingArrayNew(VelmoEngine::PropertyName::StaticClass(), 1);
+    const int32_t glow = 0x4a4e1e2b; // the id of "Glow"
+    std::memcpy(ScriptingArrayElementAddress(script->properties, 0, 4), &glow, 4);
+
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    struct Expected
+    {
+        const char* field;
+        const char* type;
+        int32_t bytes;
+        bool flow;
+        int version;
+    };
+    const Expected expected[] = {
+        {"cell", "int2_storage", 8, true, 1}, {"voxel", "int3_storage", 12, true, 1},
+        {"region", "RectInt", 16, false, 1},  {"volume", "BoundsInt", 24, false, 1},
+        {"layers", "BitField", 4, false, 2},  {"property", "string", 4, false, 1},
+        {"cells", "vector", -1, false, 1},    {"properties", "vector", -1, false, 1},
+    };
+    for (const Expected& e : expected)
+    {
+        const TypeTreeNode* node = FindNode(tree, 1, e.field);
+        ASSERT_NE(node, nullptr) << e.field;
+        EXPECT_STREQ(tree.GetTypeString(*node), e.type) << e.field;
+        EXPECT_EQ(node->byteSize, e.bytes) << e.field;
+        EXPECT_EQ((node->metaFlags & kTransferUsingFlowMappingStyle) != 0, e.flow) << e.field;
+        EXPECT_EQ(node->version, e.version) << e.field;
+    }
+    // The box's halves flow, the box does not; the mask's word is a bit field hidden in the editor; the id
+    // aligns after itself.
+    for (const char* half : {"m_Position", "m_Size"})
+    {
+        const TypeTreeNode* node = FindNode(tree, 2, half, FindNode(tree, 1, "volume"));
+        ASSERT_NE(node, nullptr) << half;
+        EXPECT_STREQ(tree.GetTypeString(*node), "int3_storage");
+        EXPECT_NE(node->metaFlags & kTransferUsingFlowMappingStyle, 0u) << half;
+    }
+    const TypeTreeNode* bits = FindNode(tree, 2, "m_Bits", FindNode(tree, 1, "layers"));
+    ASSERT_NE(bits, nullptr);
+    EXPECT_STREQ(tree.GetTypeString(*bits), "unsigned int");
+    EXPECT_EQ(bits->metaFlags & 0x400001u, 0x400001u);
+    const TypeTreeNode* id = FindNode(tree, 2, "id", FindNode(tree, 1, "property"));
+    ASSERT_NE(id, nullptr);
+    EXPECT_STREQ(tree.GetTypeString(*id), "int");
+    EXPECT_NE(id->metaFlags & kAlignBytesFlag, 0u);
+    const TypeTreeNode* element = FindNode(tree, 3, "data", FindNode(tree, 1, "properties"));
+    ASSERT_NE(element, nullptr);
+    EXPECT_STREQ(tree.GetTypeString(*element), "string");
+
+    // The stream: the fields' integers back to back, the arrays as a count and their elements.
+    std::vector<uint8_t> expectedTail;
+    for (const std::vector<uint8_t>& part :
+         {Words({3, static_cast<uint32_t>(-4)}), Words({5, 6, static_cast<uint32_t>(-7)}),
+          Words({10, 20, 300, 400}), Words({1, 2, 3, 8, 9, 10}), Words({0x80000021u}), Words({0x6d6a83c9u}),
+          Words({2, 1, 2, static_cast<uint32_t>(-3), static_cast<uint32_t>(-4)}), Words({1, 0x4a4e1e2bu})})
+        expectedTail.insert(expectedTail.end(), part.begin(), part.end());
+    dynamic_array<uint8_t> written;
+    ASSERT_TRUE(WriteObjectToBytes(*source, written));
+    ASSERT_GE(written.size(), expectedTail.size());
+    EXPECT_EQ(
+        std::vector<uint8_t>(written.end() - static_cast<ptrdiff_t>(expectedTail.size()), written.end()),
+        expectedTail);
+
+    auto* copy = NewTestObject<MonoBehaviour>();
+    ASSERT_TRUE(CopySerialized(*source, *copy));
+    auto* copied = static_cast<IntValueFieldScript*>(copy->GetInstance());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(ValueOf(copied->cell), (std::vector<int32_t>{3, -4}));
+    EXPECT_EQ(ValueOf(copied->voxel), (std::vector<int32_t>{5, 6, -7}));
+    EXPECT_EQ(ValueOf(copied->region), (std::vector<int32_t>{10, 20, 300, 400}));
+    EXPECT_EQ(ValueOf(copied->volume), (std::vector<int32_t>{1, 2, 3, 8, 9, 10}));
+    EXPECT_EQ(ValueOf(copied->layers), (std::vector<int32_t>{static_cast<int32_t>(0x80000021u)}));
+    EXPECT_EQ(ValueOf(copied->property), (std::vector<int32_t>{0x6d6a83c9}));
+    ASSERT_NE(copied->cells, nullptr);
+    ASSERT_EQ(ScriptingArrayLength(copied->cells), 2);
+    EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(copied->cells, 0, 8), cells, sizeof(cells)), 0);
+    ASSERT_NE(copied->properties, nullptr);
+    ASSERT_EQ(ScriptingArrayLength(copied->properties), 1);
+    EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress(copied->properties, 0, 4), &glow, 4), 0);
+    DestroyObjectImmediate(copy);
+}
+
+TEST_F(ScriptValueFields, TheWritersIntegerAndIdValuesAreReadAndOldMasksWidened)
+{
+    using BridgeTests::IntValueFieldScript;
+    auto* read = static_cast<IntValueFieldScript*>(ReadDeclaredAs(
+        IntValueFieldScript::StaticClass(),
+        {"cell:vector2int:3,-4", "voxel:vector3int:5,6,-7", "region:rectint:10,20,300,400",
+         "volume:boundsint:1,2,3,8,9,10", "layers:layermask:0x20", "property:propertyname:_MainTex"}));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(ValueOf(read->cell), (std::vector<int32_t>{3, -4}));
+    EXPECT_EQ(ValueOf(read->voxel), (std::vector<int32_t>{5, 6, -7}));
+    EXPECT_EQ(ValueOf(read->region), (std::vector<int32_t>{10, 20, 300, 400}));
+    EXPECT_EQ(ValueOf(read->volume), (std::vector<int32_t>{1, 2, 3, 8, 9, 10}));
+    EXPECT_EQ(ValueOf(read->layers), (std::vector<int32_t>{0x20})) << "stored at version 2: as it is";
+    // zlib.crc32(b"_MainTex")
+    EXPECT_EQ(ValueOf(read->property), (std::vector<int32_t>{0x6d6a83c9}));
+
+    // A mask stored at version 1: bit 5 stood for the upper sixteen layers as well.
+    struct MaskCase
+    {
+        int16_t version;
+        const char* text;
+        uint32_t expected;
+    };
+    const MaskCase masks[] = {
+        {1, "layers:layermask:0x20", 0xFFFF0020u},
+        {1, "layers:layermask:0x21", 0xFFFF0021u},
+        {1, "layers:layermask:0x10", 0x10u},
+        {2, "layers:layermask:0x20", 0x20u},
+    };
+    for (const MaskCase& mask : masks)
+    {
+        SCOPED_TRACE(testing::Message() << mask.text << " at version " << mask.version);
+        // The older data's tree: the same node at the older version.
+        auto* instance = static_cast<IntValueFieldScript*>(
+            ReadDeclaredAs(IntValueFieldScript::StaticClass(), {mask.text},
+                           [&](TypeTree& tree)
+                           {
+                               const TypeTreeNode* node = FindNode(tree, 1, "layers");
+                               ASSERT_NE(node, nullptr);
+                               const_cast<TypeTreeNode*>(node)->version = mask.version;
+                           }));
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(static_cast<uint32_t>(ValueOf(instance->layers)[0]), mask.expected);
+    }
+
+    // Retyped: a rectangle stored as a vector keeps the matching children only; an integer vector stored
+    // as a string is not found at all.
+    auto* retyped = static_cast<IntValueFieldScript*>(
+        ReadDeclaredAs(IntValueFieldScript::StaticClass(), {"region:vector2int:7,8", "cell:string:wide"}));
+    ASSERT_NE(retyped, nullptr);
+    EXPECT_EQ(ValueOf(retyped->region), (std::vector<int32_t>{7, 8, 0, 0}));
+    EXPECT_EQ(ValueOf(retyped->cell), (std::vector<int32_t>{0, 0}));
+}
+
+// Parses each case's text: a text that is right gives the case's values in the list `pick` returns, one
+// that is wrong gives a reason.
+template <class Case, size_t N, class Pick> void CheckDeclaredTexts(const Case (&cases)[N], Pick pick)
+{
+    for (const Case& c : cases)
+    {
+        DeclaredScriptField field;
+        core::string error;
+        EXPECT_EQ(ParseDeclaredScriptField(c.text, field, error), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(std::memcmp(pick(field), c.values, sizeof(c.values)), 0) << c.text;
+        else
+            EXPECT_FALSE(error.empty()) << c.text;
+    }
+}
+
+TEST(DeclaredScriptValueFields, IntegerTextsAreChecked)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        int32_t values[6];
+    };
+    const Case cases[] = {
+        {"p:vector2int:1,-2", true, {1, -2}},
+        {"p:boundsint:1,2,3,4,5,6", true, {1, 2, 3, 4, 5, 6}},
+        {"p:rectint:-2147483648,2147483647,0,0", true, {INT32_MIN, INT32_MAX}},
+        {"p:layermask:0xFFFFFFFF", true, {-1}},
+        {"p:layermask:4294967295", true, {-1}},
+        {"p:layermask:4294967296", false, {}},
+        {"p:layermask:-1", false, {}},
+        {"p:vector2int:1.5,2", false, {}},
+        {"p:vector3int:1,2", false, {}},
+        {"p:rectint:1,2,3,2147483648", false, {}},
+        {"p:boundsint:", false, {}},
+    };
+    CheckDeclaredTexts(cases, [](const DeclaredScriptField& field) { return field.integers; });
+    DeclaredScriptField name;
+    core::string error;
+    ASSERT_TRUE(ParseDeclaredScriptField("p:propertyname:_Color", name, error));
+    EXPECT_EQ(name.kind, DeclaredScriptField::kPropertyName);
+    EXPECT_EQ(name.text, "_Color");
+}
+
 TEST(DeclaredScriptValueFields, ComponentTextsAreChecked)
 {
     struct Case
     {
         const char* text;
         bool ok;
-        float components[4];
+        float values[4];
     };
     const Case cases[] = {
         {"p:vector3:1,2,3", true, {1, 2, 3, 0}},
@@ -280,16 +515,7 @@ TEST(DeclaredScriptValueFields, ComponentTextsAreChecked)
         {"p:vector4:", false, {}},
         {"p:matrix:1", false, {}},
     };
-    for (const Case& c : cases)
-    {
-        DeclaredScriptField field;
-        core::string error;
-        EXPECT_EQ(ParseDeclaredScriptField(c.text, field, error), c.ok) << c.text;
-        if (c.ok)
-            EXPECT_EQ(std::memcmp(field.components, c.components, sizeof(c.components)), 0) << c.text;
-        else
-            EXPECT_FALSE(error.empty()) << c.text;
-    }
+    CheckDeclaredTexts(cases, [](const DeclaredScriptField& field) { return field.components; });
 }
 VelmoEngine::RectOffset* NewRectOffset(int left, int right, int top, int bottom)
 {
@@ -350,6 +576,53 @@ TEST_F(ScriptValueFields, RectOffsetsAreStoredAsTheirInsets)
     EXPECT_EQ(copied->padding, kept);
     EXPECT_EQ(kept->get_left(), 40);
     DestroyObjectImmediate(copy);
+}
+
+// Reports every reference unchanged.
+class IdentityRemap : public PPtrRemapTransfer::Functor
+{
+  public:
+    int Remap(int instanceID, uint32_t) override { return instanceID; }
+};
+
+TEST_F(ScriptValueFields, RemappingGivesNullReferenceClassElementsDefaultObjects)
+{
+    GameObject* holder = NewGameObject("Holder");
+    MonoBehaviour* source = AddScriptWithAsset(*holder, ValueFieldScript::StaticClass());
+    auto* script = static_cast<ValueFieldScript*>(source->GetInstance());
+    VelmoEngine::RectOffset* kept = NewRectOffset(1, 2, 3, 4);
+    script->margins = ScriptingArrayNew(VelmoEngine::RectOffset::StaticClass(), 3);
+    ScriptingArraySetObject(script->margins, 1, kept);
+    script->curves = ScriptingArrayNew(VelmoEngine::AnimationCurve::StaticClass(), 1);
+
+    for (const bool writeBack : {false, true})
+    {
+        SCOPED_TRACE(writeBack ? "writing back" : "visiting");
+        IdentityRemap functor;
+        PPtrRemapTransfer transfer(0, functor, writeBack);
+        source->TransferRemapPPtr(transfer);
+        ASSERT_EQ(ScriptingArrayLength(script->margins), 3);
+        EXPECT_EQ(ScriptingArrayGetObject(script->margins, 1), kept) << "an element that was there stays";
+        EXPECT_EQ(InsetsOf(kept), (std::vector<int>{1, 2, 3, 4}));
+        for (int i : {0, 2})
+        {
+            auto* made = static_cast<VelmoEngine::RectOffset*>(ScriptingArrayGetObject(script->margins, i));
+            ASSERT_NE(made, nullptr) << i;
+            EXPECT_EQ(InsetsOf(made), (std::vector<int>{0, 0, 0, 0})) << i;
+        }
+        Korlex::Object* curve = ScriptingArrayGetObject(script->curves, 0);
+        ASSERT_NE(curve, nullptr);
+        AnimationCurve engineCurve;
+        GetScriptAnimationCurve(curve, engineCurve);
+        EXPECT_EQ(engineCurve.GetKeyCount(), 0);
+        EXPECT_NE(script->border, nullptr) << "a null field gets a default object too";
+    }
+    // The objects made by the first walk are the ones the second finds.
+    Korlex::Object* first = ScriptingArrayGetObject(script->margins, 0);
+    IdentityRemap functor;
+    PPtrRemapTransfer again(0, functor, true);
+    source->TransferRemapPPtr(again);
+    EXPECT_EQ(ScriptingArrayGetObject(script->margins, 0), first);
 }
 
 TEST_F(ScriptValueFields, RectOffsetArithmeticAndItsRecord)
@@ -454,6 +727,123 @@ TEST_F(ScriptValueFields, AnimationCurvesKeepTheirKeysSortedAndFinite)
               "System.IndexOutOfRangeException: RemoveKey")
         << "the index is checked before the curve";
     VelmoEngine::AnimationCurve::StaticClass()->finalize(curve);
+}
+
+// Every key as (time, value, in tangent, out tangent).
+std::vector<std::vector<float>> KeysOf(VelmoEngine::AnimationCurve* curve)
+{
+    std::vector<std::vector<float>> keys;
+    for (int i = 0; i < curve->get_length(); ++i)
+    {
+        VelmoEngine::Keyframe key = curve->get_Item(i);
+        keys.push_back({key.get_time(), key.get_value(), key.get_inTangent(), key.get_outTangent()});
+    }
+    return keys;
+}
+
+VelmoEngine::Keyframe Key(float time, float value, float in = 0, float out = 0)
+{
+    VelmoEngine::Keyframe key{};
+    key.ctor(time, value);
+    key.set_inTangent(in);
+    key.set_outTangent(out);
+    return key;
+}
+
+using Keys = std::vector<std::vector<float>>;
+
+TEST_F(ScriptValueFields, AnimationCurveFactoriesAndKeyframeTangentMode)
+{
+    EXPECT_EQ(KeysOf(VelmoEngine::AnimationCurve::Linear(0, 0, 2, 4)), (Keys{{0, 0, 0, 2}, {2, 4, 2, 0}}));
+    EXPECT_EQ(KeysOf(VelmoEngine::AnimationCurve::Constant(1, 3, 5)), (Keys{{1, 5, 0, 0}, {3, 5, 0, 0}}));
+    EXPECT_EQ(KeysOf(VelmoEngine::AnimationCurve::EaseInOut(0, 1, 1, 1)), (Keys{{0, 1, 0, 0}, {1, 1, 0, 0}}));
+    // Equal times: the slope is not a number (0/0), in both keys, and nothing is raised.
+    VelmoEngine::Keyframe first = VelmoEngine::AnimationCurve::Linear(1, 0, 1, 0)->get_Item(0);
+    EXPECT_TRUE(std::isnan(first.get_outTangent()));
+
+    VelmoEngine::Keyframe key = Key(1, 2);
+    key.set_tangentMode(3);
+    EXPECT_EQ(key.get_tangentMode(), 0);
+    EXPECT_EQ(key.get_inTangent(), 0.0f);
+}
+
+TEST_F(ScriptValueFields, AnimationCurveKeysAreAddedSmoothedMovedAndChecked)
+{
+    // Adding (1, 1) between (0, 0) and (2, 4): slopes 1 in and 3 out, so the new key takes their mean 2,
+    // the first key the slope 1 to it, the last the slope 3 from it.
+    VelmoEngine::AnimationCurve* curve = NewCurve({{0, 0}, {2, 4}});
+    EXPECT_EQ(curve->AddKey(1, 1), 1);
+    EXPECT_EQ(KeysOf(curve), (Keys{{0, 0, 1, 1}, {1, 1, 2, 2}, {2, 4, 3, 3}}));
+    EXPECT_EQ(curve->AddKey(1, 9), -1) << "a key has that time";
+    EXPECT_EQ(KeysOf(curve).size(), 3u);
+    EXPECT_EQ(curve->AddKey_Internal(Key(3, 3, 7, 8)), 3) << "a whole key keeps its tangents";
+    EXPECT_EQ(KeysOf(curve)[3], (std::vector<float>{3, 3, 7, 8}));
+    curve->RemoveKey(3);
+
+    // Smoothing the middle key with a weight: (1 + w)/2 of the incoming slope and (1 - w)/2 of the outgoing.
+    struct SmoothCase
+    {
+        float weight;
+        float slope;
+    };
+    for (const SmoothCase& c :
+         {SmoothCase{0, 2}, SmoothCase{1, 1}, SmoothCase{-1, 3}, SmoothCase{0.5f, 1.5f}})
+    {
+        curve->SmoothTangents(1, c.weight);
+        EXPECT_EQ(KeysOf(curve)[1], (std::vector<float>{1, 1, c.slope, c.slope})) << c.weight;
+    }
+    // A neighbour within 1e-5 counts a slope of 0.
+    VelmoEngine::AnimationCurve* close = NewCurve({{0, 0}, {1, 1}, {1.000001f, 5}});
+    close->SmoothTangents(1, 0);
+    EXPECT_EQ(KeysOf(close)[1], (std::vector<float>{1, 1, 0.5f, 0.5f}));
+    VelmoEngine::AnimationCurve* single = NewCurve({{0, 0}});
+    single->SmoothTangents(0, 0);
+    EXPECT_EQ(KeysOf(single), (Keys{{0, 0, 0, 0}})) << "one key: nothing to smooth";
+
+    // Moving: the key goes to its new place in time order...
+    VelmoEngine::AnimationCurve* moving = NewCurve({{0, 0}, {1, 1}, {2, 4}});
+    EXPECT_EQ(moving->MoveKey(0, Key(1.5f, 7)), 1);
+    EXPECT_EQ(KeyTimes(moving), (std::vector<float>{1, 1.5f, 2}));
+    // ...but keeps its old time when the new one lies within 1e-5 of a key around its place or the last.
+    EXPECT_EQ(moving->MoveKey(1, Key(2.000001f, 9)), 1);
+    EXPECT_EQ(KeysOf(moving)[1], (std::vector<float>{1.5f, 9, 0, 0}));
+    EXPECT_EQ(moving->MoveKey(2, Key(-1, 2)), 0);
+    EXPECT_EQ(KeyTimes(moving), (std::vector<float>{-1, 1, 1.5f}));
+
+    // A move that cannot insert (two keys share a time, so the old time is taken) gives -1 and keeps the
+    // key that was moved.
+    VelmoEngine::AnimationCurve* shared = NewCurve({{1, 10}, {1, 20}, {3, 30}});
+    const Keys before = KeysOf(shared);
+    EXPECT_EQ(shared->MoveKey(0, Key(1.000001f, 99)), -1);
+    EXPECT_EQ(KeysOf(shared), before);
+
+    struct ErrorCase
+    {
+        const char* what;
+        std::function<void()> call;
+        const char* text;
+    };
+    const ErrorCase errors[] = {
+        {"move -1", [&] { moving->MoveKey(-1, Key(0, 0)); }, "System.IndexOutOfRangeException: MoveKey"},
+        {"move 3", [&] { moving->MoveKey(3, Key(0, 0)); }, "System.IndexOutOfRangeException: MoveKey"},
+        {"smooth 3", [&] { moving->SmoothTangents(3, 0); },
+         "System.IndexOutOfRangeException: SmoothTangents"},
+        {"smooth -1", [&] { moving->SmoothTangents(-1, 0); },
+         "System.IndexOutOfRangeException: SmoothTangents"},
+        {"item -1", [&] { moving->get_Item(-1); }, "System.IndexOutOfRangeException: GetKey"},
+    };
+    for (const ErrorCase& e : errors)
+        EXPECT_EQ(ExceptionText(Korlex::CatchManaged(e.call)), e.text) << e.what;
+
+    // Without its engine curve: the index is checked first, then the curve.
+    auto* bare = static_cast<VelmoEngine::AnimationCurve*>(
+        ScriptingObjectNew(VelmoEngine::AnimationCurve::StaticClass()));
+    EXPECT_EQ(ExceptionText(Korlex::CatchManaged([&] { bare->MoveKey(0, Key(0, 0)); })),
+              "System.NullReferenceException: GetRef");
+    EXPECT_EQ(ExceptionText(Korlex::CatchManaged([&] { bare->MoveKey(-1, Key(0, 0)); })),
+              "System.IndexOutOfRangeException: MoveKey");
+    EXPECT_EQ(ExceptionText(Korlex::CatchManaged([&] { bare->AddKey(0, 0); })),
+              "System.NullReferenceException: GetRef");
 }
 
 TEST_F(ScriptValueFields, AnimationCurveFieldsAreStoredAsEngineCurves)
