@@ -13,6 +13,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Loading/PreloadManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/ApplicationServices.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/PlayerLoop/EndOfFrameCallbacks.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -70,6 +71,10 @@ bool PlayerInitEngineNoGraphics(const char* dataPath, const char* applicationPat
         dataPath = "";
     PathNamePersistentManager* persistent = CreatePersistentManager();
     GetFileSystem().SetCurrentDirectory(dataPath);
+    // The managed application class reaches the player's frame rate, quit request and loading priority.
+    ApplicationServices::InstallPlayerHooks({&SetTargetFrameRate, &GetTargetFrameRate,
+                                             [] { SetPlayerRunState(kPlayerQuitting); },
+                                             [](int priority) { GetPreloadManager().SetLoadingPriority(priority); }});
     RemapDefaultResourcesPaths(*persistent, dataPath);
 
     if (!InitializeEngine())
