@@ -72,9 +72,12 @@ bool PlayerInitEngineNoGraphics(const char* dataPath, const char* applicationPat
     PathNamePersistentManager* persistent = CreatePersistentManager();
     GetFileSystem().SetCurrentDirectory(dataPath);
     // The managed application class reaches the player's frame rate, quit request and loading priority.
-    ApplicationServices::InstallPlayerHooks({&SetTargetFrameRate, &GetTargetFrameRate,
-                                             [] { SetPlayerRunState(kPlayerQuitting); },
-                                             [](int priority) { GetPreloadManager().SetLoadingPriority(priority); }});
+    ApplicationServices::PlayerHooks hooks;
+    hooks.setTargetFrameRate = &SetTargetFrameRate;
+    hooks.getTargetFrameRate = &GetTargetFrameRate;
+    hooks.quit = [] { SetPlayerRunState(kPlayerQuitting); };
+    hooks.setLoadingPriority = [](int priority) { GetPreloadManager().SetLoadingPriority(priority); };
+    ApplicationServices::InstallPlayerHooks(hooks);
     RemapDefaultResourcesPaths(*persistent, dataPath);
 
     if (!InitializeEngine())

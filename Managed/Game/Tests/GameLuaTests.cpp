@@ -2,6 +2,7 @@
 // the main table's functions, the log callback, native events one per frame, and the network road
 // against the loopback game server (network/gamenet/Tests/GameServer.py).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include "Managed/Game/Startup/GameConfig.h"
 #include "Managed/Game/Startup/GameLauncher.h"
 #include "Managed/Game/Startup/AppHooks.h"
+#include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Managed/Game/Startup/GameState.h"
 #include "Managed/Game/GameBuildSettings.gen.h"
 #include "Managed/Game/LuaGame.gen.h"
@@ -354,6 +356,49 @@ TEST_F(PackageModeTest, APackageThatFailsLeavesTheMainTableUnloadedWithBothFlags
         LuaManager::ResetInstance();
         VelmoLua::LuaHost::DestroyMainState();
     }
+}
+
+// The web request classes as scripts hold them, against Python's http.server: a body with its code, a
+// 404 as "<code> <reason>", a POSTed form, and a disposed request that answers as not done.
+TEST_F(GameLuaTest, WebRequestsForScripts)
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    WebServerProcess server;
+    ASSERT_TRUE(server.Start());
+    StartLua();
+    EXPECT_EQ(Eval("r = VelmoWebRequest.Get('" + server.Url("/hello") +
+                   "') r:SendWebRequest() "
+                   "w = WwwRequest.Get('" +
+                   server.Url("/missing") +
+                   "') "
+                   "local f = WwwForm() f:AddField('k', 'v w') "
+                   "p = WwwRequest.Post('" +
+                   server.Url("/echo") + "', f) return f.data"),
+              "k=v%20w");
+    ASSERT_TRUE(FramesUntil("r.isDone and w.isDone and p.isDone"));
+    EXPECT_EQ(Eval("return r.downloadedText .. '|' .. r.responseCode .. '|' .. tostring(r.error)"),
+              "hello body|200|nil");
+    EXPECT_EQ(Eval("return w.error .. '|' .. w.text .. '|' .. tostring(w.texture)"), "404 Not Found||nil");
+    EXPECT_EQ(Eval("return p.text .. '|' .. tostring(p.error)"), "k=v%20w|nil");
+    EXPECT_EQ(Eval("p:Dispose() return tostring(p.isDone) .. '|' .. p.text"), "false|");
+}
+
+// The application, screen and device values scripts read and set.
+TEST_F(GameLuaTest, ApplicationValuesForScripts)
+{
+    StartLua();
+    EXPECT_EQ(Eval("return VelmoEngine.Application.streamingAssetsPath"),
+              m_Folder.string() + "/StreamingAssets");
+    EXPECT_EQ(Eval("VelmoEngine.Application.backgroundLoadingPriority = 4 "
+                   "VelmoEngine.Screen.sleepTimeout = -1 "
+                   "return VelmoEngine.Application.backgroundLoadingPriority .. '|' .. "
+                   "VelmoEngine.Screen.sleepTimeout "
+                   ".. '|' .. tostring(VelmoEngine.Application.isEditor) .. '|' .. "
+                   "#VelmoEngine.SystemInfo.deviceUniqueIdentifier"),
+              "4|-1|false|32");
+    EXPECT_EQ(Eval("local r = VelmoEngine.Application.internetReachability return r >= 0 and r <= 2"),
+              "true");
+    VelmoEngine::Application::set_backgroundLoadingPriority(1);
 }
 
 TEST_F(GameLuaTest, ModuleNamesWithDotsAreFolders)
