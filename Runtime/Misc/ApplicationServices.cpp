@@ -1,5 +1,7 @@
 #include "Runtime/Misc/ApplicationServices.h"
 #include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <net/if.h>
 #include <algorithm>
 #include <atomic>

@@ -63,10 +63,10 @@ void AppRoot::InitHooks()
         Coroutine* coroutine = StartCoroutineManaged(*native, routine);
         return coroutine != nullptr ? GetCoroutineWrapper(*coroutine) : nullptr;
     };
-    AppHooks::AuxiliaryHook = [this, id, native](Korlex::Object* routine) -> Korlex::Object*
+    AppHooks::AuxiliaryHook = [id, native](Korlex::Object* routine) -> Korlex::Object*
     {
         if (IsLiveObject(id, native))
-            StopRoutine(routine);
+            StopCoroutineViaEnumerator(*native, routine);
         return nullptr;
     };
     AppHooks::AddComponentHook = [id, native](Korlex::Object* systemType) -> Korlex::Object*

@@ -26,6 +26,7 @@
 #include "Managed/Game/Net/GameLoop.h"
 #include "Managed/Game/Net/NativeEventQueue.h"
 #include "Managed/Game/Net/NetClient.h"
+#include "Managed/Game/Net/WebFetch.h"
 #include "Managed/Game/Startup/GameConfig.h"
 #include "Managed/Game/Startup/GameLauncher.h"
 #include "Managed/Game/Startup/AppHooks.h"
@@ -381,6 +382,22 @@ TEST_F(GameLuaTest, WebRequestsForScripts)
     EXPECT_EQ(Eval("return w.error .. '|' .. w.text .. '|' .. tostring(w.texture)"), "404 Not Found||nil");
     EXPECT_EQ(Eval("return p.text .. '|' .. tostring(p.error)"), "k=v%20w|nil");
     EXPECT_EQ(Eval("p:Dispose() return tostring(p.isDone) .. '|' .. p.text"), "false|");
+    // The fetches scripts start: each calls exactly one of its two functions.
+    Eval("fetched = {} "
+         "local function on(tag) return function(text) fetched[#fetched + 1] = tag .. ':' .. text end end "
+         "WebFetch.StartGetText('" +
+         server.Url("/hello") +
+         "', on('text'), on('error')) "
+         "WebFetch.StartGetText('" +
+         server.Url("/missing") +
+         "', on('text'), on('error')) "
+         "local f = WwwForm() f:AddField('a', 'b') "
+         "WebFetch.StartPostText('" +
+         server.Url("/echo") + "', f, on('text'), on('error'))");
+    while (WebFetch::StartedCount() != 0)
+        WebFetch::RunStarted();
+    EXPECT_EQ(Eval("table.sort(fetched) return table.concat(fetched, ',')"),
+              "error:404 Not Found,text:a=b,text:hello body");
 }
 
 // The application, screen and device values scripts read and set.

@@ -110,12 +110,22 @@ void CheckScreenshotRoutine(const char* folder, VirtualClock& clock)
     const std::string path = VelmoGame::Screenshot::Directory() + "/shot.png";
     // Scripts cannot name a file outside the screenshot folder.
     EXPECT_EQ(VelmoGame::Screenshot::WriteNow("../escape.png"), std::nullopt);
+    const size_t queued = VelmoGame::NativeEventQueue::Instance().Size();
+    // The auxiliary hook stops a routine the coroutine hook started.
+    Korlex::Object* stopped = VelmoGame::GameTools::CaptureScreenshot("stopped.png");
+    EXPECT_NE(VelmoGame::AppHooks::StartCoroutine(stopped), nullptr);
+    ASSERT_TRUE(VelmoGame::AppHooks::AuxiliaryHook);
+    VelmoGame::AppHooks::AuxiliaryHook(stopped);
     EXPECT_NE(VelmoGame::AppHooks::StartCoroutine(VelmoGame::GameTools::CaptureScreenshot("shot.png")),
               nullptr);
     EXPECT_FALSE(std::filesystem::exists(path)) << "the first step waits for the end of the frame";
     clock.Advance(20000000u);
     PlayerLoop();
     EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(VelmoGame::Screenshot::Directory() + "/stopped.png"));
+    // The game loop took at most one queued event in the frame; the screenshot added one.
+    EXPECT_EQ(VelmoGame::NativeEventQueue::Instance().Size(), queued == 0 ? 1u : queued)
+        << "one event for the one screenshot";
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
