@@ -63,6 +63,9 @@ int gPriority = -1;
 
 TEST_F(ApplicationServicesTest, FrameRateQuitAndPriorityReachThePlayerHooks)
 {
+    gFrameRate = 0;
+    gQuits = 0;
+    gPriority = -1;
     App::SetTargetFrameRate(30);
     EXPECT_EQ(App::GetTargetFrameRate(), 30) << "stored without a player";
     App::Quit(); // nothing to ask
