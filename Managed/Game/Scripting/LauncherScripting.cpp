@@ -6,6 +6,7 @@
 #include "Managed/Game/LuaGame.gen.h"
 #include "Managed/Game/Net/WebFetch.h"
 #include "Managed/Game/Startup/GameLauncher.h"
+#include "Managed/Game/Web/WebRequestObjects.h"
 #include "Modules/VelmoWebRequest/Public/VelmoWebRequest.h"
 #include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/GCHandle.h"
@@ -102,8 +103,7 @@ int LuaGame_WebFetch_StartPostText(lua_State* L)
                 Korlex::Object* object = B::CheckVar(L, 2);
                 if (object == nullptr || !Korlex::IsInstanceOf(object, VelmoEngine::WwwForm::StaticClass()))
                     B::Fail("argument 2 must be a WwwForm");
-                if (void* native = static_cast<VelmoEngine::WwwForm*>(object)->m_Ptr)
-                    form = *static_cast<VelmoWeb::WwwForm*>(native);
+                form = VelmoGame::WebRequestObjects::FormOf(static_cast<VelmoEngine::WwwForm*>(object));
             }
             VelmoGame::WebFetch::StartPostText(UrlAt(L, 1), form, TextCallbackAt(L, 3), TextCallbackAt(L, 4));
             return B::ReturnOk(L);

@@ -382,6 +382,7 @@ TEST_F(GameLuaTest, WebRequestsForScripts)
     EXPECT_EQ(Eval("return w.error .. '|' .. w.text .. '|' .. tostring(w.texture)"), "404 Not Found||nil");
     EXPECT_EQ(Eval("return p.text .. '|' .. tostring(p.error)"), "k=v%20w|nil");
     EXPECT_EQ(Eval("p:Dispose() return tostring(p.isDone) .. '|' .. p.text"), "false|");
+    Eval("r:Dispose() w:Dispose()");
     // The fetches scripts start: each calls exactly one of its two functions.
     Eval("fetched = {} "
          "local function on(tag) return function(text) fetched[#fetched + 1] = tag .. ':' .. text end end "

@@ -39,6 +39,16 @@ RequestHandle* HandleOf(void* pointer)
 
 namespace VelmoGame
 {
+VelmoWeb::WwwForm WebRequestObjects::FormOf(VelmoEngine::WwwForm* form)
+{
+    VelmoWeb::WwwForm native;
+    const int32_t count = form != nullptr && form->m_Fields != nullptr ? form->m_Fields->GetLength() : 0;
+    for (int32_t i = 0; i + 1 < count; i += 2)
+        native.AddField(Utf8(Korlex::At<Korlex::String*>(form->m_Fields, i)),
+                        Utf8(Korlex::At<Korlex::String*>(form->m_Fields, i + 1)));
+    return native;
+}
+
 VelmoWeb::WwwRequest* WebRequestObjects::NativeOf(VelmoEngine::WwwRequest* request)
 {
     return request != nullptr ? static_cast<VelmoWeb::WwwRequest*>(request->m_Ptr) : nullptr;
@@ -67,20 +77,19 @@ namespace VelmoEngine
 {
 void WwwForm::AddField(Korlex::String* fieldName, Korlex::String* value)
 {
-    if (m_Ptr == nullptr)
-        m_Ptr = new VelmoWeb::WwwForm();
-    static_cast<VelmoWeb::WwwForm*>(m_Ptr)->AddField(Utf8(fieldName), Utf8(value));
+    const int32_t count = m_Fields != nullptr ? m_Fields->GetLength() : 0;
+    Korlex::Array* fields = Korlex::NewArray(&Korlex::gStringClass, count + 2);
+    for (int32_t i = 0; i < count; ++i)
+        Korlex::At<Korlex::String*>(fields, i) = Korlex::At<Korlex::String*>(m_Fields, i);
+    Korlex::At<Korlex::String*>(fields, count) =
+        fieldName != nullptr ? fieldName : Korlex::NewStringFromUtf8("");
+    Korlex::At<Korlex::String*>(fields, count + 1) = value != nullptr ? value : Korlex::NewStringFromUtf8("");
+    m_Fields = fields;
 }
 
 Korlex::String* WwwForm::get_data()
 {
-    return Korlex::NewStringFromUtf8(m_Ptr != nullptr ? static_cast<VelmoWeb::WwwForm*>(m_Ptr)->Data() : "");
-}
-
-void WwwForm::Finalize()
-{
-    delete static_cast<VelmoWeb::WwwForm*>(m_Ptr);
-    m_Ptr = nullptr;
+    return Korlex::NewStringFromUtf8(VelmoGame::WebRequestObjects::FormOf(this).Data());
 }
 
 WwwRequest* WwwRequest::Get(Korlex::String* url)
@@ -95,10 +104,7 @@ WwwRequest* WwwRequest::Post(Korlex::String* url, WwwForm* form)
 {
     RequireUrl(url);
     auto* request = static_cast<WwwRequest*>(ScriptingObjectNew(StaticClass()));
-    VelmoWeb::WwwForm native;
-    if (form != nullptr && form->m_Ptr != nullptr)
-        native = *static_cast<VelmoWeb::WwwForm*>(form->m_Ptr);
-    request->m_Ptr = new VelmoWeb::WwwRequest(Utf8(url), native);
+    request->m_Ptr = new VelmoWeb::WwwRequest(Utf8(url), VelmoGame::WebRequestObjects::FormOf(form));
     return request;
 }
 

@@ -11,6 +11,8 @@ namespace VelmoGame
 class WebRequestObjects
 {
   public:
+    // The form's fields in a form of the web request module (an empty one for null).
+    static VelmoWeb::WwwForm FormOf(VelmoEngine::WwwForm* form);
     // The native request behind a managed one (null once disposed).
     static VelmoWeb::WwwRequest* NativeOf(VelmoEngine::WwwRequest* request);
     static VelmoWeb::VelmoWebRequest* NativeOf(VelmoEngine::Networking::VelmoWebRequest* request);
