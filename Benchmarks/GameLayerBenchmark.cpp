@@ -1,22 +1,31 @@
 // The game layer's network road against the native library alone, in the same run, 64 messages in
 // flight, both through loopback to the same in-process echo peer with the same Lua script and handler:
-// - ours: the script sends through the NetClient binding (the shared client object, the generated
-//   binding's hand-written send) and the replies reach the handler in game frames (the Lua host's frame:
-//   its posted callbacks and timers; then GameLoop::Update: one native event, the native dispatch, the
-//   per-frame function), frames run back to back (no frame cap);
+// - ours: the whole game in the batch player: a player booted from writer-made data whose first scene
+//   holds the game's root object; the game launches into its loop (state 8) with the script as its loose
+//   main module; the script sends through the NetClient binding (the shared client object, the generated
+//   binding's hand-written send) and the replies reach the handler in player frames on the virtual clock
+//   (each a whole player loop: the Lua host's behaviour, the root's update, the game loop state's native
+//   event, native dispatch and per-frame function), back to back (no frame cap);
 // - reference: the same script over a bare binding of qev_net_send_message, and qev_net_dispatch in a
 //   bare loop.
 // Goal: ours at most 1.25x the reference's time per message.
 // And the scripts' JSON decoder (JsonLua::LuaDecode) against lua-cjson's decode on the same 1 MB text
 // (objects with numbers, strings, booleans, nulls and nested arrays); goal: at most 1.5x.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <filesystem>
+#include <fstream>
 #include <lua.hpp>
 #include <string>
 #include <thread>
 #include "Benchmarks/Common/BenchmarkRatio.h"
 #include "Benchmarks/Common/GameNetEchoPeer.h"
 #include "Managed/Framework/Lua/LuaHost.h"
+#include "Managed/Game/GameContract.gen.h"
 #include "Managed/Game/Lua/LuaGameServices.h"
+#include "Managed/Game/Lua/LuaManager.h"
+#include "Managed/Game/LuaGame.gen.h"
+#include "Managed/Game/Startup/GameState.h"
 #include "Managed/Game/Net/GameLoop.h"
 #include "Managed/Game/Tools/JsonLua.h"
 #include "Managed/Game/Net/NetClient.h"
@@ -26,6 +35,16 @@
 #include "Benchmarks/Common/MainThreadStartup.h"
 #include "network/gamenet/NetExports.h"
 #include "network/gamenet/Tests/NetLuaBinding.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/ManagedRuntime.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Testing/PlayerBootTest.h"
+#include "Runtime/Utilities/Clock.h"
+#include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/VirtualFileSystem/AsyncReadManager.h"
+#include "Tools/DataWriter/DataWriterCommands.h"
+#include "Tools/DataWriter/Game/GameDataWriter.h"
 
 namespace
 {
@@ -72,43 +91,142 @@ void SendBatch(lua_State* L, int netId)
     lua_call(L, 2, 0);
 }
 
+// The game's main module for the batch player: connects to the echo peer at its start (the port comes
+// is written into the module) and keeps the network objects in globals the benchmark drives.
+constexpr char kGameMain[] = R"~(
+local GameMain = {}
+function GameMain.Preload() end
+function GameMain.PreloadTotal() return 0 end
+function GameMain.PreloadLoaded() return 0 end
+function GameMain.Start()
+  client = NetClient.GetInstance()
+  client:SetHandlers(function() end, function() end, on_message)
+  assert(client:LuaRegisterMessage(1001, specs))
+  function send(id, m, t) return client:LuaSendMessage(id, m, t) end
+  net_id = client:Connect('127.0.0.1', bench_port)
+end
+function GameMain.Update() end
+return GameMain
+)~";
+
+const bool gGameClassesAdded = AddGameClassSet(
+    &RegisterManagedClasses_LuaGame, &RegisterInternalCalls_LuaGame, &GetManagedWrapperSignatures_LuaGame);
+
+void QuietLog(const char*, int, const char*, int, int, int, int, void*)
+{
+}
+
+// The batch player with the game running in state 8, on a virtual clock.
+class BatchGame
+{
+  public:
+    explicit BatchGame(int port)
+    {
+        (void)gGameClassesAdded;
+        char folder[] = "/tmp/velmo-bench-game-XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+            return;
+        m_Folder = folder;
+        GetAsyncReadManager().CloseAllCachedFiles();
+        SetBatchmode(true);
+        PlayerDataOptions options;
+        AddGameAppRoot(options);
+        InitializeDataWriterEngine();
+        const bool written = WritePlayerData(folder, options);
+        ShutdownDataWriterEngine();
+        if (!written)
+            return;
+        namespace Config = VelmoGame::Contract::Config;
+        std::filesystem::create_directories(m_Folder + "/Lua");
+        std::filesystem::create_directories(m_Folder + "/StreamingAssets");
+        std::ofstream(m_Folder + "/Lua/GameMain.lua") << "bench_port = " << port << "\n"
+                                                      << kScript << kGameMain;
+        std::ofstream(m_Folder + "/StreamingAssets/" + Config::kFileName)
+            << "{\"" << Config::kDebugScriptsKey << "\": true, \"" << Config::kScriptFolderKey
+            << "\": \"Lua\"}";
+        m_PreviousLog = GetLogCallback();
+        SetLogCallback(&QuietLog);
+        m_Scoped = std::make_unique<ScopedClock>(m_Clock);
+        InitRuntimeSupport();
+        if (!InitializeManagedRuntime("") || !BootPlayerForTest(folder))
+            return;
+        m_Booted = true;
+        if (!LoadFirstSceneForTest())
+            return;
+        SetRenderingEnabled(false);
+        for (int frame = 0; frame < 1000 && !InLoop(); ++frame)
+            Frame();
+        L = VelmoGame::LuaManager::MainState();
+    }
+    ~BatchGame()
+    {
+        if (m_Booted)
+            ShutdownPlayerForTest();
+        if (m_Scoped != nullptr)
+            SetLogCallback(m_PreviousLog);
+        m_Scoped.reset();
+        SetBatchmode(false);
+        if (!m_Folder.empty())
+            std::filesystem::remove_all(m_Folder);
+    }
+    bool InLoop() const
+    {
+        return VelmoGame::GameStateMachine::Exists() &&
+               VelmoGame::GameStateMachine::Instance().CurrentIndex() == 8 &&
+               VelmoGame::LuaManager::MainState() != nullptr;
+    }
+    // One player frame, 1 ms of virtual time later.
+    void Frame()
+    {
+        m_Clock.Advance(1000000u);
+        PlayerLoop();
+    }
+    int NetId()
+    {
+        if (L == nullptr)
+            return -1;
+        lua_getglobal(L, "net_id");
+        const int id = lua_isinteger(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : -1;
+        lua_pop(L, 1);
+        return id;
+    }
+    lua_State* L = nullptr;
+
+  private:
+    std::string m_Folder;
+    VirtualClock m_Clock;
+    std::unique_ptr<ScopedClock> m_Scoped;
+    LogCallback m_PreviousLog = nullptr;
+    bool m_Booted = false;
+};
+
 void GameLayerLoopback_Ours(benchmark::State& state)
 {
-    StartGameLayer();
+    StartMainThreadForBenchmarks();
     GameNetEchoPeer peer;
-    VelmoLua::LuaHostState* host = VelmoLua::LuaHost::CreateMainState();
-    lua_State* L = host->L();
-    VelmoLua::LuaHost::RunAllBinders(L);
-    VelmoGame::GameLoop loop;
-    VelmoGame::NetClient::Instance().Start();
-    luaL_dostring(L, kScript);
-    const std::string setup = "client = NetClient.GetInstance() "
-                              "client:SetHandlers(function() end, function() end, on_message) "
-                              "assert(client:LuaRegisterMessage(1001, specs)) "
-                              "function send(id, m, t) return client:LuaSendMessage(id, m, t) end "
-                              "return client:Connect('127.0.0.1', " +
-                              std::to_string(peer.GetPort()) + ")";
-    if (luaL_dostring(L, setup.c_str()) != LUA_OK || lua_tointeger(L, -1) < 0)
+    BatchGame game(peer.GetPort());
+    const int netId = game.NetId();
+    if (!game.InLoop() || netId < 0)
     {
-        state.SkipWithError("no connection to the echo peer");
+        state.SkipWithError("the game did not reach its loop connected to the echo peer");
         return;
     }
-    const int netId = static_cast<int>(lua_tointeger(L, -1));
-    lua_settop(L, 0);
-    lua_Integer expected = 0;
+    lua_State* L = game.L;
+    lua_Integer expected = Received(L);
+    int64_t frames = 0;
     for (auto _ : state)
     {
         SendBatch(L, netId);
         expected += kInFlight;
         while (Received(L) < expected)
         {
-            VelmoLua::LuaHost::Frame(0.0f);
-            loop.Update();
+            game.Frame();
+            ++frames;
         }
     }
     state.SetItemsProcessed(state.iterations() * kInFlight);
-    VelmoGame::NetClient::Instance().Stop();
-    VelmoLua::LuaHost::DestroyMainState();
+    state.counters["frames_per_batch"] =
+        static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 
 void GameLayerLoopback_Ref(benchmark::State& state)

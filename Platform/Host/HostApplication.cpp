@@ -304,6 +304,10 @@ void HostApplication::DispatchEvent(const ScriptInputEvent& event)
         if (m_Delegate != nullptr)
             m_Delegate->DidReceiveMemoryWarning();
         break;
+    case InputEventKind::kExitDialogQuit:
+    case InputEventKind::kExitDialogStay:
+        m_ExitDialogQuits = event.kind == InputEventKind::kExitDialogQuit;
+        break;
     case InputEventKind::kQuit:
         Terminate();
         break;

@@ -163,6 +163,8 @@ class HostApplication
     bool IsActive() const { return m_Active; }
     // The number of the current (or next) turn.
     uint64_t GetTurn() const { return m_Turn; }
+    // The exit dialog's answer the input script gave last (true: quit); stay until it gives one.
+    bool ExitDialogQuits() const { return m_ExitDialogQuits; }
     // The host clock in seconds.
     double GetTimeSeconds() const;
     // Delivers one event now (the script's and the back end's events come through here).
@@ -194,6 +196,7 @@ class HostApplication
     uint64_t m_Turn = 0;
     uint64_t m_NextDeadline = 0;
     bool m_Active = false;
+    bool m_ExitDialogQuits = false;
     bool m_Launched = false;
     bool m_StopRequested = false;
     bool m_Terminated = false;

@@ -31,6 +31,8 @@ constexpr KindName kKindNames[] = {
     {InputEventKind::kResignActive, "resign-active"},
     {InputEventKind::kBecomeActive, "become-active"},
     {InputEventKind::kMemoryWarning, "memory-warning"},
+    {InputEventKind::kExitDialogQuit, "exit-dialog-quit"},
+    {InputEventKind::kExitDialogStay, "exit-dialog-stay"},
     {InputEventKind::kQuit, "quit"},
 };
 static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == static_cast<size_t>(InputEventKind::kQuit) + 1,

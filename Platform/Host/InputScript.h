@@ -14,6 +14,8 @@
 //     frame 10 resign-active               life-cycle events
 //     frame 12 become-active
 //     frame 13 memory-warning
+//     frame 15 exit-dialog-quit            the exit dialog is answered "quit" from here on
+//     frame 16 exit-dialog-stay            ... and "stay" from here on (the answer before any: stay)
 //     frame 20 quit                        the process is told to terminate
 //
 // Escapes in a quoted text: \" \\ \n \t \r and \uXXXX (a code point below U+10000, not a surrogate).
@@ -37,6 +39,8 @@ enum class InputEventKind : int
     kResignActive,
     kBecomeActive,
     kMemoryWarning,
+    kExitDialogQuit,
+    kExitDialogStay,
     kQuit,
 };
 

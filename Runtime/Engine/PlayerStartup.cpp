@@ -15,6 +15,7 @@
 #include "Runtime/Loading/PreloadManager.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/ApplicationServices.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/PlayerLoop/EndOfFrameCallbacks.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -73,6 +74,13 @@ bool PlayerInitEngineNoGraphics(const char* dataPath, const char* applicationPat
         dataPath = "";
     PathNamePersistentManager* persistent = CreatePersistentManager();
     GetFileSystem().SetCurrentDirectory(dataPath);
+    // The managed application class reaches the player's frame rate, quit request and loading priority.
+    ApplicationServices::PlayerHooks hooks;
+    hooks.setTargetFrameRate = &SetTargetFrameRate;
+    hooks.getTargetFrameRate = &GetTargetFrameRate;
+    hooks.quit = [] { SetPlayerRunState(kPlayerQuitting); };
+    hooks.setLoadingPriority = [](int priority) { GetPreloadManager().SetLoadingPriority(priority); };
+    ApplicationServices::InstallPlayerHooks(hooks);
     RemapDefaultResourcesPaths(*persistent, dataPath);
 
     if (!InitializeEngine())

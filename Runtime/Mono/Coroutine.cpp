@@ -116,6 +116,8 @@ void Step(Coroutine* coroutine)
     }
     if (current == nullptr)
         ScheduleStep(coroutine, kNextFrameMode, 0.0f);
+    else if (current->GetClass() == VelmoEngine::WaitForEndOfFrame::StaticClass())
+        ScheduleStep(coroutine, kDelayedCallEndOfFrame, 0.0f);
     else if (current->GetClass() == VelmoEngine::WaitForSeconds::StaticClass())
         ScheduleStep(coroutine, kDelayedCallFrame,
                      static_cast<VelmoEngine::WaitForSeconds*>(current)->m_Seconds);

@@ -2,6 +2,8 @@
 // Coroutines of script components: a managed enumerator stepped by the engine. Each step runs MoveNext
 // and looks at what the enumerator yields:
 //   - null (or anything not listed below): the next step runs in the next frame's pass after Update;
+//   - a VelmoEngine.WaitForEndOfFrame: the next step runs in this frame's end-of-frame pass (after the
+//     frame has been rendered);
 //   - a VelmoEngine.WaitForSeconds: the next step runs once that many seconds of game time have passed;
 //   - a VelmoEngine.Coroutine or another enumerator (started as a coroutine of the same component): the
 //     next step runs as soon as that coroutine has ended, in the same pass.

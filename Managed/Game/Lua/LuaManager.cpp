@@ -1,10 +1,16 @@
 #include "Managed/Game/Lua/LuaManager.h"
 #include <lua.hpp>
+#include <cstdio>
 #include "Managed/Framework/Lua/LuaHost.h"
 #include "Managed/Framework/Lua/LuaLogger.h"
 #include "Managed/Framework/Lua/LuaRef.h"
 #include "Managed/Game/GameContract.gen.h"
+#include "Managed/Game/GameBuildSettings.gen.h"
 #include "Managed/Game/Lua/LuaGameServices.h"
+#include "Managed/Game/LuaGame.gen.h"
+#include "Managed/Game/Startup/AppHooks.h"
+#include "Managed/Game/Tools/GameTools.h"
+#include "Managed/Game/Tools/ZipArchiveHelpers.h"
 #include "Managed/Game/Startup/GameConfig.h"
 #include "Managed/Game/Tools/FileHelper.h"
 #include "Platform/Korlex/Array.h"
@@ -12,6 +18,7 @@
 #include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/Exception.h"
 #include "Platform/Korlex/String.h"
+#include "Runtime/Mono/ScriptingApi.h"
 
 namespace VelmoGame
 {
@@ -42,12 +49,27 @@ std::optional<std::string> ReadLooseModule(const std::string& root, const std::s
     return std::string(bytes->begin(), bytes->end());
 }
 
+ScriptPackageSource* gPackageSource = nullptr;
+
+bool StartsWithText(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
 void LogCaught(Korlex::Exception* failure)
 {
     if (failure != nullptr)
         VelmoLua::LuaLogger::LogError("LuaManager: " + Korlex::FormatExceptionText(failure));
 }
 } // namespace
+
+LuaManager::LuaManager() : m_PackageKey(BuildSettings::kPackageKey)
+{
+    m_Packages[0].bundleName = LuaNames::kPackage0Bundle;
+    m_Packages[0].assetName = LuaNames::kPackage0Asset;
+    m_Packages[1].bundleName = LuaNames::kPackage1Bundle;
+    m_Packages[1].assetName = LuaNames::kPackage1Asset;
+}
 
 void LuaManager::Init()
 {
@@ -97,8 +119,94 @@ void LuaManager::StartMain()
         LoadMain();
         return;
     }
-    // The script packages come from asset bundles, which this build does not load yet.
-    VelmoLua::LuaLogger::LogError("LuaManager: script packages are not available; set the loose-script key");
+    if (m_PackageRoutineRunning)
+        return;
+    m_PackageSteps = 0;
+    m_PackageRoutineRunning = true;
+    AppHooks::StartCoroutine(ScriptingObjectNew(ScriptPackageRoutine::StaticClass()));
+}
+
+void LuaManager::SetPackageSource(ScriptPackageSource* source)
+{
+    gPackageSource = source;
+}
+
+bool LuaManager::PackageStep()
+{
+    const int step = m_PackageSteps++;
+    if (step == 0)
+    {
+        for (ScriptPackage& package : m_Packages)
+        {
+            package.loaded = false;
+            package.done = false;
+            package.archive.reset();
+            package.requestId = gPackageSource != nullptr
+                                    ? gPackageSource->LoadAsset(package.bundleName, package.assetName)
+                                    : 0;
+            // Without a source (or a refused load) the package is finished and not loaded.
+            package.done = package.requestId == 0;
+        }
+        return true;
+    }
+    if (step >= 2 && m_Packages[0].done && m_Packages[1].done)
+    {
+        m_PackageRoutineRunning = false;
+        if (m_Packages[0].loaded && m_Packages[1].loaded)
+            LoadMain();
+        else
+        {
+            char text[256];
+            std::snprintf(text, sizeof(text), Messages::kLuaPackagesFailed,
+                          m_Packages[0].loaded ? "true" : "false", m_Packages[1].loaded ? "true" : "false");
+            VelmoLua::LuaLogger::LogError(text);
+        }
+        return false;
+    }
+    if (gPackageSource == nullptr)
+        return true;
+    bool succeeded = false;
+    std::vector<uint8_t> bytes;
+    const int32_t id = gPackageSource->PollCompleted(succeeded, bytes);
+    for (ScriptPackage& package : m_Packages)
+    {
+        if (id == 0 || package.requestId != id || package.done)
+            continue;
+        if (succeeded && !bytes.empty() && bytes.size() <= 0x7fffffffu)
+        {
+            // The whole package is decrypted in place with the build's key, then opened in memory.
+            GameTools::Decrypt(bytes.data(), bytes.size(), static_cast<int32_t>(bytes.size()),
+                               static_cast<uint32_t>(m_PackageKey));
+            std::string error;
+            std::unique_ptr<ZipArchive> archive = ZipArchiveHelpers::OpenArchive(std::move(bytes), &error);
+            if (archive != nullptr)
+            {
+                package.archive = std::move(archive);
+                package.loaded = true;
+            }
+            else
+                VelmoLua::LuaLogger::LogError("LuaManager: script package " + package.assetName +
+                                              " cannot be opened: " + error);
+        }
+        package.done = true;
+        break;
+    }
+    return true;
+}
+
+bool ScriptPackageRoutine::MoveNext()
+{
+    return LuaManager::Exists() && LuaManager::Instance().PackageStep();
+}
+
+Korlex::Object* ScriptPackageRoutine::get_Current()
+{
+    return nullptr;
+}
+
+void ScriptPackageRoutine::Reset()
+{
+    Korlex::RaiseException(&Korlex::gNotSupportedExceptionClass, "the package routine cannot be reset");
 }
 
 bool LuaManager::LoadMain()
@@ -213,10 +321,20 @@ std::optional<std::string> LuaManager::LoadScriptFile(const std::string& moduleN
 std::optional<std::string> LuaManager::LoadScriptFromBundle(const std::string& moduleName) const
 {
     const std::string prefix = LuaNames::kOverridePrefix;
-    if (!m_OverrideRoot.empty() && moduleName.compare(0, prefix.size(), prefix) == 0)
+    if (!m_OverrideRoot.empty() && StartsWithText(moduleName, prefix))
         return ReadLooseModule(m_OverrideRoot, moduleName);
-    VelmoLua::LuaLogger::LogError(std::string(Messages::kLuaMissingModule) + moduleName);
-    return std::nullopt;
+    // Modules under package 0's name come only from package 0, every other module only from package 1.
+    const ScriptPackage& package =
+        StartsWithText(moduleName, m_Packages[0].assetName) ? m_Packages[0] : m_Packages[1];
+    std::optional<std::vector<uint8_t>> bytes;
+    if (package.archive != nullptr)
+        bytes = ZipArchiveHelpers::ReadZipEntry(*package.archive, ModulePath(moduleName));
+    if (!bytes.has_value())
+    {
+        VelmoLua::LuaLogger::LogError(std::string(Messages::kLuaMissingModule) + moduleName);
+        return std::nullopt;
+    }
+    return std::string(bytes->begin(), bytes->end());
 }
 
 std::optional<std::string> LuaManager::GetLuaString()

@@ -3,9 +3,12 @@
 // (loose files under the data folder when the configuration asks for them, the script packages
 // otherwise), loads the main script table and its per-frame function, and gives the game one way to call
 // named functions of the main table. Main thread only.
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include "Managed/Game/Startup/Singleton.h"
 #include "Platform/Korlex/GCHandle.h"
 #include "Platform/Korlex/Object.h"
@@ -14,6 +17,30 @@ struct lua_State;
 
 namespace VelmoGame
 {
+class ZipArchive;
+
+// Where the script packages come from in package mode: the asset manager's loads of text assets from
+// bundles. A load answers a request id (not 0); a poll answers one finished request (0: none) with its
+// success and the asset's bytes.
+class ScriptPackageSource
+{
+  public:
+    virtual ~ScriptPackageSource() = default;
+    virtual int32_t LoadAsset(const std::string& bundleName, const std::string& assetName) = 0;
+    virtual int32_t PollCompleted(bool& succeeded, std::vector<uint8_t>& bytes) = 0;
+};
+
+// One script package: a zip archive (encrypted with the build's package key) held in a bundle.
+struct ScriptPackage
+{
+    std::string bundleName;
+    std::string assetName;
+    int32_t requestId = -1;
+    bool done = false;
+    bool loaded = false;
+    std::shared_ptr<ZipArchive> archive;
+};
+
 class LuaManager : public Singleton<LuaManager>
 {
   public:
@@ -45,6 +72,17 @@ class LuaManager : public Singleton<LuaManager>
     int32_t MemoryKb();
     void CollectStep(int32_t steps);
 
+    // Package mode: the source of the packages (the asset manager installs itself; null: none).
+    static void SetPackageSource(ScriptPackageSource* source);
+    // One step of the package coroutine (one a frame): the first asks for both packages, each later one
+    // takes at most one finished request; when both are done the main table is loaded (both opened) or
+    // an error with both flags is logged. False once the coroutine has ended.
+    bool PackageStep();
+    const std::array<ScriptPackage, 2>& Packages() const { return m_Packages; }
+    // The second folder of loose scripts in package mode (set by no game code; tests, patches).
+    void SetOverrideRoot(const std::string& root) { m_OverrideRoot = root; }
+    void SetScriptsFromFiles(bool fromFiles) { m_ScriptsFromFiles = fromFiles; }
+
     static void StopGc();
     static lua_State* MainState();
     static int32_t TracebackRef();
@@ -56,7 +94,7 @@ class LuaManager : public Singleton<LuaManager>
 
   private:
     friend class Singleton<LuaManager>;
-    LuaManager() = default;
+    LuaManager();
     bool CallWith(const char* name, Korlex::Object* const* arguments, int count, Korlex::Object** results);
 
     Korlex::StrongHandle m_MainTable;
@@ -68,5 +106,9 @@ class LuaManager : public Singleton<LuaManager>
     bool m_InLogCallback = false;
     std::string m_ScriptRoot;
     std::string m_OverrideRoot;
+    int32_t m_PackageKey = 0;
+    std::array<ScriptPackage, 2> m_Packages;
+    int m_PackageSteps = 0;
+    bool m_PackageRoutineRunning = false;
 };
 } // namespace VelmoGame

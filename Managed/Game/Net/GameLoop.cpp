@@ -6,14 +6,14 @@
 #include "Managed/Game/Net/NetClient.h"
 #include "Managed/Game/Startup/GameConfig.h"
 #include "Platform/Korlex/String.h"
-#include "Runtime/Engine/PlayerState.h"
+#include "Runtime/Misc/ApplicationServices.h"
 
 namespace VelmoGame
 {
 void GameLoop::Enter()
 {
     VelmoLua::LuaLogger::Log(Contract::Messages::kGameLoopEnter);
-    SetTargetFrameRate(GameConfig::GetInt(Contract::Config::kFrameRateKey, 45));
+    ApplicationServices::SetTargetFrameRate(GameConfig::GetInt(Contract::Config::kFrameRateKey, 45));
     NetClient::Instance().Start();
     LuaManager::Instance().CallFunction(Contract::Lua::kEntryFunction);
     LuaManager::StopGc();

@@ -1,15 +1,5 @@
 #pragma once
-// The frame-rate display behaviour of the configuration's display key: created at launch in its
-// fixed place; it does nothing in this build.
-#include "Managed/Game/Startup/Singleton.h"
-
-namespace VelmoGame
-{
-class FrameRateDisplay : public Singleton<FrameRateDisplay>
-{
-  public:
-    void Init() {}
-    void Update() {}
-    void Shutdown() {}
-};
-} // namespace VelmoGame
+// The frame-rate display: a behaviour singleton (MonoSingleton<FrameRateDisplay>) that the launch adds to
+// the root object when the configuration's display key is on. It shows nothing in this build.
+#include "Managed/Game/LuaGame.gen.h"
+#include "Managed/Game/Startup/MonoSingleton.h"

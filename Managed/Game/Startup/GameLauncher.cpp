@@ -11,6 +11,7 @@
 #include "Managed/Game/Net/NativeEventQueue.h"
 #include "Managed/Game/Net/NetClient.h"
 #include "Managed/Game/Net/WebFetch.h"
+#include "Managed/Game/Startup/AppHooks.h"
 #include "Managed/Game/Startup/FrameRateDisplay.h"
 #include "Managed/Game/Startup/GameConfig.h"
 #include "Managed/Game/Startup/GameState.h"
@@ -25,7 +26,9 @@
 #include "Platform/Korlex/String.h"
 #include "Runtime/Engine/PlayerState.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/ApplicationServices.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Platform/Korlex/SystemType.h"
 #include "network/tools/GameTool.h"
 
 namespace VelmoGame
@@ -44,6 +47,12 @@ NativeLogQueue& NativeLog()
 {
     static NativeLogQueue queue;
     return queue;
+}
+
+std::function<void(const std::string&)>& LogView()
+{
+    static std::function<void(const std::string&)> view;
+    return view;
 }
 
 std::function<void()>& QuitAction()
@@ -99,7 +108,8 @@ bool TryExact(const std::string& message, const char* exact)
 void GameLauncher::Launch()
 {
     VelmoLua::LuaLogger::Log(Contract::Messages::kLaunchStart);
-    SetTargetFrameRate(45);
+    MonoSingletonBase::SetAvailable(true);
+    ApplicationServices::SetTargetFrameRate(45);
     // The Lua host's timers run on the player's time manager (scripts' Time reads it through the source
     // the time manager installs itself).
     SetLuaFrameDeltaSource(&FrameDelta);
@@ -112,14 +122,14 @@ void GameLauncher::Launch()
     (void)GameConfig::GetString(Contract::Config::kCrashReportKey, "");
     VelmoEngine::SetDefaultLoggerEnabled(GameConfig::GetBool(Contract::Config::kLogKey, false));
     if (GameConfig::GetBool(Contract::Config::kFpsDisplayKey, false))
-        FrameRateDisplay::Instance().Init();
+        AppHooks::AddComponent(Korlex::GetSystemType(FrameRateDisplay::StaticClass()));
     LuaManager::Instance().Init();
     AssetManager::Instance().Init();
     UiManager::Instance().Init();
     NativeEventQueue::Instance().Init();
     DownloadManager::Instance().Init();
     VoiceManager::Instance().Init();
-    // The screen never sleeps: there is no screen saver to hold off on this platform.
+    ApplicationServices::SetSleepTimeout(-1);
     RegisterStates();
     m_Launched = true;
     GameStateMachine::Instance().ChangeState(0);
@@ -138,6 +148,7 @@ void GameLauncher::RegisterStates()
 void GameLauncher::Update()
 {
     FlushNativeLog();
+    ApplicationServices::DeliverQueuedLogMessages();
     WebFetch::RunStarted();
     AssetManager::Instance().Update();
     VoiceManager::Instance().Update();
@@ -219,6 +230,17 @@ void GameLauncher::OnNativeMessage(const std::string& message)
         else
             SetPlayerRunState(kPlayerQuitting);
     }
+}
+
+void GameLauncher::OnEngineLog(const std::string& condition, const std::string& stackTrace, int)
+{
+    if (LogView())
+        LogView()(condition + "\n" + stackTrace + "\n");
+}
+
+void GameLauncher::SetLogView(std::function<void(const std::string&)> view)
+{
+    LogView() = std::move(view);
 }
 
 void GameLauncher::SetQuitAction(std::function<void()> action)

@@ -31,6 +31,10 @@ class GameLauncher : public Singleton<GameLauncher>
     static void OnNativeMessage(const std::string& message);
     // What a quit message does (default: the player's quit request).
     static void SetQuitAction(std::function<void()> action);
+    // The root's engine-log handler: condition, line feed, stack trace, line feed to the log view's text;
+    // nothing without a log view (there is no text display object in this build; tests set one).
+    static void OnEngineLog(const std::string& condition, const std::string& stackTrace, int type);
+    static void SetLogView(std::function<void(const std::string&)> view);
     bool Launched() const { return m_Launched; }
 
   private:

@@ -2,10 +2,14 @@
 // the main table's functions, the log callback, native events one per frame, and the network road
 // against the loopback game server (network/gamenet/Tests/GameServer.py).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <tuple>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,9 +26,16 @@
 #include "Managed/Game/Net/GameLoop.h"
 #include "Managed/Game/Net/NativeEventQueue.h"
 #include "Managed/Game/Net/NetClient.h"
+#include "Managed/Game/Net/WebFetch.h"
 #include "Managed/Game/Startup/GameConfig.h"
 #include "Managed/Game/Startup/GameLauncher.h"
+#include "Managed/Game/Startup/AppHooks.h"
+#include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Managed/Game/Startup/GameState.h"
+#include "Managed/Game/GameBuildSettings.gen.h"
+#include "Managed/Game/LuaGame.gen.h"
+#include "Managed/Game/Tools/GameTools.h"
+#include "Managed/Game/Tools/ZipArchiveHelpers.h"
 #include "Managed/Game/Tools/FileHelper.h"
 #include "Managed/Game/Tools/LocalSettings.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
@@ -190,6 +201,222 @@ TEST_F(GameLuaTest, MainTableFunctionsAndTheirResults)
     EXPECT_EQ(lua.GetLuaString(), std::optional<std::string>("from lua"));
     lua.StartMain(); // loaded already: nothing
     EXPECT_EQ(Eval("return package.loaded.GameMain ~= nil"), "true");
+}
+
+// The asset manager's side for package mode: each package's encrypted archive under its bundle, answered
+// in the order the test chooses.
+class FakePackageSource : public ScriptPackageSource
+{
+  public:
+    int32_t LoadAsset(const std::string& bundleName, const std::string& assetName) override
+    {
+        requested.push_back(bundleName + ":" + assetName);
+        return static_cast<int32_t>(requested.size()) * 10;
+    }
+    int32_t PollCompleted(bool& succeeded, std::vector<uint8_t>& bytes) override
+    {
+        if (answers.empty())
+            return 0;
+        auto [id, ok, data] = answers.front();
+        answers.erase(answers.begin());
+        succeeded = ok;
+        bytes = data;
+        return id;
+    }
+    std::vector<std::string> requested;
+    std::vector<std::tuple<int32_t, bool, std::vector<uint8_t>>> answers;
+};
+
+class PackageModeTest : public GameLuaTest
+{
+  protected:
+    void SetUp() override
+    {
+        GameLuaTest::SetUp();
+        GameConfig::Set(Contract::Config::kDebugScriptsKey, "false");
+        LuaManager::SetPackageSource(&m_Source);
+        AppHooks::StartCoroutineHook = [this](Korlex::Object* routine) -> Korlex::Object*
+        {
+            m_Started.push_back(routine != nullptr ? routine->GetClass()->name : "null");
+            return nullptr;
+        };
+    }
+    void TearDown() override
+    {
+        AppHooks::Clear();
+        LuaManager::SetPackageSource(nullptr);
+        GameLuaTest::TearDown();
+    }
+    // The files (name -> text) as an archive encrypted with the build's package key.
+    std::vector<uint8_t> Package(const std::string& name,
+                                 const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        const std::filesystem::path root = m_Folder / ("pkg-" + name);
+        std::vector<std::string> tops;
+        for (const auto& [path, text] : files)
+        {
+            std::filesystem::create_directories((root / path).parent_path());
+            std::ofstream(root / path, std::ios::binary) << text;
+            const std::string top = (root / std::filesystem::path(path).begin()->string()).string();
+            if (std::find(tops.begin(), tops.end(), top) == tops.end())
+                tops.push_back(top);
+        }
+        const std::string archive = (m_Folder / (name + ".zip")).string();
+        EXPECT_TRUE(ZipArchiveHelpers::ZipPaths(tops, archive, ""));
+        std::ifstream in(archive, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        GameTools::Encrypt(bytes.data(), bytes.size(), static_cast<int32_t>(bytes.size()),
+                           static_cast<uint32_t>(BuildSettings::kPackageKey));
+        return bytes;
+    }
+    void ReadyHost()
+    {
+        LuaManager& lua = LuaManager::Instance();
+        lua.Init();
+        for (int frame = 0; frame < 1000 && !lua.HostReady(); ++frame)
+            RunBehaviourUpdatePass();
+        ASSERT_TRUE(lua.HostReady());
+        ASSERT_FALSE(lua.ScriptsFromFiles());
+    }
+    // Package coroutine steps until it ends (bounded).
+    int StepsToEnd()
+    {
+        int steps = 0;
+        while (steps < 20 && LuaManager::Instance().PackageStep())
+            ++steps;
+        return steps + 1;
+    }
+
+    FakePackageSource m_Source;
+    std::vector<std::string> m_Started;
+};
+
+TEST_F(PackageModeTest, ModulesComeFromTheirPackageOnly)
+{
+    const std::string framework = LuaNames::kPackage0Asset;
+    std::vector<uint8_t> package0 =
+        Package("zero", {{framework + "/util.lua", "return { from = 'package 0' }"},
+                         {framework + "/deep/er.lua", "return { deep = true }"}});
+    std::vector<uint8_t> package1 =
+        Package("one", {{"GameMain.lua", kGameMain},
+                        {framework + "/util.lua", "return { from = 'package 1' }"},
+                        {"Other/mod.lua", "return { from = 'package 1' }"},
+                        {framework + "/only1.lua", "return 1"}});
+    ReadyHost();
+    LuaManager& lua = LuaManager::Instance();
+    lua.StartMain();
+    EXPECT_EQ(m_Started, std::vector<std::string>{"ScriptPackageRoutine"});
+    lua.StartMain(); // the routine is running: not started twice
+    EXPECT_EQ(m_Started.size(), 1u);
+    ASSERT_TRUE(lua.PackageStep()); // both requested
+    EXPECT_EQ(
+        m_Source.requested,
+        (std::vector<std::string>{std::string(LuaNames::kPackage0Bundle) + ":" + framework,
+                                  std::string(LuaNames::kPackage1Bundle) + ":" + LuaNames::kPackage1Asset}));
+    // Package 1 finishes first; one finished request is taken a frame.
+    m_Source.answers.emplace_back(20, true, package1);
+    m_Source.answers.emplace_back(10, true, package0);
+    EXPECT_TRUE(lua.PackageStep());
+    EXPECT_TRUE(lua.Packages()[1].loaded);
+    EXPECT_FALSE(lua.Packages()[0].done);
+    EXPECT_TRUE(lua.PackageStep());
+    EXPECT_FALSE(lua.PackageStep()) << "both done: the main table is loaded and the routine ends";
+    ASSERT_TRUE(lua.MainLoaded());
+    L = LuaManager::MainState();
+    EXPECT_EQ(Eval("return require('" + framework + ".util').from"), "package 0");
+    EXPECT_EQ(Eval("return require('" + framework + ".deep.er').deep"), "true") << "two dots, two folders";
+    EXPECT_EQ(Eval("return require('Other.mod').from"), "package 1");
+    EXPECT_NE(Eval("return require('" + framework + ".only1')").find("error"), std::string::npos)
+        << "a module under package 0's name is never read from package 1";
+    EXPECT_TRUE(Logged(std::string(Contract::Messages::kLuaMissingModule) + framework + ".only1"));
+}
+
+TEST_F(PackageModeTest, APackageThatFailsLeavesTheMainTableUnloadedWithBothFlags)
+{
+    struct Case
+    {
+        bool zeroOk;
+        bool oneOk;
+        const char* flags;
+    };
+    for (const Case& c : {Case{true, false, "(true, false)"}, Case{false, true, "(false, true)"}})
+    {
+        std::vector<uint8_t> package0 =
+            Package("zero", {{std::string(LuaNames::kPackage0Asset) + "/a.lua", "return 0"}});
+        std::vector<uint8_t> package1 = Package("one", {{"GameMain.lua", kGameMain}});
+        ReadyHost();
+        LuaManager& lua = LuaManager::Instance();
+        lua.StartMain();
+        m_Source.answers.emplace_back(10, c.zeroOk, c.zeroOk ? package0 : std::vector<uint8_t>{});
+        // A damaged package (not an archive after decryption) fails like a failed load.
+        m_Source.answers.emplace_back(20, true, c.oneOk ? package1 : std::vector<uint8_t>{1, 2, 3, 4});
+        m_Source.requested.clear();
+        EXPECT_EQ(StepsToEnd(), 4);
+        EXPECT_FALSE(lua.MainLoaded());
+        EXPECT_TRUE(Logged(std::string("script packages failed to load ") + c.flags)) << c.flags;
+        LuaManager::ResetInstance();
+        VelmoLua::LuaHost::DestroyMainState();
+    }
+}
+
+// The web request classes as scripts hold them, against Python's http.server: a body with its code, a
+// 404 as "<code> <reason>", a POSTed form, and a disposed request that answers as not done.
+TEST_F(GameLuaTest, WebRequestsForScripts)
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    WebServerProcess server;
+    ASSERT_TRUE(server.Start());
+    StartLua();
+    EXPECT_EQ(Eval("r = VelmoWebRequest.Get('" + server.Url("/hello") +
+                   "') r:SendWebRequest() "
+                   "w = WwwRequest.Get('" +
+                   server.Url("/missing") +
+                   "') "
+                   "local f = WwwForm() f:AddField('k', 'v w') "
+                   "p = WwwRequest.Post('" +
+                   server.Url("/echo") + "', f) return f.data"),
+              "k=v%20w");
+    ASSERT_TRUE(FramesUntil("r.isDone and w.isDone and p.isDone"));
+    EXPECT_EQ(Eval("return r.downloadedText .. '|' .. r.responseCode .. '|' .. tostring(r.error)"),
+              "hello body|200|nil");
+    EXPECT_EQ(Eval("return w.error .. '|' .. w.text .. '|' .. tostring(w.texture)"), "404 Not Found||nil");
+    EXPECT_EQ(Eval("return p.text .. '|' .. tostring(p.error)"), "k=v%20w|nil");
+    EXPECT_EQ(Eval("p:Dispose() return tostring(p.isDone) .. '|' .. p.text"), "false|");
+    Eval("r:Dispose() w:Dispose()");
+    // The fetches scripts start: each calls exactly one of its two functions.
+    Eval("fetched = {} "
+         "local function on(tag) return function(text) fetched[#fetched + 1] = tag .. ':' .. text end end "
+         "WebFetch.StartGetText('" +
+         server.Url("/hello") +
+         "', on('text'), on('error')) "
+         "WebFetch.StartGetText('" +
+         server.Url("/missing") +
+         "', on('text'), on('error')) "
+         "local f = WwwForm() f:AddField('a', 'b') "
+         "WebFetch.StartPostText('" +
+         server.Url("/echo") + "', f, on('text'), on('error'))");
+    while (WebFetch::StartedCount() != 0)
+        WebFetch::RunStarted();
+    EXPECT_EQ(Eval("table.sort(fetched) return table.concat(fetched, ',')"),
+              "error:404 Not Found,text:a=b,text:hello body");
+}
+
+// The application, screen and device values scripts read and set.
+TEST_F(GameLuaTest, ApplicationValuesForScripts)
+{
+    StartLua();
+    EXPECT_EQ(Eval("return VelmoEngine.Application.streamingAssetsPath"),
+              m_Folder.string() + "/StreamingAssets");
+    EXPECT_EQ(Eval("VelmoEngine.Application.backgroundLoadingPriority = 4 "
+                   "VelmoEngine.Screen.sleepTimeout = -1 "
+                   "return VelmoEngine.Application.backgroundLoadingPriority .. '|' .. "
+                   "VelmoEngine.Screen.sleepTimeout "
+                   ".. '|' .. tostring(VelmoEngine.Application.isEditor) .. '|' .. "
+                   "#VelmoEngine.SystemInfo.deviceUniqueIdentifier"),
+              "4|-1|false|32");
+    EXPECT_EQ(Eval("local r = VelmoEngine.Application.internetReachability return r >= 0 and r <= 2"),
+              "true");
+    VelmoEngine::Application::set_backgroundLoadingPriority(1);
 }
 
 TEST_F(GameLuaTest, ModuleNamesWithDotsAreFolders)

@@ -1,5 +1,6 @@
-// JSON and Lua tables: the decoder against Python's json (the same texts decoded by both and compared in
-// one canonical form), the nesting limit, the flat object reader and writer, the server-answer pattern.
+// JSON and Lua tables: the decoder against Python's json and against Debian's lua-cjson (the same texts
+// decoded by each and compared in one canonical form), the nesting limit, the flat object reader and writer,
+// the server-answer pattern.
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <filesystem>
@@ -10,31 +11,40 @@
 #include <lua.hpp>
 #include "Managed/Game/Tools/JsonLua.h"
 
+extern "C" int luaopen_cjson(lua_State* L);
+
 namespace
 {
 using VelmoGame::FlatObject;
 using VelmoGame::JsonLua;
 
 // The canonical form of json_reference.py, built from the Lua value on top of the stack.
+// With `floats`, every number is written as a float (lua-cjson reads all numbers as floats); `null` is the
+// value that stands for JSON's null (lua-cjson's sentinel): it is left out like a nil.
 constexpr char kCanonical[] = R"lua(
+local floats, null
 local function canonical(v)
   local t = type(v)
+  if v == nil or (null ~= nil and v == null) then return 'nil' end
   if t == 'boolean' then return 'b:' .. tostring(v) end
+  if floats and t == 'number' then return string.format('f:%.17g', v) end
   if math.type(v) == 'integer' then return 'i:' .. v end
   if t == 'number' then return string.format('f:%.17g', v) end
   if t == 'string' then return 's:' .. v end
   if t == 'nil' then return 'nil' end
   local pairs_ = {}
   for k, x in pairs(v) do
-    local key = math.type(k) == 'integer' and ('n:' .. k) or ('s:' .. k)
-    pairs_[#pairs_ + 1] = { key, canonical(x) }
+    if not (null ~= nil and x == null) then
+      local key = math.type(k) == 'integer' and ('n:' .. k) or ('s:' .. k)
+      pairs_[#pairs_ + 1] = { key, canonical(x) }
+    end
   end
   table.sort(pairs_, function(a, b) return a[1] < b[1] end)
   local parts = {}
   for i, p in ipairs(pairs_) do parts[i] = p[1] .. '=' .. p[2] end
   return '{' .. table.concat(parts, ';') .. '}'
 end
-return canonical
+return function(v, asFloats, nullValue) floats, null = asFloats, nullValue return canonical(v) end
 )lua";
 
 std::string JsonString(const std::string& text)
@@ -138,7 +148,7 @@ class JsonLuaTest : public ::testing::Test
     int m_Canonical = LUA_NOREF;
 };
 
-TEST_F(JsonLuaTest, DecodesLikePythonsJson)
+std::vector<std::string> ReferenceTexts()
 {
     std::vector<std::string> texts = {
         "[10, \"s\", null, true]",
@@ -155,6 +165,12 @@ TEST_F(JsonLuaTest, DecodesLikePythonsJson)
     std::mt19937 random(20261217);
     for (int i = 0; i < 300; ++i)
         texts.push_back(RandomJson(random, 0));
+    return texts;
+}
+
+TEST_F(JsonLuaTest, DecodesLikePythonsJson)
+{
+    const std::vector<std::string> texts = ReferenceTexts();
     const std::filesystem::path input =
         std::filesystem::temp_directory_path() / ("json-cases-" + std::to_string(::getpid()));
     {
@@ -181,6 +197,53 @@ TEST_F(JsonLuaTest, DecodesLikePythonsJson)
     ASSERT_EQ(expected.size(), texts.size());
     for (size_t i = 0; i < texts.size(); ++i)
         EXPECT_EQ(Decode(texts[i]), expected[i]) << texts[i];
+}
+
+// lua-cjson reads every number as a float and keeps nulls as its sentinel: both sides are compared with
+// numbers as floats and nulls left out. Texts cjson refuses are refused by ours too.
+TEST_F(JsonLuaTest, DecodesLikeLuaCjson)
+{
+    luaL_requiref(L, "cjson", &luaopen_cjson, 1);
+    lua_getfield(L, -1, "null");
+    const int null = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_settop(L, 0);
+    std::vector<std::string> texts = ReferenceTexts();
+    for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "tru", "[1] x", "\"\\x\""})
+        texts.push_back(bad);
+    int compared = 0;
+    for (const std::string& text : texts)
+    {
+        // Ours.
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_Canonical);
+        lua_pushcfunction(L, &JsonLua::LuaDecode);
+        lua_pushlstring(L, text.data(), text.size());
+        ASSERT_EQ(lua_pcall(L, 1, 2, 0), LUA_OK);
+        const bool oursOk = lua_toboolean(L, -2);
+        lua_remove(L, -2);
+        lua_pushboolean(L, 1);
+        ASSERT_EQ(lua_pcall(L, 2, 1, 0), LUA_OK);
+        const std::string ours = oursOk ? lua_tostring(L, -1) : "refused";
+        lua_settop(L, 0);
+        // lua-cjson's.
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_Canonical);
+        lua_getglobal(L, "cjson");
+        lua_getfield(L, -1, "decode");
+        lua_remove(L, -2);
+        lua_pushlstring(L, text.data(), text.size());
+        const bool theirsOk = lua_pcall(L, 1, 1, 0) == LUA_OK;
+        std::string theirs = "refused";
+        if (theirsOk)
+        {
+            lua_pushboolean(L, 1);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, null);
+            ASSERT_EQ(lua_pcall(L, 3, 1, 0), LUA_OK);
+            theirs = lua_tostring(L, -1);
+        }
+        lua_settop(L, 0);
+        EXPECT_EQ(ours, theirs) << text;
+        compared += theirsOk ? 1 : 0;
+    }
+    EXPECT_GT(compared, 300) << "the reference decoded the corpus";
 }
 
 TEST_F(JsonLuaTest, RefusesMalformedTextAndDeepNesting)

@@ -4,25 +4,10 @@
 #include <memory>
 #include "Managed/Game/GameContract.gen.h"
 #include "Modules/VelmoWebRequest/Public/VelmoWebRequest.h"
-#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Runtime/Misc/ApplicationServices.h"
 
 namespace VelmoGame
 {
-namespace
-{
-struct PathOverrides
-{
-    std::string data;
-    std::string persistent;
-};
-
-PathOverrides& Overrides()
-{
-    static PathOverrides overrides;
-    return overrides;
-}
-} // namespace
-
 std::string FileHelper::Normalize(std::string path)
 {
     for (char& c : path)
@@ -83,14 +68,12 @@ std::optional<std::vector<uint8_t>> FileHelper::LoadSync(const std::string& path
 
 std::string StoragePaths::DataPath()
 {
-    if (!Overrides().data.empty())
-        return Overrides().data;
-    return FileHelper::Normalize(GetFileSystem().GetCurrentDirectory().c_str());
+    return ApplicationServices::GetDataPath();
 }
 
 std::string StoragePaths::StreamingAssetsPath()
 {
-    return FileHelper::CombinePath(DataPath(), "StreamingAssets");
+    return ApplicationServices::GetStreamingAssetsPath();
 }
 
 std::string StoragePaths::StreamingRoot()
@@ -100,9 +83,7 @@ std::string StoragePaths::StreamingRoot()
 
 std::string StoragePaths::PersistentPath()
 {
-    if (!Overrides().persistent.empty())
-        return Overrides().persistent;
-    return FileHelper::CombinePath(DataPath(), "Persistent");
+    return ApplicationServices::GetPersistentDataPath();
 }
 
 std::string StoragePaths::PersistentRoot()
@@ -112,11 +93,11 @@ std::string StoragePaths::PersistentRoot()
 
 void StoragePaths::SetDataPath(const std::string& path)
 {
-    Overrides().data = path;
+    ApplicationServices::SetDataPath(path);
 }
 
 void StoragePaths::SetPersistentPath(const std::string& path)
 {
-    Overrides().persistent = path;
+    ApplicationServices::SetPersistentDataPath(path);
 }
 } // namespace VelmoGame

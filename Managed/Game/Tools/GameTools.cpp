@@ -1,4 +1,6 @@
 #include "Managed/Game/Tools/GameTools.h"
+#include "Managed/Game/Tools/Screenshot.h"
+#include "Runtime/Misc/ApplicationServices.h"
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -296,6 +298,16 @@ std::optional<std::string> GameTools::GetString(const char* key)
     if (key == nullptr || std::strcmp(key, Tools::kStringKey) != 0)
         return std::nullopt;
     return NativePlugin::GetEmptyString();
+}
+
+std::string GameTools::DeviceId()
+{
+    return ApplicationServices::GetDeviceUniqueIdentifier();
+}
+
+Korlex::Object* GameTools::CaptureScreenshot(const std::string& fileName)
+{
+    return Screenshot::NewRoutine(fileName);
 }
 
 void GameTools::CopyToClipboard(const std::string& text)

@@ -9,6 +9,10 @@
 #include <string_view>
 
 struct lua_State;
+namespace Korlex
+{
+class Object;
+}
 
 namespace VelmoGame
 {
@@ -32,6 +36,8 @@ class GameTools
     // Locale-aware comparison (negative, zero or positive).
     static int CompareText(const std::string& a, const std::string& b);
     // Whole seconds since 1970-01-01 00:00:00 UTC, rounded to nearest (ties to even); 64-bit.
+    // The device's identifier (the system information's).
+    static std::string DeviceId();
     static int64_t UnixTime();
     static int64_t UnixTimeAt(int64_t nanosecondsSinceEpoch);
     // Every address of the name in the resolver's order; the last of each family wins. False (nothing
@@ -51,6 +57,8 @@ class GameTools
     // Null key or an unsupported one: nullopt; the one supported key: the platform's text (empty here).
     static std::optional<std::string> GetString(const char* key);
     static void CopyToClipboard(const std::string& text);
+    // A new screenshot coroutine (an enumerator for the root's coroutine hook) writing `fileName`.
+    static Korlex::Object* CaptureScreenshot(const std::string& fileName);
     // The second argument of the last two-argument call of the three Lua dispatch/query functions.
     static const std::string& LastArgument();
     // Forgets the cached safe area and the last argument (tests).

@@ -10,6 +10,7 @@
 #include "Classes/LinkedShellEngine.h"
 #include "Classes/VelmoAppController.h"
 #include "Classes/Velmo/DeviceInfo.h"
+#include "Classes/Commands/GameShellCommands.h"
 #include "Platform/Host/HostApplication.h"
 #include "Platform/Host/HostOptions.h"
 #include "Platform/Host/InputScript.h"
@@ -205,9 +206,12 @@ int RunPlayer(int argc, const char* const* argv)
         else
             controller.SetRenderingApiProbe(&PlayerRenderingApiWorks);
         controller.SetQuitHandler([&application] { application.RequestStop(); });
+        // The game's exit dialog is answered by the input script.
+        VelmoShell::SetExitDialogResponder([&application] { return application.ExitDialogQuits(); });
         if (!options.screenshot.empty())
             ArmPlayerScreenshot(options.screenshot);
         status = application.Run(HostRunOptions{hostOptions.frames, &script});
+        VelmoShell::SetExitDialogResponder(nullptr);
     }
     if (!options.screenshot.empty() && !DisarmPlayerScreenshot() && status == 0)
         status = 1;

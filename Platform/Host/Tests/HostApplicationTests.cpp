@@ -148,6 +148,27 @@ TEST(Host, MemoryWarningAndQuitReachTheEngine)
     EXPECT_EQ(4u, shell.application.GetTurn());
 }
 
+TEST(Host, TheScriptAnswersTheExitDialog)
+{
+    ShellHarness shell;
+    const InputScript script = Script("frame 2 exit-dialog-quit\n"
+                                      "frame 4 exit-dialog-stay\n");
+    HostRunOptions options;
+    options.script = &script;
+    options.frameLimit = 6;
+    EXPECT_FALSE(shell.application.ExitDialogQuits()) << "stay before the script answers";
+    shell.application.Run(options);
+    EXPECT_FALSE(shell.application.ExitDialogQuits()) << "the last answer holds";
+    InputScript quitOnly;
+    ASSERT_TRUE(quitOnly.Parse("frame 1 exit-dialog-quit\n", "answer"));
+    ShellHarness second;
+    HostRunOptions secondOptions;
+    secondOptions.script = &quitOnly;
+    secondOptions.frameLimit = 3;
+    second.application.Run(secondOptions);
+    EXPECT_TRUE(second.application.ExitDialogQuits());
+}
+
 TEST(Host, FramesArePacedByTheVirtualClock)
 {
     ShellHarness shell;

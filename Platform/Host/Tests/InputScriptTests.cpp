@@ -160,3 +160,15 @@ TEST(InputScript, CursorTakesEachFramesEventsOnce)
     InputScriptCursor none(nullptr);
     EXPECT_TRUE(none.AtEnd());
 }
+
+TEST(InputScript, ExitDialogAnswersTakeNoArguments)
+{
+    InputScript script;
+    EXPECT_TRUE(script.Parse("frame 1 exit-dialog-quit\nframe 2 exit-dialog-stay\n", "answers"));
+    ASSERT_EQ(2u, script.GetEvents().size());
+    EXPECT_EQ(InputEventKind::kExitDialogQuit, script.GetEvents()[0].kind);
+    EXPECT_EQ(InputEventKind::kExitDialogStay, script.GetEvents()[1].kind);
+    InputScript bad;
+    EXPECT_FALSE(bad.Parse("frame 1 exit-dialog-quit now\n", "bad"));
+    EXPECT_TRUE(bad.GetEvents().empty());
+}

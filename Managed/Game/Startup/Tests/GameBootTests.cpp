@@ -4,6 +4,7 @@
 // which loads the main table and runs the preload until its counts meet, and the game loop (state 8)
 // calls the scripts' entry and then their per-frame function every frame.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +12,16 @@
 #include <vector>
 #include "Managed/Game/GameContract.gen.h"
 #include "Managed/Game/LuaGame.gen.h"
+#include "Managed/Game/Net/NativeEventQueue.h"
+#include "Managed/Game/Startup/AppHooks.h"
+#include "Managed/Game/Startup/FrameRateDisplay.h"
 #include "Managed/Game/Startup/GameState.h"
+#include "Managed/Game/Tools/FileHelper.h"
+#include "Managed/Game/Tools/GameTools.h"
+#include "Managed/Game/Tools/Screenshot.h"
+#include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/ApplicationServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedRuntime.h"
@@ -60,6 +70,76 @@ function GameMain.Update() frames = frames + 1 if frames == 5 then VelmoEngine.D
 return GameMain
 )lua";
 
+// The display key added the frame-rate display to the root object through the add-component hook: the
+// behaviour singleton finds that one, starts it once, and makes a new one after it is destroyed.
+void CheckBehaviourSingleton()
+{
+    using VelmoGame::FrameRateDisplay;
+    using Display = VelmoGame::MonoSingleton<FrameRateDisplay>;
+    FrameRateDisplay* display = Display::Instance();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display, Display::Instance());
+    EXPECT_EQ(display->starts, 1);
+    auto* native = static_cast<Component*>(display->GetCachedPtr());
+    ASSERT_NE(native, nullptr);
+    ASSERT_NE(native->GetGameObjectPtr(), nullptr);
+    EXPECT_STREQ(native->GetGameObjectPtr()->GetName(), "_AppRoot") << "added to the root by the hook";
+    // Without a live one a new object named after the class carries a new behaviour.
+    DestroyObjectImmediate(native);
+    FrameRateDisplay* second = Display::Instance();
+    ASSERT_NE(second, nullptr);
+    auto* made = static_cast<Component*>(second->GetCachedPtr());
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->GetGameObjectPtr()->GetName(), "FrameRateDisplay");
+    EXPECT_EQ(second->starts, 1);
+}
+
+// The screenshot coroutine on the root's hook: nothing is written before the end of the frame; then the
+// PNG (read back by libpng) holds the screen opaque, and the native event carries its path.
+void CheckScreenshotRoutine(const char* folder, VirtualClock& clock)
+{
+    const uint8_t screen[2 * 2 * 4] = {255, 0, 0, 10, 0, 255, 0, 20, 0, 0, 255, 30, 7, 8, 9, 0};
+    VelmoGame::Screenshot::SetCapture(
+        [&screen](std::vector<uint8_t>& rgba, int& width, int& height)
+        {
+            rgba.assign(std::begin(screen), std::end(screen));
+            width = height = 2;
+            return true;
+        });
+    VelmoGame::StoragePaths::SetPersistentPath(std::string(folder) + "/Persistent");
+    const std::string path = VelmoGame::Screenshot::Directory() + "/shot.png";
+    // Scripts cannot name a file outside the screenshot folder.
+    EXPECT_EQ(VelmoGame::Screenshot::WriteNow("../escape.png"), std::nullopt);
+    const size_t queued = VelmoGame::NativeEventQueue::Instance().Size();
+    // The auxiliary hook stops a routine the coroutine hook started.
+    Korlex::Object* stopped = VelmoGame::GameTools::CaptureScreenshot("stopped.png");
+    EXPECT_NE(VelmoGame::AppHooks::StartCoroutine(stopped), nullptr);
+    ASSERT_TRUE(VelmoGame::AppHooks::AuxiliaryHook);
+    VelmoGame::AppHooks::AuxiliaryHook(stopped);
+    EXPECT_NE(VelmoGame::AppHooks::StartCoroutine(VelmoGame::GameTools::CaptureScreenshot("shot.png")),
+              nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the first step waits for the end of the frame";
+    clock.Advance(20000000u);
+    PlayerLoop();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(VelmoGame::Screenshot::Directory() + "/stopped.png"));
+    // The game loop took at most one queued event in the frame; the screenshot added one.
+    EXPECT_EQ(VelmoGame::NativeEventQueue::Instance().Size(), queued == 0 ? 1u : queued)
+        << "one event for the one screenshot";
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_EQ(image.width, 2u);
+    EXPECT_EQ(image.height, 2u);
+    const std::vector<uint8_t> expected = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 7, 8, 9, 255};
+    EXPECT_EQ(pixels, expected);
+    VelmoGame::Screenshot::SetCapture(nullptr);
+    VelmoGame::StoragePaths::SetPersistentPath("");
+}
+
 TEST(GameBoot, TheRootObjectLaunchesTheGameIntoItsLoop)
 {
     (void)gGameClassesAdded;
@@ -80,7 +160,8 @@ TEST(GameBoot, TheRootObjectLaunchesTheGameIntoItsLoop)
     std::ofstream(std::string(folder) + "/StreamingAssets/" + VelmoGame::Contract::Config::kFileName)
         << "{\"" << VelmoGame::Contract::Config::kDebugScriptsKey << "\": true, \""
         << VelmoGame::Contract::Config::kScriptFolderKey << "\": \"Lua\", \""
-        << VelmoGame::Contract::Config::kLogKey << "\": \"true\"}";
+        << VelmoGame::Contract::Config::kLogKey << "\": \"true\", \""
+        << VelmoGame::Contract::Config::kFpsDisplayKey << "\": true}";
 
     gBootLog.clear();
     const LogCallback previous = GetLogCallback();
@@ -122,9 +203,15 @@ TEST(GameBoot, TheRootObjectLaunchesTheGameIntoItsLoop)
         EXPECT_GE(FindLine("GameTool:LoggerFunc Setted Success!"), 0)
             << "the native logger's line, queued to a frame";
         EXPECT_EQ(VelmoGame::GameStateMachine::Instance().CurrentIndex(), 8);
+        EXPECT_EQ(ApplicationServices::GetSleepTimeout(), -1);
+        CheckBehaviourSingleton();
+        CheckScreenshotRoutine(folder, clock);
     }
     SetLogCallback(previous);
     ShutdownPlayerForTest();
+    EXPECT_EQ(VelmoGame::MonoSingleton<VelmoGame::FrameRateDisplay>::Instance(), nullptr)
+        << "no behaviour singleton once the application began to quit";
+    VelmoGame::MonoSingletonBase::SetAvailable(true);
     SetBatchmode(savedBatchmode);
     std::filesystem::remove_all(folder);
 }
