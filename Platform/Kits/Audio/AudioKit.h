@@ -8,6 +8,11 @@
 // The arithmetic of the mix (resampling, panning, 3D, groups, units, clock) is fixed by
 // docs/audio-mixing.md; the tests compare the kit with an independent reference written from that page.
 //
+// Streams: a sound created with kModeCreateStream keeps its decoder; the stream thread decodes it ahead into a
+// ring that the mixer reads. One channel plays a stream at a time (playing it again restarts it). A
+// device-less output waits for the stream thread, so streamed and sample sounds mix to the same samples; a
+// device's mix plays silence where a stream fell behind.
+//
 // Threads: the mixer thread renders blocks of kBlockFrames frames. Every call of the other objects takes
 // the system's lock, which the mixer thread holds for the whole of a block, so a call reaches the mixer
 // at a block boundary. The channel-end and rolloff callbacks run only inside System::update on the
@@ -99,6 +104,7 @@ class DSP;
 class DSPConnection;
 class Reverb;
 struct SystemState;
+struct StreamState;
 
 // The properties of a reverb (levels in millibels). The mixer uses the room level and the decay time; the
 // other members are kept for those who ask.
@@ -222,7 +228,7 @@ class Sound
     Result getLoopPoints(uint32_t* startFrame, uint32_t* endFrame) const;
     Result getMode(uint32_t* mode) const;
     Result setMode(uint32_t mode);
-    // Direct access to the decoded samples (float, interleaved) from a frame offset.
+    // Direct access to the decoded samples (float, interleaved) from a frame offset; refused for streams.
     Result lock(uint32_t offsetFrames, uint32_t frames, float** data, uint32_t* lockedFrames);
     Result unlock();
     void setUserData(void* data) { m_UserData = data; }
@@ -250,6 +256,7 @@ class Sound
     bool m_Released = false;
     OpenState m_OpenState = kOpenStateReady;
     Result m_OpenResult = kOk;
+    std::shared_ptr<StreamState> m_Stream; // a streamed sound's decoder and ring; null for samples
 };
 
 class DSPConnection
