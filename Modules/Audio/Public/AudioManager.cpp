@@ -11,6 +11,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/SoundManager.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -195,6 +196,8 @@ bool AudioManager::InitKit()
     VELMO_AUDIO_KIT_CALL(kManagerPath, m_FXUseVolume->setVolume(m_ListenerVolume));
     VELMO_AUDIO_KIT_CALL(kManagerPath, m_NoFXUseVolume->setVolume(m_ListenerVolume));
     m_KitSystem = system.release();
+    m_SoundManager = new SoundManager(*m_KitSystem);
+    SetSoundManager(m_SoundManager);
     return true;
 }
 
@@ -210,6 +213,10 @@ void AudioManager::CloseKit()
     m_Scheduled.clear();
     for (AudioReverbZone* zone : m_ReverbZones)
         zone->ForgetKitReverb();
+    // The sound manager waits for the loads it follows and destroys its sounds while the kit still runs.
+    delete m_SoundManager;
+    m_SoundManager = nullptr;
+    SetSoundManager(nullptr);
     m_KitSystem->close();
     delete m_KitSystem;
     m_KitSystem = nullptr;
@@ -348,5 +355,7 @@ void AudioManager::Update()
     starting.swap(m_Scheduled);
     for (const ScheduledStart& entry : starting)
         entry.source->StartScheduled(entry.absolute ? entry.samples : clock + entry.samples);
+    if (m_SoundManager != nullptr)
+        m_SoundManager->Update();
     VELMO_AUDIO_KIT_CALL(kManagerPath, m_KitSystem->update());
 }

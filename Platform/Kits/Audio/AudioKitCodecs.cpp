@@ -78,7 +78,8 @@ class VorbisDecoder final : public SoundDecoder
         };
         callbacks.seek_func = [](void* source, ogg_int64_t offset, int whence) -> int
         { return static_cast<MemoryReader*>(source)->Seek(offset, whence) < 0 ? -1 : 0; };
-        callbacks.tell_func = [](void* source) -> long { return long(static_cast<MemoryReader*>(source)->pos); };
+        callbacks.tell_func = [](void* source) -> long
+        { return long(static_cast<MemoryReader*>(source)->pos); };
         callbacks.close_func = nullptr;
         if (ov_open_callbacks(&m_Reader, &m_File, nullptr, 0, callbacks) != 0)
             return DecodeError(error, kErrFormat, "ogg: not an Ogg Vorbis stream");
@@ -109,7 +110,8 @@ class VorbisDecoder final : public SoundDecoder
         {
             float** pcm = nullptr;
             int section = 0;
-            const long got = ov_read_float(&m_File, &pcm, int(std::min<uint32_t>(frames - done, 4096)), &section);
+            const long got =
+                ov_read_float(&m_File, &pcm, int(std::min<uint32_t>(frames - done, 4096)), &section);
             if (got == OV_HOLE)
                 continue; // a gap in the pages: the library goes on after it
             if (got < 0)
@@ -205,7 +207,8 @@ class MpegDecoder final : public SoundDecoder
         while (done < frames)
         {
             size_t got = 0;
-            const int r = mpg123_read(m_Handle, out + done * size_t(m_Channels), (frames - done) * frameBytes, &got);
+            const int r =
+                mpg123_read(m_Handle, out + done * size_t(m_Channels), (frames - done) * frameBytes, &got);
             done += got / frameBytes;
             if (r == MPG123_DONE)
                 break;
@@ -261,7 +264,8 @@ class TrackerDecoder final : public SoundDecoder
         const std::string kind = type != nullptr ? type : "";
         openmpt_free_string(type);
         if (kind != "mod" && kind != "s3m" && kind != "xm" && kind != "it")
-            return DecodeError(error, kErrFormat, "tracker: not one of the module types played (mod, s3m, xm, it)");
+            return DecodeError(error, kErrFormat,
+                               "tracker: not one of the module types played (mod, s3m, xm, it)");
         const double seconds = openmpt_module_get_duration_seconds(m_Module);
         if (!(seconds >= 0.0) || seconds > double(kMaxDecodedSamples) / kOutputRate)
             return DecodeError(error, kErrFormat, "tracker: song too long");
@@ -279,8 +283,8 @@ class TrackerDecoder final : public SoundDecoder
         size_t done = 0;
         while (done < want)
         {
-            const size_t got = openmpt_module_read_interleaved_float_stereo(m_Module, m_Rate, want - done,
-                                                                            out + 2 * done);
+            const size_t got =
+                openmpt_module_read_interleaved_float_stereo(m_Module, m_Rate, want - done, out + 2 * done);
             if (got == 0)
                 break;
             done += got;
@@ -411,8 +415,8 @@ SoundKind DetectSoundKind(const uint8_t* bytes, size_t size)
     return SoundKind::Unknown;
 }
 
-Result OpenVorbisDecoder(const uint8_t* data, size_t size, SharedBytes keep, std::unique_ptr<SoundDecoder>& out,
-                         std::string* error)
+Result OpenVorbisDecoder(const uint8_t* data, size_t size, SharedBytes keep,
+                         std::unique_ptr<SoundDecoder>& out, std::string* error)
 {
     return OpenWith<VorbisDecoder>(data, size, std::move(keep), out, error);
 }
@@ -475,16 +479,18 @@ Result OpenDecoders(SharedBytes bytes, std::vector<OpenedDecoder>& out, std::str
             opened.loopEnd = e.loopEnd == 0 ? e.frames : e.loopEnd;
             if (e.codec == SoundBank::kCodecVorbis)
             {
-                if (const Result r = OpenVorbisDecoder(data + e.offset, size_t(e.size), bytes, opened.decoder, error);
+                if (const Result r =
+                        OpenVorbisDecoder(data + e.offset, size_t(e.size), bytes, opened.decoder, error);
                     r != kOk)
                     return r;
-                if (uint32_t(opened.decoder->Channels()) != e.channels || uint32_t(opened.decoder->Rate()) != e.rate ||
-                    opened.decoder->Frames() != e.frames)
-                    return DecodeError(error, kErrFormat, "sound bank: compressed stream does not match its entry");
+                if (uint32_t(opened.decoder->Channels()) != e.channels ||
+                    uint32_t(opened.decoder->Rate()) != e.rate || opened.decoder->Frames() != e.frames)
+                    return DecodeError(error, kErrFormat,
+                                       "sound bank: compressed stream does not match its entry");
             }
             else
-                opened.decoder =
-                    std::make_unique<Pcm16Decoder>(data + e.offset, bytes, int(e.channels), int(e.rate), e.frames);
+                opened.decoder = std::make_unique<Pcm16Decoder>(data + e.offset, bytes, int(e.channels),
+                                                                int(e.rate), e.frames);
             out.push_back(std::move(opened));
         }
         return kOk;
@@ -501,10 +507,11 @@ Result OpenDecoders(SharedBytes bytes, std::vector<OpenedDecoder>& out, std::str
         return kOk;
     }
     OpenedDecoder opened;
-    const Result r = kind == SoundKind::OggVorbis ? OpenVorbisDecoder(data, size, bytes, opened.decoder, error)
-                     : kind == SoundKind::Mpeg    ? OpenMpegDecoder(data, size, bytes, opened.decoder, error)
-                     : kind == SoundKind::Tracker ? OpenTrackerDecoder(data, size, bytes, opened.decoder, error)
-                                                  : DecodeError(error, kErrFormat, "unknown sound format");
+    const Result r =
+        kind == SoundKind::OggVorbis ? OpenVorbisDecoder(data, size, bytes, opened.decoder, error)
+        : kind == SoundKind::Mpeg    ? OpenMpegDecoder(data, size, bytes, opened.decoder, error)
+        : kind == SoundKind::Tracker ? OpenTrackerDecoder(data, size, bytes, opened.decoder, error)
+                                     : DecodeError(error, kErrFormat, "unknown sound format");
     if (r != kOk)
         return r;
     opened.loopEnd = opened.decoder->Frames();

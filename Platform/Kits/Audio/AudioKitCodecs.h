@@ -61,8 +61,8 @@ Result OpenDecoders(SharedBytes bytes, std::vector<OpenedDecoder>& out, std::str
 
 // The single decoders over `size` bytes at `data`; `keep` (may be null when the caller outlives the
 // decoder) holds the bytes for as long as the decoder reads them.
-Result OpenVorbisDecoder(const uint8_t* data, size_t size, SharedBytes keep, std::unique_ptr<SoundDecoder>& out,
-                         std::string* error);
+Result OpenVorbisDecoder(const uint8_t* data, size_t size, SharedBytes keep,
+                         std::unique_ptr<SoundDecoder>& out, std::string* error);
 Result OpenMpegDecoder(const uint8_t* data, size_t size, SharedBytes keep, std::unique_ptr<SoundDecoder>& out,
                        std::string* error);
 Result OpenTrackerDecoder(const uint8_t* data, size_t size, SharedBytes keep,

@@ -25,18 +25,18 @@ struct StreamState
     int channels = 1;
     uint32_t frames = 0;
     uint32_t loopStart = 0, loopEnd = 0;
-    std::vector<float> ring;             // kCapacity × channels
-    std::vector<uint32_t> sourceFrames;  // the sound's frame each ring frame came from
-    uint64_t readCount = 0;              // playback-order frames the mixer has passed
-    uint64_t writeCount = 0;             // playback-order frames decoded
-    uint64_t endAt = UINT64_MAX;         // playback-order length, once the end was decoded
-    uint32_t decodePosition = 0;         // the sound's next frame to decode
-    bool decoderSeek = false;            // the decoder must move to decodePosition first
-    bool restart = true;                 // drop what was decoded and start again at restartFrame
+    std::vector<float> ring;            // kCapacity × channels
+    std::vector<uint32_t> sourceFrames; // the sound's frame each ring frame came from
+    uint64_t readCount = 0;             // playback-order frames the mixer has passed
+    uint64_t writeCount = 0;            // playback-order frames decoded
+    uint64_t endAt = UINT64_MAX;        // playback-order length, once the end was decoded
+    uint32_t decodePosition = 0;        // the sound's next frame to decode
+    bool decoderSeek = false;           // the decoder must move to decodePosition first
+    bool restart = true;                // drop what was decoded and start again at restartFrame
     uint32_t restartFrame = 0;
     bool looping = false;
     bool played = false;
-    bool busy = false;                   // the stream thread decodes outside the lock
+    bool busy = false; // the stream thread decodes outside the lock
     bool failed = false;
     bool released = false;
 
@@ -160,8 +160,8 @@ struct SystemState
     // sub-sounds' decoders.
     Result OpenBytes(const char* nameOrData, uint32_t mode, const CreateSoundInfo* info,
                      std::vector<DecodedSound>& decoded, std::vector<OpenedDecoder>& streams);
-    void FillSound(Sound& sound, std::vector<DecodedSound>& decoded, std::vector<OpenedDecoder>& openedStreams,
-                   uint32_t mode);
+    void FillSound(Sound& sound, std::vector<DecodedSound>& decoded,
+                   std::vector<OpenedDecoder>& openedStreams, uint32_t mode);
     void RenderOwed(Lock& lock, int blocks);
     bool WouldCycle(const DSP& output, const DSP& input) const;
     void ReleaseUnit(DSP& unit);

@@ -412,7 +412,8 @@ Result Channel::set3DAttributes(const Vector* position, const Vector* velocity)
 
 Result Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
 {
-    if (!Finite(minDistance) || !Finite(maxDistance) || minDistance <= 0.0f || maxDistance < minDistance)
+    // A minimum of 0 is a sound with no full-volume sphere.
+    if (!Finite(minDistance) || !Finite(maxDistance) || minDistance < 0.0f || maxDistance < minDistance)
         return kErrInvalidParam;
     VELMO_CHANNEL_CALL();
     m_MinDistance = minDistance;

@@ -527,8 +527,9 @@ void SystemState::StreamLoop()
                 st.decodePosition = position + uint32_t(got);
                 // At the loop end (or where the decoder stopped early) a looping stream goes on at the loop
                 // start; any other stream has ended.
+                // The mode as it is now: a channel may have asked for a loop while this piece was decoded.
                 const bool atLimit = st.decodePosition >= limit || (got < int64_t(want) && want > 0);
-                if (atLimit && looping)
+                if (atLimit && st.looping && st.loopEnd > st.loopStart)
                 {
                     st.decodePosition = st.loopStart;
                     st.decoderSeek = true;
@@ -798,7 +799,7 @@ Result System::update()
         else
         {
             const float d = std::clamp(distance, minDistance, maxDistance);
-            attenuation = minDistance / (minDistance + s.rolloffScale * (d - minDistance));
+            attenuation = d <= minDistance ? 1.0f : minDistance / (minDistance + s.rolloffScale * (d - minDistance));
         }
         if (!Finite(attenuation))
             attenuation = 0.0f;

@@ -183,9 +183,9 @@ TEST(AudioKitStream, ManyStreamsAtOnceAndNonBlockingStreamOpens)
     for (KitRun* run : {&streamed, &whole})
         for (size_t i = 0; i < banks.size(); ++i)
         {
-            const uint32_t mode = run == &streamed
-                                      ? uint32_t(kModeCreateStream) | (i % 3 == 0 ? uint32_t(kModeNonBlocking) : 0u)
-                                      : uint32_t(kModeCreateSample);
+            const uint32_t mode = run == &streamed ? uint32_t(kModeCreateStream) |
+                                                         (i % 3 == 0 ? uint32_t(kModeNonBlocking) : 0u)
+                                                   : uint32_t(kModeCreateSample);
             Sound* sound = run->Open(banks[i], mode | kModeLoopNormal);
             ASSERT_NE(nullptr, sound);
             if ((mode & kModeNonBlocking) != 0)
