@@ -255,10 +255,9 @@ class TrackerDecoder final : public SoundDecoder
     Result Open(const uint8_t* data, size_t size, SharedBytes keep, std::string* error)
     {
         m_Keep = std::move(keep);
-        int err = 0;
-        m_Module = openmpt_module_create_from_memory2(data, size, nullptr, nullptr, nullptr, nullptr, &err,
-                                                      nullptr, nullptr);
-        if (m_Module == nullptr)
+        m_Data = data;
+        m_Size = size;
+        if (!Create())
             return DecodeError(error, kErrFormat, "tracker: not a module");
         const char* type = openmpt_module_get_metadata(m_Module, "type");
         const std::string kind = type != nullptr ? type : "";
@@ -267,18 +266,32 @@ class TrackerDecoder final : public SoundDecoder
             return DecodeError(error, kErrFormat,
                                "tracker: not one of the module types played (mod, s3m, xm, it)");
         const double seconds = openmpt_module_get_duration_seconds(m_Module);
-        if (!(seconds >= 0.0) || seconds > double(kMaxDecodedSamples) / kOutputRate)
+        if (!(seconds >= 0.0) || seconds > double(kMaxDecodedSamples) / (2.0 * kOutputRate))
             return DecodeError(error, kErrFormat, "tracker: song too long");
+        // The song's length is what the player renders before it stops (a little past the computed
+        // duration, where the last notes end): rendered once here, then the song starts afresh.
+        std::vector<float> scratch(2 * 4096);
+        uint64_t frames = 0;
+        for (;;)
+        {
+            const size_t got =
+                openmpt_module_read_interleaved_float_stereo(m_Module, kOutputRate, 4096, scratch.data());
+            if (got == 0)
+                break;
+            frames += got;
+            if (2 * frames > kMaxDecodedSamples)
+                return DecodeError(error, kErrFormat, "tracker: song too long");
+        }
+        if (!Create())
+            return DecodeError(error, kErrFormat, "tracker: not a module");
         m_Channels = 2;
         m_Rate = kOutputRate;
-        m_Frames = uint32_t(seconds * kOutputRate + 0.5);
+        m_Frames = uint32_t(frames);
         return kOk;
     }
 
     int64_t Read(float* out, uint32_t frames) override
     {
-        // The rendered length may differ from the computed duration by a few frames; the sound is the
-        // computed length, silent where the song ended early.
         const uint32_t want = std::min(frames, m_Frames - m_Position);
         size_t done = 0;
         while (done < want)
@@ -289,20 +302,35 @@ class TrackerDecoder final : public SoundDecoder
                 break;
             done += got;
         }
-        std::fill(out + 2 * done, out + 2 * size_t(want), 0.0f);
-        m_Position += want;
-        return want;
+        m_Position += uint32_t(done);
+        return int64_t(done);
     }
 
     bool Seek(uint32_t frame) override
     {
         m_Position = std::min(frame, m_Frames);
+        // The start is a fresh module (its playing state exactly as at the open); elsewhere the song
+        // position.
+        if (m_Position == 0)
+            return Create();
         openmpt_module_set_position_seconds(m_Module, double(m_Position) / m_Rate);
         return true;
     }
 
   private:
+    bool Create()
+    {
+        if (m_Module != nullptr)
+            openmpt_module_destroy(m_Module);
+        int err = 0;
+        m_Module = openmpt_module_create_from_memory2(m_Data, m_Size, nullptr, nullptr, nullptr, nullptr,
+                                                      &err, nullptr, nullptr);
+        return m_Module != nullptr;
+    }
+
     SharedBytes m_Keep;
+    const uint8_t* m_Data = nullptr;
+    size_t m_Size = 0;
     openmpt_module* m_Module = nullptr;
     uint32_t m_Position = 0;
 };

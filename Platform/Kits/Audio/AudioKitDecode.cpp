@@ -143,8 +143,8 @@ Result DecodeSoundBank(const uint8_t* bytes, size_t size, std::vector<DecodedSou
             // The stream must say what the entry says: its channels, rate and length.
             std::unique_ptr<SoundDecoder> decoder;
             Result r = OpenVorbisDecoder(bytes + e.offset, size_t(e.size), nullptr, decoder, error);
-            if (r == kOk && (uint32_t(decoder->Channels()) != e.channels || uint32_t(decoder->Rate()) != e.rate ||
-                             decoder->Frames() != e.frames))
+            if (r == kOk && (uint32_t(decoder->Channels()) != e.channels ||
+                             uint32_t(decoder->Rate()) != e.rate || decoder->Frames() != e.frames))
                 r = DecodeError(error, kErrFormat, "sound bank: compressed stream does not match its entry");
             if (r == kOk)
                 r = DecodeWhole(*decoder, d, error);
