@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioMath.h"
 #include "Modules/Audio/Public/AudioModule.h"
@@ -168,8 +170,20 @@ bool AudioManager::InitKit()
     auto system = std::make_unique<AudioKit::System>();
     // "-audio-out FILE" writes the mix to a 16-bit WAV file; the headless default keeps it in memory.
     const core::string outPath = GetFirstCommandLineValue("audio-out");
+    // "-audio-device NAME" plays through a sound device when one of that name is present.
+    const core::string deviceName = GetFirstCommandLineValue("audio-device");
     if (!outPath.empty())
         system->setOutput(std::make_unique<AudioKit::WavFileOutput>(outPath.c_str()));
+    else if (!deviceName.empty())
+    {
+        const std::vector<std::string> devices = AudioKit::SdlDeviceOutput::DeviceNames();
+        if (std::find(devices.begin(), devices.end(), std::string(deviceName.c_str())) != devices.end())
+            system->setOutput(std::make_unique<AudioKit::SdlDeviceOutput>(deviceName.c_str()));
+        else
+            WarningString(FormatString("Audio device \"%s\" is not present; the mix stays in memory",
+                                       deviceName.c_str())
+                              .c_str());
+    }
     VELMO_AUDIO_KIT_CALL(kManagerPath, system->setSoftwareChannels(m_RealVoiceCount));
     m_ClockStartTicks = GetClock().GetTicks();
     const uint64_t start = m_ClockStartTicks;

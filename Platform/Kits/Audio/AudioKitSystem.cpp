@@ -750,6 +750,21 @@ Result System::init(int maxChannels)
         return kErrInitialized;
     if (maxChannels <= 0 || maxChannels > 4095)
         return kErrInvalidParam;
+    if (m_State->output->HasDevice())
+        m_State->output->SetPull(
+            [state = m_State.get()](float* out, int frames)
+            {
+                // The device's thread mixes one block under the lock, as the mixer thread would.
+                SystemState::Lock lock(state->mutex);
+                const size_t count = size_t(frames) * kOutputChannels;
+                if (!state->initialised || state->quit || frames != kBlockFrames)
+                {
+                    std::fill(out, out + count, 0.0f);
+                    return;
+                }
+                state->RenderBlock();
+                std::copy(state->mixBuffer.begin(), state->mixBuffer.begin() + long(count), out);
+            });
     if (!m_State->output->Start())
         return kErrInitialization;
     m_State->maxChannels = maxChannels;
@@ -881,8 +896,9 @@ Result System::close()
         s.fileThread.join();
     if (s.streamThread.joinable())
         s.streamThread.join();
-    SystemState::Lock lock(s.mutex);
+    // A device's callback takes the lock: the device stops first, outside it.
     s.output->Stop();
+    SystemState::Lock lock(s.mutex);
     s.initialised = false;
     return kOk;
 }
