@@ -746,6 +746,7 @@ Result System::setClockSource(std::function<double()> seconds)
 Result System::init(int maxChannels)
 {
     SystemState::Lock lock(m_State->mutex);
+    const bool device = m_State->output->HasDevice();
     if (m_State->initialised)
         return kErrInitialized;
     if (maxChannels <= 0 || maxChannels > 4095)
@@ -765,7 +766,7 @@ Result System::init(int maxChannels)
                 state->RenderBlock();
                 std::copy(state->mixBuffer.begin(), state->mixBuffer.begin() + long(count), out);
             });
-    if (!m_State->output->Start())
+    if (!device && !m_State->output->Start())
         return kErrInitialization;
     m_State->maxChannels = maxChannels;
     m_State->master = m_State->NewGroup("master group");
@@ -781,6 +782,13 @@ Result System::init(int maxChannels)
         m_State->streamQuit = false;
     }
     m_State->streamThread = std::thread([state = m_State.get()] { state->StreamLoop(); });
+    // A device starts outside the lock: its callback takes the lock while the device holds its own.
+    lock.unlock();
+    if (device && !m_State->output->Start())
+    {
+        close();
+        return kErrInitialization;
+    }
     return kOk;
 }
 

@@ -58,7 +58,8 @@ TEST(AudioKitDevice, TheDeviceCallbackMixesBlocksThroughTheUnitGraph)
     ASSERT_EQ(kOk, channel->setPaused(false));
     const std::vector<float> block = seen.get_future().get();
     ASSERT_EQ(size_t(kBlockFrames) * kOutputChannels, block.size());
-    EXPECT_GE(output->BlocksPulled(), 4u);
+    // The fourth pull may still be returning; the clock (read under the system's lock) has its block.
+    EXPECT_GE(output->BlocksPulled(), 3u);
     EXPECT_GE(system.getDSPClock64(), 4u * kBlockFrames) << "the device's pulls move the clock";
     const float pan = 0.70710678f;
     EXPECT_NEAR(0.5f * pan, block[100], 1e-6);
