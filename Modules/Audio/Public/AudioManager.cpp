@@ -70,6 +70,12 @@ AudioManager::~AudioManager()
     CloseKit();
 }
 
+void AudioManager::CleanupBeforeDelete()
+{
+    CloseKit();
+    Super::CleanupBeforeDelete();
+}
+
 void AudioManager::Reset()
 {
     Super::Reset();

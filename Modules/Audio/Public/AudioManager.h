@@ -23,6 +23,9 @@ class AudioManager final : public GlobalGameManager
 
     void Reset() override;
     void CheckConsistency() override;
+    // Main thread, before deletion: the sound manager and the kit close here (the destructor may run on
+    // another thread, where the sound manager's main-thread checks would stop the process).
+    void CleanupBeforeDelete() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
     // Starts the kit system from the settings (nothing when audio is disabled or it runs already).
