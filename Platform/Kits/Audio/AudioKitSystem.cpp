@@ -406,8 +406,8 @@ void SystemState::MixStreamInto(Channel& c, float* block, int first, int last)
         st.readCount = std::max(st.readCount, index0);
         streamWake.notify_all();
         if (!output->HasDevice())
-            streamWake.wait(lock, [&]
-                            { return st.writeCount >= wanted || st.Ended() || st.failed || streamQuit; });
+            streamWake.wait(lock,
+                            [&] { return st.writeCount >= wanted || st.Ended() || st.failed || streamQuit; });
         available = std::min(st.writeCount, wanted);
         endAt = st.endAt;
         streamWindow.assign(size_t(wanted - index0) * size_t(sc), 0.0f);
@@ -822,7 +822,8 @@ Result System::update()
         else
         {
             const float d = std::clamp(distance, minDistance, maxDistance);
-            attenuation = d <= minDistance ? 1.0f : minDistance / (minDistance + s.rolloffScale * (d - minDistance));
+            attenuation =
+                d <= minDistance ? 1.0f : minDistance / (minDistance + s.rolloffScale * (d - minDistance));
         }
         if (!Finite(attenuation))
             attenuation = 0.0f;
@@ -963,12 +964,19 @@ Result SystemState::OpenBytes(const char* nameOrData, uint32_t mode, const Creat
     return open(bytes.data(), bytes.size());
 }
 
-void SystemState::FillSound(Sound& sound, std::vector<DecodedSound>& decoded, std::vector<OpenedDecoder>& openedStreams,
-                            uint32_t mode)
+void SystemState::FillSound(Sound& sound, std::vector<DecodedSound>& decoded,
+                            std::vector<OpenedDecoder>& openedStreams, uint32_t mode)
 {
+    // A sound opened on the file thread already names this system, and callers find the lock through that
+    // pointer without holding it: it is written only when it changes.
+    auto SetSystem = [this](Sound& target)
+    {
+        if (target.m_System != this)
+            target.m_System = this;
+    };
     auto fill = [&](Sound& target, DecodedSound& d)
     {
-        target.m_System = this;
+        SetSystem(target);
         target.m_Channels = d.channels;
         target.m_Frequency = d.rate;
         target.m_Frames = d.frames;
@@ -987,7 +995,7 @@ void SystemState::FillSound(Sound& sound, std::vector<DecodedSound>& decoded, st
         st->looping = (mode & kModeLoopNormal) != 0;
         st->ring.assign(size_t(StreamState::kCapacity) * size_t(st->channels), 0.0f);
         st->sourceFrames.assign(StreamState::kCapacity, 0);
-        target.m_System = this;
+        SetSystem(target);
         target.m_Channels = st->channels;
         target.m_Frequency = opened.decoder->Rate();
         target.m_Frames = st->frames;
@@ -1001,8 +1009,9 @@ void SystemState::FillSound(Sound& sound, std::vector<DecodedSound>& decoded, st
         streams.push_back(std::move(st));
         streamWake.notify_all();
     };
-    sound.m_System = this;
-    sound.m_Mode = mode;
+    SetSystem(sound);
+    if (sound.m_Mode != mode)
+        sound.m_Mode = mode;
     const size_t count = decoded.size() + openedStreams.size();
     auto one = [&](Sound& target, size_t i)
     {
