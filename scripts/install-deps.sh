@@ -48,6 +48,10 @@ packages=(
     rapidjson-dev libcurl4-openssl-dev lua-cjson
     # references of the shader tests: the writer's program blobs (LZ4) and property-sheet hashes
     python3-lz4 python3-xxhash
+    # audio: Ogg Vorbis, MPEG audio and tracker decoders, the Vorbis encoder of the data writer, the SDL2
+    # output; the command-line coders the decoder tests compare with
+    libvorbis-dev libogg-dev libmpg123-dev libopenmpt-dev libsdl2-dev
+    vorbis-tools lame mpg123 openmpt123
     # game content: zip archives, bzip2 file lists, the local file index; tools of their tests
     libminizip-dev libbz2-dev libsqlite3-dev sqlite3 zip unzip
 )

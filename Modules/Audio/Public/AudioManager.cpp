@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioMath.h"
 #include "Modules/Audio/Public/AudioModule.h"
@@ -11,6 +13,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/SoundManager.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -65,6 +68,12 @@ AudioManager::AudioManager(MemLabelId label, ObjectCreationMode mode)
 AudioManager::~AudioManager()
 {
     CloseKit();
+}
+
+void AudioManager::CleanupBeforeDelete()
+{
+    CloseKit();
+    Super::CleanupBeforeDelete();
 }
 
 void AudioManager::Reset()
@@ -167,8 +176,20 @@ bool AudioManager::InitKit()
     auto system = std::make_unique<AudioKit::System>();
     // "-audio-out FILE" writes the mix to a 16-bit WAV file; the headless default keeps it in memory.
     const core::string outPath = GetFirstCommandLineValue("audio-out");
+    // "-audio-device NAME" plays through a sound device when one of that name is present.
+    const core::string deviceName = GetFirstCommandLineValue("audio-device");
     if (!outPath.empty())
         system->setOutput(std::make_unique<AudioKit::WavFileOutput>(outPath.c_str()));
+    else if (!deviceName.empty())
+    {
+        const std::vector<std::string> devices = AudioKit::SdlDeviceOutput::DeviceNames();
+        if (std::find(devices.begin(), devices.end(), std::string(deviceName.c_str())) != devices.end())
+            system->setOutput(std::make_unique<AudioKit::SdlDeviceOutput>(deviceName.c_str()));
+        else
+            WarningString(FormatString("Audio device \"%s\" is not present; the mix stays in memory",
+                                       deviceName.c_str())
+                              .c_str());
+    }
     VELMO_AUDIO_KIT_CALL(kManagerPath, system->setSoftwareChannels(m_RealVoiceCount));
     m_ClockStartTicks = GetClock().GetTicks();
     const uint64_t start = m_ClockStartTicks;
@@ -195,6 +216,8 @@ bool AudioManager::InitKit()
     VELMO_AUDIO_KIT_CALL(kManagerPath, m_FXUseVolume->setVolume(m_ListenerVolume));
     VELMO_AUDIO_KIT_CALL(kManagerPath, m_NoFXUseVolume->setVolume(m_ListenerVolume));
     m_KitSystem = system.release();
+    m_SoundManager = new SoundManager(*m_KitSystem);
+    SetSoundManager(m_SoundManager);
     return true;
 }
 
@@ -210,6 +233,10 @@ void AudioManager::CloseKit()
     m_Scheduled.clear();
     for (AudioReverbZone* zone : m_ReverbZones)
         zone->ForgetKitReverb();
+    // The sound manager waits for the loads it follows and destroys its sounds while the kit still runs.
+    delete m_SoundManager;
+    m_SoundManager = nullptr;
+    SetSoundManager(nullptr);
     m_KitSystem->close();
     delete m_KitSystem;
     m_KitSystem = nullptr;
@@ -348,5 +375,7 @@ void AudioManager::Update()
     starting.swap(m_Scheduled);
     for (const ScheduledStart& entry : starting)
         entry.source->StartScheduled(entry.absolute ? entry.samples : clock + entry.samples);
+    if (m_SoundManager != nullptr)
+        m_SoundManager->Update();
     VELMO_AUDIO_KIT_CALL(kManagerPath, m_KitSystem->update());
 }

@@ -11,6 +11,7 @@
 class AudioSource;
 class AudioListener;
 class AudioReverbZone;
+class SoundManager;
 
 class AudioManager final : public GlobalGameManager
 {
@@ -22,6 +23,9 @@ class AudioManager final : public GlobalGameManager
 
     void Reset() override;
     void CheckConsistency() override;
+    // Main thread, before deletion: the sound manager and the kit close here (the destructor may run on
+    // another thread, where the sound manager's main-thread checks would stop the process).
+    void CleanupBeforeDelete() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
     // Starts the kit system from the settings (nothing when audio is disabled or it runs already).
@@ -35,6 +39,8 @@ class AudioManager final : public GlobalGameManager
 
     bool IsAudioDisabled() const { return m_DisableAudio; }
     AudioKit::System* GetKitSystem() const { return m_KitSystem; }
+    // The sound manager over the kit system (null while the kit is not running).
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
     AudioKit::ChannelGroup* GetMasterGroup() const { return m_MasterGroup; }
     AudioKit::ChannelGroup* GetFXIgnoreVolumeGroup() const { return m_FXIgnoreVolume; }
     AudioKit::ChannelGroup* GetFXUseVolumeGroup() const { return m_FXUseVolume; }
@@ -118,6 +124,7 @@ class AudioManager final : public GlobalGameManager
     uint64_t m_ClockStartTicks = 0;
 
     AudioKit::System* m_KitSystem = nullptr;
+    SoundManager* m_SoundManager = nullptr;
     AudioKit::ChannelGroup* m_MasterGroup = nullptr;
     AudioKit::ChannelGroup* m_FXIgnoreVolume = nullptr;
     AudioKit::ChannelGroup* m_FXUseVolume = nullptr;

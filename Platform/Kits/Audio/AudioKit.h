@@ -8,6 +8,11 @@
 // The arithmetic of the mix (resampling, panning, 3D, groups, units, clock) is fixed by
 // docs/audio-mixing.md; the tests compare the kit with an independent reference written from that page.
 //
+// Streams: a sound created with kModeCreateStream keeps its decoder; the stream thread decodes it ahead into
+// a ring that the mixer reads. One channel plays a stream at a time (playing it again restarts it). A
+// device-less output waits for the stream thread, so streamed and sample sounds mix to the same samples; a
+// device's mix plays silence where a stream fell behind.
+//
 // Threads: the mixer thread renders blocks of kBlockFrames frames. Every call of the other objects takes
 // the system's lock, which the mixer thread holds for the whole of a block, so a call reaches the mixer
 // at a block boundary. The channel-end and rolloff callbacks run only inside System::update on the
@@ -16,6 +21,7 @@
 // Outputs: a device-less output (the null output, which keeps its samples as the memory sink, or a WAV
 // file) is rendered at each update by exactly the blocks that the system's clock source says are owed,
 // so a run on a virtual clock gives the same samples every time.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -99,6 +105,7 @@ class DSP;
 class DSPConnection;
 class Reverb;
 struct SystemState;
+struct StreamState;
 
 // The properties of a reverb (levels in millibels). The mixer uses the room level and the decay time; the
 // other members are kept for those who ask.
@@ -137,6 +144,40 @@ class Output
     virtual bool Start() { return true; }
     virtual void Write(const float* interleaved, int frames) = 0;
     virtual void Stop() {}
+    // A device output is given, before Start, the call that mixes the next block into a buffer
+    // (kBlockFrames frames, interleaved); its device thread calls it.
+    virtual void SetPull(std::function<void(float* interleaved, int frames)> pull) { (void)pull; }
+};
+
+// A sound device through SDL2 (48 kHz stereo float, one block per device callback). The device is named by
+// one of the names DeviceNames lists; an empty name is the system's default device.
+class SdlDeviceOutput final : public Output
+{
+  public:
+    explicit SdlDeviceOutput(std::string deviceName) : m_DeviceName(std::move(deviceName)) {}
+    ~SdlDeviceOutput() override;
+    bool HasDevice() const override { return true; }
+    bool Start() override;
+    void Write(const float*, int) override {}
+    void Stop() override;
+    void SetPull(std::function<void(float* interleaved, int frames)> pull) override
+    {
+        m_Pull = std::move(pull);
+    }
+    // The playback devices present (empty without a sound system).
+    static std::vector<std::string> DeviceNames();
+    // A stable id of a device: the 32-bit FNV-1a hash of its name.
+    static uint32_t DeviceId(const std::string& name);
+    // Device callbacks served so far.
+    uint64_t BlocksPulled() const;
+
+  private:
+    static void Callback(void* self, uint8_t* stream, int bytes);
+    std::string m_DeviceName;
+    std::function<void(float* interleaved, int frames)> m_Pull;
+    uint32_t m_Device = 0;
+    bool m_SubsystemStarted = false;
+    std::atomic<uint64_t> m_Blocks{0};
 };
 
 // The headless default: keeps the samples written (the memory sink) up to a cap, counting those dropped.
@@ -222,7 +263,7 @@ class Sound
     Result getLoopPoints(uint32_t* startFrame, uint32_t* endFrame) const;
     Result getMode(uint32_t* mode) const;
     Result setMode(uint32_t mode);
-    // Direct access to the decoded samples (float, interleaved) from a frame offset.
+    // Direct access to the decoded samples (float, interleaved) from a frame offset; refused for streams.
     Result lock(uint32_t offsetFrames, uint32_t frames, float** data, uint32_t* lockedFrames);
     Result unlock();
     void setUserData(void* data) { m_UserData = data; }
@@ -250,6 +291,7 @@ class Sound
     bool m_Released = false;
     OpenState m_OpenState = kOpenStateReady;
     Result m_OpenResult = kOk;
+    std::shared_ptr<StreamState> m_Stream; // a streamed sound's decoder and ring; null for samples
 };
 
 class DSPConnection

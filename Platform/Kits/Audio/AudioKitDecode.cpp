@@ -1,6 +1,9 @@
 // Readers of the sound-bank container and of WAV files, and the container's writer.
 #include "Platform/Kits/Audio/AudioKitDecode.h"
+#include "Platform/Kits/Audio/AudioKitCodecs.h"
 #include "Platform/Kits/Audio/SoundBankFormat.h"
+
+#include <memory>
 
 #include <cstring>
 
@@ -55,13 +58,6 @@ class Cursor
     size_t m_Pos = 0;
 };
 
-Result Fail(std::string* error, Result code, const char* message)
-{
-    if (error != nullptr)
-        *error = message;
-    return code;
-}
-
 int32_t SignExtend24(const uint8_t* p)
 {
     int32_t v = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
@@ -69,23 +65,31 @@ int32_t SignExtend24(const uint8_t* p)
 }
 } // namespace
 
-Result DecodeSoundBank(const uint8_t* bytes, size_t size, std::vector<DecodedSound>& out, std::string* error)
+Result DecodeError(std::string* error, Result code, const std::string& message)
 {
-    out.clear();
+    if (error != nullptr)
+        *error = message;
+    return code;
+}
+
+Result ReadSoundBankEntries(const uint8_t* bytes, size_t size, std::vector<SoundBank::Entry>& entries,
+                            std::string* error)
+{
+    entries.clear();
     Cursor c(bytes, size);
     if (size < SoundBank::kHeaderSize || std::memcmp(bytes, SoundBank::kMagic, 4) != 0)
-        return Fail(error, kErrFormat, "sound bank: bad magic");
+        return DecodeError(error, kErrFormat, "sound bank: bad magic");
     c.Skip(4);
     uint32_t version = 0, count = 0;
     c.U32(version);
     c.U32(count);
     if (version != SoundBank::kVersion)
-        return Fail(error, kErrFormat, "sound bank: unsupported version");
+        return DecodeError(error, kErrFormat, "sound bank: unsupported version");
     if (count == 0 || count > SoundBank::kMaxSubSounds)
-        return Fail(error, kErrFormat, "sound bank: sub-sound count out of range");
+        return DecodeError(error, kErrFormat, "sound bank: sub-sound count out of range");
     if (uint64_t(count) * SoundBank::kEntrySize > c.Left())
-        return Fail(error, kErrFormat, "sound bank: entry table runs past the end");
-    std::vector<SoundBank::Entry> entries(count);
+        return DecodeError(error, kErrFormat, "sound bank: entry table runs past the end");
+    entries.resize(count);
     for (SoundBank::Entry& e : entries)
     {
         c.U32(e.codec);
@@ -100,38 +104,68 @@ Result DecodeSoundBank(const uint8_t* bytes, size_t size, std::vector<DecodedSou
     uint64_t total = 0;
     for (const SoundBank::Entry& e : entries)
     {
-        if (e.codec != SoundBank::kCodecPcm16)
-            return Fail(error, kErrFormat, "sound bank: unsupported codec");
+        if (e.codec != SoundBank::kCodecPcm16 && e.codec != SoundBank::kCodecVorbis)
+            return DecodeError(error, kErrFormat, "sound bank: unsupported codec");
         if (e.channels == 0 || e.channels > SoundBank::kMaxChannels)
-            return Fail(error, kErrFormat, "sound bank: channel count out of range");
+            return DecodeError(error, kErrFormat, "sound bank: channel count out of range");
         if (e.rate < SoundBank::kMinRate || e.rate > SoundBank::kMaxRate)
-            return Fail(error, kErrFormat, "sound bank: sample rate out of range");
+            return DecodeError(error, kErrFormat, "sound bank: sample rate out of range");
         if (e.offset > size || e.size > size - e.offset)
-            return Fail(error, kErrFormat, "sound bank: data range outside the container");
+            return DecodeError(error, kErrFormat, "sound bank: data range outside the container");
         const uint64_t samples = uint64_t(e.frames) * e.channels;
-        if (samples * 2 != e.size)
-            return Fail(error, kErrFormat, "sound bank: data size does not match frames and channels");
+        if (e.codec == SoundBank::kCodecPcm16 && samples * 2 != e.size)
+            return DecodeError(error, kErrFormat, "sound bank: data size does not match frames and channels");
+        if (e.codec == SoundBank::kCodecVorbis && e.size == 0)
+            return DecodeError(error, kErrFormat, "sound bank: empty compressed stream");
         total += samples;
         if (total > kMaxDecodedSamples)
-            return Fail(error, kErrFormat, "sound bank: sound too long");
+            return DecodeError(error, kErrFormat, "sound bank: sound too long");
         const uint32_t loopEnd = e.loopEnd == 0 ? e.frames : e.loopEnd;
         if (loopEnd > e.frames || (e.loopStart >= loopEnd && e.frames != 0))
-            return Fail(error, kErrFormat, "sound bank: loop points outside the sound");
+            return DecodeError(error, kErrFormat, "sound bank: loop points outside the sound");
     }
-    out.resize(count);
-    for (uint32_t i = 0; i < count; ++i)
+    return kOk;
+}
+
+Result DecodeSoundBank(const uint8_t* bytes, size_t size, std::vector<DecodedSound>& out, std::string* error)
+{
+    out.clear();
+    std::vector<SoundBank::Entry> entries;
+    if (const Result r = ReadSoundBankEntries(bytes, size, entries, error); r != kOk)
+        return r;
+    out.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
     {
         const SoundBank::Entry& e = entries[i];
         DecodedSound& d = out[i];
-        d.channels = int(e.channels);
-        d.rate = int(e.rate);
-        d.frames = e.frames;
+        if (e.codec == SoundBank::kCodecVorbis)
+        {
+            // The stream must say what the entry says: its channels, rate and length.
+            std::unique_ptr<SoundDecoder> decoder;
+            Result r = OpenVorbisDecoder(bytes + e.offset, size_t(e.size), nullptr, decoder, error);
+            if (r == kOk && (uint32_t(decoder->Channels()) != e.channels ||
+                             uint32_t(decoder->Rate()) != e.rate || decoder->Frames() != e.frames))
+                r = DecodeError(error, kErrFormat, "sound bank: compressed stream does not match its entry");
+            if (r == kOk)
+                r = DecodeWhole(*decoder, d, error);
+            if (r != kOk)
+            {
+                out.clear();
+                return r;
+            }
+        }
+        else
+        {
+            d.channels = int(e.channels);
+            d.rate = int(e.rate);
+            d.frames = e.frames;
+            d.samples.resize(size_t(e.frames) * e.channels);
+            const uint8_t* p = bytes + e.offset;
+            for (size_t s = 0; s < d.samples.size(); ++s)
+                d.samples[s] = float(int16_t(uint16_t(p[2 * s] | p[2 * s + 1] << 8))) / 32768.0f;
+        }
         d.loopStart = e.loopStart;
         d.loopEnd = e.loopEnd == 0 ? e.frames : e.loopEnd;
-        d.samples.resize(size_t(e.frames) * e.channels);
-        const uint8_t* p = bytes + e.offset;
-        for (size_t s = 0; s < d.samples.size(); ++s)
-            d.samples[s] = float(int16_t(uint16_t(p[2 * s] | p[2 * s + 1] << 8))) / 32768.0f;
     }
     return kOk;
 }
@@ -140,7 +174,7 @@ Result DecodeWav(const uint8_t* bytes, size_t size, DecodedSound& out, std::stri
 {
     Cursor c(bytes, size);
     if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
-        return Fail(error, kErrFormat, "wav: not a RIFF WAVE file");
+        return DecodeError(error, kErrFormat, "wav: not a RIFF WAVE file");
     c.Skip(12);
     uint16_t format = 0, channels = 0, bits = 0, blockAlign = 0;
     uint32_t rate = 0;
@@ -158,13 +192,13 @@ Result DecodeWav(const uint8_t* bytes, size_t size, DecodedSound& out, std::stri
             // A data chunk whose size runs past the end (a file cut short while recording) keeps what is
             // there; any other chunk is damaged.
             if (std::memcmp(id, "data", 4) != 0)
-                return Fail(error, kErrFormat, "wav: chunk runs past the end");
+                return DecodeError(error, kErrFormat, "wav: chunk runs past the end");
             chunkSize = uint32_t(c.Left());
         }
         if (std::memcmp(id, "fmt ", 4) == 0)
         {
             if (chunkSize < 16)
-                return Fail(error, kErrFormat, "wav: format chunk too short");
+                return DecodeError(error, kErrFormat, "wav: format chunk too short");
             Cursor f(c.Here(), chunkSize);
             uint32_t byteRate = 0;
             f.U16(format);
@@ -196,21 +230,21 @@ Result DecodeWav(const uint8_t* bytes, size_t size, DecodedSound& out, std::stri
             c.Skip(1); // chunks are padded to even sizes
     }
     if (!haveFormat || data == nullptr)
-        return Fail(error, kErrFormat, "wav: missing format or data chunk");
+        return DecodeError(error, kErrFormat, "wav: missing format or data chunk");
     const bool pcm = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     const bool ieee = format == 3 && bits == 32;
     if (!pcm && !ieee)
-        return Fail(error, kErrFormat, "wav: unsupported sample format");
+        return DecodeError(error, kErrFormat, "wav: unsupported sample format");
     if (channels == 0 || channels > SoundBank::kMaxChannels)
-        return Fail(error, kErrFormat, "wav: channel count out of range");
+        return DecodeError(error, kErrFormat, "wav: channel count out of range");
     if (rate < SoundBank::kMinRate || rate > SoundBank::kMaxRate)
-        return Fail(error, kErrFormat, "wav: sample rate out of range");
+        return DecodeError(error, kErrFormat, "wav: sample rate out of range");
     const uint32_t bytesPerSample = bits / 8u;
     if (blockAlign != bytesPerSample * channels)
-        return Fail(error, kErrFormat, "wav: block alignment does not match the format");
+        return DecodeError(error, kErrFormat, "wav: block alignment does not match the format");
     const uint64_t frames = dataSize / blockAlign;
     if (frames * channels > kMaxDecodedSamples)
-        return Fail(error, kErrFormat, "wav: sound too long");
+        return DecodeError(error, kErrFormat, "wav: sound too long");
     out.channels = channels;
     out.rate = int(rate);
     out.frames = uint32_t(frames);
@@ -244,9 +278,10 @@ Result DecodeWav(const uint8_t* bytes, size_t size, DecodedSound& out, std::stri
 Result DecodeAny(const uint8_t* bytes, size_t size, std::vector<DecodedSound>& out, std::string* error)
 {
     out.clear();
-    if (size >= 4 && std::memcmp(bytes, SoundBank::kMagic, 4) == 0)
+    const SoundKind kind = DetectSoundKind(bytes, size);
+    if (kind == SoundKind::SoundBank)
         return DecodeSoundBank(bytes, size, out, error);
-    if (size >= 4 && std::memcmp(bytes, "RIFF", 4) == 0)
+    if (kind == SoundKind::Wav)
     {
         out.resize(1);
         Result r = DecodeWav(bytes, size, out[0], error);
@@ -254,7 +289,20 @@ Result DecodeAny(const uint8_t* bytes, size_t size, std::vector<DecodedSound>& o
             out.clear();
         return r;
     }
-    return Fail(error, kErrFormat, "unknown sound format");
+    std::unique_ptr<SoundDecoder> decoder;
+    Result r = kind == SoundKind::OggVorbis ? OpenVorbisDecoder(bytes, size, nullptr, decoder, error)
+               : kind == SoundKind::Mpeg    ? OpenMpegDecoder(bytes, size, nullptr, decoder, error)
+               : kind == SoundKind::Tracker ? OpenTrackerDecoder(bytes, size, nullptr, decoder, error)
+                                            : DecodeError(error, kErrFormat, "unknown sound format");
+    if (r != kOk)
+        return r;
+    out.resize(1);
+    r = DecodeWhole(*decoder, out[0], error);
+    if (r != kOk)
+        out.clear();
+    else
+        out[0].loopEnd = out[0].frames;
+    return r;
 }
 } // namespace AudioKit
 

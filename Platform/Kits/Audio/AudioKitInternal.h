@@ -10,6 +10,51 @@
 namespace AudioKit
 {
 struct DecodedSound;
+struct OpenedDecoder;
+class SoundDecoder;
+
+// A streamed sound: its decoder, read a piece at a time by the stream thread into a ring that the mixer
+// reads in playback order (a loop's wrap is already laid out in the ring). Everything but the decoder is
+// guarded by SystemState::streamMutex; the decoder is touched only by the stream thread (and at open).
+struct StreamState
+{
+    static constexpr uint32_t kCapacity = 16384; // frames in the ring
+    static constexpr uint32_t kChunk = 4096;     // frames decoded at a time
+
+    std::unique_ptr<SoundDecoder> decoder;
+    int channels = 1;
+    uint32_t frames = 0;
+    uint32_t loopStart = 0, loopEnd = 0;
+    std::vector<float> ring;            // kCapacity × channels
+    std::vector<uint32_t> sourceFrames; // the sound's frame each ring frame came from
+    uint64_t readCount = 0;             // playback-order frames the mixer has passed
+    uint64_t writeCount = 0;            // playback-order frames decoded
+    uint64_t endAt = UINT64_MAX;        // playback-order length, once the end was decoded
+    uint32_t decodePosition = 0;        // the sound's next frame to decode
+    bool decoderSeek = false;           // the decoder must move to decodePosition first
+    bool restart = true;                // drop what was decoded and start again at restartFrame
+    uint32_t restartFrame = 0;
+    bool looping = false;
+    bool played = false;
+    bool busy = false; // the stream thread decodes outside the lock
+    bool failed = false;
+    bool released = false;
+
+    bool Ended() const { return endAt != UINT64_MAX && writeCount >= endAt; }
+    bool WantsWork() const
+    {
+        return !released && !busy && (restart || (!Ended() && !failed && writeCount - readCount < kCapacity));
+    }
+    // Starts the stream again at a frame (lock held).
+    void Restart(uint32_t frame)
+    {
+        readCount = writeCount = 0;
+        endAt = UINT64_MAX;
+        failed = false;
+        restart = true;
+        restartFrame = frame;
+    }
+};
 
 struct PanGains
 {
@@ -50,6 +95,14 @@ struct SystemState
     std::vector<OpenJob> openJobs;
     int opensRunning = 0;
     std::vector<std::pair<Sound*, std::function<void(Sound*, Result)>>> openedCallbacks;
+    // The stream thread and the streamed sounds it decodes (guarded by streamMutex, never taken before
+    // `mutex` is; the stream thread never takes `mutex`).
+    std::thread streamThread;
+    std::mutex streamMutex;
+    std::condition_variable streamWake;
+    std::vector<std::shared_ptr<StreamState>> streams;
+    bool streamQuit = false;
+    std::vector<float> streamWindow; // the frames of one block of a streamed channel (mixer thread)
     bool initialised = false;
     bool quit = false;
     int blocksOwed = 0;
@@ -98,12 +151,17 @@ struct SystemState
     float Audibility(const Channel& channel) const;
     PanGains ChannelGains(const Channel& channel, bool stereoSource) const;
     float EffectivePitch(const ChannelGroup* group) const;
+    // The frames of a streamed channel from `first` to `last` of the block (lock held).
+    void MixStreamInto(Channel& channel, float* block, int first, int last);
     void MixerLoop();
     void FileLoop();
-    // Reads and decodes a sound's bytes (no lock held); the decoded sub-sounds.
+    void StreamLoop();
+    // Reads a sound's bytes and decodes them (no lock held): the decoded sub-sounds, or for a stream the
+    // sub-sounds' decoders.
     Result OpenBytes(const char* nameOrData, uint32_t mode, const CreateSoundInfo* info,
-                     std::vector<DecodedSound>& decoded);
-    void FillSound(Sound& sound, std::vector<DecodedSound>& decoded, uint32_t mode);
+                     std::vector<DecodedSound>& decoded, std::vector<OpenedDecoder>& streams);
+    void FillSound(Sound& sound, std::vector<DecodedSound>& decoded,
+                   std::vector<OpenedDecoder>& openedStreams, uint32_t mode);
     void RenderOwed(Lock& lock, int blocks);
     bool WouldCycle(const DSP& output, const DSP& input) const;
     void ReleaseUnit(DSP& unit);

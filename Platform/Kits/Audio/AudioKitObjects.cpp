@@ -1,6 +1,7 @@
 // The calls of sounds, channels, channel groups, units and connections. Each takes the system's lock, so
 // it reaches the mixer between two blocks.
 #include "Platform/Kits/Audio/AudioKitInternal.h"
+#include "Platform/Kits/Audio/AudioKitCodecs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,29 @@ Result Sound::release()
     m_Released = true;
     for (auto& sub : m_SubSounds)
         sub->m_Released = true;
+    // Streams leave the stream thread; their decoders and rings go now, or when a piece being decoded is
+    // done.
+    std::lock_guard<std::mutex> streamLock(m_System->streamMutex);
+    auto& streams = m_System->streams;
+    std::vector<StreamState*> mine;
+    if (m_Stream)
+        mine.push_back(m_Stream.get());
+    for (auto& sub : m_SubSounds)
+        if (sub->m_Stream)
+            mine.push_back(sub->m_Stream.get());
+    for (StreamState* st : mine)
+    {
+        st->released = true;
+        if (!st->busy)
+        {
+            st->decoder.reset();
+            st->ring = {};
+            st->sourceFrames = {};
+        }
+        streams.erase(std::remove_if(streams.begin(), streams.end(),
+                                     [st](const std::shared_ptr<StreamState>& x) { return x.get() == st; }),
+                      streams.end());
+    }
     return kOk;
 }
 
@@ -135,10 +159,10 @@ Result Sound::lock(uint32_t offsetFrames, uint32_t frames, float** data, uint32_
     *data = nullptr;
     *lockedFrames = 0;
     m_System->mutex.lock();
-    if (m_Released || offsetFrames > m_Frames)
+    if (m_Released || offsetFrames > m_Frames || m_Stream)
     {
         m_System->mutex.unlock();
-        return m_Released ? kErrInvalidHandle : kErrInvalidPosition;
+        return m_Released ? kErrInvalidHandle : m_Stream ? kErrUnsupported : kErrInvalidPosition;
     }
     // The lock is held until unlock, so the mixer never reads samples being written.
     *data = m_Samples.data() + size_t(offsetFrames) * m_Channels;
@@ -304,6 +328,15 @@ Result Channel::setPosition(uint32_t frame)
     VELMO_CHANNEL_CALL();
     if (frame >= m_Sound->m_Frames && m_Sound->m_Frames != 0)
         return kErrInvalidPosition;
+    if (m_Sound->m_Stream)
+    {
+        // A stream starts again from the frame; its phase counts frames in playback order.
+        std::lock_guard<std::mutex> streamLock(m_System->streamMutex);
+        m_Sound->m_Stream->Restart(frame);
+        m_System->streamWake.notify_all();
+        m_Phase = 0;
+        return kOk;
+    }
     m_Phase = uint64_t(frame) << 32;
     return kOk;
 }
@@ -313,6 +346,20 @@ Result Channel::getPosition(uint32_t* frame) const
     if (frame == nullptr)
         return kErrInvalidParam;
     VELMO_CHANNEL_CALL();
+    if (m_Sound->m_Stream)
+    {
+        // The sound's frame that the ring frame being played came from.
+        std::lock_guard<std::mutex> streamLock(m_System->streamMutex);
+        const StreamState& st = *m_Sound->m_Stream;
+        const uint64_t index = m_Phase >> 32;
+        if (st.restart)
+            *frame = st.restartFrame;
+        else if (index < st.writeCount && index + StreamState::kCapacity >= st.writeCount && !st.sourceFrames.empty())
+            *frame = st.sourceFrames[size_t(index % StreamState::kCapacity)];
+        else
+            *frame = std::min(st.decodePosition, st.frames);
+        return kOk;
+    }
     *frame = uint32_t(std::min<uint64_t>(m_Phase >> 32, m_Sound->m_Frames));
     return kOk;
 }
@@ -321,6 +368,21 @@ Result Channel::setMode(uint32_t mode)
 {
     VELMO_CHANNEL_CALL();
     m_Mode = mode;
+    if (m_Sound->m_Stream)
+    {
+        // Frames already decoded past the loop end stay; the stream thread follows the mode from here on.
+        std::lock_guard<std::mutex> streamLock(m_System->streamMutex);
+        StreamState& st = *m_Sound->m_Stream;
+        st.looping = (mode & kModeLoopNormal) != 0;
+        // A stream already decoded to its end goes on at the loop start after its last frame.
+        if (st.looping && st.Ended() && !st.failed && st.loopEnd > st.loopStart && st.decodePosition >= st.loopEnd)
+        {
+            st.endAt = UINT64_MAX;
+            st.decodePosition = st.loopStart;
+            st.decoderSeek = true;
+        }
+        m_System->streamWake.notify_all();
+    }
     return kOk;
 }
 
@@ -350,7 +412,8 @@ Result Channel::set3DAttributes(const Vector* position, const Vector* velocity)
 
 Result Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
 {
-    if (!Finite(minDistance) || !Finite(maxDistance) || minDistance <= 0.0f || maxDistance < minDistance)
+    // A minimum of 0 is a sound with no full-volume sphere.
+    if (!Finite(minDistance) || !Finite(maxDistance) || minDistance < 0.0f || maxDistance < minDistance)
         return kErrInvalidParam;
     VELMO_CHANNEL_CALL();
     m_MinDistance = minDistance;

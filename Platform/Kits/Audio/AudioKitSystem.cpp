@@ -1,6 +1,7 @@
 // The system: objects, the mixer thread, the block renderer, update and its callbacks.
 #include "Platform/Kits/Audio/AudioKitDecode.h"
 #include "Platform/Kits/Audio/AudioKitInternal.h"
+#include "Platform/Kits/Audio/AudioKitCodecs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -269,6 +270,21 @@ void SystemState::MixChannelInto(Channel& c, float* block)
         last = c.m_EndClock > clock ? int(c.m_EndClock - clock) : 0;
         endsHere = true;
     }
+    if (c.m_Sound->m_Stream)
+    {
+        MixStreamInto(c, block, first, last);
+        if (endsHere && !c.m_Ended)
+        {
+            if (c.m_StopAtEnd)
+                c.m_Ended = true;
+            else
+            {
+                c.m_Paused = true;
+                c.m_EndClock = 0;
+            }
+        }
+        return;
+    }
     const Sound& s = *c.m_Sound;
     const int sc = s.m_Channels;
     const bool stereo = sc >= 2;
@@ -368,6 +384,161 @@ void SystemState::MixChannelInto(Channel& c, float* block)
             c.m_Paused = true;
             c.m_EndClock = 0;
         }
+    }
+}
+
+void SystemState::MixStreamInto(Channel& c, float* block, int first, int last)
+{
+    StreamState& st = *c.m_Sound->m_Stream;
+    const int sc = st.channels;
+    const bool stereo = sc >= 2;
+    const double frequency = double(c.m_Frequency) * EffectivePitch(c.m_Group);
+    const uint64_t step = uint64_t(std::llround(std::max(0.0, frequency) / kOutputRate * 4294967296.0));
+    // The playback-order frames this block interpolates between: from the current one to one past the last
+    // one reached, never more than the ring holds.
+    const uint64_t index0 = c.m_Phase >> 32;
+    uint64_t wanted = ((c.m_Phase + step * uint64_t(last - first)) >> 32) + 2;
+    wanted = std::min<uint64_t>(wanted, index0 + StreamState::kCapacity);
+    uint64_t available = 0, endAt = 0;
+    {
+        std::unique_lock<std::mutex> lock(streamMutex);
+        // The frames before the current one are done with: the stream thread may write over them.
+        st.readCount = std::max(st.readCount, index0);
+        streamWake.notify_all();
+        if (!output->HasDevice())
+            streamWake.wait(lock,
+                            [&] { return st.writeCount >= wanted || st.Ended() || st.failed || streamQuit; });
+        available = std::min(st.writeCount, wanted);
+        endAt = st.endAt;
+        streamWindow.assign(size_t(wanted - index0) * size_t(sc), 0.0f);
+        for (uint64_t i = index0; i < available; ++i)
+        {
+            const float* from = st.ring.data() + size_t(i % StreamState::kCapacity) * size_t(sc);
+            std::copy(from, from + sc, streamWindow.data() + size_t(i - index0) * size_t(sc));
+        }
+    }
+    const float gl = c.m_BlockGainLeft, gr = c.m_BlockGainRight;
+    for (int f = first; f < last; ++f)
+    {
+        const uint64_t index = c.m_Phase >> 32;
+        if (index >= endAt)
+        {
+            c.m_Ended = true;
+            return;
+        }
+        // A stream that fell behind (a device's mix) waits where it is.
+        if (index + 1 >= available && index + 1 < endAt)
+            return;
+        if (!c.m_Virtual)
+        {
+            const float* a = streamWindow.data() + size_t(index - index0) * size_t(sc);
+            const bool haveNext = index + 1 < endAt;
+            const float t = float(uint32_t(c.m_Phase)) * (1.0f / 4294967296.0f);
+            const float l1 = haveNext ? a[sc] : 0.0f;
+            if (stereo)
+            {
+                const float r1 = haveNext ? a[sc + 1] : 0.0f;
+                block[2 * f] += (a[0] + (l1 - a[0]) * t) * gl;
+                block[2 * f + 1] += (a[1] + (r1 - a[1]) * t) * gr;
+            }
+            else
+            {
+                const float m = a[0] + (l1 - a[0]) * t;
+                block[2 * f] += m * gl;
+                block[2 * f + 1] += m * gr;
+            }
+        }
+        c.m_Phase += step;
+    }
+}
+
+void SystemState::StreamLoop()
+{
+    std::vector<float> chunk;
+    std::unique_lock<std::mutex> lock(streamMutex);
+    for (;;)
+    {
+        std::shared_ptr<StreamState> work;
+        streamWake.wait(lock,
+                        [&]
+                        {
+                            if (streamQuit)
+                                return true;
+                            for (const auto& st : streams)
+                                if (st->WantsWork())
+                                {
+                                    work = st;
+                                    return true;
+                                }
+                            return false;
+                        });
+        if (streamQuit)
+            return;
+        StreamState& st = *work;
+        st.busy = true;
+        if (st.restart)
+        {
+            st.restart = false;
+            st.decodePosition = std::min(st.restartFrame, st.frames);
+            st.decoderSeek = true;
+        }
+        const bool seek = st.decoderSeek;
+        st.decoderSeek = false;
+        const uint32_t position = st.decodePosition;
+        const bool looping = st.looping && st.loopEnd > st.loopStart;
+        const uint32_t limit = looping && position < st.loopEnd ? st.loopEnd : st.frames;
+        const uint32_t room = uint32_t(StreamState::kCapacity - (st.writeCount - st.readCount));
+        const uint32_t want = std::min({room, StreamState::kChunk, limit - position});
+        lock.unlock();
+        bool ok = !seek || st.decoder->Seek(position);
+        int64_t got = 0;
+        if (ok && want > 0)
+        {
+            chunk.resize(size_t(want) * size_t(st.channels));
+            got = st.decoder->Read(chunk.data(), want);
+            ok = got >= 0;
+        }
+        lock.lock();
+        st.busy = false;
+        if (st.released)
+        {
+            st.decoder.reset();
+            st.ring = {};
+            st.sourceFrames = {};
+        }
+        else if (!st.restart) // a restart asked for meanwhile drops this piece
+        {
+            if (!ok)
+            {
+                st.failed = true;
+                st.endAt = st.writeCount;
+            }
+            else
+            {
+                for (int64_t i = 0; i < got; ++i)
+                {
+                    const size_t slot = size_t(st.writeCount % StreamState::kCapacity);
+                    std::copy(chunk.data() + size_t(i) * size_t(st.channels),
+                              chunk.data() + size_t(i + 1) * size_t(st.channels),
+                              st.ring.data() + slot * size_t(st.channels));
+                    st.sourceFrames[slot] = position + uint32_t(i);
+                    ++st.writeCount;
+                }
+                st.decodePosition = position + uint32_t(got);
+                // At the loop end (or where the decoder stopped early) a looping stream goes on at the loop
+                // start; any other stream has ended.
+                // The mode as it is now: a channel may have asked for a loop while this piece was decoded.
+                const bool atLimit = st.decodePosition >= limit || (got < int64_t(want) && want > 0);
+                if (atLimit && st.looping && st.loopEnd > st.loopStart)
+                {
+                    st.decodePosition = st.loopStart;
+                    st.decoderSeek = true;
+                }
+                else if (atLimit)
+                    st.endAt = st.writeCount;
+            }
+        }
+        streamWake.notify_all();
     }
 }
 
@@ -575,11 +746,27 @@ Result System::setClockSource(std::function<double()> seconds)
 Result System::init(int maxChannels)
 {
     SystemState::Lock lock(m_State->mutex);
+    const bool device = m_State->output->HasDevice();
     if (m_State->initialised)
         return kErrInitialized;
     if (maxChannels <= 0 || maxChannels > 4095)
         return kErrInvalidParam;
-    if (!m_State->output->Start())
+    if (m_State->output->HasDevice())
+        m_State->output->SetPull(
+            [state = m_State.get()](float* out, int frames)
+            {
+                // The device's thread mixes one block under the lock, as the mixer thread would.
+                SystemState::Lock lock(state->mutex);
+                const size_t count = size_t(frames) * kOutputChannels;
+                if (!state->initialised || state->quit || frames != kBlockFrames)
+                {
+                    std::fill(out, out + count, 0.0f);
+                    return;
+                }
+                state->RenderBlock();
+                std::copy(state->mixBuffer.begin(), state->mixBuffer.begin() + long(count), out);
+            });
+    if (!device && !m_State->output->Start())
         return kErrInitialization;
     m_State->maxChannels = maxChannels;
     m_State->master = m_State->NewGroup("master group");
@@ -590,6 +777,18 @@ Result System::init(int maxChannels)
     m_State->initialised = true;
     m_State->mixer = std::thread([state = m_State.get()] { state->MixerLoop(); });
     m_State->fileThread = std::thread([state = m_State.get()] { state->FileLoop(); });
+    {
+        std::lock_guard<std::mutex> streamLock(m_State->streamMutex);
+        m_State->streamQuit = false;
+    }
+    m_State->streamThread = std::thread([state = m_State.get()] { state->StreamLoop(); });
+    // A device starts outside the lock: its callback takes the lock while the device holds its own.
+    lock.unlock();
+    if (device && !m_State->output->Start())
+    {
+        close();
+        return kErrInitialization;
+    }
     return kOk;
 }
 
@@ -623,7 +822,8 @@ Result System::update()
         else
         {
             const float d = std::clamp(distance, minDistance, maxDistance);
-            attenuation = minDistance / (minDistance + s.rolloffScale * (d - minDistance));
+            attenuation =
+                d <= minDistance ? 1.0f : minDistance / (minDistance + s.rolloffScale * (d - minDistance));
         }
         if (!Finite(attenuation))
             attenuation = 0.0f;
@@ -694,19 +894,36 @@ Result System::close()
         s.wake.notify_all();
         s.fileWake.notify_all();
     }
+    {
+        std::lock_guard<std::mutex> streamLock(s.streamMutex);
+        s.streamQuit = true;
+        s.streamWake.notify_all();
+    }
     if (s.mixer.joinable())
         s.mixer.join();
     if (s.fileThread.joinable())
         s.fileThread.join();
-    SystemState::Lock lock(s.mutex);
+    if (s.streamThread.joinable())
+        s.streamThread.join();
+    // A device's callback takes the lock: the device stops first, outside it.
     s.output->Stop();
+    SystemState::Lock lock(s.mutex);
     s.initialised = false;
     return kOk;
 }
 
 Result SystemState::OpenBytes(const char* nameOrData, uint32_t mode, const CreateSoundInfo* info,
-                              std::vector<DecodedSound>& decoded)
+                              std::vector<DecodedSound>& decoded, std::vector<OpenedDecoder>& streams)
 {
+    // A stream keeps its (compressed) bytes and decoders; anything else is decoded whole now.
+    const bool stream = (mode & kModeCreateStream) != 0;
+    auto open = [&](const uint8_t* bytes, size_t size) -> Result
+    {
+        if (!stream)
+            return DecodeAny(bytes, size, decoded, nullptr);
+        auto shared = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
+        return OpenDecoders(std::move(shared), streams, nullptr);
+    };
     if ((mode & kModeOpenUser) != 0)
     {
         // User-supplied PCM: the read callback fills the whole sound at creation.
@@ -730,8 +947,7 @@ Result SystemState::OpenBytes(const char* nameOrData, uint32_t mode, const Creat
     {
         if (info == nullptr || info->length == 0)
             return kErrInvalidParam;
-        return DecodeAny(reinterpret_cast<const uint8_t*>(nameOrData) + info->fileOffset,
-                         size_t(info->length), decoded, nullptr);
+        return open(reinterpret_cast<const uint8_t*>(nameOrData) + info->fileOffset, size_t(info->length));
     }
     std::vector<uint8_t> bytes;
     const uint64_t offset = info != nullptr ? info->fileOffset : 0;
@@ -745,14 +961,22 @@ Result SystemState::OpenBytes(const char* nameOrData, uint32_t mode, const Creat
                                  : ReadWholeFile(nameOrData, bytes, offset, length);
     if (!read)
         return kErrFileNotFound;
-    return DecodeAny(bytes.data(), bytes.size(), decoded, nullptr);
+    return open(bytes.data(), bytes.size());
 }
 
-void SystemState::FillSound(Sound& sound, std::vector<DecodedSound>& decoded, uint32_t mode)
+void SystemState::FillSound(Sound& sound, std::vector<DecodedSound>& decoded,
+                            std::vector<OpenedDecoder>& openedStreams, uint32_t mode)
 {
+    // A sound opened on the file thread already names this system, and callers find the lock through that
+    // pointer without holding it: it is written only when it changes.
+    auto SetSystem = [this](Sound& target)
+    {
+        if (target.m_System != this)
+            target.m_System = this;
+    };
     auto fill = [&](Sound& target, DecodedSound& d)
     {
-        target.m_System = this;
+        SetSystem(target);
         target.m_Channels = d.channels;
         target.m_Frequency = d.rate;
         target.m_Frames = d.frames;
@@ -761,16 +985,49 @@ void SystemState::FillSound(Sound& sound, std::vector<DecodedSound>& decoded, ui
         target.m_Mode = mode;
         target.m_Samples = std::move(d.samples);
     };
-    sound.m_System = this;
-    sound.m_Mode = mode;
-    if (decoded.size() == 1)
-        fill(sound, decoded[0]);
+    auto fillStream = [&](Sound& target, OpenedDecoder& opened)
+    {
+        auto st = std::make_shared<StreamState>();
+        st->channels = opened.decoder->Channels();
+        st->frames = opened.decoder->Frames();
+        st->loopStart = opened.loopStart;
+        st->loopEnd = opened.loopEnd;
+        st->looping = (mode & kModeLoopNormal) != 0;
+        st->ring.assign(size_t(StreamState::kCapacity) * size_t(st->channels), 0.0f);
+        st->sourceFrames.assign(StreamState::kCapacity, 0);
+        SetSystem(target);
+        target.m_Channels = st->channels;
+        target.m_Frequency = opened.decoder->Rate();
+        target.m_Frames = st->frames;
+        target.m_LoopStart = opened.loopStart;
+        target.m_LoopEnd = opened.loopEnd;
+        target.m_Mode = mode;
+        st->decoder = std::move(opened.decoder);
+        target.m_Stream = st;
+        // The stream thread starts decoding at once, so the first play finds its data.
+        std::lock_guard<std::mutex> lock(streamMutex);
+        streams.push_back(std::move(st));
+        streamWake.notify_all();
+    };
+    SetSystem(sound);
+    if (sound.m_Mode != mode)
+        sound.m_Mode = mode;
+    const size_t count = decoded.size() + openedStreams.size();
+    auto one = [&](Sound& target, size_t i)
+    {
+        if (i < decoded.size())
+            fill(target, decoded[i]);
+        else
+            fillStream(target, openedStreams[i - decoded.size()]);
+    };
+    if (count == 1)
+        one(sound, 0);
     else
-        for (DecodedSound& d : decoded)
+        for (size_t i = 0; i < count; ++i)
         {
             // A container of several sub-sounds: a parent without samples of its own.
             auto sub = std::unique_ptr<Sound>(new Sound());
-            fill(*sub, d);
+            one(*sub, i);
             sub->m_Parent = &sound;
             sound.m_SubSounds.push_back(std::move(sub));
         }
@@ -789,17 +1046,18 @@ void SystemState::FileLoop()
         ++opensRunning;
         lock.unlock();
         std::vector<DecodedSound> decoded;
+        std::vector<OpenedDecoder> streams;
         const char* source =
             job.fromMemory ? reinterpret_cast<const char*>(job.memory.data()) : job.name.c_str();
         CreateSoundInfo info = job.info;
         if (job.fromMemory)
             info.fileOffset = 0;
-        const Result result = OpenBytes(source, job.mode, &info, decoded);
+        const Result result = OpenBytes(source, job.mode, &info, decoded, streams);
         lock.lock();
         if (!job.sound->m_Released)
         {
             if (result == kOk)
-                FillSound(*job.sound, decoded, job.mode);
+                FillSound(*job.sound, decoded, streams, job.mode);
             job.sound->m_OpenResult = result;
             job.sound->m_OpenState = result == kOk ? kOpenStateReady : kOpenStateError;
             if (job.info.onOpened)
@@ -852,12 +1110,13 @@ Result System::createSound(const char* nameOrData, uint32_t mode, const CreateSo
         return kOk;
     }
     std::vector<DecodedSound> decoded;
-    const Result r = s.OpenBytes(nameOrData, mode, info, decoded);
+    std::vector<OpenedDecoder> streams;
+    const Result r = s.OpenBytes(nameOrData, mode, info, decoded, streams);
     if (r != kOk)
         return r;
     SystemState::Lock lock(s.mutex);
     auto result = std::unique_ptr<Sound>(new Sound());
-    s.FillSound(*result, decoded, mode);
+    s.FillSound(*result, decoded, streams, mode);
     s.sounds.push_back(std::move(result));
     *sound = s.sounds.back().get();
     return kOk;
@@ -904,6 +1163,20 @@ Result System::playSound(Sound* sound, ChannelGroup* group, bool paused, Channel
     c->m_Frequency = float(sound->m_Frequency);
     c->m_Mode = sound->m_Mode;
     c->m_Paused = paused;
+    if (sound->m_Stream)
+    {
+        // One channel plays a stream: a new play takes it over from the start.
+        for (const auto& other : s.channels)
+            if (other->m_Sound == sound && !other->m_Finished)
+                other->m_Ended = true;
+        std::lock_guard<std::mutex> streamLock(s.streamMutex);
+        StreamState& st = *sound->m_Stream;
+        st.looping = (c->m_Mode & kModeLoopNormal) != 0;
+        if (st.played)
+            st.Restart(0);
+        st.played = true;
+        s.streamWake.notify_all();
+    }
     s.channels.push_back(std::move(c));
     if (channel != nullptr)
         *channel = s.channels.back().get();
