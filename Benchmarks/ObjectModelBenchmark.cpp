@@ -1,13 +1,15 @@
 // Id-to-object lookup: 1,000,000 random live run-time ids looked up in ObjectIDMap's hash map and in
 // std::unordered_map<int, Object*> holding the same entries.
 //
-// Both tables are far larger than the caches (32 MB of buckets against 8 MB of bucket pointers and
-// 32 MB of nodes), so each lookup costs about one trip to memory on either side, and both times move
-// together with the load that other programs put on the shared last-level cache and memory: measured
-// one after the other, the two sides could land in different load states and the ratio jumped between
-// about 0.6 and 1.35. The pair therefore runs 5 interleaved repetitions and compares medians. Each arm
-// reports the page faults it took in the timed loop (none: both tables are built and written before the
-// timer starts, and a lookup never grows a table).
+// Our table (32 MB of buckets) is far larger than the last-level cache; the reference keeps 8 MB of
+// bucket pointers and its nodes. On 4 KiB pages nearly every one of our probes also missed the
+// translation cache; the bucket array now lies on huge pages (about a fifth faster). The reference is
+// the bimodal side: on a machine shared with seven builds its median moved between about 26 and 61 ms
+// from one run to the next while ours stayed between about 33 and 46 ms (its 8 MB bucket array fits
+// the shared last-level cache when the other programs leave it room, our 32 MB never does), so the
+// ratio follows the reference's mode. The pair runs 5 interleaved repetitions and compares medians. Each arm reports
+// the page faults it took in the timed loop (none: both tables are built and written before the timer
+// starts, and a lookup never grows a table).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <cstdint>

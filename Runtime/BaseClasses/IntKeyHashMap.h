@@ -11,13 +11,17 @@
 // rebuilds the table first, at the same size when fewer than a third of the buckets are live (this
 // purges deleted buckets) and at double the size otherwise. Live plus deleted buckets therefore stay
 // at most two thirds of the table, so every probe ends at an empty bucket. Erasing does not return
-// budget. An empty map shares one static, read-only bucket and allocates nothing.
+// budget. An empty map shares one static, read-only bucket and allocates nothing. Bucket arrays of a few
+// MiB and more lie on huge pages where the system allows (a random probe then rarely misses the
+// translation cache; on 4 KiB pages nearly every probe of a large table did, and the lookup time
+// depended on how the machine's other programs used the shared translation and cache resources).
 //
 // Insert never replaces the value of an existing key. Keys and values must be trivially copyable.
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
+#include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 // Robert Jenkins' 32-bit integer hash (all arithmetic modulo 2^32).
@@ -212,8 +216,11 @@ template <class Key, class Value, class Traits> class OpenAddressingHashMap
     void Rebuild(uint32_t newMask)
     {
         const uint32_t newCount = newMask / 8 + 1;
-        Bucket* buckets = static_cast<Bucket*>(MallocWithLabel(sizeof(Bucket) * newCount, alignof(Bucket),
-                                                               m_Label, kAllocateOptionNone, "", __LINE__));
+        const size_t bytes = sizeof(Bucket) * size_t(newCount);
+        Bucket* buckets = static_cast<Bucket*>(
+            MallocWithLabel(bytes, alignof(Bucket), m_Label, kAllocateOptionNone, "", __LINE__));
+        if (bytes >= kHugePageTableMinBytes)
+            AdviseHugePages(buckets, bytes);
         for (uint32_t i = 0; i < newCount; ++i)
             buckets[i].hash = kEmptyHash;
         const uint32_t oldCount = GetBucketCount();

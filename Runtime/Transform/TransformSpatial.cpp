@@ -502,22 +502,25 @@ Matrix4x4f GetLocalToWorldMatrix(TransformAccess access)
 
 void GetLocalToWorldMatrices(const TransformAccess* accesses, size_t count, Matrix4x4f* out)
 {
+    // The first run's records are loaded in a loop short enough that all of them, and the page-table
+    // walks of records spread over thousands of pages (lone roots), are in flight at once. Every later
+    // run is prefetched while the run before it is composed, so that its misses overlap that work
+    // instead of stalling the pass between runs.
+    uint32_t touched = 0;
+    for (size_t i = 0; i < std::min(count, kWorldMatrixTouchRun); ++i)
+    {
+        uint32_t word;
+        memcpy(&word, &GetSlotTRS(*accesses[i].hierarchy, accesses[i].index), sizeof(word));
+        touched += word;
+    }
+    volatile uint32_t keepLoads = touched;
+    (void)keepLoads;
     for (size_t first = 0; first < count; first += kWorldMatrixTouchRun)
     {
         const size_t end = std::min(count, first + kWorldMatrixTouchRun);
-        // First one load from each record of the run, in a loop short enough that all of them, and the
-        // page-table walks of records spread over thousands of pages (lone roots), are in flight at
-        // once; the records are then in cache while the longer composition runs. (Prefetching a fixed
-        // distance ahead of the composition hid the cache misses but not the walks.)
-        uint32_t touched = 0;
-        for (size_t i = first; i < end; ++i)
-        {
-            uint32_t word;
-            memcpy(&word, &GetSlotTRS(*accesses[i].hierarchy, accesses[i].index), sizeof(word));
-            touched += word;
-        }
-        volatile uint32_t keepLoads = touched;
-        (void)keepLoads;
+        const size_t nextEnd = std::min(count, end + kWorldMatrixTouchRun);
+        for (size_t i = end; i < nextEnd; ++i)
+            __builtin_prefetch(&GetSlotTRS(*accesses[i].hierarchy, accesses[i].index));
         for (size_t i = first; i < end; ++i)
         {
             // A root needs its own record only: the common case of lone roots takes the short road.
