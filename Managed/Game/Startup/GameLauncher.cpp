@@ -140,6 +140,7 @@ void GameLauncher::Update()
     FlushNativeLog();
     WebFetch::RunStarted();
     AssetManager::Instance().Update();
+    DownloadManager::Instance().Update();
     VoiceManager::Instance().Update();
     GameStateMachine::Instance().UpdateCurrent();
 }
