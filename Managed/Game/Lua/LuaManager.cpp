@@ -3,6 +3,8 @@
 #include "Managed/Framework/Lua/LuaHost.h"
 #include "Managed/Framework/Lua/LuaLogger.h"
 #include "Managed/Framework/Lua/LuaRef.h"
+#include "Managed/Game/Assets/ScriptPackages.h"
+#include "Managed/Game/GameBuildSettings.gen.h"
 #include "Managed/Game/GameContract.gen.h"
 #include "Managed/Game/Lua/LuaGameServices.h"
 #include "Managed/Game/Startup/GameConfig.h"
@@ -48,6 +50,9 @@ void LogCaught(Korlex::Exception* failure)
         VelmoLua::LuaLogger::LogError("LuaManager: " + Korlex::FormatExceptionText(failure));
 }
 } // namespace
+
+LuaManager::LuaManager() = default;
+LuaManager::~LuaManager() = default;
 
 void LuaManager::Init()
 {
@@ -97,8 +102,26 @@ void LuaManager::StartMain()
         LoadMain();
         return;
     }
-    // The script packages come from asset bundles, which this build does not load yet.
-    VelmoLua::LuaLogger::LogError("LuaManager: script packages are not available; set the loose-script key");
+    if (m_PackagesRunning)
+        return;
+    m_Packages = std::make_unique<ScriptPackages>(
+        std::array<std::pair<std::string, std::string>, 2>{
+            std::pair<std::string, std::string>{LuaNames::kPackage0Bundle, LuaNames::kPackage0Asset},
+            std::pair<std::string, std::string>{LuaNames::kPackage1Bundle, LuaNames::kPackage1Asset}},
+        BuildSettings::kPackageKey, LuaNames::kScriptExtension);
+    m_PackagesRunning = true;
+}
+
+void LuaManager::Update()
+{
+    if (!m_PackagesRunning)
+        return;
+    const ScriptPackages::Result result = m_Packages->Step();
+    if (result == ScriptPackages::Result::kRunning)
+        return;
+    m_PackagesRunning = false;
+    if (result == ScriptPackages::Result::kReady)
+        LoadMain();
 }
 
 bool LuaManager::LoadMain()
@@ -215,8 +238,12 @@ std::optional<std::string> LuaManager::LoadScriptFromBundle(const std::string& m
     const std::string prefix = LuaNames::kOverridePrefix;
     if (!m_OverrideRoot.empty() && moduleName.compare(0, prefix.size(), prefix) == 0)
         return ReadLooseModule(m_OverrideRoot, moduleName);
-    VelmoLua::LuaLogger::LogError(std::string(Messages::kLuaMissingModule) + moduleName);
-    return std::nullopt;
+    if (m_Packages == nullptr)
+    {
+        VelmoLua::LuaLogger::LogError(std::string(Messages::kLuaMissingModule) + moduleName);
+        return std::nullopt;
+    }
+    return m_Packages->Read(moduleName);
 }
 
 std::optional<std::string> LuaManager::GetLuaString()

@@ -4,6 +4,7 @@
 // otherwise), loads the main script table and its per-frame function, and gives the game one way to call
 // named functions of the main table. Main thread only.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include "Managed/Game/Startup/Singleton.h"
@@ -21,8 +22,10 @@ class LuaManager : public Singleton<LuaManager>
     // registration of the bindings (over several frames).
     void Init();
     void OnHostReady();
-    // Loads the main table once (file mode: at once; package mode: needs the script packages).
+    // Loads the main table once (file mode: at once; package mode: once the script packages are open).
     void StartMain();
+    // Package mode: one step of the script packages' loading (each frame until they are open or failed).
+    void Update();
     bool LoadMain();
     // The per-frame function; a missing one is logged once.
     void Tick();
@@ -56,7 +59,8 @@ class LuaManager : public Singleton<LuaManager>
 
   private:
     friend class Singleton<LuaManager>;
-    LuaManager() = default;
+    LuaManager();
+    ~LuaManager();
     bool CallWith(const char* name, Korlex::Object* const* arguments, int count, Korlex::Object** results);
 
     Korlex::StrongHandle m_MainTable;
@@ -68,5 +72,7 @@ class LuaManager : public Singleton<LuaManager>
     bool m_InLogCallback = false;
     std::string m_ScriptRoot;
     std::string m_OverrideRoot;
+    std::unique_ptr<class ScriptPackages> m_Packages;
+    bool m_PackagesRunning = false;
 };
 } // namespace VelmoGame

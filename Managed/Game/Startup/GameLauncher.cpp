@@ -141,6 +141,7 @@ void GameLauncher::Update()
     WebFetch::RunStarted();
     AssetManager::Instance().Update();
     DownloadManager::Instance().Update();
+    LuaManager::Instance().Update();
     VoiceManager::Instance().Update();
     GameStateMachine::Instance().UpdateCurrent();
 }
