@@ -14,11 +14,14 @@
 //       description file (product and company names, scene roots, fixed timestep); --game-root adds the
 //       game's root object "_AppRoot" to the first scene; --audio-scene adds the audio manager, a listener
 //       and sources of an audio scene description (Tools/DataWriter/Audio)
+//   velmo-datawriter content <folder> [--bulk N] [--file-list NAME] [--priority N]
+//       the game's content bundles, and the file list of the folder (Tools/DataWriter/Content)
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include "Tools/DataWriter/Audio/AudioDataWriter.h"
+#include "Tools/DataWriter/Content/ContentCommand.h"
 #include "Tools/DataWriter/DataWriterCommands.h"
 #include "Tools/DataWriter/Game/GameDataWriter.h"
 #include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
@@ -92,5 +95,7 @@ int main(int argc, char** argv)
     }
     if (strcmp(argv[1], "player-data") == 0)
         return WritePlayerDataFolder(argc - 2, argv + 2);
+    if (strcmp(argv[1], "content") == 0)
+        return RunGameContentCommand(argc - 2, argv + 2);
     return RunDataWriterCommand(argc - 1, argv + 1);
 }

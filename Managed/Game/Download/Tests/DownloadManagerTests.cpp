@@ -15,6 +15,7 @@
 #include <thread>
 #include "Managed/Game/Assets/AssetOperations.h"
 #include "Managed/Game/Assets/BundleEntry.h"
+#include "Managed/Game/Download/CoroutineDownloader.h"
 #include "Managed/Game/Download/DownloadManager.h"
 #include "Managed/Game/Files/LocalFileIndex.h"
 #include "Managed/Game/Startup/GameConfig.h"
@@ -412,5 +413,77 @@ TEST_F(DownloadManagerTest, AShutdownDuringAStalledTransferStopsTheWorkersCooper
     manager->Shutdown();
     EXPECT_EQ(0, manager->UrgentLane()->Active());
     EXPECT_FALSE(fs::exists(m_Folder / "Persistent" / "slow.bin"));
+}
+} // namespace
+
+namespace
+{
+std::shared_ptr<DownloadEntry> EntryOf(const std::string& base, const ServedFile& file)
+{
+    auto entry = std::make_shared<DownloadEntry>();
+    entry->name = file.name;
+    entry->relativePath = file.path;
+    entry->url = base + "/files/" + file.path;
+    entry->checksum = ListChecksum(file.bytes);
+    entry->size = static_cast<int32_t>(file.bytes.size());
+    return entry;
+}
+
+TEST_F(DownloadManagerTest, TheCoroutineDownloaderChecksWhileStreamingWritesOnItsThreadAndRetriesThreeTimes)
+{
+    const std::vector<ServedFile> files = {
+        {"big", "big.bin", Bytes(200000, 1), 0, ""},
+        {"small", "dir/small.bin", Bytes(100, 2), 0, ""},
+        {"corrupt", "corrupt.bin", Bytes(5000, 3), 0, "corrupt"},
+        {"long", "long.bin", Bytes(5000, 4), 0, "wrong-length"},
+    };
+    Serve(1, files);
+    WriteText(m_Folder / "Persistent" / "corrupt.bin", "old copy");
+    CoroutineDownloader downloader((m_Folder / "Persistent").string() + "/");
+    std::map<std::string, bool> results;
+    int64_t progress = 0;
+    downloader.SetCompletionCallback([&](const std::string& name, bool success)
+                                     { EXPECT_TRUE(results.emplace(name, success).second) << name; });
+    downloader.SetProgressCallback([&](int64_t bytes, int32_t) { progress += bytes; });
+    downloader.SetRecorder(
+        [](const DownloadEntry& entry)
+        { return LocalFileIndex::Instance().Record(entry.name, entry.relativePath, entry.checksum, 1); });
+    for (const ServedFile& file : files)
+        downloader.Enqueue(EntryOf(m_Server.Base(), file));
+    downloader.Start();
+    LogCapture capture;
+    while (results.size() < files.size())
+    {
+        clock.AdvanceMilliseconds(1000);
+        downloader.Update();
+        downloader.WaitForActivity();
+    }
+    EXPECT_EQ(
+        (std::map<std::string, bool>{{"big", true}, {"small", true}, {"corrupt", false}, {"long", false}}),
+        results);
+    EXPECT_EQ(files[0].bytes, ReadText(m_Folder / "Persistent" / "big.bin"));
+    EXPECT_EQ(files[1].bytes, ReadText(m_Folder / "Persistent" / "dir" / "small.bin"));
+    EXPECT_EQ("old copy", ReadText(m_Folder / "Persistent" / "corrupt.bin"));
+    EXPECT_EQ(3, Hits("corrupt.bin"));
+    EXPECT_EQ(3, Hits("long.bin"));
+    EXPECT_EQ(200100, progress) << "failed attempts take their bytes back";
+    EXPECT_EQ(3, capture.Count("long.bin")) << "a network error is logged; a checksum mismatch is silent";
+    downloader.Shutdown();
+}
+
+TEST_F(DownloadManagerTest, TheCoroutineDownloaderWithAMaximumOfZeroKeepsEveryWorkerWaiting)
+{
+    Serve(1, {{"a", "a.bin", Bytes(10, 1), 0, ""}});
+    CoroutineDownloader downloader((m_Folder / "Persistent").string() + "/");
+    downloader.SetMaxActive(0);
+    downloader.Enqueue(EntryOf(m_Server.Base(), {"a", "a.bin", Bytes(10, 1), 0, ""}));
+    EXPECT_TRUE(downloader.IsFull());
+    downloader.Start();
+    for (int frame = 0; frame < 5; ++frame)
+        downloader.Update();
+    EXPECT_EQ(1u, downloader.PendingCount());
+    EXPECT_EQ(0, downloader.Active());
+    EXPECT_EQ(0, Hits("a.bin"));
+    downloader.Shutdown();
 }
 } // namespace
