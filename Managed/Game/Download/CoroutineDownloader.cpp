@@ -6,9 +6,8 @@
 
 namespace VelmoGame
 {
-EntryDownloadHandler::EntryDownloadHandler(std::vector<uint8_t>* buffer, int32_t size, int32_t batchId,
-                                           Progress progress)
-    : DownloadHandlerScript(buffer), m_Size(size), m_BatchId(batchId), m_Progress(std::move(progress))
+EntryDownloadHandler::EntryDownloadHandler(std::vector<uint8_t>* buffer, int32_t size)
+    : DownloadHandlerScript(buffer), m_Size(size)
 {
 }
 
@@ -18,25 +17,24 @@ bool EntryDownloadHandler::ReceiveData(const uint8_t* bytes, size_t length)
         return false;
     // The listed size is the limit: a body longer than the list says is not taken (nor is one whose
     // announced length differs), and the buffer grows only up to it.
-    if (m_ContentLength != m_Size || m_Received + static_cast<int64_t>(length) > m_Size)
+    const int64_t received = m_Received.load(std::memory_order_relaxed);
+    if (ContentLength() != m_Size || received + static_cast<int64_t>(length) > m_Size)
         return false;
     if (m_Data.capacity() < static_cast<size_t>(m_Size))
         m_Data.reserve(static_cast<size_t>(m_Size));
     m_Data.insert(m_Data.end(), bytes, bytes + length);
-    m_Received += static_cast<int64_t>(length);
-    if (m_Progress)
-        m_Progress(static_cast<int64_t>(length), m_BatchId);
     m_Crc = GameTools::Crc32Update(bytes, length, m_Crc);
+    m_Received.store(received + static_cast<int64_t>(length), std::memory_order_release);
     return true;
 }
 
 float EntryDownloadHandler::GetProgress() const
 {
-    return m_ContentLength < 0 ? 0.0f : static_cast<float>(m_Received) / static_cast<float>(m_ContentLength);
+    const int64_t length = ContentLength();
+    return length <= 0 ? 0.0f : static_cast<float>(Received()) / static_cast<float>(length);
 }
 
-CoroutineDownloader::CoroutineDownloader(std::string dataRoot)
-    : m_DataRoot(std::move(dataRoot)), m_ReceiveBuffer(kReceiveBufferSize)
+CoroutineDownloader::CoroutineDownloader(std::string dataRoot) : m_DataRoot(std::move(dataRoot))
 {
 }
 
@@ -65,6 +63,8 @@ void CoroutineDownloader::Start()
     {
         m_Active = 0;
         m_Workers.assign(kWorkers, Worker());
+        for (Worker& worker : m_Workers)
+            worker.receiveBuffer.resize(kReceiveBufferSize);
         m_Started = true;
     }
 }
@@ -132,7 +132,10 @@ void CoroutineDownloader::StepWorker(Worker& worker)
         SendAttempt(worker);
         return;
     }
-    if (worker.request == nullptr || !worker.request->IsDone())
+    if (worker.request == nullptr)
+        return;
+    ReportProgress(worker);
+    if (!worker.request->IsDone())
         return;
     const bool networkError = worker.request->IsNetworkError() || worker.request->IsHttpError();
     if (networkError)
@@ -149,8 +152,8 @@ void CoroutineDownloader::StepWorker(Worker& worker)
         return;
     }
     // Taken back out of the progress, as the manager's lanes do.
-    if (m_OnProgress && worker.handler->Received() > 0)
-        m_OnProgress(-worker.handler->Received(), worker.entry->batchId);
+    if (m_OnProgress && worker.reported > 0)
+        m_OnProgress(-worker.reported, worker.entry->batchId);
     worker.request.reset();
     worker.handler.reset();
     if (++worker.attempt >= kAttempts)
@@ -162,11 +165,19 @@ void CoroutineDownloader::StepWorker(Worker& worker)
     worker.delay.Restart();
 }
 
+void CoroutineDownloader::ReportProgress(Worker& worker)
+{
+    const int64_t received = worker.handler->Received();
+    if (received > worker.reported && m_OnProgress)
+        m_OnProgress(received - worker.reported, worker.entry->batchId);
+    worker.reported = received;
+}
+
 void CoroutineDownloader::SendAttempt(Worker& worker)
 {
     const DownloadEntry& entry = *worker.entry;
-    worker.handler =
-        std::make_shared<EntryDownloadHandler>(&m_ReceiveBuffer, entry.size, entry.batchId, m_OnProgress);
+    worker.handler = std::make_shared<EntryDownloadHandler>(&worker.receiveBuffer, entry.size);
+    worker.reported = 0;
     worker.request = VelmoWeb::VelmoWebRequest::Get(entry.url);
     worker.request->SetScriptHandler(worker.handler);
     worker.request->Send();

@@ -4,6 +4,7 @@
 // checksum while the bytes arrive; checked files go to one writer thread that puts them beside their
 // place and renames them over it; the main thread then reports one finished file per frame. The writer
 // sleeps on a condition and stops (flag, signal, join) at Shutdown.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -20,30 +21,31 @@
 namespace VelmoGame
 {
 // The body of one file: its length must be the listed size (nothing beyond it is taken), the checksum
-// register runs over the bytes as they come.
+// register runs over the bytes as they come. Its calls come from the request's thread; the count of bytes
+// received may be read from the main thread meanwhile (the downloader reports progress from it there).
 class EntryDownloadHandler : public VelmoWeb::DownloadHandlerScript
 {
   public:
-    using Progress = std::function<void(int64_t bytes, int32_t batchId)>;
-    EntryDownloadHandler(std::vector<uint8_t>* buffer, int32_t size, int32_t batchId, Progress progress);
+    EntryDownloadHandler(std::vector<uint8_t>* buffer, int32_t size);
 
     bool ReceiveData(const uint8_t* bytes, size_t length) override;
-    void ReceiveContentLength(int64_t length) override { m_ContentLength = length; }
+    void ReceiveContentLength(int64_t length) override
+    {
+        m_ContentLength.store(length, std::memory_order_release);
+    }
     void CompleteContent() override { m_Complete = true; }
     float GetProgress() const override;
 
-    int64_t ContentLength() const { return m_ContentLength; }
-    int64_t Received() const { return m_Received; }
+    int64_t ContentLength() const { return m_ContentLength.load(std::memory_order_acquire); }
+    int64_t Received() const { return m_Received.load(std::memory_order_acquire); }
     bool IsComplete() const { return m_Complete; }
     uint32_t Crc() const { return m_Crc; }
     std::vector<uint8_t>& Data() { return m_Data; }
 
   private:
     int32_t m_Size;
-    int32_t m_BatchId;
-    Progress m_Progress;
-    int64_t m_ContentLength = -1;
-    int64_t m_Received = 0;
+    std::atomic<int64_t> m_ContentLength{-1};
+    std::atomic<int64_t> m_Received{0};
     bool m_Complete = false;
     uint32_t m_Crc = 0xFFFFFFFFu;
     std::vector<uint8_t> m_Data;
@@ -93,6 +95,10 @@ class CoroutineDownloader
         std::shared_ptr<DownloadEntry> entry;
         std::shared_ptr<VelmoWeb::VelmoWebRequest> request;
         std::shared_ptr<EntryDownloadHandler> handler;
+        // The worker's own receive buffer: its handler runs on the request's thread, beside the others'.
+        std::vector<uint8_t> receiveBuffer;
+        // Bytes of the running attempt already reported as progress.
+        int64_t reported = 0;
         int attempt = 0;
         bool waiting = false;
         EngineStopwatch delay;
@@ -102,8 +108,9 @@ class CoroutineDownloader
     void FinishEntry(Worker& worker, bool checked);
     void WriterLoop();
 
+    void ReportProgress(Worker& worker);
+
     std::string m_DataRoot;
-    std::vector<uint8_t> m_ReceiveBuffer;
     std::deque<std::shared_ptr<DownloadEntry>> m_Pending;
     int32_t m_Active = 0;
     int32_t m_MaxActive = kWorkers;
