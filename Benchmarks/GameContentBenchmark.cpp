@@ -191,7 +191,12 @@ void GameContentDownload_Ours(benchmark::State& state)
         while (manager.FilesCompleted() < kFiles)
         {
             manager.Update();
-            manager.BatchLane()->WaitForCompletion();
+            // The next frame comes when the lane reports a file, or could take another while the batch
+            // has more.
+            if (manager.BatchWaiting() > 0)
+                manager.BatchLane()->WaitForCompletionOrRoom();
+            else
+                manager.BatchLane()->WaitForCompletion();
         }
         state.PauseTiming();
         if (manager.BytesCompleted() != static_cast<int64_t>(kFiles) * kFileSize)

@@ -81,6 +81,9 @@ class DownloadManager : public Singleton<DownloadManager>
     int32_t FilesCompleted() const { return m_FilesCompleted; }
     int32_t FileCount() const { return m_FileCount; }
     const DownloadEntry* FindEntry(const std::string& name) const;
+    // Files of the batch and of the urgent lane not handed over yet.
+    size_t BatchWaiting() const { return m_BatchList.size(); }
+    size_t UrgentWaiting() const { return m_UrgentList.size(); }
     DownloadWorkerGroup* BatchLane() { return m_BatchLane.get(); }
     DownloadWorkerGroup* UrgentLane() { return m_UrgentLane.get(); }
 

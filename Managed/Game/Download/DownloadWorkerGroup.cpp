@@ -219,6 +219,8 @@ std::shared_ptr<DownloadEntry> DownloadWorkerGroup::TryDequeue()
     }
     if (m_Pending.empty())
         m_Work.Reset();
+    if (entry != nullptr)
+        m_CompletedSignal.notify_all();
     return entry;
 }
 
@@ -271,6 +273,14 @@ void DownloadWorkerGroup::WorkerLoop()
         }
         m_CompletedSignal.notify_all();
     }
+}
+
+void DownloadWorkerGroup::WaitForCompletionOrRoom()
+{
+    std::unique_lock<std::mutex> lock(m_Lock);
+    m_CompletedSignal.wait(
+        lock,
+        [this] { return !m_Completed.empty() || (m_Pending.empty() && m_Active.load() < m_Concurrency); });
 }
 
 void DownloadWorkerGroup::WaitForCompletion()

@@ -138,6 +138,9 @@ class DownloadWorkerGroup
     // Blocks until a completed file waits for Update, or nothing is queued or running (tests and tools
     // that step frames only when something happened).
     void WaitForCompletion();
+    // The same, also returning once nothing is queued and fewer than the concurrency are running (the
+    // lane could take another file).
+    void WaitForCompletionOrRoom();
 
   private:
     std::shared_ptr<DownloadEntry> TryDequeue();
