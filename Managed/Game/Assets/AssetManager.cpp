@@ -10,8 +10,9 @@ void AssetRequest::Complete(bool succeeded)
 {
     Pending = false;
     Succeeded = succeeded;
-    if (OnComplete)
-        OnComplete(*this);
+    // A copy: the handler may free the record, which drops its callback.
+    if (Callback callback = OnComplete)
+        callback(*this);
 }
 
 void AssetRequest::Release()
