@@ -6,7 +6,6 @@
 // stepped when a lane reports a completed file, never after a wait for time.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "Managed/Game/Tools/LocalSettings.h"
 #include "Managed/Game/Tools/ZipArchiveHelpers.h"
 #include "Modules/VelmoWebRequest/Public/VelmoWebRequest.h"
+#include "Modules/VelmoWebRequest/Tests/WebServerProcess.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Utilities/Clock.h"
 
@@ -31,49 +31,19 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The content server as a child process: its port from its first line; it ends when its input closes.
+// The content server as a child process (the web request tests' server runner).
 class ContentServerProcess
 {
   public:
     bool Start(const std::string& root)
     {
-        int input[2], output[2];
-        if (::pipe(input) != 0 || ::pipe(output) != 0)
-            return false;
-        m_Pid = ::fork();
-        if (m_Pid == 0)
-        {
-            ::dup2(input[0], 0);
-            ::dup2(output[1], 1);
-            ::close(input[1]);
-            ::close(output[0]);
-            const std::string script =
-                std::string(VELMO_SOURCE_DIR_FALLBACK) + "/Data/Demo/Server/content_server.py";
-            ::execlp("python3", "python3", script.c_str(), root.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(input[0]);
-        ::close(output[1]);
-        m_Input = input[1];
-        FILE* out = ::fdopen(output[0], "r");
-        char line[64] = {};
-        const bool read = std::fgets(line, sizeof(line), out) != nullptr;
-        std::fclose(out);
-        return read && std::sscanf(line, "PORT %d", &m_Port) == 1;
+        return m_Process.Start(std::string(VELMO_SOURCE_DIR_FALLBACK) + "/Data/Demo/Server/content_server.py",
+                               root);
     }
-    ~ContentServerProcess()
-    {
-        if (m_Input >= 0)
-            ::close(m_Input);
-        if (m_Pid > 0)
-            ::waitpid(m_Pid, nullptr, 0);
-    }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_Port); }
+    std::string Base() const { return m_Process.Url(""); }
 
   private:
-    pid_t m_Pid = -1;
-    int m_Input = -1;
-    int m_Port = 0;
+    WebServerProcess m_Process;
 };
 
 std::string Bytes(size_t size, unsigned seed)
