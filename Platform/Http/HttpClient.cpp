@@ -1,5 +1,6 @@
 #include "Platform/Http/HttpClient.h"
 #include <curl/curl.h>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -24,7 +25,14 @@ struct Exchange
     bool headersReported = false;
     bool tooLarge = false;
     bool sinkStopped = false;
+    bool timedOut = false;
     uint64_t received = 0;
+    // The monotonic clock's start and the time of the last byte in or out (millisecond time-outs; the
+    // transfer's own low-speed limit counts whole seconds).
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point lastByte = started;
+    curl_off_t lastCount = 0;
+    bool answered = false;
 };
 
 std::string Trimmed(const char* begin, const char* end)
@@ -41,6 +49,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
     auto* exchange = static_cast<Exchange*>(user);
     const size_t length = size * count;
     const char* end = data + length;
+    exchange->answered = true;
+    exchange->lastByte = std::chrono::steady_clock::now();
     if (length >= 5 && std::strncmp(data, "HTTP/", 5) == 0)
     {
         // A new status line (redirects and interim answers start over): "HTTP/1.1 404 Not Found".
@@ -102,10 +112,29 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
     return length;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
 {
     auto* exchange = static_cast<Exchange*>(user);
-    return exchange->cancel != nullptr && exchange->cancel->load(std::memory_order_relaxed) ? 1 : 0;
+    if (exchange->cancel != nullptr && exchange->cancel->load(std::memory_order_relaxed))
+        return 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (downloaded + uploaded != exchange->lastCount)
+    {
+        exchange->lastCount = downloaded + uploaded;
+        exchange->lastByte = now;
+    }
+    const auto since = [now](std::chrono::steady_clock::time_point then)
+    { return std::chrono::duration_cast<std::chrono::milliseconds>(now - then).count(); };
+    const HttpRequest& request = *exchange->request;
+    if ((!exchange->answered && request.firstByteTimeoutMs > 0 &&
+         since(exchange->started) >= request.firstByteTimeoutMs) ||
+        (exchange->answered && request.stallTimeoutMs > 0 &&
+         since(exchange->lastByte) >= request.stallTimeoutMs))
+    {
+        exchange->timedOut = true;
+        return 1;
+    }
+    return 0;
 }
 
 struct CurlDeleter
@@ -188,7 +217,7 @@ HttpResponse HttpClient::Perform(const HttpRequest& request, const std::atomic<b
         response.failure = HttpFailure::kTimeout;
         break;
     case CURLE_ABORTED_BY_CALLBACK:
-        response.failure = HttpFailure::kAborted;
+        response.failure = exchange.timedOut ? HttpFailure::kTimeout : HttpFailure::kAborted;
         break;
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
@@ -204,7 +233,9 @@ HttpResponse HttpClient::Perform(const HttpRequest& request, const std::atomic<b
         break;
     }
     if (response.failure != HttpFailure::kNone)
-        response.failureText = curl_easy_strerror(code);
+        response.failureText = exchange.timedOut
+                                   ? (exchange.answered ? "the transfer stalled" : "no answer in time")
+                                   : curl_easy_strerror(code);
     return response;
 }
 } // namespace VelmoHttp

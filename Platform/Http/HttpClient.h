@@ -18,6 +18,8 @@ struct HttpRequest
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body; // sent as is for POST and PUT
     int connectTimeoutMs = 15000;
+    // The answer's first byte must arrive this long after the start, connecting included (0: no limit).
+    int firstByteTimeoutMs = 0;
     // No byte for this long ends the exchange (0: no limit).
     int stallTimeoutMs = 30000;
     // Cut off the body beyond this many bytes (0: no limit).

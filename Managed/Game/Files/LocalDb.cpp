@@ -86,6 +86,10 @@ bool LocalDb::Open(const std::string& path)
         return false;
     }
     m_Db = db;
+    // A write-ahead log synced at checkpoints: a row per downloaded file costs no sync of its own, and a
+    // crash can lose only the last rows (whose files are then fetched again), never the database.
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     VelmoLua::LuaLogger::Log("LocalDb: opened " + path);
     return true;
 }

@@ -4,13 +4,10 @@
 #include "Managed/Framework/Lua/LuaHost.h"
 #include "Managed/Framework/Lua/LuaLogger.h"
 #include "Managed/Framework/Lua/LuaRef.h"
-#include "Managed/Game/GameContract.gen.h"
+#include "Managed/Game/Assets/ScriptPackages.h"
 #include "Managed/Game/GameBuildSettings.gen.h"
+#include "Managed/Game/GameContract.gen.h"
 #include "Managed/Game/Lua/LuaGameServices.h"
-#include "Managed/Game/LuaGame.gen.h"
-#include "Managed/Game/Startup/AppHooks.h"
-#include "Managed/Game/Tools/GameTools.h"
-#include "Managed/Game/Tools/ZipArchiveHelpers.h"
 #include "Managed/Game/Startup/GameConfig.h"
 #include "Managed/Game/Tools/FileHelper.h"
 #include "Platform/Korlex/Array.h"
@@ -49,8 +46,6 @@ std::optional<std::string> ReadLooseModule(const std::string& root, const std::s
     return std::string(bytes->begin(), bytes->end());
 }
 
-ScriptPackageSource* gPackageSource = nullptr;
-
 bool StartsWithText(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -63,13 +58,8 @@ void LogCaught(Korlex::Exception* failure)
 }
 } // namespace
 
-LuaManager::LuaManager() : m_PackageKey(BuildSettings::kPackageKey)
-{
-    m_Packages[0].bundleName = LuaNames::kPackage0Bundle;
-    m_Packages[0].assetName = LuaNames::kPackage0Asset;
-    m_Packages[1].bundleName = LuaNames::kPackage1Bundle;
-    m_Packages[1].assetName = LuaNames::kPackage1Asset;
-}
+LuaManager::LuaManager() = default;
+LuaManager::~LuaManager() = default;
 
 void LuaManager::Init()
 {
@@ -119,94 +109,26 @@ void LuaManager::StartMain()
         LoadMain();
         return;
     }
-    if (m_PackageRoutineRunning)
+    if (m_PackagesRunning)
         return;
-    m_PackageSteps = 0;
-    m_PackageRoutineRunning = true;
-    AppHooks::StartCoroutine(ScriptingObjectNew(ScriptPackageRoutine::StaticClass()));
+    m_Packages = std::make_unique<ScriptPackages>(
+        std::array<std::pair<std::string, std::string>, 2>{
+            std::pair<std::string, std::string>{LuaNames::kPackage0Bundle, LuaNames::kPackage0Asset},
+            std::pair<std::string, std::string>{LuaNames::kPackage1Bundle, LuaNames::kPackage1Asset}},
+        BuildSettings::kPackageKey, LuaNames::kScriptExtension);
+    m_PackagesRunning = true;
 }
 
-void LuaManager::SetPackageSource(ScriptPackageSource* source)
+void LuaManager::Update()
 {
-    gPackageSource = source;
-}
-
-bool LuaManager::PackageStep()
-{
-    const int step = m_PackageSteps++;
-    if (step == 0)
-    {
-        for (ScriptPackage& package : m_Packages)
-        {
-            package.loaded = false;
-            package.done = false;
-            package.archive.reset();
-            package.requestId = gPackageSource != nullptr
-                                    ? gPackageSource->LoadAsset(package.bundleName, package.assetName)
-                                    : 0;
-            // Without a source (or a refused load) the package is finished and not loaded.
-            package.done = package.requestId == 0;
-        }
-        return true;
-    }
-    if (step >= 2 && m_Packages[0].done && m_Packages[1].done)
-    {
-        m_PackageRoutineRunning = false;
-        if (m_Packages[0].loaded && m_Packages[1].loaded)
-            LoadMain();
-        else
-        {
-            char text[256];
-            std::snprintf(text, sizeof(text), Messages::kLuaPackagesFailed,
-                          m_Packages[0].loaded ? "true" : "false", m_Packages[1].loaded ? "true" : "false");
-            VelmoLua::LuaLogger::LogError(text);
-        }
-        return false;
-    }
-    if (gPackageSource == nullptr)
-        return true;
-    bool succeeded = false;
-    std::vector<uint8_t> bytes;
-    const int32_t id = gPackageSource->PollCompleted(succeeded, bytes);
-    for (ScriptPackage& package : m_Packages)
-    {
-        if (id == 0 || package.requestId != id || package.done)
-            continue;
-        if (succeeded && !bytes.empty() && bytes.size() <= 0x7fffffffu)
-        {
-            // The whole package is decrypted in place with the build's key, then opened in memory.
-            GameTools::Decrypt(bytes.data(), bytes.size(), static_cast<int32_t>(bytes.size()),
-                               static_cast<uint32_t>(m_PackageKey));
-            std::string error;
-            std::unique_ptr<ZipArchive> archive = ZipArchiveHelpers::OpenArchive(std::move(bytes), &error);
-            if (archive != nullptr)
-            {
-                package.archive = std::move(archive);
-                package.loaded = true;
-            }
-            else
-                VelmoLua::LuaLogger::LogError("LuaManager: script package " + package.assetName +
-                                              " cannot be opened: " + error);
-        }
-        package.done = true;
-        break;
-    }
-    return true;
-}
-
-bool ScriptPackageRoutine::MoveNext()
-{
-    return LuaManager::Exists() && LuaManager::Instance().PackageStep();
-}
-
-Korlex::Object* ScriptPackageRoutine::get_Current()
-{
-    return nullptr;
-}
-
-void ScriptPackageRoutine::Reset()
-{
-    Korlex::RaiseException(&Korlex::gNotSupportedExceptionClass, "the package routine cannot be reset");
+    if (!m_PackagesRunning)
+        return;
+    const ScriptPackages::Result result = m_Packages->Step();
+    if (result == ScriptPackages::Result::kRunning)
+        return;
+    m_PackagesRunning = false;
+    if (result == ScriptPackages::Result::kReady)
+        LoadMain();
 }
 
 bool LuaManager::LoadMain()
@@ -323,18 +245,12 @@ std::optional<std::string> LuaManager::LoadScriptFromBundle(const std::string& m
     const std::string prefix = LuaNames::kOverridePrefix;
     if (!m_OverrideRoot.empty() && StartsWithText(moduleName, prefix))
         return ReadLooseModule(m_OverrideRoot, moduleName);
-    // Modules under package 0's name come only from package 0, every other module only from package 1.
-    const ScriptPackage& package =
-        StartsWithText(moduleName, m_Packages[0].assetName) ? m_Packages[0] : m_Packages[1];
-    std::optional<std::vector<uint8_t>> bytes;
-    if (package.archive != nullptr)
-        bytes = ZipArchiveHelpers::ReadZipEntry(*package.archive, ModulePath(moduleName));
-    if (!bytes.has_value())
+    if (m_Packages == nullptr)
     {
         VelmoLua::LuaLogger::LogError(std::string(Messages::kLuaMissingModule) + moduleName);
         return std::nullopt;
     }
-    return std::string(bytes->begin(), bytes->end());
+    return m_Packages->Read(moduleName);
 }
 
 std::optional<std::string> LuaManager::GetLuaString()

@@ -3,7 +3,6 @@
 // (loose files under the data folder when the configuration asks for them, the script packages
 // otherwise), loads the main script table and its per-frame function, and gives the game one way to call
 // named functions of the main table. Main thread only.
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,30 +16,6 @@ struct lua_State;
 
 namespace VelmoGame
 {
-class ZipArchive;
-
-// Where the script packages come from in package mode: the asset manager's loads of text assets from
-// bundles. A load answers a request id (not 0); a poll answers one finished request (0: none) with its
-// success and the asset's bytes.
-class ScriptPackageSource
-{
-  public:
-    virtual ~ScriptPackageSource() = default;
-    virtual int32_t LoadAsset(const std::string& bundleName, const std::string& assetName) = 0;
-    virtual int32_t PollCompleted(bool& succeeded, std::vector<uint8_t>& bytes) = 0;
-};
-
-// One script package: a zip archive (encrypted with the build's package key) held in a bundle.
-struct ScriptPackage
-{
-    std::string bundleName;
-    std::string assetName;
-    int32_t requestId = -1;
-    bool done = false;
-    bool loaded = false;
-    std::shared_ptr<ZipArchive> archive;
-};
-
 class LuaManager : public Singleton<LuaManager>
 {
   public:
@@ -48,8 +23,10 @@ class LuaManager : public Singleton<LuaManager>
     // registration of the bindings (over several frames).
     void Init();
     void OnHostReady();
-    // Loads the main table once (file mode: at once; package mode: needs the script packages).
+    // Loads the main table once (file mode: at once; package mode: once the script packages are open).
     void StartMain();
+    // Package mode: one step of the script packages' loading (each frame until they are open or failed).
+    void Update();
     bool LoadMain();
     // The per-frame function; a missing one is logged once.
     void Tick();
@@ -72,13 +49,6 @@ class LuaManager : public Singleton<LuaManager>
     int32_t MemoryKb();
     void CollectStep(int32_t steps);
 
-    // Package mode: the source of the packages (the asset manager installs itself; null: none).
-    static void SetPackageSource(ScriptPackageSource* source);
-    // One step of the package coroutine (one a frame): the first asks for both packages, each later one
-    // takes at most one finished request; when both are done the main table is loaded (both opened) or
-    // an error with both flags is logged. False once the coroutine has ended.
-    bool PackageStep();
-    const std::array<ScriptPackage, 2>& Packages() const { return m_Packages; }
     // The second folder of loose scripts in package mode (set by no game code; tests, patches).
     void SetOverrideRoot(const std::string& root) { m_OverrideRoot = root; }
     void SetScriptsFromFiles(bool fromFiles) { m_ScriptsFromFiles = fromFiles; }
@@ -95,6 +65,7 @@ class LuaManager : public Singleton<LuaManager>
   private:
     friend class Singleton<LuaManager>;
     LuaManager();
+    ~LuaManager();
     bool CallWith(const char* name, Korlex::Object* const* arguments, int count, Korlex::Object** results);
 
     Korlex::StrongHandle m_MainTable;
@@ -106,9 +77,7 @@ class LuaManager : public Singleton<LuaManager>
     bool m_InLogCallback = false;
     std::string m_ScriptRoot;
     std::string m_OverrideRoot;
-    int32_t m_PackageKey = 0;
-    std::array<ScriptPackage, 2> m_Packages;
-    int m_PackageSteps = 0;
-    bool m_PackageRoutineRunning = false;
+    std::unique_ptr<class ScriptPackages> m_Packages;
+    bool m_PackagesRunning = false;
 };
 } // namespace VelmoGame

@@ -151,6 +151,8 @@ void GameLauncher::Update()
     ApplicationServices::DeliverQueuedLogMessages();
     WebFetch::RunStarted();
     AssetManager::Instance().Update();
+    DownloadManager::Instance().Update();
+    LuaManager::Instance().Update();
     VoiceManager::Instance().Update();
     GameStateMachine::Instance().UpdateCurrent();
 }

@@ -1,5 +1,6 @@
 #include "Modules/VelmoWebRequest/Public/VelmoWebRequest.h"
 #include <sys/stat.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -207,7 +208,17 @@ void VelmoWebRequest::RunHttp()
     request.maxBodyBytes = m_MaxBody;
     if (!m_ContentType.empty())
         request.headers.emplace_back("Content-Type", m_ContentType);
-    VelmoHttp::HttpResponse response = VelmoHttp::HttpClient::Perform(request, &m_Cancel);
+    VelmoHttp::HttpClient::BodySink sink;
+    VelmoHttp::HttpClient::HeaderSink headers;
+    if (m_ScriptHandler != nullptr)
+    {
+        DownloadHandlerScript* handler = m_ScriptHandler.get();
+        sink = [handler](const char* bytes, size_t length) { return handler->Deliver(bytes, length); };
+        headers = [handler](long, int64_t contentLength) { handler->ReceiveContentLength(contentLength); };
+    }
+    VelmoHttp::HttpResponse response = VelmoHttp::HttpClient::Perform(request, &m_Cancel, sink, headers);
+    if (m_ScriptHandler != nullptr && response.failure == VelmoHttp::HttpFailure::kNone)
+        m_ScriptHandler->CompleteContent();
     m_Error = FromHttp(response.failure);
     // Known failures read as the table's texts; another transport failure keeps the client's own text.
     if (m_Error == WebRequestError::kTransport)
@@ -215,6 +226,22 @@ void VelmoWebRequest::RunHttp()
     m_Status = response.status;
     m_Reason = std::move(response.reason);
     m_Download.MutableData() = std::move(response.body);
+}
+
+bool DownloadHandlerScript::Deliver(const char* bytes, size_t length)
+{
+    if (m_Buffer == nullptr || m_Buffer->empty())
+        return ReceiveData(reinterpret_cast<const uint8_t*>(bytes), length);
+    while (length > 0)
+    {
+        const size_t piece = std::min(length, m_Buffer->size());
+        std::memcpy(m_Buffer->data(), bytes, piece);
+        if (!ReceiveData(m_Buffer->data(), piece))
+            return false;
+        bytes += piece;
+        length -= piece;
+    }
+    return true;
 }
 
 void VelmoWebRequest::Finish()

@@ -46,6 +46,33 @@ class DownloadHandlerBuffer
     std::string m_Data;
 };
 
+// A download handler whose subclass takes the body as it arrives over HTTP: the bytes are copied through
+// a preallocated buffer (one the caller owns and may share between handlers that never run at once) in
+// pieces no longer than it, and handed to ReceiveData. Every call comes from the request's worker thread,
+// in order, before the request reads as done (so the main thread sees their effects once IsDone is
+// true).
+class DownloadHandlerScript
+{
+  public:
+    // Without a buffer (or an empty one) the bytes are handed over as they come.
+    explicit DownloadHandlerScript(std::vector<uint8_t>* preallocated = nullptr) : m_Buffer(preallocated) {}
+    virtual ~DownloadHandlerScript() = default;
+
+    // False stops the transfer (the request then fails as aborted).
+    virtual bool ReceiveData(const uint8_t* bytes, size_t length) = 0;
+    // The announced length (-1 when none), before any data.
+    virtual void ReceiveContentLength(int64_t length) {}
+    // After the last byte of a transfer that ended well.
+    virtual void CompleteContent() {}
+    virtual float GetProgress() const { return 0.0f; }
+
+    // The request's side: one piece of the body through the buffer.
+    bool Deliver(const char* bytes, size_t length);
+
+  private:
+    std::vector<uint8_t>* m_Buffer;
+};
+
 class VelmoWebRequest : public std::enable_shared_from_this<VelmoWebRequest>
 {
   public:
@@ -71,6 +98,12 @@ class VelmoWebRequest : public std::enable_shared_from_this<VelmoWebRequest>
     const std::string& Url() const { return m_Url; }
     // Largest body kept (default 256 MB); a longer one fails as too large.
     void SetMaxBodyBytes(uint64_t bytes) { m_MaxBody = bytes; }
+    // Before Send: the body goes to the handler instead of the buffer (HTTP only; the handler is kept
+    // alive until the request is done).
+    void SetScriptHandler(std::shared_ptr<DownloadHandlerScript> handler)
+    {
+        m_ScriptHandler = std::move(handler);
+    }
 
   private:
     VelmoWebRequest() = default;
@@ -94,6 +127,7 @@ class VelmoWebRequest : public std::enable_shared_from_this<VelmoWebRequest>
     long m_Status = 0;
     std::string m_Reason;
     DownloadHandlerBuffer m_Download;
+    std::shared_ptr<DownloadHandlerScript> m_ScriptHandler;
 };
 
 // A form posted as application/x-www-form-urlencoded.

@@ -13,7 +13,9 @@
 class WebServerProcess
 {
   public:
-    bool Start()
+    // The web request tests' server; or another loopback server script (given its full path and its
+    // arguments) that prints its port the same way.
+    bool Start(const std::string& script = std::string(), const std::string& argument = std::string())
     {
         int input[2], output[2];
         if (::pipe(input) != 0 || ::pipe(output) != 0)
@@ -25,8 +27,13 @@ class WebServerProcess
             ::dup2(output[1], 1);
             ::close(input[1]);
             ::close(output[0]);
-            const std::string script = std::filesystem::path(__FILE__).parent_path() / "web_server.py";
-            ::execlp("python3", "python3", script.c_str(), static_cast<char*>(nullptr));
+            const std::string path =
+                script.empty() ? (std::filesystem::path(__FILE__).parent_path() / "web_server.py").string()
+                               : script;
+            if (argument.empty())
+                ::execlp("python3", "python3", path.c_str(), static_cast<char*>(nullptr));
+            else
+                ::execlp("python3", "python3", path.c_str(), argument.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(input[0]);

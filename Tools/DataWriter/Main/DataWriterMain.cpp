@@ -18,11 +18,14 @@
 //       light and mesh renderers (Tools/DataWriter/Rendering)
 //   velmo-datawriter rendering-sample <file>
 //       one object of each stored rendering class
+//   velmo-datawriter content <folder> [--bulk N] [--file-list NAME] [--priority N]
+//       the game's content bundles, and the file list of the folder (Tools/DataWriter/Content)
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include "Tools/DataWriter/Audio/AudioDataWriter.h"
+#include "Tools/DataWriter/Content/ContentCommand.h"
 #include "Tools/DataWriter/DataWriterCommands.h"
 #include "Tools/DataWriter/Game/GameDataWriter.h"
 #include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
@@ -112,5 +115,7 @@ int main(int argc, char** argv)
         ShutdownDataWriterEngine();
         return written ? 0 : 1;
     }
+    if (strcmp(argv[1], "content") == 0)
+        return RunGameContentCommand(argc - 2, argv + 2);
     return RunDataWriterCommand(argc - 1, argv + 1);
 }
