@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include "Benchmarks/Common/BenchmarkRatio.h"
+#include "Benchmarks/Common/GlesBenchmarkDevice.h"
 #include "Platform/Host/GL/HostGles.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -24,13 +25,6 @@ namespace
 constexpr int kDrawsPerFrame = 1000;
 constexpr int kSize = 64;
 
-GfxDevice* CreateGles(GfxDeviceRenderer)
-{
-    setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
-    setenv("LP_NUM_THREADS", "2", 0);
-    return CreateGfxDeviceGLES(kGLLevelES30, MakeHostGlesContextServices(kSize, kSize));
-}
-
 struct Scene
 {
     GfxDeviceGLES* device = nullptr;
@@ -47,16 +41,7 @@ Scene& GetScene()
     static Scene scene = []
     {
         Scene made;
-        InitializeDataWriterEngine();
-        static GfxDeviceSetupHooks hooks;
-        hooks.selectedRenderingAPI = [] { return 3; };
-        hooks.createRealDevice = &CreateGles;
-        SetGfxDeviceSetupHooks(&hooks);
-        SetGfxThreadingModeSetting(kGfxThreadingModeDirect);
-        made.device = dynamic_cast<GfxDeviceGLES*>(InitializeGfxDevice());
-        if (made.device == nullptr)
-            std::abort();
-        CreateSharedPassContext();
+        made.device = StartGlesBenchmarkDevice(kSize);
         static CompiledShaderSource source;
         std::string error;
         if (!CompileShaderSource(std::string(VELMO_BUILTIN_SHADERS) + "/Unlit-Color.shader", source, &error))

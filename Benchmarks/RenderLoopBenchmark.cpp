@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 #include "Benchmarks/Common/BenchmarkRatio.h"
+#include "Benchmarks/Common/GlesBenchmarkDevice.h"
 #include "Platform/Host/GL/HostGles.h"
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -39,13 +40,6 @@ constexpr int kRenderers = 1000;
 constexpr int kMaterials = 10;
 constexpr int kSize = 128;
 
-GfxDevice* CreateGles(GfxDeviceRenderer)
-{
-    setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
-    setenv("LP_NUM_THREADS", "2", 0);
-    return CreateGfxDeviceGLES(kGLLevelES30, MakeHostGlesContextServices(kSize, kSize));
-}
-
 template <class T> T* Make()
 {
     return static_cast<T*>(
@@ -68,16 +62,7 @@ Scene& GetScene()
     static Scene scene = []
     {
         Scene made;
-        InitializeDataWriterEngine();
-        static GfxDeviceSetupHooks hooks;
-        hooks.selectedRenderingAPI = [] { return 3; };
-        hooks.createRealDevice = &CreateGles;
-        SetGfxDeviceSetupHooks(&hooks);
-        SetGfxThreadingModeSetting(kGfxThreadingModeDirect);
-        made.device = dynamic_cast<GfxDeviceGLES*>(InitializeGfxDevice());
-        if (made.device == nullptr)
-            std::abort();
-        CreateSharedPassContext();
+        made.device = StartGlesBenchmarkDevice(kSize);
         static CompiledShaderSource source;
         std::string error;
         if (!CompileShaderSource(std::string(VELMO_BUILTIN_SHADERS) + "/Tests/Test-Unlit.shader", source,
