@@ -233,7 +233,10 @@ TEST_P(ShaderPlayerBootTest, BuiltinShadersLoadCollectionWarmsUpBeforeLevel0AndS
         EXPECT_EQ(kTrianglePixels, CountPixels(pixels, {0, 255, 0, 255}));
         EXPECT_EQ(kClearPixels, CountPixels(pixels, {0, 0, 255, 255}));
     }
-    EXPECT_EQ(0, log.CountType(kLogTypeError)) << log.Messages();
+    // The allocator's notice about heap addresses above 16 GB is the one error a sound run may log (sanitizer
+    // builds place the heap there).
+    EXPECT_EQ(log.Count("Using memoryadresses from more that 16GB of memory"), log.CountType(kLogTypeError))
+        << log.Messages();
 
     // Every variant of every loaded shader, with the summary line; passes shared by several shaders once.
     {
