@@ -3,10 +3,12 @@
 #include <cmath>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferExecutionContext.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Lighting/Light.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Rendering/RendererCullingScene.h"
 #include "Runtime/Serialize/Transfer/SerializeTraitsMath.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -543,6 +546,16 @@ void Camera::ExecuteEvent(CameraEvent event, GfxDevice& device)
 {
     if (gCameraEventExecutor != nullptr)
         gCameraEventExecutor(*this, event, device);
+    if (m_RenderEvents.GetCommandBuffers(event).empty() || gSharedPassContext == nullptr)
+        return;
+    // The buffers see this camera's target as the camera target while they run.
+    CommandBufferCameraState state;
+    state.builtinTextures[kBuiltinRTCameraTarget] = GetTargetTexture();
+    const CommandBufferCameraState* previous = GetCommandBufferCameraState();
+    SetCommandBufferCameraState(&state);
+    RenderNodeQueue queue(device);
+    m_RenderEvents.ExecuteCommandBuffers(event, 0xFFFFFFFFu, *gSharedPassContext, queue);
+    SetCommandBufferCameraState(previous);
 }
 
 void Camera::SetupRender(GfxDevice& device)
@@ -604,6 +617,8 @@ void Camera::Render(CullResults& results)
     Clear(device);
     RenderForwardLoop(*this, results, device);
     ExecuteEvent(kCameraEventAfterEverything, device);
+    // Temporary textures and state the buffers took live until the camera is done.
+    m_RenderEvents.ReleaseExecutionState();
     m_IsRendering = false;
 }
 

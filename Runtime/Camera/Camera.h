@@ -22,6 +22,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LayerMaskField.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Graphics/CommandBuffer/RenderEvents.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -161,8 +162,20 @@ class Camera final : public Behaviour
     void SetupRender(GfxDevice& device);
     // Clears the camera's rectangle as the clear flags say.
     void Clear(GfxDevice& device);
-    // Runs the event's command buffers through the installed executor.
+    // Runs the event's command buffers: the installed executor first, then the buffers added to the camera.
     void ExecuteEvent(CameraEvent event, GfxDevice& device);
+    // The command buffers the camera runs at its events (each holds a reference on its buffer).
+    void AddCommandBuffer(CameraEvent event, RenderingCommandBuffer* buffer)
+    {
+        m_RenderEvents.AddCommandBuffer(event, buffer);
+    }
+    void RemoveCommandBuffer(CameraEvent event, RenderingCommandBuffer* buffer)
+    {
+        m_RenderEvents.RemoveCommandBuffer(event, buffer);
+    }
+    void RemoveCommandBuffers(CameraEvent event) { m_RenderEvents.RemoveCommandBuffers(event); }
+    void RemoveAllCommandBuffers() { m_RenderEvents.RemoveAllCommandBuffers(); }
+    const CommandBufferEventLists& GetCommandBufferEvents() const { return m_RenderEvents; }
     bool IsRendering() const { return m_IsRendering; }
     bool IsCulling() const { return m_IsCulling; }
     Vector3f GetPosition() const;
@@ -215,5 +228,6 @@ class Camera final : public Behaviour
     bool m_ImplicitCullingMatrix = true;
     bool m_ImplicitAspect = true;
     bool m_IsRendering = false;
+    CommandBufferEventLists m_RenderEvents{kCameraEventCount};
     bool m_IsCulling = false;
 };

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -298,5 +299,23 @@ TEST_F(RenderScene, EventsReachTheExecutorAndRecursiveRendersAreRefused)
               gEvents);
     EXPECT_EQ(1, capture.Count("currently rendering"));
     EXPECT_EQ(100, CountPixels(pixels, kRedPixel));
+}
+// Command buffers added to a camera run at their events with the camera rendering: a colour clear after the
+// opaque pass covers the red quad; removed, the quad shows again.
+TEST_F(RenderScene, CameraCommandBuffersRunAtTheirEvents)
+{
+    Camera* camera = AddCamera();
+    AddQuad(m_Quad, Opaque(kRed), Vector3f(0.0f, 0.0f, 0.0f), 10.0f, 10.0f);
+    RenderingCommandBuffer* buffer = VELMO_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
+    buffer->ClearRenderTarget(false, true, kGreen);
+    camera->AddCommandBuffer(kCameraEventAfterForwardOpaque, buffer);
+    buffer->Release(); // the camera's reference keeps it
+    ASSERT_EQ(1, camera->GetCommandBufferEvents().GetCommandBufferCount());
+    std::vector<uint8_t> pixels = RenderFrame();
+    EXPECT_EQ(kSize * kSize, CountPixels(pixels, kGreenPixel));
+    camera->RemoveAllCommandBuffers();
+    pixels = RenderFrame();
+    EXPECT_EQ(100, CountPixels(pixels, kRedPixel));
+    EXPECT_EQ(0, CountPixels(pixels, kGreenPixel));
 }
 } // namespace
