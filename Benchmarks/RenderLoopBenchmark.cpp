@@ -148,6 +148,12 @@ void RenderLoop_Ref(benchmark::State& state)
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const MeshRenderer* a, const MeshRenderer* b)
                      { return a->GetMaterialID(0) < b->GetMaterialID(0); });
+    // Each object's world matrix from its transform (the renderers' cached copies are only current after a
+    // render through the engine, and identical matrices would let the driver skip the uploads).
+    std::vector<Matrix4x4f> worldMatrices;
+    for (const MeshRenderer* renderer : ordered)
+        worldMatrices.push_back(static_cast<Transform*>(renderer->GetGameObject().GetTransformComponent())
+                                    ->GetLocalToWorldMatrix());
     const Matrix4x4f viewProjection = scene.camera->GetWorldToClipMatrix();
     for (auto _ : state)
     {
@@ -163,8 +169,9 @@ void RenderLoop_Ref(benchmark::State& state)
         gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
         gl.glEnableVertexAttribArray(0);
         int32_t lastMaterial = 0;
-        for (const MeshRenderer* renderer : ordered)
+        for (size_t i = 0; i < ordered.size(); ++i)
         {
+            const MeshRenderer* renderer = ordered[i];
             if (renderer->GetMaterialID(0) != lastMaterial)
             {
                 lastMaterial = renderer->GetMaterialID(0);
@@ -172,7 +179,7 @@ void RenderLoop_Ref(benchmark::State& state)
                 renderer->GetMaterial(0)->GetColor(FastPropertyName("_Color"), rgba);
                 gl.glUniform4fv(scene.colorLocation, 1, rgba);
             }
-            gl.glUniform4fv(scene.objectToWorldLocation, 4, renderer->GetTransform().GetPtr());
+            gl.glUniform4fv(scene.objectToWorldLocation, 4, worldMatrices[i].GetPtr());
             gl.glDrawElements(GL_TRIANGLES, 6, indexType, nullptr);
         }
         scene.device->EndFrame();
