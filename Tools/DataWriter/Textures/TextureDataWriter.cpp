@@ -79,6 +79,11 @@ bool MakeVolumeLevels(const WrittenTexture& item, int mipCount, std::vector<uint
 
 bool MakeWriterPixels(const WrittenTexture& item, int mipCount, std::vector<uint8_t>& out)
 {
+    if (!item.pixels.empty())
+    {
+        out.insert(out.end(), item.pixels.begin(), item.pixels.end());
+        return true;
+    }
     switch (item.kind)
     {
     case TextureWriterKind::kTexture3D:

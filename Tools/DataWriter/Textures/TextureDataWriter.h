@@ -37,6 +37,9 @@ struct WrittenTexture
     int wrapMode = 0;
     int colorSpace = 0;
     uint32_t seed = 1;
+    // Stored pixels given by the caller (every level and image, as stored), for blocks whose decoding a
+    // test computes by hand; empty: made from the seed. Their size must be what the texture stores.
+    std::vector<uint8_t> pixels;
 };
 
 struct TextureFileOptions

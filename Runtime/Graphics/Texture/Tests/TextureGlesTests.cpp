@@ -3,7 +3,9 @@
 // must equal what the writer's source image says each format holds.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <fstream>
 #include <iterator>
@@ -19,6 +21,8 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureData.h"
 #include "Runtime/Graphics/Texture/TextureSizes.h"
+#include "Runtime/Graphics/Texture/TextureUpload.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Testing/StoredObjectTest.h"
 #include "Tools/DataWriter/Textures/TextureDataWriter.h"
 
@@ -397,6 +401,111 @@ TEST_F(TextureGlesTest, CompressedFormatsMatchTheirReferenceDecodings)
                         first = testing::PrintToString(std::vector<int>{x, y, ch, got[ch], expected[ch]});
             }
         EXPECT_EQ(0, mismatches) << "first (x, y, channel, got, want): " << first;
+    }
+}
+
+// Sets `count` bits of a little-endian 128-bit block starting at bit `first`.
+void PutBits(uint8_t* block, int first, int count, uint32_t value)
+{
+    for (int i = 0; i < count; ++i)
+        if ((value >> i) & 1u)
+            block[(first + i) / 8] |= static_cast<uint8_t>(1u << ((first + i) % 8));
+}
+
+// An unsigned BC6H endpoint of 10 bits as the texel it decodes to when it is both endpoints of a one-region
+// block: widened to 16 bits, scaled by 31/64 to half-float bits, then the half's value.
+float Bc6hUnsignedEndpoint(uint32_t e)
+{
+    const uint32_t widened = e == 0 ? 0u : e == 1023 ? 0xFFFFu : ((e << 16) + 0x8000u) >> 10;
+    const uint16_t bits = static_cast<uint16_t>((widened * 31u) >> 6);
+    _Float16 half;
+    memcpy(&half, &bits, sizeof(half));
+    return static_cast<float>(half);
+}
+
+// The two formats Mesa cannot check for us, through the device against hand-computed texels: PVRTC (never
+// sampled by Mesa: uploaded through our decoder) from blocks of known colours and modulation weights, and
+// BC6H from one-region blocks of known endpoints (sampled natively where the device has BPTC, else the
+// documented 1 x 1 stand-in with a warning, as no software decoder exists for it).
+TEST_F(TextureGlesTest, PvrtcAndBc6hBlocksShowHandComputedTexels)
+{
+    // PVRTC 4 bpp, 16 x 16: every block has colour A opaque red (5 bits at 31) and colour B opaque black;
+    // row 0 of each block has modulation values 0, 1, 2, 3 (weights 0, 3, 5, 8 of B), other rows value 0.
+    WrittenTexture pvrtc;
+    pvrtc.name = "Pvrtc";
+    pvrtc.width = pvrtc.height = kTextureSize;
+    pvrtc.format = kTexFormatPVRTC_RGB_4BPP;
+    pvrtc.filterMode = 0;
+    const uint32_t modulation = 0u | 1u << 2 | 2u << 4 | 3u << 6;
+    const uint32_t colours = (0x8000u | 31u << 10) | 0x8000u << 16;
+    for (int block = 0; block < (kTextureSize / 4) * (kTextureSize / 4); ++block)
+        for (const uint32_t word : {modulation, colours})
+            for (int i = 0; i < 4; ++i)
+                pvrtc.pixels.push_back(static_cast<uint8_t>(word >> (8 * i)));
+
+    // BC6H unsigned, mode 11 (one region, 10-bit endpoints, no deltas): both endpoints (462, 429, 479),
+    // every index 0.
+    const uint32_t endpoint[3] = {462, 429, 479};
+    uint8_t bc6hBlock[16] = {};
+    PutBits(bc6hBlock, 0, 5, 0x03);
+    for (int e = 0; e < 2; ++e)
+        for (int c = 0; c < 3; ++c)
+            PutBits(bc6hBlock, 5 + 30 * e + 10 * c, 10, endpoint[c]);
+    WrittenTexture bc6h;
+    bc6h.name = "Bc6h";
+    bc6h.width = bc6h.height = kTextureSize;
+    bc6h.format = kTexFormatBC6H;
+    bc6h.filterMode = 0;
+    for (int block = 0; block < (kTextureSize / 4) * (kTextureSize / 4); ++block)
+        bc6h.pixels.insert(bc6h.pixels.end(), bc6hBlock, bc6hBlock + 16);
+
+    const std::string path = m_Folder + "/handmade.assets";
+    LogCapture capture;
+    ASSERT_TRUE(WriteTextureFile(path, {pvrtc, bc6h}));
+    auto load = [&](int index)
+    {
+        return dynamic_cast<Texture2D*>(
+            Object::IDToPointer(m_Persistent.InstanceIDForFileObject(path.c_str(), index)));
+    };
+
+    Texture2D* pvrtcTexture = load(1);
+    ASSERT_NE(nullptr, pvrtcTexture);
+    const std::vector<uint8_t> drawn = DrawTexels(*pvrtcTexture);
+    const int weights[4] = {0, 3, 5, 8};
+    int mismatches = 0;
+    std::string first;
+    for (int y = 0; y < kTextureSize; ++y)
+        for (int x = 0; x < kTextureSize; ++x)
+        {
+            const int weight = y % 4 == 0 ? weights[x % 4] : 0;
+            const uint8_t want[4] = {static_cast<uint8_t>((255 * 8 - 255 * weight) >> 3), 0, 0, 255};
+            const uint8_t* got = &drawn[(y * kBackBuffer + x) * 4];
+            for (int c = 0; c < 4; ++c)
+                if (got[c] != want[c] && mismatches++ == 0)
+                    first = testing::PrintToString(std::vector<int>{x, y, c, got[c], want[c]});
+        }
+    EXPECT_EQ(0, mismatches) << "PVRTC, first (x, y, channel, got, want): " << first;
+
+    Texture2D* bc6hTexture = load(2);
+    ASSERT_NE(nullptr, bc6hTexture);
+    const std::vector<uint8_t> bc6hDrawn = DrawTexels(*bc6hTexture);
+    if (GetGraphicsCaps().supportsTextureFormat[kTexFormatBC6H])
+    {
+        for (int y = 0; y < kTextureSize; ++y)
+            for (int x = 0; x < kTextureSize; ++x)
+            {
+                SCOPED_TRACE(testing::Message() << "BC6H texel " << x << ", " << y);
+                const uint8_t* got = &bc6hDrawn[(y * kBackBuffer + x) * 4];
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_NEAR(Bc6hUnsignedEndpoint(endpoint[c]) * 255.0f, got[c], 1.0f) << "channel " << c;
+                ASSERT_EQ(255, got[3]);
+            }
+    }
+    else
+    {
+        EXPECT_EQ((std::vector<uint8_t>(kTextureSubstituteTexel, kTextureSubstituteTexel + 4)),
+                  (std::vector<uint8_t>(bc6hDrawn.begin(), bc6hDrawn.begin() + 4)));
+        EXPECT_NE(std::string::npos, capture.Messages().find("could not be decoded"));
     }
 }
 } // namespace
