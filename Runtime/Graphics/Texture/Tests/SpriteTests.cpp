@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
+#include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/AssetBundles/AssetBundleUnload.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -14,6 +19,7 @@
 #include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Tools/DataWriter/Sprites/SpriteDataWriter.h"
 
 namespace
 {
@@ -121,8 +127,15 @@ TEST_F(SpriteTest, TightMeshesAreTracedOnlyForLargeReadableRegions)
     EXPECT_NEAR(11.0f, rd.textureRect.x, 1.01f);
     EXPECT_NEAR(42.0f, rd.textureRect.width, 2.01f);
     EXPECT_FLOAT_EQ(rd.textureRect.x, rd.textureRectOffset.x);
+    // Every vertex lies in the traced bounds (pivot at the centre, 32 pixels per unit; the bounds come from the
+    // simplified outline, the vertices from its triangulation, a tenth of a pixel apart at most).
     for (const Vector3f& p : Positions(rd))
-        EXPECT_LE(std::sqrt(p.x * p.x + p.y * p.y), 22.5f / 32.0f);
+    {
+        EXPECT_GE(p.x * 32 + 32, rd.textureRect.x - 0.1f);
+        EXPECT_LE(p.x * 32 + 32, rd.textureRect.x + rd.textureRect.width + 0.1f);
+        EXPECT_GE(p.y * 32 + 32, rd.textureRect.y - 0.1f);
+        EXPECT_LE(p.y * 32 + 32, rd.textureRect.y + rd.textureRect.height + 0.1f);
+    }
 
     disc->SetIsReadable(false);
     Sprite* unreadable =
@@ -470,5 +483,89 @@ TEST_F(SpriteTest, VertexColoursFollowTheColourSpace)
     // 0.5 decodes to ((0.5 + 0.055) / 1.055)^2.4 = 0.2140; 0.04 to 0.04 / 12.92; alpha stays.
     EXPECT_EQ(ColorRGBA32(55, 255, 1, 128), GetSpriteVertexColor32(tint));
     SetActiveColorSpaceSource(nullptr);
+}
+
+std::vector<WrittenSprite> WriterSprites()
+{
+    WrittenSprite quad;
+    quad.name = "Quad";
+    quad.rect = Rectf(8, 8, 24, 40);
+    quad.pivot = Vector2f(0.0f, 1.0f);
+    quad.pixelsPerUnit = 8.0f;
+    quad.border = Vector4f(2, 3, 4, 5);
+    WrittenSprite tight;
+    tight.name = "Disc";
+    tight.rect = Rectf(0, 0, 64, 64);
+    tight.meshType = kSpriteMeshTypeTight;
+    tight.pixelsPerUnit = 32.0f;
+    tight.physicsShape = true;
+    return {quad, tight};
+}
+
+WrittenTexture WriterDiscTexture()
+{
+    WrittenTexture texture;
+    texture.name = "DiscTexture";
+    texture.width = texture.height = 64;
+    texture.seed = 5;
+    return texture;
+}
+
+TEST_F(SpriteTest, WriterBundleLoadsSpritesWithTheirTexture)
+{
+    const std::string path = m_Folder + "/sprites.bundle";
+    ASSERT_TRUE(WriteSpriteBundle(path, "sprites/disc", WriterDiscTexture(), WriterSprites()));
+    // The same sprites made in memory are the reference.
+    Texture2D* reference = CreateWriterDiscTexture(WriterDiscTexture());
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
+    AssetBundle* bundle = LoadAssetBundleFromMemory(bytes.data(), bytes.size(), 0);
+    ASSERT_NE(nullptr, bundle);
+    for (const WrittenSprite& item : WriterSprites())
+    {
+        SCOPED_TRACE(item.name);
+        Sprite* expected = CreateWriterSprite(*reference, item);
+        Sprite* loaded = dynamic_cast<Sprite*>(bundle->LoadAsset(item.name, nullptr));
+        ASSERT_NE(nullptr, loaded);
+        Texture2D* texture = loaded->GetRenderData().GetTexture();
+        ASSERT_NE(nullptr, texture);
+        EXPECT_EQ(64, texture->GetDataWidth());
+        EXPECT_EQ(Positions(expected->GetRenderData()), Positions(loaded->GetRenderData()));
+        EXPECT_EQ(Indices(expected->GetRenderData()), Indices(loaded->GetRenderData()));
+        EXPECT_EQ(expected->GetBorder(), loaded->GetBorder());
+        EXPECT_EQ(expected->GetPhysicsShapes(), loaded->GetPhysicsShapes());
+        EXPECT_EQ(item.physicsShape, !loaded->GetPhysicsShapes().empty());
+        EXPECT_NE(0u, loaded->GetSpriteID());
+        ASSERT_TRUE(loaded->PrepareRenderData(true));
+        EXPECT_TRUE(loaded->IsRenderDataReady());
+        ASSERT_TRUE(expected->PrepareRenderData(false));
+        EXPECT_EQ(UVs(expected->GetRenderData()), UVs(loaded->GetRenderData()));
+    }
+    UnloadAssetBundle(*bundle, true);
+}
+
+TEST_F(SpriteTest, BigEndianFilesReadLikeLittleEndianOnes)
+{
+    std::vector<std::vector<Vector3f>> positions[2];
+    std::vector<std::vector<uint16_t>> indices[2];
+    for (int big = 0; big < 2; ++big)
+    {
+        const std::string path = m_Folder + (big ? "/big.assets" : "/little.assets");
+        SpriteFileOptions options;
+        options.bigEndian = big != 0;
+        ASSERT_TRUE(WriteSpriteFile(path, WriterDiscTexture(), WriterSprites(), options));
+        for (int id = 2; id <= 3; ++id)
+        {
+            Sprite* sprite = dynamic_cast<Sprite*>(
+                Object::IDToPointer(m_Persistent.InstanceIDForFileObject(path.c_str(), id)));
+            ASSERT_NE(nullptr, sprite);
+            EXPECT_TRUE(sprite->GetRenderData().HasCompleteGeometry());
+            positions[big].push_back(Positions(sprite->GetRenderData()));
+            indices[big].push_back(Indices(sprite->GetRenderData()));
+        }
+    }
+    EXPECT_EQ(positions[0], positions[1]);
+    EXPECT_EQ(indices[0], indices[1]);
 }
 } // namespace
