@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/Sprites/SpriteDataWriter.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorRGBA32.h"
@@ -65,6 +66,14 @@ Sprite* CreateWriterSprite(Texture2D& texture, const WrittenSprite& item)
 bool WriteSpriteFile(const std::string& path, const WrittenTexture& textureItem,
                      const std::vector<WrittenSprite>& items, const SpriteFileOptions& options)
 {
+    return WriteSpriteRendererFile(path, textureItem, items, {}, options);
+}
+
+bool WriteSpriteRendererFile(const std::string& path, const WrittenTexture& textureItem,
+                             const std::vector<WrittenSprite>& items,
+                             const std::vector<WrittenSpriteRenderer>& renderers,
+                             const SpriteFileOptions& options)
+{
     Texture2D* texture = CreateWriterDiscTexture(textureItem);
     if (texture == nullptr)
         return false;
@@ -76,7 +85,28 @@ bool WriteSpriteFile(const std::string& path, const WrittenTexture& textureItem,
     writer.AddObject(*texture);
     for (Sprite* sprite : sprites)
         writer.AddObject(*sprite);
+    std::vector<SpriteRenderer*> made;
+    for (const WrittenSpriteRenderer& item : renderers)
+    {
+        SpriteRenderer* renderer = static_cast<SpriteRenderer*>(Object::CreateObjectOfType(
+            TypeOf<SpriteRenderer>(), TypeOf<SpriteRenderer>(), 0, kMemBaseObject, kCreateObjectDefault));
+        renderer->Reset();
+        const bool known = item.spriteIndex >= 0 && static_cast<size_t>(item.spriteIndex) < sprites.size();
+        renderer->SetSprite(known ? sprites[item.spriteIndex] : nullptr);
+        renderer->SetColor(item.color);
+        renderer->SetFlipX(item.flipX);
+        renderer->SetFlipY(item.flipY);
+        renderer->SetMaskInteraction(item.maskInteraction);
+        renderer->SetDrawMode(item.drawMode);
+        renderer->SetSize(item.size);
+        renderer->SetSpriteTileMode(item.tileMode);
+        renderer->SetAdaptiveModeThreshold(item.adaptiveThreshold);
+        writer.AddObject(*renderer);
+        made.push_back(renderer);
+    }
     const bool written = writer.WriteToFile(path.c_str());
+    for (SpriteRenderer* renderer : made)
+        Object::DeleteObject(renderer);
     DeleteAll(texture, sprites);
     return written;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/Graphics/Sprites/Sprite.h"
+#include "Runtime/Math/ColorRGBAf.h"
 #include "Tools/DataWriter/Textures/TextureDataWriter.h"
 
 struct WrittenSprite
@@ -28,6 +29,20 @@ Texture2D* CreateWriterDiscTexture(const WrittenTexture& item);
 // A live sprite over the texture (the caller deletes it).
 Sprite* CreateWriterSprite(Texture2D& texture, const WrittenSprite& item);
 
+// A sprite renderer of one of the written sprites (standalone, without a game object).
+struct WrittenSpriteRenderer
+{
+    int spriteIndex = 0;
+    ColorRGBAf color{1.0f, 1.0f, 1.0f, 1.0f};
+    bool flipX = false;
+    bool flipY = false;
+    int32_t maskInteraction = 0;
+    int32_t drawMode = 0;
+    Vector2f size{1.0f, 1.0f};
+    int32_t tileMode = 0;
+    float adaptiveThreshold = 0.5f;
+};
+
 struct SpriteFileOptions
 {
     bool bigEndian = false;
@@ -36,6 +51,11 @@ struct SpriteFileOptions
 bool WriteSpriteFile(const std::string& path, const WrittenTexture& texture,
                      const std::vector<WrittenSprite>& sprites,
                      const SpriteFileOptions& options = SpriteFileOptions());
+// The texture at local id 1, the sprites from 2 on, then the renderers.
+bool WriteSpriteRendererFile(const std::string& path, const WrittenTexture& texture,
+                             const std::vector<WrittenSprite>& sprites,
+                             const std::vector<WrittenSpriteRenderer>& renderers,
+                             const SpriteFileOptions& options = SpriteFileOptions());
 // A bundle with the texture at "Assets/Sprites/<texture name>.png" and each sprite at
 // "Assets/Sprites/<sprite name>.png" (stored with its texture).
 bool WriteSpriteBundle(const std::string& path, const char* bundleName, const WrittenTexture& texture,

@@ -13,6 +13,7 @@
 #include "Runtime/AssetBundles/AssetBundleUnload.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Sprites/Sprite.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
@@ -127,8 +128,8 @@ TEST_F(SpriteTest, TightMeshesAreTracedOnlyForLargeReadableRegions)
     EXPECT_NEAR(11.0f, rd.textureRect.x, 1.01f);
     EXPECT_NEAR(42.0f, rd.textureRect.width, 2.01f);
     EXPECT_FLOAT_EQ(rd.textureRect.x, rd.textureRectOffset.x);
-    // Every vertex lies in the traced bounds (pivot at the centre, 32 pixels per unit; the bounds come from the
-    // simplified outline, the vertices from its triangulation, a tenth of a pixel apart at most).
+    // Every vertex lies in the traced bounds (pivot at the centre, 32 pixels per unit; the bounds come from
+    // the simplified outline, the vertices from its triangulation, a tenth of a pixel apart at most).
     for (const Vector3f& p : Positions(rd))
     {
         EXPECT_GE(p.x * 32 + 32, rd.textureRect.x - 0.1f);
@@ -567,5 +568,63 @@ TEST_F(SpriteTest, BigEndianFilesReadLikeLittleEndianOnes)
     }
     EXPECT_EQ(positions[0], positions[1]);
     EXPECT_EQ(indices[0], indices[1]);
+}
+
+// Rewrites the seeds of the sprite fuzz entry (run by hand with --gtest_also_run_disabled_tests).
+TEST(SpriteFuzzCorpus, DISABLED_Write)
+{
+    const std::string folder = std::string(VELMO_TEXTURE_SOURCE_DIR) + "/../Sprites/Tests/Corpus/Sprites";
+    std::vector<WrittenSprite> sprites = WriterSprites();
+    WrittenSprite polygonal = sprites[1];
+    polygonal.name = "Small";
+    polygonal.rect = Rectf(16, 16, 24, 24);
+    sprites.push_back(polygonal);
+    std::vector<WrittenSpriteRenderer> renderers(3);
+    renderers[0].drawMode = kSpriteDrawModeSliced;
+    renderers[0].size = Vector2f(5.0f, 3.0f);
+    renderers[0].flipX = true;
+    renderers[1].spriteIndex = 1;
+    renderers[1].drawMode = kSpriteDrawModeTiled;
+    renderers[1].tileMode = kSpriteTileModeAdaptive;
+    renderers[1].size = Vector2f(7.5f, 2.25f);
+    renderers[1].maskInteraction = kMaskInteractionVisibleOutsideMask;
+    renderers[2].spriteIndex = 2;
+    renderers[2].color = ColorRGBAf(0.5f, 0.25f, 1.0f, 0.75f);
+    ASSERT_TRUE(WriteSpriteRendererFile(folder + "/sprites.assets", WriterDiscTexture(), sprites, renderers));
+    SpriteFileOptions big;
+    big.bigEndian = true;
+    ASSERT_TRUE(WriteSpriteRendererFile(folder + "/sprites-big.assets", WriterDiscTexture(), sprites,
+                                        renderers, big));
+}
+
+TEST_F(SpriteTest, RendererStoredFormKeepsItsSettings)
+{
+    const std::string path = m_Folder + "/renderers.assets";
+    std::vector<WrittenSpriteRenderer> renderers(1);
+    renderers[0].spriteIndex = 0;
+    renderers[0].drawMode = kSpriteDrawModeTiled;
+    renderers[0].tileMode = kSpriteTileModeAdaptive;
+    renderers[0].size = Vector2f(7.5f, 2.25f);
+    renderers[0].flipY = true;
+    renderers[0].maskInteraction = kMaskInteractionVisibleInsideMask;
+    renderers[0].color = ColorRGBAf(0.5f, 0.25f, 1.0f, 0.75f);
+    renderers[0].adaptiveThreshold = 0.25f;
+    ASSERT_TRUE(WriteSpriteRendererFile(path, WriterDiscTexture(), WriterSprites(), renderers));
+    SpriteRenderer* renderer = dynamic_cast<SpriteRenderer*>(
+        Object::IDToPointer(m_Persistent.InstanceIDForFileObject(path.c_str(), 4)));
+    ASSERT_NE(nullptr, renderer);
+    Sprite* sprite = renderer->GetSprite();
+    ASSERT_NE(nullptr, sprite);
+    EXPECT_STREQ("Quad", sprite->GetName());
+    EXPECT_EQ(kSpriteDrawModeTiled, renderer->GetDrawMode());
+    EXPECT_EQ(kSpriteTileModeAdaptive, renderer->GetSpriteTileMode());
+    EXPECT_EQ(Vector2f(7.5f, 2.25f), renderer->GetSize());
+    EXPECT_FLOAT_EQ(0.25f, renderer->GetAdaptiveModeThreshold());
+    EXPECT_TRUE(renderer->GetFlipY());
+    EXPECT_FALSE(renderer->GetFlipX());
+    EXPECT_EQ(kMaskInteractionVisibleInsideMask, renderer->GetMaskInteraction());
+    EXPECT_EQ(ColorRGBAf(0.5f, 0.25f, 1.0f, 0.75f), renderer->GetColor());
+    EXPECT_TRUE(renderer->GetWasSpriteAssigned());
+    EXPECT_NE(&sprite->GetRenderData(), renderer->GetRenderDataToDraw()) << "tiled: its own geometry";
 }
 } // namespace
