@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -320,6 +322,37 @@ void SpriteRenderer::UpdateRenderData()
         // The tiling pass wrote the texture coordinates; the device copy is made at the next draw.
         m_SlicedRenderData->InvalidateGPUBuffers();
     }
+    SendTilingPropertyChange();
+}
+
+SpriteTilingProperty SpriteRenderer::GetTilingProperty() const
+{
+    SpriteTilingProperty property;
+    property.drawMode = m_DrawMode;
+    if (const Sprite* sprite = GetSprite())
+    {
+        const float inverse = 1.0f / sprite->GetPixelsToUnits();
+        const Vector4f& border = sprite->GetBorder();
+        property.border =
+            Vector4f(border.x * inverse, border.y * inverse, border.z * inverse, border.w * inverse);
+        property.pivot = sprite->GetPivot();
+        property.oldSize = sprite->GetSizeInUnits();
+        property.newSize = m_Size;
+        property.adaptiveTiling = m_SpriteTileMode == kSpriteTileModeAdaptive;
+        property.adaptiveTilingThreshold = m_AdaptiveModeThreshold;
+    }
+    return property;
+}
+
+void SpriteRenderer::SendTilingPropertyChange()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || (m_DrawMode != kSpriteDrawModeSimple && GetSprite() == nullptr))
+        return;
+    SpriteTilingProperty property = GetTilingProperty();
+    MessageData data;
+    data.SetPointer(&property, kOnSpriteTilingPropertyChange.parameterType);
+    gameObject->SendMessageToComponents(kOnSpriteTilingPropertyChange, data);
 }
 
 const SpriteRenderData* SpriteRenderer::GetRenderDataToDraw() const

@@ -12,6 +12,7 @@
 // "m_MaskInteraction".
 #include <cstdint>
 #include "Runtime/2D/SpriteTiling.h"
+#include "Runtime/2D/SpriteTilingProperty.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Sprites/Sprite.h"
 #include "Runtime/Math/ColorRGBAf.h"
@@ -66,6 +67,11 @@ class SpriteRenderer final : public Renderer, public SpriteUser
     void SetAdaptiveModeThreshold(float threshold);
     bool GetWasSpriteAssigned() const { return m_WasSpriteAssigned; }
 
+    // The tiling the colliders of the game object fit to (the sprite's fields only with a sprite), and the
+    // bounds of what is drawn (the sprite's, or the sliced or tiled rectangle).
+    SpriteTilingProperty GetTilingProperty() const;
+    AABB GetSpriteBounds() const { return ComputeLocalBounds(); }
+
     // The geometry a draw uses: the private sliced or tiled copy when complete, else the sprite's own; null
     // without a sprite.
     const SpriteRenderData* GetRenderDataToDraw() const;
@@ -84,6 +90,8 @@ class SpriteRenderer final : public Renderer, public SpriteUser
     void UpdatePropertySheet();
     void UpdateRenderData();
     void KeepVisualSize(int32_t previousMode);
+    // Tells the game object's components ("OnSpriteTilingPropertyChange").
+    void SendTilingPropertyChange();
     void ReplaceSlicedRenderData();
 
     Sprite* m_CachedSprite = nullptr;
