@@ -627,4 +627,28 @@ TEST_F(SpriteTest, RendererStoredFormKeepsItsSettings)
     EXPECT_TRUE(renderer->GetWasSpriteAssigned());
     EXPECT_NE(&sprite->GetRenderData(), renderer->GetRenderDataToDraw()) << "tiled: its own geometry";
 }
+
+TEST_F(SpriteTest, StoredPixelsPerUnitThatCannotDivideFallsBackTo100)
+{
+    Texture2D* texture = MakeTexture(64, 64, kTexFormatRGBA32, false);
+    for (float stored : {0.0f, -4.0f, std::nanf(""), INFINITY})
+    {
+        SCOPED_TRACE(stored);
+        Sprite* sprite = MakeSprite(texture, Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f), 16.0f);
+        LogCapture log;
+        Sprite* loaded = RoundTripAs(sprite,
+                                     [stored](TypeTreeDocument& document)
+                                     {
+                                         TypeTreeDocument::Value* field =
+                                             document.FindValue("m_PixelsToUnits");
+                                         ASSERT_NE(nullptr, field);
+                                         memcpy(field->bytes.data(), &stored, 4);
+                                     });
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_FLOAT_EQ(100.0f, loaded->GetPixelsToUnits());
+        EXPECT_EQ(1, log.Count("has an invalid pixels per unit"));
+        const AABB bounds = loaded->GetBounds();
+        EXPECT_FLOAT_EQ(0.16f, bounds.GetExtent().x) << "finite bounds";
+    }
+}
 } // namespace
