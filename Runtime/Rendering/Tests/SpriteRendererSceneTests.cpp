@@ -170,4 +170,35 @@ TEST_F(SpriteRendererScene, SpritesMaskExactly)
     ExpectSpriteBlocks(pixels, 48, 24, false, false, white, kEverywhere);
     quad->UnloadGPUBuffers();
 }
+
+TEST_F(SpriteRendererScene, SlicedSpritesKeepTheirCornersAndStretchTheMiddle)
+{
+    AddCamera();
+    // Borders of one block (8 pixels) all round: the four corner blocks keep their size, the two middle
+    // blocks of each row stretch; the sprite's 16-pixel height leaves no middle row.
+    Sprite* bordered = NewObject<Sprite>();
+    bordered->Initialize(m_Texture, Rectf(0, 0, 32, 16), Vector2f(0, 0), 0, kSpriteMeshTypeFullRect,
+                         Vector4f(8, 8, 8, 8), false, 1.0f, -1.0f, nullptr, nullptr, false);
+    bordered->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    SpriteRenderer* renderer = AddSprite(Vector3f(-32, -48, 0), false, false, ColorRGBAf(1, 1, 1, 1));
+    renderer->SetSprite(bordered);
+    renderer->SetDrawMode(kSpriteDrawModeSliced);
+    renderer->SetSize(Vector2f(64.0f, 16.0f));
+    const std::vector<uint8_t> pixels = RenderFrame();
+    const auto colour = [](int block)
+    {
+        const ColorRGBA32& c = kTexels[block];
+        return std::array<int, 4>{c.r, c.g, c.b, 255};
+    };
+    // Pixels x 32 .. 96, y 16 .. 32: corners at both ends of both rows.
+    EXPECT_EQ(64, CountPixelsIn(pixels, 32, 16, 8, 8, colour(0), 1));
+    EXPECT_EQ(64, CountPixelsIn(pixels, 88, 16, 8, 8, colour(3), 1));
+    EXPECT_EQ(64, CountPixelsIn(pixels, 32, 24, 8, 8, colour(4), 1));
+    EXPECT_EQ(64, CountPixelsIn(pixels, 88, 24, 8, 8, colour(7), 1));
+    // Blocks 1 and 2 stretched three times (24 pixels each); away from their shared edge they read one
+    // colour.
+    EXPECT_EQ(18 * 8, CountPixelsIn(pixels, 43, 16, 18, 8, colour(1), 1));
+    EXPECT_EQ(18 * 8, CountPixelsIn(pixels, 67, 16, 18, 8, colour(2), 1));
+    EXPECT_EQ(kSize * kSize - 64 * 16, CountPixels(pixels, kBackground));
+}
 } // namespace
