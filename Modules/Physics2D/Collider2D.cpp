@@ -11,6 +11,7 @@
 #include <cmath>
 #include "Modules/Physics2D/Box2D/CapsuleShape2D.h"
 #include "Modules/Physics2D/Colliders/CompositeCollider2D.h"
+#include "Modules/Physics2D/Colliders/PolygonCollider2D.h"
 #include "Modules/Physics2D/Colliders/PrimitiveColliders2D.h"
 #include "Modules/Physics2D/Public/Polygon2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
@@ -120,6 +121,22 @@ void Collider2D::InitializeClass()
         TypeOf<Collider2D>(), kOnLayersChanged,
         [](Component* receiver, int, MessageData&) { static_cast<Collider2D*>(receiver)->RefreshFixtures(); },
         nullptr);
+    // "OnSpriteTilingPropertyChange": the box and the polygon cache the sprite renderer's tiling.
+    GetMessageHandler().RegisterCallback(
+        TypeOf<BoxCollider2D>(), kOnSpriteTilingPropertyChange,
+        [](Component* receiver, int, MessageData& data) {
+            static_cast<BoxCollider2D*>(receiver)->SetSpriteTilingProperty(
+                data.GetPointer<SpriteTilingProperty>());
+        },
+        kOnSpriteTilingPropertyChange.parameterType);
+    GetMessageHandler().RegisterCallback(
+        TypeOf<PolygonCollider2D>(), kOnSpriteTilingPropertyChange,
+        [](Component* receiver, int, MessageData& data)
+        {
+            static_cast<PolygonCollider2D*>(receiver)->SetSpriteTilingProperty(
+                data.GetPointer<SpriteTilingProperty>());
+        },
+        kOnSpriteTilingPropertyChange.parameterType);
     // "OnSetPolygon2D": the box takes the polygon's bounds, the edge its first path.
     GetMessageHandler().RegisterCallback(
         TypeOf<BoxCollider2D>(), kOnSetPolygon2D,

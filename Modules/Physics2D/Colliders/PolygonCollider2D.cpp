@@ -87,6 +87,20 @@ void PolygonCollider2D::CheckConsistency()
     ZeroNonFinite(m_Points);
 }
 
+void PolygonCollider2D::SetSpriteTilingProperty(const SpriteTilingProperty* property)
+{
+    if (UpdateCachedSpriteTiling(m_SpriteTilingProperty, property) && m_AutoTiling)
+        Recreate(nullptr);
+}
+
+void PolygonCollider2D::SetAutoTiling(bool autoTiling)
+{
+    if (m_AutoTiling == autoTiling)
+        return;
+    m_AutoTiling = autoTiling;
+    Recreate(nullptr);
+}
+
 void PolygonCollider2D::ResetToDefaultShape()
 {
     m_Points.GenerateRegularPolygon(5, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));

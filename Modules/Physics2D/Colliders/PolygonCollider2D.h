@@ -25,6 +25,13 @@ class PolygonCollider2D final : public Collider2D
     void SetPoints(const Polygon2D& points);
     // The first path replaced (the handler of "OnSetPolygon2D"); the other paths stay.
     void SetPolygon(const Polygon2D& polygon);
+    // The sprite renderer's tiling, cached ("OnSpriteTilingPropertyChange"; null clears the draw mode):
+    // stored when it differs, and the shapes rebuilt when auto tiling is on.
+    void SetSpriteTilingProperty(const SpriteTilingProperty* property);
+    const SpriteTilingProperty& GetSpriteTilingProperty() const { return m_SpriteTilingProperty; }
+    void SetAutoTiling(bool autoTiling);
+    // Auto tiling set and a sliced or tiled renderer.
+    bool IsAutoTilingActive() const { return m_AutoTiling && m_SpriteTilingProperty.drawMode != 0; }
     // 0 none, 1 no shapes, 2 a decomposed piece was rejected.
     int GetShapeError() const { return m_ShapeError; }
 

@@ -11,6 +11,8 @@
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/Physics2DUtility.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -110,24 +112,22 @@ float PolygonSkinRadius(float edgeRadius)
     return edgeRadius + (settings != nullptr ? settings->GetDefaultContactOffset() : b2_polygonRadius);
 }
 
-template <class TransferFunction> void SpriteTilingProperty::Transfer(TransferFunction& transfer)
+bool GetRendererLocalBounds2D(const Velmo::Component& component, AABB& bounds)
 {
-    transfer.Transfer(border, "border");
-    transfer.Transfer(pivot, "pivot", kTransferUsingFlowMappingStyle);
-    transfer.Transfer(oldSize, "oldSize", kTransferUsingFlowMappingStyle);
-    transfer.Transfer(newSize, "newSize", kTransferUsingFlowMappingStyle);
-    transfer.Transfer(adaptiveTilingThreshold, "adaptiveTilingThreshold");
-    transfer.Transfer(drawMode, "drawMode");
-    transfer.Transfer(adaptiveTiling, "adaptiveTiling");
-    transfer.Align();
-}
-
-bool SpriteTilingProperty::operator==(const SpriteTilingProperty& other) const
-{
-    return border.x == other.border.x && border.y == other.border.y && border.z == other.border.z &&
-           border.w == other.border.w && pivot == other.pivot && oldSize == other.oldSize &&
-           newSize == other.newSize && drawMode == other.drawMode && adaptiveTiling == other.adaptiveTiling &&
-           adaptiveTilingThreshold == other.adaptiveTilingThreshold;
+    GameObject* gameObject = component.GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return false;
+    if (const SpriteRenderer* sprite = gameObject->QueryComponent<SpriteRenderer>())
+    {
+        bounds = sprite->GetSpriteBounds();
+        return true;
+    }
+    if (const Renderer* renderer = gameObject->QueryComponent<Renderer>())
+    {
+        bounds = renderer->ComputeLocalBounds();
+        return true;
+    }
+    return false;
 }
 
 // Box.
@@ -176,6 +176,37 @@ bool BoxCollider2D::CreateShapes(ColliderShapes2D& shapes, const Matrix4x4f& rel
     polygon->m_radius = PolygonSkinRadius(m_EdgeRadius);
     shapes.Add(polygon);
     return true;
+}
+
+void BoxCollider2D::SmartReset()
+{
+    AABB bounds;
+    if (!GetRendererLocalBounds2D(*this, bounds))
+        return;
+    if (const SpriteRenderer* sprite = GetGameObject().QueryComponent<SpriteRenderer>())
+    {
+        const SpriteTilingProperty property = sprite->GetTilingProperty();
+        if (property != m_SpriteTilingProperty)
+            m_SpriteTilingProperty = property;
+    }
+    const Vector3f& c = bounds.GetCenter();
+    const Vector3f& e = bounds.GetExtent();
+    SetOffset(Vector2f(c.x, c.y));
+    SetSize(Vector2f(2.0f * e.x, 2.0f * e.y));
+}
+
+void BoxCollider2D::SetSpriteTilingProperty(const SpriteTilingProperty* property)
+{
+    if (UpdateCachedSpriteTiling(m_SpriteTilingProperty, property) && m_AutoTiling)
+        Recreate(nullptr);
+}
+
+void BoxCollider2D::SetAutoTiling(bool autoTiling)
+{
+    if (m_AutoTiling == autoTiling)
+        return;
+    m_AutoTiling = autoTiling;
+    Recreate(nullptr);
 }
 
 void BoxCollider2D::SetSize(const Vector2f& size)
@@ -269,6 +300,15 @@ bool CircleCollider2D::CreateShapes(ColliderShapes2D& shapes, const Matrix4x4f& 
     return true;
 }
 
+void CircleCollider2D::SmartReset()
+{
+    AABB bounds;
+    if (!GetRendererLocalBounds2D(*this, bounds))
+        return;
+    SetOffset(Vector2f(bounds.GetCenter().x, bounds.GetCenter().y));
+    SetRadius(std::max(bounds.GetExtent().x, bounds.GetExtent().y));
+}
+
 void CircleCollider2D::SetRadius(float radius)
 {
     m_Radius = ClampFloat(radius, 0.0001f, 1000000.0f);
@@ -348,6 +388,15 @@ bool CapsuleCollider2D::CreateShapes(ColliderShapes2D& shapes, const Matrix4x4f&
     return true;
 }
 
+void CapsuleCollider2D::SmartReset()
+{
+    AABB bounds;
+    if (!GetRendererLocalBounds2D(*this, bounds))
+        return;
+    SetOffset(Vector2f(bounds.GetCenter().x, bounds.GetCenter().y));
+    SetSize(Vector2f(2.0f * bounds.GetExtent().x, 2.0f * bounds.GetExtent().y));
+}
+
 void CapsuleCollider2D::SetSize(const Vector2f& size)
 {
     if (!IsFinite(size))
@@ -398,6 +447,23 @@ void EdgeCollider2D::CheckConsistency()
         if (!IsFinite(point))
             point = Vector2f();
     }
+}
+
+void EdgeCollider2D::SmartReset()
+{
+    AABB bounds;
+    if (!GetRendererLocalBounds2D(*this, bounds))
+        return;
+    const Vector3f& c = bounds.GetCenter();
+    const Vector3f& e = bounds.GetExtent();
+    if (e.x < 5.0249997e-5f)
+    {
+        const Vector2f defaults[2] = {Vector2f(-0.5f, 0.0f), Vector2f(0.5f, 0.0f)};
+        SetPoints(defaults, 2);
+        return;
+    }
+    const Vector2f points[2] = {Vector2f(c.x - e.x, c.y), Vector2f(c.x + e.x, c.y)};
+    SetPoints(points, 2);
 }
 
 bool EdgeCollider2D::SetPoints(const Vector2f* points, int count)

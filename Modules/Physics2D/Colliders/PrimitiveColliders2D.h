@@ -3,22 +3,14 @@
 // body's frame from its stored geometry and the pose relative to the body.
 #include <vector>
 #include "Modules/Physics2D/Public/Collider2D.h"
+#include "Runtime/2D/SpriteTilingProperty.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Serialize/Transfer/SerializeTraits.h"
 
-// The tiling state a box or polygon collider caches from its sprite.
-struct SpriteTilingProperty
-{
-    VELMO_DECLARE_SERIALIZE_NO_PPTR(SpriteTilingProperty)
-    Vector4f border;
-    Vector2f pivot;
-    Vector2f oldSize;
-    Vector2f newSize;
-    int32_t drawMode = 0;
-    bool adaptiveTiling = false;
-    float adaptiveTilingThreshold = 0.0f;
-    bool operator==(const SpriteTilingProperty& other) const;
-};
+class AABB;
+// The local bounds of what the component's game object renders: a sprite renderer's sprite (or its sliced or
+// tiled rectangle), else any renderer's; false without a renderer.
+bool GetRendererLocalBounds2D(const Velmo::Component& component, AABB& bounds);
 
 class BoxCollider2D final : public Collider2D
 {
@@ -37,6 +29,16 @@ class BoxCollider2D final : public Collider2D
     float GetEdgeRadius() const { return m_EdgeRadius; }
     void SetEdgeRadius(float radius);
     bool GetAutoTiling() const { return m_AutoTiling; }
+    // The sprite renderer's tiling, cached ("OnSpriteTilingPropertyChange"; null clears the draw mode):
+    // stored when it differs, and the shapes rebuilt when auto tiling is on.
+    void SetSpriteTilingProperty(const SpriteTilingProperty* property);
+    const SpriteTilingProperty& GetSpriteTilingProperty() const { return m_SpriteTilingProperty; }
+    void SetAutoTiling(bool autoTiling);
+    // Auto tiling set and a sliced or tiled renderer.
+    bool IsAutoTilingActive() const { return m_AutoTiling && m_SpriteTilingProperty.drawMode != 0; }
+    // Fits the box to what the game object's renderer draws (the sprite renderer's sprite or tiled
+    // rectangle), and takes the sprite renderer's tiling; nothing without a renderer.
+    void SmartReset();
     // The bounds of every point of every path become the offset (centre) and the size.
     void SetPolygon(const std::vector<std::vector<Vector2f>>& paths);
 
@@ -58,6 +60,8 @@ class CircleCollider2D final : public Collider2D
     void CheckConsistency() override;
     bool CreateShapes(ColliderShapes2D& shapes, const Matrix4x4f& relativePose) override;
 
+    // Fits the circle to the game object's renderer bounds (radius the larger extent).
+    void SmartReset();
     float GetRadius() const { return m_Radius; }
     void SetRadius(float radius);
 
@@ -82,6 +86,8 @@ class CapsuleCollider2D final : public Collider2D
     void CheckConsistency() override;
     bool CreateShapes(ColliderShapes2D& shapes, const Matrix4x4f& relativePose) override;
 
+    // Fits the capsule to the game object's renderer bounds.
+    void SmartReset();
     const Vector2f& GetSize() const { return m_Size; }
     void SetSize(const Vector2f& size);
     int32_t GetDirection() const { return m_Direction; }
@@ -103,6 +109,8 @@ class EdgeCollider2D final : public Collider2D
     void CheckConsistency() override;
     bool CreateShapes(ColliderShapes2D& shapes, const Matrix4x4f& relativePose) override;
 
+    // A horizontal edge across the game object's renderer bounds (the default two points for a thin one).
+    void SmartReset();
     const std::vector<Vector2f>& GetPoints() const { return m_Points; }
     // False (nothing changes) for fewer than 2 points.
     bool SetPoints(const Vector2f* points, int count);
