@@ -34,8 +34,9 @@
 //         BehaviourListNode m_FixedUpdateNode{this};
 //         void AddToManager() override
 //         { GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, kEngineBehaviourExecutionOrder); }
-//         void RemoveFromManager() override { GetFixedBehaviourManager().RemoveBehaviour(m_FixedUpdateNode);
-//         } void FixedUpdate() override { ... }
+//         void RemoveFromManager() override
+//         { GetFixedBehaviourManager().RemoveBehaviour(m_FixedUpdateNode); }
+//         void FixedUpdate() override { ... }
 //     };
 //
 // A script component embeds one node per manager (update, fixed update, late update) and adds only those

@@ -103,26 +103,25 @@ bool ScriptHandlesMessage(Component* receiver, int messageIndex)
 // The managers' walk over script components: a slot with a direct call (a started script's phase method,
 // MonoBehaviour::CallUpdateMethod) runs the method on the managed instance, as the component's steady
 // state does, but from the slot alone; any other slot gets the behaviour's phase call.
+template <BehaviourPhase Phase> inline __attribute__((always_inline)) void CallScriptSlot(BehaviourSlot& slot)
+{
+    auto* const instance = static_cast<Korlex::Object*>(slot.target);
+    if (instance == nullptr)
+    {
+        CallBehaviourPhase<Phase>(*slot.owner);
+        return;
+    }
+    // Everything from the slot is read before the call, which may empty it or move the array.
+    ++slot.directCalls;
+    const int ownerInstanceID = slot.ownerInstanceID;
+    const auto* method = static_cast<const ScriptingMethod*>(slot.method);
+    if (Korlex::Exception* exception = Korlex::InvokeParameterless(method, instance)) [[unlikely]]
+        LogScriptingException(exception, ownerInstanceID, nullptr, true);
+}
+
 template <BehaviourPhase Phase> void WalkScriptSlots(BehaviourSlotArray& array)
 {
-    WalkBehaviourSlots(array,
-                       [](BehaviourSlot& slot)
-                       {
-                           auto* const instance = static_cast<Korlex::Object*>(slot.target);
-                           if (instance == nullptr)
-                           {
-                               CallBehaviourPhase<Phase>(*slot.owner);
-                               return;
-                           }
-                           // Everything from the slot is read before the call, which may empty it or move the
-                           // array.
-                           ++slot.directCalls;
-                           const int ownerInstanceID = slot.ownerInstanceID;
-                           const auto* method = static_cast<const ScriptingMethod*>(slot.method);
-                           if (Korlex::Exception* exception = Korlex::InvokeParameterless(method, instance))
-                               [[unlikely]]
-                               LogScriptingException(exception, ownerInstanceID, nullptr, true);
-                       });
+    WalkBehaviourSlots(array, [](BehaviourSlot& slot) { CallScriptSlot<Phase>(slot); });
 }
 
 void WalkScriptSlots(BehaviourSlotArray& array, BehaviourPhase phase)
