@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BehaviourSlots.h"
 
-BehaviourSlotArray::BehaviourSlotArray() : slots(kMemManager), nodes(kMemManager)
+BehaviourSlotArray::BehaviourSlotArray() : slots(kMemManager), records(kMemManager), nodes(kMemManager)
 {
 }
 
@@ -19,19 +19,21 @@ BehaviourSlotWalker gSlotWalker = nullptr;
 // Below this many empty slots an array waits for the next pass to be squeezed.
 constexpr size_t kMinEmptySlotsToSqueeze = 32;
 
-// Appends the node (in no array) with its slot to the end of the array.
-void AppendSlot(BehaviourSlotArray& array, BehaviourListNode& node, const BehaviourSlot& slot)
+// Appends the node (in no array) with its slot and record to the end of the array.
+void AppendSlot(BehaviourSlotArray& array, BehaviourListNode& node, const BehaviourSlot& slot,
+                const BehaviourSlotRecord& record)
 {
     node.list = &array;
     node.index = static_cast<uint32_t>(array.nodes.size());
     array.slots.push_back(slot);
+    array.records.push_back(record);
     array.nodes.push_back(&node);
 }
 
 // Appends the node (in no array) to the end of the array, without a direct call.
 void AppendNode(BehaviourSlotArray& array, BehaviourListNode& node)
 {
-    AppendSlot(array, node, BehaviourSlot{node.owner, nullptr, nullptr, 0, 0});
+    AppendSlot(array, node, BehaviourSlot{node.owner, nullptr}, BehaviourSlotRecord{0, 0});
 }
 
 // Moves the entries after each empty slot down over it, keeping their order, and tells each moved node
@@ -51,12 +53,14 @@ void SqueezeEmptySlots(BehaviourSlotArray& array)
         {
             array.nodes[kept] = node;
             array.slots[kept] = array.slots[index];
+            array.records[kept] = array.records[index];
             node->index = static_cast<uint32_t>(kept);
         }
         ++kept;
     }
     array.nodes.resize_uninitialized(kept);
     array.slots.resize_uninitialized(kept);
+    array.records.resize_uninitialized(kept);
     array.emptySlots = 0;
 }
 
@@ -72,13 +76,15 @@ void MoveAllToEnd(BehaviourSlotArray& to, BehaviourSlotArray& from)
     {
         const size_t capacity = std::max(needed, to.slots.capacity() + to.slots.capacity() / 2);
         to.slots.reserve(capacity);
+        to.records.reserve(capacity);
         to.nodes.reserve(capacity);
         ++to.bufferMoves;
     }
     for (size_t index = 0; index < from.nodes.size(); ++index)
         if (BehaviourListNode* node = from.nodes[index])
-            AppendSlot(to, *node, from.slots[index]);
+            AppendSlot(to, *node, from.slots[index], from.records[index]);
     from.slots.clear();
+    from.records.clear();
     from.nodes.clear();
     from.emptySlots = 0;
 }
@@ -89,7 +95,7 @@ void FreeSlotArray(BehaviourSlotArray* array)
     for (size_t index = 0; index < array->nodes.size(); ++index)
         if (BehaviourListNode* node = array->nodes[index])
         {
-            node->pastDirectCalls += array->slots[index].directCalls;
+            node->pastDirectCalls += array->records[index].directCalls;
             node->list = nullptr;
             node->index = 0;
         }
@@ -125,9 +131,9 @@ void BehaviourListNode::RemoveFromList()
     BehaviourSlotArray* array = list;
     if (array == nullptr)
         return;
-    BehaviourSlot& slot = array->slots[index];
-    pastDirectCalls += slot.directCalls;
-    slot = BehaviourSlot{nullptr, nullptr, nullptr, 0, 0};
+    pastDirectCalls += array->records[index].directCalls;
+    array->slots[index] = BehaviourSlot{nullptr, nullptr};
+    array->records[index] = BehaviourSlotRecord{0, 0};
     array->nodes[index] = nullptr;
     ++array->emptySlots;
     list = nullptr;
@@ -143,20 +149,19 @@ void BehaviourListNode::SetDirectCall(void* target, const void* method, int owne
 {
     if (list == nullptr)
         return;
-    BehaviourSlot& slot = list->slots[index];
-    slot.target = target;
-    slot.method = target != nullptr ? method : nullptr;
-    slot.ownerInstanceID = target != nullptr ? ownerInstanceID : 0;
+    const bool direct = target != nullptr && method != nullptr;
+    list->slots[index] = direct ? BehaviourSlot{target, method} : BehaviourSlot{owner, nullptr};
+    list->records[index].ownerInstanceID = direct ? ownerInstanceID : 0;
 }
 
 bool BehaviourListNode::HasDirectCall() const
 {
-    return list != nullptr && list->slots[index].target != nullptr;
+    return list != nullptr && list->slots[index].HasDirectCall();
 }
 
 uint32_t BehaviourListNode::GetDirectCallCount() const
 {
-    return pastDirectCalls + (list != nullptr ? list->slots[index].directCalls : 0);
+    return pastDirectCalls + (list != nullptr ? list->records[index].directCalls : 0);
 }
 
 void SetBehaviourSlotWalker(BehaviourSlotWalker walker)
@@ -245,8 +250,15 @@ template <BehaviourPhase Phase> void BaseBehaviourManager::CommonUpdate()
         if (const BehaviourSlotWalker walker = gSlotWalker)
             walker(active, Phase);
         else
-            WalkBehaviourSlots(active,
-                               [](const BehaviourSlot& slot) { CallBehaviourPhase<Phase>(*slot.owner); });
+            WalkBehaviourSlots(
+                active,
+                [&active](const BehaviourSlot& slot, const BehaviourSlotRecord&, size_t slotIndex)
+                {
+                    // A slot with a direct call holds its receiver: the behaviour is the node's owner.
+                    Behaviour* behaviour =
+                        slot.HasDirectCall() ? active.nodes[slotIndex]->owner : slot.GetBehaviour();
+                    CallBehaviourPhase<Phase>(*behaviour);
+                });
         index = LowerBound(executionOrder) + 1;
     }
 }

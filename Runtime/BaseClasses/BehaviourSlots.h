@@ -2,10 +2,11 @@
 // The arrays a behaviour manager walks, and the walk itself, for the manager and for the slot walker a
 // higher layer installs (SetBehaviourSlotWalker).
 //
-// A slot is what one call of a pass reads: the behaviour, and a direct call when its owner handed one over
-// (BehaviourListNode::SetDirectCall). Slots are 32 bytes and contiguous, so a walk over behaviours whose
-// calls are direct reads two slots a cache line and never the behaviours themselves, which lie hundreds
-// of bytes apart.
+// A slot is what one call of a pass reads: the behaviour, or the receiver and method of the direct call its
+// owner handed over (BehaviourListNode::SetDirectCall). Slots are 16 bytes and contiguous, so a walk over
+// behaviours whose calls are direct reads four slots a cache line and never the behaviours themselves,
+// which lie hundreds of bytes apart. What a direct call writes (its count) and reads only when it fails
+// (the owner's instance id) stands in a parallel array, so that the slots stay clean in the cache.
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -14,21 +15,27 @@
 
 struct BehaviourSlot
 {
-    // Null once the behaviour was taken out (the slot stays until the entries are squeezed together).
-    Behaviour* owner;
-    // The direct call: its receiver and method, opaque here (the slot walker knows what they are); a null
-    // target has none, and the walk makes the behaviour's phase call.
+    // Without a direct call (method null): the behaviour, whose phase call the walk makes. With one: the
+    // direct call's receiver, opaque here (the slot walker knows what it is). Null once the behaviour was
+    // taken out (the slot stays until the entries are squeezed together).
     void* target;
     const void* method;
-    // Direct calls made from this slot; folded into the node when the slot is emptied.
+
+    bool HasDirectCall() const { return method != nullptr; }
+    Behaviour* GetBehaviour() const { return static_cast<Behaviour*>(target); }
+};
+static_assert(sizeof(BehaviourSlot) == 16, "four slots a cache line");
+
+// Beside each slot: the direct calls made from it (folded into the node when the slot is emptied) and its
+// owner's instance id, for reporting a failed direct call without reading the owner.
+struct BehaviourSlotRecord
+{
     uint32_t directCalls;
-    // The owner's instance id, for reporting a failed direct call without reading the owner.
     int32_t ownerInstanceID;
 };
-static_assert(sizeof(BehaviourSlot) == 32, "two slots a cache line");
 
 // The entries of one active or pending array, in order. A slot whose behaviour was taken out holds null
-// (owner and node) until the entries are squeezed together.
+// (target and node) until the entries are squeezed together.
 struct BehaviourSlotArray
 {
     BehaviourSlotArray();
@@ -37,14 +44,15 @@ struct BehaviourSlotArray
 
     // What the walk reads, one slot a behaviour.
     dynamic_array<BehaviourSlot> slots;
-    // The node of each slot, to tell it its new index when the entries move.
+    // The record of each slot, and its node (to tell it its new index when the entries move).
+    dynamic_array<BehaviourSlotRecord> records;
     dynamic_array<BehaviourListNode*> nodes;
     size_t emptySlots = 0;
     // The walks under way over the array (a pass run from inside a call nests in the outer one).
     int walks = 0;
-    // Counts the moves of the slots buffer, so that a walk keeps the buffer's address in a register and
-    // reloads it only after a call that moved it. Only pending arrays grow entry by entry; an active array
-    // grows in one step when the pending entries join it, which counts the move.
+    // Counts the moves of the slot and record buffers, so that a walk keeps their addresses in registers
+    // and reloads them only after a call that moved them. Only pending arrays grow entry by entry; an
+    // active array grows in one step when the pending entries join it, which counts the move.
     uint32_t bufferMoves = 0;
 };
 
@@ -61,10 +69,10 @@ class BehaviourSlotWalkScope
     BehaviourSlotArray& m_Array;
 };
 
-// Calls callSlot(slot) for every slot with an owner, from the first to the end the array had when the
-// walk began (a pass run from inside a call may append and move the buffer; the walk picks a moved buffer
-// up after the call). callSlot must read what it needs from the slot before making any call: the call may
-// empty the slot, move the buffer, or delete the owner.
+// Calls callSlot(slot, record, index) for every slot with a target, from the first to the end the array had
+// when the walk began (a pass run from inside a call may append and move the buffers; the walk picks moved
+// buffers up after the call). callSlot must read what it needs from the slot and record before making any
+// call: the call may empty them, move the buffers, or delete the owner.
 template <class CallSlot>
 inline __attribute__((always_inline)) void WalkBehaviourSlots(BehaviourSlotArray& array, CallSlot&& callSlot)
 {
@@ -72,28 +80,26 @@ inline __attribute__((always_inline)) void WalkBehaviourSlots(BehaviourSlotArray
     const BehaviourSlotWalkScope walk(array);
     const size_t end = array.slots.size();
     BehaviourSlot* slots = array.slots.data();
+    BehaviourSlotRecord* records = array.records.data();
     uint32_t bufferMoves = array.bufferMoves;
     for (size_t index = 0; index < end; ++index)
     {
         // What a call a few slots ahead will touch first: the direct call's receiver, else the behaviour's
         // first two lines (its table pointer and the fields its class adds). A slot ahead holds a live
-        // behaviour or null: removal empties it.
+        // target or null: removal empties it.
         if (index + kPrefetchDistance < end)
         {
             const BehaviourSlot& ahead = slots[index + kPrefetchDistance];
-            if (ahead.target != nullptr)
-                __builtin_prefetch(ahead.target);
-            else
-            {
-                __builtin_prefetch(ahead.owner);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead.owner) + 64);
-            }
+            __builtin_prefetch(ahead.target);
+            if (!ahead.HasDirectCall())
+                __builtin_prefetch(static_cast<const char*>(ahead.target) + 64);
         }
-        if (slots[index].owner != nullptr)
-            callSlot(slots[index]);
+        if (slots[index].target != nullptr)
+            callSlot(slots[index], records[index], index);
         if (__builtin_expect(array.bufferMoves != bufferMoves, 0))
         {
             slots = array.slots.data();
+            records = array.records.data();
             bufferMoves = array.bufferMoves;
         }
     }

@@ -103,25 +103,28 @@ bool ScriptHandlesMessage(Component* receiver, int messageIndex)
 // The managers' walk over script components: a slot with a direct call (a started script's phase method,
 // MonoBehaviour::CallUpdateMethod) runs the method on the managed instance, as the component's steady
 // state does, but from the slot alone; any other slot gets the behaviour's phase call.
-template <BehaviourPhase Phase> inline __attribute__((always_inline)) void CallScriptSlot(BehaviourSlot& slot)
+template <BehaviourPhase Phase>
+inline __attribute__((always_inline)) void CallScriptSlot(const BehaviourSlot& slot,
+                                                          BehaviourSlotRecord& record)
 {
-    auto* const instance = static_cast<Korlex::Object*>(slot.target);
-    if (instance == nullptr)
+    if (!slot.HasDirectCall())
     {
-        CallBehaviourPhase<Phase>(*slot.owner);
+        CallBehaviourPhase<Phase>(*slot.GetBehaviour());
         return;
     }
-    // Everything from the slot is read before the call, which may empty it or move the array.
-    ++slot.directCalls;
-    const int ownerInstanceID = slot.ownerInstanceID;
+    // Everything from the slot and record is read before the call, which may empty them or move them.
+    auto* const instance = static_cast<Korlex::Object*>(slot.target);
     const auto* method = static_cast<const ScriptingMethod*>(slot.method);
+    ++record.directCalls;
+    const int ownerInstanceID = record.ownerInstanceID;
     if (Korlex::Exception* exception = Korlex::InvokeParameterless(method, instance)) [[unlikely]]
         LogScriptingException(exception, ownerInstanceID, nullptr, true);
 }
 
 template <BehaviourPhase Phase> void WalkScriptSlots(BehaviourSlotArray& array)
 {
-    WalkBehaviourSlots(array, [](BehaviourSlot& slot) { CallScriptSlot<Phase>(slot); });
+    WalkBehaviourSlots(array, [](const BehaviourSlot& slot, BehaviourSlotRecord& record, size_t)
+                       { CallScriptSlot<Phase>(slot, record); });
 }
 
 void WalkScriptSlots(BehaviourSlotArray& array, BehaviourPhase phase)

@@ -697,22 +697,23 @@ class JournalingSlotWalker
     static void Walk(BehaviourSlotArray& array, BehaviourPhase phase)
     {
         ASSERT_EQ(BehaviourPhase::kUpdate, phase);
-        WalkBehaviourSlots(array,
-                           [](BehaviourSlot& slot)
-                           {
-                               if (slot.target == nullptr)
-                               {
-                                   CallBehaviourPhase<BehaviourPhase::kUpdate>(*slot.owner);
-                                   return;
-                               }
-                               ++slot.directCalls;
-                               auto* behaviour = static_cast<TestBehaviour*>(slot.target);
-                               EXPECT_EQ(behaviour->GetInstanceID(), slot.ownerInstanceID);
-                               EXPECT_EQ(static_cast<const void*>(&behaviour->label), slot.method);
-                               GameObjectTestJournal().push_back("DirectUpdate(" + behaviour->label + ")");
-                               if (behaviour->onCall)
-                                   behaviour->onCall(*behaviour);
-                           });
+        WalkBehaviourSlots(array, &CallSlot);
+    }
+
+    static void CallSlot(const BehaviourSlot& slot, BehaviourSlotRecord& record, size_t)
+    {
+        if (!slot.HasDirectCall())
+        {
+            CallBehaviourPhase<BehaviourPhase::kUpdate>(*slot.GetBehaviour());
+            return;
+        }
+        ++record.directCalls;
+        auto* behaviour = static_cast<TestBehaviour*>(slot.target);
+        EXPECT_EQ(behaviour->GetInstanceID(), record.ownerInstanceID);
+        EXPECT_EQ(static_cast<const void*>(&behaviour->label), slot.method);
+        GameObjectTestJournal().push_back("DirectUpdate(" + behaviour->label + ")");
+        if (behaviour->onCall)
+            behaviour->onCall(*behaviour);
     }
 };
 
