@@ -2,27 +2,11 @@
 #include <algorithm>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/BehaviourSlots.h"
 
-// The entries of one active or pending array, in order. A slot whose behaviour was taken out holds null
-// in both arrays until the entries are squeezed together.
-struct BehaviourSlotArray
+BehaviourSlotArray::BehaviourSlotArray() : slots(kMemManager), records(kMemManager), nodes(kMemManager)
 {
-    BehaviourSlotArray() : owners(kMemManager), nodes(kMemManager) {}
-
-    size_t GetCount() const { return nodes.size() - emptySlots; }
-
-    // What the walk reads: the behaviours, one pointer a slot.
-    dynamic_array<Behaviour*> owners;
-    // The node of each slot, to tell it its new index when the entries move.
-    dynamic_array<BehaviourListNode*> nodes;
-    size_t emptySlots = 0;
-    // The walks under way over the array (a pass run from inside a call nests in the outer one).
-    int walks = 0;
-    // Counts the moves of the owners buffer, so that a walk keeps the buffer's address in a register
-    // and reloads it only after a call that moved it. Only pending arrays grow entry by entry; an active
-    // array grows in MoveAllToEnd alone, which counts the move.
-    uint32_t bufferMoves = 0;
-};
+}
 
 namespace BehaviourManagerInternals
 {
@@ -30,17 +14,26 @@ BaseBehaviourManager* gBehaviourManager = nullptr;
 BaseBehaviourManager* gFixedBehaviourManager = nullptr;
 BaseBehaviourManager* gLateBehaviourManager = nullptr;
 BaseBehaviourManager* gUpdateManager = nullptr;
+BehaviourSlotWalker gSlotWalker = nullptr;
 
 // Below this many empty slots an array waits for the next pass to be squeezed.
 constexpr size_t kMinEmptySlotsToSqueeze = 32;
 
-// Appends the node (in no array) to the end of the array.
-void AppendNode(BehaviourSlotArray& array, BehaviourListNode& node)
+// Appends the node (in no array) with its slot and record to the end of the array.
+void AppendSlot(BehaviourSlotArray& array, BehaviourListNode& node, const BehaviourSlot& slot,
+                const BehaviourSlotRecord& record)
 {
     node.list = &array;
     node.index = static_cast<uint32_t>(array.nodes.size());
-    array.owners.push_back(node.owner);
+    array.slots.push_back(slot);
+    array.records.push_back(record);
     array.nodes.push_back(&node);
+}
+
+// Appends the node (in no array) to the end of the array, without a direct call.
+void AppendNode(BehaviourSlotArray& array, BehaviourListNode& node)
+{
+    AppendSlot(array, node, BehaviourSlot{node.owner, nullptr}, BehaviourSlotRecord{0, 0});
 }
 
 // Moves the entries after each empty slot down over it, keeping their order, and tells each moved node
@@ -59,17 +52,19 @@ void SqueezeEmptySlots(BehaviourSlotArray& array)
         if (kept != index)
         {
             array.nodes[kept] = node;
-            array.owners[kept] = array.owners[index];
+            array.slots[kept] = array.slots[index];
+            array.records[kept] = array.records[index];
             node->index = static_cast<uint32_t>(kept);
         }
         ++kept;
     }
     array.nodes.resize_uninitialized(kept);
-    array.owners.resize_uninitialized(kept);
+    array.slots.resize_uninitialized(kept);
+    array.records.resize_uninitialized(kept);
     array.emptySlots = 0;
 }
 
-// Appends every entry of from, in order, to the end of to, leaving from empty.
+// Appends every entry of from, in order and with its direct call, to the end of to, leaving from empty.
 void MoveAllToEnd(BehaviourSlotArray& to, BehaviourSlotArray& from)
 {
     if (from.nodes.empty())
@@ -77,45 +72,35 @@ void MoveAllToEnd(BehaviourSlotArray& to, BehaviourSlotArray& from)
     // Room for all of them at once, growing by at least half so that a few additions every frame do
     // not move the buffer every frame.
     const size_t needed = to.nodes.size() + from.GetCount();
-    if (needed > to.owners.capacity())
+    if (needed > to.slots.capacity())
     {
-        const size_t capacity = std::max(needed, to.owners.capacity() + to.owners.capacity() / 2);
-        to.owners.reserve(capacity);
+        const size_t capacity = std::max(needed, to.slots.capacity() + to.slots.capacity() / 2);
+        to.slots.reserve(capacity);
+        to.records.reserve(capacity);
         to.nodes.reserve(capacity);
         ++to.bufferMoves;
     }
-    for (BehaviourListNode* node : from.nodes)
-        if (node != nullptr)
-            AppendNode(to, *node);
-    from.owners.clear();
+    for (size_t index = 0; index < from.nodes.size(); ++index)
+        if (BehaviourListNode* node = from.nodes[index])
+            AppendSlot(to, *node, from.slots[index], from.records[index]);
+    from.slots.clear();
+    from.records.clear();
     from.nodes.clear();
     from.emptySlots = 0;
 }
 
-// Clears the place of every node of the array and frees the array.
+// Clears the place of every node of the array (keeping its direct-call count) and frees the array.
 void FreeSlotArray(BehaviourSlotArray* array)
 {
-    for (BehaviourListNode* node : array->nodes)
-        if (node != nullptr)
+    for (size_t index = 0; index < array->nodes.size(); ++index)
+        if (BehaviourListNode* node = array->nodes[index])
         {
+            node->pastDirectCalls += array->records[index].directCalls;
             node->list = nullptr;
             node->index = 0;
         }
     VELMO_DELETE(array, kMemManager);
 }
-
-// Marks the array as walked (so it is not squeezed under the walk) for the scope's life.
-class WalkScope
-{
-  public:
-    explicit WalkScope(BehaviourSlotArray& array) : m_Array(array) { ++m_Array.walks; }
-    ~WalkScope() { --m_Array.walks; }
-    WalkScope(const WalkScope&) = delete;
-    WalkScope& operator=(const WalkScope&) = delete;
-
-  private:
-    BehaviourSlotArray& m_Array;
-};
 
 BehaviourSlotArray* NewSlotArray()
 {
@@ -146,15 +131,42 @@ void BehaviourListNode::RemoveFromList()
     BehaviourSlotArray* array = list;
     if (array == nullptr)
         return;
-    array->owners[index] = nullptr;
+    pastDirectCalls += array->records[index].directCalls;
+    array->slots[index] = BehaviourSlot{nullptr, nullptr};
+    array->records[index] = BehaviourSlotRecord{0, 0};
     array->nodes[index] = nullptr;
     ++array->emptySlots;
     list = nullptr;
     index = 0;
     // Adding and removing between passes (or while a manager's pass is not run at all) must not grow the
     // array without bound.
-    if (array->walks == 0 && array->emptySlots >= kMinEmptySlotsToSqueeze && array->emptySlots > array->GetCount())
+    if (array->walks == 0 && array->emptySlots >= kMinEmptySlotsToSqueeze &&
+        array->emptySlots > array->GetCount())
         SqueezeEmptySlots(*array);
+}
+
+void BehaviourListNode::SetDirectCall(void* target, const void* method, int ownerInstanceID)
+{
+    if (list == nullptr)
+        return;
+    const bool direct = target != nullptr && method != nullptr;
+    list->slots[index] = direct ? BehaviourSlot{target, method} : BehaviourSlot{owner, nullptr};
+    list->records[index].ownerInstanceID = direct ? ownerInstanceID : 0;
+}
+
+bool BehaviourListNode::HasDirectCall() const
+{
+    return list != nullptr && list->slots[index].HasDirectCall();
+}
+
+uint32_t BehaviourListNode::GetDirectCallCount() const
+{
+    return pastDirectCalls + (list != nullptr ? list->records[index].directCalls : 0);
+}
+
+void SetBehaviourSlotWalker(BehaviourSlotWalker walker)
+{
+    gSlotWalker = walker;
 }
 
 // Base manager
@@ -223,20 +235,8 @@ bool BaseBehaviourManager::IsEmpty() const
     return true;
 }
 
-namespace
+template <BehaviourPhase Phase> void BaseBehaviourManager::CommonUpdate()
 {
-// The first two lines of a behaviour: its table pointer and base fields, and the fields its own class
-// adds right after them.
-inline void PrefetchObject(const Behaviour* behaviour)
-{
-    __builtin_prefetch(behaviour);
-    __builtin_prefetch(reinterpret_cast<const char*>(behaviour) + 64);
-}
-} // namespace
-
-template <void (Behaviour::*PhaseCall)()> void BaseBehaviourManager::CommonUpdate()
-{
-    constexpr size_t kPrefetchDistance = 8;
     IntegrateLists();
 
     // Orders are visited by value, not by index: a call may add a behaviour under a new order, which
@@ -246,53 +246,45 @@ template <void (Behaviour::*PhaseCall)()> void BaseBehaviourManager::CommonUpdat
     {
         const int executionOrder = m_Lists[index].executionOrder;
         BehaviourSlotArray& active = *m_Lists[index].active;
-        const WalkScope walk(active);
-        // A pass run from inside a call may append to this array (and move its buffer): the walk stops at
-        // the end it began with and picks up a moved buffer after the call.
-        const size_t end = active.owners.size();
-        Behaviour* const* owners = active.owners.data();
-        uint32_t bufferMoves = active.bufferMoves;
-        for (size_t slot = 0; slot < end; ++slot)
-        {
-            // Behaviours live apart in memory: a behaviour's first lines are fetched a few calls ahead
-            // (a slot ahead holds a live behaviour or null: removal empties it).
-            if (slot + kPrefetchDistance < end)
-                PrefetchObject(owners[slot + kPrefetchDistance]);
-            // The slot is not read again after the call: the call may remove, re-add or delete its owner.
-            if (Behaviour* behaviour = owners[slot])
-                (behaviour->*PhaseCall)();
-            if (__builtin_expect(active.bufferMoves != bufferMoves, 0))
-            {
-                owners = active.owners.data();
-                bufferMoves = active.bufferMoves;
-            }
-        }
+        // Read once per array: a call may install another walker, which the next array uses.
+        if (const BehaviourSlotWalker walker = gSlotWalker)
+            walker(active, Phase);
+        else
+            WalkBehaviourSlots(
+                active,
+                [&active](const BehaviourSlot& slot, const BehaviourSlotRecord&, size_t slotIndex)
+                {
+                    // A slot with a direct call holds its receiver: the behaviour is the node's owner.
+                    Behaviour* behaviour =
+                        slot.HasDirectCall() ? active.nodes[slotIndex]->owner : slot.GetBehaviour();
+                    CallBehaviourPhase<Phase>(*behaviour);
+                });
         index = LowerBound(executionOrder) + 1;
     }
 }
 
-template void BaseBehaviourManager::CommonUpdate<&Behaviour::Update>();
-template void BaseBehaviourManager::CommonUpdate<&Behaviour::FixedUpdate>();
-template void BaseBehaviourManager::CommonUpdate<&Behaviour::LateUpdate>();
+template void BaseBehaviourManager::CommonUpdate<BehaviourPhase::kUpdate>();
+template void BaseBehaviourManager::CommonUpdate<BehaviourPhase::kFixedUpdate>();
+template void BaseBehaviourManager::CommonUpdate<BehaviourPhase::kLateUpdate>();
 
 void BehaviourManager::Update()
 {
-    CommonUpdate<&Behaviour::Update>();
+    CommonUpdate<BehaviourPhase::kUpdate>();
 }
 
 void FixedBehaviourManager::Update()
 {
-    CommonUpdate<&Behaviour::FixedUpdate>();
+    CommonUpdate<BehaviourPhase::kFixedUpdate>();
 }
 
 void LateBehaviourManager::Update()
 {
-    CommonUpdate<&Behaviour::LateUpdate>();
+    CommonUpdate<BehaviourPhase::kLateUpdate>();
 }
 
 void UpdateManager::Update()
 {
-    CommonUpdate<&Behaviour::Update>();
+    CommonUpdate<BehaviourPhase::kUpdate>();
 }
 
 // Global instances

@@ -2,12 +2,12 @@
 // The behaviour managers: per update phase, the behaviours that want a call in that phase, grouped by an
 // integer execution order (ascending) and, within one order, in the order they were added.
 //
-// Each order has two dense arrays of behaviour pointers: the active array (called by the passes) and
-// the pending array (behaviours added since the last pass). A node holds the array it is in and its index
-// there, so taking it out is one store: its slot becomes empty (null) and stays in place, which keeps the
-// indices of every other entry, and with them the order and any walk under way, valid. The empty slots
-// are squeezed out later, keeping the order of the rest: when a pass begins, or when an array no walk is
-// on holds more empty slots than entries.
+// Each order has two dense arrays of behaviour slots (BehaviourSlots.h): the active array (called by the
+// passes) and the pending array (behaviours added since the last pass). A node holds the array it is in and
+// its index there, so taking it out touches nothing else: its slot becomes empty (null) and stays in place,
+// which keeps the indices of every other entry, and with them the order and any walk under way, valid. The
+// empty slots are squeezed out later, keeping the order of the rest: when a pass begins, or when an array no
+// walk is on holds more empty slots than entries.
 //
 // A pass first appends every pending array to the end of its active array, then, order by order, walks
 // the active array from its first entry to the end it had when the walk of that order began, calling
@@ -34,13 +34,20 @@
 //         BehaviourListNode m_FixedUpdateNode{this};
 //         void AddToManager() override
 //         { GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, kEngineBehaviourExecutionOrder); }
-//         void RemoveFromManager() override { GetFixedBehaviourManager().RemoveBehaviour(m_FixedUpdateNode); }
+//         void RemoveFromManager() override
+//         { GetFixedBehaviourManager().RemoveBehaviour(m_FixedUpdateNode); }
 //         void FixedUpdate() override { ... }
 //     };
 //
 // A script component embeds one node per manager (update, fixed update, late update) and adds only those
 // whose method its script has. A node takes itself out when destroyed, so a behaviour deleted without
 // being deactivated first leaves no dangling entry behind.
+//
+// A behaviour whose phase call needs nothing of its own state once it is running may hand its slot a
+// direct call (BehaviourListNode::SetDirectCall): a receiver and a method that the slot walker installed
+// by a higher layer (SetBehaviourSlotWalker) calls without touching the behaviour. The walk reads then
+// only the manager's contiguous slots (BehaviourSlots.h) and the receiver. A direct call lasts while the
+// node stays in its array: adding the node again starts it without one.
 //
 // Main thread only; no locks.
 #include <cstddef>
@@ -69,10 +76,35 @@ struct BehaviourListNode
     // no array.
     void RemoveFromList();
 
+    // Gives the node's slot a direct call (a null target takes it away), reported under the owner's
+    // instance id; nothing when in no array.
+    void SetDirectCall(void* target, const void* method, int ownerInstanceID);
+    void ClearDirectCall() { SetDirectCall(nullptr, nullptr, 0); }
+    bool HasDirectCall() const;
+    // The direct calls made for this node over its life, in every array it was in.
+    uint32_t GetDirectCallCount() const;
+
     Behaviour* owner;
     BehaviourSlotArray* list = nullptr;
     uint32_t index = 0;
+    // The direct calls of the slots the node has left.
+    uint32_t pastDirectCalls = 0;
 };
+
+// The phase a pass calls.
+enum class BehaviourPhase : int
+{
+    kUpdate,
+    kFixedUpdate,
+    kLateUpdate,
+};
+
+// Walks one array's slots for the phase (WalkBehaviourSlots), making each slot's direct call, or the
+// behaviour's phase call for a slot without one.
+using BehaviourSlotWalker = void (*)(BehaviourSlotArray& array, BehaviourPhase phase);
+// Installs the walker the passes use; null goes back to the manager's own walk, which makes every
+// behaviour's phase call and ignores direct calls.
+void SetBehaviourSlotWalker(BehaviourSlotWalker walker);
 
 class BaseBehaviourManager
 {
@@ -101,7 +133,7 @@ class BaseBehaviourManager
 
   protected:
     // One pass making the phase call on each behaviour.
-    template <void (Behaviour::*PhaseCall)()> void CommonUpdate();
+    template <BehaviourPhase Phase> void CommonUpdate();
 
   private:
     struct OrderLists

@@ -4,6 +4,7 @@
 #include <utility>
 #include "Platform/Korlex/Boxing.h"
 #include "Platform/Korlex/Invoke.h"
+#include "Runtime/BaseClasses/BehaviourSlots.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageDescriptor.h"
@@ -98,6 +99,49 @@ bool ScriptHandlesMessage(Component* receiver, int messageIndex)
     return static_cast<MonoBehaviour*>(receiver)->GetMethod(ScriptMethodSlotForMessage(messageIndex)) !=
            nullptr;
 }
+
+// The managers' walk over script components: a slot with a direct call (a started script's phase method,
+// MonoBehaviour::CallUpdateMethod) runs the method on the managed instance, as the component's steady
+// state does, but from the slot alone; any other slot gets the behaviour's phase call.
+template <BehaviourPhase Phase>
+inline __attribute__((always_inline)) void CallScriptSlot(const BehaviourSlot& slot,
+                                                          BehaviourSlotRecord& record)
+{
+    if (!slot.HasDirectCall())
+    {
+        CallBehaviourPhase<Phase>(*slot.GetBehaviour());
+        return;
+    }
+    // Everything from the slot and record is read before the call, which may empty them or move them.
+    auto* const instance = static_cast<Korlex::Object*>(slot.target);
+    const auto* method = static_cast<const ScriptingMethod*>(slot.method);
+    ++record.directCalls;
+    const int ownerInstanceID = record.ownerInstanceID;
+    if (Korlex::Exception* exception = Korlex::InvokeParameterless(method, instance)) [[unlikely]]
+        LogScriptingException(exception, ownerInstanceID, nullptr, true);
+}
+
+template <BehaviourPhase Phase> void WalkScriptSlots(BehaviourSlotArray& array)
+{
+    WalkBehaviourSlots(array, [](const BehaviourSlot& slot, BehaviourSlotRecord& record, size_t)
+                       { CallScriptSlot<Phase>(slot, record); });
+}
+
+void WalkScriptSlots(BehaviourSlotArray& array, BehaviourPhase phase)
+{
+    switch (phase)
+    {
+    case BehaviourPhase::kUpdate:
+        WalkScriptSlots<BehaviourPhase::kUpdate>(array);
+        return;
+    case BehaviourPhase::kFixedUpdate:
+        WalkScriptSlots<BehaviourPhase::kFixedUpdate>(array);
+        return;
+    case BehaviourPhase::kLateUpdate:
+        WalkScriptSlots<BehaviourPhase::kLateUpdate>(array);
+        return;
+    }
+}
 } // namespace
 
 MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
@@ -131,6 +175,7 @@ VELMO_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
 void MonoBehaviour::InitializeClass()
 {
     GetMessageHandler().RegisterFallback(GetTypeStatic(), &DeliverMessageToScript, &ScriptHandlesMessage);
+    SetBehaviourSlotWalker(&WalkScriptSlots);
 }
 
 const char* MonoBehaviour::GetName() const
@@ -224,8 +269,25 @@ void MonoBehaviour::SetScript(int scriptInstanceID)
 
 void MonoBehaviour::ClearReadyPhaseMethods()
 {
-    for (const ScriptingMethod*& method : m_ReadyPhaseMethods)
-        method = nullptr;
+    for (int slot = 0; slot < static_cast<int>(std::size(m_ReadyPhaseMethods)); ++slot)
+    {
+        m_ReadyPhaseMethods[slot] = nullptr;
+        GetPhaseNode(slot).ClearDirectCall();
+    }
+}
+
+BehaviourListNode& MonoBehaviour::GetPhaseNode(int slot)
+{
+    static_assert(kScriptMethodUpdate == 0 && kScriptMethodLateUpdate == 1 && kScriptMethodFixedUpdate == 2,
+                  "the update phases are the cache's first three slots");
+    BehaviourListNode* const nodes[] = {&m_UpdateNode, &m_LateUpdateNode, &m_FixedUpdateNode};
+    return *nodes[slot];
+}
+
+uint32_t MonoBehaviour::GetScriptCallCount() const
+{
+    return m_ScriptCallCount + m_UpdateNode.GetDirectCallCount() + m_FixedUpdateNode.GetDirectCallCount() +
+           m_LateUpdateNode.GetDirectCallCount();
 }
 
 void MonoBehaviour::Unbind()
@@ -497,7 +559,10 @@ void MonoBehaviour::CallUpdateMethod(int slot)
     // Started (the start above may have unbound the script, which a null method shows), bound and with
     // the method: later calls take the steady state. Set before the call, which may delete this behaviour.
     if (m_DidStart && GetInstance() != nullptr && slot < static_cast<int>(std::size(m_ReadyPhaseMethods)))
+    {
         m_ReadyPhaseMethods[slot] = method;
+        GetPhaseNode(slot).SetDirectCall(GetInstance(), method, GetInstanceID());
+    }
     if (IsActiveGameObject(*this))
         CallMethod(method);
 }

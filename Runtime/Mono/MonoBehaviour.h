@@ -97,8 +97,9 @@ class MonoBehaviour : public Behaviour
     bool CallMethodByName(const char* name);
     // The running coroutines of this component (Coroutine.h).
     std::vector<Coroutine*>& GetCoroutines() { return m_Coroutines; }
-    // The life-cycle and update methods called on this component so far.
-    uint32_t GetScriptCallCount() const { return m_ScriptCallCount; }
+    // The life-cycle and update methods called on this component so far (those the behaviour managers
+    // made directly included).
+    uint32_t GetScriptCallCount() const;
 
   private:
     void Bind(ScriptingClass* klass, Korlex::Object* instance);
@@ -110,14 +111,19 @@ class MonoBehaviour : public Behaviour
     template <int Slot> void CallPhaseMethod();
     void CallUpdateMethod(int slot);
     void ClearReadyPhaseMethods();
+    // The node of an update phase's method slot (kScriptMethodUpdate, ...LateUpdate, ...FixedUpdate).
+    BehaviourListNode& GetPhaseNode(int slot);
     static int DelayedStart(Object* object, void* userData);
 
     // What every update call reads and writes, together right after the behaviour's own fields.
     MonoScriptCache* m_ScriptCache = nullptr;
     // Per update phase (the cache's first three slots): the method once the steady state holds (the
     // script is bound and started and has the method), set by the first full call and cleared whenever
-    // the binding changes, so the phase call needs neither the cache nor the start check.
+    // the binding changes, so the phase call needs neither the cache nor the start check. The same call
+    // is handed to the phase's node as its direct call (the managers then make it without reading this
+    // behaviour) and taken back with it.
     const ScriptingMethod* m_ReadyPhaseMethods[3] = {};
+    // The calls made through this behaviour; the direct calls are counted by the nodes.
     uint32_t m_ScriptCallCount = 0;
     bool m_DidAwake = false;
     bool m_DidStart = false;

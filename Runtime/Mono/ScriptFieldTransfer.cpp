@@ -473,6 +473,11 @@ bool IsScriptGradientClass(const Korlex::Class* klass)
     return klass == VelmoEngine::Gradient::StaticClass();
 }
 
+bool IsScriptGUIStyleClass(const Korlex::Class* klass)
+{
+    return klass != nullptr && klass == GetScriptGUIStyleClass();
+}
+
 bool IsScriptFixedBufferField(const Korlex::FieldInfo& field)
 {
     return ScriptingFieldHasAttribute(&field, &Korlex::gFixedBufferAttributeClass);

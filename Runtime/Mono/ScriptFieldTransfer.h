@@ -7,7 +7,8 @@
 // object references), the engine's value types (Vector2, Vector3, Vector4, Quaternion, Color, Color32, Rect,
 // Bounds, Matrix4x4: in the engine's own stored forms; Vector2Int, Vector3Int, RectInt, BoundsInt,
 // LayerMask, PropertyName: in the forms of ScriptIntValues.h), VelmoEngine.RectOffset (its four insets),
-// VelmoEngine.AnimationCurve and VelmoEngine.Gradient (their engine values), nested objects of serializable
+// VelmoEngine.AnimationCurve and VelmoEngine.Gradient (their engine values), the immediate-mode GUI
+// module's style class while the module is loaded (ScriptGUIStyle.h), nested objects of serializable
 // classes of the game's assemblies (their fields under a node of the class's name, at most 8 levels deep),
 // and one-dimensional arrays of the value kinds, the engine value types, strings, engine object references
 // and nested objects. Fields of other kinds are left out.
@@ -24,6 +25,7 @@
 #include <vector>
 #include "Platform/Korlex/ClassRegistry.h"
 #include "Runtime/Mono/ScriptAnimationCurve.h"
+#include "Runtime/Mono/ScriptGUIStyle.h"
 #include "Runtime/Mono/ScriptGradient.h"
 #include "Runtime/Mono/ScriptIntValues.h"
 #include "Runtime/Mono/ScriptRectOffset.h"
@@ -116,6 +118,8 @@ const Korlex::Class* ScriptFieldStoredValueClass(const Korlex::FieldInfo& field,
 bool IsScriptRectOffsetClass(const Korlex::Class* klass);
 bool IsScriptAnimationCurveClass(const Korlex::Class* klass);
 bool IsScriptGradientClass(const Korlex::Class* klass);
+// Whether the class is the immediate-mode GUI module's style class (never while the module is not loaded).
+bool IsScriptGUIStyleClass(const Korlex::Class* klass);
 
 // Fixed buffers: a field carrying the corlib's FixedBufferAttribute, and the element class of its
 // structure (the class of its "FixedElementField"; null when it has none).
@@ -523,9 +527,32 @@ struct ScriptGradientField
     }
 };
 
+// A style: its engine value (object references to its textures and font); read styles hear
+// "InternalOnAfterDeserialize".
+struct ScriptGUIStyleField
+{
+    using Value = GUIStyle;
+    static void Get(Korlex::Object* managed, Value& value) { value = GetScriptGUIStyle(managed); }
+    static Korlex::Object* Store(Korlex::Object* managed, const Value& value)
+    {
+        return StoreScriptGUIStyle(managed, value);
+    }
+    static void AfterRead(Korlex::Object* managed) { CallScriptGUIStyleAfterDeserialize(managed); }
+};
+
+namespace ScriptFieldTransferInternals
+{
+template <class Kind> void AfterReferenceClassRead(Korlex::Object* managed)
+{
+    if constexpr (requires { Kind::AfterRead(managed); })
+        Kind::AfterRead(managed);
+}
+} // namespace ScriptFieldTransferInternals
+
 // A field of an engine reference class: stored as its engine value (a null field as the default value,
 // the field left null); a read starts from the default value (a stored child that is missing keeps it)
-// and makes the object when the field is null; remapping gives a null field a default object.
+// and makes the object when the field is null; remapping copies the value, its references remapped, back
+// into the object (a null field gets a default object).
 template <class Kind, class TransferFunction>
 void TransferReferenceClassAt(TransferFunction& transfer, void* address, const char* name)
 {
@@ -537,13 +564,13 @@ void TransferReferenceClassAt(TransferFunction& transfer, void* address, const c
     if constexpr (TransferFunction::IsReading())
     {
         if (transfer.DidReadLastField())
+        {
             *slot = Kind::Store(*slot, value);
+            ScriptFieldTransferInternals::AfterReferenceClassRead<Kind>(*slot);
+        }
     }
     else if constexpr (TransferFunction::IsRemapPPtrTransfer())
-    {
-        if (*slot == nullptr)
-            *slot = Kind::Store(nullptr, value);
-    }
+        *slot = Kind::Store(*slot, value);
 }
 
 // An array of an engine reference class: a "vector" of engine values; reads keep the elements' objects
@@ -571,12 +598,18 @@ void TransferReferenceClassArrayAt(TransferFunction& transfer, ScriptArrayHolder
                 array, static_cast<int>(i),
                 Kind::Store(ScriptingArrayGetObject(array, static_cast<int>(i)), values[i]));
         holder = ScriptArrayHolder{array, array != nullptr ? static_cast<int>(values.size()) : -1};
+        for (size_t i = 0; array != nullptr && i < values.size(); ++i)
+            ScriptFieldTransferInternals::AfterReferenceClassRead<Kind>(
+                ScriptingArrayGetObject(array, static_cast<int>(i)));
     }
     else if constexpr (TransferFunction::IsRemapPPtrTransfer())
     {
         for (size_t i = 0; i < values.size(); ++i)
-            if (ScriptingArrayGetObject(holder.array, static_cast<int>(i)) == nullptr)
-                ScriptingArraySetObject(holder.array, static_cast<int>(i), Kind::Store(nullptr, values[i]));
+        {
+            const int index = static_cast<int>(i);
+            ScriptingArraySetObject(holder.array, index,
+                                    Kind::Store(ScriptingArrayGetObject(holder.array, index), values[i]));
+        }
     }
 }
 
@@ -596,6 +629,11 @@ template <class Visit> bool VisitReferenceClass(const Korlex::Class* klass, Visi
     if (IsScriptGradientClass(klass))
     {
         visit(ScriptGradientField{});
+        return true;
+    }
+    if (IsScriptGUIStyleClass(klass))
+    {
+        visit(ScriptGUIStyleField{});
         return true;
     }
     return false;

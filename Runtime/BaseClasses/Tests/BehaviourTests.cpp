@@ -6,6 +6,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/BehaviourSlots.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -59,6 +60,8 @@ class TestBehaviour : public Behaviour
         GetFixedBehaviourManager().RemoveBehaviour(m_FixedUpdateNode);
         GetLateBehaviourManager().RemoveBehaviour(m_LateUpdateNode);
     }
+
+    BehaviourListNode& GetUpdateNode() { return m_UpdateNode; }
 
     bool IsListedAnywhere() const
     {
@@ -675,6 +678,128 @@ TEST_F(BehaviourTest, APassOfTheSameManagerRunFromInsideACallIsTheNextPassForWha
         expected.push_back(call);
     expected.push_back("Update(high)");
     EXPECT_EQ(expected, RunPass());
+    DeleteGameObjectAndComponents(gameObject);
+}
+
+// Direct calls
+
+// A slot walker that journals "DirectUpdate(x)" for a slot with a direct call (its target is the behaviour)
+// and makes the phase call otherwise; installed for the scope's life.
+class JournalingSlotWalker
+{
+  public:
+    JournalingSlotWalker() { SetBehaviourSlotWalker(&Walk); }
+    ~JournalingSlotWalker() { SetBehaviourSlotWalker(nullptr); }
+    JournalingSlotWalker(const JournalingSlotWalker&) = delete;
+    JournalingSlotWalker& operator=(const JournalingSlotWalker&) = delete;
+
+  private:
+    static void Walk(BehaviourSlotArray& array, BehaviourPhase phase)
+    {
+        ASSERT_EQ(BehaviourPhase::kUpdate, phase);
+        WalkBehaviourSlots(array, &CallSlot);
+    }
+
+    static void CallSlot(const BehaviourSlot& slot, BehaviourSlotRecord& record, size_t)
+    {
+        if (!slot.HasDirectCall())
+        {
+            CallBehaviourPhase<BehaviourPhase::kUpdate>(*slot.GetBehaviour());
+            return;
+        }
+        ++record.directCalls;
+        auto* behaviour = static_cast<TestBehaviour*>(slot.target);
+        EXPECT_EQ(behaviour->GetInstanceID(), record.ownerInstanceID);
+        EXPECT_EQ(static_cast<const void*>(&behaviour->label), slot.method);
+        GameObjectTestJournal().push_back("DirectUpdate(" + behaviour->label + ")");
+        if (behaviour->onCall)
+            behaviour->onCall(*behaviour);
+    }
+};
+
+void GiveDirectCall(TestBehaviour& behaviour)
+{
+    behaviour.GetUpdateNode().SetDirectCall(&behaviour, &behaviour.label, behaviour.GetInstanceID());
+}
+
+// A direct call stays with its node while the node moves (from the pending to the active array, down over
+// emptied slots), is made in the node's place in the order, ends when the node leaves its array (adding
+// it again starts without one), and the node keeps count of the calls made.
+TEST_F(BehaviourTest, DirectCallFollowsItsNodeThroughMovesAndEndsWhenTheNodeLeaves)
+{
+    const JournalingSlotWalker walker;
+    GameObject* gameObject = NewGameObject("go");
+    const std::vector<std::string> labels = TargetLabels(80);
+    std::vector<TestBehaviour*> behaviours;
+    for (const std::string& label : labels)
+        behaviours.push_back(NewBehaviour(gameObject, label.c_str(), 0, TestBehaviour::kPhaseUpdate));
+    TestBehaviour& kept = *behaviours.back();
+    EXPECT_FALSE(kept.GetUpdateNode().HasDirectCall());
+    // Given while pending: the joining of the active array carries it over.
+    GiveDirectCall(kept);
+    EXPECT_TRUE(kept.GetUpdateNode().HasDirectCall());
+    Journal expected = UpdatesOf(std::vector<std::string>(labels.begin(), labels.end() - 1));
+    expected.push_back("DirectUpdate(" + labels.back() + ")");
+    EXPECT_EQ(expected, RunPass());
+
+    // Enough switched off before it that the next pass squeezes its slot down; it keeps its place last.
+    for (size_t i = 0; i + 1 < behaviours.size(); ++i)
+        if (i % 8 != 0)
+            behaviours[i]->SetEnabled(false);
+    Journal squeezed;
+    for (size_t i = 0; i + 1 < behaviours.size(); i += 8)
+        squeezed.push_back("Update(" + labels[i] + ")");
+    squeezed.push_back("DirectUpdate(" + labels.back() + ")");
+    EXPECT_EQ(squeezed, RunPass());
+    EXPECT_EQ(2u, kept.GetUpdateNode().GetDirectCallCount());
+
+    // Taken away: the phase call again; the count stays.
+    kept.GetUpdateNode().ClearDirectCall();
+    EXPECT_EQ(Journal{"Update(" + labels.back() + ")"}, Journal{RunPass().back()});
+    EXPECT_EQ(2u, kept.GetUpdateNode().GetDirectCallCount());
+
+    // Leaving the array ends it; adding again starts without one.
+    GiveDirectCall(kept);
+    kept.SetEnabled(false);
+    EXPECT_FALSE(kept.GetUpdateNode().HasDirectCall());
+    kept.SetEnabled(true);
+    EXPECT_FALSE(kept.GetUpdateNode().HasDirectCall());
+    EXPECT_EQ(Journal{"Update(" + labels.back() + ")"}, Journal{RunPass().back()});
+    EXPECT_EQ(2u, kept.GetUpdateNode().GetDirectCallCount());
+    // A node in no array takes none.
+    kept.SetEnabled(false);
+    GiveDirectCall(kept);
+    EXPECT_FALSE(kept.GetUpdateNode().HasDirectCall());
+    DeleteGameObjectAndComponents(gameObject);
+}
+
+// Direct calls removing behaviours of the walk (themselves and those not reached yet) and adding others:
+// the walk goes on as for phase calls. The manager's own walk ignores direct calls.
+TEST_F(BehaviourTest, DirectCallsThatSwitchBehavioursOffAreWalkedLikePhaseCalls)
+{
+    GameObject* gameObject = NewGameObject("go");
+    TestBehaviour* a = NewBehaviour(gameObject, "a", 0, TestBehaviour::kPhaseUpdate);
+    TestBehaviour* b = NewBehaviour(gameObject, "b", 0, TestBehaviour::kPhaseUpdate);
+    TestBehaviour* c = NewBehaviour(gameObject, "c", 0, TestBehaviour::kPhaseUpdate);
+    TestBehaviour* d = NewBehaviour(gameObject, "d", 0, TestBehaviour::kPhaseUpdate);
+    TestBehaviour* late = NewBehaviour(gameObject, "late", 0, TestBehaviour::kPhaseUpdate);
+    late->SetEnabled(false);
+    RunPass();
+    for (TestBehaviour* behaviour : {a, b, c, d})
+        GiveDirectCall(*behaviour);
+    EXPECT_EQ((Journal{"Update(a)", "Update(b)", "Update(c)", "Update(d)"}), RunPass());
+    {
+        const JournalingSlotWalker walker;
+        b->onCall = [&](TestBehaviour& self)
+        {
+            self.SetEnabled(false);
+            c->SetEnabled(false);
+            late->SetEnabled(true);
+        };
+        EXPECT_EQ((Journal{"DirectUpdate(a)", "DirectUpdate(b)", "DirectUpdate(d)"}), RunPass());
+        EXPECT_EQ((Journal{"DirectUpdate(a)", "DirectUpdate(d)", "Update(late)"}), RunPass());
+        EXPECT_EQ(3u, a->GetUpdateNode().GetDirectCallCount() + b->GetUpdateNode().GetDirectCallCount());
+    }
     DeleteGameObjectAndComponents(gameObject);
 }
 

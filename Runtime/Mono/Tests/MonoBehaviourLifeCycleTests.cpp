@@ -261,6 +261,108 @@ TEST_F(MonoBehaviourLifeCycle, ActingInsideEachMessageStopsTheRestOfItsSequence)
     }
 }
 
+// Acting from inside the Update of a started script, which the managers call straight from their slots:
+// scripts A, S, B in that order; S acts in the third frame. The journals hold the Update and life-cycle
+// messages of the third and fourth frames.
+TEST_F(MonoBehaviourLifeCycle, ActingInsideASteadyUpdateTakesEffectAtOnce)
+{
+    struct SteadyCase
+    {
+        const char* action;
+        Journal third;
+        Journal fourth;
+    };
+    const SteadyCase cases[] = {
+        {"destroy self",
+         {"A.Update", "S.Update", "S.OnDisable", "S.OnDestroy", "B.Update"},
+         {"A.Update", "B.Update"}},
+        {"destroy next", {"A.Update", "S.Update", "B.OnDisable", "B.OnDestroy"}, {"A.Update", "S.Update"}},
+        {"disable next", {"A.Update", "S.Update", "B.OnDisable"}, {"A.Update", "S.Update"}},
+        {"deactivate self", {"A.Update", "S.Update", "S.OnDisable", "B.Update"}, {"A.Update", "B.Update"}},
+        // Off and on again: S joins behind B and is called the long way once more.
+        {"re-enable self",
+         {"A.Update", "S.Update", "S.OnDisable", "S.OnEnable", "B.Update"},
+         {"A.Update", "B.Update", "S.Update"}},
+    };
+    for (const SteadyCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.action);
+        std::vector<GameObject*> gameObjects;
+        std::vector<MonoBehaviour*> scripts;
+        for (const char* name : {"A", "S", "B"})
+        {
+            gameObjects.push_back(NewGameObject(name));
+            scripts.push_back(AddScript(*gameObjects.back(), BridgeTests::LifeCycleScript::StaticClass()));
+        }
+        Frame();
+        Frame();
+        Take();
+        const std::string action = entry.action;
+        bool acted = false;
+        gScriptHook = [&](MonoBehaviour& behaviour, const std::string& message)
+        {
+            if (acted || message != "Update" || &behaviour != scripts[1])
+                return;
+            acted = true;
+            if (action == "destroy self")
+                DestroyObjectImmediate(&behaviour);
+            else if (action == "destroy next")
+                DestroyObjectImmediate(scripts[2]);
+            else if (action == "disable next")
+                scripts[2]->SetEnabled(false);
+            else if (action == "deactivate self")
+                gameObjects[1]->SetActive(false);
+            else
+            {
+                behaviour.SetEnabled(false);
+                behaviour.SetEnabled(true);
+            }
+        };
+        const auto updatesAndLifeCycle = [](const Journal& journal)
+        {
+            Journal kept;
+            for (const std::string& entry : journal)
+                if (entry.find("FixedUpdate") == std::string::npos &&
+                    entry.find("LateUpdate") == std::string::npos)
+                    kept.push_back(entry);
+            return kept;
+        };
+        Frame();
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(updatesAndLifeCycle(Take()), entry.third);
+        Frame();
+        EXPECT_EQ(updatesAndLifeCycle(Take()), entry.fourth);
+        gScriptHook = nullptr;
+        for (GameObject* gameObject : gameObjects)
+            DestroyObjectImmediate(gameObject);
+        Take();
+    }
+}
+
+// The call count takes in the calls the managers make straight from their slots, also after the script
+// left them (disabled, then destroyed).
+TEST_F(MonoBehaviourLifeCycle, TheCallCountKeepsTheManagersDirectCalls)
+{
+    GameObject* gameObject = NewGameObject("C");
+    MonoBehaviour* script = AddScript(*gameObject, BridgeTests::LifeCycleScript::StaticClass());
+    // Awake and OnEnable.
+    EXPECT_EQ(script->GetScriptCallCount(), 2u);
+    for (int frame = 0; frame < 5; ++frame)
+        Frame();
+    // Start and five frames of the three phases.
+    EXPECT_EQ(script->GetScriptCallCount(), 18u);
+    script->SetEnabled(false);
+    EXPECT_EQ(script->GetScriptCallCount(), 19u) << "OnDisable";
+    Frame();
+    EXPECT_EQ(script->GetScriptCallCount(), 19u);
+    script->SetEnabled(true);
+    Frame();
+    Frame();
+    // OnEnable and two frames.
+    EXPECT_EQ(script->GetScriptCallCount(), 26u);
+    Take();
+}
+
 TEST_F(MonoBehaviourLifeCycle, AnAwakeThatThrowsDisablesTheScriptAtOnce)
 {
     gScriptHook = [](MonoBehaviour&, const std::string& message)

@@ -2,6 +2,7 @@
 // Fixtures of the tests that run script components of the bridge's test scripts: the scripts' classes are
 // registered once per process, and AddScript attaches a script component bound to its class before it is
 // attached (as loading does). ScriptWithDelayedCallsTest adds a delayed-call manager on a manual clock.
+#include <cstring>
 #include <gtest/gtest.h>
 #include "BridgeTestScripts/BridgeTestScripts.gen.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -9,6 +10,18 @@
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
+#include "Runtime/Serialize/Transfer/TypeTree.h"
+
+// The first node of the depth and name after the given node (from the start without one), in pre-order.
+inline const TypeTreeNode* FindNode(const TypeTree& tree, int depth, const char* name,
+                                    const TypeTreeNode* after = nullptr)
+{
+    for (const TypeTreeNode& node : tree.GetNodes())
+        if ((after == nullptr || node.index > after->index) && node.depth == depth &&
+            std::strcmp(tree.GetName(node), name) == 0)
+            return &node;
+    return nullptr;
+}
 
 class ScriptTest : public ManagedGameObjectTest
 {
@@ -37,8 +50,9 @@ class ScriptWithDelayedCallsTest : public ScriptTest
     {
         ScriptTest::SetUp();
         DelayedCallManager::SetTimeSource(&m_Clock);
-        m_Delayed = static_cast<DelayedCallManager*>(Object::CreateObjectOfType(
-            TypeOf<DelayedCallManager>(), TypeOf<DelayedCallManager>(), 0, kMemManager, kCreateObjectDefault));
+        m_Delayed = static_cast<DelayedCallManager*>(
+            Object::CreateObjectOfType(TypeOf<DelayedCallManager>(), TypeOf<DelayedCallManager>(), 0,
+                                       kMemManager, kCreateObjectDefault));
         ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotDelayedCallManager, m_Delayed));
     }
 

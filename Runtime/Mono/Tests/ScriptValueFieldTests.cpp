@@ -86,17 +86,6 @@ class ScriptValueFields : public ScriptTest
     }
 };
 
-// The first node of the depth and name at or after the given position in pre-order.
-const TypeTreeNode* FindNode(const TypeTree& tree, int depth, const char* name,
-                             const TypeTreeNode* after = nullptr)
-{
-    for (const TypeTreeNode& node : tree.GetNodes())
-        if ((after == nullptr || node.index > after->index) && node.depth == depth &&
-            std::strcmp(tree.GetName(node), name) == 0)
-            return &node;
-    return nullptr;
-}
-
 TEST_F(ScriptValueFields, EngineValueTypesAreStoredInTheEngineFormsAndComeBack)
 {
     GameObject* holder = NewGameObject("Holder");
