@@ -197,6 +197,12 @@ void GameLauncher::OnQuit()
     LuaManager::Instance().CallFunction(Contract::Lua::kQuitFunction);
 }
 
+bool GameLauncher::IsAppVersionChanged()
+{
+    const std::string key = Contract::Config::kAppVersionKey;
+    return GameConfig::GetString(key, "") != LocalSettings::Instance().GetString(key, "");
+}
+
 void GameLauncher::OnNativeLog(const char* text)
 {
     std::lock_guard<std::mutex> lock(NativeLog().lock);
