@@ -237,9 +237,12 @@ TEST_F(ConfigTest, AppVersionChangesWhenConfigurationAndPreferencesDiffer)
         bool changed;
     };
     const Case cases[] = {
-        {"neither", nullptr, nullptr, false},     {"first run", "1.2.0", nullptr, true},
-        {"same", "1.2.0", "1.2.0", false},        {"upgraded", "1.3.0", "1.2.0", true},
-        {"removed from the file", nullptr, "1.2.0", true}, {"both empty", "", "", false},
+        {"neither", nullptr, nullptr, false},
+        {"first run", "1.2.0", nullptr, true},
+        {"same", "1.2.0", "1.2.0", false},
+        {"upgraded", "1.3.0", "1.2.0", true},
+        {"removed from the file", nullptr, "1.2.0", true},
+        {"both empty", "", "", false},
     };
     for (const Case& c : cases)
     {

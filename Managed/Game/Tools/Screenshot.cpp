@@ -40,8 +40,8 @@ bool EncodeScreen(std::vector<uint8_t>& png)
     if (device == nullptr || device->GetBackBufferWidth() <= 0 || device->GetBackBufferHeight() <= 0)
         return false;
     const int width = device->GetBackBufferWidth(), height = device->GetBackBufferHeight();
-    auto* texture = static_cast<Texture2D*>(Object::CreateObjectOfType(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0,
-                                                                        kMemBaseObject, kCreateObjectDefault));
+    auto* texture = static_cast<Texture2D*>(Object::CreateObjectOfType(
+        TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
     bool encoded = texture->InitTexture(width, height, kTexFormatRGB24, 0, 1, -1, 0, 2) &&
                    ReadScreenPixels(*texture, 0, 0, width, height, 0, 0, false);
     if (encoded)

@@ -33,7 +33,8 @@ std::vector<GameContentFile> WriteGameContent(const std::string& folder, const G
 // Resources-mode content: the assets of "bundles/base" and "bundles/heroes" in one serialized file at path,
 // each under the resources path the asset manager builds from its bundle and asset names
 // in lower case as the resource table keeps its keys ("bundles/base/greeting", "bundles/heroes/hero", ...).
-// The entries are what the player's resource table lists for the file; empty (the reason in `error`) when the file cannot be written.
+// The entries are what the player's resource table lists for the file; empty (the reason in `error`) when the
+// file cannot be written.
 struct GameResourceEntry
 {
     std::string path;

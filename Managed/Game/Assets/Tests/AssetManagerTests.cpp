@@ -262,7 +262,8 @@ TEST_F(AssetManagerTest, ResourcesModeAnswersTheSameRequestsByPaths)
     ResourceManager* resources = static_cast<ResourceManager*>(Object::CreateObjectOfType(
         TypeOf<ResourceManager>(), TypeOf<ResourceManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     for (const GameResourceEntry& entry : entries)
-        resources->AddResource(entry.path, PPtr<Object>(m_Manager.InstanceIDForFileObject(file.c_str(), entry.localID)));
+        resources->AddResource(entry.path,
+                               PPtr<Object>(m_Manager.InstanceIDForFileObject(file.c_str(), entry.localID)));
     ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotResourceManager, resources));
 
     for (const bool useResources : {false, true})
@@ -280,7 +281,8 @@ TEST_F(AssetManagerTest, ResourcesModeAnswersTheSameRequestsByPaths)
         ASSERT_GT(RunUntilIdle(), 0) << mode;
         const auto completed = PollAll();
         const std::map<int32_t, bool> results(completed.begin(), completed.end());
-        EXPECT_EQ((std::map<int32_t, bool>{{hero, true}, {numbers, true}, {missing, false}}), results) << mode;
+        EXPECT_EQ((std::map<int32_t, bool>{{hero, true}, {numbers, true}, {missing, false}}), results)
+            << mode;
         GameObject* heroObject = manager->GetAsset<GameObject>(kHeroes, "Hero");
         ASSERT_NE(nullptr, heroObject) << mode;
         EXPECT_STREQ("Hero", heroObject->GetName()) << mode;
