@@ -13,6 +13,7 @@
 #include "Managed/Game/GameContract.gen.h"
 #include "Managed/Game/LuaGame.gen.h"
 #include "Managed/Game/Net/NativeEventQueue.h"
+#include "Managed/Game/Net/WebFetch.h"
 #include "Managed/Game/Startup/AppHooks.h"
 #include "Managed/Game/Startup/FrameRateDisplay.h"
 #include "Managed/Game/Startup/GameState.h"
@@ -140,6 +141,33 @@ void CheckScreenshotRoutine(const char* folder, VirtualClock& clock)
     VelmoGame::StoragePaths::SetPersistentPath("");
 }
 
+// A started fetch runs as an engine coroutine of the root: the game's own per-frame runner stays empty, the
+// first step only sends, the callback comes once in a later frame and the coroutine ends with it.
+void CheckFetchCoroutine(const char* folder, VirtualClock& clock)
+{
+    using VelmoGame::WebFetch;
+    const std::string path = std::string(folder) + "/fetched.txt";
+    std::ofstream(path) << "fetched body";
+    std::vector<std::string> calls;
+    WebFetch::StartGetText(
+        "file://" + path, [&calls](const std::string& text) { calls.push_back("text:" + text); },
+        [&calls](const std::string& error) { calls.push_back("error:" + error); });
+    EXPECT_EQ(WebFetch::StartedCount(), 0u);
+    EXPECT_EQ(WebFetch::CoroutineCount(), 1u);
+    EXPECT_TRUE(calls.empty()) << "the first step sends the request";
+    // Frames until the background read is over (each frame steps the coroutine once).
+    for (int frame = 0; frame < 100000 && calls.empty(); ++frame)
+    {
+        clock.Advance(20000000u);
+        PlayerLoop();
+    }
+    EXPECT_EQ(calls, std::vector<std::string>{"text:fetched body"});
+    EXPECT_EQ(WebFetch::CoroutineCount(), 0u);
+    clock.Advance(20000000u);
+    PlayerLoop();
+    EXPECT_EQ(calls.size(), 1u) << "one callback";
+}
+
 TEST(GameBoot, TheRootObjectLaunchesTheGameIntoItsLoop)
 {
     (void)gGameClassesAdded;
@@ -206,6 +234,7 @@ TEST(GameBoot, TheRootObjectLaunchesTheGameIntoItsLoop)
         EXPECT_EQ(ApplicationServices::GetSleepTimeout(), -1);
         CheckBehaviourSingleton();
         CheckScreenshotRoutine(folder, clock);
+        CheckFetchCoroutine(folder, clock);
     }
     SetLogCallback(previous);
     ShutdownPlayerForTest();
