@@ -189,6 +189,7 @@ const char kBulkBundle[] = "bundles/bulk";
 // folder's streaming assets.
 struct ContentEnvironment
 {
+    std::string dataPath;
     std::string bundlePath;
     bool ready = false;
 
@@ -199,7 +200,8 @@ struct ContentEnvironment
         CreatePersistentManager();
         CreateBackgroundWorker();
         const fs::path folder = Folder("content");
-        VelmoGame::StoragePaths::SetDataPath(folder.string());
+        dataPath = folder.string();
+        VelmoGame::StoragePaths::SetDataPath(dataPath);
         GameContentOptions options;
         options.bulkAssets = kAssets;
         std::string error;
@@ -231,6 +233,9 @@ void GameContentAssetLoad_Ours(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
+        // The download benchmark moves the data folder: the bundle resolves under the content folder again.
+        StoragePaths::SetDataPath(Content().dataPath);
+        LocalFileIndex::ResetInstance();
         AssetManager::ResetInstance();
         AssetManager& manager = AssetManager::Instance();
         manager.Init();
@@ -255,8 +260,8 @@ void GameContentAssetLoad_Ours(benchmark::State& state)
             }
         }
         state.PauseTiming();
-        if (failed != 0 || manager.GetAsset<TextAsset>(kBulkBundle, ItemName(kAssets - 1)) == nullptr)
-            state.SkipWithError("an asset failed to load");
+        const bool loaded =
+            failed == 0 && manager.GetAsset<TextAsset>(kBulkBundle, ItemName(kAssets - 1)) != nullptr;
         // Every release, then the unload and the clean-up, untimed.
         for (int32_t id : ids)
             manager.Release(id);
@@ -267,6 +272,12 @@ void GameContentAssetLoad_Ours(benchmark::State& state)
         }
         preload.WaitForAllOperations();
         AssetManager::ResetInstance();
+        if (!loaded)
+        {
+            // A skipped run's timing is not resumed.
+            state.SkipWithError("an asset failed to load");
+            break;
+        }
         state.ResumeTiming();
     }
     AssetTask::SetMaxRunning(AssetTask::kDefaultMaxRunning);
@@ -307,10 +318,13 @@ void GameContentAssetLoad_Ref(benchmark::State& state)
             load->Release();
         }
         state.PauseTiming();
-        if (failed != 0)
-            state.SkipWithError("an asset failed to load");
         UnloadAssetBundle(*bundle, true);
         preload.WaitForAllOperations();
+        if (failed != 0)
+        {
+            state.SkipWithError("an asset failed to load");
+            break;
+        }
         state.ResumeTiming();
     }
 }
@@ -356,10 +370,14 @@ void GameContentDownload_Ours(benchmark::State& state)
                 manager.BatchLane()->WaitForCompletion();
         }
         state.PauseTiming();
-        if (manager.BytesCompleted() != static_cast<int64_t>(kFiles) * kFileSize)
-            state.SkipWithError("a file failed");
+        const bool complete = manager.BytesCompleted() == static_cast<int64_t>(kFiles) * kFileSize;
         DownloadManager::ResetInstance();
         LocalFileIndex::ResetInstance();
+        if (!complete)
+        {
+            state.SkipWithError("a file failed");
+            break;
+        }
         state.ResumeTiming();
     }
 }
