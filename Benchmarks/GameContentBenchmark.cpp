@@ -1,4 +1,13 @@
-// Game content downloads, in the same run: 200 files of 256 KB from an in-process loopback HTTP peer
+// Game content, in the same run.
+// Asset loads: 1,000 text assets of one writer-made bundle (the game's header text before its data), the
+// bundle opened and every asset loaded, frames spun until all are in
+// - ours: by request id through the asset manager (its task runner, bundle entry and operations, each
+//   request polled as completed), a frame being the manager's update and the preload manager's per-frame
+//   integration; the runner's maximum of running tasks is raised to the load count;
+// - reference: the engine's asynchronous bundle open and 1,000 asynchronous asset loads issued in a plain
+//   loop, the same per-frame integration until every load is done.
+// Goal: ours at most 1.3x the reference's time.
+// Downloads: 200 files of 256 KB from an in-process loopback HTTP peer
 // - ours: through the download manager (the remote list parsed, one batch, the batch lane's two workers,
 //   each file's length and checksum checked, written beside its place and renamed, recorded by the local
 //   file index), frames stepped when the lane reports a completed file;
@@ -20,11 +29,26 @@
 #include <thread>
 #include <vector>
 #include "Benchmarks/Common/BenchmarkRatio.h"
+#include "Managed/Game/Assets/AssetManager.h"
+#include "Managed/Game/Assets/BundleEntry.h"
 #include "Managed/Game/Download/DownloadManager.h"
 #include "Managed/Game/Files/LocalFileIndex.h"
 #include "Managed/Game/Startup/GameConfig.h"
 #include "Managed/Game/Tools/FileHelper.h"
 #include "Managed/Game/Tools/ZipArchiveHelpers.h"
+#include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/AssetBundleLoadAssetOperation.h"
+#include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/AssetBundles/AssetBundleUnload.h"
+#include "Runtime/BaseClasses/ObjectIDMap.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Jobs/BackgroundWorker.h"
+#include "Runtime/Loading/PreloadManager.h"
+#include "Runtime/Logging/LogConsole.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Serialize/SerializedFile/PathNamePersistentManager.h"
+#include "Tools/DataWriter/Content/GameContentWriter.h"
+#include "Tools/DataWriter/DataWriterCommands.h"
 
 namespace
 {
@@ -158,6 +182,153 @@ fs::path Folder(const char* name)
     return folder;
 }
 
+constexpr int kAssets = 1000;
+const char kBulkBundle[] = "bundles/bulk";
+
+// The engine with its persistent manager and background worker, and the bulk bundle written into a data
+// folder's streaming assets.
+struct ContentEnvironment
+{
+    std::string dataPath;
+    std::string bundlePath;
+    bool ready = false;
+
+    ContentEnvironment()
+    {
+        SetConsoleOutputFile(std::fopen("/dev/null", "w"));
+        InitializeDataWriterEngine(nullptr);
+        CreatePersistentManager();
+        CreateBackgroundWorker();
+        const fs::path folder = Folder("content");
+        dataPath = folder.string();
+        VelmoGame::StoragePaths::SetDataPath(dataPath);
+        GameContentOptions options;
+        options.bulkAssets = kAssets;
+        std::string error;
+        ready = !WriteGameContent(VelmoGame::StoragePaths::StreamingAssetsPath(), options, &error).empty();
+        bundlePath = VelmoGame::StoragePaths::StreamingAssetsPath() + "/" + kBulkBundle;
+    }
+};
+
+ContentEnvironment& Content()
+{
+    static ContentEnvironment environment;
+    return environment;
+}
+
+std::string ItemName(int n)
+{
+    return "item" + std::to_string(n);
+}
+
+void GameContentAssetLoad_Ours(benchmark::State& state)
+{
+    using namespace VelmoGame;
+    if (!Content().ready)
+    {
+        state.SkipWithError("the content could not be written");
+        return;
+    }
+    PreloadManager& preload = GetPreloadManager();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        // The download benchmark moves the data folder: the bundle resolves under the content folder again.
+        StoragePaths::SetDataPath(Content().dataPath);
+        LocalFileIndex::ResetInstance();
+        AssetManager::ResetInstance();
+        AssetManager& manager = AssetManager::Instance();
+        manager.Init();
+        // Every load in flight at once, as the reference has them; at the default maximum of five running
+        // tasks the loads go through the loading thread in small batches, one frame apart.
+        manager.SetMaxRunningTasks(kAssets);
+        std::vector<int32_t> ids;
+        ids.reserve(kAssets);
+        state.ResumeTiming();
+        for (int n = 0; n < kAssets; ++n)
+            ids.push_back(manager.LoadAsset(kBulkBundle, ItemName(n)));
+        int completed = 0, failed = 0;
+        while (completed < kAssets)
+        {
+            manager.Update();
+            preload.IntegratePerFrame();
+            bool succeeded = false;
+            while (manager.PollCompleted(succeeded) != 0)
+            {
+                ++completed;
+                failed += succeeded ? 0 : 1;
+            }
+        }
+        state.PauseTiming();
+        const bool loaded =
+            failed == 0 && manager.GetAsset<TextAsset>(kBulkBundle, ItemName(kAssets - 1)) != nullptr;
+        // Every release, then the unload and the clean-up, untimed.
+        for (int32_t id : ids)
+            manager.Release(id);
+        while (manager.GetTaskCount() > 0)
+        {
+            manager.Update();
+            preload.IntegratePerFrame();
+        }
+        preload.WaitForAllOperations();
+        AssetManager::ResetInstance();
+        if (!loaded)
+        {
+            // A skipped run's timing is not resumed.
+            state.SkipWithError("an asset failed to load");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    AssetTask::SetMaxRunning(AssetTask::kDefaultMaxRunning);
+}
+
+void GameContentAssetLoad_Ref(benchmark::State& state)
+{
+    if (!Content().ready)
+    {
+        state.SkipWithError("the content could not be written");
+        return;
+    }
+    PreloadManager& preload = GetPreloadManager();
+    std::vector<AssetBundleLoadAssetOperation*> loads;
+    for (auto _ : state)
+    {
+        AssetBundleLoadFromFileAsyncOperation* open = LoadAssetBundleFromFileAsync(
+            Content().bundlePath.c_str(), 0u, VelmoGame::BundleEntry::kDataOffset);
+        while (!open->IsDone())
+            preload.IntegratePerFrame();
+        AssetBundle* bundle =
+            ObjectDynamicCast<AssetBundle>(Object::IDToPointer(open->GetBundleInstanceID()));
+        open->Release();
+        if (bundle == nullptr)
+        {
+            state.SkipWithError("the bundle did not open");
+            break;
+        }
+        loads.clear();
+        for (int n = 0; n < kAssets; ++n)
+            loads.push_back(LoadAssetAsync(*bundle, ItemName(n), TypeOf<Object>(), false));
+        int failed = 0;
+        for (AssetBundleLoadAssetOperation* load : loads)
+        {
+            while (!load->IsDone())
+                preload.IntegratePerFrame();
+            failed += ObjectDynamicCast<TextAsset>(load->GetLoadedAsset()) != nullptr ? 0 : 1;
+            load->Release();
+        }
+        state.PauseTiming();
+        UnloadAssetBundle(*bundle, true);
+        preload.WaitForAllOperations();
+        if (failed != 0)
+        {
+            state.SkipWithError("an asset failed to load");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+
 void GameContentDownload_Ours(benchmark::State& state)
 {
     using namespace VelmoGame;
@@ -199,10 +370,14 @@ void GameContentDownload_Ours(benchmark::State& state)
                 manager.BatchLane()->WaitForCompletion();
         }
         state.PauseTiming();
-        if (manager.BytesCompleted() != static_cast<int64_t>(kFiles) * kFileSize)
-            state.SkipWithError("a file failed");
+        const bool complete = manager.BytesCompleted() == static_cast<int64_t>(kFiles) * kFileSize;
         DownloadManager::ResetInstance();
         LocalFileIndex::ResetInstance();
+        if (!complete)
+        {
+            state.SkipWithError("a file failed");
+            break;
+        }
         state.ResumeTiming();
     }
 }
@@ -264,6 +439,9 @@ void GameContentDownload_Ref(benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK(GameContentAssetLoad_Ours)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(GameContentAssetLoad_Ref)->UseRealTime()->Unit(benchmark::kMillisecond);
+VELMO_BENCHMARK_GOAL("GameContentAssetLoad", 1.3);
 BENCHMARK(GameContentDownload_Ours)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(GameContentDownload_Ref)->UseRealTime()->Unit(benchmark::kMillisecond);
 VELMO_BENCHMARK_GOAL("GameContentDownload", 1.2);

@@ -109,6 +109,14 @@ void AssetManager::Init()
     m_UseResources = GameConfig::GetBool(kResourcesModeKey, false);
 }
 
+void AssetManager::Shutdown()
+{
+    // The runner goes first: no task steps an entry while it closes.
+    m_Runner.reset();
+    for (auto& [name, entry] : m_Bundles)
+        entry->Close();
+}
+
 void AssetManager::Update()
 {
     if (m_Runner != nullptr)

@@ -113,7 +113,8 @@ class AssetManager : public Singleton<AssetManager>
 
     void Init();
     void Update();
-    void Shutdown() {}
+    // Closes every bundle entry (their engine bundles unloaded with their objects).
+    void Shutdown();
 
     int32_t LoadAsset(const std::string& bundleName, const std::string& assetName,
                       bool downloadFirst = false);

@@ -2,7 +2,10 @@
 #include <lua.hpp>
 #include "Managed/Game/Assets/AssetManager.h"
 #include "Managed/Game/LuaGame.gen.h"
+#include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Platform/Korlex/String.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/TextAsset.h"
 
 namespace VelmoGame::Scripting
@@ -50,6 +53,18 @@ Korlex::String* AssetManagerApi::GetTextAsset(Korlex::String* bundleName, Korlex
     TextAsset* text = Assets().GetAsset<TextAsset>(AssetText(bundleName), AssetText(assetName));
     return text != nullptr ? Korlex::NewStringFromUtf8(std::string(text->GetBytes(), text->GetSize()))
                            : nullptr;
+}
+
+VelmoEngine::Object* AssetManagerApi::GetAsset(Korlex::String* bundleName, Korlex::String* assetName)
+{
+    return static_cast<VelmoEngine::Object*>(
+        GetOrCreateScriptingWrapper(Assets().GetAsset(AssetText(bundleName), AssetText(assetName))));
+}
+
+VelmoEngine::GameObject* AssetManagerApi::GetGameObject(Korlex::String* bundleName, Korlex::String* assetName)
+{
+    return static_cast<VelmoEngine::GameObject*>(GetOrCreateScriptingWrapper(
+        Assets().GetAsset<::GameObject>(AssetText(bundleName), AssetText(assetName))));
 }
 
 bool AssetManagerApi::HasAsset(Korlex::String* bundleName, Korlex::String* assetName)

@@ -261,6 +261,20 @@ void BundleEntry::Unload()
     --s_LoadedCount;
 }
 
+void BundleEntry::Close()
+{
+    if (IsLoaded())
+    {
+        Unload();
+        return;
+    }
+    WaitForLoad();
+    if (m_LoadRequest != nullptr)
+        ContentEngine::UnloadBundle(m_LoadRequest->BundleID());
+    m_LoadRequest.reset();
+    m_BundleID = 0;
+}
+
 void BundleEntry::Queue(const std::shared_ptr<AssetRequest>& request, bool checkDownload)
 {
     EnsureQueued(checkDownload);

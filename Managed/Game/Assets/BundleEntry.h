@@ -100,6 +100,9 @@ class BundleEntry
     // Unloads when loaded and unreferenced; false while it is loading.
     bool TryUnload();
     void Unload();
+    // The end of the game: a started open is waited for, and the engine bundle it opened is unloaded with
+    // its objects whatever the references, so that a later launch opens the file afresh.
+    void Close();
 
     void Queue(const std::shared_ptr<AssetRequest>& request, bool checkDownload);
     void QueueScene(const std::shared_ptr<AssetRequest>& request, bool checkDownload);

@@ -1,7 +1,13 @@
 #include "Managed/Game/Net/WebFetch.h"
 #include <stdexcept>
 #include <utility>
+#include <unordered_map>
 #include "Classes/Commands/GameShellCommands.h"
+#include "Managed/Game/LuaGame.gen.h"
+#include "Managed/Game/Startup/AppHooks.h"
+#include "Platform/Korlex/Corlib.h"
+#include "Platform/Korlex/Exception.h"
+#include "Runtime/Mono/ScriptingApi.h"
 
 namespace VelmoGame
 {
@@ -13,8 +19,39 @@ std::vector<std::unique_ptr<FetchRoutine>>& Started()
     return routines;
 }
 
+// The fetches run by engine coroutines, by id. A fetch is taken out of the table while it steps, so that
+// a callback that disposes every fetch cannot destroy the one running.
+struct CoroutineFetches
+{
+    std::unordered_map<int32_t, std::unique_ptr<FetchRoutine>> routines;
+    int32_t lastId = 0;
+};
+
+CoroutineFetches& Coroutines()
+{
+    static CoroutineFetches fetches;
+    return fetches;
+}
+
+// On the root behaviour's coroutine hook when the root runs one (the engine steps it every frame); else on
+// the game's per-frame runner.
 void Start(std::unique_ptr<FetchRoutine> routine)
 {
+    if (AppHooks::StartCoroutineHook)
+    {
+        CoroutineFetches& fetches = Coroutines();
+        const int32_t id = ++fetches.lastId;
+        fetches.routines[id] = std::move(routine);
+        auto* coroutine = static_cast<FetchCoroutine*>(ScriptingObjectNew(FetchCoroutine::StaticClass()));
+        coroutine->routineId = id;
+        const Korlex::Object* started = AppHooks::StartCoroutine(coroutine);
+        const auto left = fetches.routines.find(id);
+        if (started != nullptr || left == fetches.routines.end())
+            return;
+        // The hook ran nothing and the fetch is not over: the runner takes it.
+        routine = std::move(left->second);
+        fetches.routines.erase(left);
+    }
     Started().push_back(std::move(routine));
 }
 
@@ -190,9 +227,42 @@ size_t WebFetch::StartedCount()
     return Started().size();
 }
 
+size_t WebFetch::CoroutineCount()
+{
+    return Coroutines().routines.size();
+}
+
 void WebFetch::DisposeStarted()
 {
     Started().clear();
+    // Their coroutines find no fetch at their next step and end.
+    std::unordered_map<int32_t, std::unique_ptr<FetchRoutine>> routines;
+    routines.swap(Coroutines().routines);
+}
+
+bool FetchCoroutine::MoveNext()
+{
+    CoroutineFetches& fetches = Coroutines();
+    const auto found = fetches.routines.find(routineId);
+    if (found == fetches.routines.end())
+        return false;
+    std::unique_ptr<FetchRoutine> routine = std::move(found->second);
+    fetches.routines.erase(found);
+    // A callback's exception ends the coroutine (the engine logs it); the fetch is already gone.
+    if (!routine->Step())
+        return false;
+    fetches.routines[routineId] = std::move(routine);
+    return true;
+}
+
+Korlex::Object* FetchCoroutine::get_Current()
+{
+    return nullptr;
+}
+
+void FetchCoroutine::Reset()
+{
+    Korlex::RaiseException(&Korlex::gNotSupportedExceptionClass, "a fetch coroutine cannot be reset");
 }
 
 bool WebFetch::OpenUrl(const std::string& url)

@@ -1,8 +1,8 @@
 #pragma once
 // One-shot web operations as routines: each creates a WWW request, waits until it is done and then calls
 // exactly one of its two callbacks, releasing the request first whatever the callback does. The routine
-// forms are stepped by their caller; the start forms are stepped by the game every frame (RunStarted).
-// Main thread only.
+// forms are stepped by their caller; the start forms run as engine coroutines of the root behaviour when
+// the root has set its coroutine hook, else the game steps them every frame (RunStarted). Main thread only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +59,8 @@ class WebFetch
     // One step of every started routine (the game's frame); finished ones are dropped.
     static void RunStarted();
     static size_t StartedCount();
+    // Started fetches running as engine coroutines.
+    static size_t CoroutineCount();
     // Disposes every started routine (shutdown, tests).
     static void DisposeStarted();
     // Hands the URL to the desktop's opener; false when none could start.

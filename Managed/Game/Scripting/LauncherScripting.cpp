@@ -76,6 +76,11 @@ void GameLauncher::OnQuit()
 {
     VelmoGame::GameLauncher::Instance().OnQuit();
 }
+
+bool GameLauncher::IsAppVersionChanged()
+{
+    return VelmoGame::GameLauncher::IsAppVersionChanged();
+}
 } // namespace VelmoGame::Scripting
 
 // WebFetch.StartGetText(url, onText, onError)

@@ -5,6 +5,7 @@
 #include "Managed/Framework/Lua/LuaLogger.h"
 #include "Managed/Game/Assets/AssetManager.h"
 #include "Managed/Game/Download/DownloadManager.h"
+#include "Managed/Game/Files/LocalFileIndex.h"
 #include "Managed/Game/GameContract.gen.h"
 #include "Managed/Game/Lua/LuaManager.h"
 #include "Managed/Game/Net/GameLoop.h"
@@ -169,6 +170,11 @@ void GameLauncher::Shutdown()
     FlushNativeLog();
     // Nothing of this run outlives it: a later launch in the same process (a player booted again) starts
     // from new services.
+    // The asset manager's entries name bundles the player unloads when it ends, and the file index keeps
+    // paths resolved under this run's folders: neither may serve a later launch.
+    AssetManager::ResetInstance();
+    DownloadManager::ResetInstance();
+    LocalFileIndex::ResetInstance();
     NetClient::ResetInstance();
     NativeEventQueue::ResetInstance();
     GameStateMachine::ResetInstance();
@@ -195,6 +201,12 @@ void GameLauncher::OnFocus(bool focused)
 void GameLauncher::OnQuit()
 {
     LuaManager::Instance().CallFunction(Contract::Lua::kQuitFunction);
+}
+
+bool GameLauncher::IsAppVersionChanged()
+{
+    const std::string key = Contract::Config::kAppVersionKey;
+    return GameConfig::GetString(key, "") != LocalSettings::Instance().GetString(key, "");
 }
 
 void GameLauncher::OnNativeLog(const char* text)

@@ -36,6 +36,9 @@ class GameLauncher : public Singleton<GameLauncher>
     static void OnEngineLog(const std::string& condition, const std::string& stackTrace, int type);
     static void SetLogView(std::function<void(const std::string&)> view);
     bool Launched() const { return m_Launched; }
+    // True when the configuration's application version differs from the one the player preferences kept
+    // under the same key (both default to the empty text).
+    static bool IsAppVersionChanged();
 
   private:
     friend class Singleton<GameLauncher>;

@@ -221,3 +221,44 @@ TEST_F(ConfigTest, LocalSettingsKeepTypedValuesAcrossInstances)
     StoragePaths::SetPersistentPath("");
 }
 } // namespace
+
+namespace
+{
+// The configuration's application version against the one the preferences kept, both empty by default.
+TEST_F(ConfigTest, AppVersionChangesWhenConfigurationAndPreferencesDiffer)
+{
+    StoragePaths::SetPersistentPath((m_Folder / "Persistent").string());
+    const std::string key = Contract::Config::kAppVersionKey;
+    struct Case
+    {
+        const char* name;
+        const char* configured; // nullptr: not in the configuration
+        const char* kept;       // nullptr: not in the preferences
+        bool changed;
+    };
+    const Case cases[] = {
+        {"neither", nullptr, nullptr, false},
+        {"first run", "1.2.0", nullptr, true},
+        {"same", "1.2.0", "1.2.0", false},
+        {"upgraded", "1.3.0", "1.2.0", true},
+        {"removed from the file", nullptr, "1.2.0", true},
+        {"both empty", "", "", false},
+    };
+    for (const Case& c : cases)
+    {
+        LocalSettings::ResetInstance();
+        std::filesystem::remove_all(m_Folder / "Persistent");
+        GameConfig::Clear();
+        if (c.configured != nullptr)
+            GameConfig::Set(key, c.configured);
+        if (c.kept != nullptr)
+            LocalSettings::Instance().SetString(key, c.kept);
+        EXPECT_EQ(c.changed, GameLauncher::IsAppVersionChanged()) << c.name;
+    }
+    // Keeping the configured version makes the change seen once.
+    LocalSettings::Instance().SetString(key, GameConfig::GetString(key, ""));
+    EXPECT_FALSE(GameLauncher::IsAppVersionChanged());
+    LocalSettings::ResetInstance();
+    StoragePaths::SetPersistentPath("");
+}
+} // namespace

@@ -6,14 +6,20 @@
 #include "Managed/Game/Net/NativeEventQueue.h"
 #include "Managed/Game/Tools/FileHelper.h"
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
-#include "Platform/Host/GL/PngFile.h"
 #include "Platform/Korlex/Corlib.h"
 #include "Platform/Korlex/Exception.h"
 #include "Platform/Korlex/String.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/FormatTypes.h"
+#include "Runtime/Graphics/Image/PngEncoder.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/TextureScreenRead.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 
 namespace VelmoGame
 {
@@ -27,10 +33,43 @@ Screenshot::Capture& CaptureSlot()
     return capture;
 }
 
-bool CaptureBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height)
+// The whole screen read into an RGB texture of its size, applied and encoded: the image is opaque.
+bool EncodeScreen(std::vector<uint8_t>& png)
 {
     auto* device = dynamic_cast<GfxDeviceGLES*>(GetUncheckedRealGfxDevice());
-    return device != nullptr && device->CaptureScreenshot(rgba, width, height);
+    if (device == nullptr || device->GetBackBufferWidth() <= 0 || device->GetBackBufferHeight() <= 0)
+        return false;
+    const int width = device->GetBackBufferWidth(), height = device->GetBackBufferHeight();
+    auto* texture = static_cast<Texture2D*>(Object::CreateObjectOfType(
+        TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    bool encoded = texture->InitTexture(width, height, kTexFormatRGB24, 0, 1, -1, 0, 2) &&
+                   ReadScreenPixels(*texture, 0, 0, width, height, 0, 0, false);
+    if (encoded)
+    {
+        texture->Apply(false, false);
+        encoded = EncodeToPNG(*texture, png);
+    }
+    DestroyObjectImmediate(texture);
+    return encoded;
+}
+
+// Pixels a test's reader answered (RGBA, rows top-down), encoded as the screen's opaque RGB image.
+bool EncodeCaptured(std::vector<uint8_t>& png)
+{
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    if (!CaptureSlot()(rgba, width, height) || width <= 0 || height <= 0 ||
+        rgba.size() < size_t(width) * size_t(height) * 4)
+        return false;
+    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+    for (size_t pixel = 0; pixel < rgb.size() / 3; ++pixel)
+        for (size_t channel = 0; channel < 3; ++channel)
+            rgb[pixel * 3 + channel] = rgba[pixel * 4 + channel];
+    std::string error;
+    if (EncodePng(rgb.data(), width, height, width * 3, 3, png, error))
+        return true;
+    ErrorString(("Screenshot: " + error).c_str());
+    return false;
 }
 
 // A script names the file: one plain name, never a path that could leave the screenshot directory.
@@ -65,24 +104,21 @@ std::optional<std::string> Screenshot::WriteNow(const std::string& fileName)
         ErrorString(("Screenshot: \"" + fileName + "\" is not a plain file name").c_str());
         return std::nullopt;
     }
-    std::vector<uint8_t> rgba;
-    int width = 0, height = 0;
-    const bool read =
-        CaptureSlot() ? CaptureSlot()(rgba, width, height) : CaptureBackBuffer(rgba, width, height);
-    if (!read || width <= 0 || height <= 0 || rgba.size() < size_t(width) * size_t(height) * 4)
+    std::vector<uint8_t> png;
+    if (!(CaptureSlot() ? EncodeCaptured(png) : EncodeScreen(png)))
     {
         ErrorString("Screenshot: the screen could not be read");
         return std::nullopt;
     }
-    // The screen goes through an RGB texture: the image is opaque.
-    for (size_t i = 3; i < rgba.size(); i += 4)
-        rgba[i] = 255;
     const std::string directory = Directory();
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     const std::string path = directory + Tools::kScreenshotSeparator + fileName;
-    if (!WritePngRGBA8(path.c_str(), rgba.data(), width, height, width * 4))
+    if (!WriteBytesToFile(png.data(), png.size(), path))
+    {
+        ErrorString(("Screenshot: cannot write " + path).c_str());
         return std::nullopt;
+    }
     NativeEventQueue::Instance().Enqueue(Tools::kScreenshotEvent, EventFields{{Tools::kScreenshotKey, path}});
     return path;
 }

@@ -98,6 +98,38 @@ std::string GameContentNumbers()
     return bytes;
 }
 
+std::vector<GameResourceEntry> WriteGameResources(const std::string& path, std::string* error)
+{
+    SerializedWriteSession session;
+    SerializedFileWriter writer(session, path.c_str());
+    TextAsset* greeting = NewText("Greeting", GameContentGreeting());
+    TextAsset* numbers = NewText("Numbers", GameContentNumbers());
+    Transform* hero = NewNode("Hero", nullptr);
+    Transform* hand = NewNode("Hand", hero);
+    TextAsset* stats = NewText("Stats", "strength 7");
+    std::vector<GameResourceEntry> entries = {
+        {"bundles/base/greeting", writer.AddObject(*greeting)},
+        {"bundles/base/numbers", writer.AddObject(*numbers)},
+        {"bundles/heroes/hero", writer.AddObject(hero->GetGameObject())},
+        {"bundles/heroes/stats", writer.AddObject(*stats)},
+    };
+    writer.AddObject(*hero);
+    writer.AddObject(hand->GetGameObject());
+    writer.AddObject(*hand);
+    MakeFolders(path);
+    if (!writer.WriteToFile(path.c_str()))
+    {
+        if (error != nullptr)
+            *error = "cannot write the resources file " + path;
+        entries.clear();
+    }
+    DeleteNodes({hand, hero});
+    Object::DeleteObject(greeting);
+    Object::DeleteObject(numbers);
+    Object::DeleteObject(stats);
+    return entries;
+}
+
 std::vector<GameContentFile> WriteGameContent(const std::string& folder, const GameContentOptions& options,
                                               std::string* error)
 {

@@ -30,6 +30,18 @@ const char* GameBundleHeaderText();
 // written. The engine must be up (InitializeDataWriterEngine or a test's object model).
 std::vector<GameContentFile> WriteGameContent(const std::string& folder, const GameContentOptions& options,
                                               std::string* error = nullptr);
+// Resources-mode content: the assets of "bundles/base" and "bundles/heroes" in one serialized file at path,
+// each under the resources path the asset manager builds from its bundle and asset names
+// in lower case as the resource table keeps its keys ("bundles/base/greeting", "bundles/heroes/hero", ...).
+// The entries are what the player's resource table lists for the file; empty (the reason in `error`) when the
+// file cannot be written.
+struct GameResourceEntry
+{
+    std::string path;
+    int64_t localID = 0;
+};
+std::vector<GameResourceEntry> WriteGameResources(const std::string& path, std::string* error = nullptr);
+
 // The texts of the "base" bundle, for tests to compare with.
 const std::string& GameContentGreeting();
 std::string GameContentNumbers();

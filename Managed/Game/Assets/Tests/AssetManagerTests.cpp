@@ -9,10 +9,12 @@
 #include "Managed/Game/Files/LocalFileIndex.h"
 #include "Managed/Game/Tools/FileHelper.h"
 #include "Runtime/AssetBundles/AssetBundleUnload.h"
+#include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectIDMap.h"
 #include "Runtime/Jobs/BackgroundWorker.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Resources/ResourceManager.h"
 #include "Runtime/SceneManager/Tests/SceneTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Tools/DataWriter/Content/GameContentWriter.h"
@@ -247,6 +249,62 @@ TEST_F(AssetManagerTest, ABundleFileIsReadAfterTheHeaderTextAndAMissingFileCompl
     manager->Release(missing);
     ASSERT_GT(RunUntilIdle(), 0);
     EXPECT_EQ(0, manager->GetLoadedBundleCount());
+}
+
+// Resources mode: the same requests answered from the resources file by the paths built from the bundle and
+// asset names, with the answers bundle mode gives.
+TEST_F(AssetManagerTest, ResourcesModeAnswersTheSameRequestsByPaths)
+{
+    const std::string file = m_Folder + "/gameresources.assets";
+    std::string error;
+    const std::vector<GameResourceEntry> entries = WriteGameResources(file, &error);
+    ASSERT_FALSE(entries.empty()) << error;
+    ResourceManager* resources = static_cast<ResourceManager*>(Object::CreateObjectOfType(
+        TypeOf<ResourceManager>(), TypeOf<ResourceManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    for (const GameResourceEntry& entry : entries)
+        resources->AddResource(entry.path,
+                               PPtr<Object>(m_Manager.InstanceIDForFileObject(file.c_str(), entry.localID)));
+    ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotResourceManager, resources));
+
+    for (const bool useResources : {false, true})
+    {
+        AssetManager::ResetInstance();
+        UnloadAllAssetBundles(true);
+        manager = &AssetManager::Instance();
+        manager->Init();
+        manager->SetUseResources(useResources);
+        const char* mode = useResources ? "resources" : "bundles";
+        manager->SetDependencies(kHeroes, {kBase});
+        const int32_t hero = manager->LoadAsset(kHeroes, "Hero");
+        const int32_t numbers = manager->LoadAsset(kBase, "Numbers");
+        const int32_t missing = manager->LoadAsset(kBase, "NoSuchAsset");
+        ASSERT_GT(RunUntilIdle(), 0) << mode;
+        const auto completed = PollAll();
+        const std::map<int32_t, bool> results(completed.begin(), completed.end());
+        EXPECT_EQ((std::map<int32_t, bool>{{hero, true}, {numbers, true}, {missing, false}}), results)
+            << mode;
+        GameObject* heroObject = manager->GetAsset<GameObject>(kHeroes, "Hero");
+        ASSERT_NE(nullptr, heroObject) << mode;
+        EXPECT_STREQ("Hero", heroObject->GetName()) << mode;
+        EXPECT_EQ(nullptr, manager->GetAsset<TextAsset>(kHeroes, "Hero")) << mode;
+        TextAsset* text = manager->GetAsset<TextAsset>(kBase, "Numbers");
+        ASSERT_NE(nullptr, text) << mode;
+        EXPECT_EQ(GameContentNumbers(), std::string(text->GetBytes(), text->GetSize())) << mode;
+        for (const int32_t id : {hero, numbers, missing})
+            manager->Release(id);
+        ASSERT_GT(RunUntilIdle(), 0) << mode;
+    }
+
+    // In resources mode a bundle name without the separator has no path: its request completes failed.
+    LogCapture capture;
+    const int32_t unnamed = manager->LoadAsset("base", "Greeting");
+    ASSERT_GT(RunUntilIdle(), 0);
+    EXPECT_EQ((std::vector<std::pair<int32_t, bool>>{{unnamed, false}}), PollAll());
+    EXPECT_EQ(1, capture.Count("has no \"bundles/\": no resources path for \"Greeting\""));
+    manager->Release(unnamed);
+    ASSERT_GT(RunUntilIdle(), 0);
+    GameManagerTable::SetManager(kManagerSlotResourceManager, nullptr);
+    Object::DeleteObject(resources);
 }
 
 TEST_F(AssetManagerTest, ASceneOfABundleLoadsAdditivelyByRequestAndUnloadsWithItsRelease)

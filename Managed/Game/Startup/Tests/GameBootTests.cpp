@@ -13,6 +13,7 @@
 #include "Managed/Game/GameContract.gen.h"
 #include "Managed/Game/LuaGame.gen.h"
 #include "Managed/Game/Net/NativeEventQueue.h"
+#include "Managed/Game/Net/WebFetch.h"
 #include "Managed/Game/Startup/AppHooks.h"
 #include "Managed/Game/Startup/FrameRateDisplay.h"
 #include "Managed/Game/Startup/GameState.h"
@@ -30,6 +31,10 @@
 #include "Runtime/Utilities/Clock.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/VirtualFileSystem/AsyncReadManager.h"
+#include "Managed/Game/Assets/AssetManager.h"
+#include "Platform/Korlex/String.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Tools/DataWriter/Content/GameContentWriter.h"
 #include "Tools/DataWriter/DataWriterCommands.h"
 #include "Tools/DataWriter/Game/GameDataWriter.h"
 
@@ -140,6 +145,73 @@ void CheckScreenshotRoutine(const char* folder, VirtualClock& clock)
     VelmoGame::StoragePaths::SetPersistentPath("");
 }
 
+// A started fetch runs as an engine coroutine of the root: the game's own per-frame runner stays empty, the
+// first step only sends, the callback comes once in a later frame and the coroutine ends with it.
+void CheckFetchCoroutine(const char* folder, VirtualClock& clock)
+{
+    using VelmoGame::WebFetch;
+    const std::string path = std::string(folder) + "/fetched.txt";
+    std::ofstream(path) << "fetched body";
+    std::vector<std::string> calls;
+    WebFetch::StartGetText(
+        "file://" + path, [&calls](const std::string& text) { calls.push_back("text:" + text); },
+        [&calls](const std::string& error) { calls.push_back("error:" + error); });
+    EXPECT_EQ(WebFetch::StartedCount(), 0u);
+    EXPECT_EQ(WebFetch::CoroutineCount(), 1u);
+    EXPECT_TRUE(calls.empty()) << "the first step sends the request";
+    // Frames until the background read is over (each frame steps the coroutine once).
+    for (int frame = 0; frame < 100000 && calls.empty(); ++frame)
+    {
+        clock.Advance(20000000u);
+        PlayerLoop();
+    }
+    EXPECT_EQ(calls, std::vector<std::string>{"text:fetched body"});
+    EXPECT_EQ(WebFetch::CoroutineCount(), 0u);
+    clock.Advance(20000000u);
+    PlayerLoop();
+    EXPECT_EQ(calls.size(), 1u) << "one callback";
+}
+
+// Scripts get the asset manager's loaded objects as engine objects: the prefab's wrapper as a game object
+// and as an object, null for an asset that is not loaded, not a game object, or of a type scripts have no
+// class for (texts are read as texts).
+void CheckAssetObjects(VirtualClock& clock)
+{
+    using VelmoGame::AssetManager;
+    using Api = VelmoGame::Scripting::AssetManagerApi;
+    AssetManager& assets = AssetManager::Instance();
+    assets.SetDependencies("bundles/heroes", {"bundles/base"});
+    const int32_t hero = assets.LoadAsset("bundles/heroes", "Hero");
+    const int32_t greeting = assets.LoadAsset("bundles/base", "Greeting");
+    int completed = 0;
+    for (int frame = 0; frame < 100000 && completed < 2; ++frame)
+    {
+        clock.Advance(20000000u);
+        PlayerLoop();
+        bool succeeded = false;
+        while (const int32_t id = assets.PollCompleted(succeeded))
+        {
+            EXPECT_TRUE(succeeded) << id;
+            ++completed;
+        }
+    }
+    ASSERT_EQ(completed, 2);
+    auto text = [](const char* value) { return Korlex::NewStringFromUtf8(value); };
+    VelmoEngine::GameObject* heroObject = Api::GetGameObject(text("bundles/heroes"), text("Hero"));
+    ASSERT_NE(heroObject, nullptr);
+    EXPECT_EQ(ScriptingObjectGetNativePtr(heroObject), assets.GetAsset("bundles/heroes", "Hero"));
+    EXPECT_EQ(Api::GetAsset(text("bundles/heroes"), text("Hero")), heroObject) << "one wrapper per object";
+    // Text assets have no script class: scripts read them as texts.
+    EXPECT_EQ(Api::GetAsset(text("bundles/base"), text("Greeting")), nullptr);
+    EXPECT_EQ(Api::GetGameObject(text("bundles/base"), text("Greeting")), nullptr)
+        << "a text is no game object";
+    EXPECT_EQ(Korlex::ToUtf8(Api::GetTextAsset(text("bundles/base"), text("Greeting"))),
+              GameContentGreeting());
+    EXPECT_EQ(Api::GetAsset(text("bundles/base"), text("Numbers")), nullptr) << "not loaded";
+    assets.Release(hero);
+    assets.Release(greeting);
+}
+
 TEST(GameBoot, TheRootObjectLaunchesTheGameIntoItsLoop)
 {
     (void)gGameClassesAdded;
@@ -152,8 +224,11 @@ TEST(GameBoot, TheRootObjectLaunchesTheGameIntoItsLoop)
     AddGameAppRoot(options);
     InitializeDataWriterEngine();
     const bool written = WritePlayerData(folder, options);
+    const bool contentWritten =
+        !WriteGameContent(std::string(folder) + "/StreamingAssets", GameContentOptions()).empty();
     ShutdownDataWriterEngine();
     ASSERT_TRUE(written);
+    ASSERT_TRUE(contentWritten);
     std::filesystem::create_directories(std::string(folder) + "/Lua");
     std::filesystem::create_directories(std::string(folder) + "/StreamingAssets");
     std::ofstream(std::string(folder) + "/Lua/GameMain.lua") << kGameMain;
@@ -206,6 +281,8 @@ TEST(GameBoot, TheRootObjectLaunchesTheGameIntoItsLoop)
         EXPECT_EQ(ApplicationServices::GetSleepTimeout(), -1);
         CheckBehaviourSingleton();
         CheckScreenshotRoutine(folder, clock);
+        CheckFetchCoroutine(folder, clock);
+        CheckAssetObjects(clock);
     }
     SetLogCallback(previous);
     ShutdownPlayerForTest();

@@ -20,6 +20,8 @@
 #include "Runtime/Graphics/Decoders/TextureDecompression.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureData.h"
+#include "Runtime/Graphics/Texture/TextureScreenRead.h"
+#include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/Graphics/Texture/TextureSizes.h"
 #include "Runtime/Graphics/Texture/TextureUpload.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -507,5 +509,41 @@ TEST_F(TextureGlesTest, PvrtcAndBc6hBlocksShowHandComputedTexels)
                   (std::vector<uint8_t>(bc6hDrawn.begin(), bc6hDrawn.begin() + 4)));
         EXPECT_NE(std::string::npos, capture.Messages().find("could not be decoded"));
     }
+}
+
+// A texture drawn texel for texel onto Mesa's back buffer, read back into a second texture and encoded: the
+// read texture holds the drawn bytes in the same rows, and Pillow's decoding of the PNG holds them top-down.
+TEST_F(TextureGlesTest, ScreenPixelsReadIntoATextureAndEncodeAsPng)
+{
+    constexpr int kSide = 16;
+    Texture2D* source = NewObject<Texture2D>();
+    ASSERT_TRUE(source->InitTexture(kSide, kSide, kTexFormatRGBA32, 0, 1, -1, 0, 2));
+    uint8_t* bytes = source->GetTextureData()->GetData();
+    for (int i = 0; i < kSide * kSide * 4; ++i)
+        bytes[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : i * 13 + 5);
+    const std::vector<uint8_t> sourceBytes(bytes, bytes + kSide * kSide * 4);
+    source->Apply(false, false);
+    DrawTexels(*source);
+
+    Texture2D* read = NewObject<Texture2D>();
+    ASSERT_TRUE(read->InitTexture(kSide, kSide, kTexFormatRGB24, 0, 1, -1, 0, 2));
+    ASSERT_TRUE(ReadScreenPixels(*read, 0, 0, kSide, kSide, 0, 0, false));
+    const uint8_t* readBytes = read->GetTextureData()->GetData();
+    for (int pixel = 0; pixel < kSide * kSide; ++pixel)
+        for (int channel = 0; channel < 3; ++channel)
+            ASSERT_EQ(sourceBytes[pixel * 4 + channel], readBytes[pixel * 3 + channel])
+                << pixel << ":" << channel;
+
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodeToPNG(*read, png));
+    const DecodedPng decoded = DecodePngWithPillow(m_Folder, png);
+    EXPECT_EQ("RGB 16 16", decoded.header);
+    ASSERT_EQ(size_t(kSide * kSide * 3), decoded.pixels.size());
+    for (int row = 0; row < kSide; ++row)
+        for (int x = 0; x < kSide; ++x)
+            for (int channel = 0; channel < 3; ++channel)
+                ASSERT_EQ(sourceBytes[((kSide - 1 - row) * kSide + x) * 4 + channel],
+                          decoded.pixels[(row * kSide + x) * 3 + channel])
+                    << x << "," << row << ":" << channel;
 }
 } // namespace

@@ -1,7 +1,10 @@
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/TextureData.h"
@@ -21,6 +24,21 @@ void SetStoredInt(TypeTreeDocument& document, const char* path, int32_t value)
     ASSERT_NE(nullptr, field) << path;
     ASSERT_EQ(4u, field->bytes.size()) << path;
     memcpy(field->bytes.data(), &value, 4);
+}
+
+DecodedPng DecodePngWithPillow(const std::string& folder, const std::vector<uint8_t>& png)
+{
+    const std::string in = folder + "/image.png", out = folder + "/image.raw";
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    std::remove(out.c_str());
+    const std::string command = std::string(VELMO_SYSTEM_PYTHON) + " " + VELMO_TEXTURE_SOURCE_DIR +
+                                "/Tests/png_check.py " + in + " " + out;
+    EXPECT_EQ(0, std::system(command.c_str())) << command;
+    std::ifstream decoded(out, std::ios::binary);
+    DecodedPng result;
+    std::getline(decoded, result.header);
+    result.pixels.assign(std::istreambuf_iterator<char>(decoded), {});
+    return result;
 }
 
 void TextureTest::SetUp()

@@ -13,6 +13,15 @@
 // Sets a stored 4-byte field of a document (test data edits).
 void SetStoredInt(TypeTreeDocument& document, const char* path, int32_t value);
 
+// PNG bytes checked by Tests/png_check.py (chunk lengths and CRCs by Python's struct and zlib) and decoded
+// by Pillow in the folder: "<mode> <width> <height>" and the pixels, rows top-down.
+struct DecodedPng
+{
+    std::string header;
+    std::vector<uint8_t> pixels;
+};
+DecodedPng DecodePngWithPillow(const std::string& folder, const std::vector<uint8_t>& png);
+
 class TextureTest : public StoredObjectTest
 {
   protected:
