@@ -492,7 +492,7 @@ Component* AttachNewComponent(GameObject& gameObject, const RuntimeTypeRecord* t
         {
             gameObject.AddComponentAtFront(component);
             component->Reset();
-            component->ResetFromContext();
+            component->SmartReset();
         }
         return FinishAttach(gameObject, component);
     }
@@ -508,7 +508,7 @@ Component* AttachNewComponent(GameObject& gameObject, const RuntimeTypeRecord* t
             return nullptr;
     }
     component->Reset();
-    component->ResetFromContext();
+    component->SmartReset();
     return FinishAttach(gameObject, component);
 }
 
@@ -519,7 +519,7 @@ Component* AttachNewComponentNoChecks(GameObject& gameObject, const RuntimeTypeR
         return nullptr;
     gameObject.AddComponentInternal(component);
     component->Reset();
-    component->ResetFromContext();
+    component->SmartReset();
     component->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     return component;
 }

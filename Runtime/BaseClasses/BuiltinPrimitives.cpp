@@ -53,7 +53,7 @@ void FitCollider(const GameObject& gameObject, int type)
         if (Component* collider = FindPrimitiveComponent(gameObject, kClassIDCollider))
         {
             collider->Reset();
-            collider->ResetFromContext();
+            collider->SmartReset();
             collider->AwakeFromLoad(kDefaultAwakeFromLoad);
         }
     }

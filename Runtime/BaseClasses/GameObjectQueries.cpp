@@ -309,6 +309,6 @@ void ResetObject(Object* object)
     if (object == nullptr)
         return;
     object->Reset();
-    object->ResetFromContext();
+    object->SmartReset();
     object->AwakeFromLoad(kDefaultAwakeFromLoad);
 }

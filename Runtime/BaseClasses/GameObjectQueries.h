@@ -84,5 +84,5 @@ core::string DescribeObject(const Object* object);
 // Sends the message to the components of every game object that is alive and active in the
 // hierarchy when its turn comes.
 void SendMessageToActiveGameObjects(const MessageDescriptor& message, MessageData& data);
-// Reset, ResetFromContext, then AwakeFromLoad with the default mode. Null is ignored.
+// Reset, SmartReset, then AwakeFromLoad with the default mode. Null is ignored.
 void ResetObject(Object* object);

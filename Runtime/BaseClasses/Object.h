@@ -81,7 +81,7 @@ class Object
     virtual void AfterDataRead() {}
     virtual void CheckConsistency() {}
     virtual void Reset() {}
-    virtual void ResetFromContext() {}
+    virtual void SmartReset() {}
     virtual bool IsScriptObject() const { return false; }
     virtual const RuntimeTypeRecord* GetType() const { return &s_TypeRecord; }
     virtual const char* GetName() const { return ""; }

@@ -274,7 +274,7 @@ void RectTransform::Reset()
     m_RectDirty = true;
 }
 
-void RectTransform::ResetFromContext()
+void RectTransform::SmartReset()
 {
     GameObject* gameObject = GetGameObjectPtr();
     SpriteRendererSizing sizing;
@@ -308,7 +308,7 @@ void RectTransform::ResetToLayoutDefaults()
     m_SizeDelta = kRectDefaultSizeDelta;
     m_Pivot = kRectDefaultPivot;
     m_RectDirty = true;
-    ResetFromContext();
+    SmartReset();
 }
 
 void RectTransform::SendReapplyDrivenProperties()

@@ -142,12 +142,12 @@ class RectTransform : public Transform
     // The transform's reset and the layout defaults, anchored position (0, 0), rectangle dirty.
     void Reset() override;
     // Sizes the rect transform after the sprite of a sprite renderer on its game object.
-    void ResetFromContext() override;
+    void SmartReset() override;
     // Mode 1 (the component itself is being destroyed): "OnRectTransformRemoved" to this game object and
     // every descendant's in pre-order. Always: driven properties asked to be reapplied.
     void Deactivate(DeactivateOperation mode) override;
     // Anchors, size delta and pivot back to their defaults (the anchored position stays), rectangle
-    // dirty, then ResetFromContext.
+    // dirty, then SmartReset.
     void ResetToLayoutDefaults() override;
 
     // Layout values. The setters flush pending moves first and return false, doing nothing, when the new

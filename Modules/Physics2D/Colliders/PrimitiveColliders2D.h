@@ -38,7 +38,7 @@ class BoxCollider2D final : public Collider2D
     bool IsAutoTilingActive() const { return m_AutoTiling && m_SpriteTilingProperty.drawMode != 0; }
     // Fits the box to what the game object's renderer draws (the sprite renderer's sprite or tiled
     // rectangle), and takes the sprite renderer's tiling; nothing without a renderer.
-    void SmartReset();
+    void SmartReset() override;
     // The bounds of every point of every path become the offset (centre) and the size.
     void SetPolygon(const std::vector<std::vector<Vector2f>>& paths);
 
@@ -61,7 +61,7 @@ class CircleCollider2D final : public Collider2D
     bool CreateShapes(ColliderShapes2D& shapes, const Matrix4x4f& relativePose) override;
 
     // Fits the circle to the game object's renderer bounds (radius the larger extent).
-    void SmartReset();
+    void SmartReset() override;
     float GetRadius() const { return m_Radius; }
     void SetRadius(float radius);
 
@@ -87,7 +87,7 @@ class CapsuleCollider2D final : public Collider2D
     bool CreateShapes(ColliderShapes2D& shapes, const Matrix4x4f& relativePose) override;
 
     // Fits the capsule to the game object's renderer bounds.
-    void SmartReset();
+    void SmartReset() override;
     const Vector2f& GetSize() const { return m_Size; }
     void SetSize(const Vector2f& size);
     int32_t GetDirection() const { return m_Direction; }
@@ -110,7 +110,7 @@ class EdgeCollider2D final : public Collider2D
     bool CreateShapes(ColliderShapes2D& shapes, const Matrix4x4f& relativePose) override;
 
     // A horizontal edge across the game object's renderer bounds (the default two points for a thin one).
-    void SmartReset();
+    void SmartReset() override;
     const std::vector<Vector2f>& GetPoints() const { return m_Points; }
     // False (nothing changes) for fewer than 2 points.
     bool SetPoints(const Vector2f* points, int count);

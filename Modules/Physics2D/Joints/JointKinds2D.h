@@ -190,7 +190,7 @@ class TargetJoint2D final : public Joint2D
     void OnBodyMassChanged() override;
     bool SwapsBodies() const override { return true; }
     bool UsesConnectedBody() const override { return false; }
-    void SmartReset();
+    void SmartReset() override;
     const Vector2f& GetTarget() const { return m_Target; }
     void SetTarget(const Vector2f& target);
     void SetAnchor(const Vector2f& anchor);

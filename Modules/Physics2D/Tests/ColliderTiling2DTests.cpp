@@ -53,26 +53,22 @@ TEST_F(ColliderTiling2DTests, PrimitiveCollidersFitTheSprite)
 {
     GameObject* object = NewGameObject("Fitted", Vector3f(0, 0, 0));
     AddSpriteRenderer(*object);
-    // The sprite's bounds: centre (0.25, 0), extents (0.5, 1).
+    // The sprite's bounds: centre (0.25, 0), extents (0.5, 1). Adding a collider fits it (the add path runs
+    // the component's reset, then its fit to the renderer).
     BoxCollider2D* box = Add<BoxCollider2D>(*object);
-    box->SmartReset();
     EXPECT_EQ(Vector2f(1.0f, 2.0f), box->GetSize());
     EXPECT_EQ(Vector2f(0.25f, 0.0f), box->GetOffset());
     CircleCollider2D* circle = Add<CircleCollider2D>(*object);
-    circle->SmartReset();
     EXPECT_FLOAT_EQ(1.0f, circle->GetRadius());
     EXPECT_EQ(Vector2f(0.25f, 0.0f), circle->GetOffset());
     CapsuleCollider2D* capsule = Add<CapsuleCollider2D>(*object);
-    capsule->SmartReset();
     EXPECT_EQ(Vector2f(1.0f, 2.0f), capsule->GetSize());
     EdgeCollider2D* edge = Add<EdgeCollider2D>(*object);
-    edge->SmartReset();
     EXPECT_EQ((std::vector<Vector2f>{Vector2f(-0.25f, 0.0f), Vector2f(0.75f, 0.0f)}), edge->GetPoints());
 
     // Without a renderer nothing changes.
     GameObject* bare = NewGameObject("Bare", Vector3f(0, 0, 0));
     BoxCollider2D* plain = Add<BoxCollider2D>(*bare);
-    plain->SmartReset();
     EXPECT_EQ(Vector2f(1.0f, 1.0f), plain->GetSize());
     EXPECT_EQ(Vector2f(0.0f, 0.0f), plain->GetOffset());
 }

@@ -51,9 +51,9 @@ void JournalingComponent::Reset()
     AddComponentJournal().push_back("Reset(" + std::string(GetClassName()) + ")");
 }
 
-void JournalingComponent::ResetFromContext()
+void JournalingComponent::SmartReset()
 {
-    AddComponentJournal().push_back("ResetFromContext(" + std::string(GetClassName()) + ")");
+    AddComponentJournal().push_back("SmartReset(" + std::string(GetClassName()) + ")");
 }
 
 void JournalingComponent::AwakeFromLoad(AwakeFromLoadMode mode)

@@ -13,7 +13,7 @@
 // 916000 here, 916001-916499 AddComponentTests, 916500-916999 BuiltinPrimitivesTests.
 inline constexpr int32_t kClassIDJournalingComponent = 916000;
 
-// What the journaling components record, in order: "Reset(<class>)", "ResetFromContext(<class>)",
+// What the journaling components record, in order: "Reset(<class>)", "SmartReset(<class>)",
 // "Awake(<class>,<mode>)" and "OnDidAddComponent(<receiver class>:<added class>)".
 std::vector<std::string>& AddComponentJournal();
 std::vector<std::string> TakeAddComponentJournal();
@@ -27,7 +27,7 @@ class JournalingComponent : public Component
   public:
     JournalingComponent(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
     void Reset() override;
-    void ResetFromContext() override;
+    void SmartReset() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     // Journals the message and the added component's class.
     static void OnDidAddComponent(Component* receiver, int messageIndex, MessageData& data);

@@ -207,7 +207,7 @@ TEST_P(BuiltinPrimitiveShapeTest, BuildsTheShapeWithMeshColliderAndDefaultMateri
 std::vector<std::string> ColliderResetAgain(const char* collider)
 {
     const std::string name(collider);
-    return {"Reset(" + name + ")", "ResetFromContext(" + name + ")", "Awake(" + name + ",0)"};
+    return {"Reset(" + name + ")", "SmartReset(" + name + ")", "Awake(" + name + ",0)"};
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -76,7 +76,7 @@ class TestResettable : public EditorExtension
   public:
     TestResettable(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
     void Reset() override { GameObjectTestJournal().push_back("Reset"); }
-    void ResetFromContext() override { GameObjectTestJournal().push_back("ResetFromContext"); }
+    void SmartReset() override { GameObjectTestJournal().push_back("SmartReset"); }
     void AwakeFromLoad(AwakeFromLoadMode mode) override
     {
         GameObjectTestJournal().push_back("AwakeFromLoad(" + std::to_string(mode) + ")");
@@ -547,6 +547,6 @@ TEST_F(GameObjectQueriesTest, ResetObjectRunsTheResetStepsInOrder)
     TakeJournal();
     ResetObject(object);
     ResetObject(nullptr);
-    EXPECT_EQ((std::vector<std::string>{"Reset", "ResetFromContext", "AwakeFromLoad(0)"}), TakeJournal());
+    EXPECT_EQ((std::vector<std::string>{"Reset", "SmartReset", "AwakeFromLoad(0)"}), TakeJournal());
 }
 } // namespace GameObjectQueriesTests
