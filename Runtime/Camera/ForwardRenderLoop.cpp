@@ -1,5 +1,6 @@
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include <algorithm>
+#include <cstring>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -117,14 +118,29 @@ bool IsForwardPassLightMode(int32_t lightModeTag)
            lightModeTag == ShaderTagMap::GetPassTypeTagID(kPassForwardBase);
 }
 
+uint32_t GetCoarseSortDistanceKey(float sortDistance)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &sortDistance, sizeof(bits));
+    return bits >> 24;
+}
+
 bool CompareOpaqueObjects(const RenderObjectData& a, const RenderObjectData& b)
 {
     if (a.queue != b.queue)
         return a.queue < b.queue;
-    if (a.distance != b.distance)
-        return a.distance < b.distance;
+    const uint32_t coarseA = GetCoarseSortDistanceKey(a.sortDistance);
+    const uint32_t coarseB = GetCoarseSortDistanceKey(b.sortDistance);
+    if (coarseA != coarseB)
+        return coarseA < coarseB;
+    if (a.shaderID != b.shaderID)
+        return a.shaderID < b.shaderID;
     if (a.materialID != b.materialID)
         return a.materialID < b.materialID;
+    if (a.sortDistance > b.sortDistance)
+        return true;
+    if (b.sortDistance > a.sortDistance)
+        return false;
     return a.order < b.order;
 }
 
@@ -136,8 +152,10 @@ bool CompareTransparentObjects(const RenderObjectData& a, const RenderObjectData
         return a.sortingLayer < b.sortingLayer;
     if (a.sortingOrder != b.sortingOrder)
         return a.sortingOrder < b.sortingOrder;
-    if (a.distance != b.distance)
-        return a.distance > b.distance;
+    if (a.sortDistance < b.sortDistance)
+        return true;
+    if (b.sortDistance < a.sortDistance)
+        return false;
     return a.order < b.order;
 }
 
@@ -146,19 +164,17 @@ void BuildRenderObjects(const CullResults& results, bool orthographic, int sortM
 {
     opaque.clear();
     transparent.clear();
-    const CameraCullingParameters& parameters = results.parameters;
     if (sortMode == GraphicsSettings::kSortDefault)
         sortMode = orthographic ? GraphicsSettings::kSortOrthographic : GraphicsSettings::kSortPerspective;
     uint32_t order = 0;
     for (const VisibleRenderer& visible : results.visibleRenderers)
     {
         Renderer& renderer = *visible.renderer;
-        const Vector3f center = renderer.GetWorldBounds().GetCenter();
-        float distance = visible.distance;
+        float sortDistance = -(visible.distance * visible.distance);
         if (sortMode == GraphicsSettings::kSortOrthographic)
-            distance = visible.viewDepth;
+            sortDistance = -visible.viewDepth;
         else if (sortMode == GraphicsSettings::kSortCustomAxis)
-            distance = Dot(center - parameters.position, sortAxis);
+            sortDistance = -Dot(renderer.GetWorldBounds().GetCenter(), sortAxis);
         for (int index = 0; index < renderer.GetMaterialCount(); ++index)
         {
             Material* material = renderer.GetMaterial(index);
@@ -170,9 +186,10 @@ void BuildRenderObjects(const CullResults& results, bool orthographic, int sortM
             object.materialIndex = index;
             object.queue = material->GetActualRenderQueue();
             object.materialID = material->GetInstanceID();
+            object.shaderID = material->GetShader() != nullptr ? material->GetShader()->GetInstanceID() : 0;
             object.sortingLayer = renderer.GetSortingLayerID();
             object.sortingOrder = renderer.GetSortingOrder();
-            object.distance = distance;
+            object.sortDistance = sortDistance;
             object.order = order++;
             (object.queue <= kGeometryQueueLast ? opaque : transparent).push_back(object);
         }

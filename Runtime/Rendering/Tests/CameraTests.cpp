@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <tuple>
 #include <glm/glm.hpp>
@@ -220,25 +221,39 @@ TEST_F(CameraTest, CullingFiltersAgreeWithBruteForce)
 
 TEST_F(CameraTest, SortComparatorsAgreeWithTupleSorts)
 {
+    // Sort distances across several coarse buckets, both signs, ties, and NaN: the opaque key is queue,
+    // top byte of the float's bits (Python struct: '>f' packed, first byte), shader, material, nearer
+    // first, order.
+    const float distances[] = {-1.0f, -1.5f,  -3.0f, -3.9f, -4.0f, -100.0f, -100.5f, 0.0f,
+                               2.0f,  -0.25f, -1e6f, -1.0f, 7.0f,  -3.0f,   -63.0f,  -64.0f};
+    const uint32_t expectedTopBytes[] = {0xBF, 0xBF, 0xC0, 0xC0, 0xC0, 0xC2, 0xC2, 0x00,
+                                         0x40, 0xBE, 0xC9, 0xBF, 0x40, 0xC0, 0xC2, 0xC2};
+    for (size_t i = 0; i < sizeof(distances) / sizeof(distances[0]); ++i)
+        EXPECT_EQ(expectedTopBytes[i], GetCoarseSortDistanceKey(distances[i])) << distances[i];
     std::mt19937 random(3);
-    std::vector<RenderObjectData> objects(500);
+    std::vector<RenderObjectData> objects(600);
     for (uint32_t i = 0; i < objects.size(); ++i)
     {
         RenderObjectData& o = objects[i];
         o.queue = 2000 + static_cast<int>(random() % 3) * 500;
+        o.shaderID = static_cast<int>(random() % 3);
         o.materialID = static_cast<int>(random() % 5);
         o.sortingLayer = static_cast<int>(random() % 2);
         o.sortingOrder = static_cast<int16_t>(random() % 3);
-        o.distance = static_cast<float>(random() % 7);
+        o.sortDistance = distances[random() % (sizeof(distances) / sizeof(distances[0]))];
         o.order = i;
     }
     std::vector<RenderObjectData> opaque = objects, transparent = objects;
     std::sort(opaque.begin(), opaque.end(), &CompareOpaqueObjects);
     std::sort(transparent.begin(), transparent.end(), &CompareTransparentObjects);
     auto opaqueKey = [](const RenderObjectData& o)
-    { return std::make_tuple(o.queue, o.distance, o.materialID, o.order); };
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &o.sortDistance, 4);
+        return std::make_tuple(o.queue, bits >> 24, o.shaderID, o.materialID, -o.sortDistance, o.order);
+    };
     auto transparentKey = [](const RenderObjectData& o)
-    { return std::make_tuple(o.queue, o.sortingLayer, o.sortingOrder, -o.distance, o.order); };
+    { return std::make_tuple(o.queue, o.sortingLayer, o.sortingOrder, o.sortDistance, o.order); };
     std::vector<RenderObjectData> byOpaqueKey = objects, byTransparentKey = objects;
     std::sort(byOpaqueKey.begin(), byOpaqueKey.end(),
               [&](auto& a, auto& b) { return opaqueKey(a) < opaqueKey(b); });
@@ -249,6 +264,16 @@ TEST_F(CameraTest, SortComparatorsAgreeWithTupleSorts)
         EXPECT_EQ(byOpaqueKey[i].order, opaque[i].order);
         EXPECT_EQ(byTransparentKey[i].order, transparent[i].order);
     }
+    // A distance that does not compare (NaN, top byte 0x7F like 3e38) leaves the order to the object index.
+    RenderObjectData a, b;
+    a.sortDistance = std::nanf("");
+    b.sortDistance = 3e38f;
+    a.order = 0;
+    b.order = 1;
+    EXPECT_TRUE(CompareOpaqueObjects(a, b));
+    EXPECT_FALSE(CompareOpaqueObjects(b, a));
+    EXPECT_TRUE(CompareTransparentObjects(a, b));
+    EXPECT_FALSE(CompareTransparentObjects(b, a));
 }
 
 TEST_F(CameraTest, RenderManagerKeepsCamerasInDepthOrder)
