@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Rendering/RenderSettings.h"
@@ -46,8 +48,8 @@ void SetupForwardBaseLights(GfxDevice& device, const Light* light)
     static const ForwardLightVectorIndices indices;
     if (light != nullptr)
     {
-        const Vector4f position = light->GetShaderPosition();
-        const ColorRGBAf color = light->GetFinalColor();
+        const Vector4f position = GetForwardLightPosition(*light);
+        const ColorRGBAf color = GetForwardLightColor(*light, 1.0f);
         SetForwardBuiltinVector(device, indices.position, position.x, position.y, position.z, position.w);
         SetForwardBuiltinVector(device, indices.color, color.r, color.g, color.b, color.a);
     }
@@ -62,8 +64,19 @@ void SetupForwardBaseLights(GfxDevice& device, const Light* light)
     SetForwardBuiltinVector(device, indices.ambient, ambient.r, ambient.g, ambient.b, ambient.a);
 }
 
+// One per-pixel light of an additive pass: its position and its colour times the factor.
+void SetupForwardAddLight(GfxDevice& device, const Light& light, float factor)
+{
+    static const ForwardLightVectorIndices indices;
+    const Vector4f position = GetForwardLightPosition(light);
+    const ColorRGBAf color = GetForwardLightColor(light, factor);
+    SetForwardBuiltinVector(device, indices.position, position.x, position.y, position.z, position.w);
+    SetForwardBuiltinVector(device, indices.color, color.r, color.g, color.b, color.a);
+}
+
 // The pass applied last: an object drawn with the same material pass (and, for a lit pass, the same main
-// light) only changes the world matrix.
+// light) only changes the world matrix. An additive pass is applied for each of its lights, and the pass
+// after it is applied again.
 struct AppliedPass
 {
     const Material* material = nullptr;
@@ -73,11 +86,21 @@ struct AppliedPass
     int channels = -1;
 };
 
-void DrawForwardObjects(const std::vector<RenderObjectData>& objects, GfxDevice& device)
+int GetPixelLightLimit()
+{
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    return quality != nullptr ? quality->GetPixelLightCount() : 4;
+}
+
+void DrawForwardObjects(const std::vector<RenderObjectData>& objects, const VisibleLightList& lights,
+                        GfxDevice& device)
 {
     const int32_t forwardBase = ShaderTagMap::GetPassTypeTagID(kPassForwardBase);
+    const int32_t forwardAdd = ShaderTagMap::GetPassTypeTagID(kPassForwardAdd);
     const int32_t always = ShaderTagMap::GetPassTypeTagID(kPassAlways);
+    const int pixelLightLimit = GetPixelLightLimit();
     AppliedPass applied;
+    ForwardLightBlock block;
     for (const RenderObjectData& object : objects)
     {
         Shader* shader = object.material->GetShader();
@@ -86,15 +109,36 @@ void DrawForwardObjects(const std::vector<RenderObjectData>& objects, GfxDevice&
         if (subShader == nullptr)
             continue;
         device.SetWorldMatrixAndType(object.renderer->GetTransform(), 0);
+        bool blockBuilt = false;
         for (size_t pass = 0; pass < subShader->passes.size(); ++pass)
         {
             const auto tag = subShader->passes[pass]->tags.find(kTagLightMode);
             const int32_t lightMode = tag != subShader->passes[pass]->tags.end() ? tag->second : 0;
-            if (lightMode != 0 && lightMode != always && lightMode != forwardBase)
+            const bool additive = lightMode == forwardAdd;
+            if (lightMode != 0 && lightMode != always && lightMode != forwardBase && !additive)
                 continue;
             // Passes without a light mode get the main light too (nothing reads it when they are unlit).
-            const bool lit = lightMode == forwardBase || lightMode == 0;
-            const Light* light = lit ? GetLightManager().FindMainLight(object.renderer->GetLayer()) : nullptr;
+            const bool lit = lightMode == forwardBase || lightMode == 0 || additive;
+            if (lit && !blockBuilt)
+            {
+                BuildForwardLightBlock(lights, object.renderer->GetLayer(),
+                                       object.renderer->GetWorldBounds().GetCenter(), pixelLightLimit, block);
+                blockBuilt = true;
+            }
+            if (additive)
+            {
+                for (size_t i = 0; i < block.pixelLights.size(); ++i)
+                {
+                    const float factor = i + 1 == block.pixelLights.size() ? block.lastPixelLightFade : 1.0f;
+                    SetupForwardAddLight(device, *block.pixelLights[i]->light, factor);
+                    const int channels = object.material->SetPass(static_cast<int>(pass), device);
+                    if (channels >= 0)
+                        object.renderer->Draw(device, object.materialIndex, static_cast<uint32_t>(channels));
+                }
+                applied = AppliedPass();
+                continue;
+            }
+            const Light* light = lit && block.mainLight != nullptr ? block.mainLight->light : nullptr;
             const bool reuse = applied.material == object.material && applied.pass == pass &&
                                applied.lit == lit && applied.light == light && applied.channels >= 0;
             if (!reuse)
@@ -115,7 +159,8 @@ void DrawForwardObjects(const std::vector<RenderObjectData>& objects, GfxDevice&
 bool IsForwardPassLightMode(int32_t lightModeTag)
 {
     return lightModeTag == 0 || lightModeTag == ShaderTagMap::GetPassTypeTagID(kPassAlways) ||
-           lightModeTag == ShaderTagMap::GetPassTypeTagID(kPassForwardBase);
+           lightModeTag == ShaderTagMap::GetPassTypeTagID(kPassForwardBase) ||
+           lightModeTag == ShaderTagMap::GetPassTypeTagID(kPassForwardAdd);
 }
 
 uint32_t GetCoarseSortDistanceKey(float sortDistance)
@@ -204,9 +249,9 @@ void RenderForwardLoop(Camera& camera, const CullResults& results, GfxDevice& de
     BuildRenderObjects(results, camera.GetOrthographic(), camera.GetTransparencySortMode(),
                        camera.GetTransparencySortAxis(), opaque, transparent);
     camera.ExecuteEvent(kCameraEventBeforeForwardOpaque, device);
-    DrawForwardObjects(opaque, device);
+    DrawForwardObjects(opaque, results.visibleLights, device);
     camera.ExecuteEvent(kCameraEventAfterForwardOpaque, device);
     camera.ExecuteEvent(kCameraEventBeforeForwardAlpha, device);
-    DrawForwardObjects(transparent, device);
+    DrawForwardObjects(transparent, results.visibleLights, device);
     camera.ExecuteEvent(kCameraEventAfterForwardAlpha, device);
 }

@@ -4,9 +4,10 @@
 // byte of the sort distance's bit pattern: buckets of a factor of about two in distance), then by shader
 // and material so that objects sharing a pass follow each other, then exactly front to back; transparent
 // ones by queue, sorting layer and order, then back to front. Each object's forward passes (no light
-// mode, "Always" or "ForwardBase"; shadow casters and other light modes are left out) are applied and the
-// renderer draws; a "ForwardBase" pass gets the object's main directional light and the ambient colour in
-// the built-in light values.
+// mode, "Always", "ForwardBase" or "ForwardAdd"; shadow casters and other light modes are left out) are
+// applied and the renderer draws; a "ForwardBase" pass gets the object's main light and the ambient colour in
+// the built-in light values, and a "ForwardAdd" pass is drawn once for each of the object's per-pixel lights
+// (see Runtime/Lighting/ForwardLights.h) with that light's position and colour, the last one times its fade.
 #include <cstdint>
 #include <vector>
 #include "Runtime/Math/Vector3.h"
@@ -52,5 +53,6 @@ void BuildRenderObjects(const CullResults& results, bool orthographic, int sortM
 // Draws the results: opaque objects, then transparent ones, between the camera's events.
 void RenderForwardLoop(Camera& camera, const CullResults& results, GfxDevice& device);
 
-// Whether a pass's light mode tag belongs to the forward loop (0 none, "Always", "ForwardBase").
+// Whether a pass's light mode tag belongs to the forward loop (0 none, "Always", "ForwardBase",
+// "ForwardAdd").
 bool IsForwardPassLightMode(int32_t lightModeTag);

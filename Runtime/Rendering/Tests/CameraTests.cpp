@@ -18,6 +18,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderSettings.h"
@@ -515,5 +516,81 @@ TEST_F(CameraTest, LightAttenuationAndMainLight)
     const Vector4f position = light->GetShaderPosition();
     EXPECT_FLOAT_EQ(-1.0f, position.z);
     EXPECT_FLOAT_EQ(0.0f, position.w);
+}
+
+// An object's lights: the camera's main light first, then per-pixel lights by descending score up to the
+// limit, the light that filled the limit faded by where its score lies between its neighbours'; lights
+// that miss the layer or the object are not listed. Scores from the luminance (0.299, 0.587, 0.114) and
+// 1 / (1 + 25 d^2 / r^2).
+TEST_F(CameraTest, ForwardLightBlocksTakeMainAndPixelLightsByScore)
+{
+    auto makeLight = [](int type, const ColorRGBAf& color, const Vector3f& position)
+    {
+        GameObject* gameObject = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
+        Light* light = gameObject->QueryComponent<Light>();
+        light->SetLightType(type);
+        light->SetColor(color);
+        light->SetRange(10.0f);
+        static_cast<Transform*>(gameObject->GetTransformComponent())->SetPosition(position);
+        return light;
+    };
+    const Vector3f center(5.0f, 0.0f, 0.0f);
+    Light* pointNear = makeLight(Light::kPoint, ColorRGBAf(1, 1, 1, 1), Vector3f(0, 0, 0));
+    Light* bright = makeLight(Light::kDirectional, ColorRGBAf(1, 1, 1, 1), Vector3f(0, 0, 0));
+    Light* dim = makeLight(Light::kDirectional, ColorRGBAf(0.5f, 0.5f, 0.5f, 1), Vector3f(0, 0, 0));
+    Light* pointFar = makeLight(Light::kPoint, ColorRGBAf(1, 1, 1, 1), Vector3f(100, 0, 0));
+    Light* otherLayer = makeLight(Light::kDirectional, ColorRGBAf(0.9f, 0.9f, 0.9f, 1), Vector3f(0, 0, 0));
+    otherLayer->SetCullingMask(1u << 3);
+    CameraCullingParameters parameters;
+    ExtractProjectionPlanes(Matrix4x4f::identity, parameters.planes);
+    const float nearScore = 1.0f / (1.0f + 25.0f * 0.25f);
+    // The unit cube of the identity projection holds no light position: point lights are culled unless
+    // their range reaches it.
+    VisibleLightList visible;
+    CullLights(parameters, GetLightManager(), visible);
+    ASSERT_TRUE(visible.hasMainLight);
+    EXPECT_EQ(bright, visible.lights[0].light);
+    EXPECT_EQ(4u, visible.lights.size()); // the far point light is out of view
+    EXPECT_NEAR(nearScore, ScoreLightForObject(visible.lights[1], center), 1e-5f);
+    (void)pointFar;
+
+    struct Case
+    {
+        int limit;
+        std::vector<const Light*> pixel;
+        float fade;
+    };
+    const float fade = (0.5f - nearScore) / (1.0f - nearScore + 0.001f);
+    const Case cases[] = {
+        {0, {}, 1.0f}, {1, {dim}, fade}, {2, {dim, pointNear}, 1.0f}, {4, {dim, pointNear}, 1.0f}};
+    for (const Case& c : cases)
+    {
+        ForwardLightBlock block;
+        BuildForwardLightBlock(visible, 0, center, c.limit, block);
+        ASSERT_NE(nullptr, block.mainLight);
+        EXPECT_EQ(bright, block.mainLight->light) << c.limit;
+        std::vector<const Light*> pixel;
+        for (const VisibleLight* light : block.pixelLights)
+            pixel.push_back(light->light);
+        EXPECT_EQ(c.pixel, pixel) << c.limit;
+        EXPECT_NEAR(c.fade, block.lastPixelLightFade, 1e-5f) << c.limit;
+    }
+    // With the camera's main light kept off layer 3, the brightest directional light there becomes the main
+    // light; layers out of range get nothing.
+    bright->SetCullingMask(~(1u << 3));
+    CullLights(parameters, GetLightManager(), visible);
+    ForwardLightBlock block;
+    BuildForwardLightBlock(visible, 3, center, 4, block);
+    ASSERT_NE(nullptr, block.mainLight);
+    EXPECT_EQ(otherLayer, block.mainLight->light);
+    ASSERT_EQ(2u, block.pixelLights.size());
+    EXPECT_EQ(dim, block.pixelLights[0]->light);
+    EXPECT_EQ(pointNear, block.pixelLights[1]->light);
+    BuildForwardLightBlock(visible, 32, center, 4, block);
+    EXPECT_EQ(nullptr, block.mainLight);
+    ForwardLightBlock same = block;
+    EXPECT_TRUE(ForwardLightBlocksEqual(block, same));
+    same.lastPixelLightFade = 0.5f;
+    EXPECT_FALSE(ForwardLightBlocksEqual(block, same));
 }
 } // namespace

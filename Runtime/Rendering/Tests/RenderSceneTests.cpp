@@ -269,6 +269,32 @@ TEST_F(RenderScene, LambertQuadUnderADirectionalLight)
     EXPECT_EQ(30 * 30, CountPixels(pixels, expected, 1))
         << expected[0] << " " << expected[1] << " " << expected[2];
 }
+// Two directional lights on a Lambert quad: the brighter one lights the base pass, the other an additive
+// pass; each pixel is albedo x (c1 N.L1 + c2 N.L2 + ambient) within 1.
+TEST_F(RenderScene, TwoDirectionalLightsAddUpToTheLambertSum)
+{
+    Shader* lambert = MakeShader("Tests/Test-Lambert.shader");
+    ASSERT_NE(nullptr, lambert);
+    RenderSettings* settings = NewObject<RenderSettings>();
+    settings->SetAmbientSkyColor(ColorRGBAf(0.1f, 0.2f, 0.05f, 1.0f));
+    settings->SetAmbientIntensity(1.0f);
+    ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotRenderSettings, settings));
+    AddCamera();
+    // Both shine at 36.87 degrees off the quad's normal (N.L = 0.8), from different sides.
+    AddDirectionalLight(Vector3f(0.6f, 0.0f, 0.8f), ColorRGBAf(0.5f, 0.25f, 0.5f, 1.0f), 1.0f);
+    AddDirectionalLight(Vector3f(0.0f, -0.6f, 0.8f), ColorRGBAf(0.3f, 0.6f, 0.2f, 1.0f), 0.5f);
+    const ColorRGBAf albedo(0.8f, 0.8f, 0.4f, 1.0f);
+    AddQuad(m_Quad, MakeMaterial(lambert, albedo), Vector3f(0.0f, 0.0f, 0.0f), 30.0f, 30.0f);
+    const std::vector<uint8_t> pixels = RenderFrame();
+    const float first[3] = {0.5f, 0.25f, 0.5f}, second[3] = {0.15f, 0.3f, 0.1f},
+                ambient[3] = {0.1f, 0.2f, 0.05f}, rgb[3] = {albedo.r, albedo.g, albedo.b};
+    std::array<int, 4> expected = {0, 0, 0, 255};
+    for (int c = 0; c < 3; ++c)
+        expected[c] = static_cast<int>(
+            std::lround(255.0f * rgb[c] * (first[c] * 0.8f + second[c] * 0.8f + ambient[c])));
+    EXPECT_EQ(30 * 30, CountPixels(pixels, expected, 1))
+        << expected[0] << " " << expected[1] << " " << expected[2];
+}
 // The command buffer seam: a camera's events reach the installed executor in render order; a render or a
 // cull of the camera from inside its own render is refused with an error and leaves the frame as it was.
 std::vector<int> gEvents;
