@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
