@@ -264,7 +264,8 @@ int CountLambertPixels(Mesh* quad, const std::vector<LambertLight>& lights, cons
     EXPECT_NE(nullptr, lambert);
     if (lambert == nullptr)
         return -1;
-    RenderSettings* settings = NewObject<RenderSettings>();
+    RenderSettings* settings = static_cast<RenderSettings*>(Object::CreateObjectOfType(
+        TypeOf<RenderSettings>(), TypeOf<RenderSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
     settings->SetAmbientSkyColor(ColorRGBAf(0.1f, 0.2f, 0.05f, 1.0f));
     settings->SetAmbientIntensity(1.0f);
     EXPECT_TRUE(GameManagerTable::SetManager(kManagerSlotRenderSettings, settings));
