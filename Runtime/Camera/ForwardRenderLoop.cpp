@@ -121,8 +121,10 @@ void DrawForwardObjects(const std::vector<RenderObjectData>& objects, const Visi
             const bool lit = lightMode == forwardBase || lightMode == 0 || additive;
             if (lit && !blockBuilt)
             {
-                BuildForwardLightBlock(lights, object.renderer->GetLayer(),
-                                       object.renderer->GetWorldBounds().GetCenter(), pixelLightLimit, block);
+                // Without visible lights the block is empty (no bounds needed).
+                const Vector3f center =
+                    lights.lights.empty() ? Vector3f(0, 0, 0) : object.renderer->GetWorldBounds().GetCenter();
+                BuildForwardLightBlock(lights, object.renderer->GetLayer(), center, pixelLightLimit, block);
                 blockBuilt = true;
             }
             if (additive)
