@@ -4,7 +4,15 @@
 // RenderLoop_Ref draws the same mesh with the same program, colours and per-draw matrices by raw GL calls
 // (one glUniform4fv per material change, four-vector matrix upload and glDrawElements per draw). The stage
 // benchmarks time the update and cull and the render-object build and sort alone, for their share.
+//
+// Mesa's software rasterizer takes several megabytes of command memory from the C heap for each frame of
+// 1,000 draws and frees it when the frame is done. With glibc's default trim threshold that memory goes
+// back to the system whenever the top of the heap happens to be free, and the next frame faults every page
+// in again (a memcpy into fresh pages under each draw): which arm pays for it depends only on where the
+// other allocations of the process lie. The process therefore keeps its heap (one trim threshold, top pad
+// and mapping threshold for both arms), as a program that renders every frame would.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -56,6 +64,17 @@ struct Scene
     GLuint program = 0;
     GLint colorLocation = -1, objectToWorldLocation = -1, viewProjectionLocation = -1;
 };
+
+struct RenderLoopBenchmarkStartup
+{
+    RenderLoopBenchmarkStartup()
+    {
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    }
+};
+RenderLoopBenchmarkStartup gRenderLoopBenchmarkStartup;
 
 Scene& GetScene()
 {

@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/CommandBuffer/CommandBufferExecutionContext.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Vector4.h"
@@ -538,7 +539,7 @@ void Camera::Cull(CullResults& results)
                          &visible.distance, &visible.viewDepth))
             results.visibleRenderers.push_back(visible);
     }
-    results.visibleLights = GetLightManager().GetLights();
+    CullLights(parameters, GetLightManager(), results.visibleLights);
     m_IsCulling = false;
 }
 

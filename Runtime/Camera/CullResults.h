@@ -3,6 +3,7 @@
 // the cull used and the lights that may light them.
 #include <cstdint>
 #include <vector>
+#include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Plane.h"
 #include "Runtime/Math/Vector3.h"
@@ -36,7 +37,7 @@ struct CullResults
 {
     CameraCullingParameters parameters;
     std::vector<VisibleRenderer> visibleRenderers;
-    std::vector<Light*> visibleLights;
+    VisibleLightList visibleLights;
     int renderingPath = 1;
 };
 

@@ -404,6 +404,34 @@ void GfxDeviceGLES::ApplyVertexInput(const GfxVertexStream* streams, int32_t str
                                      const GlesVertexDeclaration& declaration, uint32_t channelMask,
                                      int32_t baseVertex, uint32_t defaultVertexCount)
 {
+    // The same input as the last draw's, with nothing else having touched the arrays since: nothing to do.
+    AppliedVertexInput key;
+    key.epoch = m_Api.GetVertexInputEpoch();
+    // Compared bytewise: the channel records have no padding.
+    static_assert(sizeof(GlesVertexChannel) == 8 && sizeof(key.channels) == sizeof(declaration.channels));
+    std::memcpy(key.channels, declaration.channels, sizeof(key.channels));
+    key.channelMask = channelMask;
+    key.baseVertex = baseVertex;
+    key.defaultVertexCount = defaultVertexCount;
+    key.streamCount = streamCount;
+    const bool cacheable = streamCount >= 0 && streamCount <= AppliedVertexInput::kMaxStreams;
+    if (cacheable)
+    {
+        for (int32_t i = 0; i < streamCount; ++i)
+        {
+            key.names[i] =
+                streams[i].buffer != nullptr ? static_cast<BufferGLES*>(streams[i].buffer)->GetGLName() : 0;
+            key.strides[i] = streams[i].stride;
+        }
+        const AppliedVertexInput& last = m_AppliedVertexInput;
+        if (last.epoch == key.epoch && std::memcmp(last.channels, key.channels, sizeof(key.channels)) == 0 &&
+            last.channelMask == key.channelMask && last.baseVertex == key.baseVertex &&
+            last.defaultVertexCount == key.defaultVertexCount && last.streamCount == key.streamCount &&
+            std::equal(key.names, key.names + streamCount, last.names) &&
+            std::equal(key.strides, key.strides + streamCount, last.strides))
+            return;
+    }
+    m_AppliedVertexInput = AppliedVertexInput();
     const int maxAttributes = std::max(1, GetGraphicsCaps().gles.maxAttributes);
     uint32_t used = 0;
     // The k-th channel of the mask is attribute k (the program bound its names densely in that order).
@@ -476,6 +504,12 @@ void GfxDeviceGLES::ApplyVertexInput(const GfxVertexStream* streams, int32_t str
             m_Api.glVertexAttribDivisor(static_cast<GLuint>(number), 0);
             m_DivisorAttributes &= ~(1u << number);
         }
+    // Read after the set-up: creating the default vertex buffer may have moved the epoch on.
+    if (cacheable)
+    {
+        key.epoch = m_Api.GetVertexInputEpoch();
+        m_AppliedVertexInput = key;
+    }
 }
 
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexFormat, const GfxVertexStream* streams,

@@ -478,6 +478,21 @@ class GfxDeviceGLES : public GfxThreadableDevice
     int m_InstancingArraySize = 0;
     // Vertex attributes set to read one element for all vertices (default-stream channels).
     uint32_t m_DivisorAttributes = 0;
+    // What ApplyVertexInput set up last, and the API's vertex-input epoch then: a draw with the same input
+    // (the usual case for consecutive objects of one mesh) leaves the attribute arrays as they are.
+    struct AppliedVertexInput
+    {
+        static constexpr int kMaxStreams = 4;
+        uint64_t epoch = ~uint64_t(0);
+        GlesVertexChannel channels[8] = {};
+        uint32_t channelMask = 0;
+        int32_t baseVertex = 0;
+        uint32_t defaultVertexCount = 0;
+        int32_t streamCount = -1;
+        GLuint names[kMaxStreams] = {};
+        uint32_t strides[kMaxStreams] = {};
+    };
+    AppliedVertexInput m_AppliedVertexInput;
 };
 
 // Builds the device for a renderer kind at a level; null (logged) when it cannot start.

@@ -140,6 +140,18 @@ class GlesApi
     void ForgetProgram(GLuint program);
     void ForgetFramebuffer(GLuint framebuffer);
     void ForgetTexture(GLuint texture);
+    // The attribute arrays: a number that changes whenever arrays may have been set up by anyone else than
+    // the device's draw path (state invalidated, vertex array object or context switched, a buffer deleted,
+    // ForgetVertexInput), so the draw path can skip setting up the arrays it set last.
+    uint64_t GetVertexInputEpoch() const
+    {
+        return m_VertexInputEpoch;
+    }
+    // For code that sets attribute arrays or their divisors by direct GL calls.
+    void ForgetVertexInput()
+    {
+        ++m_VertexInputEpoch;
+    }
 
     uint64_t GetSkippedCallCount() const
     {
@@ -171,6 +183,7 @@ class GlesApi
     void* m_ContextHandle = nullptr;
     uint64_t m_SkippedCalls = 0;
     uint64_t m_IssuedCalls = 0;
+    uint64_t m_VertexInputEpoch = 0;
 
     // The cached state. kUnknown (names, enums, integers), NaN (floats) and -1 (flags) mark values GL
     // may hold differently, so the next call reaches GL.

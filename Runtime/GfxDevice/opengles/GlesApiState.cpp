@@ -6,6 +6,7 @@
 void GlesApi::InvalidateState()
 {
     std::memset(&m_State, 0xFF, sizeof(m_State));
+    ++m_VertexInputEpoch;
     for (float& channel : m_State.clearColor)
         channel = std::nanf("");
 }
@@ -70,6 +71,7 @@ void GlesApi::BindVertexArray(GLuint vertexArray)
     // The element-array binding and the attribute arrays belong to the vertex array object.
     m_State.elementBuffer = kUnknown;
     std::memset(m_State.attributes, 0xFF, sizeof(m_State.attributes));
+    ++m_VertexInputEpoch;
     glBindVertexArray(vertexArray);
 }
 
@@ -189,6 +191,8 @@ void GlesApi::EnableVertexAttribArray(GLuint index, bool enabled)
 
 void GlesApi::ForgetBuffer(GLuint buffer)
 {
+    // Deleting a buffer detaches it from the bound attribute arrays, and its name may come back.
+    ++m_VertexInputEpoch;
     if (m_State.arrayBuffer == buffer)
         m_State.arrayBuffer = kUnknown;
     if (m_State.elementBuffer == buffer)

@@ -128,6 +128,7 @@ void GlesTextureBlitter::Use(const float uvOffsetAndScale[4])
     if (GetProgram() == 0)
         return;
     m_Api.UseProgram(m_Selected->name);
+    m_Api.ForgetVertexInput();
     m_Api.BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
     m_Api.glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 16, nullptr);
     m_Api.EnableVertexAttribArray(0, true);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <tuple>
 #include <glm/glm.hpp>
@@ -13,10 +14,12 @@
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderSettings.h"
@@ -220,25 +223,39 @@ TEST_F(CameraTest, CullingFiltersAgreeWithBruteForce)
 
 TEST_F(CameraTest, SortComparatorsAgreeWithTupleSorts)
 {
+    // Sort distances across several coarse buckets, both signs, ties, and NaN: the opaque key is queue,
+    // top byte of the float's bits (Python struct: '>f' packed, first byte), shader, material, nearer
+    // first, order.
+    const float distances[] = {-1.0f, -1.5f,  -3.0f, -3.9f, -4.0f, -100.0f, -100.5f, 0.0f,
+                               2.0f,  -0.25f, -1e6f, -1.0f, 7.0f,  -3.0f,   -63.0f,  -64.0f};
+    const uint32_t expectedTopBytes[] = {0xBF, 0xBF, 0xC0, 0xC0, 0xC0, 0xC2, 0xC2, 0x00,
+                                         0x40, 0xBE, 0xC9, 0xBF, 0x40, 0xC0, 0xC2, 0xC2};
+    for (size_t i = 0; i < sizeof(distances) / sizeof(distances[0]); ++i)
+        EXPECT_EQ(expectedTopBytes[i], GetCoarseSortDistanceKey(distances[i])) << distances[i];
     std::mt19937 random(3);
-    std::vector<RenderObjectData> objects(500);
+    std::vector<RenderObjectData> objects(600);
     for (uint32_t i = 0; i < objects.size(); ++i)
     {
         RenderObjectData& o = objects[i];
         o.queue = 2000 + static_cast<int>(random() % 3) * 500;
+        o.shaderID = static_cast<int>(random() % 3);
         o.materialID = static_cast<int>(random() % 5);
         o.sortingLayer = static_cast<int>(random() % 2);
         o.sortingOrder = static_cast<int16_t>(random() % 3);
-        o.distance = static_cast<float>(random() % 7);
+        o.sortDistance = distances[random() % (sizeof(distances) / sizeof(distances[0]))];
         o.order = i;
     }
     std::vector<RenderObjectData> opaque = objects, transparent = objects;
     std::sort(opaque.begin(), opaque.end(), &CompareOpaqueObjects);
     std::sort(transparent.begin(), transparent.end(), &CompareTransparentObjects);
     auto opaqueKey = [](const RenderObjectData& o)
-    { return std::make_tuple(o.queue, o.distance, o.materialID, o.order); };
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &o.sortDistance, 4);
+        return std::make_tuple(o.queue, bits >> 24, o.shaderID, o.materialID, -o.sortDistance, o.order);
+    };
     auto transparentKey = [](const RenderObjectData& o)
-    { return std::make_tuple(o.queue, o.sortingLayer, o.sortingOrder, -o.distance, o.order); };
+    { return std::make_tuple(o.queue, o.sortingLayer, o.sortingOrder, o.sortDistance, o.order); };
     std::vector<RenderObjectData> byOpaqueKey = objects, byTransparentKey = objects;
     std::sort(byOpaqueKey.begin(), byOpaqueKey.end(),
               [&](auto& a, auto& b) { return opaqueKey(a) < opaqueKey(b); });
@@ -249,6 +266,16 @@ TEST_F(CameraTest, SortComparatorsAgreeWithTupleSorts)
         EXPECT_EQ(byOpaqueKey[i].order, opaque[i].order);
         EXPECT_EQ(byTransparentKey[i].order, transparent[i].order);
     }
+    // A distance that does not compare (NaN, top byte 0x7F like 3e38) leaves the order to the object index.
+    RenderObjectData a, b;
+    a.sortDistance = std::nanf("");
+    b.sortDistance = 3e38f;
+    a.order = 0;
+    b.order = 1;
+    EXPECT_TRUE(CompareOpaqueObjects(a, b));
+    EXPECT_FALSE(CompareOpaqueObjects(b, a));
+    EXPECT_TRUE(CompareTransparentObjects(a, b));
+    EXPECT_FALSE(CompareTransparentObjects(b, a));
 }
 
 TEST_F(CameraTest, RenderManagerKeepsCamerasInDepthOrder)
@@ -490,5 +517,81 @@ TEST_F(CameraTest, LightAttenuationAndMainLight)
     const Vector4f position = light->GetShaderPosition();
     EXPECT_FLOAT_EQ(-1.0f, position.z);
     EXPECT_FLOAT_EQ(0.0f, position.w);
+}
+
+// An object's lights: the camera's main light first, then per-pixel lights by descending score up to the
+// limit, the light that filled the limit faded by where its score lies between its neighbours'; lights
+// that miss the layer or the object are not listed. Scores from the luminance (0.299, 0.587, 0.114) and
+// 1 / (1 + 25 d^2 / r^2).
+TEST_F(CameraTest, ForwardLightBlocksTakeMainAndPixelLightsByScore)
+{
+    auto makeLight = [](int type, const ColorRGBAf& color, const Vector3f& position)
+    {
+        GameObject* gameObject = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
+        Light* light = gameObject->QueryComponent<Light>();
+        light->SetLightType(type);
+        light->SetColor(color);
+        light->SetRange(10.0f);
+        static_cast<Transform*>(gameObject->GetTransformComponent())->SetPosition(position);
+        return light;
+    };
+    const Vector3f center(5.0f, 0.0f, 0.0f);
+    Light* pointNear = makeLight(Light::kPoint, ColorRGBAf(1, 1, 1, 1), Vector3f(0, 0, 0));
+    Light* bright = makeLight(Light::kDirectional, ColorRGBAf(1, 1, 1, 1), Vector3f(0, 0, 0));
+    Light* dim = makeLight(Light::kDirectional, ColorRGBAf(0.5f, 0.5f, 0.5f, 1), Vector3f(0, 0, 0));
+    Light* pointFar = makeLight(Light::kPoint, ColorRGBAf(1, 1, 1, 1), Vector3f(100, 0, 0));
+    Light* otherLayer = makeLight(Light::kDirectional, ColorRGBAf(0.9f, 0.9f, 0.9f, 1), Vector3f(0, 0, 0));
+    otherLayer->SetCullingMask(1u << 3);
+    CameraCullingParameters parameters;
+    ExtractProjectionPlanes(Matrix4x4f::identity, parameters.planes);
+    const float nearScore = 1.0f / (1.0f + 25.0f * 0.25f);
+    // The unit cube of the identity projection holds no light position: point lights are culled unless
+    // their range reaches it.
+    VisibleLightList visible;
+    CullLights(parameters, GetLightManager(), visible);
+    ASSERT_TRUE(visible.hasMainLight);
+    EXPECT_EQ(bright, visible.lights[0].light);
+    EXPECT_EQ(4u, visible.lights.size()); // the far point light is out of view
+    EXPECT_NEAR(nearScore, ScoreLightForObject(visible.lights[1], center), 1e-5f);
+    (void)pointFar;
+
+    struct Case
+    {
+        int limit;
+        std::vector<const Light*> pixel;
+        float fade;
+    };
+    const float fade = (0.5f - nearScore) / (1.0f - nearScore + 0.001f);
+    const Case cases[] = {
+        {0, {}, 1.0f}, {1, {dim}, fade}, {2, {dim, pointNear}, 1.0f}, {4, {dim, pointNear}, 1.0f}};
+    for (const Case& c : cases)
+    {
+        ForwardLightBlock block;
+        BuildForwardLightBlock(visible, 0, center, c.limit, block);
+        ASSERT_NE(nullptr, block.mainLight);
+        EXPECT_EQ(bright, block.mainLight->light) << c.limit;
+        std::vector<const Light*> pixel;
+        for (const VisibleLight* light : block.pixelLights)
+            pixel.push_back(light->light);
+        EXPECT_EQ(c.pixel, pixel) << c.limit;
+        EXPECT_NEAR(c.fade, block.lastPixelLightFade, 1e-5f) << c.limit;
+    }
+    // With the camera's main light kept off layer 3, the brightest directional light there becomes the main
+    // light; layers out of range get nothing.
+    bright->SetCullingMask(~(1u << 3));
+    CullLights(parameters, GetLightManager(), visible);
+    ForwardLightBlock block;
+    BuildForwardLightBlock(visible, 3, center, 4, block);
+    ASSERT_NE(nullptr, block.mainLight);
+    EXPECT_EQ(otherLayer, block.mainLight->light);
+    ASSERT_EQ(2u, block.pixelLights.size());
+    EXPECT_EQ(dim, block.pixelLights[0]->light);
+    EXPECT_EQ(pointNear, block.pixelLights[1]->light);
+    BuildForwardLightBlock(visible, 32, center, 4, block);
+    EXPECT_EQ(nullptr, block.mainLight);
+    ForwardLightBlock same = block;
+    EXPECT_TRUE(ForwardLightBlocksEqual(block, same));
+    same.lastPixelLightFade = 0.5f;
+    EXPECT_FALSE(ForwardLightBlocksEqual(block, same));
 }
 } // namespace

@@ -2,6 +2,7 @@
 // read back): the pixel counts and colours are worked out from the scene by hand (a pixel per unit under the
 // orthographic test camera), or projected with GLM for a perspective camera.
 #include <gtest/gtest.h>
+#include <array>
 #include <cmath>
 #include <vector>
 #include <glm/glm.hpp>
@@ -247,28 +248,62 @@ TEST_F(RenderScene, PerspectiveQuadCoversGlmsProjectedArea)
     EXPECT_LE(std::fabs(covered - std::fabs(area)), perimeter);
 }
 
-TEST_F(RenderScene, LambertQuadUnderADirectionalLight)
+// A 30 x 30 Lambert quad facing -z under directional lights that each shine at 36.87 degrees off its normal
+// (N.L = 0.8), with ambient (0.1, 0.2, 0.05): the brightest light lights the base pass, the others additive
+// passes. Returns how many pixels are albedo x (sum of final colour x 0.8 + ambient) within 1.
+struct LambertLight
+{
+    Vector3f direction;
+    ColorRGBAf color;
+    float intensity;
+};
+
+int CountLambertPixels(Mesh* quad, const std::vector<LambertLight>& lights, const ColorRGBAf& albedo)
 {
     Shader* lambert = MakeShader("Tests/Test-Lambert.shader");
-    ASSERT_NE(nullptr, lambert);
-    RenderSettings* settings = NewObject<RenderSettings>();
+    EXPECT_NE(nullptr, lambert);
+    if (lambert == nullptr)
+        return -1;
+    RenderSettings* settings = static_cast<RenderSettings*>(Object::CreateObjectOfType(
+        TypeOf<RenderSettings>(), TypeOf<RenderSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
     settings->SetAmbientSkyColor(ColorRGBAf(0.1f, 0.2f, 0.05f, 1.0f));
     settings->SetAmbientIntensity(1.0f);
-    ASSERT_TRUE(GameManagerTable::SetManager(kManagerSlotRenderSettings, settings));
+    EXPECT_TRUE(GameManagerTable::SetManager(kManagerSlotRenderSettings, settings));
     AddCamera();
-    // The quad faces -z; the light shines along (0.6, 0, 0.8): N·L = 0.8.
-    AddDirectionalLight(Vector3f(0.6f, 0.0f, 0.8f), ColorRGBAf(1.0f, 0.5f, 1.0f, 1.0f), 1.0f);
-    const ColorRGBAf albedo(1.0f, 0.8f, 0.4f, 1.0f);
-    AddQuad(m_Quad, MakeMaterial(lambert, albedo), Vector3f(0.0f, 0.0f, 0.0f), 30.0f, 30.0f);
+    float sum[3] = {0.1f, 0.2f, 0.05f};
+    for (const LambertLight& light : lights)
+    {
+        AddDirectionalLight(light.direction, light.color, light.intensity);
+        sum[0] += light.color.r * light.intensity * 0.8f;
+        sum[1] += light.color.g * light.intensity * 0.8f;
+        sum[2] += light.color.b * light.intensity * 0.8f;
+    }
+    AddQuad(quad, MakeMaterial(lambert, albedo), Vector3f(0.0f, 0.0f, 0.0f), 30.0f, 30.0f);
     const std::vector<uint8_t> pixels = RenderFrame();
-    const float light[3] = {1.0f, 0.5f, 1.0f}, ambient[3] = {0.1f, 0.2f, 0.05f},
-                rgb[3] = {albedo.r, albedo.g, albedo.b};
+    const float rgb[3] = {albedo.r, albedo.g, albedo.b};
     std::array<int, 4> expected = {0, 0, 0, 255};
     for (int c = 0; c < 3; ++c)
-        expected[c] = static_cast<int>(std::lround(255.0f * rgb[c] * (light[c] * 0.8f + ambient[c])));
-    EXPECT_EQ(30 * 30, CountPixels(pixels, expected, 1))
-        << expected[0] << " " << expected[1] << " " << expected[2];
+        expected[c] = static_cast<int>(std::lround(255.0f * rgb[c] * sum[c]));
+    const int count = CountPixels(pixels, expected, 1);
+    EXPECT_EQ(30 * 30, count) << expected[0] << " " << expected[1] << " " << expected[2];
+    return count;
 }
+
+TEST_F(RenderScene, LambertQuadUnderADirectionalLight)
+{
+    CountLambertPixels(m_Quad, {{Vector3f(0.6f, 0.0f, 0.8f), ColorRGBAf(1.0f, 0.5f, 1.0f, 1.0f), 1.0f}},
+                       ColorRGBAf(1.0f, 0.8f, 0.4f, 1.0f));
+}
+
+// Two lights from different sides: the second one's additive pass adds its Lambert term.
+TEST_F(RenderScene, TwoDirectionalLightsAddUpToTheLambertSum)
+{
+    CountLambertPixels(m_Quad,
+                       {{Vector3f(0.6f, 0.0f, 0.8f), ColorRGBAf(0.5f, 0.25f, 0.5f, 1.0f), 1.0f},
+                        {Vector3f(0.0f, -0.6f, 0.8f), ColorRGBAf(0.3f, 0.6f, 0.2f, 1.0f), 0.5f}},
+                       ColorRGBAf(0.8f, 0.8f, 0.4f, 1.0f));
+}
+
 // The command buffer seam: a camera's events reach the installed executor in render order; a render or a
 // cull of the camera from inside its own render is refused with an error and leaves the frame as it was.
 std::vector<int> gEvents;

@@ -1,4 +1,5 @@
 #include "Tools/DataWriter/Rendering/RenderingDataWriter.h"
+#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -97,21 +98,37 @@ void AddQuad(PlayerDataSceneObjects& objects, const char* name, Mesh* mesh, Mate
     MakeSceneGameObject(objects.level, name, Vector3f(x, y, 0.0f), Vector3f(width, height, 1.0f),
                         Quaternionf(), {filter, renderer});
 }
+
+bool CompileSceneShaders(CompiledShaders& shaders, std::string& error)
+{
+    const std::string folder = VELMO_BUILTIN_SHADERS;
+    return CompileShaderSource(folder + "/Tests/Test-Unlit.shader", shaders.unlit, &error) &&
+           CompileShaderSource(folder + "/Tests/Test-Transparent.shader", shaders.transparent, &error) &&
+           CompileShaderSource(folder + "/Tests/Test-Lambert.shader", shaders.lambert, &error);
+}
 } // namespace
 
 bool PrepareRenderScene(PlayerDataOptions& options, std::string& error)
 {
-    auto shaders = std::make_shared<CompiledShaders>();
-    const std::string folder = VELMO_BUILTIN_SHADERS;
-    if (!CompileShaderSource(folder + "/Tests/Test-Unlit.shader", shaders->unlit, &error) ||
-        !CompileShaderSource(folder + "/Tests/Test-Transparent.shader", shaders->transparent, &error) ||
-        !CompileShaderSource(folder + "/Tests/Test-Lambert.shader", shaders->lambert, &error))
+    // Compiled here to report errors before anything is written, and again when the objects are made:
+    // pass tags are interned names, which need the engine started (it is not yet while options are read).
+    CompiledShaders checked;
+    if (!CompileSceneShaders(checked, error))
         return false;
+    // The compiled forms stay with the options: the shaders made from them write their blobs later.
+    auto shaders = std::make_shared<CompiledShaders>();
     auto earlier = std::move(options.addSceneObjects);
     options.addSceneObjects = [earlier = std::move(earlier), shaders](PlayerDataSceneObjects& objects)
     {
         if (earlier)
             earlier(objects);
+        *shaders = CompiledShaders();
+        std::string compileError;
+        if (!CompileSceneShaders(*shaders, compileError))
+        {
+            fprintf(stderr, "%s\n", compileError.c_str());
+            return;
+        }
         Shader* unlit = MakeShaderObject(shaders->unlit);
         Shader* transparent = MakeShaderObject(shaders->transparent);
         Shader* lambert = MakeShaderObject(shaders->lambert);

@@ -149,6 +149,87 @@ TEST_F(GlesFrameTest, MissingChannelsReadTheDefaultVertexBuffer)
     EXPECT_EQ(2016, white);
 }
 
+// Consecutive draws with the same declaration skip setting up the attribute arrays only while nothing
+// changed: a second buffer, a buffer deleted and replaced (GL may hand its name out again) and a blit in
+// between must each draw their own triangle.
+TEST_F(GlesFrameTest, RepeatedVertexInputIsReusedOnlyWhileItIsTheSame)
+{
+    GlslProgramGLES program(device.GetApi());
+    ASSERT_TRUE(program.Create(ReadSolidRedShader().c_str(), "SolidRed"));
+    const float lowerLeft[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f};
+    const float upperRight[] = {1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f};
+    auto makeBuffer = [&](const float* corners)
+    {
+        GfxBufferDesc desc;
+        desc.size = sizeof(lowerLeft);
+        desc.target = kGfxBufferTargetVertex;
+        return device.CreateBuffer(desc, corners, 0);
+    };
+    GlesVertexDeclaration declaration;
+    declaration.channels[0].dimension = 2;
+    GfxDrawRange range;
+    range.vertexCount = 3;
+    auto draw = [&](GfxBuffer* buffer)
+    {
+        GfxVertexStream stream{buffer, 8, 0};
+        device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, &declaration, 0x1);
+    };
+    auto redAfter = [&](auto&& drawing)
+    {
+        device.BeginFrame();
+        device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+        device.SetProgram(&program);
+        drawing();
+        device.SetProgram(nullptr);
+        device.EndFrame();
+        return CountPixels(Screenshot()).red;
+    };
+    GfxBuffer* a = makeBuffer(lowerLeft);
+    GfxBuffer* b = makeBuffer(upperRight);
+    const int redA = redAfter([&] { draw(a); });
+    const int redB = redAfter([&] { draw(b); });
+    EXPECT_EQ(2016, redA);
+    EXPECT_GT(redB, 2000);
+    EXPECT_EQ(redA + redB, redAfter(
+                               [&]
+                               {
+                                   draw(a);
+                                   draw(b);
+                               }));
+    EXPECT_EQ(redA, redAfter(
+                        [&]
+                        {
+                            draw(a);
+                            draw(a);
+                        }));
+
+    // The same draw again after the first buffer was deleted and a new one made.
+    EXPECT_EQ(redA, redAfter([&] { draw(a); }));
+    device.DeleteBuffer(a);
+    GfxBuffer* c = makeBuffer(upperRight);
+    EXPECT_EQ(redB, redAfter([&] { draw(c); }));
+
+    // A blit sets up attribute 0 for itself between two draws of one buffer: a green 8 x 8 corner that the
+    // upper-right triangle does not reach.
+    constexpr TextureID kGreen = 964351;
+    const uint8_t green[4] = {0, 255, 0, 255};
+    device.UploadTexture2D(kGreen, 2, green, sizeof(green), 1, 1, 4, 1, 0, 0);
+    EXPECT_EQ(redB, redAfter(
+                        [&]
+                        {
+                            draw(c);
+                            device.SetViewport(GfxRect{0, 0, kGlesTestSize, kGlesTestSize});
+                            EXPECT_TRUE(device.BlitTextureRect(kGreen, 0, false, 1, 1, GfxRect{0, 0, 1, 1},
+                                                               GfxRect{0, 0, 8, 8}));
+                            device.SetProgram(&program);
+                            draw(c);
+                        }));
+    EXPECT_EQ(64, CountGlesPixels(ReadBackBuffer(device), {0, 255, 0, 255}));
+    device.DeleteTexture(kGreen);
+    device.DeleteBuffer(b);
+    device.DeleteBuffer(c);
+}
+
 // Declarations the device makes from channel layouts (four bytes a channel: stream, offset, format,
 // dimension) read every normalised and float component format: a triangle whose position and colour are
 // stored in the case's formats draws 2016 magenta pixels, as the same triangle in floats does.
