@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLab.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -34,7 +35,7 @@ SerializedShader TestParsedForm(const char* name)
     {
         SerializedPass pass;
         pass.state.name = passName;
-        pass.programMask = 0;
+        shader_test::GiveVertexAndFragmentStages(pass);
         parsed.subShaders.back().passes.push_back(pass);
     }
     return parsed;
@@ -80,7 +81,8 @@ TEST_F(MaterialTest, BuildsFromShaderDefaultsAndSavedValues)
     {
         LogCapture capture;
         EXPECT_EQ(0.0f, material->GetFloat(FastPropertyName("_NotDeclared")));
-        EXPECT_TRUE(capture.Has("Material doesn't have a float or range property '_NotDeclared'", kLogModeError));
+        EXPECT_TRUE(
+            capture.Has("Material doesn't have a float or range property '_NotDeclared'", kLogModeError));
     }
     material->SetFloat(FastPropertyName("_Glossiness"), 0.75f);
     EXPECT_EQ(0.75f, material->GetFloat(FastPropertyName("_Glossiness")));

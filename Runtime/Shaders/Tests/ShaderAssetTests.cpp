@@ -149,6 +149,57 @@ TEST_P(ShaderAssetTest, WriterMadeMaterialFileDraws)
     EXPECT_EQ(kTrianglePixels, CountPixels(DrawTriangleWith(*loaded), {0, 255, 0, 255}));
 }
 
+// A shader with float properties declared before and after its colour, two of them read by the program:
+// the colour arrives exact, whether set at run time (in either order) or read from a material file.
+TEST_P(ShaderAssetTest, ColourBesideFloatPropertiesDrawsExactly)
+{
+    const float colour[4] = {0.2f, 0.8f, 0.4f, 1.0f};
+    const std::array<int, 4> expected = {51, 204, 102, 255};
+    Shader* shader = LoadWriterShader("Tests/Test-ColorFloats.shader");
+    ASSERT_NE(nullptr, shader);
+    {
+        Material* defaults = Material::CreateMaterial(shader, 0);
+        EXPECT_EQ(kTrianglePixels, CountPixels(DrawTriangleWith(*defaults), {255, 255, 255, 255}));
+    }
+    for (const bool colourFirst : {true, false})
+    {
+        Material* material = Material::CreateMaterial(shader, 0);
+        if (colourFirst)
+            material->SetColor(FastPropertyName("_Color"), colour);
+        material->SetFloat(FastPropertyName("_Glossiness"), 0.75f);
+        material->SetFloat(FastPropertyName("_Cutoff"), 0.5f);
+        material->SetFloat(FastPropertyName("_Brightness"), 1.0f);
+        if (!colourFirst)
+            material->SetColor(FastPropertyName("_Color"), colour);
+        const std::vector<uint8_t> pixels = DrawTriangleWith(*material);
+        EXPECT_EQ(kTrianglePixels, CountPixels(pixels, expected)) << colourFirst;
+        EXPECT_EQ(kClearPixels, CountPixels(pixels, {0, 0, 255, 255})) << colourFirst;
+        // Half the brightness halves the colour; an alpha under the cut-off draws nothing.
+        material->SetFloat(FastPropertyName("_Brightness"), 0.5f);
+        EXPECT_EQ(kTrianglePixels, CountPixels(DrawTriangleWith(*material), {26, 102, 51, 255}, 1));
+        const float faint[4] = {0.2f, 0.8f, 0.4f, 0.25f};
+        material->SetColor(FastPropertyName("_Color"), faint);
+        EXPECT_EQ(kBackBufferSize * kBackBufferSize,
+                  CountPixels(DrawTriangleWith(*material), {0, 0, 255, 255}));
+    }
+    // The same values written into a material file beside the shader.
+    Shader* writerShader = MakeWriterShader("Tests/Test-ColorFloats.shader");
+    ASSERT_NE(nullptr, writerShader);
+    Material* stored = NewObject<Material>();
+    stored->SetShader(writerShader);
+    stored->SetSavedFloat(FastPropertyName("_Cutoff"), 0.5f);
+    stored->SetSavedFloat(FastPropertyName("_Glossiness"), 0.75f);
+    stored->SetSavedColor(FastPropertyName("_Color"), colour);
+    stored->SetSavedFloat(FastPropertyName("_Brightness"), 1.0f);
+    Material* loaded = RoundTripWithShader(writerShader, stored);
+    ASSERT_NE(nullptr, loaded);
+    float read[4] = {};
+    loaded->GetColor(FastPropertyName("_Color"), read);
+    EXPECT_EQ(std::vector<float>(colour, colour + 4), std::vector<float>(read, read + 4));
+    EXPECT_EQ(0.5f, loaded->GetFloat(FastPropertyName("_Cutoff")));
+    EXPECT_EQ(kTrianglePixels, CountPixels(DrawTriangleWith(*loaded), expected));
+}
+
 // A shader that has nothing this device can run borrows the error shader's runtime shader: materials draw
 // magenta. Without the error shader nothing is drawn in its place.
 TEST_P(ShaderAssetTest, UnsupportedShaderDrawsTheErrorShader)

@@ -14,9 +14,10 @@
 namespace
 {
 const char* const kSources[] = {
-    "Unlit-Color.shader",      "Unlit-Texture.shader",       "Internal-ErrorShader.shader",
-    "Internal-Colored.shader", "Internal-Clear.shader",      "UI-Default.shader",
-    "Legacy/Diffuse.shader",   "Tests/Test-Variants.shader", "Tests/Test-RenderState.shader"};
+    "Unlit-Color.shader",           "Unlit-Texture.shader",       "Internal-ErrorShader.shader",
+    "Internal-Colored.shader",      "Internal-Clear.shader",      "UI-Default.shader",
+    "Legacy/Diffuse.shader",        "Tests/Test-Variants.shader", "Tests/Test-RenderState.shader",
+    "Tests/Test-ColorFloats.shader"};
 
 std::string TempPath(const std::string& name)
 {
