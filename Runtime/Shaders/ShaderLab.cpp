@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderProgramData.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
@@ -507,14 +508,21 @@ void SetPassShaders(GfxDevice& device, ShaderLabSubProgram* const variants[kShad
     threadable->SetShadersThreadable(stages, buffers, sizes);
 }
 
-int ShaderLabPass::ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet,
-                             const ShaderPassContext& context, Shader* shader, ShaderLabSubProgram** chosen,
-                             int32_t stateKey)
+int ShaderLabPass::ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet, ShaderPassContext& context,
+                             Shader* shader, ShaderLabSubProgram** chosen, int32_t stateKey,
+                             PreparedGrabs* preparedGrabs)
 {
     device.AddSetPassCall();
     ShaderLabSubProgram* variants[kShaderStageCount] = {};
     if (type != 0)
     {
+        if (type == kSerializedPassGrab)
+        {
+            if (preparedGrabs != nullptr)
+                GrabPasses::ApplyPrepared(*preparedGrabs, *this, context);
+            else
+                GrabPasses::Grab(*this, context);
+        }
         if (chosen != nullptr)
             std::fill(chosen, chosen + kShaderStageCount, nullptr);
         return -1;

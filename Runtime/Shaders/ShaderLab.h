@@ -20,6 +20,8 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 class Shader;
+struct PreparedGrab;
+using PreparedGrabs = std::map<int32_t, std::unique_ptr<PreparedGrab>>;
 
 // What the build of variants needs of the owning shader asset.
 struct ShaderBuildSource
@@ -181,8 +183,11 @@ class ShaderLabPass
     // six variants.
     // stateKey names the entry of state objects to use (a material's state key; 0: the values of the global
     // properties).
-    int ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet, const ShaderPassContext& context,
-                  Shader* shader = nullptr, ShaderLabSubProgram** chosen = nullptr, int32_t stateKey = 0);
+    // A grab pass copies the current target into its texture and sets it on the context's sheet (through
+    // the prepared grabs when given) and answers -1.
+    int ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet, ShaderPassContext& context,
+                  Shader* shader = nullptr, ShaderLabSubProgram** chosen = nullptr, int32_t stateKey = 0,
+                  PreparedGrabs* preparedGrabs = nullptr);
     enum Selection
     {
         kSelected = 0,
