@@ -91,6 +91,24 @@ bool IsBlendSupported(const GfxBlendDesc& blend)
     }
     return true;
 }
+
+// The subshader's "Queue" tag into *queue; false (the error logged with the shader's name, or "Unknown", and
+// instance id) for a text that names no queue, false without a tag (nothing logged, *queue unchanged).
+bool ReadQueueTag(const ShaderLabSubShader& subShader, const char* shaderName, int instanceID, int32_t* queue)
+{
+    auto tag = subShader.tags.find(kTagQueue);
+    if (tag == subShader.tags.end())
+        return false;
+    const core::string text = ShaderTagMap::GetTagName(tag->second);
+    if (ParseRenderQueue(text.c_str(), queue))
+        return true;
+    ErrorStringObject(FormatString("Shader %s uses undefined Queue: '%s'",
+                                   shaderName != nullptr && shaderName[0] != 0 ? shaderName : "Unknown",
+                                   text.c_str())
+                          .c_str(),
+                      instanceID);
+    return false;
+}
 } // namespace
 
 int GetLightModeRenderPath(int lightMode)
@@ -241,21 +259,7 @@ void ShaderLabSubShader::ResolveTagsAndFlags(const char* shaderName, int instanc
     if (GetTag(kTagForceNoShadowCasting) == kTagTrue)
         castsShadows = false;
     queue = -1;
-    auto tag = tags.find(kTagQueue);
-    if (tag != tags.end())
-    {
-        const core::string text = ShaderTagMap::GetTagName(tag->second);
-        if (!ParseRenderQueue(text.c_str(), &queue))
-        {
-            queue = -1;
-            ErrorStringObject(
-                FormatString("Shader %s uses undefined Queue: '%s'",
-                             shaderName != nullptr && shaderName[0] != 0 ? shaderName : "Unknown",
-                             text.c_str())
-                    .c_str(),
-                instanceID);
-        }
-    }
+    ReadQueueTag(*this, shaderName, instanceID, &queue);
 }
 
 bool ParseRenderQueue(const char* text, int32_t* queue)
@@ -418,16 +422,6 @@ void ShaderLabShader::ResolveActiveSubShader(int globalMaximumLOD, const core::s
     ignoreProjector = active->GetTag(kTagIgnoreProjector) == kTagTrue;
     const int32_t batching = active->GetTag(kTagDisableBatching);
     batchingMode = batching == kTagTrue ? 1 : batching == kTagLodFading ? 2 : 0;
-    auto tag = active->tags.find(kTagQueue);
-    if (tag == active->tags.end())
-        return;
-    const core::string text = ShaderTagMap::GetTagName(tag->second);
-    if (!ParseRenderQueue(text.c_str(), &defaultQueue))
-    {
+    if (!ReadQueueTag(*active, name.c_str(), instanceID, &defaultQueue))
         defaultQueue = kDefaultQueue;
-        ErrorStringObject(FormatString("Shader %s uses undefined Queue: '%s'",
-                                       name.empty() ? "Unknown" : name.c_str(), text.c_str())
-                              .c_str(),
-                          instanceID);
-    }
 }
