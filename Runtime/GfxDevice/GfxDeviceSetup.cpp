@@ -96,6 +96,13 @@ GfxDevice* GetUncheckedGfxDevice()
     return gGfxDevice;
 }
 
+GfxDevice* ExchangeCurrentGfxDevice(GfxDevice* device)
+{
+    GfxDevice* previous = gGfxDevice;
+    gGfxDevice = device;
+    return previous;
+}
+
 GfxDevice& GetRealGfxDevice()
 {
     return *gRealGfxDevice;

@@ -44,6 +44,9 @@ const GfxDeviceSetupHooks* SetGfxDeviceSetupHooks(const GfxDeviceSetupHooks* hoo
 bool IsGfxDevice();
 GfxDevice& GetGfxDevice();
 GfxDevice* GetUncheckedGfxDevice();
+// Makes another device the current one and returns the previous one (tests that run engine code through a
+// device client of their own over the real device); the caller puts the previous one back.
+GfxDevice* ExchangeCurrentGfxDevice(GfxDevice* device);
 GfxDevice& GetRealGfxDevice();
 GfxDevice* GetUncheckedRealGfxDevice();
 void SetRealGfxDevice(GfxDevice* device);

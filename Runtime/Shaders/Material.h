@@ -78,6 +78,16 @@ class Material : public NamedObject
     static Material* CreateMaterial(Shader* shader, int hideFlags);
     static Material* CreateMaterialFromMaterial(const Material& source, int hideFlags);
 
+    // The material a renderer draws with when it has none: the built-in default material.
+    static Material* GetDefaultMaterial();
+    // The renderer's own copy of a material (null: the default material) for scripts that change it: the
+    // material itself when it is that renderer's copy already, else a new copy named "<name> (Instance)"
+    // with the source's shader, record, settings and saved properties, owned by the renderer. Outside play
+    // mode the leak is logged unless bit 0 of quiet is set.
+    static Material* InstantiateForRenderer(Material* material, const Object& renderer, int quiet);
+    // The instance id of the renderer this material was copied for (0: none).
+    int32_t GetInstantiationOwner() const { return m_InstantiationOwner; }
+
     // Stock materials, each made once (hide flags 61) and kept until objects are destroyed: the fallback
     // material without a shader (made at the end of graphics start-up; it draws with the error shader), the
     // built-in default material (of the shader the built-in shader finder gives for "Standard", else of the

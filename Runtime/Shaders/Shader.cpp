@@ -192,7 +192,6 @@ void Shader::BuildRuntimeShader()
     source.instanceID = GetInstanceID();
     source.programData = &m_ProgramData;
     ShaderLabShader* built = ShaderLabShader::CreateFromSerialized(*m_ParsedForm, source);
-    RemoveUnsupportedSubShaders(*built);
     // A shader reached again through a fallback or dependency cycle while it builds is not built twice.
     m_Building = true;
     ResolveFallback(*built);
@@ -253,7 +252,7 @@ void Shader::ResolveDependencies(ShaderLabShader& built)
             nullptr)
             PrintConsole("Shader '%s': dependency '%s' shader '%s' not found\n", m_ShaderName.c_str(),
                          name.c_str(), shaderName.c_str());
-    RemoveUnsupportedSubShaders(built);
+    built.DestroyRemovedSubShaders();
 }
 
 void Shader::UpdateActiveSubShader()

@@ -7,14 +7,36 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderProgramData.h"
+#include "Runtime/Shaders/StereoConstantBuffers.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
 ShaderLabPass* gErrorShaderPass = nullptr;
+
+// The built-in stereo buffers the engine fills on devices that bind them itself: kind 2 when the size is
+// the expected one, else 0 with a warning.
+int32_t StereoBufferKind(const ProgramConstantBuffer& buffer, const std::string& name,
+                         const ShaderBuildSource& shader)
+{
+    const int index = FindBuiltinStereoConstantBuffer(buffer.name);
+    if (index != kStereoBufferGlobals && index != kStereoBufferEyeIndex && index != kStereoBufferEyeIndices &&
+        index != kStereoBufferDrawCallInfo)
+        return kConstantBufferOrdinary;
+    const int32_t expected = GetBuiltinStereoConstantBuffers()[index].size;
+    if (buffer.size == expected)
+        return kConstantBufferEngine;
+    WarningString(
+        FormatString("Expected size of %s constant buffer is %i, but found %i in shader '%s'. Stereo "
+                     "rendering may not work.",
+                     name.c_str(), expected, buffer.size, shader.name.c_str())
+            .c_str());
+    return kConstantBufferOrdinary;
+}
 
 int DeviceRenderer()
 {
@@ -146,6 +168,8 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromSerialized(const SerializedS
             }
         if (source.name.compare(0, 15, "VelmoInstancing") == 0)
             buffer.kind = kConstantBufferInstancing;
+        else if (DeviceRenderer() == kGfxRendererMetal)
+            buffer.kind = StereoBufferKind(buffer, source.name, shader);
         variant->constantBufferUsage[i] = buffer.kind;
         if (GfxDevice* device = GetUncheckedGfxDevice())
             device->UpdateConstantBuffer((static_cast<uint64_t>(static_cast<uint32_t>(buffer.size)) << 32) |
@@ -507,14 +531,21 @@ void SetPassShaders(GfxDevice& device, ShaderLabSubProgram* const variants[kShad
     threadable->SetShadersThreadable(stages, buffers, sizes);
 }
 
-int ShaderLabPass::ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet,
-                             const ShaderPassContext& context, Shader* shader, ShaderLabSubProgram** chosen,
-                             int32_t stateKey)
+int ShaderLabPass::ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet, ShaderPassContext& context,
+                             Shader* shader, ShaderLabSubProgram** chosen, int32_t stateKey,
+                             PreparedGrabs* preparedGrabs)
 {
     device.AddSetPassCall();
     ShaderLabSubProgram* variants[kShaderStageCount] = {};
     if (type != 0)
     {
+        if (type == kSerializedPassGrab)
+        {
+            if (preparedGrabs != nullptr)
+                GrabPasses::ApplyPrepared(*preparedGrabs, *this, context);
+            else
+                GrabPasses::Grab(*this, context);
+        }
         if (chosen != nullptr)
             std::fill(chosen, chosen + kShaderStageCount, nullptr);
         return -1;

@@ -20,6 +20,8 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 class Shader;
+struct PreparedGrab;
+using PreparedGrabs = std::map<int32_t, std::unique_ptr<PreparedGrab>>;
 
 // What the build of variants needs of the owning shader asset.
 struct ShaderBuildSource
@@ -153,6 +155,20 @@ class ShaderLabPass
     bool hasInstancingVariant = false;
     int32_t grabTextureName = -1;
     int32_t gpuProgramID = -1;
+    // The light mode (a ShaderPassType: 0 without a "LIGHTMODE" tag, kPassNeverExecuted for a value not
+    // known) and the flag word, filled by ResolveLightModeAndFlags.
+    int32_t lightMode = 0;
+    uint32_t passFlags = 0;
+    enum PassFlags : uint32_t
+    {
+        kPassFlagSoftVegetation = 1,  // "REQUIREOPTIONS" names "SOFTVEGETATION"
+        kPassFlagOnlyDirectional = 2, // "PASSFLAGS" names "ONLYDIRECTIONAL"
+    };
+    void ResolveLightModeAndFlags();
+    // Whether the device runs the pass: grab passes need textures of any size at least in part; normal ones
+    // need a vertex and a fragment stage with variants, and a blend state the device has. The reason it
+    // does not is printed on the console. defaults resolves blend values read from properties.
+    bool IsSupported(const char* shaderName, const ShaderPropertySheet* defaults) const;
 
     // A normal pass from its record (null: a deferred pass on a device without the deferred path); a grab
     // pass keeps the default state and has no programs.
@@ -167,8 +183,11 @@ class ShaderLabPass
     // six variants.
     // stateKey names the entry of state objects to use (a material's state key; 0: the values of the global
     // properties).
-    int ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet, const ShaderPassContext& context,
-                  Shader* shader = nullptr, ShaderLabSubProgram** chosen = nullptr, int32_t stateKey = 0);
+    // A grab pass copies the current target into its texture and sets it on the context's sheet (through
+    // the prepared grabs when given) and answers -1.
+    int ApplyPass(GfxDevice& device, const ShaderPropertySheet* sheet, ShaderPassContext& context,
+                  Shader* shader = nullptr, ShaderLabSubProgram** chosen = nullptr, int32_t stateKey = 0,
+                  PreparedGrabs* preparedGrabs = nullptr);
     enum Selection
     {
         kSelected = 0,
@@ -213,16 +232,51 @@ class ShaderLabPass
 void SetPassShaders(GfxDevice& device, ShaderLabSubProgram* const variants[kShaderStageCount],
                     const ShaderPropertySheet* sheet, const ShaderPropertySheet* context);
 
+// The render paths a light mode belongs to, as bits of a subshader's render-path mask.
+enum ShaderRenderPath : int32_t
+{
+    kRenderPathVertexLit = 0,
+    kRenderPathVertexLitLightmaps = 1,
+    kRenderPathForward = 2,
+    kRenderPathPrePass = 3,
+    kRenderPathDeferred = 4,
+    kRenderPathMotionVectors = 5,
+    kRenderPathCount = 6,
+};
+// The render path of a light mode (a ShaderPassType), or -1 when it belongs to none.
+int GetLightModeRenderPath(int lightMode);
+
 struct ShaderLabSubShader
 {
     // Shared with the shaders that take this one as their fallback.
     std::vector<std::shared_ptr<ShaderLabPass>> passes;
     std::map<int32_t, int32_t> tags;
     int32_t lod = 0;
+    // One bit per render path (ShaderRenderPath) a pass of it serves.
+    uint32_t renderPathMask = 0;
+    bool hasForwardAdd = false;
+    bool forwardBaseOnlyDirectional = false;
+    bool forwardAddShadows = false;
+    bool isLit = false; // served in the vertex-lit, forward or pre-pass path
+    bool castsShadows = true;
+    int32_t shadowCasterPass = -1;
     // The subshader's "Queue" tag (-1: none or not understood).
     int32_t queue = -1;
-    // A copy sharing the passes, with the tags and the level of detail (queue unset).
+    // A copy sharing the passes, with the tags, the level of detail and the shadow fields (queue unset).
     ShaderLabSubShader* CopySharingPasses() const;
+    // Drops the passes the device cannot run. An unsupported pass without a light mode, or of the vertex-lit
+    // modes, makes the whole subshader unusable (false). Otherwise every pass of the render path or light
+    // mode of a dropped pass goes too; a lone grab pass left goes as well; no pass left is unusable.
+    bool RemoveUnsupportedPasses(const char* shaderName, const ShaderPropertySheet* defaults);
+    // The render-path mask, the flags, the shadow caster pass and the queue from the passes and tags (an
+    // undefined queue is logged with the shader's name, or "Unknown", and instance id).
+    void ResolveTagsAndFlags(const char* shaderName, int instanceID);
+    // The value id of a tag, 0 when it has none.
+    int32_t GetTag(int32_t tagName) const
+    {
+        auto found = tags.find(tagName);
+        return found != tags.end() ? found->second : 0;
+    }
 };
 
 // A "Queue" tag's value: "Background" 1000, "Geometry" 2000, "AlphaTest" 2450, "Transparent" 3000, "Overlay"
@@ -245,11 +299,32 @@ class ShaderLabShader
     int32_t defaultQueue = 2000;
     ShaderPropertySheet defaults{kMemShader};
     std::vector<std::unique_ptr<ShaderLabSubShader>> subShaders;
+    // Subshaders the device cannot run, kept until DestroyRemovedSubShaders.
+    std::vector<std::unique_ptr<ShaderLabSubShader>> removedSubShaders;
     int activeSubShader = 0;
+    // Per render path the subshader to draw it with (-1: the path is not served).
+    int32_t maskedSubShader[kRenderPathCount] = {-1, -1, -1, -1, -1, -1};
+    bool ignoreProjector = false;
+    int32_t batchingMode = 0; // 1 "DisableBatching" is "true", 2 it is "LodFading"
+    bool isLit = false;
+    // Moves the subshaders left unusable by RemoveUnsupportedPasses to removedSubShaders (their order kept);
+    // answers how many went.
+    int RemoveUnsupportedSubShaders();
+    void DestroyRemovedSubShaders();
+    // A tag's value id in the active subshader only, or the first subshader that has it; 0 when none has.
+    int32_t GetTag(int32_t tagName, bool activeSubShaderOnly) const;
+    // The shader name a dependency names, or null.
+    const std::string* GetDependency(const std::string& dependencyName) const;
+    // The subshader's queue, or the default queue when it names none.
+    int32_t GetSubShaderQueue(int index) const;
+    // A new sheet (reference count 1) holding the shader's property defaults.
+    ShaderPropertySheet* CreateDefaultProperties(MemLabelId label) const;
     // Chooses the active subshader: the first with a pass whose level of detail is within the limit (the
     // shader's own, or the global one when it has none) and whose "RenderPipeline" tag, when it has one,
-    // names the global render pipeline; the first subshader when none is. The default queue follows its
-    // "Queue" tag (2000 without one; an undefined queue is logged with the shader's instance id).
+    // names the global render pipeline; the first subshader when none is. Per render path the first such
+    // subshader serving it, unless an earlier path (the lightmapped vertex-lit one aside) is served by an
+    // earlier subshader. The default queue follows the active one's "Queue" tag (2000 without one; an
+    // undefined queue is logged with the shader's instance id), as do the projector and batching words.
     void ResolveActiveSubShader(int globalMaximumLOD, const core::string& renderPipeline, int instanceID);
     // The float properties the passes' render state reads, in order of first use.
     std::vector<int32_t> stateProperties;
@@ -269,8 +344,8 @@ class ShaderLabShader
     }
 };
 
-// Removes the subshaders that have a pass left without variants (the device cannot run them); answers how
-// many went.
+// Removes (and destroys) the subshaders the device cannot run, after dropping their unsupported passes;
+// answers how many went.
 int RemoveUnsupportedSubShaders(ShaderLabShader& shader);
 // The runtime shader of a record with at least one subshader; null (and "ERROR: Shader Shader is not
 // supported on this GPU (none of subshaders/fallbacks are suitable)" on the console unless the record

@@ -193,22 +193,6 @@ ShaderLabShader* ShaderLabShader::CreateFromSerialized(const SerializedShader& r
     return result;
 }
 
-int RemoveUnsupportedSubShaders(ShaderLabShader& shader)
-{
-    auto& subShaders = shader.subShaders;
-    const size_t before = subShaders.size();
-    subShaders.erase(std::remove_if(subShaders.begin(), subShaders.end(),
-                                    [](const std::unique_ptr<ShaderLabSubShader>& subShader)
-                                    {
-                                        return std::any_of(subShader->passes.begin(), subShader->passes.end(),
-                                                           [](const auto& pass) { return pass->failed; });
-                                    }),
-                     subShaders.end());
-    if (shader.activeSubShader >= static_cast<int>(subShaders.size()))
-        shader.activeSubShader = 0;
-    return static_cast<int>(before - subShaders.size());
-}
-
 ShaderLabShader* CreateShaderLabShader(const SerializedShader& record, const ShaderBuildSource& shader)
 {
     ShaderLabShader* result = ShaderLabShader::CreateFromSerialized(record, shader);

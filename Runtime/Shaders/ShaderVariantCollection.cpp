@@ -89,7 +89,7 @@ class WarmupBracket
 };
 
 // Applies the pass with the context's keywords and draws the triangle with it; 1 when applied.
-int WarmupVariant(Shader& shader, ShaderLabPass& pass, const ShaderPassContext& context, GfxDevice& device,
+int WarmupVariant(Shader& shader, ShaderLabPass& pass, ShaderPassContext& context, GfxDevice& device,
                   WarmupBracket& bracket)
 {
     ShaderLabSubProgram* chosen[kShaderStageCount] = {};

@@ -9,6 +9,7 @@
 // Built without a real device (the batch road), every command is accepted and does nothing beyond the
 // base's bookkeeping.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -170,6 +171,24 @@ class GfxDeviceClient : public GfxDevice
         return m_RealDevice != nullptr ? m_RealDevice->GetDefaultHDRRTFormat() : 2;
     }
 
+    // Compute: each call is made on the real device on the rendering thread while the caller waits.
+    GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* name) override;
+    void DestroyComputeProgram(GfxComputeProgram*& program) override;
+    void ResolveComputeProgramResources(GfxComputeProgram* program, ComputeShaderKernel& kernel,
+                                        std::vector<ComputeShaderCB>& constantBuffers,
+                                        std::vector<ComputeShaderUniform>& uniforms, bool resolved) override;
+    void CreateComputeConstantBuffers(int count, const int32_t* sizes, uint32_t* handles) override;
+    void DestroyComputeConstantBuffers(int count, uint32_t* handles) override;
+    bool SetComputeUniform(GfxComputeProgram* program, const ComputeShaderUniform& uniform,
+                           uint32_t byteCount, const void* data) override;
+    void SetComputeProgram(GfxComputeProgram* program) override;
+    void UpdateComputeConstantBuffers(const ComputeConstantBufferTables& tables) override;
+    void UpdateComputeResources(const ComputeResourceTables& tables) override;
+    void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(GfxComputeProgram* program, uint32_t argumentBufferID,
+                                        uint32_t offset) override;
+    bool CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint64_t offset) override;
+
     // Generated forwarding operations.
 #include "Runtime/GfxDevice/threaded/GfxClientCommandDecls.gen.inl"
 
@@ -187,6 +206,9 @@ class GfxDeviceClient : public GfxDevice
     }
     void WaitForWorkerReply();
     bool HasWorkerThread() const;
+    // Makes the call on the real device: directly without a rendering thread (or while this thread owns the
+    // device), else on the rendering thread, returning once it is done.
+    void RunOnRealDevice(const std::function<void(GfxDevice&)>& call);
     bool CreateSurfacePlatform(RenderSurfaceBase* surface, uint32_t format, bool color);
     template <class Record, class Desc, class Create>
     const Record* FindOrCreateState(std::map<Desc, Record, GfxDescLess<Desc>>& map, const Desc& desc,

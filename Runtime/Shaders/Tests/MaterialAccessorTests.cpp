@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLab.h"
@@ -46,7 +47,7 @@ SerializedShader AccessorParsedForm(const char* name, bool withSubShader = true)
                                                ShaderTagMap::GetTagID("Opaque"));
     SerializedPass pass;
     pass.state.name = "FORWARD";
-    pass.programMask = 0;
+    shader_test::GiveVertexAndFragmentStages(pass);
     parsed.subShaders.back().passes.push_back(pass);
     return parsed;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLab.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -34,7 +35,7 @@ SerializedShader TestParsedForm(const char* name)
     {
         SerializedPass pass;
         pass.state.name = passName;
-        pass.programMask = 0;
+        shader_test::GiveVertexAndFragmentStages(pass);
         parsed.subShaders.back().passes.push_back(pass);
     }
     return parsed;
@@ -80,10 +81,54 @@ TEST_F(MaterialTest, BuildsFromShaderDefaultsAndSavedValues)
     {
         LogCapture capture;
         EXPECT_EQ(0.0f, material->GetFloat(FastPropertyName("_NotDeclared")));
-        EXPECT_TRUE(capture.Has("Material doesn't have a float or range property '_NotDeclared'", kLogModeError));
+        EXPECT_TRUE(
+            capture.Has("Material doesn't have a float or range property '_NotDeclared'", kLogModeError));
     }
     material->SetFloat(FastPropertyName("_Glossiness"), 0.75f);
     EXPECT_EQ(0.75f, material->GetFloat(FastPropertyName("_Glossiness")));
+}
+
+// A renderer gets one copy of a material: named "<name> (Instance)", with the source's shader, values,
+// keywords and queue, its own record and saved values; asked again with its copy it gets the same copy, a
+// second renderer gets a copy of its own.
+TEST_F(MaterialTest, InstantiateForRendererCopiesOncePerRenderer)
+{
+    Material* source = Material::CreateMaterial(MakeShader("Tests/Instanced"), 0);
+    source->SetName("Bricks");
+    const FastPropertyName glossiness("_Glossiness");
+    source->SetFloat(glossiness, 0.75f);
+    source->SetCustomRenderQueue(2450);
+    source->EnableKeyword("KW_INSTANCE");
+    Material* firstRenderer = NewObject<Material>();
+    Material* secondRenderer = NewObject<Material>();
+
+    LogCapture capture;
+    Material* copy = Material::InstantiateForRenderer(source, *firstRenderer, 0);
+    ASSERT_NE(nullptr, copy);
+    ASSERT_NE(source, copy);
+    EXPECT_STREQ("Bricks (Instance)", copy->GetName());
+    EXPECT_EQ(firstRenderer->GetInstanceID(), copy->GetInstantiationOwner());
+    EXPECT_EQ(0, source->GetInstantiationOwner());
+    EXPECT_EQ(source->GetShader(), copy->GetShader());
+    EXPECT_EQ(0.75f, copy->GetFloat(glossiness));
+    EXPECT_EQ(2450, copy->GetActualRenderQueue());
+    EXPECT_TRUE(copy->IsKeywordEnabled("KW_INSTANCE"));
+    EXPECT_EQ(0.75f, copy->GetSavedProperties().floats.at(glossiness.index));
+    // The copy's record is its own.
+    EXPECT_NE(source->GetSharedDataForTesting(), copy->GetSharedDataForTesting());
+    EXPECT_EQ(copy->GetInstanceID(), copy->GetSharedDataForTesting()->ownerID);
+    copy->SetFloat(glossiness, 0.25f);
+    EXPECT_EQ(0.75f, source->GetFloat(glossiness));
+    EXPECT_EQ(0.25f, copy->GetFloat(glossiness));
+
+    EXPECT_EQ(copy, Material::InstantiateForRenderer(copy, *firstRenderer, 0));
+    EXPECT_STREQ("Bricks (Instance)", copy->GetName());
+    Material* other = Material::InstantiateForRenderer(source, *secondRenderer, 0);
+    ASSERT_NE(nullptr, other);
+    EXPECT_NE(copy, other);
+    EXPECT_EQ(secondRenderer->GetInstanceID(), other->GetInstantiationOwner());
+    // The player is always in play mode: nothing is logged.
+    EXPECT_EQ(0u, capture.Size()) << capture.Messages();
 }
 
 // A record held by somebody else (a render node) never changes: the material copies it first.

@@ -2,11 +2,14 @@
 // the persistent manager and drawn on Mesa, directly and through the rendering thread.
 #include <gtest/gtest.h>
 #include <cmath>
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/FormatTypes.h"
 #include "Runtime/Graphics/Texture/TextureSettings.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLab.h"
@@ -147,6 +150,169 @@ TEST_P(ShaderAssetTest, WriterMadeMaterialFileDraws)
     EXPECT_STREQ("Unlit/Color", loaded->GetShader()->GetName());
     EXPECT_TRUE(loaded->GetShader()->IsSupported());
     EXPECT_EQ(kTrianglePixels, CountPixels(DrawTriangleWith(*loaded), {0, 255, 0, 255}));
+}
+
+// A shader with float properties declared before and after its colour, two of them read by the program:
+// the colour arrives exact, whether set at run time (in either order) or read from a material file.
+TEST_P(ShaderAssetTest, ColourBesideFloatPropertiesDrawsExactly)
+{
+    const float colour[4] = {0.2f, 0.8f, 0.4f, 1.0f};
+    const std::array<int, 4> expected = {51, 204, 102, 255};
+    Shader* shader = LoadWriterShader("Tests/Test-ColorFloats.shader");
+    ASSERT_NE(nullptr, shader);
+    {
+        Material* defaults = Material::CreateMaterial(shader, 0);
+        EXPECT_EQ(kTrianglePixels, CountPixels(DrawTriangleWith(*defaults), {255, 255, 255, 255}));
+    }
+    for (const bool colourFirst : {true, false})
+    {
+        Material* material = Material::CreateMaterial(shader, 0);
+        if (colourFirst)
+            material->SetColor(FastPropertyName("_Color"), colour);
+        material->SetFloat(FastPropertyName("_Glossiness"), 0.75f);
+        material->SetFloat(FastPropertyName("_Cutoff"), 0.5f);
+        material->SetFloat(FastPropertyName("_Brightness"), 1.0f);
+        if (!colourFirst)
+            material->SetColor(FastPropertyName("_Color"), colour);
+        const std::vector<uint8_t> pixels = DrawTriangleWith(*material);
+        EXPECT_EQ(kTrianglePixels, CountPixels(pixels, expected)) << colourFirst;
+        EXPECT_EQ(kClearPixels, CountPixels(pixels, {0, 0, 255, 255})) << colourFirst;
+        // Half the brightness halves the colour; an alpha under the cut-off draws nothing.
+        material->SetFloat(FastPropertyName("_Brightness"), 0.5f);
+        EXPECT_EQ(kTrianglePixels, CountPixels(DrawTriangleWith(*material), {26, 102, 51, 255}, 1));
+        const float faint[4] = {0.2f, 0.8f, 0.4f, 0.25f};
+        material->SetColor(FastPropertyName("_Color"), faint);
+        EXPECT_EQ(kBackBufferSize * kBackBufferSize,
+                  CountPixels(DrawTriangleWith(*material), {0, 0, 255, 255}));
+    }
+    // The same values written into a material file beside the shader.
+    Shader* writerShader = MakeWriterShader("Tests/Test-ColorFloats.shader");
+    ASSERT_NE(nullptr, writerShader);
+    Material* stored = NewObject<Material>();
+    stored->SetShader(writerShader);
+    stored->SetSavedFloat(FastPropertyName("_Cutoff"), 0.5f);
+    stored->SetSavedFloat(FastPropertyName("_Glossiness"), 0.75f);
+    stored->SetSavedColor(FastPropertyName("_Color"), colour);
+    stored->SetSavedFloat(FastPropertyName("_Brightness"), 1.0f);
+    Material* loaded = RoundTripWithShader(writerShader, stored);
+    ASSERT_NE(nullptr, loaded);
+    float read[4] = {};
+    loaded->GetColor(FastPropertyName("_Color"), read);
+    EXPECT_EQ(std::vector<float>(colour, colour + 4), std::vector<float>(read, read + 4));
+    EXPECT_EQ(0.5f, loaded->GetFloat(FastPropertyName("_Cutoff")));
+    EXPECT_EQ(kTrianglePixels, CountPixels(DrawTriangleWith(*loaded), expected));
+}
+
+// Red and blue swapped in every pixel, as the grab shaders draw what is behind them.
+std::vector<uint8_t> SwapRedAndBlue(std::vector<uint8_t> pixels)
+{
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        std::swap(pixels[i], pixels[i + 2]);
+    return pixels;
+}
+
+// A grab pass copies what the current camera has drawn so far into "_GrabTexture" (scale (1, 1), offset
+// (0, 0)); the next pass samples it: the frame comes back pixel for pixel with red and blue swapped. Without
+// a current camera nothing is grabbed.
+TEST_P(ShaderAssetTest, GrabPassPublishesWhatWasDrawnBehindIt)
+{
+    Shader* unlit = LoadWriterShader("Unlit-Color.shader");
+    Shader* grab = LoadWriterShader("Tests/Test-Grab.shader");
+    ASSERT_NE(nullptr, unlit);
+    ASSERT_NE(nullptr, grab);
+    ASSERT_TRUE(grab->IsSupported());
+    ASSERT_EQ(2u, grab->GetShaderLabShader()->subShaders[0]->passes.size());
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    Material* redMaterial = Material::CreateMaterial(unlit, 0);
+    redMaterial->SetColor(FastPropertyName("_Color"), red);
+    Material* grabMaterial = Material::CreateMaterial(grab, 0);
+    const std::vector<uint8_t> behind = DrawTriangleWith(*redMaterial);
+    ASSERT_EQ(kTrianglePixels, CountPixels(behind, {255, 0, 0, 255}));
+
+    Camera* camera = NewObject<Camera>();
+    GetRenderManager().SetCurrentCamera(camera);
+    {
+        TestFrame frame(*m_Device);
+        redMaterial->SetPass(0, *m_Device);
+        frame.DrawTriangle();
+        EXPECT_EQ(-1, grabMaterial->SetPass(0, *m_Device));
+        ASSERT_GE(grabMaterial->SetPass(1, *m_Device), 0);
+        frame.DrawQuad();
+        const std::vector<uint8_t> pixels = frame.End();
+        EXPECT_TRUE(SwapRedAndBlue(behind) == pixels) << "blue " << CountPixels(pixels, {0, 0, 255, 255});
+        EXPECT_EQ(kTrianglePixels, CountPixels(pixels, {0, 0, 255, 255}));
+        EXPECT_EQ(kClearPixels, CountPixels(pixels, {255, 0, 0, 255}));
+    }
+    ASSERT_NE(nullptr, GrabPasses::GetDefaultGrabTexture());
+    FastPropertyName grabName("_GrabTexture");
+    float st[4] = {};
+    gSharedPassContext->properties.GetVector(FastPropertyName("_GrabTexture_ST"), st);
+    EXPECT_EQ(std::vector<float>({1, 1, 0, 0}), std::vector<float>(st, st + 4));
+    const ShaderTextureValue* published = gSharedPassContext->properties.GetTextureValue(grabName);
+    ASSERT_NE(nullptr, published);
+    EXPECT_EQ(static_cast<int32_t>(GrabPasses::GetDefaultGrabTexture()->GetTextureID()),
+              published->textureId);
+    GrabPasses::ReleaseAll();
+    EXPECT_EQ(nullptr, GrabPasses::GetDefaultGrabTexture());
+
+    // No current camera: nothing is grabbed or published.
+    GetRenderManager().SetCurrentCamera(nullptr);
+    gSharedPassContext->properties.Clear(false);
+    {
+        TestFrame frame(*m_Device);
+        grabMaterial->SetPass(0, *m_Device);
+        frame.End();
+    }
+    EXPECT_EQ(nullptr, GrabPasses::GetDefaultGrabTexture());
+    EXPECT_EQ(nullptr, gSharedPassContext->properties.GetTextureValue(grabName));
+}
+
+// Applied twice while one camera renders, a named grab copies once (its texture keeps the first picture),
+// an unnamed one copies again.
+TEST_P(ShaderAssetTest, NamedGrabCopiesOncePerCameraUnnamedEveryTime)
+{
+    Shader* unlit = LoadWriterShader("Unlit-Color.shader");
+    Shader* named = LoadWriterShader("Tests/Test-GrabNamed.shader");
+    Shader* unnamed = LoadWriterShader("Tests/Test-Grab.shader");
+    ASSERT_TRUE(unlit != nullptr && named != nullptr && unnamed != nullptr);
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    Material* redMaterial = Material::CreateMaterial(unlit, 0);
+    redMaterial->SetColor(FastPropertyName("_Color"), red);
+    Material* greenMaterial = Material::CreateMaterial(unlit, 0);
+    greenMaterial->SetColor(FastPropertyName("_Color"), kGreen);
+    const std::vector<uint8_t> behind = DrawTriangleWith(*redMaterial);
+
+    Camera* camera = NewObject<Camera>();
+    GetRenderManager().SetCurrentCamera(camera);
+    for (Shader* shader : {named, unnamed})
+    {
+        Material* grab = Material::CreateMaterial(shader, 0);
+        TestFrame frame(*m_Device);
+        redMaterial->SetPass(0, *m_Device);
+        frame.DrawTriangle();
+        grab->SetPass(0, *m_Device);
+        grab->SetPass(1, *m_Device);
+        frame.DrawQuad();
+        greenMaterial->SetPass(0, *m_Device);
+        frame.DrawQuad();
+        grab->SetPass(0, *m_Device);
+        grab->SetPass(1, *m_Device);
+        frame.DrawQuad();
+        const std::vector<uint8_t> pixels = frame.End();
+        if (shader == named)
+        {
+            EXPECT_TRUE(SwapRedAndBlue(behind) == pixels)
+                << "green " << CountPixels(pixels, {0, 255, 0, 255});
+            EXPECT_EQ(1u, GrabPasses::GetNamedGrabCount());
+        }
+        else
+        {
+            EXPECT_EQ(kBackBufferSize * kBackBufferSize, CountPixels(pixels, {0, 255, 0, 255}));
+        }
+        GrabPasses::ReleaseAll();
+        EXPECT_EQ(0u, GrabPasses::GetNamedGrabCount());
+    }
+    GetRenderManager().SetCurrentCamera(nullptr);
 }
 
 // A shader that has nothing this device can run borrows the error shader's runtime shader: materials draw

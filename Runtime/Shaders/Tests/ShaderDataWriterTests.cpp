@@ -13,10 +13,18 @@
 
 namespace
 {
-const char* const kSources[] = {
-    "Unlit-Color.shader",      "Unlit-Texture.shader",       "Internal-ErrorShader.shader",
-    "Internal-Colored.shader", "Internal-Clear.shader",      "UI-Default.shader",
-    "Legacy/Diffuse.shader",   "Tests/Test-Variants.shader", "Tests/Test-RenderState.shader"};
+const char* const kSources[] = {"Unlit-Color.shader",
+                                "Unlit-Texture.shader",
+                                "Internal-ErrorShader.shader",
+                                "Internal-Colored.shader",
+                                "Internal-Clear.shader",
+                                "UI-Default.shader",
+                                "Legacy/Diffuse.shader",
+                                "Tests/Test-Variants.shader",
+                                "Tests/Test-RenderState.shader",
+                                "Tests/Test-ColorFloats.shader",
+                                "Tests/Test-Grab.shader",
+                                "Tests/Test-GrabNamed.shader"};
 
 std::string TempPath(const std::string& name)
 {

@@ -13,14 +13,14 @@ namespace
 {
 GLContextLevel LevelOf(int level)
 {
-    return level == 1 ? kGLLevelES20 : level == 12 ? kGLLevelGL45 : kGLLevelES30;
+    return level == 1 ? kGLLevelES20 : level == 3 ? kGLLevelES31 : level == 12 ? kGLLevelGL45 : kGLLevelES30;
 }
 
 GfxDevice* CreateGles(GfxDeviceRenderer)
 {
     const int level = GetShadersTestLevel();
     if (level != 12)
-        setenv("MESA_GLES_VERSION_OVERRIDE", level == 1 ? "2.0" : "3.0", 0);
+        setenv("MESA_GLES_VERSION_OVERRIDE", level == 1 ? "2.0" : level == 3 ? "3.1" : "3.0", 0);
     setenv("LP_NUM_THREADS", "2", 0);
     return CreateGfxDeviceGLES(LevelOf(level), MakeHostGlesContextServices(kBackBufferSize, kBackBufferSize));
 }
@@ -41,7 +41,7 @@ int GetShadersTestLevel()
 {
     const char* text = std::getenv("VELMO_SHADERS_TEST_LEVEL");
     const int level = text != nullptr ? std::atoi(text) : 2;
-    return level == 1 || level == 12 ? level : 2;
+    return level == 1 || level == 3 || level == 12 ? level : 2;
 }
 
 GfxDevice* StartGlesDevice(int threadingMode)

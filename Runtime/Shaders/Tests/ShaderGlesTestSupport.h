@@ -1,8 +1,8 @@
 #pragma once
 // The OpenGL ES device of the shader tests, made through the engine's device set-up at the level the
-// environment names (VELMO_SHADERS_TEST_LEVEL: 1 ES 2.0, 2 ES 3.0 (default), 12 desktop 4.5) and in direct
-// or threaded mode; the triangle frame of the back end's tests (a blue clear, the lower-left half drawn),
-// and shaders compiled by the data writer from Data/BuiltinShaders.
+// environment names (VELMO_SHADERS_TEST_LEVEL: 1 ES 2.0, 2 ES 3.0 (default), 3 ES 3.1, 12 desktop 4.5) and in
+// direct or threaded mode; the triangle frame of the back end's tests (a blue clear, the lower-left half
+// drawn), and shaders compiled by the data writer from Data/BuiltinShaders.
 #include <array>
 #include <cstdint>
 #include <memory>

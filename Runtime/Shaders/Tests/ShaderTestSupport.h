@@ -4,9 +4,19 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/SerializedShader.h"
 
 namespace shader_test
 {
+// Gives a pass of a hand-made parsed form a vertex and a fragment stage of one variant each (without code:
+// enough for the device check to keep the pass).
+inline void GiveVertexAndFragmentStages(SerializedPass& pass)
+{
+    pass.programMask = (1u << 1) | (1u << 2);
+    for (int stage = 1; stage <= 2; ++stage)
+        pass.programs[stage].subPrograms.assign(1, SerializedSubProgram());
+}
+
 inline const char* const kVectors[] = {"velmo_LightColor0", "velmo_LightColor1", "velmo_LightColor2"};
 inline const char* const kMatrices[] = {"glstate_matrix_projection", "velmo_MatrixV", "velmo_MatrixInvV",
                                         "velmo_MatrixVP"};

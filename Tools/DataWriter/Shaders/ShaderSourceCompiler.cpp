@@ -257,6 +257,16 @@ bool CompileShaderSourceText(const std::string& description,
             for (SerializedStencilOp* op : {&state.stencilOp, &state.stencilOpFront, &state.stencilOpBack})
                 op->comp.val = 8.0f;
         }
+        else if (key == "grabpass" && t.size() <= 2)
+        {
+            // A pass that copies what was drawn so far into a texture (named, or the default one).
+            subShader->passes.emplace_back();
+            passSources.back().emplace_back();
+            pass = &subShader->passes.back();
+            pass->type = kSerializedPassGrab;
+            if (t.size() == 2)
+                pass->textureName = t[1];
+        }
         else if (key == "lod" && t.size() == 2 && pass == nullptr)
             subShader->lod = std::atoi(t[1].c_str());
         else if (key == "tag" && t.size() == 3)
@@ -323,6 +333,8 @@ bool CompileShaderSourceText(const std::string& description,
         {
             SerializedPass& serialized = parsed.subShaders[s].passes[p];
             PassSource& source = passSources[s][p];
+            if (serialized.type == kSerializedPassGrab)
+                continue;
             if (source.program.empty())
                 return Fail(error, number, "pass " + std::to_string(p) + " has no program");
             std::string es3;

@@ -11,6 +11,7 @@
 //   subshader                  lod <n>        tag <name> <value>     (tags before a pass: the subshader's)
 //   pass                       name <text>    program <file>         variant [keyword...]
 //   programtype <type>         (every variant's program type instead of the platform's own)
+//   grabpass [<texture name>]  (a pass that copies what was drawn so far; "_GrabTexture" without a name)
 //   blend <src> <dst>          blendop <op>   colmask <value>        zwrite <value>   ztest <value>
 //   cull <value>               offset <factor> <units>
 //   stencil ref|readmask|writemask|comp|pass|fail|zfail <value> ... (generic operation)
