@@ -16,6 +16,7 @@
 #include "Modules/Audio/Public/SoundManager.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/StreamedResource.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/Clock.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -31,6 +32,24 @@ const bool gAudioModuleRegistered = []
     AddStaticModuleRegistration(&RegisterModule_Audio);
     return true;
 }();
+
+// A clip's bytes are read whole; more than this is not a clip of ours.
+constexpr uint64_t kMaxSoundFileBytes = uint64_t(1) << 30;
+
+// The kit reads sound files through the engine's file system (data-folder and archive paths): exactly
+// `length` bytes at the offset, a length the caller checked for range.
+bool ReadSoundFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t offset, uint64_t length)
+{
+    if (length == 0 || length > kMaxSoundFileBytes)
+    {
+        ErrorString(FormatString("Sound file '%s': %llu bytes asked for, 1..%llu allowed", path.c_str(),
+                                 (unsigned long long)length, (unsigned long long)kMaxSoundFileBytes)
+                        .c_str());
+        return false;
+    }
+    bytes.resize(size_t(length));
+    return ReadStreamedBytes(core::string(path.c_str()), offset, length, bytes.data());
+}
 
 double SecondsOf(uint64_t ticks)
 {
@@ -190,6 +209,7 @@ bool AudioManager::InitKit()
                                        deviceName.c_str())
                               .c_str());
     }
+    VELMO_AUDIO_KIT_CALL(kManagerPath, system->setFileHooks(AudioKit::FileHooks{&ReadSoundFile}));
     VELMO_AUDIO_KIT_CALL(kManagerPath, system->setSoftwareChannels(m_RealVoiceCount));
     m_ClockStartTicks = GetClock().GetTicks();
     const uint64_t start = m_ClockStartTicks;
@@ -197,12 +217,16 @@ bool AudioManager::InitKit()
     if (!VELMO_AUDIO_KIT_CALL(kManagerPath, system->init(m_VirtualVoiceCount)))
         return false;
     VELMO_AUDIO_KIT_CALL(kManagerPath, system->set3DSettings(m_DopplerFactor, 1.0f, m_RolloffScale));
-    // Every 3D channel's distance attenuation is its source's cached answer.
+    // Every 3D channel's distance attenuation is the answer its owner (a source) left on the channel
+    // instance at its last update; channels the engine does not know keep full level.
     system->set3DRolloffCallback(
         [](AudioKit::Channel* channel, float)
         {
-            const AudioSource* source = static_cast<const AudioSource*>(channel->getUserData());
-            return source != nullptr ? source->GetDistanceAttenuation() : 1.0f;
+            const auto* data = static_cast<const SoundUserDataGeneric*>(channel->getUserData());
+            if (data == nullptr || data->tag != SoundUserDataGeneric::ChannelInstanceTag() ||
+                data->object == nullptr)
+                return 1.0f;
+            return static_cast<const SoundChannelInstance*>(data->object)->m_DistanceAttenuation;
         });
     VELMO_AUDIO_KIT_CALL(kManagerPath, system->getMasterChannelGroup(&m_MasterGroup));
     VELMO_AUDIO_KIT_CALL(kManagerPath, system->createChannelGroup("FX_IgnoreVol", &m_FXIgnoreVolume));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 #include "Modules/Audio/Public/AudioBehaviour.h"
+#include "Modules/Audio/Public/SoundManager.h"
 #include "Platform/Kits/Audio/AudioKit.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/AnimationCurve.h"
@@ -108,7 +109,8 @@ class AudioSource final : public AudioBehaviour
     bool GetIgnoreListenerPause() const { return m_IgnoreListenerPause; }
     // The DSP clock at which the main channel started (0 before its first start).
     uint64_t GetStartDSPClock() const { return m_StartDSPClock; }
-    AudioKit::Channel* GetMainChannel() const { return m_Channel; }
+    // The main channel (empty when none plays); its kit channel is null while the clip still loads.
+    const SoundChannel& GetMainChannel() const { return m_Channel; }
     // The source's own group (its channels play into it; its game object's filters sit in it, in component
     // order), made on first need under the manager's use-volume or ignore-volume effect group.
     AudioKit::ChannelGroup* GetDryGroup();
@@ -167,11 +169,13 @@ class AudioSource final : public AudioBehaviour
     void UpdateParameterCache();
 
   private:
+    // A channel that has not ended: its kit channel plays, or it waits for its sound to load.
+    static bool IsChannelAlive(const SoundChannel& channel);
     // Leaves the manager and releases the kit objects, once.
     void ReleaseFromAudio();
     bool m_ReleasedFromAudio = false;
     float EvaluateByDistance(const AnimationCurve& curve) const;
-    void ApplyCachedParameters(AudioKit::Channel& channel, float clipFrequency, float volumeFactor);
+    void ApplyCachedParameters(SoundChannelInstance& channel);
     void BuildLegacyRolloffCurve(float rolloffFactor, float minVolume, float maxVolume);
     void UpdateLowPassByDistance();
     AnimationCurve& CurveOf(AudioSourceCurveType type);
@@ -202,15 +206,10 @@ class AudioSource final : public AudioBehaviour
     bool m_IgnoreListenerPause = false;
     bool m_IgnoreListenerVolume = false;
     AudioSourceParameterCache m_Cache;
-    AudioKit::Channel* m_Channel = nullptr;
+    SoundChannel m_Channel;
     AudioKit::ChannelGroup* m_DryGroup = nullptr;
-    struct OneShot
-    {
-        AudioKit::Channel* channel = nullptr;
-        float clipFrequency = 0.0f;
-        float volumeScale = 1.0f;
-    };
-    std::vector<OneShot> m_OneShots;
+    // One-shot channels (their volume scale on the channel instance); a record goes when its channel ends.
+    std::vector<SoundChannel> m_OneShots;
     std::vector<AudioKit::DSP*> m_ChainUnits;
     uint64_t m_StartDSPClock = 0;
     bool m_Paused = true;

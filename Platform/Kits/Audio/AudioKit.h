@@ -522,6 +522,7 @@ class Channel
     Result setPosition(uint32_t frame);
     Result getPosition(uint32_t* frame) const;
     Result setMode(uint32_t mode);
+    Result getMode(uint32_t* mode) const;
     Result setLoopCount(int count);
     Result set3DAttributes(const Vector* position, const Vector* velocity);
     Result set3DMinMaxDistance(float minDistance, float maxDistance);

@@ -354,13 +354,23 @@ Result Channel::getPosition(uint32_t* frame) const
         const uint64_t index = m_Phase >> 32;
         if (st.restart)
             *frame = st.restartFrame;
-        else if (index < st.writeCount && index + StreamState::kCapacity >= st.writeCount && !st.sourceFrames.empty())
+        else if (index < st.writeCount && index + StreamState::kCapacity >= st.writeCount &&
+                 !st.sourceFrames.empty())
             *frame = st.sourceFrames[size_t(index % StreamState::kCapacity)];
         else
             *frame = std::min(st.decodePosition, st.frames);
         return kOk;
     }
     *frame = uint32_t(std::min<uint64_t>(m_Phase >> 32, m_Sound->m_Frames));
+    return kOk;
+}
+
+Result Channel::getMode(uint32_t* mode) const
+{
+    if (mode == nullptr)
+        return kErrInvalidParam;
+    VELMO_CHANNEL_CALL();
+    *mode = m_Mode;
     return kOk;
 }
 
@@ -375,7 +385,8 @@ Result Channel::setMode(uint32_t mode)
         StreamState& st = *m_Sound->m_Stream;
         st.looping = (mode & kModeLoopNormal) != 0;
         // A stream already decoded to its end goes on at the loop start after its last frame.
-        if (st.looping && st.Ended() && !st.failed && st.loopEnd > st.loopStart && st.decodePosition >= st.loopEnd)
+        if (st.looping && st.Ended() && !st.failed && st.loopEnd > st.loopStart &&
+            st.decodePosition >= st.loopEnd)
         {
             st.endAt = UINT64_MAX;
             st.decodePosition = st.loopStart;
