@@ -14,6 +14,8 @@
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/SoundManager.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/StreamedResource.h"
@@ -255,6 +257,8 @@ void AudioManager::CloseKit()
         source->ForgetKitObjects();
     }
     m_Scheduled.clear();
+    for (AudioMixer* mixer : m_Mixers)
+        mixer->ReleaseRuntime();
     for (AudioReverbZone* zone : m_ReverbZones)
         zone->ForgetKitReverb();
     // The sound manager waits for the loads it follows and destroys its sounds while the kit still runs.
@@ -338,6 +342,17 @@ void AudioManager::RemoveAudioListener(AudioListener& listener)
     m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), &listener), m_Listeners.end());
 }
 
+void AudioManager::AddMixer(AudioMixer& mixer)
+{
+    if (std::find(m_Mixers.begin(), m_Mixers.end(), &mixer) == m_Mixers.end())
+        m_Mixers.insert(m_Mixers.begin(), &mixer);
+}
+
+void AudioManager::RemoveMixer(AudioMixer& mixer)
+{
+    m_Mixers.erase(std::remove(m_Mixers.begin(), m_Mixers.end(), &mixer), m_Mixers.end());
+}
+
 void AudioManager::AddReverbZone(AudioReverbZone& zone)
 {
     if (std::find(m_ReverbZones.begin(), m_ReverbZones.end(), &zone) == m_ReverbZones.end())
@@ -393,6 +408,12 @@ void AudioManager::Update()
         source->Update();
     for (AudioReverbZone* zone : std::vector<AudioReverbZone*>(m_ReverbZones))
         zone->Update();
+    // Mixers: snapshot transitions advance by the scaled frame time, or the unscaled one in update mode 1.
+    const TimeManager* time = GetTimeManagerIfExists();
+    for (AudioMixer* mixer : std::vector<AudioMixer*>(m_Mixers))
+        mixer->UpdateRuntime(time == nullptr               ? 0.0f
+                             : mixer->GetUpdateMode() == 0 ? time->GetDeltaTime()
+                                                           : time->GetUnscaledDeltaTime());
     // Scheduled starts: on the DSP clock of this update plus their delay, sample-exact.
     const uint64_t clock = GetDSPClock();
     std::vector<ScheduledStart> starting;

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Containers/CoreString.h"
 
+class AudioMixer;
 class AudioSource;
 class AudioListener;
 class AudioReverbZone;
@@ -79,6 +80,10 @@ class AudioManager final : public GlobalGameManager
     void AddAudioListener(AudioListener& listener);
     void RemoveAudioListener(AudioListener& listener);
     const std::vector<AudioSource*>& GetAudioSources() const { return m_Sources; }
+    // Awake mixers, newest first; each is updated every frame.
+    void AddMixer(AudioMixer& mixer);
+    void RemoveMixer(AudioMixer& mixer);
+    const std::vector<AudioMixer*>& GetMixers() const { return m_Mixers; }
     void AddReverbZone(AudioReverbZone& zone);
     void RemoveReverbZone(AudioReverbZone& zone);
     AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
@@ -141,6 +146,7 @@ class AudioManager final : public GlobalGameManager
     std::vector<ScheduledStart> m_Scheduled;
     std::vector<AudioListener*> m_Listeners;
     std::vector<AudioReverbZone*> m_ReverbZones;
+    std::vector<AudioMixer*> m_Mixers;
 };
 
 AudioManager* GetAudioManagerPtr();

@@ -12,6 +12,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioMixerGroup.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -142,14 +143,40 @@ AudioKit::ChannelGroup* AudioSource::GetDryGroup()
     if (!VELMO_AUDIO_KIT_CALL(kSourcePath,
                               manager->GetKitSystem()->createChannelGroup("AudioSource", &group)))
         return nullptr;
-    AudioKit::ChannelGroup* output =
-        m_IgnoreListenerVolume ? manager->GetFXIgnoreVolumeGroup() : manager->GetFXUseVolumeGroup();
-    VELMO_AUDIO_KIT_CALL(kSourcePath, output->addGroup(group));
+    VELMO_AUDIO_KIT_CALL(kSourcePath, GetOutputTarget()->addGroup(group));
     m_DryGroup = group;
     // A source that holds kit objects is in the manager's list, so that closing the kit reaches it.
     manager->AddAudioSource(*this);
     SetupDSPChain();
     return m_DryGroup;
+}
+
+AudioKit::ChannelGroup* AudioSource::GetOutputTarget()
+{
+    AudioManager& manager = GetAudioManager();
+    AudioMixerGroup* group = m_OutputMixerGroup;
+    if (AudioMixer* mixer = group != nullptr ? group->GetAudioMixer() : nullptr)
+        if (AudioKit::ChannelGroup* target = mixer->GetGroupChannelGroup(group->GetGroupID()))
+            return target;
+    return m_IgnoreListenerVolume ? manager.GetFXIgnoreVolumeGroup() : manager.GetFXUseVolumeGroup();
+}
+
+AudioMixerGroup* AudioSource::GetOutputAudioMixerGroup() const
+{
+    return m_OutputMixerGroup;
+}
+
+void AudioSource::SetOutputAudioMixerGroup(AudioMixerGroup* group)
+{
+    m_OutputMixerGroup = group;
+    ApplyOutputRouting();
+}
+
+void AudioSource::ApplyOutputRouting()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (m_DryGroup != nullptr && manager != nullptr && manager->GetKitSystem() != nullptr)
+        VELMO_AUDIO_KIT_CALL(kSourcePath, GetOutputTarget()->addGroup(m_DryGroup));
 }
 
 bool AudioSource::GetOutputData(float* samples, int count, int channelOffset)
@@ -621,6 +648,10 @@ bool AudioSource::PrepareMainChannel()
 
 void AudioSource::Play(double delaySeconds)
 {
+    // A mixer the source plays into wakes up (with the mixers after it) when it was suspended.
+    AudioMixerGroup* group = m_OutputMixerGroup;
+    if (AudioMixer* mixer = group != nullptr ? group->GetAudioMixer() : nullptr)
+        mixer->ResumeOutputChain();
     if (PrepareMainChannel())
         GetAudioManager().ScheduleSource(*this, AudioSecondsToSamples(delaySeconds, AudioKit::kOutputRate));
 }

@@ -120,6 +120,11 @@ class AudioSource final : public AudioBehaviour
     bool GetSpectrumData(float* samples, int count, int channelOffset, int window);
     // Puts the units of the game object's filters into the dry group again (a filter was added or enabled).
     void SetupDSPChain();
+    // The mixer group the source plays into (null: the audio manager's effect groups).
+    AudioMixerGroup* GetOutputAudioMixerGroup() const;
+    void SetOutputAudioMixerGroup(AudioMixerGroup* group);
+    // Attaches the source's group to its output again (the group's mixer muted or rebuilt it).
+    void ApplyOutputRouting();
     // The kit system went away: its objects are no longer this source's.
     void ForgetKitObjects();
 
@@ -169,6 +174,7 @@ class AudioSource final : public AudioBehaviour
     void UpdateParameterCache();
 
   private:
+    AudioKit::ChannelGroup* GetOutputTarget();
     // A channel that has not ended: its kit channel plays, or it waits for its sound to load.
     static bool IsChannelAlive(const SoundChannel& channel);
     // Leaves the manager and releases the kit objects, once.

@@ -379,6 +379,8 @@ class DSP
     Result remove();
     Result getNumInputs(int* count) const;
     Result getInput(int index, DSP** input, DSPConnection** connection) const;
+    // The unit's index-th output and the connection that carries this unit into it.
+    Result getOutput(int index, DSP** output, DSPConnection** connection) const;
     Result setBypass(bool bypass);
     Result getBypass(bool* bypass) const;
     Result setActive(bool active);
@@ -438,6 +440,8 @@ class ChannelGroup
     Result setPaused(bool paused);
     Result getPaused(bool* paused) const;
     Result stop();
+    // Whether a channel that has not ended plays in this group or any group below it.
+    Result isAnyChannelPlaying(bool* playing) const;
     // The last `count` frames of one channel (0 left, 1 right) of the group's output, oldest first.
     Result getWaveData(float* out, int count, int channelOffset) const;
     // Magnitudes of the last `count` frames (a power of two, 64..8192) under a window type 0..5

@@ -685,6 +685,28 @@ Result ChannelGroup::stop()
     return kOk;
 }
 
+Result ChannelGroup::isAnyChannelPlaying(bool* playing) const
+{
+    if (playing == nullptr)
+        return kErrInvalidParam;
+    SystemState::Lock lock(m_System->mutex);
+    if (m_Released)
+        return kErrInvalidHandle;
+    *playing = false;
+    for (const auto& c : m_System->channels)
+    {
+        if (c->m_Finished || c->m_Ended)
+            continue;
+        for (const ChannelGroup* g = c->m_Group; g != nullptr; g = g->m_Parent)
+            if (g == this)
+            {
+                *playing = true;
+                return kOk;
+            }
+    }
+    return kOk;
+}
+
 Result ChannelGroup::getWaveData(float* out, int count, int channelOffset) const
 {
     const int kHistoryFrames = int(m_History.size() / kOutputChannels);
@@ -919,6 +941,26 @@ Result DSP::getInput(int index, DSP** input, DSPConnection** connection) const
         *input = m_Inputs[size_t(index)]->m_Input;
     if (connection != nullptr)
         *connection = m_Inputs[size_t(index)].get();
+    return kOk;
+}
+
+Result DSP::getOutput(int index, DSP** output, DSPConnection** connection) const
+{
+    SystemState::Lock lock(m_System->mutex);
+    if (index < 0 || size_t(index) >= m_Outputs.size())
+        return kErrInvalidParam;
+    DSP* out = m_Outputs[size_t(index)];
+    DSPConnection* found = nullptr;
+    for (const auto& c : out->m_Inputs)
+        if (c->m_Input == this)
+        {
+            found = c.get();
+            break;
+        }
+    if (output != nullptr)
+        *output = out;
+    if (connection != nullptr)
+        *connection = found;
     return kOk;
 }
 
