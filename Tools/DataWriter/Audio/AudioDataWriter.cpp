@@ -2,6 +2,7 @@
 #include "Tools/DataWriter/Audio/AudioDataWriter.h"
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Modules/Audio/Public/AudioMixerGroup.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 #include "Tools/DataWriter/TypeTreeDocument.h"
@@ -333,6 +335,44 @@ bool PrepareAudioScene(const char* folder, const AudioSceneDescription& d, Playe
     return true;
 }
 
+AudioMixerConstant WriterMixerConstant(bool broken)
+{
+    AudioMixerConstant c;
+    c.groups.resize(2);
+    c.groups[0].volumeIndex = 0;
+    c.groups[0].pitchIndex = 1;
+    c.groups[1].parentConstantIndex = broken ? 1 : 0; // a group that is its own parent cannot be built
+    c.groups[1].volumeIndex = 2;
+    c.groups[1].pitchIndex = kMixerNoIndex;
+    c.groups[1].solo = true;
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        StoredGUID guid;
+        guid.data[0] = 0x5A000000u + i;
+        c.groupGUIDs.push_back(guid);
+    }
+    for (const char* name : {"Master", "Voices"})
+        c.groupNameBuffer.insert(c.groupNameBuffer.end(), name, name + std::strlen(name) + 1);
+    EffectConstant lowPass;
+    lowPass.type = int(AudioKit::DSPType::LowPass);
+    lowPass.groupConstantIndex = 1;
+    lowPass.wetMixLevelIndex = 3;
+    lowPass.parameterIndices = {4};
+    c.effects.push_back(lowPass);
+    c.effectGUIDs.push_back(StoredGUID());
+    SnapshotConstant snapshot;
+    snapshot.nameHash = MixerNameHash("Default");
+    snapshot.values = {0.0f, 1.0f, -6.0f, 0.0f, 5000.0f};
+    snapshot.transitionTypes = {1};
+    snapshot.transitionIndices = {2};
+    c.snapshots.push_back(snapshot);
+    c.snapshotGUIDs.push_back(StoredGUID());
+    c.snapshotNameBuffer = {'D', 'e', 'f', 'a', 'u', 'l', 't', '\0'};
+    c.exposedParameterNames = {MixerNameHash("VoiceVolume")};
+    c.exposedParameterIndices = {2};
+    return c;
+}
+
 bool WriteAudioSampleFile(const char* path, bool oldVersions)
 {
     std::vector<Object*> objects;
@@ -379,6 +419,19 @@ bool WriteAudioSampleFile(const char* path, bool oldVersions)
     AudioReverbFilter* reverb = Make<AudioReverbFilter>();
     reverb->SetReverbPreset(5);
     objects.push_back(reverb);
+    // Two mixers over the sample group: one whose constant builds a runtime, one whose does not.
+    AudioMixerSnapshot* snapshot = Make<AudioMixerSnapshot>();
+    snapshot->SetName("Default");
+    for (bool broken : {false, true})
+    {
+        AudioMixer* mixer = Make<AudioMixer>();
+        mixer->SetName(broken ? "broken mixer" : "mixer");
+        mixer->SetContents(group, {snapshot}, snapshot, WriterMixerConstant(broken));
+        objects.push_back(mixer);
+    }
+    snapshot->SetAudioMixer(static_cast<AudioMixer*>(objects[objects.size() - 2]));
+    group->SetAudioMixer(static_cast<AudioMixer*>(objects[objects.size() - 2]));
+    objects.push_back(snapshot);
 
     SerializedWriteSession session;
     SerializedFileWriteOptions writeOptions;

@@ -209,10 +209,13 @@ template <class TransferFunction> void AudioMixer::Transfer(TransferFunction& tr
         {
             if (m_MixerConstant == nullptr)
             {
-                ErrorString(
-                    FormatString("Unable to generate valid runtime data for serialization of AudioMixer: %s.",
-                                 GetName())
-                        .c_str());
+                // Only a write stores it; describing the layout needs no data.
+                if (TransferFunction::IsWriting())
+                    ErrorString(
+                        FormatString(
+                            "Unable to generate valid runtime data for serialization of AudioMixer: %s.",
+                            GetName())
+                            .c_str());
                 m_MixerConstant = std::make_unique<AudioMixerConstant>();
             }
             transfer.Transfer(*m_MixerConstant, "m_MixerConstant");
