@@ -18,28 +18,29 @@ const size_t kMaxObjectsRead = 256;
 bool IsAudioClass(const RuntimeTypeRecord& type)
 {
     const int32_t id = type.persistentTypeID;
-    return id == 11 || (id >= 81 && id <= 83) || (id >= 164 && id <= 170) || id == 240 || (id >= 271 && id <= 273);
+    return id == 11 || (id >= 81 && id <= 83) || (id >= 164 && id <= 170) || id == 240 ||
+           (id >= 271 && id <= 273);
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SerializedObjectFuzzing::InitializeOnce();
-    SerializedObjectFuzzing::ReadObjects(data, size, kMaxObjectsRead, IsAudioClass,
-                                         [](Object* object)
-                                         {
-                                             if (const AudioSource* source =
-                                                     ObjectDynamicCast<AudioSource>(object))
-                                                 for (float distance : {0.0f, 1.0f, 37.5f, 1e30f})
-                                                     (void)source->CalculateRolloff(distance);
-                                             // A mixer's constant is checked as a runtime would check it.
-                                             if (const AudioMixer* mixer = ObjectDynamicCast<AudioMixer>(object))
-                                                 if (const AudioMixerConstant* constant = mixer->GetConstant())
-                                                 {
-                                                     std::string reason;
-                                                     (void)ValidateMixerConstant(*constant, &reason);
-                                                 }
-                                             Object::DeleteObject(object);
-                                         });
+    SerializedObjectFuzzing::ReadObjects(
+        data, size, kMaxObjectsRead, IsAudioClass,
+        [](Object* object)
+        {
+            if (const AudioSource* source = ObjectDynamicCast<AudioSource>(object))
+                for (float distance : {0.0f, 1.0f, 37.5f, 1e30f})
+                    (void)source->CalculateRolloff(distance);
+            // A mixer's constant is checked as a runtime would check it.
+            if (const AudioMixer* mixer = ObjectDynamicCast<AudioMixer>(object))
+                if (const AudioMixerConstant* constant = mixer->GetConstant())
+                {
+                    std::string reason;
+                    (void)ValidateMixerConstant(*constant, &reason);
+                }
+            Object::DeleteObject(object);
+        });
     return 0;
 }

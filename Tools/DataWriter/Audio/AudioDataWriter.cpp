@@ -1,5 +1,6 @@
 // The audio part of the data writer: scene descriptions, generated clips and the audio scene.
 #include "Tools/DataWriter/Audio/AudioDataWriter.h"
+#include "Tools/DataWriter/Audio/VorbisEncoder.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -217,6 +218,28 @@ std::vector<int16_t> GenerateAudioSourceSamples(const AudioSceneSource& s)
     return samples;
 }
 
+std::vector<uint8_t> MakeAudioSourceBank(const AudioSceneSource& s)
+{
+    SoundBank::Pcm16Sound pcm;
+    pcm.channels = 1;
+    pcm.rate = uint32_t(s.rate);
+    pcm.samples = GenerateAudioSourceSamples(s);
+    if (!s.vorbis)
+        return SoundBank::WritePcm16({pcm});
+    SoundBank::EncodedSound encoded;
+    encoded.codec = SoundBank::kCodecVorbis;
+    encoded.channels = pcm.channels;
+    encoded.rate = pcm.rate;
+    encoded.frames = uint32_t(pcm.samples.size());
+    std::string error;
+    if (!EncodeOggVorbis(pcm.samples.data(), pcm.samples.size(), 1, s.rate, 0.5f, encoded.bytes, &error))
+    {
+        std::fprintf(stderr, "audio source \"%s\": %s\n", s.name.c_str(), error.c_str());
+        return {};
+    }
+    return SoundBank::WriteEncoded({encoded});
+}
+
 bool PrepareAudioScene(const char* folder, const AudioSceneDescription& d, PlayerDataOptions& options)
 {
     // Every clip's container, one after the other in the resource file.
@@ -228,11 +251,9 @@ bool PrepareAudioScene(const char* folder, const AudioSceneDescription& d, Playe
     std::vector<uint8_t> resource;
     for (const AudioSceneSource& s : d.sources)
     {
-        SoundBank::Pcm16Sound pcm;
-        pcm.channels = 1;
-        pcm.rate = uint32_t(s.rate);
-        pcm.samples = GenerateAudioSourceSamples(s);
-        const std::vector<uint8_t> bank = SoundBank::WritePcm16({pcm});
+        const std::vector<uint8_t> bank = MakeAudioSourceBank(s);
+        if (bank.empty())
+            return false;
         ranges.push_back({resource.size(), bank.size()});
         resource.insert(resource.end(), bank.begin(), bank.end());
         while (resource.size() % 16 != 0)
@@ -261,7 +282,8 @@ bool PrepareAudioScene(const char* folder, const AudioSceneDescription& d, Playe
     };
     // Objects other writers add to the scene (the game's root object) are kept.
     auto earlier = std::move(options.addSceneObjects);
-    options.addSceneObjects = [d, ranges, clips, earlier = std::move(earlier)](PlayerDataSceneObjects& objects)
+    options.addSceneObjects =
+        [d, ranges, clips, earlier = std::move(earlier)](PlayerDataSceneObjects& objects)
     {
         if (earlier)
             earlier(objects);
@@ -279,6 +301,11 @@ bool PrepareAudioScene(const char* folder, const AudioSceneDescription& d, Playe
             description.resource.m_Source = kAudioSceneResourceFile;
             description.resource.m_Offset = ranges[i].offset;
             description.resource.m_Size = ranges[i].size;
+            if (s.vorbis)
+            {
+                description.loadType = SampleClip::kCompressedInMemory;
+                description.compressionFormat = 1;
+            }
             clip->SetDescription(description);
             clips->push_back(clip);
             objects.sharedAssets.push_back(clip);
