@@ -80,6 +80,18 @@ class AudioManager final : public GlobalGameManager
     void AddAudioListener(AudioListener& listener);
     void RemoveAudioListener(AudioListener& listener);
     const std::vector<AudioSource*>& GetAudioSources() const { return m_Sources; }
+    // The audio renderer: an off-line capture of the final mix. While it runs nothing reaches the output and
+    // the caller pulls the mix block by block; each frame grants the samples of one capture frame (the
+    // output rate over the capture frame rate, or over 1 / the frame's delta time), carried over between
+    // frames. Calls in the wrong state log their error and answer false or 0.
+    bool AudioRendererStart();
+    bool AudioRendererStop();
+    bool IsAudioRendererRecording() const { return m_Recording; }
+    uint32_t GetSampleCountForCaptureFrame();
+    // Renders whole blocks of the `length` floats (interleaved stereo) into the buffer; a length below one
+    // block renders nothing and answers false.
+    bool AudioRendererRender(float* buffer, size_t length);
+
     // Awake mixers, newest first; each is updated every frame.
     void AddMixer(AudioMixer& mixer);
     void RemoveMixer(AudioMixer& mixer);
@@ -147,6 +159,9 @@ class AudioManager final : public GlobalGameManager
     std::vector<AudioListener*> m_Listeners;
     std::vector<AudioReverbZone*> m_ReverbZones;
     std::vector<AudioMixer*> m_Mixers;
+    bool m_Recording = false;
+    double m_CaptureBudget = 0.0;
+    double CaptureBudget(double carried) const;
 };
 
 AudioManager* GetAudioManagerPtr();

@@ -595,6 +595,12 @@ class System
 
     // Before init: the output (default: a memory sink), the real voice count and the file hooks.
     Result setOutput(std::unique_ptr<Output> output);
+    // Capture: the output is set aside (update renders nothing for the clock, nothing reaches the output)
+    // and the caller pulls the mix with readFromMixer, `blocks` blocks of kBlockFrames interleaved frames
+    // into the buffer (refused while not capturing).
+    Result setCapture(bool capture);
+    bool isCapturing() const;
+    Result readFromMixer(float* interleaved, int blocks);
     Output* getOutput() const;
     Result setSoftwareChannels(int realVoices);
     Result setFileHooks(FileHooks hooks);

@@ -659,7 +659,13 @@ void SystemState::RenderBlock()
         }
     }
     mixBuffer.assign(out, out + size_t(kBlockFrames) * kOutputChannels);
-    output->Write(mixBuffer.data(), kBlockFrames);
+    if (captureTarget != nullptr)
+    {
+        std::copy(mixBuffer.begin(), mixBuffer.end(), captureTarget);
+        captureTarget += mixBuffer.size();
+    }
+    else
+        output->Write(mixBuffer.data(), kBlockFrames);
     clock += kBlockFrames;
     ++blocksRendered;
 }
@@ -832,7 +838,7 @@ Result System::update()
     }
     {
         SystemState::Lock lock(s.mutex);
-        if (!s.output->HasDevice() && s.clockSource)
+        if (!s.output->HasDevice() && s.clockSource && !s.capturing)
         {
             const double seconds = s.clockSource();
             if (std::isfinite(seconds) && seconds > 0.0)
@@ -869,6 +875,36 @@ Result System::update()
     for (auto& [channel, callback] : ended)
         if (callback)
             callback(channel);
+    return kOk;
+}
+
+Result System::setCapture(bool capture)
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (!m_State->initialised)
+        return kErrUninitialized;
+    m_State->capturing = capture;
+    return kOk;
+}
+
+bool System::isCapturing() const
+{
+    SystemState::Lock lock(m_State->mutex);
+    return m_State->capturing;
+}
+
+Result System::readFromMixer(float* interleaved, int blocks)
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (!m_State->initialised)
+        return kErrUninitialized;
+    if (!m_State->capturing)
+        return kErrNotReady;
+    if (interleaved == nullptr || blocks < 0)
+        return kErrInvalidParam;
+    m_State->captureTarget = interleaved;
+    m_State->RenderOwed(lock, blocks);
+    m_State->captureTarget = nullptr;
     return kOk;
 }
 
