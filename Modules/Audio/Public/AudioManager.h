@@ -3,6 +3,8 @@
 // from them, the fixed channel-group graph under the master group, the lists of live sources and listeners,
 // and the audio part of every frame (the update runs the sources, the scheduled starts and the kit's update).
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 #include "Platform/Kits/Audio/AudioKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -92,6 +94,18 @@ class AudioManager final : public GlobalGameManager
     // block renders nothing and answers false.
     bool AudioRendererRender(float* buffer, size_t length);
 
+    // The microphone: the kit's record drivers under names made unique for scripts ("Mic", "Mic 1", ...),
+    // and recording into a new clip. Without a kit system they answer 0, false or nothing.
+    std::vector<std::string> GetRecordDevices();
+    int GetMicrophoneDeviceIDFromName(const std::string& name);
+    void GetRecordDeviceCaps(int index, int* minFrequency, int* maxFrequency);
+    // The instance ID of the clip "Microphone" that receives the recording, 0 on failure (a length or
+    // frequency not above 0, a size beyond what a clip holds, a kit failure).
+    int StartRecording(int index, bool loop, int seconds, int frequency);
+    void EndRecording(int index);
+    bool IsRecording(int index);
+    uint32_t GetRecordPosition(int index);
+
     // Awake mixers, newest first; each is updated every frame.
     void AddMixer(AudioMixer& mixer);
     void RemoveMixer(AudioMixer& mixer);
@@ -160,6 +174,8 @@ class AudioManager final : public GlobalGameManager
     std::vector<AudioReverbZone*> m_ReverbZones;
     std::vector<AudioMixer*> m_Mixers;
     bool m_Recording = false;
+    std::map<std::string, int> m_MicrophoneNames;
+    uint8_t m_DefaultInputDevice[16] = {};
     double m_CaptureBudget = 0.0;
     double CaptureBudget(double carried) const;
 };

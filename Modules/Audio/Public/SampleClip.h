@@ -30,6 +30,8 @@ class SampleClip : public NamedObject
     // bytes and mode); true when the handle exists and its load has not failed (or audio is disabled). A
     // clip that loads in the background answers at once; its channels start when the load ends.
     bool LoadAudioData();
+    // Takes a sound the clip did not load from its resource (a recording, a script's sound).
+    void AttachSound(const SoundHandle& sound) { m_Sound = sound; }
     // Disposes the clip's sounds (their channels stop) and drops the handle.
     bool UnloadAudioData();
     // The clip's sound handle, empty while not loaded.

@@ -110,3 +110,72 @@ TEST_F(AudioCaptureTest, TheMixIsPulledFrameByFrameWithinTheCaptureBudget)
     EXPECT_FALSE(m_Manager->IsAudioRendererRecording());
     source->Stop(true);
 }
+
+// The microphone over record drivers the test adds to the kit (headless there are none): unique names, the
+// checks before a recording starts, and a recording that fills its clip and stops at its end.
+TEST_F(AudioCaptureTest, MicrophonesGetUniqueNamesAndRecordIntoANewClip)
+{
+    AudioKit::System& kit = *m_Manager->GetKitSystem();
+    EXPECT_TRUE(m_Manager->GetRecordDevices().empty());
+    EXPECT_EQ(-1, m_Manager->GetMicrophoneDeviceIDFromName("Built-In Mic"));
+    {
+        LogCapture capture;
+        EXPECT_EQ(0, m_Manager->StartRecording(0, false, 1, 48000));
+        EXPECT_TRUE(capture.Has("Failed to get record driver caps", kLogModeError));
+    }
+    for (const char* name : {"Built-In Mic", "Built-In Mic", "USB"})
+    {
+        AudioKit::RecordDriver driver;
+        driver.name = name;
+        driver.guid[0] = uint8_t(name[0]);
+        // A ramp: sample k is k / 100000.
+        driver.produce = [k = 0](float* mono, int frames) mutable
+        {
+            for (int i = 0; i < frames; ++i)
+                mono[i] = float(k++) / 100000.0f;
+        };
+        ASSERT_EQ(AudioKit::kOk, kit.addRecordDriver(std::move(driver)));
+    }
+    EXPECT_EQ((std::vector<std::string>{"Built-In Mic", "Built-In Mic 1", "USB"}),
+              m_Manager->GetRecordDevices());
+    EXPECT_EQ(1, m_Manager->GetMicrophoneDeviceIDFromName("Built-In Mic 1"));
+    EXPECT_EQ(2, m_Manager->GetMicrophoneDeviceIDFromName("USB"));
+    EXPECT_EQ(-1, m_Manager->GetMicrophoneDeviceIDFromName("Elsewhere"));
+
+    struct Row
+    {
+        int seconds, frequency;
+        const char* message;
+    };
+    const Row refused[] = {
+        {0, 48000, "Length of the recording must be greater than zero (0)"},
+        {1, 0, "Frequency must be greater than zero (0)"},
+        {100000, 192000, "is longer than a clip can hold"},
+    };
+    for (const Row& row : refused)
+    {
+        LogCapture capture;
+        EXPECT_EQ(0, m_Manager->StartRecording(0, false, row.seconds, row.frequency)) << row.message;
+        EXPECT_TRUE(capture.Has(row.message, kLogModeError)) << row.message;
+    }
+
+    const int id = m_Manager->StartRecording(2, false, 1, 48000);
+    ASSERT_NE(0, id);
+    AudioClip* clip = dynamic_cast<AudioClip*>(Object::IDToPointer(id));
+    ASSERT_NE(nullptr, clip);
+    EXPECT_STREQ("Microphone", clip->GetName());
+    EXPECT_TRUE(m_Manager->IsRecording(2));
+    const uint64_t start = m_Manager->GetDSPClock();
+    Frame(100);
+    EXPECT_EQ(m_Manager->GetDSPClock() - start, m_Manager->GetRecordPosition(2))
+        << "one frame per output frame";
+    std::vector<float> data(8);
+    ASSERT_TRUE(clip->GetSoundHandle()->GetData(data.data(), 8, 0));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(float(i) / 100000.0f, data[size_t(i)]);
+    Frame(1500);
+    EXPECT_FALSE(m_Manager->IsRecording(2)) << "a recording that does not loop stops when its clip is full";
+    EXPECT_EQ(48000u, m_Manager->GetRecordPosition(2));
+    clip->UnloadAudioData();
+    Object::DeleteObject(clip);
+}

@@ -135,6 +135,19 @@ struct ReverbProperties
 static_assert(sizeof(ReverbProperties) == 80, "twenty four-byte members");
 
 // Where the mixed blocks go (interleaved stereo float, kBlockFrames frames per call, on the mixer thread).
+// A record driver: an input device whose samples (mono, at the rate of the sound recorded into) the
+// mixer thread asks for once per block while it records. Headless there are none; tests add their own.
+struct RecordDriver
+{
+    std::string name;
+    uint8_t guid[16] = {};
+    // Sample formats the device offers: 0x8 8-bit, 0x10 16-bit, 0x20 24-bit, 0x40 32-bit, 0x80 float.
+    uint32_t caps = 0x10;
+    int minFrequency = 8000;
+    int maxFrequency = 48000;
+    std::function<void(float* mono, int frames)> produce;
+};
+
 class Output
 {
   public:
@@ -599,6 +612,16 @@ class System
     // and the caller pulls the mix with readFromMixer, `blocks` blocks of kBlockFrames interleaved frames
     // into the buffer (refused while not capturing).
     Result setCapture(bool capture);
+    // Record drivers and recording into a mono user sound (from its start, wrapping when looping, else
+    // stopping at its end).
+    Result addRecordDriver(RecordDriver driver);
+    Result getRecordNumDrivers(int* count) const;
+    Result getRecordDriverInfo(int index, std::string* name, uint8_t guid[16]) const;
+    Result getRecordDriverCaps(int index, uint32_t* caps, int* minFrequency, int* maxFrequency) const;
+    Result recordStart(int index, Sound* sound, bool loop);
+    Result recordStop(int index);
+    Result isRecording(int index, bool* recording) const;
+    Result getRecordPosition(int index, uint32_t* position) const;
     bool isCapturing() const;
     Result readFromMixer(float* interleaved, int blocks);
     Output* getOutput() const;

@@ -26,6 +26,10 @@ Result Sound::release()
     for (const auto& c : m_System->channels)
         if (c->m_Sound == this || c->m_Sound->m_Parent == this)
             c->m_Ended = true;
+    // Recordings into the sound end with it.
+    for (auto& r : m_System->recorders)
+        if (r.sound == this || (r.sound != nullptr && r.sound->m_Parent == this))
+            r.sound = nullptr;
     m_Released = true;
     for (auto& sub : m_SubSounds)
         sub->m_Released = true;
