@@ -8,64 +8,36 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Tests/RunningAudioManagerTest.h"
 #include "Platform/Kits/Audio/SoundBankFormat.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"
-#include "Runtime/Testing/StoredObjectTest.h"
 #include "Runtime/Utilities/Clock.h"
 
-class AudioCaptureTest : public StoredObjectTest
+class AudioCaptureTest : public RunningAudioManagerTest
 {
   protected:
-    AudioCaptureTest() : StoredObjectTest("audio-capture") {}
+    AudioCaptureTest() : RunningAudioManagerTest("audio-capture") {}
     void SetUp() override
     {
-        StoredObjectTest::SetUp();
-        m_PreviousClock = SetClock(&m_Clock);
+        RunningAudioManagerTest::SetUp();
         m_Time = NewObject<TimeManager>();
         m_Time->Reset();
         GameManagerTable::SetManager(kManagerSlotTimeManager, m_Time);
-        m_Manager = NewObject<AudioManager>();
-        m_Manager->Reset();
-        GameManagerTable::SetManager(kManagerSlotAudioManager, m_Manager);
-        ASSERT_TRUE(m_Manager->InitKit());
     }
     void TearDown() override
     {
-        m_Manager->CloseKit();
-        GameManagerTable::SetManager(kManagerSlotAudioManager, nullptr);
         GameManagerTable::SetManager(kManagerSlotTimeManager, nullptr);
-        SetClock(m_PreviousClock);
-        StoredObjectTest::TearDown();
-    }
-    void Frame(uint64_t milliseconds)
-    {
-        m_Clock.AdvanceMilliseconds(milliseconds);
-        m_Manager->Update();
+        RunningAudioManagerTest::TearDown();
     }
 
-    VirtualClock m_Clock;
-    Clock* m_PreviousClock = nullptr;
     TimeManager* m_Time = nullptr;
-    AudioManager* m_Manager = nullptr;
 };
 
 TEST_F(AudioCaptureTest, TheMixIsPulledFrameByFrameWithinTheCaptureBudget)
 {
-    SoundBank::Pcm16Sound pcm;
-    pcm.samples.assign(96000, 8192);
-    const std::vector<uint8_t> bank = SoundBank::WritePcm16({pcm});
-    const std::string path = m_Folder + "/capture.resource";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, f);
-    std::fwrite(bank.data(), 1, bank.size(), f);
-    std::fclose(f);
-    AudioClip* clip = NewObject<AudioClip>();
-    SampleClip::Description d;
-    d.resource.m_Source = path.c_str();
-    d.resource.m_Size = bank.size();
-    clip->SetDescription(d);
+    AudioClip* clip = ConstantClip(8192, 96000);
     AudioSource* source = NewObject<AudioSource>();
     source->Reset();
     source->SetClip(clip);

@@ -11,10 +11,10 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
+#include "Modules/Audio/Tests/RunningAudioManagerTest.h"
 #include "Platform/Kits/Audio/SoundBankFormat.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Testing/LogCapture.h"
-#include "Runtime/Testing/StoredObjectTest.h"
 #include "Runtime/Utilities/Clock.h"
 
 namespace
@@ -229,8 +229,8 @@ TEST_F(AudioMixerRuntimeTest, ConstantsThatCannotBuildARuntimeAreRefused)
         {"no snapshots", [](AudioMixerConstant& c) { c.snapshots.clear(), c.snapshotGUIDs.clear(); }},
         {"values of different lengths", [](AudioMixerConstant& c) { c.snapshots[1].values.pop_back(); }},
         {"parent outside", [](AudioMixerConstant& c) { c.groups[2].parentConstantIndex = 7; }},
-        {"parent cycle",
-         [](AudioMixerConstant& c) { c.groups[1].parentConstantIndex = 2, c.groups[2].parentConstantIndex = 1; }},
+        {"parent cycle", [](AudioMixerConstant& c)
+         { c.groups[1].parentConstantIndex = 2, c.groups[2].parentConstantIndex = 1; }},
         {"volume index outside", [](AudioMixerConstant& c) { c.groups[1].volumeIndex = 99; }},
         {"group GUIDs short", [](AudioMixerConstant& c) { c.groupGUIDs.pop_back(); }},
         {"names missing", [](AudioMixerConstant& c) { c.groupNameBuffer.resize(7); }},
@@ -330,32 +330,10 @@ TEST_F(AudioMixerRuntimeTest, EffectsGetUnitsWetAndDryPathsAndBypasses)
 }
 
 // A source routed into a mixer group of a running audio manager, on the virtual clock.
-class AudioMixerPlaybackTest : public StoredObjectTest
+class AudioMixerPlaybackTest : public RunningAudioManagerTest
 {
   protected:
-    AudioMixerPlaybackTest() : StoredObjectTest("audio-mixer") {}
-    void SetUp() override
-    {
-        StoredObjectTest::SetUp();
-        m_PreviousClock = SetClock(&m_Clock);
-        m_Manager = NewObject<AudioManager>();
-        m_Manager->Reset();
-        GameManagerTable::SetManager(kManagerSlotAudioManager, m_Manager);
-        ASSERT_TRUE(m_Manager->InitKit());
-    }
-    void TearDown() override
-    {
-        m_Manager->CloseKit();
-        GameManagerTable::SetManager(kManagerSlotAudioManager, nullptr);
-        SetClock(m_PreviousClock);
-        StoredObjectTest::TearDown();
-    }
-    void Frame(uint64_t milliseconds)
-    {
-        m_Clock.AdvanceMilliseconds(milliseconds);
-        m_Manager->Update();
-    }
-    float Left(size_t frame) const { return m_Manager->GetMemorySink()->Samples().at(2 * frame); }
+    AudioMixerPlaybackTest() : RunningAudioManagerTest("audio-mixer") {}
 
     AudioMixer* MakeMixer(const AudioMixerConstant& constant, std::vector<AudioMixerGroup*>& groups)
     {
@@ -384,28 +362,6 @@ class AudioMixerPlaybackTest : public StoredObjectTest
         m_Manager->AddMixer(*mixer);
         return mixer;
     }
-
-    AudioClip* ConstantClip(int16_t value, uint32_t frames)
-    {
-        SoundBank::Pcm16Sound pcm;
-        pcm.samples.assign(frames, value);
-        const std::vector<uint8_t> bank = SoundBank::WritePcm16({pcm});
-        const std::string path = m_Folder + "/mixer-" + std::to_string(value) + ".resource";
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(nullptr, f);
-        std::fwrite(bank.data(), 1, bank.size(), f);
-        std::fclose(f);
-        AudioClip* clip = NewObject<AudioClip>();
-        SampleClip::Description d;
-        d.resource.m_Source = path.c_str();
-        d.resource.m_Size = bank.size();
-        clip->SetDescription(d);
-        return clip;
-    }
-
-    VirtualClock m_Clock;
-    Clock* m_PreviousClock = nullptr;
-    AudioManager* m_Manager = nullptr;
 };
 
 TEST_F(AudioMixerPlaybackTest, ASourcePlaysThroughItsGroupsFaderAndMuteSilencesIt)
@@ -421,7 +377,8 @@ TEST_F(AudioMixerPlaybackTest, ASourcePlaysThroughItsGroupsFaderAndMuteSilencesI
     Frame(100);
     const float pan = float(std::cos(M_PI / 4));
     const double gain = std::pow(10.0, -6.0 / 20.0);
-    EXPECT_NEAR(0.25 * pan * gain, Left(m_Manager->GetDSPClock() - 1), 0.25 * 0.01 * gain) << "music at -6 dB";
+    EXPECT_NEAR(0.25 * pan * gain, Left(m_Manager->GetDSPClock() - 1), 0.25 * 0.01 * gain)
+        << "music at -6 dB";
 
     // An exposed override moves the fader to -20 dB.
     EXPECT_TRUE(mixer->SetFloat("MusicVolume", -20.0f));
@@ -445,7 +402,8 @@ TEST_F(AudioMixerPlaybackTest, ASourcePlaysThroughItsGroupsFaderAndMuteSilencesI
         mixer->TransitionToSnapshot(stranger, 0.0f);
         EXPECT_TRUE(capture.Has("Snapshot name does not exist: Renamed", kLogModeError));
     }
-    EXPECT_EQ(std::vector<AudioMixerGroup*>({groups[0], groups[1], groups[2]}), mixer->FindMatchingGroups(""));
+    EXPECT_EQ(std::vector<AudioMixerGroup*>({groups[0], groups[1], groups[2]}),
+              mixer->FindMatchingGroups(""));
 
     // Soloing the effects group mutes the music group: its source is moved to the mute group.
     AudioMixerConstant solo = MakeConstant();

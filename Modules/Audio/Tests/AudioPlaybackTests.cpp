@@ -9,83 +9,16 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/SoundManager.h"
+#include "Modules/Audio/Tests/RunningAudioManagerTest.h"
 #include "Platform/Kits/Audio/SoundBankFormat.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Testing/LogCapture.h"
-#include "Runtime/Testing/StoredObjectTest.h"
 #include "Runtime/Utilities/Clock.h"
 
-class AudioPlaybackTest : public StoredObjectTest
+class AudioPlaybackTest : public RunningAudioManagerTest
 {
   protected:
-    AudioPlaybackTest() : StoredObjectTest("audio-playback") {}
-
-    void SetUp() override
-    {
-        StoredObjectTest::SetUp();
-        m_PreviousClock = SetClock(&m_Clock);
-        m_Manager = NewObject<AudioManager>();
-        m_Manager->Reset();
-        GameManagerTable::SetManager(kManagerSlotAudioManager, m_Manager);
-        ASSERT_TRUE(m_Manager->InitKit());
-    }
-    void TearDown() override
-    {
-        m_Manager->CloseKit();
-        GameManagerTable::SetManager(kManagerSlotAudioManager, nullptr);
-        SetClock(m_PreviousClock);
-        StoredObjectTest::TearDown();
-    }
-
-    // A clip of `frames` samples of the constant value at 48 kHz, its container in a file of the folder.
-    AudioClip* ConstantClip(int16_t value, uint32_t frames)
-    {
-        AudioClip* clip = BankClip({value}, frames, 0, SampleClip::kDecompressOnLoad, false);
-        EXPECT_TRUE(clip->LoadAudioData());
-        return clip;
-    }
-
-    // A clip of sub-sound `index` of a bank with one constant sound per value (not loaded yet).
-    AudioClip* BankClip(const std::vector<int16_t>& values, uint32_t frames, int index, int loadType,
-                        bool background)
-    {
-        std::vector<SoundBank::Pcm16Sound> sounds(values.size());
-        std::string name = m_Folder + "/bank";
-        for (size_t i = 0; i < values.size(); ++i)
-        {
-            sounds[i].samples.assign(frames, values[i]);
-            name += "-" + std::to_string(values[i]);
-        }
-        const std::vector<uint8_t> bank = SoundBank::WritePcm16(sounds);
-        // One file per content: the sound manager shares a loaded sound between clips of the same bytes.
-        const std::string path = name + "-" + std::to_string(frames) + ".resource";
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(nullptr, f);
-        std::fwrite(bank.data(), 1, bank.size(), f);
-        std::fclose(f);
-        AudioClip* clip = NewObject<AudioClip>();
-        SampleClip::Description d;
-        d.frequency = 48000;
-        d.loadType = loadType;
-        d.subsoundIndex = index;
-        d.loadInBackground = background;
-        d.resource.m_Source = path.c_str();
-        d.resource.m_Size = bank.size();
-        clip->SetDescription(d);
-        return clip;
-    }
-
-    void Frame(uint64_t milliseconds)
-    {
-        m_Clock.AdvanceMilliseconds(milliseconds);
-        m_Manager->Update();
-    }
-
-    float Left(size_t frame) const { return m_Manager->GetMemorySink()->Samples().at(2 * frame); }
-
-    VirtualClock m_Clock;
-    Clock* m_PreviousClock = nullptr;
-    AudioManager* m_Manager = nullptr;
+    AudioPlaybackTest() : RunningAudioManagerTest("audio-playback") {}
 };
 
 TEST_F(AudioPlaybackTest, DelayedStartLandsOnTheExactSampleAndPauseHoldsTheChannel)
