@@ -12,6 +12,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioMixerGroup.h"
+#include "Modules/Audio/Public/VideoAudioData.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Input/TimeManager.h"
@@ -114,6 +115,7 @@ void AudioSource::ReleaseFromAudio()
         return;
     m_ReleasedFromAudio = true;
     Stop(true);
+    ReleaseVideoAudio();
     AudioManager* manager = GetAudioManagerPtr();
     // A source deleted while registered (one-shots register it) leaves the manager's lists.
     if (manager != nullptr)
@@ -126,8 +128,48 @@ void AudioSource::ReleaseFromAudio()
     }
 }
 
+VideoAudioData* AudioSource::CreateVideoAudio(uint32_t channels, uint32_t sampleRate)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (channels == 0 || sampleRate == 0 || manager == nullptr || manager->GetKitSystem() == nullptr)
+        return nullptr;
+    AudioKit::ChannelGroup* group = GetDryGroup();
+    if (group == nullptr)
+        return nullptr;
+    auto* data = new VideoAudioData(channels, sampleRate);
+    if (!data->Init(*manager->GetKitSystem(), *group))
+    {
+        delete data;
+        return nullptr;
+    }
+    m_VideoAudio.push_back(data);
+    return data;
+}
+
+void AudioSource::DestroyVideoAudio(VideoAudioData* data)
+{
+    const auto it = std::find(m_VideoAudio.begin(), m_VideoAudio.end(), data);
+    if (it == m_VideoAudio.end())
+        return;
+    m_VideoAudio.erase(it);
+    data->Cleanup();
+    delete data;
+}
+
+void AudioSource::ReleaseVideoAudio()
+{
+    // The video side still holds these: they stop playing and are left for it to delete.
+    for (VideoAudioData* data : m_VideoAudio)
+    {
+        data->Cleanup();
+        data->SetDetached();
+    }
+    m_VideoAudio.clear();
+}
+
 void AudioSource::ForgetKitObjects()
 {
+    ReleaseVideoAudio();
     m_Channel = SoundChannel();
     m_OneShots.clear();
     m_DryGroup = nullptr;

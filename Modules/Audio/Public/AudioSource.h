@@ -14,6 +14,7 @@
 
 class AudioClip;
 class AudioMixerGroup;
+class VideoAudioData;
 
 enum AudioRolloffMode : int
 {
@@ -125,6 +126,12 @@ class AudioSource final : public AudioBehaviour
     void SetOutputAudioMixerGroup(AudioMixerGroup* group);
     // Attaches the source's group to its output again (the group's mixer muted or rebuilt it).
     void ApplyOutputRouting();
+    // A video's audio track played through this source: a new bridge whose unit adds the track into the
+    // source's group (null when the channel count or rate is 0 or the kit refuses it). The source owns it
+    // until DestroyVideoAudio; when the source goes first, it detaches it and the video side deletes it.
+    VideoAudioData* CreateVideoAudio(uint32_t channels, uint32_t sampleRate);
+    void DestroyVideoAudio(VideoAudioData* data);
+    size_t GetVideoAudioCount() const { return m_VideoAudio.size(); }
     // The kit system went away: its objects are no longer this source's.
     void ForgetKitObjects();
 
@@ -217,6 +224,8 @@ class AudioSource final : public AudioBehaviour
     // One-shot channels (their volume scale on the channel instance); a record goes when its channel ends.
     std::vector<SoundChannel> m_OneShots;
     std::vector<AudioKit::DSP*> m_ChainUnits;
+    std::vector<VideoAudioData*> m_VideoAudio;
+    void ReleaseVideoAudio();
     uint64_t m_StartDSPClock = 0;
     bool m_Paused = true;
     bool m_PlayerPaused = false;

@@ -9,6 +9,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/SoundManager.h"
+#include "Modules/Audio/Public/VideoAudioData.h"
 #include "Modules/Audio/Tests/RunningAudioManagerTest.h"
 #include "Platform/Kits/Audio/SoundBankFormat.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
@@ -214,4 +215,29 @@ TEST_F(AudioPlaybackTest, OverlappingPlaysOfAStreamedClipOpenItAgain)
     const float pan = float(std::cos(M_PI / 4));
     EXPECT_NEAR(2.0f * 0.25f * pan, Left(m_Manager->GetDSPClock() - 1), 1e-6) << "both play";
     source->Stop(true);
+}
+
+// A video's audio track played through a source: its frames are added to the source's group as they are,
+// and a source that goes first leaves the bridge detached for the video.
+TEST_F(AudioPlaybackTest, VideoAudioPlaysThroughItsSourceAndIsDetachedWhenTheSourceGoes)
+{
+    AudioSource* source = NewObject<AudioSource>();
+    source->Reset();
+    EXPECT_EQ(nullptr, source->CreateVideoAudio(0, 48000)) << "no channels, no bridge";
+    VideoAudioData* video = source->CreateVideoAudio(1, 48000);
+    ASSERT_NE(nullptr, video);
+    std::vector<float> frames(48000, 0.5f);
+    ASSERT_TRUE(video->PushSamples(frames.data(), 48000));
+    const uint64_t start = m_Manager->GetDSPClock();
+    Frame(200);
+    EXPECT_EQ(0.0f, Left(start + 63)) << "silence before the fade-in";
+    EXPECT_NEAR(0.5f, Left(start + 1000), 1e-6);
+    VideoAudioData* second = source->CreateVideoAudio(2, 44100);
+    ASSERT_NE(nullptr, second);
+    source->DestroyVideoAudio(second);
+    EXPECT_EQ(1u, source->GetVideoAudioCount());
+    source->CleanupBeforeDelete();
+    EXPECT_TRUE(video->IsDetached());
+    EXPECT_FALSE(video->PushSamples(frames.data(), 1));
+    delete video; // the video side's part once detached
 }
