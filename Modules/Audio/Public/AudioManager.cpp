@@ -14,8 +14,11 @@
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/SoundManager.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/StreamedResource.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/Clock.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -31,6 +34,24 @@ const bool gAudioModuleRegistered = []
     AddStaticModuleRegistration(&RegisterModule_Audio);
     return true;
 }();
+
+// A clip's bytes are read whole; more than this is not a clip of ours.
+constexpr uint64_t kMaxSoundFileBytes = uint64_t(1) << 30;
+
+// The kit reads sound files through the engine's file system (data-folder and archive paths): exactly
+// `length` bytes at the offset, a length the caller checked for range.
+bool ReadSoundFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t offset, uint64_t length)
+{
+    if (length == 0 || length > kMaxSoundFileBytes)
+    {
+        ErrorString(FormatString("Sound file '%s': %llu bytes asked for, 1..%llu allowed", path.c_str(),
+                                 (unsigned long long)length, (unsigned long long)kMaxSoundFileBytes)
+                        .c_str());
+        return false;
+    }
+    bytes.resize(size_t(length));
+    return ReadStreamedBytes(core::string(path.c_str()), offset, length, bytes.data());
+}
 
 double SecondsOf(uint64_t ticks)
 {
@@ -190,6 +211,7 @@ bool AudioManager::InitKit()
                                        deviceName.c_str())
                               .c_str());
     }
+    VELMO_AUDIO_KIT_CALL(kManagerPath, system->setFileHooks(AudioKit::FileHooks{&ReadSoundFile}));
     VELMO_AUDIO_KIT_CALL(kManagerPath, system->setSoftwareChannels(m_RealVoiceCount));
     m_ClockStartTicks = GetClock().GetTicks();
     const uint64_t start = m_ClockStartTicks;
@@ -197,12 +219,16 @@ bool AudioManager::InitKit()
     if (!VELMO_AUDIO_KIT_CALL(kManagerPath, system->init(m_VirtualVoiceCount)))
         return false;
     VELMO_AUDIO_KIT_CALL(kManagerPath, system->set3DSettings(m_DopplerFactor, 1.0f, m_RolloffScale));
-    // Every 3D channel's distance attenuation is its source's cached answer.
+    // Every 3D channel's distance attenuation is the answer its owner (a source) left on the channel
+    // instance at its last update; channels the engine does not know keep full level.
     system->set3DRolloffCallback(
         [](AudioKit::Channel* channel, float)
         {
-            const AudioSource* source = static_cast<const AudioSource*>(channel->getUserData());
-            return source != nullptr ? source->GetDistanceAttenuation() : 1.0f;
+            const auto* data = static_cast<const SoundUserDataGeneric*>(channel->getUserData());
+            if (data == nullptr || data->tag != SoundUserDataGeneric::ChannelInstanceTag() ||
+                data->object == nullptr)
+                return 1.0f;
+            return static_cast<const SoundChannelInstance*>(data->object)->m_DistanceAttenuation;
         });
     VELMO_AUDIO_KIT_CALL(kManagerPath, system->getMasterChannelGroup(&m_MasterGroup));
     VELMO_AUDIO_KIT_CALL(kManagerPath, system->createChannelGroup("FX_IgnoreVol", &m_FXIgnoreVolume));
@@ -231,6 +257,8 @@ void AudioManager::CloseKit()
         source->ForgetKitObjects();
     }
     m_Scheduled.clear();
+    for (AudioMixer* mixer : m_Mixers)
+        mixer->ReleaseRuntime();
     for (AudioReverbZone* zone : m_ReverbZones)
         zone->ForgetKitReverb();
     // The sound manager waits for the loads it follows and destroys its sounds while the kit still runs.
@@ -314,6 +342,17 @@ void AudioManager::RemoveAudioListener(AudioListener& listener)
     m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), &listener), m_Listeners.end());
 }
 
+void AudioManager::AddMixer(AudioMixer& mixer)
+{
+    if (std::find(m_Mixers.begin(), m_Mixers.end(), &mixer) == m_Mixers.end())
+        m_Mixers.insert(m_Mixers.begin(), &mixer);
+}
+
+void AudioManager::RemoveMixer(AudioMixer& mixer)
+{
+    m_Mixers.erase(std::remove(m_Mixers.begin(), m_Mixers.end(), &mixer), m_Mixers.end());
+}
+
 void AudioManager::AddReverbZone(AudioReverbZone& zone)
 {
     if (std::find(m_ReverbZones.begin(), m_ReverbZones.end(), &zone) == m_ReverbZones.end())
@@ -369,6 +408,12 @@ void AudioManager::Update()
         source->Update();
     for (AudioReverbZone* zone : std::vector<AudioReverbZone*>(m_ReverbZones))
         zone->Update();
+    // Mixers: snapshot transitions advance by the scaled frame time, or the unscaled one in update mode 1.
+    const TimeManager* time = GetTimeManagerIfExists();
+    for (AudioMixer* mixer : std::vector<AudioMixer*>(m_Mixers))
+        mixer->UpdateRuntime(time == nullptr               ? 0.0f
+                             : mixer->GetUpdateMode() == 0 ? time->GetDeltaTime()
+                                                           : time->GetUnscaledDeltaTime());
     // Scheduled starts: on the DSP clock of this update plus their delay, sample-exact.
     const uint64_t clock = GetDSPClock();
     std::vector<ScheduledStart> starting;

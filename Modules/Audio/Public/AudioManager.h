@@ -3,11 +3,14 @@
 // from them, the fixed channel-group graph under the master group, the lists of live sources and listeners,
 // and the audio part of every frame (the update runs the sources, the scheduled starts and the kit's update).
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 #include "Platform/Kits/Audio/AudioKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Containers/CoreString.h"
 
+class AudioMixer;
 class AudioSource;
 class AudioListener;
 class AudioReverbZone;
@@ -79,6 +82,34 @@ class AudioManager final : public GlobalGameManager
     void AddAudioListener(AudioListener& listener);
     void RemoveAudioListener(AudioListener& listener);
     const std::vector<AudioSource*>& GetAudioSources() const { return m_Sources; }
+    // The audio renderer: an off-line capture of the final mix. While it runs nothing reaches the output and
+    // the caller pulls the mix block by block; each frame grants the samples of one capture frame (the
+    // output rate over the capture frame rate, or over 1 / the frame's delta time), carried over between
+    // frames. Calls in the wrong state log their error and answer false or 0.
+    bool AudioRendererStart();
+    bool AudioRendererStop();
+    bool IsAudioRendererRecording() const { return m_Recording; }
+    uint32_t GetSampleCountForCaptureFrame();
+    // Renders whole blocks of the `length` floats (interleaved stereo) into the buffer; a length below one
+    // block renders nothing and answers false.
+    bool AudioRendererRender(float* buffer, size_t length);
+
+    // The microphone: the kit's record drivers under names made unique for scripts ("Mic", "Mic 1", ...),
+    // and recording into a new clip. Without a kit system they answer 0, false or nothing.
+    std::vector<std::string> GetRecordDevices();
+    int GetMicrophoneDeviceIDFromName(const std::string& name);
+    void GetRecordDeviceCaps(int index, int* minFrequency, int* maxFrequency);
+    // The instance ID of the clip "Microphone" that receives the recording, 0 on failure (a length or
+    // frequency not above 0, a size beyond what a clip holds, a kit failure).
+    int StartRecording(int index, bool loop, int seconds, int frequency);
+    void EndRecording(int index);
+    bool IsRecording(int index);
+    uint32_t GetRecordPosition(int index);
+
+    // Awake mixers, newest first; each is updated every frame.
+    void AddMixer(AudioMixer& mixer);
+    void RemoveMixer(AudioMixer& mixer);
+    const std::vector<AudioMixer*>& GetMixers() const { return m_Mixers; }
     void AddReverbZone(AudioReverbZone& zone);
     void RemoveReverbZone(AudioReverbZone& zone);
     AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
@@ -141,6 +172,12 @@ class AudioManager final : public GlobalGameManager
     std::vector<ScheduledStart> m_Scheduled;
     std::vector<AudioListener*> m_Listeners;
     std::vector<AudioReverbZone*> m_ReverbZones;
+    std::vector<AudioMixer*> m_Mixers;
+    bool m_Recording = false;
+    std::map<std::string, int> m_MicrophoneNames;
+    uint8_t m_DefaultInputDevice[16] = {};
+    double m_CaptureBudget = 0.0;
+    double CaptureBudget(double carried) const;
 };
 
 AudioManager* GetAudioManagerPtr();

@@ -12,6 +12,8 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioMixerGroup.h"
+#include "Modules/Audio/Public/VideoAudioData.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -113,6 +115,7 @@ void AudioSource::ReleaseFromAudio()
         return;
     m_ReleasedFromAudio = true;
     Stop(true);
+    ReleaseVideoAudio();
     AudioManager* manager = GetAudioManagerPtr();
     // A source deleted while registered (one-shots register it) leaves the manager's lists.
     if (manager != nullptr)
@@ -125,9 +128,49 @@ void AudioSource::ReleaseFromAudio()
     }
 }
 
+VideoAudioData* AudioSource::CreateVideoAudio(uint32_t channels, uint32_t sampleRate)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (channels == 0 || sampleRate == 0 || manager == nullptr || manager->GetKitSystem() == nullptr)
+        return nullptr;
+    AudioKit::ChannelGroup* group = GetDryGroup();
+    if (group == nullptr)
+        return nullptr;
+    auto* data = new VideoAudioData(channels, sampleRate);
+    if (!data->Init(*manager->GetKitSystem(), *group))
+    {
+        delete data;
+        return nullptr;
+    }
+    m_VideoAudio.push_back(data);
+    return data;
+}
+
+void AudioSource::DestroyVideoAudio(VideoAudioData* data)
+{
+    const auto it = std::find(m_VideoAudio.begin(), m_VideoAudio.end(), data);
+    if (it == m_VideoAudio.end())
+        return;
+    m_VideoAudio.erase(it);
+    data->Cleanup();
+    delete data;
+}
+
+void AudioSource::ReleaseVideoAudio()
+{
+    // The video side still holds these: they stop playing and are left for it to delete.
+    for (VideoAudioData* data : m_VideoAudio)
+    {
+        data->Cleanup();
+        data->SetDetached();
+    }
+    m_VideoAudio.clear();
+}
+
 void AudioSource::ForgetKitObjects()
 {
-    m_Channel = nullptr;
+    ReleaseVideoAudio();
+    m_Channel = SoundChannel();
     m_OneShots.clear();
     m_DryGroup = nullptr;
     m_ChainUnits.clear();
@@ -142,14 +185,40 @@ AudioKit::ChannelGroup* AudioSource::GetDryGroup()
     if (!VELMO_AUDIO_KIT_CALL(kSourcePath,
                               manager->GetKitSystem()->createChannelGroup("AudioSource", &group)))
         return nullptr;
-    AudioKit::ChannelGroup* output =
-        m_IgnoreListenerVolume ? manager->GetFXIgnoreVolumeGroup() : manager->GetFXUseVolumeGroup();
-    VELMO_AUDIO_KIT_CALL(kSourcePath, output->addGroup(group));
+    VELMO_AUDIO_KIT_CALL(kSourcePath, GetOutputTarget()->addGroup(group));
     m_DryGroup = group;
     // A source that holds kit objects is in the manager's list, so that closing the kit reaches it.
     manager->AddAudioSource(*this);
     SetupDSPChain();
     return m_DryGroup;
+}
+
+AudioKit::ChannelGroup* AudioSource::GetOutputTarget()
+{
+    AudioManager& manager = GetAudioManager();
+    AudioMixerGroup* group = m_OutputMixerGroup;
+    if (AudioMixer* mixer = group != nullptr ? group->GetAudioMixer() : nullptr)
+        if (AudioKit::ChannelGroup* target = mixer->GetGroupChannelGroup(group->GetGroupID()))
+            return target;
+    return m_IgnoreListenerVolume ? manager.GetFXIgnoreVolumeGroup() : manager.GetFXUseVolumeGroup();
+}
+
+AudioMixerGroup* AudioSource::GetOutputAudioMixerGroup() const
+{
+    return m_OutputMixerGroup;
+}
+
+void AudioSource::SetOutputAudioMixerGroup(AudioMixerGroup* group)
+{
+    m_OutputMixerGroup = group;
+    ApplyOutputRouting();
+}
+
+void AudioSource::ApplyOutputRouting()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (m_DryGroup != nullptr && manager != nullptr && manager->GetKitSystem() != nullptr)
+        VELMO_AUDIO_KIT_CALL(kSourcePath, GetOutputTarget()->addGroup(m_DryGroup));
 }
 
 bool AudioSource::GetOutputData(float* samples, int count, int channelOffset)
@@ -558,22 +627,26 @@ void AudioSource::UpdateParameterCache()
     c.priority = m_Priority;
 }
 
-void AudioSource::ApplyCachedParameters(AudioKit::Channel& channel, float clipFrequency, float volumeFactor)
+void AudioSource::ApplyCachedParameters(SoundChannelInstance& channel)
 {
     const AudioSourceParameterCache& c = m_Cache;
     const AudioKit::Vector p = ToKitVector(c.position), v = ToKitVector(c.velocity);
-    VELMO_AUDIO_KIT_CALL(kSourcePath, channel.set3DAttributes(&p, &v));
-    VELMO_AUDIO_KIT_CALL(kSourcePath, channel.set3DPanLevel(c.spatialBlendLevel));
-    VELMO_AUDIO_KIT_CALL(kSourcePath, channel.set3DSpread(c.spread));
-    VELMO_AUDIO_KIT_CALL(kSourcePath, channel.setPan(c.stereoPan));
+    channel.set3DAttributes(&p, &v);
+    channel.set3DPanLevel(c.spatialBlendLevel);
+    channel.set3DSpread(c.spread);
+    channel.setPan(c.stereoPan);
     if (c.minDistance > 0.0f)
-        VELMO_AUDIO_KIT_CALL(kSourcePath, channel.set3DMinMaxDistance(c.minDistance, c.maxDistance));
-    VELMO_AUDIO_KIT_CALL(kSourcePath, channel.setReverbMix(c.reverbZoneMix));
-    VELMO_AUDIO_KIT_CALL(kSourcePath,
-                         channel.setFrequency(clipFrequency * std::abs(m_Pitch) * c.dopplerPitch));
-    VELMO_AUDIO_KIT_CALL(kSourcePath, channel.setVolume(c.volume * volumeFactor));
-    VELMO_AUDIO_KIT_CALL(kSourcePath, channel.setMute(c.mute));
-    VELMO_AUDIO_KIT_CALL(kSourcePath, channel.setPriority(c.priority));
+        channel.set3DMinMaxDistance(c.minDistance, c.maxDistance);
+    channel.setReverbMix(c.reverbZoneMix);
+    channel.setMute(c.mute);
+    channel.setPriority(c.priority);
+    // The kit's rolloff callback reads the attenuation from the channel instance.
+    channel.m_DistanceAttenuation = c.distanceAttenuation;
+    channel.m_Pitch = std::abs(m_Pitch);
+    channel.m_DopplerPitch = c.dopplerPitch;
+    channel.UpdatePitch();
+    channel.m_Volume = c.volume;
+    channel.UpdateVolume();
 }
 
 void AudioSource::AddToManager()
@@ -603,23 +676,24 @@ bool AudioSource::PrepareMainChannel()
     if (clip == nullptr)
         return false;
     Stop(false);
-    AudioKit::Channel* channel = clip->CreateChannel(GetDryGroup());
-    if (channel == nullptr)
+    SoundChannel channel = clip->CreateChannel(GetDryGroup());
+    if (channel.IsNull())
         return false;
-    channel->setUserData(this);
-    VELMO_AUDIO_KIT_CALL(
-        kSourcePath,
-        channel->setMode(AudioKit::kMode3D | (m_Loop ? AudioKit::kModeLoopNormal : AudioKit::kModeLoopOff)));
+    channel->SetLoop(m_Loop);
     m_Channel = channel;
     m_Paused = false;
     UpdateParameterCache();
-    ApplyCachedParameters(*channel, float(clip->GetFrequency()), 1.0f);
+    ApplyCachedParameters(*channel);
     UpdateLowPassByDistance();
     return true;
 }
 
 void AudioSource::Play(double delaySeconds)
 {
+    // A mixer the source plays into wakes up (with the mixers after it) when it was suspended.
+    AudioMixerGroup* group = m_OutputMixerGroup;
+    if (AudioMixer* mixer = group != nullptr ? group->GetAudioMixer() : nullptr)
+        mixer->ResumeOutputChain();
     if (PrepareMainChannel())
         GetAudioManager().ScheduleSource(*this, AudioSecondsToSamples(delaySeconds, AudioKit::kOutputRate));
 }
@@ -636,124 +710,129 @@ void AudioSource::PlayScheduled(double time)
         manager.ScheduleSource(*this, 0);
 }
 
+namespace
+{
+void SetChannelDelay(SoundChannelInstance& channel, SoundChannelInstance::DelayType type, uint64_t clock)
+{
+    channel.setDelay(type, uint32_t(clock >> 32), uint32_t(clock));
+}
+} // namespace
+
 void AudioSource::SetScheduledStartTime(double time)
 {
-    bool playing = false;
-    if (m_Channel == nullptr || m_Channel->isPlaying(&playing) != AudioKit::kOk || !playing)
+    if (!IsChannelAlive(m_Channel))
         return;
-    uint64_t start = 0, end = 0;
-    m_Channel->getDelay(&start, &end);
-    start = GetAudioManager().GetPausedDSPTicks() + AudioSecondsToSamples(time, AudioKit::kOutputRate);
-    VELMO_AUDIO_KIT_CALL(kSourcePath, m_Channel->setDelay(start, end, true));
+    const uint64_t start =
+        GetAudioManager().GetPausedDSPTicks() + AudioSecondsToSamples(time, AudioKit::kOutputRate);
+    SetChannelDelay(*m_Channel, SoundChannelInstance::kDelayDSPClockStart, start);
     m_StartDSPClock = start;
 }
 
 void AudioSource::SetScheduledEndTime(double time)
 {
-    bool playing = false;
-    if (m_Channel == nullptr || m_Channel->isPlaying(&playing) != AudioKit::kOk || !playing)
+    if (!IsChannelAlive(m_Channel))
         return;
-    uint64_t start = 0, end = 0;
-    m_Channel->getDelay(&start, &end);
-    end = GetAudioManager().GetPausedDSPTicks() + AudioSecondsToSamples(time, AudioKit::kOutputRate);
-    VELMO_AUDIO_KIT_CALL(kSourcePath, m_Channel->setDelay(start, end, true));
+    SetChannelDelay(*m_Channel, SoundChannelInstance::kDelayDSPClockEnd,
+                    GetAudioManager().GetPausedDSPTicks() +
+                        AudioSecondsToSamples(time, AudioKit::kOutputRate));
 }
 
 void AudioSource::StartScheduled(uint64_t dspClock)
 {
-    if (m_Channel == nullptr)
+    if (m_Channel.IsNull())
         return;
-    // An end set before the start keeps its place.
-    uint64_t start = 0, end = 0;
-    m_Channel->getDelay(&start, &end);
-    VELMO_AUDIO_KIT_CALL(kSourcePath, m_Channel->setDelay(dspClock, end, true));
+    // An end set before the start keeps its place (the channel instance keeps both).
+    SetChannelDelay(*m_Channel, SoundChannelInstance::kDelayDSPClockStart, dspClock);
     m_StartDSPClock = dspClock;
     if (!m_Paused && !m_PlayerPaused)
-        VELMO_AUDIO_KIT_CALL(kSourcePath, m_Channel->setPaused(false));
+    {
+        m_Channel->m_Paused = false;
+        m_Channel->UpdatePauseState();
+    }
 }
 
 void AudioSource::Stop(bool stopOneShots)
 {
     if (stopOneShots)
     {
-        for (const OneShot& shot : m_OneShots)
-        {
-            bool playing = false;
-            if (shot.channel->isPlaying(&playing) == AudioKit::kOk && playing)
-            {
-                shot.channel->setUserData(nullptr);
-                VELMO_AUDIO_KIT_CALL(kSourcePath, shot.channel->stop());
-            }
-        }
+        for (SoundChannel& shot : m_OneShots)
+            if (!shot.IsNull())
+                shot->Stop();
         m_OneShots.clear();
     }
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->UnscheduleSource(*this);
-    if (m_Channel != nullptr)
-    {
-        bool playing = false;
-        if (m_Channel->isPlaying(&playing) == AudioKit::kOk && playing)
-        {
-            m_Channel->setUserData(nullptr);
-            VELMO_AUDIO_KIT_CALL(kSourcePath, m_Channel->stop());
-        }
-        m_Channel = nullptr;
-    }
+    if (!m_Channel.IsNull())
+        m_Channel->Stop();
+    m_Channel = SoundChannel();
 }
 
 void AudioSource::Pause()
 {
     m_Paused = true;
-    if (m_Channel != nullptr)
-        m_Channel->setPaused(true);
+    if (!m_Channel.IsNull())
+    {
+        m_Channel->m_Paused = true;
+        m_Channel->UpdatePauseState();
+    }
 }
 
 void AudioSource::UnPause()
 {
     m_Paused = false;
-    if (m_Channel != nullptr && !m_PlayerPaused)
-        m_Channel->setPaused(false);
+    if (!m_Channel.IsNull() && !m_PlayerPaused)
+    {
+        m_Channel->m_Paused = false;
+        m_Channel->UpdatePauseState();
+    }
 }
 
 void AudioSource::SetPlayerPause(bool pause)
 {
     m_PlayerPaused = pause;
-    if (m_Channel != nullptr)
-        m_Channel->setPaused(pause || m_Paused);
-    for (const OneShot& shot : m_OneShots)
-        shot.channel->setPaused(pause);
+    if (!m_Channel.IsNull())
+    {
+        m_Channel->m_Paused = pause || m_Paused;
+        m_Channel->UpdatePauseState();
+    }
+    for (SoundChannel& shot : m_OneShots)
+        if (!shot.IsNull())
+        {
+            shot->m_Paused = pause;
+            shot->UpdatePauseState();
+        }
+}
+
+bool AudioSource::IsChannelAlive(const SoundChannel& channel)
+{
+    // A channel instance lives until its kit channel ends (the end callback) or it is stopped; while its
+    // sound loads it has no kit channel yet and counts as playing.
+    const SoundChannelInstance* instance = channel.Get();
+    if (instance == nullptr)
+        return false;
+    bool playing = false;
+    return instance->GetKitChannel() == nullptr ||
+           (instance->GetKitChannel()->isPlaying(&playing) == AudioKit::kOk && playing);
 }
 
 bool AudioSource::IsPlaying() const
 {
-    bool playing = false;
-    return m_Channel != nullptr && m_Channel->isPlaying(&playing) == AudioKit::kOk && playing && !m_Paused;
+    return IsChannelAlive(m_Channel) && !m_Paused;
 }
 
 void AudioSource::Update()
 {
-    if (m_Channel != nullptr)
-    {
-        bool playing = false;
-        if (m_Channel->isPlaying(&playing) != AudioKit::kOk || !playing)
-            m_Channel = nullptr;
-    }
+    if (!IsChannelAlive(m_Channel))
+        m_Channel = SoundChannel();
     // One-shots whose channel ended are dropped; the others follow the source.
     m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(),
-                                    [](const OneShot& shot)
-                                    {
-                                        bool playing = false;
-                                        return shot.channel->isPlaying(&playing) != AudioKit::kOk || !playing;
-                                    }),
+                                    [](const SoundChannel& shot) { return !IsChannelAlive(shot); }),
                      m_OneShots.end());
     UpdateParameterCache();
-    if (m_Channel != nullptr)
-    {
-        const AudioClip* clip = GetClip();
-        ApplyCachedParameters(*m_Channel, clip != nullptr ? float(clip->GetFrequency()) : 0.0f, 1.0f);
-    }
-    for (const OneShot& shot : m_OneShots)
-        ApplyCachedParameters(*shot.channel, shot.clipFrequency, shot.volumeScale);
+    if (!m_Channel.IsNull())
+        ApplyCachedParameters(*m_Channel);
+    for (SoundChannel& shot : m_OneShots)
+        ApplyCachedParameters(*shot);
     UpdateLowPassByDistance();
 }
 
@@ -762,18 +841,22 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->IsAudioDisabled() || manager->GetKitSystem() == nullptr)
         return;
-    AudioKit::Channel* channel = clip.CreateChannel(GetDryGroup());
-    if (channel == nullptr)
+    SoundChannel channel = clip.CreateChannel(GetDryGroup());
+    if (channel.IsNull())
         return;
-    channel->setUserData(this);
-    VELMO_AUDIO_KIT_CALL(kSourcePath, channel->setMode(AudioKit::kMode3D | AudioKit::kModeLoopOff));
-    const float scale = std::isfinite(volumeScale) ? std::max(0.0f, volumeScale) : 0.0f;
-    m_OneShots.push_back({channel, float(clip.GetFrequency()), scale});
+    channel->SetLoop(false);
+    channel->m_VolumeScale = std::isfinite(volumeScale) ? std::max(0.0f, volumeScale) : 0.0f;
+    channel->m_ChannelFlags |= 1u; // the volume scale applies
+    m_OneShots.push_back(channel);
     UpdateParameterCache();
-    ApplyCachedParameters(*channel, float(clip.GetFrequency()), scale);
+    ApplyCachedParameters(*channel);
     manager->AddAudioSource(*this);
     m_Paused = false;
-    VELMO_AUDIO_KIT_CALL(kSourcePath, channel->setPaused(m_PlayerPaused));
-    if (m_Channel != nullptr && !m_PlayerPaused)
-        m_Channel->setPaused(false);
+    channel->m_Paused = m_PlayerPaused;
+    channel->UpdatePauseState();
+    if (!m_Channel.IsNull() && !m_PlayerPaused)
+    {
+        m_Channel->m_Paused = false;
+        m_Channel->UpdatePauseState();
+    }
 }

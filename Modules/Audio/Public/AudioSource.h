@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 #include "Modules/Audio/Public/AudioBehaviour.h"
+#include "Modules/Audio/Public/SoundManager.h"
 #include "Platform/Kits/Audio/AudioKit.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/AnimationCurve.h"
@@ -13,6 +14,7 @@
 
 class AudioClip;
 class AudioMixerGroup;
+class VideoAudioData;
 
 enum AudioRolloffMode : int
 {
@@ -108,7 +110,8 @@ class AudioSource final : public AudioBehaviour
     bool GetIgnoreListenerPause() const { return m_IgnoreListenerPause; }
     // The DSP clock at which the main channel started (0 before its first start).
     uint64_t GetStartDSPClock() const { return m_StartDSPClock; }
-    AudioKit::Channel* GetMainChannel() const { return m_Channel; }
+    // The main channel (empty when none plays); its kit channel is null while the clip still loads.
+    const SoundChannel& GetMainChannel() const { return m_Channel; }
     // The source's own group (its channels play into it; its game object's filters sit in it, in component
     // order), made on first need under the manager's use-volume or ignore-volume effect group.
     AudioKit::ChannelGroup* GetDryGroup();
@@ -118,6 +121,17 @@ class AudioSource final : public AudioBehaviour
     bool GetSpectrumData(float* samples, int count, int channelOffset, int window);
     // Puts the units of the game object's filters into the dry group again (a filter was added or enabled).
     void SetupDSPChain();
+    // The mixer group the source plays into (null: the audio manager's effect groups).
+    AudioMixerGroup* GetOutputAudioMixerGroup() const;
+    void SetOutputAudioMixerGroup(AudioMixerGroup* group);
+    // Attaches the source's group to its output again (the group's mixer muted or rebuilt it).
+    void ApplyOutputRouting();
+    // A video's audio track played through this source: a new bridge whose unit adds the track into the
+    // source's group (null when the channel count or rate is 0 or the kit refuses it). The source owns it
+    // until DestroyVideoAudio; when the source goes first, it detaches it and the video side deletes it.
+    VideoAudioData* CreateVideoAudio(uint32_t channels, uint32_t sampleRate);
+    void DestroyVideoAudio(VideoAudioData* data);
+    size_t GetVideoAudioCount() const { return m_VideoAudio.size(); }
     // The kit system went away: its objects are no longer this source's.
     void ForgetKitObjects();
 
@@ -167,11 +181,14 @@ class AudioSource final : public AudioBehaviour
     void UpdateParameterCache();
 
   private:
+    AudioKit::ChannelGroup* GetOutputTarget();
+    // A channel that has not ended: its kit channel plays, or it waits for its sound to load.
+    static bool IsChannelAlive(const SoundChannel& channel);
     // Leaves the manager and releases the kit objects, once.
     void ReleaseFromAudio();
     bool m_ReleasedFromAudio = false;
     float EvaluateByDistance(const AnimationCurve& curve) const;
-    void ApplyCachedParameters(AudioKit::Channel& channel, float clipFrequency, float volumeFactor);
+    void ApplyCachedParameters(SoundChannelInstance& channel);
     void BuildLegacyRolloffCurve(float rolloffFactor, float minVolume, float maxVolume);
     void UpdateLowPassByDistance();
     AnimationCurve& CurveOf(AudioSourceCurveType type);
@@ -202,16 +219,13 @@ class AudioSource final : public AudioBehaviour
     bool m_IgnoreListenerPause = false;
     bool m_IgnoreListenerVolume = false;
     AudioSourceParameterCache m_Cache;
-    AudioKit::Channel* m_Channel = nullptr;
+    SoundChannel m_Channel;
     AudioKit::ChannelGroup* m_DryGroup = nullptr;
-    struct OneShot
-    {
-        AudioKit::Channel* channel = nullptr;
-        float clipFrequency = 0.0f;
-        float volumeScale = 1.0f;
-    };
-    std::vector<OneShot> m_OneShots;
+    // One-shot channels (their volume scale on the channel instance); a record goes when its channel ends.
+    std::vector<SoundChannel> m_OneShots;
     std::vector<AudioKit::DSP*> m_ChainUnits;
+    std::vector<VideoAudioData*> m_VideoAudio;
+    void ReleaseVideoAudio();
     uint64_t m_StartDSPClock = 0;
     bool m_Paused = true;
     bool m_PlayerPaused = false;

@@ -23,7 +23,7 @@ SampleClip::SampleClip(MemLabelId label, ObjectCreationMode mode) : NamedObject(
 SampleClip::~SampleClip()
 {
     // Clips deleted without the engine's clean-up (never registered) release their sound here.
-    if (m_Sound != nullptr || m_Container != nullptr)
+    if (m_Sound.Get() != nullptr)
         UnloadAudioData();
 }
 
@@ -104,15 +104,26 @@ void SampleClip::AwakeFromLoad(AwakeFromLoadMode mode)
         LoadAudioData();
 }
 
+uint32_t SampleClip::SoundMode() const
+{
+    uint32_t mode = AudioKit::kModeLoopOff | AudioKit::kMode3D |
+                    (m_LoadType == kStreaming            ? AudioKit::kModeCreateStream
+                     : m_LoadType == kCompressedInMemory ? AudioKit::kModeCreateCompressedSample
+                                                         : AudioKit::kModeCreateSample);
+    if (m_LoadInBackground)
+        mode |= AudioKit::kModeNonBlocking;
+    return mode;
+}
+
 bool SampleClip::LoadAudioData()
 {
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->IsAudioDisabled())
         return true;
-    if (m_Sound != nullptr)
-        return true;
-    AudioKit::System* system = manager->GetKitSystem();
-    if (system == nullptr || m_Resource.m_Source.empty())
+    if (SoundHandle::Instance* instance = m_Sound.Get())
+        return instance->GetLoadState() != SoundHandle::kLoadStateFailed;
+    SoundManager* sounds = GetSoundManagerPtr();
+    if (sounds == nullptr || m_Resource.m_Source.empty())
         return false;
     if (m_Resource.m_Size == 0 || m_Resource.m_Size > kMaxResourceBytes)
     {
@@ -122,68 +133,60 @@ bool SampleClip::LoadAudioData()
                           GetInstanceID());
         return false;
     }
-    std::vector<uint8_t> bytes(size_t(m_Resource.m_Size));
-    if (!m_Resource.ReadBytes(bytes.data()))
-        return false;
-    AudioKit::CreateSoundInfo info;
-    info.length = bytes.size();
-    info.suggestedType = AudioKit::kSoundTypeSoundBank;
-    const uint32_t mode = AudioKit::kModeOpenMemory | AudioKit::kModeLoopOff | AudioKit::kMode3D |
-                          (m_LoadType == kStreaming            ? AudioKit::kModeCreateStream
-                           : m_LoadType == kCompressedInMemory ? AudioKit::kModeCreateCompressedSample
-                                                               : AudioKit::kModeCreateSample);
-    AudioKit::Sound* sound = nullptr;
-    if (!VELMO_AUDIO_KIT_CALL(
-            kClipPath, system->createSound(reinterpret_cast<const char*>(bytes.data()), mode, &info, &sound)))
-        return false;
-    int subSounds = 0;
-    sound->getNumSubSounds(&subSounds);
-    if (subSounds > 0)
+    // A stream plays on one channel at a time: overlapping plays open the bytes again.
+    const uint32_t flags = m_LoadType == kStreaming ? SoundHandle::kFlagInstancePerChannel : 0;
+    m_Sound = sounds->GetHandle(m_Resource, m_SubsoundIndex, SoundMode(), flags, this);
+    SoundHandle::Instance* instance = m_Sound.Get();
+    if (instance == nullptr || instance->GetLoadState() == SoundHandle::kLoadStateFailed)
     {
-        AudioKit::Sound* sub = nullptr;
-        if (!VELMO_AUDIO_KIT_CALL(kClipPath, sound->getSubSound(m_SubsoundIndex, &sub)))
-        {
-            sound->release();
-            return false;
-        }
-        m_Container = sound;
-        m_Sound = sub;
-    }
-    else if (m_SubsoundIndex != 0)
-    {
-        ErrorStringObject(FormatString("Audio clip \"%s\": sub-sound %d of a sound without sub-sounds",
-                                       GetName(), m_SubsoundIndex)
-                              .c_str(),
-                          GetInstanceID());
-        sound->release();
+        m_Sound.Release();
         return false;
     }
-    else
-        m_Sound = sound;
     return true;
 }
 
 bool SampleClip::UnloadAudioData()
 {
-    AudioKit::Sound* owned = m_Container != nullptr ? m_Container : m_Sound;
-    m_Sound = m_Container = nullptr;
-    AudioManager* manager = GetAudioManagerPtr();
-    if (owned != nullptr && manager != nullptr && manager->GetKitSystem() != nullptr)
-        owned->release();
+    if (m_Sound.Get() == nullptr)
+    {
+        m_Sound.Release();
+        return true;
+    }
+    if (SoundManager* sounds = GetSoundManagerPtr())
+    {
+        sounds->UnloadClip(this, m_Resource);
+        sounds->ForgetClip(this);
+    }
+    m_Sound.Release();
     return true;
 }
 
-AudioKit::Channel* SampleClip::CreateChannel(AudioKit::ChannelGroup* group)
+AudioKit::Sound* SampleClip::GetSound() const
+{
+    const SoundHandle::Instance* instance = m_Sound.Get();
+    return instance != nullptr && instance->GetLoadState() == SoundHandle::kLoadStateLoaded
+               ? instance->GetKitSound()
+               : nullptr;
+}
+
+SoundHandle::LoadState SampleClip::GetLoadState() const
+{
+    const SoundHandle::Instance* instance = m_Sound.Get();
+    return instance != nullptr ? instance->GetLoadState() : SoundHandle::kLoadStateNone;
+}
+
+SoundChannel SampleClip::CreateChannel(AudioKit::ChannelGroup* group)
 {
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->GetKitSystem() == nullptr)
-        return nullptr;
-    if (m_Sound == nullptr && !LoadAudioData())
-        return nullptr;
-    if (m_Sound == nullptr)
-        return nullptr;
-    AudioKit::Channel* channel = nullptr;
-    if (!VELMO_AUDIO_KIT_CALL(kClipPath, manager->GetKitSystem()->playSound(m_Sound, group, true, &channel)))
-        return nullptr;
+        return SoundChannel();
+    if (m_Sound.Get() == nullptr && !LoadAudioData())
+        return SoundChannel();
+    // A copy: a streamed clip's play may move the handle to a new instance of the same bytes, and the clip
+    // keeps its own.
+    SoundHandle handle = m_Sound;
+    SoundChannel channel = handle.CreateChannel(true);
+    if (!channel.IsNull())
+        channel->setChannelGroup(group);
     return channel;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A sound asset: the stored description of a sound (format facts, load type, compression, the streamed
-// resource that locates its sound-bank bytes) and the kit sound made from it.
+// resource that locates its sound-bank bytes) and the sound handle the sound manager made from it.
 #include <cstdint>
+#include "Modules/Audio/Public/SoundManager.h"
 #include "Platform/Kits/Audio/AudioKit.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Serialize/StreamedResource.h"
@@ -25,13 +26,23 @@ class SampleClip : public NamedObject
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
-    // Opens the kit sound from the resource bytes; true when it exists afterwards (or audio is disabled).
+    // Asks the sound manager for the sound of the resource bytes (shared with other clips of the same
+    // bytes and mode); true when the handle exists and its load has not failed (or audio is disabled). A
+    // clip that loads in the background answers at once; its channels start when the load ends.
     bool LoadAudioData();
+    // Takes a sound the clip did not load from its resource (a recording, a script's sound).
+    void AttachSound(const SoundHandle& sound) { m_Sound = sound; }
+    // Disposes the clip's sounds (their channels stop) and drops the handle.
     bool UnloadAudioData();
+    // The clip's sound handle, empty while not loaded.
+    const SoundHandle& GetSoundHandle() const { return m_Sound; }
     // The kit sound, null while not loaded.
-    AudioKit::Sound* GetSound() const { return m_Sound; }
-    // A paused channel of the clip's sound in the group, or null.
-    AudioKit::Channel* CreateChannel(AudioKit::ChannelGroup* group);
+    AudioKit::Sound* GetSound() const;
+    // The load state of the clip's sound (none while it has no handle).
+    SoundHandle::LoadState GetLoadState() const;
+    // A paused channel of the clip's sound in the group, loading the clip first when needed; empty when
+    // the sound cannot play. A streamed clip opens its bytes again for each overlapping channel.
+    SoundChannel CreateChannel(AudioKit::ChannelGroup* group);
 
     int GetFrequency() const { return m_Frequency; }
     int GetChannelCount() const { return m_Channels; }
@@ -60,6 +71,8 @@ class SampleClip : public NamedObject
     };
     void SetDescription(const Description& description);
     Description GetDescription() const;
+    // The kit mode the clip's sound opens with (its load type, 3D, background loading).
+    uint32_t SoundMode() const;
 
   protected:
     int m_Frequency = 0;
@@ -76,6 +89,5 @@ class SampleClip : public NamedObject
     StreamedResource m_Resource;
     int m_CompressionFormat = 0;
 
-    AudioKit::Sound* m_Sound = nullptr;
-    AudioKit::Sound* m_Container = nullptr; // the opened container when the sound is one of its sub-sounds
+    SoundHandle m_Sound;
 };

@@ -11,6 +11,15 @@ uint64_t Join(uint32_t high, uint32_t low)
 {
     return uint64_t(high) << 32 | low;
 }
+
+// The channel's mode with its loop bits replaced (its 2D/3D bits kept).
+uint32_t LoopMode(const AudioKit::Channel& channel, bool loop)
+{
+    uint32_t mode = 0;
+    channel.getMode(&mode);
+    mode &= ~uint32_t(AudioKit::kModeLoopOff | AudioKit::kModeLoopNormal);
+    return mode | (loop ? AudioKit::kModeLoopNormal : AudioKit::kModeLoopOff);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -230,8 +239,7 @@ AudioKit::Result SoundChannelInstance::SetLoop(bool loop)
 {
     AssertAudioMainThread("AudioKit::Result SoundChannelInstance::SetLoop(bool)");
     m_Buffer.loop = loop;
-    VELMO_CHANNEL_SET(kDirtyLoop,
-                      m_KitChannel->setMode(loop ? AudioKit::kModeLoopNormal : AudioKit::kModeLoopOff));
+    VELMO_CHANNEL_SET(kDirtyLoop, m_KitChannel->setMode(LoopMode(*m_KitChannel, loop)));
 }
 
 AudioKit::Result SoundChannelInstance::SetPositionPCM(uint32_t samples)
@@ -306,7 +314,7 @@ void SoundChannelInstance::ParameterBuffer::Apply(AudioKit::Channel& channel)
         dirty &= ~kDirtyCallback; // the owner's callback runs from the instance's own end callback
     if ((dirty & kDirtyLoop) != 0)
     {
-        channel.setMode(loop ? AudioKit::kModeLoopNormal : AudioKit::kModeLoopOff);
+        channel.setMode(LoopMode(channel, loop));
         dirty &= ~kDirtyLoop;
     }
     VELMO_APPLY(kDirtyPositionPCM, channel.setPosition(positionPCM));

@@ -186,16 +186,22 @@ size_t SoundHandle::Instance::GetRingSize() const
     return n;
 }
 
-bool SoundHandle::Instance::PickSubSound()
+SoundHandle::Instance::SubSoundPick SoundHandle::Instance::PickSubSound()
 {
     int count = 0;
-    if (!VELMO_AUDIO_KIT_CALL(kSoundPath, m_Container->getNumSubSounds(&count)) || count < 1)
-        return false;
+    if (m_Container->getNumSubSounds(&count) != AudioKit::kOk || count < 1)
+        return kSubSoundNone;
     AudioKit::Sound* sub = nullptr;
-    if (m_Container->getSubSound(std::max(0, m_SubSoundIndex), &sub) != AudioKit::kOk)
-        return false;
+    const int index = std::max(0, m_SubSoundIndex);
+    if (index >= count || m_Container->getSubSound(index, &sub) != AudioKit::kOk)
+    {
+        ErrorStringObject(
+            FormatString("Sub-sound %d requested from a sound with %d sub-sounds", index, count).c_str(),
+            ClipInstanceID(m_Clip));
+        return kSubSoundMissing;
+    }
     m_Sound = sub;
-    return true;
+    return kSubSoundPicked;
 }
 
 void SoundHandle::Instance::UpdateLoadState()
@@ -223,8 +229,11 @@ void SoundHandle::Instance::UpdateLoadState()
         }
         if (state == AudioKit::kOpenStateReady)
         {
-            if (PickSubSound())
+            const SubSoundPick pick = PickSubSound();
+            if (pick == kSubSoundPicked)
                 m_LoadState = kLoadStateOpeningSound;
+            else if (pick == kSubSoundMissing)
+                m_LoadState = kLoadStateFailed;
             else
             {
                 m_Sound = m_Container;
@@ -551,12 +560,15 @@ SoundHandle SoundManager::IntegrateKitSound(SoundHandle::Instance* instance, con
     if (loadState == SoundHandle::kLoadStateOpeningContainer &&
         (instance->m_Mode & AudioKit::kModeNonBlocking) == 0)
     {
-        if (!instance->PickSubSound())
+        const SoundHandle::Instance::SubSoundPick pick = instance->PickSubSound();
+        if (pick == SoundHandle::Instance::kSubSoundNone)
         {
             instance->m_Sound = instance->m_Container;
             instance->m_Container = nullptr;
         }
-        loadState = SoundHandle::kLoadStateLoaded;
+        // A missing sub-sound fails the load; the next update disposes the instance.
+        loadState = pick == SoundHandle::Instance::kSubSoundMissing ? SoundHandle::kLoadStateFailed
+                                                                    : SoundHandle::kLoadStateLoaded;
     }
     instance->m_Flags = flags;
     instance->m_LoadState = loadState;

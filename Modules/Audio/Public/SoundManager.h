@@ -142,7 +142,15 @@ class SoundHandle::Instance
     friend AudioKit::Result CreateSoundInstance(Instance** out, const char* nameOrData, uint32_t mode,
                                                 SampleClip* clip, uint64_t length, uint64_t offset,
                                                 const AudioKit::CreateSoundInfo* info);
-    bool PickSubSound();
+    // Takes the sub-sound of the opened container: kSubSoundNone when it has none (the container plays),
+    // kSubSoundMissing when the index names none of them (the load fails).
+    enum SubSoundPick : int
+    {
+        kSubSoundPicked = 0,
+        kSubSoundNone = 1,
+        kSubSoundMissing = 2,
+    };
+    SubSoundPick PickSubSound();
     void CutLoose();
     void LeaveRing();
     void StopChannels();
@@ -248,6 +256,7 @@ class SoundChannel
     static SoundChannel Create(const SoundHandle& handle, bool paused);
     bool IsNull() const { return m_Shared == nullptr || m_Shared->object == nullptr; }
     SoundChannelInstance* operator->() const;
+    SoundChannelInstance& operator*() const { return *operator->(); }
     SoundChannelInstance* Get() const { return m_Shared != nullptr ? m_Shared->object : nullptr; }
 
   private:

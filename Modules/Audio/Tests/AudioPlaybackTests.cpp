@@ -8,65 +8,18 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/SoundManager.h"
+#include "Modules/Audio/Public/VideoAudioData.h"
+#include "Modules/Audio/Tests/RunningAudioManagerTest.h"
 #include "Platform/Kits/Audio/SoundBankFormat.h"
 #include "Runtime/BaseClasses/GameManagerTable.h"
-#include "Runtime/Testing/StoredObjectTest.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Utilities/Clock.h"
 
-class AudioPlaybackTest : public StoredObjectTest
+class AudioPlaybackTest : public RunningAudioManagerTest
 {
   protected:
-    AudioPlaybackTest() : StoredObjectTest("audio-playback") {}
-
-    void SetUp() override
-    {
-        StoredObjectTest::SetUp();
-        m_PreviousClock = SetClock(&m_Clock);
-        m_Manager = NewObject<AudioManager>();
-        m_Manager->Reset();
-        GameManagerTable::SetManager(kManagerSlotAudioManager, m_Manager);
-        ASSERT_TRUE(m_Manager->InitKit());
-    }
-    void TearDown() override
-    {
-        m_Manager->CloseKit();
-        GameManagerTable::SetManager(kManagerSlotAudioManager, nullptr);
-        SetClock(m_PreviousClock);
-        StoredObjectTest::TearDown();
-    }
-
-    // A clip of `frames` samples of the constant value at 48 kHz, its container in a file of the folder.
-    AudioClip* ConstantClip(int16_t value, uint32_t frames)
-    {
-        SoundBank::Pcm16Sound pcm;
-        pcm.samples.assign(frames, value);
-        const std::vector<uint8_t> bank = SoundBank::WritePcm16({pcm});
-        const std::string path = m_Folder + "/constant.resource";
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(nullptr, f);
-        std::fwrite(bank.data(), 1, bank.size(), f);
-        std::fclose(f);
-        AudioClip* clip = NewObject<AudioClip>();
-        SampleClip::Description d;
-        d.frequency = 48000;
-        d.resource.m_Source = path.c_str();
-        d.resource.m_Size = bank.size();
-        clip->SetDescription(d);
-        EXPECT_TRUE(clip->LoadAudioData());
-        return clip;
-    }
-
-    void Frame(uint64_t milliseconds)
-    {
-        m_Clock.AdvanceMilliseconds(milliseconds);
-        m_Manager->Update();
-    }
-
-    float Left(size_t frame) const { return m_Manager->GetMemorySink()->Samples().at(2 * frame); }
-
-    VirtualClock m_Clock;
-    Clock* m_PreviousClock = nullptr;
-    AudioManager* m_Manager = nullptr;
+    AudioPlaybackTest() : RunningAudioManagerTest("audio-playback") {}
 };
 
 TEST_F(AudioPlaybackTest, DelayedStartLandsOnTheExactSampleAndPauseHoldsTheChannel)
@@ -92,8 +45,8 @@ TEST_F(AudioPlaybackTest, DelayedStartLandsOnTheExactSampleAndPauseHoldsTheChann
     EXPECT_EQ(0.0f, Left(pausedAt));
     EXPECT_EQ(0.0f, Left(m_Manager->GetDSPClock() - 1));
     uint32_t position = 0;
-    ASSERT_NE(nullptr, source->GetMainChannel());
-    source->GetMainChannel()->getPosition(&position);
+    ASSERT_FALSE(source->GetMainChannel().IsNull());
+    source->GetMainChannel()->GetPositionPCM(&position);
     EXPECT_EQ(uint32_t(pausedAt - (4096 + 24000)), position);
     m_Manager->SetPause(false);
     const uint64_t resumedAt = m_Manager->GetDSPClock();
@@ -182,4 +135,109 @@ TEST_F(AudioPlaybackTest, ScheduledStartsAndEndsLandOnAbsoluteClockSamples)
     const uint64_t clock = m_Manager->GetDSPClock();
     Frame(50);
     EXPECT_EQ(clock, source->GetStartDSPClock());
+}
+
+// Clips and sources reach the kit through the sound manager: clips of the same bytes share one sound, a clip
+// that loads in the background starts its source's channel when the load ends (with the settings made
+// meanwhile), channels that end are freed, unloading a clip stops what plays it, and a sub-sound the bank
+// does not have fails the load.
+TEST_F(AudioPlaybackTest, ClipsAndSourcesPlayThroughTheSoundManager)
+{
+    SoundManager& sounds = *m_Manager->GetSoundManager();
+    const float pan = float(std::cos(M_PI / 4));
+
+    // Two clips of the same resource and mode share one sound instance.
+    AudioClip* first = BankClip({4096, 8192}, 4800, 1, SampleClip::kDecompressOnLoad, false);
+    AudioClip* second = BankClip({4096, 8192}, 4800, 1, SampleClip::kDecompressOnLoad, false);
+    ASSERT_TRUE(first->LoadAudioData());
+    ASSERT_TRUE(second->LoadAudioData());
+    EXPECT_EQ(first->GetSoundHandle().Get(), second->GetSoundHandle().Get());
+    EXPECT_EQ(1u, sounds.GetLoadedCount());
+
+    // A background load: the play waits for it, and the volume set meanwhile applies from the start.
+    AudioClip* later = BankClip({16384}, 48000, 0, SampleClip::kDecompressOnLoad, true);
+    ASSERT_TRUE(later->LoadAudioData());
+    AudioSource* source = NewObject<AudioSource>();
+    source->Reset();
+    source->SetClip(later);
+    source->SetVolume(0.5f);
+    source->Play();
+    ASSERT_FALSE(source->GetMainChannel().IsNull());
+    EXPECT_TRUE(source->IsPlaying()) << "a channel waiting for its sound counts as playing";
+    m_Manager->GetKitSystem()->waitForOpens();
+    Frame(20); // the load ends in this update; the channel starts with the next one
+    EXPECT_EQ(SoundHandle::kLoadStateLoaded, later->GetLoadState());
+    ASSERT_NE(nullptr, source->GetMainChannel()->GetKitChannel());
+    Frame(20);
+    const uint64_t playing = m_Manager->GetDSPClock() - 1;
+    EXPECT_NEAR(0.5f * 0.5f * pan, Left(playing), 1e-6);
+
+    // A one-shot of the 0.1 s sub-sound ends; its channel instance is freed in the kit's update.
+    const size_t channelsBefore = sounds.GetChannelCount();
+    source->PlayOneShot(*first, 1.0f);
+    EXPECT_EQ(channelsBefore + 1, sounds.GetChannelCount());
+    Frame(200);
+    Frame(20);
+    EXPECT_EQ(0u, source->GetOneShotCount());
+    EXPECT_EQ(channelsBefore, sounds.GetChannelCount()) << "an ended channel is not kept";
+
+    // Unloading the clip stops the source that plays it.
+    later->UnloadAudioData();
+    Frame(20);
+    EXPECT_FALSE(source->IsPlaying());
+    const uint64_t unloaded = m_Manager->GetDSPClock();
+    Frame(20);
+    EXPECT_EQ(0.0f, Left(unloaded));
+
+    // A sub-sound index beyond the bank fails the load with a message, and nothing plays.
+    LogCapture capture;
+    AudioClip* missing = BankClip({100, 200}, 100, 2, SampleClip::kDecompressOnLoad, false);
+    EXPECT_FALSE(missing->LoadAudioData());
+    EXPECT_TRUE(capture.Has("Sub-sound 2 requested from a sound with 2 sub-sounds", kLogModeError));
+    source->SetClip(missing);
+    source->Play();
+    EXPECT_FALSE(source->IsPlaying());
+}
+
+// A streamed clip plays each overlapping channel from its own opening of the bytes.
+TEST_F(AudioPlaybackTest, OverlappingPlaysOfAStreamedClipOpenItAgain)
+{
+    AudioClip* stream = BankClip({8192}, 96000, 0, SampleClip::kStreaming, false);
+    ASSERT_TRUE(stream->LoadAudioData());
+    AudioSource* source = NewObject<AudioSource>();
+    source->Reset();
+    source->SetClip(stream);
+    source->Play();
+    source->PlayOneShot(*stream, 1.0f);
+    Frame(100);
+    ASSERT_FALSE(source->GetMainChannel().IsNull());
+    EXPECT_EQ(2u, stream->GetSoundHandle()->GetRingSize());
+    const float pan = float(std::cos(M_PI / 4));
+    EXPECT_NEAR(2.0f * 0.25f * pan, Left(m_Manager->GetDSPClock() - 1), 1e-6) << "both play";
+    source->Stop(true);
+}
+
+// A video's audio track played through a source: its frames are added to the source's group as they are,
+// and a source that goes first leaves the bridge detached for the video.
+TEST_F(AudioPlaybackTest, VideoAudioPlaysThroughItsSourceAndIsDetachedWhenTheSourceGoes)
+{
+    AudioSource* source = NewObject<AudioSource>();
+    source->Reset();
+    EXPECT_EQ(nullptr, source->CreateVideoAudio(0, 48000)) << "no channels, no bridge";
+    VideoAudioData* video = source->CreateVideoAudio(1, 48000);
+    ASSERT_NE(nullptr, video);
+    std::vector<float> frames(48000, 0.5f);
+    ASSERT_TRUE(video->PushSamples(frames.data(), 48000));
+    const uint64_t start = m_Manager->GetDSPClock();
+    Frame(200);
+    EXPECT_EQ(0.0f, Left(start + 63)) << "silence before the fade-in";
+    EXPECT_NEAR(0.5f, Left(start + 1000), 1e-6);
+    VideoAudioData* second = source->CreateVideoAudio(2, 44100);
+    ASSERT_NE(nullptr, second);
+    source->DestroyVideoAudio(second);
+    EXPECT_EQ(1u, source->GetVideoAudioCount());
+    source->CleanupBeforeDelete();
+    EXPECT_TRUE(video->IsDetached());
+    EXPECT_FALSE(video->PushSamples(frames.data(), 1));
+    delete video; // the video side's part once detached
 }

@@ -135,6 +135,19 @@ struct ReverbProperties
 static_assert(sizeof(ReverbProperties) == 80, "twenty four-byte members");
 
 // Where the mixed blocks go (interleaved stereo float, kBlockFrames frames per call, on the mixer thread).
+// A record driver: an input device whose samples (mono, at the rate of the sound recorded into) the
+// mixer thread asks for once per block while it records. Headless there are none; tests add their own.
+struct RecordDriver
+{
+    std::string name;
+    uint8_t guid[16] = {};
+    // Sample formats the device offers: 0x8 8-bit, 0x10 16-bit, 0x20 24-bit, 0x40 32-bit, 0x80 float.
+    uint32_t caps = 0x10;
+    int minFrequency = 8000;
+    int maxFrequency = 48000;
+    std::function<void(float* mono, int frames)> produce;
+};
+
 class Output
 {
   public:
@@ -379,6 +392,8 @@ class DSP
     Result remove();
     Result getNumInputs(int* count) const;
     Result getInput(int index, DSP** input, DSPConnection** connection) const;
+    // The unit's index-th output and the connection that carries this unit into it.
+    Result getOutput(int index, DSP** output, DSPConnection** connection) const;
     Result setBypass(bool bypass);
     Result getBypass(bool* bypass) const;
     Result setActive(bool active);
@@ -438,6 +453,8 @@ class ChannelGroup
     Result setPaused(bool paused);
     Result getPaused(bool* paused) const;
     Result stop();
+    // Whether a channel that has not ended plays in this group or any group below it.
+    Result isAnyChannelPlaying(bool* playing) const;
     // The last `count` frames of one channel (0 left, 1 right) of the group's output, oldest first.
     Result getWaveData(float* out, int count, int channelOffset) const;
     // Magnitudes of the last `count` frames (a power of two, 64..8192) under a window type 0..5
@@ -522,6 +539,7 @@ class Channel
     Result setPosition(uint32_t frame);
     Result getPosition(uint32_t* frame) const;
     Result setMode(uint32_t mode);
+    Result getMode(uint32_t* mode) const;
     Result setLoopCount(int count);
     Result set3DAttributes(const Vector* position, const Vector* velocity);
     Result set3DMinMaxDistance(float minDistance, float maxDistance);
@@ -590,6 +608,22 @@ class System
 
     // Before init: the output (default: a memory sink), the real voice count and the file hooks.
     Result setOutput(std::unique_ptr<Output> output);
+    // Capture: the output is set aside (update renders nothing for the clock, nothing reaches the output)
+    // and the caller pulls the mix with readFromMixer, `blocks` blocks of kBlockFrames interleaved frames
+    // into the buffer (refused while not capturing).
+    Result setCapture(bool capture);
+    // Record drivers and recording into a mono user sound (from its start, wrapping when looping, else
+    // stopping at its end).
+    Result addRecordDriver(RecordDriver driver);
+    Result getRecordNumDrivers(int* count) const;
+    Result getRecordDriverInfo(int index, std::string* name, uint8_t guid[16]) const;
+    Result getRecordDriverCaps(int index, uint32_t* caps, int* minFrequency, int* maxFrequency) const;
+    Result recordStart(int index, Sound* sound, bool loop);
+    Result recordStop(int index);
+    Result isRecording(int index, bool* recording) const;
+    Result getRecordPosition(int index, uint32_t* position) const;
+    bool isCapturing() const;
+    Result readFromMixer(float* interleaved, int blocks);
     Output* getOutput() const;
     Result setSoftwareChannels(int realVoices);
     Result setFileHooks(FileHooks hooks);

@@ -322,31 +322,49 @@ void PutU64(std::vector<uint8_t>& b, uint64_t v)
 }
 } // namespace
 
-std::vector<uint8_t> WritePcm16(const std::vector<Pcm16Sound>& sounds)
+std::vector<uint8_t> WriteEncoded(const std::vector<EncodedSound>& sounds)
 {
     std::vector<uint8_t> b(kMagic, kMagic + 4);
     PutU32(b, kVersion);
     PutU32(b, uint32_t(sounds.size()));
     uint64_t offset = kHeaderSize + kEntrySize * sounds.size();
-    for (const Pcm16Sound& s : sounds)
+    for (const EncodedSound& s : sounds)
     {
-        const uint64_t bytes = s.samples.size() * 2;
-        PutU32(b, kCodecPcm16);
+        PutU32(b, s.codec);
         PutU32(b, s.channels);
         PutU32(b, s.rate);
-        PutU32(b, s.channels == 0 ? 0 : uint32_t(s.samples.size() / s.channels));
+        PutU32(b, s.frames);
         PutU32(b, s.loopStart);
         PutU32(b, s.loopEnd);
         PutU64(b, offset);
-        PutU64(b, bytes);
-        offset += bytes;
+        PutU64(b, s.bytes.size());
+        offset += s.bytes.size();
     }
-    for (const Pcm16Sound& s : sounds)
+    for (const EncodedSound& s : sounds)
+        b.insert(b.end(), s.bytes.begin(), s.bytes.end());
+    return b;
+}
+
+std::vector<uint8_t> WritePcm16(const std::vector<Pcm16Sound>& sounds)
+{
+    std::vector<EncodedSound> encoded(sounds.size());
+    for (size_t i = 0; i < sounds.size(); ++i)
+    {
+        const Pcm16Sound& s = sounds[i];
+        EncodedSound& e = encoded[i];
+        e.codec = kCodecPcm16;
+        e.channels = s.channels;
+        e.rate = s.rate;
+        e.frames = s.channels == 0 ? 0 : uint32_t(s.samples.size() / s.channels);
+        e.loopStart = s.loopStart;
+        e.loopEnd = s.loopEnd;
+        e.bytes.reserve(s.samples.size() * 2);
         for (int16_t v : s.samples)
         {
-            b.push_back(uint8_t(uint16_t(v)));
-            b.push_back(uint8_t(uint16_t(v) >> 8));
+            e.bytes.push_back(uint8_t(uint16_t(v)));
+            e.bytes.push_back(uint8_t(uint16_t(v) >> 8));
         }
-    return b;
+    }
+    return WriteEncoded(encoded);
 }
 } // namespace SoundBank

@@ -106,6 +106,21 @@ struct SystemState
     bool initialised = false;
     bool quit = false;
     int blocksOwed = 0;
+    // Capture: while set, update renders nothing for the clock and the mix goes to the capture target
+    // (blocks asked for by System::readFromMixer) instead of the output.
+    bool capturing = false;
+    struct Recording
+    {
+        RecordDriver driver;
+        Sound* sound = nullptr; // recording while set
+        bool loop = false;
+        uint32_t position = 0;
+        double owed = 0.0; // fractional frames carried between blocks
+        std::vector<float> scratch;
+    };
+    std::vector<Recording> recorders;
+    void Record();
+    float* captureTarget = nullptr;
     uint64_t blocksRendered = 0;
     uint64_t clock = 0; // DSP clock: output frames mixed so far
 

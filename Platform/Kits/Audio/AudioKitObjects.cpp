@@ -26,6 +26,10 @@ Result Sound::release()
     for (const auto& c : m_System->channels)
         if (c->m_Sound == this || c->m_Sound->m_Parent == this)
             c->m_Ended = true;
+    // Recordings into the sound end with it.
+    for (auto& r : m_System->recorders)
+        if (r.sound == this || (r.sound != nullptr && r.sound->m_Parent == this))
+            r.sound = nullptr;
     m_Released = true;
     for (auto& sub : m_SubSounds)
         sub->m_Released = true;
@@ -354,13 +358,23 @@ Result Channel::getPosition(uint32_t* frame) const
         const uint64_t index = m_Phase >> 32;
         if (st.restart)
             *frame = st.restartFrame;
-        else if (index < st.writeCount && index + StreamState::kCapacity >= st.writeCount && !st.sourceFrames.empty())
+        else if (index < st.writeCount && index + StreamState::kCapacity >= st.writeCount &&
+                 !st.sourceFrames.empty())
             *frame = st.sourceFrames[size_t(index % StreamState::kCapacity)];
         else
             *frame = std::min(st.decodePosition, st.frames);
         return kOk;
     }
     *frame = uint32_t(std::min<uint64_t>(m_Phase >> 32, m_Sound->m_Frames));
+    return kOk;
+}
+
+Result Channel::getMode(uint32_t* mode) const
+{
+    if (mode == nullptr)
+        return kErrInvalidParam;
+    VELMO_CHANNEL_CALL();
+    *mode = m_Mode;
     return kOk;
 }
 
@@ -375,7 +389,8 @@ Result Channel::setMode(uint32_t mode)
         StreamState& st = *m_Sound->m_Stream;
         st.looping = (mode & kModeLoopNormal) != 0;
         // A stream already decoded to its end goes on at the loop start after its last frame.
-        if (st.looping && st.Ended() && !st.failed && st.loopEnd > st.loopStart && st.decodePosition >= st.loopEnd)
+        if (st.looping && st.Ended() && !st.failed && st.loopEnd > st.loopStart &&
+            st.decodePosition >= st.loopEnd)
         {
             st.endAt = UINT64_MAX;
             st.decodePosition = st.loopStart;
@@ -674,6 +689,28 @@ Result ChannelGroup::stop()
     return kOk;
 }
 
+Result ChannelGroup::isAnyChannelPlaying(bool* playing) const
+{
+    if (playing == nullptr)
+        return kErrInvalidParam;
+    SystemState::Lock lock(m_System->mutex);
+    if (m_Released)
+        return kErrInvalidHandle;
+    *playing = false;
+    for (const auto& c : m_System->channels)
+    {
+        if (c->m_Finished || c->m_Ended)
+            continue;
+        for (const ChannelGroup* g = c->m_Group; g != nullptr; g = g->m_Parent)
+            if (g == this)
+            {
+                *playing = true;
+                return kOk;
+            }
+    }
+    return kOk;
+}
+
 Result ChannelGroup::getWaveData(float* out, int count, int channelOffset) const
 {
     const int kHistoryFrames = int(m_History.size() / kOutputChannels);
@@ -908,6 +945,26 @@ Result DSP::getInput(int index, DSP** input, DSPConnection** connection) const
         *input = m_Inputs[size_t(index)]->m_Input;
     if (connection != nullptr)
         *connection = m_Inputs[size_t(index)].get();
+    return kOk;
+}
+
+Result DSP::getOutput(int index, DSP** output, DSPConnection** connection) const
+{
+    SystemState::Lock lock(m_System->mutex);
+    if (index < 0 || size_t(index) >= m_Outputs.size())
+        return kErrInvalidParam;
+    DSP* out = m_Outputs[size_t(index)];
+    DSPConnection* found = nullptr;
+    for (const auto& c : out->m_Inputs)
+        if (c->m_Input == this)
+        {
+            found = c.get();
+            break;
+        }
+    if (output != nullptr)
+        *output = out;
+    if (connection != nullptr)
+        *connection = found;
     return kOk;
 }
 

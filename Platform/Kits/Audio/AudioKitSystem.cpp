@@ -639,8 +639,39 @@ const float* SystemState::ReadUnit(DSP& unit)
     return out;
 }
 
+void SystemState::Record()
+{
+    for (Recording& r : recorders)
+    {
+        if (r.sound == nullptr || r.sound->m_Released || !r.driver.produce || r.sound->m_Frames == 0)
+            continue;
+        r.owed += double(kBlockFrames) * double(r.sound->m_Frequency) / double(kOutputRate);
+        const int frames = int(r.owed);
+        r.owed -= frames;
+        r.scratch.assign(size_t(frames), 0.0f);
+        r.driver.produce(r.scratch.data(), frames);
+        for (int i = 0; i < frames; ++i)
+        {
+            if (r.position >= r.sound->m_Frames)
+            {
+                if (!r.loop)
+                {
+                    r.sound = nullptr; // the sound is full
+                    break;
+                }
+                r.position = 0;
+            }
+            const float v = r.scratch[size_t(i)];
+            r.sound->m_Samples[size_t(r.position) * size_t(r.sound->m_Channels)] =
+                std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+            ++r.position;
+        }
+    }
+}
+
 void SystemState::RenderBlock()
 {
+    Record();
     ChooseVirtualVoices();
     BlendReverbs();
     sendBuffer.assign(size_t(kBlockFrames) * kOutputChannels, 0.0f);
@@ -659,7 +690,13 @@ void SystemState::RenderBlock()
         }
     }
     mixBuffer.assign(out, out + size_t(kBlockFrames) * kOutputChannels);
-    output->Write(mixBuffer.data(), kBlockFrames);
+    if (captureTarget != nullptr)
+    {
+        std::copy(mixBuffer.begin(), mixBuffer.end(), captureTarget);
+        captureTarget += mixBuffer.size();
+    }
+    else
+        output->Write(mixBuffer.data(), kBlockFrames);
     clock += kBlockFrames;
     ++blocksRendered;
 }
@@ -832,7 +869,7 @@ Result System::update()
     }
     {
         SystemState::Lock lock(s.mutex);
-        if (!s.output->HasDevice() && s.clockSource)
+        if (!s.output->HasDevice() && s.clockSource && !s.capturing)
         {
             const double seconds = s.clockSource();
             if (std::isfinite(seconds) && seconds > 0.0)
@@ -869,6 +906,127 @@ Result System::update()
     for (auto& [channel, callback] : ended)
         if (callback)
             callback(channel);
+    return kOk;
+}
+
+Result System::setCapture(bool capture)
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (!m_State->initialised)
+        return kErrUninitialized;
+    m_State->capturing = capture;
+    return kOk;
+}
+
+bool System::isCapturing() const
+{
+    SystemState::Lock lock(m_State->mutex);
+    return m_State->capturing;
+}
+
+Result System::addRecordDriver(RecordDriver driver)
+{
+    SystemState::Lock lock(m_State->mutex);
+    SystemState::Recording r;
+    r.driver = std::move(driver);
+    m_State->recorders.push_back(std::move(r));
+    return kOk;
+}
+
+Result System::getRecordNumDrivers(int* count) const
+{
+    if (count == nullptr)
+        return kErrInvalidParam;
+    SystemState::Lock lock(m_State->mutex);
+    *count = int(m_State->recorders.size());
+    return kOk;
+}
+
+Result System::getRecordDriverInfo(int index, std::string* name, uint8_t guid[16]) const
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (index < 0 || size_t(index) >= m_State->recorders.size())
+        return kErrInvalidParam;
+    const RecordDriver& d = m_State->recorders[size_t(index)].driver;
+    if (name != nullptr)
+        *name = d.name;
+    if (guid != nullptr)
+        std::copy(std::begin(d.guid), std::end(d.guid), guid);
+    return kOk;
+}
+
+Result System::getRecordDriverCaps(int index, uint32_t* caps, int* minFrequency, int* maxFrequency) const
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (index < 0 || size_t(index) >= m_State->recorders.size())
+        return kErrInvalidParam;
+    const RecordDriver& d = m_State->recorders[size_t(index)].driver;
+    if (caps != nullptr)
+        *caps = d.caps;
+    if (minFrequency != nullptr)
+        *minFrequency = d.minFrequency;
+    if (maxFrequency != nullptr)
+        *maxFrequency = d.maxFrequency;
+    return kOk;
+}
+
+Result System::recordStart(int index, Sound* sound, bool loop)
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (!m_State->initialised)
+        return kErrUninitialized;
+    if (index < 0 || size_t(index) >= m_State->recorders.size())
+        return kErrInvalidParam;
+    if (sound == nullptr || sound->m_Released || sound->m_Stream || sound->m_System != m_State.get() ||
+        sound->m_Samples.size() < size_t(sound->m_Frames) * size_t(sound->m_Channels))
+        return kErrInvalidHandle;
+    SystemState::Recording& r = m_State->recorders[size_t(index)];
+    r.sound = sound;
+    r.loop = loop;
+    r.position = 0;
+    r.owed = 0.0;
+    return kOk;
+}
+
+Result System::recordStop(int index)
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (index < 0 || size_t(index) >= m_State->recorders.size())
+        return kErrInvalidParam;
+    m_State->recorders[size_t(index)].sound = nullptr;
+    return kOk;
+}
+
+Result System::isRecording(int index, bool* recording) const
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (recording == nullptr || index < 0 || size_t(index) >= m_State->recorders.size())
+        return kErrInvalidParam;
+    *recording = m_State->recorders[size_t(index)].sound != nullptr;
+    return kOk;
+}
+
+Result System::getRecordPosition(int index, uint32_t* position) const
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (position == nullptr || index < 0 || size_t(index) >= m_State->recorders.size())
+        return kErrInvalidParam;
+    *position = m_State->recorders[size_t(index)].position;
+    return kOk;
+}
+
+Result System::readFromMixer(float* interleaved, int blocks)
+{
+    SystemState::Lock lock(m_State->mutex);
+    if (!m_State->initialised)
+        return kErrUninitialized;
+    if (!m_State->capturing)
+        return kErrNotReady;
+    if (interleaved == nullptr || blocks < 0)
+        return kErrInvalidParam;
+    m_State->captureTarget = interleaved;
+    m_State->RenderOwed(lock, blocks);
+    m_State->captureTarget = nullptr;
     return kOk;
 }
 

@@ -49,6 +49,21 @@ struct Pcm16Sound
     std::vector<int16_t> samples;
 };
 
+// One sub-sound to write whose bytes are already in its codec's form (an Ogg Vorbis stream for
+// kCodecVorbis, little-endian 16-bit samples for kCodecPcm16).
+struct EncodedSound
+{
+    uint32_t codec = kCodecPcm16;
+    uint32_t channels = 1;
+    uint32_t rate = 48000;
+    uint32_t frames = 0;
+    uint32_t loopStart = 0;
+    uint32_t loopEnd = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// A container of encoded sub-sounds, their data in entry order after the entries.
+std::vector<uint8_t> WriteEncoded(const std::vector<EncodedSound>& sounds);
 // A container of 16-bit PCM sub-sounds.
 std::vector<uint8_t> WritePcm16(const std::vector<Pcm16Sound>& sounds);
 } // namespace SoundBank

@@ -1,7 +1,9 @@
 // The audio part of the data writer: scene descriptions, generated clips and the audio scene.
 #include "Tools/DataWriter/Audio/AudioDataWriter.h"
+#include "Tools/DataWriter/Audio/VorbisEncoder.h"
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Modules/Audio/Public/AudioMixerGroup.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Tools/DataWriter/PlayerData/PlayerDataWriter.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 #include "Tools/DataWriter/TypeTreeDocument.h"
@@ -215,6 +218,28 @@ std::vector<int16_t> GenerateAudioSourceSamples(const AudioSceneSource& s)
     return samples;
 }
 
+std::vector<uint8_t> MakeAudioSourceBank(const AudioSceneSource& s)
+{
+    SoundBank::Pcm16Sound pcm;
+    pcm.channels = 1;
+    pcm.rate = uint32_t(s.rate);
+    pcm.samples = GenerateAudioSourceSamples(s);
+    if (!s.vorbis)
+        return SoundBank::WritePcm16({pcm});
+    SoundBank::EncodedSound encoded;
+    encoded.codec = SoundBank::kCodecVorbis;
+    encoded.channels = pcm.channels;
+    encoded.rate = pcm.rate;
+    encoded.frames = uint32_t(pcm.samples.size());
+    std::string error;
+    if (!EncodeOggVorbis(pcm.samples.data(), pcm.samples.size(), 1, s.rate, 0.5f, encoded.bytes, &error))
+    {
+        std::fprintf(stderr, "audio source \"%s\": %s\n", s.name.c_str(), error.c_str());
+        return {};
+    }
+    return SoundBank::WriteEncoded({encoded});
+}
+
 bool PrepareAudioScene(const char* folder, const AudioSceneDescription& d, PlayerDataOptions& options)
 {
     // Every clip's container, one after the other in the resource file.
@@ -226,11 +251,9 @@ bool PrepareAudioScene(const char* folder, const AudioSceneDescription& d, Playe
     std::vector<uint8_t> resource;
     for (const AudioSceneSource& s : d.sources)
     {
-        SoundBank::Pcm16Sound pcm;
-        pcm.channels = 1;
-        pcm.rate = uint32_t(s.rate);
-        pcm.samples = GenerateAudioSourceSamples(s);
-        const std::vector<uint8_t> bank = SoundBank::WritePcm16({pcm});
+        const std::vector<uint8_t> bank = MakeAudioSourceBank(s);
+        if (bank.empty())
+            return false;
         ranges.push_back({resource.size(), bank.size()});
         resource.insert(resource.end(), bank.begin(), bank.end());
         while (resource.size() % 16 != 0)
@@ -259,7 +282,8 @@ bool PrepareAudioScene(const char* folder, const AudioSceneDescription& d, Playe
     };
     // Objects other writers add to the scene (the game's root object) are kept.
     auto earlier = std::move(options.addSceneObjects);
-    options.addSceneObjects = [d, ranges, clips, earlier = std::move(earlier)](PlayerDataSceneObjects& objects)
+    options.addSceneObjects =
+        [d, ranges, clips, earlier = std::move(earlier)](PlayerDataSceneObjects& objects)
     {
         if (earlier)
             earlier(objects);
@@ -277,6 +301,11 @@ bool PrepareAudioScene(const char* folder, const AudioSceneDescription& d, Playe
             description.resource.m_Source = kAudioSceneResourceFile;
             description.resource.m_Offset = ranges[i].offset;
             description.resource.m_Size = ranges[i].size;
+            if (s.vorbis)
+            {
+                description.loadType = SampleClip::kCompressedInMemory;
+                description.compressionFormat = 1;
+            }
             clip->SetDescription(description);
             clips->push_back(clip);
             objects.sharedAssets.push_back(clip);
@@ -333,6 +362,44 @@ bool PrepareAudioScene(const char* folder, const AudioSceneDescription& d, Playe
     return true;
 }
 
+AudioMixerConstant WriterMixerConstant(bool broken)
+{
+    AudioMixerConstant c;
+    c.groups.resize(2);
+    c.groups[0].volumeIndex = 0;
+    c.groups[0].pitchIndex = 1;
+    c.groups[1].parentConstantIndex = broken ? 1 : 0; // a group that is its own parent cannot be built
+    c.groups[1].volumeIndex = 2;
+    c.groups[1].pitchIndex = kMixerNoIndex;
+    c.groups[1].solo = true;
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        StoredGUID guid;
+        guid.data[0] = 0x5A000000u + i;
+        c.groupGUIDs.push_back(guid);
+    }
+    for (const char* name : {"Master", "Voices"})
+        c.groupNameBuffer.insert(c.groupNameBuffer.end(), name, name + std::strlen(name) + 1);
+    EffectConstant lowPass;
+    lowPass.type = int(AudioKit::DSPType::LowPass);
+    lowPass.groupConstantIndex = 1;
+    lowPass.wetMixLevelIndex = 3;
+    lowPass.parameterIndices = {4};
+    c.effects.push_back(lowPass);
+    c.effectGUIDs.push_back(StoredGUID());
+    SnapshotConstant snapshot;
+    snapshot.nameHash = MixerNameHash("Default");
+    snapshot.values = {0.0f, 1.0f, -6.0f, 0.0f, 5000.0f};
+    snapshot.transitionTypes = {1};
+    snapshot.transitionIndices = {2};
+    c.snapshots.push_back(snapshot);
+    c.snapshotGUIDs.push_back(StoredGUID());
+    c.snapshotNameBuffer = {'D', 'e', 'f', 'a', 'u', 'l', 't', '\0'};
+    c.exposedParameterNames = {MixerNameHash("VoiceVolume")};
+    c.exposedParameterIndices = {2};
+    return c;
+}
+
 bool WriteAudioSampleFile(const char* path, bool oldVersions)
 {
     std::vector<Object*> objects;
@@ -379,6 +446,19 @@ bool WriteAudioSampleFile(const char* path, bool oldVersions)
     AudioReverbFilter* reverb = Make<AudioReverbFilter>();
     reverb->SetReverbPreset(5);
     objects.push_back(reverb);
+    // Two mixers over the sample group: one whose constant builds a runtime, one whose does not.
+    AudioMixerSnapshot* snapshot = Make<AudioMixerSnapshot>();
+    snapshot->SetName("Default");
+    for (bool broken : {false, true})
+    {
+        AudioMixer* mixer = Make<AudioMixer>();
+        mixer->SetName(broken ? "broken mixer" : "mixer");
+        mixer->SetContents(group, {snapshot}, snapshot, WriterMixerConstant(broken));
+        objects.push_back(mixer);
+    }
+    snapshot->SetAudioMixer(static_cast<AudioMixer*>(objects[objects.size() - 2]));
+    group->SetAudioMixer(static_cast<AudioMixer*>(objects[objects.size() - 2]));
+    objects.push_back(snapshot);
 
     SerializedWriteSession session;
     SerializedFileWriteOptions writeOptions;

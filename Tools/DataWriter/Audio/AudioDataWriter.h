@@ -41,7 +41,13 @@ struct AudioSceneSource
     // A low-pass filter on the source when its level curve has keys.
     float lowpassQ = 1.0f;
     std::vector<Keyframe> lowpassLevel;
+    // The clip's samples as an Ogg Vorbis stream (kept compressed in memory) instead of 16-bit PCM.
+    bool vorbis = false;
 };
+
+// A sound-bank container of one sub-sound: the source's generated samples as 16-bit PCM, or Ogg Vorbis
+// at quality 0.5 when the source asks for it (empty when the encoder refuses the source).
+std::vector<uint8_t> MakeAudioSourceBank(const AudioSceneSource& source);
 
 struct AudioSceneDescription
 {
