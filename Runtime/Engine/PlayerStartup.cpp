@@ -78,7 +78,13 @@ bool PlayerInitEngineNoGraphics(const char* dataPath, const char* applicationPat
     ApplicationServices::PlayerHooks hooks;
     hooks.setTargetFrameRate = &SetTargetFrameRate;
     hooks.getTargetFrameRate = &GetTargetFrameRate;
-    hooks.quit = [] { SetPlayerRunState(kPlayerQuitting); };
+    // A script's quit sets the input manager's stop and quit requests; the frame step acts on them after
+    // the frame (engine shut-down, then the shell's quit).
+    hooks.quit = []
+    {
+        if (InputManager* input = GetInputManagerIfExists())
+            input->Quit();
+    };
     hooks.setLoadingPriority = [](int priority) { GetPreloadManager().SetLoadingPriority(priority); };
     ApplicationServices::InstallPlayerHooks(hooks);
     RemapDefaultResourcesPaths(*persistent, dataPath);

@@ -10,7 +10,7 @@ function GameMain.PreloadLoaded() return 0 end
 
 function GameMain.Start()
   local demo = require('main')
-  demo.start(5)
+  demo.start(5, GameConfig.GetBool('quitWhenDemoDone', false))
 end
 
 function GameMain.Update()

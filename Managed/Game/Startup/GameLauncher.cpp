@@ -25,7 +25,6 @@
 #include "Managed/VelmoEngine/VelmoEngineCore.gen.h"
 #include "Platform/Korlex/Boxing.h"
 #include "Platform/Korlex/String.h"
-#include "Runtime/Engine/PlayerState.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/ApplicationServices.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -242,7 +241,7 @@ void GameLauncher::OnNativeMessage(const std::string& message)
         if (QuitAction())
             QuitAction()();
         else
-            SetPlayerRunState(kPlayerQuitting);
+            ApplicationServices::Quit();
     }
 }
 

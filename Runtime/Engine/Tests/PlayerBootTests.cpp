@@ -28,6 +28,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Loading/PreloadManager.h"
 #include "Runtime/Loading/PreloadManagerOperation.h"
+#include "Runtime/Misc/ApplicationServices.h"
 #include "Runtime/Misc/EngineLifecycleCallbacks.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
@@ -281,6 +282,11 @@ TEST_F(PlayerBootTest, BootsFromPlayerDataRunsFramesAndShutsDownInOrder)
     Object* soft = GetDefaultResourcesManager()->GetResource(kClassIDTexture2D, "Soft.psd");
     ASSERT_NE(nullptr, soft);
     EXPECT_STREQ("Soft.psd", static_cast<NamedObject*>(soft)->GetName());
+    // A script's quit reaches the frame step through the input manager's stop and quit requests.
+    ApplicationServices::Quit();
+    EXPECT_TRUE(GetInputManager().IsQuitRequested());
+    EXPECT_TRUE(GetInputManager().IsStopRequested());
+    GetInputManager().CancelQuit();
 
     LoadSceneOperation* operation = LoadFirstScene(true);
     ASSERT_NE(nullptr, operation);
