@@ -1,0 +1,66 @@
+#include "Tools/DataWriter/Renderers/RenderersDataWriter.h"
+#include <cstdint>
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Graphics/Renderers/BillboardAsset.h"
+#include "Tools/DataWriter/SerializedFileWriter.h"
+
+namespace
+{
+template <class T> T* NewObject()
+{
+    return static_cast<T*>(
+        Object::CreateObjectOfType(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+} // namespace
+
+bool WriteRenderersFile(const std::string& path, const std::vector<Object*>& objects,
+                        const RenderersFileOptions& options)
+{
+    SerializedWriteSession session;
+    SerializedFileWriteOptions fileOptions;
+    fileOptions.bigEndian = options.bigEndian;
+    fileOptions.typeTrees = options.typeTrees;
+    SerializedFileWriter writer(session, path.c_str(), fileOptions);
+    int64_t id = 0;
+    for (Object* object : objects)
+        writer.AddObject(*object, ++id);
+    return writer.WriteToFile(path.c_str());
+}
+
+BillboardAsset* CreateSampleBillboardAsset(const char* name)
+{
+    BillboardAsset* asset = NewObject<BillboardAsset>();
+    asset->SetName(name);
+    asset->SetWidth(2.0f);
+    asset->SetHeight(3.0f);
+    asset->SetBottom(0.25f);
+    const Vector4f images[] = {
+        {0, 0, 0.5f, 0.5f}, {0.5f, 0, 0.5f, 0.5f}, {0, 0.5f, 0.5f, 0.5f}, {1, 0.5f, -0.5f, -0.5f}};
+    asset->SetImageTexCoords(images, 4);
+    const Vector2f vertices[] = {{0, 0}, {1, 0}, {1, 0.6f}, {0.5f, 1}, {0, 0.6f}};
+    asset->SetVertices(vertices, 5);
+    const uint16_t indices[] = {0, 1, 2, 0, 2, 4, 4, 2, 3};
+    asset->SetIndices(indices, 9);
+    return asset;
+}
+
+bool WriteRenderersFuzzCorpus(const std::string& folder, std::vector<std::string>& paths)
+{
+    struct Form
+    {
+        const char* suffix;
+        RenderersFileOptions options;
+    };
+    const Form forms[] = {
+        {"typetree", {false, true}}, {"typetree-be", {true, true}}, {"streamed", {false, false}}};
+    bool ok = true;
+    for (const Form& form : forms)
+    {
+        BillboardAsset* billboard = CreateSampleBillboardAsset("sample billboard");
+        const std::string path = folder + "/renderers-" + form.suffix + ".assets";
+        ok = WriteRenderersFile(path, {billboard}, form.options) && ok;
+        paths.push_back(path);
+        Object::DeleteObject(billboard);
+    }
+    return ok;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The data writer's renderers part: files of renderer assets and components (billboard assets first), small
+// sample objects for tests and seeds, and the seed corpus of the renderers' fuzz entry.
+#include <string>
+#include <vector>
+
+class Object;
+class BillboardAsset;
+
+struct RenderersFileOptions
+{
+    bool bigEndian = false;
+    bool typeTrees = true;
+};
+
+// Writes the objects into one serialized file (local ids 1, 2, ...).
+bool WriteRenderersFile(const std::string& path, const std::vector<Object*>& objects,
+                        const RenderersFileOptions& options = RenderersFileOptions());
+// An asset of 4 image rectangles (the last one rotated) and a 5-vertex cut-out of 3 triangles, 2 x 3 units
+// standing 0.25 above the ground.
+BillboardAsset* CreateSampleBillboardAsset(const char* name);
+// Seed files for the renderers' fuzz entry: the samples in every form. Returns the paths.
+bool WriteRenderersFuzzCorpus(const std::string& folder, std::vector<std::string>& paths);
