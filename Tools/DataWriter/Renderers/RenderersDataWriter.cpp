@@ -2,6 +2,7 @@
 #include <cstdint>
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Graphics/Renderers/BillboardAsset.h"
+#include "Runtime/Graphics/Renderers/LODGroup.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
 namespace
@@ -44,6 +45,24 @@ BillboardAsset* CreateSampleBillboardAsset(const char* name)
     return asset;
 }
 
+LODGroup* CreateSampleLODGroup()
+{
+    LODGroup* group = NewObject<LODGroup>();
+    group->SetLocalReferencePoint(Vector3f(0.0f, 1.0f, 0.0f));
+    group->SetSize(4.0f);
+    group->SetFadeMode(kLODFadeCrossFade);
+    group->SetAnimateCrossFading(true);
+    LOD lods[3];
+    const float heights[] = {0.6f, 0.3f, 0.1f};
+    for (int i = 0; i < 3; ++i)
+    {
+        lods[i].screenRelativeHeight = heights[i];
+        lods[i].fadeTransitionWidth = 0.25f;
+    }
+    group->SetLODs(lods, 3);
+    return group;
+}
+
 bool WriteRenderersFuzzCorpus(const std::string& folder, std::vector<std::string>& paths)
 {
     struct Form
@@ -57,10 +76,12 @@ bool WriteRenderersFuzzCorpus(const std::string& folder, std::vector<std::string
     for (const Form& form : forms)
     {
         BillboardAsset* billboard = CreateSampleBillboardAsset("sample billboard");
+        LODGroup* group = CreateSampleLODGroup();
         const std::string path = folder + "/renderers-" + form.suffix + ".assets";
-        ok = WriteRenderersFile(path, {billboard}, form.options) && ok;
+        ok = WriteRenderersFile(path, {billboard, group}, form.options) && ok;
         paths.push_back(path);
         Object::DeleteObject(billboard);
+        Object::DeleteObject(group);
     }
     return ok;
 }

@@ -6,6 +6,7 @@
 
 class Object;
 class BillboardAsset;
+class LODGroup;
 
 struct RenderersFileOptions
 {
@@ -19,5 +20,8 @@ bool WriteRenderersFile(const std::string& path, const std::vector<Object*>& obj
 // An asset of 4 image rectangles (the last one rotated) and a 5-vertex cut-out of 3 triangles, 2 x 3 units
 // standing 0.25 above the ground.
 BillboardAsset* CreateSampleBillboardAsset(const char* name);
+// A group of three LODs (heights 0.6, 0.3, 0.1; cross-fade bands of 0.25), reference point (0, 1, 0), size 4,
+// animated cross-fading; its renderer lists are empty.
+LODGroup* CreateSampleLODGroup();
 // Seed files for the renderers' fuzz entry: the samples in every form. Returns the paths.
 bool WriteRenderersFuzzCorpus(const std::string& folder, std::vector<std::string>& paths);

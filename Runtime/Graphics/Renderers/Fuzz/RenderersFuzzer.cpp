@@ -1,11 +1,13 @@
 // Fuzz entry of the renderers' stored forms: the input is opened as a serialized file and every billboard
-// asset it lists is read (through its stored type tree, or streamed when the file has none) and loaded; the
-// geometry of three billboards of a loaded asset is then built as a draw would build it. The seeds are files
+// asset and LOD group it lists is read (through its stored type tree, or streamed when the file has none) and
+// loaded; the geometry of three billboards of a loaded asset is then built as a draw would build it, and a
+// loaded group's LODs are selected for a camera. The seeds are files
 // of the renderers' data writer.
 #include <cstdint>
 #include <vector>
 #include "Runtime/Graphics/Renderers/BillboardAsset.h"
 #include "Runtime/Graphics/Renderers/BillboardGeometry.h"
+#include "Runtime/Graphics/Renderers/LODGroup.h"
 #include "Tools/DataWriter/Fuzz/SerializedObjectFuzzing.h"
 
 namespace
@@ -25,6 +27,27 @@ void DrawBillboards(BillboardAsset& asset)
     }
     data->Release();
     asset.GetBounds();
+}
+// The group is not on a game object: its LODs go into a manager of their own.
+void SelectLODs(const LODGroup& group)
+{
+    LODGroupManager manager;
+    LODGroupDescription description;
+    description.fadeMode = group.GetFadeMode();
+    description.animateCrossFading = group.GetAnimateCrossFading();
+    for (int i = 0; i < group.GetLODCount(); ++i)
+        description.lods.push_back({group.GetLOD(i).screenRelativeHeight, group.GetLOD(i).fadeTransitionWidth,
+                                    int(group.GetLOD(i).renderers.size())});
+    const uint32_t index =
+        manager.AddLODGroup(nullptr, description, group.GetLocalReferencePoint(), group.GetSize());
+    LODParameters camera;
+    for (float distance : {0.5f, 5.0f, 50.0f})
+    {
+        camera.cameraPosition = Vector3f(0.0f, 0.0f, distance);
+        const CameraLODResult result = manager.ComputeCameraLOD(1, camera, 0.1f, double(distance));
+        if (index < result.count)
+            ComputeLODFade(1, result.masks[index], result.fades[index]);
+    }
 }
 } // namespace
 
