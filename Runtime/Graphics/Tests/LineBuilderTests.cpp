@@ -6,17 +6,11 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <vector>
+#include "Runtime/Graphics/Tests/GlmMatrix.h"
 #include "Runtime/Graphics/LineBuilder.h"
 
 namespace
 {
-Matrix4x4f FromGlm(const glm::mat4& m)
-{
-    Matrix4x4f out;
-    std::memcpy(out.m_Data, &m[0][0], sizeof(out.m_Data)); // both column-major
-    return out;
-}
-
 glm::vec3 ToGlm(const Vector3f& v)
 {
     return glm::vec3(v.x, v.y, v.z);
@@ -79,9 +73,9 @@ TEST(LineBuilder, WritesExactlyTheVertexCount)
             ASSERT_EQ(c.vertices, LineBuilder::GetVertexCount(p, c.count, c.closed));
             const size_t stride = lit ? sizeof(LineVertexLit) : sizeof(LineVertex);
             std::vector<uint8_t> buffer((c.vertices + 2) * stride, 0xCD);
-            EXPECT_EQ(c.vertices,
-                      LineBuilder::Build(buffer.data(), p, FromGlm(setup.toWorking), FromGlm(setup.toOutput),
-                                         setup.inputs.data(), c.count, c.closed));
+            EXPECT_EQ(c.vertices, LineBuilder::Build(buffer.data(), p, MatrixFromGlm(setup.toWorking),
+                                                     MatrixFromGlm(setup.toOutput), setup.inputs.data(),
+                                                     c.count, c.closed));
             for (size_t i = c.vertices * stride; i < buffer.size(); ++i)
                 ASSERT_EQ(0xCD, buffer[i]) << "written past the count, case " << c.count << "/" << c.corners;
         }
@@ -97,7 +91,7 @@ TEST(LineBuilder, MiteredPathMatchesGlm)
     p.alignment = kLineAlignmentLocal;
     std::vector<LineVertex> vertices(LineBuilder::GetVertexCount(p, 3, false));
     ASSERT_EQ(6u, vertices.size());
-    LineBuilder::Build(vertices.data(), p, FromGlm(setup.toWorking), FromGlm(setup.toOutput),
+    LineBuilder::Build(vertices.data(), p, MatrixFromGlm(setup.toWorking), MatrixFromGlm(setup.toOutput),
                        setup.inputs.data(), 3, false);
     const glm::vec3 expected[] = {setup.Output(0, -0.5f, -2),    setup.Output(0, 0.5f, -2),
                                   setup.Output(4.5f, -0.5f, -2), setup.Output(3.5f, 0.5f, -2),
@@ -122,7 +116,7 @@ TEST(LineBuilder, MiteredPathMatchesGlm)
     for (const auto& m : modes)
     {
         p.textureMode = m.mode;
-        LineBuilder::Build(vertices.data(), p, FromGlm(setup.toWorking), FromGlm(setup.toOutput),
+        LineBuilder::Build(vertices.data(), p, MatrixFromGlm(setup.toWorking), MatrixFromGlm(setup.toOutput),
                            setup.inputs.data(), 3, false);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(m.u[i], vertices[2 * i].uv.x, 1e-5f) << "mode " << m.mode;
@@ -142,7 +136,7 @@ TEST(LineBuilder, CapsAndCornersMatchGlm)
     p.generateLightingData = true;
     std::vector<LineVertexLit> vertices(LineBuilder::GetVertexCount(p, 3, false));
     ASSERT_EQ(6u + 2 * 4 + 4 * 3 + 8, vertices.size());
-    LineBuilder::Build(vertices.data(), p, FromGlm(setup.toWorking), FromGlm(setup.toOutput),
+    LineBuilder::Build(vertices.data(), p, MatrixFromGlm(setup.toWorking), MatrixFromGlm(setup.toOutput),
                        setup.inputs.data(), 3, false);
     const glm::vec3 start = setup.Output(0, 0, -2), corner = setup.Output(4, 0, -2),
                     end = setup.Output(4, 4, -2);
@@ -191,7 +185,7 @@ TEST(LineBuilder, ClosedLineEndsWhereItStarts)
     p.alignment = kLineAlignmentLocal;
     std::vector<LineVertex> vertices(LineBuilder::GetVertexCount(p, 5, true));
     ASSERT_EQ(10u, vertices.size());
-    LineBuilder::Build(vertices.data(), p, FromGlm(setup.toWorking), FromGlm(setup.toOutput),
+    LineBuilder::Build(vertices.data(), p, MatrixFromGlm(setup.toWorking), MatrixFromGlm(setup.toOutput),
                        setup.inputs.data(), 5, true);
     EXPECT_LT(glm::distance(ToGlm(vertices[0].position), ToGlm(vertices[8].position)), 1e-4f);
     EXPECT_LT(glm::distance(ToGlm(vertices[1].position), ToGlm(vertices[9].position)), 1e-4f);
@@ -212,7 +206,7 @@ TEST(LineBuilder, ViewAlignedOffsetsFaceTheOrigin)
     const std::vector<Vector3f> points{{-1, 0, -5}, {1, 0, -5}};
     LineParameters p = ConstantWidth(0.2f);
     std::vector<LineVertex> vertices(4);
-    const Matrix4x4f identity = FromGlm(glm::mat4(1.0f));
+    const Matrix4x4f identity = MatrixFromGlm(glm::mat4(1.0f));
     LineBuilder::Build(vertices.data(), p, identity, identity, points.data(), 2, false);
     for (const LineVertex& v : vertices)
     {

@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <numbers>
 #include <vector>
+#include "Runtime/Graphics/Tests/GlmMatrix.h"
 #include "Runtime/Graphics/Renderers/BillboardAsset.h"
 #include "Runtime/Graphics/Renderers/BillboardGeometry.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -227,15 +228,6 @@ TEST(BillboardGeometry, InstancesCarryPositionScaleAndYaw)
     EXPECT_EQ(Vector4f(1, 1, 0, 0), vertices[3].uv1);
 }
 
-Matrix4x4f FromGlm(const glm::mat4& m)
-{
-    Matrix4x4f out;
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            out.Get(r, c) = m[c][r];
-    return out;
-}
-
 TEST(BillboardGeometry, CameraOrientation)
 {
     // A camera at (3, 2, 5) looking at the origin: the tangent is the camera's horizontal right... crossed
@@ -247,7 +239,7 @@ TEST(BillboardGeometry, CameraOrientation)
     float angle = std::atan2(-t.x, t.z);
     if (angle < 0)
         angle += 2.0f * std::numbers::pi_v<float>;
-    const BillboardCameraParams p = ComputeBillboardCameraParams(FromGlm(view));
+    const BillboardCameraParams p = ComputeBillboardCameraParams(MatrixFromGlm(view));
     EXPECT_NEAR(t.x, p.tangent.x, 1e-6f);
     EXPECT_NEAR(t.z, p.tangent.z, 1e-6f);
     EXPECT_NEAR(n.x, p.normal.x, 1e-6f);
@@ -256,7 +248,7 @@ TEST(BillboardGeometry, CameraOrientation)
 
     // Looking straight down: the camera's x axis is the tangent.
     const glm::mat4 down = glm::lookAt(glm::vec3(0, 10, 0), glm::vec3(0, 0, 0), glm::vec3(0, 0, -1));
-    const BillboardCameraParams d = ComputeBillboardCameraParams(FromGlm(down));
+    const BillboardCameraParams d = ComputeBillboardCameraParams(MatrixFromGlm(down));
     EXPECT_NEAR(down[0][0], d.tangent.x, 1e-6f);
     EXPECT_NEAR(down[1][0], d.tangent.y, 1e-6f);
     EXPECT_NEAR(down[2][0], d.tangent.z, 1e-6f);
