@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Graphics/Renderers/BillboardAsset.h"
 #include "Runtime/Graphics/Renderers/LODGroup.h"
+#include "Runtime/Graphics/Renderers/LightmapSettings.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
 namespace
@@ -63,6 +64,33 @@ LODGroup* CreateSampleLODGroup()
     return group;
 }
 
+LightmapSettings* CreateSampleLightmapSettings()
+{
+    LightmapSettings* settings = NewObject<LightmapSettings>();
+    settings->Reset();
+    const LightmapData lightmaps[2];
+    settings->SetLightmaps(lightmaps, 2);
+    settings->SetUseShadowmask(true);
+    GISettings& gi = settings->GetGISettings();
+    gi.bounceScale = 1.5f;
+    gi.environmentLightingMode = 1;
+    gi.enableRealtimeLightmaps = false;
+    EnlightenSceneMapping& mapping = settings->GetSceneMapping();
+    mapping.renderers.resize_initialized(1);
+    mapping.renderers[0].systemId = 1;
+    mapping.systems.resize_initialized(2);
+    mapping.systems[1].rendererIndex = 0;
+    mapping.systems[1].rendererSize = 1;
+    mapping.systems[1].atlasOffsetX = 16;
+    mapping.probesets.resize_initialized(1);
+    mapping.systemAtlases.resize_initialized(1);
+    mapping.systemAtlases[0].atlasSize = 64;
+    mapping.terrainChunks.resize_initialized(1);
+    mapping.terrainChunks[0].numChunksInX = 2;
+    mapping.terrainChunks[0].numChunksInY = 2;
+    return settings;
+}
+
 bool WriteRenderersFuzzCorpus(const std::string& folder, std::vector<std::string>& paths)
 {
     struct Form
@@ -77,11 +105,13 @@ bool WriteRenderersFuzzCorpus(const std::string& folder, std::vector<std::string
     {
         BillboardAsset* billboard = CreateSampleBillboardAsset("sample billboard");
         LODGroup* group = CreateSampleLODGroup();
+        LightmapSettings* lightmaps = CreateSampleLightmapSettings();
         const std::string path = folder + "/renderers-" + form.suffix + ".assets";
-        ok = WriteRenderersFile(path, {billboard, group}, form.options) && ok;
+        ok = WriteRenderersFile(path, {billboard, group, lightmaps}, form.options) && ok;
         paths.push_back(path);
         Object::DeleteObject(billboard);
         Object::DeleteObject(group);
+        Object::DeleteObject(lightmaps);
     }
     return ok;
 }

@@ -7,6 +7,7 @@
 class Object;
 class BillboardAsset;
 class LODGroup;
+class LightmapSettings;
 
 struct RenderersFileOptions
 {
@@ -23,5 +24,8 @@ BillboardAsset* CreateSampleBillboardAsset(const char* name);
 // A group of three LODs (heights 0.6, 0.3, 0.1; cross-fade bands of 0.25), reference point (0, 1, 0), size 4,
 // animated cross-fading; its renderer lists are empty.
 LODGroup* CreateSampleLODGroup();
+// Settings with two lightmaps, the shadowmask on, non-default GI settings and a realtime mapping of one
+// renderer, two systems in one atlas, a probe set and a terrain chunk.
+LightmapSettings* CreateSampleLightmapSettings();
 // Seed files for the renderers' fuzz entry: the samples in every form. Returns the paths.
 bool WriteRenderersFuzzCorpus(const std::string& folder, std::vector<std::string>& paths);

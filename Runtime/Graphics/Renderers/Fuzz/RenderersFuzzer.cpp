@@ -1,13 +1,15 @@
 // Fuzz entry of the renderers' stored forms: the input is opened as a serialized file and every billboard
-// asset and LOD group it lists is read (through its stored type tree, or streamed when the file has none) and
-// loaded; the geometry of three billboards of a loaded asset is then built as a draw would build it, and a
-// loaded group's LODs are selected for a camera. The seeds are files
-// of the renderers' data writer.
+// asset, LOD group and lightmap settings it lists is read (through its stored type tree, or streamed when the
+// file has none) and loaded; the geometry of three billboards of a loaded asset is then built as a draw would
+// build it, and a loaded group's LODs are selected for a camera, and loaded lightmap settings are merged into
+// active ones as an additive scene load would and cut out again. The seeds are files of the renderers' data
+// writer.
 #include <cstdint>
 #include <vector>
 #include "Runtime/Graphics/Renderers/BillboardAsset.h"
 #include "Runtime/Graphics/Renderers/BillboardGeometry.h"
 #include "Runtime/Graphics/Renderers/LODGroup.h"
+#include "Runtime/Graphics/Renderers/LightmapSettings.h"
 #include "Tools/DataWriter/Fuzz/SerializedObjectFuzzing.h"
 
 namespace
@@ -48,6 +50,20 @@ void SelectLODs(const LODGroup& group)
         if (index < result.count)
             ComputeLODFade(1, result.masks[index], result.fades[index]);
     }
+}
+// Twice into active settings of one lightmap, then the first merge cut out again.
+void MergeLightmaps(LightmapSettings& loaded)
+{
+    LightmapSettings* active = static_cast<LightmapSettings*>(Object::CreateObjectOfType(
+        TypeOf<LightmapSettings>(), TypeOf<LightmapSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    const LightmapData one;
+    active->SetLightmaps(&one, 1);
+    active->OnSceneLoaded(1, active, kSceneLoadSingle, {});
+    uint32_t words[2] = {0, 0xFFFF0003u};
+    active->OnSceneLoaded(2, &loaded, kSceneLoadAdditive, {&words[0], &words[1]});
+    active->OnSceneLoaded(3, &loaded, kSceneLoadAdditive, {});
+    active->OnSceneUnloaded(2, {&words[0], &words[1]});
+    Object::DeleteObject(active);
 }
 } // namespace
 
