@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/Renderers/RenderersDataWriter.h"
 #include <cstdint>
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Renderers/BillboardAsset.h"
 #include "Runtime/Graphics/Renderers/LODGroup.h"
 #include "Runtime/Graphics/Renderers/LightmapSettings.h"
@@ -91,6 +92,16 @@ LightmapSettings* CreateSampleLightmapSettings()
     return settings;
 }
 
+SkinnedMeshRenderer* CreateSampleSkinnedMeshRenderer()
+{
+    SkinnedMeshRenderer* renderer = NewObject<SkinnedMeshRenderer>();
+    renderer->SetQuality(2);
+    renderer->SetUpdateWhenOffscreen(true);
+    renderer->SetSkinnedMotionVectors(false);
+    renderer->SetLocalAABB(AABB(Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.5f, 1.0f, 0.5f)));
+    return renderer;
+}
+
 bool WriteRenderersFuzzCorpus(const std::string& folder, std::vector<std::string>& paths)
 {
     struct Form
@@ -106,8 +117,10 @@ bool WriteRenderersFuzzCorpus(const std::string& folder, std::vector<std::string
         BillboardAsset* billboard = CreateSampleBillboardAsset("sample billboard");
         LODGroup* group = CreateSampleLODGroup();
         LightmapSettings* lightmaps = CreateSampleLightmapSettings();
+        SkinnedMeshRenderer* skinned = CreateSampleSkinnedMeshRenderer();
         const std::string path = folder + "/renderers-" + form.suffix + ".assets";
-        ok = WriteRenderersFile(path, {billboard, group, lightmaps}, form.options) && ok;
+        ok = WriteRenderersFile(path, {billboard, group, lightmaps, skinned}, form.options) && ok;
+        Object::DeleteObject(skinned);
         paths.push_back(path);
         Object::DeleteObject(billboard);
         Object::DeleteObject(group);

@@ -8,6 +8,7 @@ class Object;
 class BillboardAsset;
 class LODGroup;
 class LightmapSettings;
+class SkinnedMeshRenderer;
 
 struct RenderersFileOptions
 {
@@ -27,5 +28,8 @@ LODGroup* CreateSampleLODGroup();
 // Settings with two lightmaps, the shadowmask on, non-default GI settings and a realtime mapping of one
 // renderer, two systems in one atlas, a probe set and a terrain chunk.
 LightmapSettings* CreateSampleLightmapSettings();
+// A skinned mesh renderer of quality 2, updated offscreen, without motion vectors, with local bounds and two
+// blend-shape weights (no mesh or bones).
+SkinnedMeshRenderer* CreateSampleSkinnedMeshRenderer();
 // Seed files for the renderers' fuzz entry: the samples in every form. Returns the paths.
 bool WriteRenderersFuzzCorpus(const std::string& folder, std::vector<std::string>& paths);

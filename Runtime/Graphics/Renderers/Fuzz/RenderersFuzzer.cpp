@@ -1,11 +1,12 @@
 // Fuzz entry of the renderers' stored forms: the input is opened as a serialized file and every billboard
-// asset, LOD group and lightmap settings it lists is read (through its stored type tree, or streamed when the
-// file has none) and loaded; the geometry of three billboards of a loaded asset is then built as a draw would
-// build it, and a loaded group's LODs are selected for a camera, and loaded lightmap settings are merged into
-// active ones as an additive scene load would and cut out again. The seeds are files of the renderers' data
-// writer.
+// asset, LOD group, lightmap settings and skinned mesh renderer it lists is read (through its stored type
+// tree, or streamed when the file has none) and loaded; the geometry of three billboards of a loaded asset is
+// then built as a draw would build it, and a loaded group's LODs are selected for a camera, and loaded
+// lightmap settings are merged into active ones as an additive scene load would and cut out again. The seeds
+// are files of the renderers' data writer.
 #include <cstdint>
 #include <vector>
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Renderers/BillboardAsset.h"
 #include "Runtime/Graphics/Renderers/BillboardGeometry.h"
 #include "Runtime/Graphics/Renderers/LODGroup.h"
