@@ -3,7 +3,7 @@
 #include <cmath>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Renderer.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Graphics/Renderers/BillboardRenderer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Transform/Transform.h"
@@ -197,9 +197,7 @@ LODGroupDescription LODGroup::Describe() const
     if (!m_LODs.empty() && m_LODs.back().renderers.size() == 1)
     {
         const Renderer* last = m_LODs.back().renderers[0].renderer;
-        // The billboard renderer class (ClassID 227) marks the group's billboard LOD.
-        const RuntimeTypeRecord* billboard = GetTypeRegistry().FindTypeByClassID(227);
-        d.lastLODIsBillboard = last != nullptr && billboard != nullptr && last->IsDerivedFrom(billboard);
+        d.lastLODIsBillboard = last != nullptr && last->Is<BillboardRenderer>();
     }
     return d;
 }
