@@ -200,14 +200,7 @@ bool SkinnedMeshRenderer::SkinNow(dynamic_array<uint8_t>& output, uint32_t& stri
     info->input = input;
     info->output = output.data();
     info->inStride = info->outStride = int32_t(stride);
-    const ChannelInfo& normal = data.GetChannel(1);
-    const ChannelInfo& tangent = data.GetChannel(7);
-    const bool hasNormal = normal.dimension >= 3 && normal.format == 0 && normal.stream == 0;
-    const bool hasTangent = tangent.dimension >= 3 && tangent.format == 0 && tangent.stream == 0;
-    info->normalOffset = hasNormal ? normal.offset : -1;
-    info->tangentOffset = hasTangent ? tangent.offset : -1;
-    info->skinNormals = hasNormal;
-    info->skinTangents = hasTangent && hasNormal;
+    SetSkinnedChannels(*info, data);
     info->vertexCount = int32_t(vertexCount);
     DeformSkinnedMesh(*info);
     SkinMeshInfo::Release(info);
