@@ -365,6 +365,31 @@ void LODGroupManager::Clear()
     }
 }
 
+void LODGroupManager::SetRendererLOD(int32_t rendererInstanceID, uint32_t groupIndex, uint8_t membershipMask)
+{
+    m_RendererLODs[rendererInstanceID] = RendererLOD{groupIndex, membershipMask};
+}
+
+void LODGroupManager::ClearRendererLOD(int32_t rendererInstanceID)
+{
+    m_RendererLODs.erase(rendererInstanceID);
+}
+
+bool LODGroupManager::GetRendererLOD(int32_t rendererInstanceID, uint32_t& groupIndex,
+                                     uint8_t& membershipMask) const
+{
+    const auto it = m_RendererLODs.find(rendererInstanceID);
+    if (it == m_RendererLODs.end())
+    {
+        groupIndex = 0;
+        membershipMask = 0;
+        return false;
+    }
+    groupIndex = it->second.groupIndex;
+    membershipMask = it->second.membershipMask;
+    return true;
+}
+
 LODGroupManager& GetLODGroupManager()
 {
     static LODGroupManager manager;
@@ -392,4 +417,22 @@ bool IsLODVisible(const CameraLODResult& result, uint32_t groupIndex, uint8_t me
     if (groupIndex >= result.count)
         return false;
     return (result.masks[groupIndex] & membershipMask) != 0;
+}
+
+bool IsRendererLODVisible(int32_t rendererInstanceID, const CameraLODResult& result)
+{
+    uint32_t group = 0;
+    uint8_t membership = 0;
+    GetLODGroupManager().GetRendererLOD(rendererInstanceID, group, membership);
+    return IsLODVisible(result, group, membership);
+}
+
+float GetRendererLODFade(int32_t rendererInstanceID, const CameraLODResult& result)
+{
+    uint32_t group = 0;
+    uint8_t membership = 0;
+    if (!GetLODGroupManager().GetRendererLOD(rendererInstanceID, group, membership) || group == 0 ||
+        group >= result.count)
+        return 0.0f;
+    return ComputeLODFade(membership, result.masks[group], result.fades[group]);
 }

@@ -8,6 +8,7 @@
 // indices stay dense. Main thread.
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 #include "Runtime/Math/Vector3.h"
 
@@ -132,6 +133,14 @@ class LODGroupManager
     // Back to the single reserved entry; every camera array back to one element.
     void Clear();
 
+    // A renderer's group (0 = none) and the LODs it belongs to as bits, by the renderer's instance id (never
+    // reused, so a destroyed renderer's record cannot apply to another), kept by its group while registered;
+    // culling reads them.
+    void SetRendererLOD(int32_t rendererInstanceID, uint32_t groupIndex, uint8_t membershipMask);
+    void ClearRendererLOD(int32_t rendererInstanceID);
+    // False (group 0, mask 0) for a renderer of no group.
+    bool GetRendererLOD(int32_t rendererInstanceID, uint32_t& groupIndex, uint8_t& membershipMask) const;
+
   private:
     struct CameraLODData
     {
@@ -148,6 +157,12 @@ class LODGroupManager
 
     std::vector<LODGroupEntry> m_Entries;
     std::vector<CameraLODData> m_Cameras;
+    struct RendererLOD
+    {
+        uint32_t groupIndex;
+        uint8_t membershipMask;
+    };
+    std::unordered_map<int32_t, RendererLOD> m_RendererLODs;
     float m_LODBias = 1.0f;
     uint32_t m_MaximumLODLevel = 0;
     float m_CrossFadeAnimationDuration = 0.5f;
@@ -162,3 +177,7 @@ float ComputeLODFade(uint8_t membershipMask, uint8_t activeMask, float fade);
 
 // Whether a renderer of a group (index 0 = no group) is drawn for a camera's result.
 bool IsLODVisible(const CameraLODResult& result, uint32_t groupIndex, uint8_t membershipMask);
+// The same for a renderer by its registration in the global manager (a renderer of no group is visible), and
+// its render-node fade.
+bool IsRendererLODVisible(int32_t rendererInstanceID, const CameraLODResult& result);
+float GetRendererLODFade(int32_t rendererInstanceID, const CameraLODResult& result);

@@ -181,6 +181,7 @@ void LODGroup::RemoveRenderer(Renderer* renderer)
     const auto it = std::find(m_RegisteredRenderers.begin(), m_RegisteredRenderers.end(), renderer);
     if (it == m_RegisteredRenderers.end())
         return;
+    GetLODGroupManager().ClearRendererLOD(renderer->GetInstanceID());
     *it = m_RegisteredRenderers.back();
     m_RegisteredRenderers.pop_back();
 }
@@ -226,18 +227,31 @@ void LODGroup::Register()
         RegisterRenderers();
 }
 
+void LODGroup::SetLODGroupIndex(uint32_t index)
+{
+    m_LODGroupIndex = index;
+    RegisterRenderers();
+}
+
+void LODGroup::ClearRendererRegistrations()
+{
+    for (Renderer* renderer : m_RegisteredRenderers)
+        GetLODGroupManager().ClearRendererLOD(renderer->GetInstanceID());
+    m_RegisteredRenderers.clear();
+}
+
 void LODGroup::Unregister()
 {
     if (m_LODGroupIndex == 0)
         return;
-    m_RegisteredRenderers.clear();
+    ClearRendererRegistrations();
     GetLODGroupManager().RemoveLODGroup(m_LODGroupIndex);
     m_LODGroupIndex = 0;
 }
 
 void LODGroup::RegisterRenderers()
 {
-    m_RegisteredRenderers.clear();
+    ClearRendererRegistrations();
     for (size_t i = 0; i < m_LODs.size() && i < size_t(kMaximumLODLevels); ++i)
         for (const LODRenderer& r : m_LODs[i].renderers)
         {
@@ -246,6 +260,9 @@ void LODGroup::RegisterRenderers()
                                                  renderer) == m_RegisteredRenderers.end())
                 m_RegisteredRenderers.push_back(renderer);
         }
+    for (Renderer* renderer : m_RegisteredRenderers)
+        GetLODGroupManager().SetRendererLOD(renderer->GetInstanceID(), m_LODGroupIndex,
+                                            GetLODMembershipMask(renderer));
 }
 
 void LODGroup::RefreshManagerEntry()

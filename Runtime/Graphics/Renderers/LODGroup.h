@@ -81,7 +81,8 @@ class LODGroup : public Velmo::Component, public LODGroupEntryOwner
     // The world reference point and size from the transform, pushed to the manager (when registered).
     void RefreshManagerEntry();
 
-    void SetLODGroupIndex(uint32_t index) override { m_LODGroupIndex = index; }
+    // The entry moved (another group was removed): the renderers' registrations follow.
+    void SetLODGroupIndex(uint32_t index) override;
 
   private:
     LODGroupDescription Describe() const;
@@ -89,6 +90,7 @@ class LODGroup : public Velmo::Component, public LODGroupEntryOwner
     void Register();
     void Unregister();
     void RegisterRenderers();
+    void ClearRendererRegistrations();
 
     Vector3f m_LocalReferencePoint = Vector3f::zero;
     float m_Size = 1.0f;

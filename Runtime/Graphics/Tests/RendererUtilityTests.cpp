@@ -1,6 +1,6 @@
 // The renderers' small algorithms against independent references: strip conversion against
 // meshoptimizer's unstripify, line simplification against Boost.Geometry's Douglas-Peucker, RGB9E5 decoding
-// against Mesa's unpacking, line geometry against positions worked out with GLM, and barycentric weights.
+// against Mesa's unpacking, barycentric weights, and the immediate-mode matrix stack's limits.
 #include <gtest/gtest.h>
 #include <meshoptimizer.h>
 #include <algorithm>
@@ -19,8 +19,10 @@
 #include "Runtime/Graphics/Image/PixelAccess.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineUtility.h"
+#include "Runtime/Graphics/MatrixStack.h"
 #include "Runtime/Graphics/TriangleStrips.h"
 #include "Runtime/Graphics/TriangleUtility.h"
+#include "Runtime/Testing/LogCapture.h"
 
 namespace
 {
@@ -291,5 +293,41 @@ TEST(RGB9E5, DecodesLikeMesa)
     }
     EXPECT_EQ(128, DecodeRGB9E5ToColor32(&words[0]).r);
     EXPECT_EQ(255, DecodeRGB9E5ToColor32(&words[1]).g);
+}
+} // namespace
+
+namespace
+{
+Matrix4x4f Translation(float x)
+{
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.Get(0, 3) = x;
+    return m;
+}
+
+// Fifteen nested pushes fit; each pop brings back the matrix its push saved; the stack refuses a sixteenth
+// push and a pop at depth 1 with errors and stays as it was.
+TEST(MatrixStack, PushPopAndLimits)
+{
+    MatrixStack stack;
+    EXPECT_TRUE(stack.GetTop().IsIdentity());
+    for (int i = 1; i <= 15; ++i)
+        stack.Push(Translation(float(i)));
+    EXPECT_EQ(16, stack.GetDepth());
+    {
+        LogCapture log;
+        stack.Push(Translation(99.0f));
+        EXPECT_EQ(1, log.Count("Matrix stack full depth reached"));
+        EXPECT_EQ(16, stack.GetDepth());
+    }
+    for (int i = 15; i >= 1; --i)
+    {
+        stack.Pop();
+        EXPECT_EQ(float(i), stack.GetTop().Get(0, 3));
+    }
+    LogCapture log;
+    stack.Pop();
+    EXPECT_EQ(1, log.Count("Matrix stack empty"));
+    EXPECT_EQ(1, stack.GetDepth());
 }
 } // namespace

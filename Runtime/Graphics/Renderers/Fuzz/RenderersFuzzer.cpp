@@ -2,7 +2,8 @@
 // asset, LOD group, lightmap settings and skinned mesh renderer it lists is read (through its stored type
 // tree, or streamed when the file has none) and loaded; the geometry of three billboards of a loaded asset is
 // then built as a draw would build it, and a loaded group's LODs are selected for a camera, and loaded
-// lightmap settings are merged into active ones as an additive scene load would and cut out again. The seeds
+// lightmap settings are merged into active ones as an additive scene load would and cut out again, and a
+// skinned renderer's weights are read and it is skinned. The seeds
 // are files of the renderers' data writer.
 #include <cstdint>
 #include <vector>
@@ -73,12 +74,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SerializedObjectFuzzing::InitializeOnce();
     SerializedObjectFuzzing::ReadObjects(
         data, size, 16,
-        [](const RuntimeTypeRecord& type) { return type.IsDerivedFrom(TypeOf<BillboardAsset>()); },
+        [](const RuntimeTypeRecord& type)
+        {
+            return type.IsDerivedFrom(TypeOf<BillboardAsset>()) || type.IsDerivedFrom(TypeOf<LODGroup>()) ||
+                   type.IsDerivedFrom(TypeOf<LightmapSettings>()) ||
+                   type.IsDerivedFrom(TypeOf<SkinnedMeshRenderer>());
+        },
         [](Object* object)
         {
-            BillboardAsset& asset = *static_cast<BillboardAsset*>(object);
-            asset.AwakeFromLoad(kDefaultAwakeFromLoad);
-            DrawBillboards(asset);
+            if (BillboardAsset* asset = ObjectDynamicCast<BillboardAsset>(object))
+            {
+                asset->AwakeFromLoad(kDefaultAwakeFromLoad);
+                DrawBillboards(*asset);
+            }
+            else if (LODGroup* group = ObjectDynamicCast<LODGroup>(object))
+                SelectLODs(*group);
+            else if (LightmapSettings* settings = ObjectDynamicCast<LightmapSettings>(object))
+                MergeLightmaps(*settings);
+            else if (SkinnedMeshRenderer* skinned = ObjectDynamicCast<SkinnedMeshRenderer>(object))
+            {
+                for (int i = -1; i < 3; ++i)
+                    skinned->GetBlendShapeWeight(i);
+                dynamic_array<uint8_t> vertices(kMemTempAlloc);
+                uint32_t stride = 0;
+                skinned->SkinNow(vertices, stride);
+            }
             Object::DeleteObject(object);
         });
     return 0;

@@ -2,6 +2,7 @@
 // per LOD included, more than eight LODs cut to eight), and their entry in the global manager while enabled
 // and active: world reference point and size from the transform, forced LODs and the warnings.
 #include <gtest/gtest.h>
+#include <cmath>
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Renderers/LODGroup.h"
@@ -128,5 +129,77 @@ TEST_F(LODGroupTest, RegisteredWhileEnabledAndActive)
     EXPECT_NE(0u, group->GetLODGroupIndex());
     gameObject->Deactivate(kNormalDeactivate);
     EXPECT_EQ(0u, group->GetLODGroupIndex());
+}
+} // namespace
+
+namespace
+{
+// Culling's view of a group: each registered renderer is visible to a camera only in its own LODs, with the
+// render-node fade of a cross-fade; a renderer of no group is always visible; removing a group moves the last
+// one into its index and its renderers follow.
+TEST_F(LODGroupTest, RenderersVisibleInTheirLODs)
+{
+    GameObject* near =
+        CreateGameObjectWithComponents("Near", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    GameObject* far =
+        CreateGameObjectWithComponents("Far", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    GameObject* loose =
+        CreateGameObjectWithComponents("Loose", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    const int32_t nearID = near->QueryComponent<Renderer>()->GetInstanceID();
+    const int32_t farID = far->QueryComponent<Renderer>()->GetInstanceID();
+    const int32_t looseID = loose->QueryComponent<Renderer>()->GetInstanceID();
+
+    GameObject* first = CreateGameObjectWithComponents("First", "Transform", "LODGroup", nullptr);
+    GameObject* second = CreateGameObjectWithComponents("Second", "Transform", "LODGroup", nullptr);
+    LOD lods[2];
+    lods[0].screenRelativeHeight = 0.5f; // switch at distance 2 (size 1)
+    lods[1].screenRelativeHeight = 0.1f; // culled past 10
+    lods[0].fadeTransitionWidth = 0.5f;
+    lods[0].renderers.push_back(LODRenderer{PPtr<Renderer>(near->QueryComponent<Renderer>())});
+    lods[1].renderers.push_back(LODRenderer{PPtr<Renderer>(far->QueryComponent<Renderer>())});
+    LODGroup* group = second->QueryComponent<LODGroup>();
+    group->SetFadeMode(kLODFadeCrossFade);
+    group->SetLODs(lods, 2);
+    const uint32_t index = group->GetLODGroupIndex();
+    ASSERT_NE(0u, index);
+
+    // Removing the other group (added first) moves this one into its index; the renderers follow.
+    first->QueryComponent<LODGroup>()->SetEnabled(false);
+    EXPECT_NE(index, group->GetLODGroupIndex());
+    uint32_t registered = 0;
+    uint8_t membership = 0;
+    ASSERT_TRUE(GetLODGroupManager().GetRendererLOD(farID, registered, membership));
+    EXPECT_EQ(group->GetLODGroupIndex(), registered);
+    EXPECT_EQ(2, membership);
+
+    const float fov = 2.0f * std::atan(0.5f) * 180.0f / 3.14159265f; // relative distance = distance
+    LODParameters camera;
+    camera.fieldOfView = fov;
+    double now = 100.0;
+    const struct
+    {
+        float distance;
+        bool nearVisible, farVisible;
+    } cases[] = {{1.0f, true, false}, {1.9f, true, true}, {5.0f, false, true}, {20.0f, false, false}};
+    for (const auto& c : cases)
+    {
+        camera.cameraPosition = Vector3f(0, 0, -c.distance);
+        now += 1.0;
+        const CameraLODResult result = GetLODGroupManager().ComputeCameraLOD(42, camera, 0.0f, now);
+        EXPECT_EQ(c.nearVisible, IsRendererLODVisible(nearID, result)) << c.distance;
+        EXPECT_EQ(c.farVisible, IsRendererLODVisible(farID, result)) << c.distance;
+        EXPECT_TRUE(IsRendererLODVisible(looseID, result));
+        if (c.nearVisible && c.farVisible)
+        {
+            // Inside LOD 0's band: complementary fades for the two renderers.
+            const float nearFade = GetRendererLODFade(nearID, result);
+            const float farFade = GetRendererLODFade(farID, result);
+            EXPECT_NEAR(1.0f, nearFade + farFade, 1e-6f);
+            EXPECT_GT(nearFade, 0.0f);
+        }
+    }
+    GetLODGroupManager().RemoveCamera(42);
+    group->SetEnabled(false);
+    EXPECT_FALSE(GetLODGroupManager().GetRendererLOD(nearID, registered, membership));
 }
 } // namespace
