@@ -5,6 +5,7 @@
 #include <cmath>
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Renderers/LODGroup.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Testing/StoredObjectTest.h"
