@@ -178,10 +178,13 @@ uint8_t LODGroup::GetLODMembershipMask(const Renderer* renderer) const
 
 void LODGroup::RemoveRenderer(Renderer* renderer)
 {
-    const auto it = std::find(m_RegisteredRenderers.begin(), m_RegisteredRenderers.end(), renderer);
+    if (renderer == nullptr)
+        return;
+    const auto it =
+        std::find(m_RegisteredRenderers.begin(), m_RegisteredRenderers.end(), renderer->GetInstanceID());
     if (it == m_RegisteredRenderers.end())
         return;
-    GetLODGroupManager().ClearRendererLOD(renderer->GetInstanceID());
+    GetLODGroupManager().ClearRendererLOD(*it);
     *it = m_RegisteredRenderers.back();
     m_RegisteredRenderers.pop_back();
 }
@@ -235,8 +238,8 @@ void LODGroup::SetLODGroupIndex(uint32_t index)
 
 void LODGroup::ClearRendererRegistrations()
 {
-    for (Renderer* renderer : m_RegisteredRenderers)
-        GetLODGroupManager().ClearRendererLOD(renderer->GetInstanceID());
+    for (int32_t id : m_RegisteredRenderers)
+        GetLODGroupManager().ClearRendererLOD(id);
     m_RegisteredRenderers.clear();
 }
 
@@ -255,14 +258,14 @@ void LODGroup::RegisterRenderers()
     for (size_t i = 0; i < m_LODs.size() && i < size_t(kMaximumLODLevels); ++i)
         for (const LODRenderer& r : m_LODs[i].renderers)
         {
-            Renderer* renderer = r.renderer;
-            if (renderer != nullptr && std::find(m_RegisteredRenderers.begin(), m_RegisteredRenderers.end(),
-                                                 renderer) == m_RegisteredRenderers.end())
-                m_RegisteredRenderers.push_back(renderer);
+            const Renderer* renderer = r.renderer;
+            if (renderer == nullptr || std::find(m_RegisteredRenderers.begin(), m_RegisteredRenderers.end(),
+                                                 renderer->GetInstanceID()) != m_RegisteredRenderers.end())
+                continue;
+            m_RegisteredRenderers.push_back(renderer->GetInstanceID());
+            GetLODGroupManager().SetRendererLOD(renderer->GetInstanceID(), m_LODGroupIndex,
+                                                GetLODMembershipMask(renderer));
         }
-    for (Renderer* renderer : m_RegisteredRenderers)
-        GetLODGroupManager().SetRendererLOD(renderer->GetInstanceID(), m_LODGroupIndex,
-                                            GetLODMembershipMask(renderer));
 }
 
 void LODGroup::RefreshManagerEntry()

@@ -75,7 +75,9 @@ class LODGroup : public Velmo::Component, public LODGroupEntryOwner
     // The group's index in the manager (0 = not registered) and the renderer's LODs as bits.
     uint32_t GetLODGroupIndex() const { return m_LODGroupIndex; }
     uint8_t GetLODMembershipMask(const Renderer* renderer) const;
-    const std::vector<Renderer*>& GetRegisteredRenderers() const { return m_RegisteredRenderers; }
+    // Instance ids of the live renderers the group registered (ids, so that a renderer destroyed first leaves
+    // nothing dangling behind).
+    const std::vector<int32_t>& GetRegisteredRenderers() const { return m_RegisteredRenderers; }
     void RemoveRenderer(Renderer* renderer);
 
     // The world reference point and size from the transform, pushed to the manager (when registered).
@@ -99,5 +101,5 @@ class LODGroup : public Velmo::Component, public LODGroupEntryOwner
     dynamic_array<LOD> m_LODs;
     bool m_Enabled = true;
     uint32_t m_LODGroupIndex = 0;
-    std::vector<Renderer*> m_RegisteredRenderers;
+    std::vector<int32_t> m_RegisteredRenderers;
 };
