@@ -44,6 +44,8 @@ packages=(
     librecast-dev
     # sprite outline tessellation
     libtess2-tulip-5.4
+    # references of the renderer utility tests and benchmark: strip conversion, line simplification
+    libmeshoptimizer-dev libboost-dev
     # the game layer: JSON reader and writer, web requests; JSON reference of its tests
     rapidjson-dev libcurl4-openssl-dev lua-cjson
     # references of the shader tests: the writer's program blobs (LZ4) and property-sheet hashes

@@ -17,3 +17,8 @@ size_t StripToTriangles16(const uint16_t* strip, size_t count, uint16_t* destina
 void AppendStripAsTriangles16(const uint16_t* strip, size_t count, dynamic_array<uint16_t>& out);
 void AppendStripAsTriangles16To32(const uint16_t* strip, size_t count, dynamic_array<uint32_t>& out);
 void AppendStripAsTriangles32(const uint32_t* strip, size_t count, dynamic_array<uint32_t>& out);
+
+// The triangle list (count / 3 triangles; triangles with two equal indices draw nothing and are dropped) as
+// one strip that keeps every triangle's winding. The array is emptied first; true with the strip in it when
+// the triangles join into a single strip, false (array empty) for an empty list or one that needs several.
+bool StripifyTriangleList(const uint32_t* indices, size_t count, dynamic_array<uint32_t>& strip);

@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/FormatDesc.h"
 #include "Runtime/Graphics/Image/PixelLayout.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/ColorConversions.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -238,6 +239,13 @@ ColorRGBAf DecodeRGB9E5(uint32_t packed)
     const float scale = std::ldexp(1.0f, int(packed >> 27) - 24);
     return ColorRGBAf(float(packed & 511) * scale, float((packed >> 9) & 511) * scale,
                       float((packed >> 18) & 511) * scale, 1.0f);
+}
+
+ColorRGBA32 DecodeRGB9E5ToColor32(const void* pixel)
+{
+    uint32_t packed;
+    std::memcpy(&packed, pixel, sizeof(packed));
+    return ConvertColorToColor32(DecodeRGB9E5(packed));
 }
 
 bool WritePixelColor(uint8_t* p, const ColorRGBAf& c, TextureFormat format)

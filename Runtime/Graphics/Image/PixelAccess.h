@@ -49,3 +49,5 @@ void FreeDecompressedBlockRect(uint8_t* buffer);
 // Shared-exponent RGB9E5 packing (channels clamped to 0..65408, negative and NaN to 0) and unpacking.
 uint32_t EncodeRGB9E5(float r, float g, float b);
 ColorRGBAf DecodeRGB9E5(uint32_t packed);
+// One stored RGB9E5 pixel (any alignment) as bytes: each channel clamped to [0, 1] and rounded; alpha 255.
+ColorRGBA32 DecodeRGB9E5ToColor32(const void* pixel);

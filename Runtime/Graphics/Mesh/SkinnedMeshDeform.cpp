@@ -7,6 +7,7 @@
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Graphics/Mesh/BlendShapeData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/SkinningKernels.h"
 #include "Runtime/Math/TangentBasis.h"
@@ -301,4 +302,16 @@ void ComputeVertexTangents(VertexView<const Vector3f> positions, VertexView<cons
     }
     for (uint32_t v = 0; v < vertexCount; ++v)
         tangents.Set(v, OrthonormalizeTangent(accumulators[v], normals.Get(v)));
+}
+
+void SetSkinnedChannels(SkinMeshInfo& info, const VertexData& data)
+{
+    const ChannelInfo& normal = data.GetChannel(1);
+    const ChannelInfo& tangent = data.GetChannel(7);
+    const bool hasNormal = normal.dimension >= 3 && normal.format == 0 && normal.stream == 0;
+    const bool hasTangent = tangent.dimension >= 3 && tangent.format == 0 && tangent.stream == 0;
+    info.normalOffset = hasNormal ? normal.offset : -1;
+    info.tangentOffset = hasTangent ? tangent.offset : -1;
+    info.skinNormals = hasNormal;
+    info.skinTangents = hasTangent;
 }

@@ -12,6 +12,7 @@
 class Matrix4x4f;
 class SharedMeshData;
 struct BlendShapeData;
+class VertexData;
 
 // One deformation: one 64-byte aligned block holding this record, the pose matrices and the blend-shape
 // weights; reference counted.
@@ -47,6 +48,9 @@ struct SkinMeshInfo
 // 40 bytes go through the vector kernels; other layouts, and tangents without normals, through the
 // portable routine, which copies each output record from the input first.
 void DeformSkinnedMesh(SkinMeshInfo& info);
+// Normals and tangents of the first vertex stream (32-bit floats, three or more components) are deformed with
+// the positions: their offsets and flags from the vertex data.
+void SetSkinnedChannels(SkinMeshInfo& info, const VertexData& data);
 // The job entry: the output override when set, DeformSkinnedMesh, then the release when asked.
 void DeformSkinnedMeshJob(SkinMeshInfo* info);
 // Copies the input records into destination and adds the weighted deltas of every channel whose

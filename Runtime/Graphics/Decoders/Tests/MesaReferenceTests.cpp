@@ -1,27 +1,17 @@
 // Our ETC2 and EAC decoders against Mesa's decoding of the same random blocks: a desktop GL context on
 // the surfaceless EGL display uploads them with glCompressedTexImage2D and reads them back with
-// glGetTexImage. EGL is opened at run time so the test binary does not link it; without a usable
-// display the test is skipped. ETC2 must match exactly; EAC within 2 (ours decodes 8-bit values, Mesa
-// the 11-bit formula).
+// glGetTexImage; without a usable display the test is skipped. ETC2 must match exactly; EAC within 2 (ours
+// decodes 8-bit values, Mesa the 11-bit formula).
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <vector>
 #include "Runtime/Graphics/Decoders/TextureDecompression.h"
+#include "Runtime/Graphics/Decoders/Tests/MesaDesktopContext.h"
 
 namespace
 {
-// The few EGL and GL entry points used, by address.
-using GetProcAddressFn = void* (*)(const char*);
-using GetPlatformDisplayFn = void* (*)(unsigned, void*, const intptr_t*);
-using InitializeFn = unsigned (*)(void*, int*, int*);
-using ChooseConfigFn = unsigned (*)(void*, const int*, void**, int, int*);
-using BindApiFn = unsigned (*)(unsigned);
-using CreateContextFn = void* (*)(void*, void*, void*, const int*);
-using MakeCurrentFn = unsigned (*)(void*, void*, void*, void*);
-using DestroyContextFn = unsigned (*)(void*, void*);
 using GenTexturesFn = void (*)(int, unsigned*);
 using BindTextureFn = void (*)(unsigned, unsigned);
 using CompressedTexImage2DFn = void (*)(unsigned, int, unsigned, int, int, int, int, const void*);
@@ -30,51 +20,9 @@ using PixelStoreiFn = void (*)(unsigned, int);
 using DeleteTexturesFn = void (*)(int, const unsigned*);
 using GetErrorFn = unsigned (*)();
 
-constexpr unsigned kPlatformSurfacelessMesa = 0x31DD, kSurfaceType = 0x3033, kPbufferBit = 0x0001,
-                   kRenderableType = 0x3040, kOpenGLBit = 0x0008, kNone = 0x3038, kOpenGLApi = 0x30A2,
-                   kContextMajor = 0x3098, kContextMinor = 0x30FB;
-
-class MesaDecoder
+class MesaDecoder : public MesaDesktopContext
 {
   public:
-    MesaDecoder()
-    {
-        m_Library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (m_Library == nullptr)
-            return;
-        auto getProc = reinterpret_cast<GetProcAddressFn>(dlsym(m_Library, "eglGetProcAddress"));
-        if (getProc == nullptr)
-            return;
-        m_GetProc = getProc;
-        auto getDisplay = reinterpret_cast<GetPlatformDisplayFn>(getProc("eglGetPlatformDisplayEXT"));
-        m_Display = getDisplay ? getDisplay(kPlatformSurfacelessMesa, nullptr, nullptr) : nullptr;
-        int major = 0, minor = 0;
-        if (m_Display == nullptr || !Proc<InitializeFn>("eglInitialize")(m_Display, &major, &minor))
-            return;
-        const int config[] = {int(kSurfaceType), int(kPbufferBit), int(kRenderableType), int(kOpenGLBit),
-                              int(kNone)};
-        void* chosen = nullptr;
-        int count = 0;
-        if (!Proc<ChooseConfigFn>("eglChooseConfig")(m_Display, config, &chosen, 1, &count) || count == 0 ||
-            !Proc<BindApiFn>("eglBindAPI")(kOpenGLApi))
-            return;
-        const int attributes[] = {int(kContextMajor), 4, int(kContextMinor), 5, int(kNone)};
-        m_Context = Proc<CreateContextFn>("eglCreateContext")(m_Display, chosen, nullptr, attributes);
-        if (m_Context != nullptr &&
-            !Proc<MakeCurrentFn>("eglMakeCurrent")(m_Display, nullptr, nullptr, m_Context))
-            m_Context = nullptr;
-    }
-    ~MesaDecoder()
-    {
-        if (m_Context != nullptr)
-        {
-            Proc<MakeCurrentFn>("eglMakeCurrent")(m_Display, nullptr, nullptr, nullptr);
-            Proc<DestroyContextFn>("eglDestroyContext")(m_Display, m_Context);
-        }
-        // The library stays loaded: Mesa's threads may outlive the context.
-    }
-    bool Ready() const { return m_Context != nullptr; }
-
     std::vector<uint8_t> Decode(unsigned glFormat, const std::vector<uint8_t>& blocks, int width, int height)
     {
         unsigned texture = 0;
@@ -89,20 +37,6 @@ class MesaDecoder
         EXPECT_EQ(0u, Proc<GetErrorFn>("glGetError")());
         return pixels;
     }
-
-  private:
-    template <typename F> F Proc(const char* name)
-    {
-        F f = reinterpret_cast<F>(m_GetProc(name));
-        if (f == nullptr)
-            std::abort();
-        return f;
-    }
-
-    void* m_Library = nullptr;
-    GetProcAddressFn m_GetProc = nullptr;
-    void* m_Display = nullptr;
-    void* m_Context = nullptr;
 };
 
 TEST(MesaReference, ETC2AndEACDecodeLikeMesa)
@@ -119,8 +53,10 @@ TEST(MesaReference, ETC2AndEACDecodeLikeMesa)
     } cases[] = {
         {kTexFormatETC_RGB, 0x9274, 8, 0}, // valid ETC1 blocks, which Mesa decodes as the ETC2 subset they
                                            // are
-        {kTexFormatETC2_RGB, 0x9274, 8, 0},   {kTexFormatETC2_RGBA_Punchthrough, 0x9276, 8, 0},
-        {kTexFormatETC2_RGBA, 0x9278, 16, 0}, {kTexFormatEAC_R, 0x9270, 8, 2},
+        {kTexFormatETC2_RGB, 0x9274, 8, 0},
+        {kTexFormatETC2_RGBA_Punchthrough, 0x9276, 8, 0},
+        {kTexFormatETC2_RGBA, 0x9278, 16, 0},
+        {kTexFormatEAC_R, 0x9270, 8, 2},
         {kTexFormatEAC_RG, 0x9272, 16, 2},
     };
     std::mt19937 rng(99);

@@ -28,14 +28,7 @@ void Deform(Mesh& mesh)
     info->input = data.GetDataPtr() + stream.offset;
     info->output = output.data();
     info->inStride = info->outStride = stream.stride;
-    const ChannelInfo& normal = data.GetChannel(1);
-    const ChannelInfo& tangent = data.GetChannel(7);
-    const bool hasNormal = normal.dimension >= 3 && normal.format == 0 && normal.stream == 0;
-    const bool hasTangent = tangent.dimension >= 3 && tangent.format == 0 && tangent.stream == 0;
-    info->normalOffset = hasNormal ? normal.offset : -1;
-    info->tangentOffset = hasTangent ? tangent.offset : -1;
-    info->skinNormals = hasNormal;
-    info->skinTangents = hasTangent;
+    SetSkinnedChannels(*info, data);
     info->vertexCount = static_cast<int32_t>(data.GetVertexCount());
     DeformSkinnedMeshJob(info);
 }
