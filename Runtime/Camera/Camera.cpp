@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Shaders/GrabPasses.h"
 #include <algorithm>
 #include <cmath>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -620,6 +621,8 @@ void Camera::Render(CullResults& results)
     ExecuteEvent(kCameraEventAfterEverything, device);
     // Temporary textures and state the buffers took live until the camera is done.
     m_RenderEvents.ReleaseExecutionState();
+    // The camera's grab textures go back to the pool; named grabs copy again for the next camera.
+    GrabPasses::ReleaseAll();
     m_IsRendering = false;
 }
 

@@ -2,12 +2,14 @@
 #include <array>
 #include <cstdint>
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PlayerLoop/PlayerFrameTimings.h"
 #include "Runtime/PlayerLoop/PlayerLoopMessages.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Shaders/ShaderTimeValues.h"
 #include "Runtime/Utilities/Clock.h"
 
 namespace PlayerLoopInternals
@@ -165,7 +167,15 @@ void RunPlayerLoopRenderPhase()
     // jobs, and count the rendered frame (TimeManager::DidRenderFrame). Every other frame ends here.
     // The cameras of the render manager render here (off-screen ones first) when the frame renders.
     if (gFrameRenderingEnabled)
+    {
+        // Shaders see the frame's clock in their built-in time vectors.
+        TimeManager* time = GetTimeManagerIfExists();
+        if (time != nullptr && IsGfxDevice())
+            SetShaderTimeValues(GetGfxDevice(), -1.0f,
+                                ShaderFrameTimes{time->GetTimeSinceLevelLoad(), time->GetDeltaTime(),
+                                                 time->GetSmoothDeltaTime()});
         RenderManagerRenderFrame();
+    }
     gNoRenderFrameEnd();
 }
 
