@@ -23,6 +23,8 @@
 #include "Runtime/Engine/EngineMessages.h"
 #include "Runtime/Engine/PlayerStartup.h"
 #include "Runtime/Engine/PlayerState.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -324,6 +326,21 @@ TEST_F(PlayerBootTest, BootsFromPlayerDataRunsFramesAndShutsDownInOrder)
     clock.Advance(kFrameNanoseconds);
     PlayerLoop();
     EXPECT_NEAR(static_cast<double>(kFrameNanoseconds) / 1e9, GetTimeManager().GetDeltaTime(), 1e-6);
+
+    // A rendered frame gives shaders the frame's clock: "_Time" is (t/20, t, 2t, 3t) for the time since the
+    // level was loaded.
+    SetRenderingEnabled(true);
+    clock.Advance(kFrameNanoseconds);
+    PlayerLoop();
+    SetRenderingEnabled(false);
+    int timeVector = -1;
+    ASSERT_TRUE(FindBuiltinVector("_Time", &timeVector));
+    const float* shaderTime = GetGfxDevice().GetBuiltinState().vectors[timeVector];
+    const double sinceLoad = GetTimeManager().GetTimeSinceLevelLoad();
+    EXPECT_GT(sinceLoad, 1.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(sinceLoad / 20.0), shaderTime[0]);
+    EXPECT_FLOAT_EQ(static_cast<float>(sinceLoad), shaderTime[1]);
+    EXPECT_FLOAT_EQ(static_cast<float>(3.0 * sinceLoad), shaderTime[3]);
 
     // Losing focus resets the input and tells the scene.
     InputManager& input = GetInputManager();
