@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Shaders/GrabPasses.h"
 #include <algorithm>
 #include <cmath>
@@ -531,8 +532,24 @@ void Camera::Cull(CullResults& results)
     parameters.orthographic = m_Orthographic;
     results.renderingPath = 1;
     results.visibleRenderers.clear();
+    // Renderers of LOD groups are culled by this camera's LOD selection (the reserved entry 0 is no group).
+    LODGroupManager& lods = GetLODGroupManager();
+    const bool withLODs = lods.GetEntryCount() > 1;
+    CameraLODResult lodResult;
+    if (withLODs)
+    {
+        LODParameters lodParameters;
+        lodParameters.isOrthographic = m_Orthographic;
+        lodParameters.cameraPosition = parameters.position;
+        lodParameters.fieldOfView = m_FieldOfView;
+        lodParameters.orthoSize = m_OrthographicSize;
+        lodResult = lods.ComputeCameraLOD(GetInstanceID(), lodParameters, lods.GetFrameDeltaTime(),
+                                          lods.GetFrameNow());
+    }
     for (Renderer* renderer : GetRendererCullingScene().GetRenderers())
     {
+        if (withLODs && !IsRendererLODVisible(renderer->GetInstanceID(), lodResult))
+            continue;
         const AABB bounds = renderer->GetWorldBounds();
         VisibleRenderer visible;
         visible.renderer = renderer;

@@ -133,6 +133,16 @@ class LODGroupManager
     // Back to the single reserved entry; every camera array back to one element.
     void Clear();
 
+    // The frame's delta time and the time-since-start-up clock (seconds) that cameras' culling computes
+    // their selections with; the player sets them before the frame renders.
+    void SetFrameTime(float deltaTime, double now)
+    {
+        m_FrameDeltaTime = deltaTime;
+        m_FrameNow = now;
+    }
+    float GetFrameDeltaTime() const { return m_FrameDeltaTime; }
+    double GetFrameNow() const { return m_FrameNow; }
+
     // A renderer's group (0 = none) and the LODs it belongs to as bits, by the renderer's instance id (never
     // reused, so a destroyed renderer's record cannot apply to another), kept by its group while registered;
     // culling reads them.
@@ -166,6 +176,8 @@ class LODGroupManager
     float m_LODBias = 1.0f;
     uint32_t m_MaximumLODLevel = 0;
     float m_CrossFadeAnimationDuration = 0.5f;
+    float m_FrameDeltaTime = 0.0f;
+    double m_FrameNow = 0.0;
 };
 
 LODGroupManager& GetLODGroupManager();

@@ -8,6 +8,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PlayerLoop/PlayerFrameTimings.h"
 #include "Runtime/PlayerLoop/PlayerLoopMessages.h"
+#include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Shaders/ShaderTimeValues.h"
 #include "Runtime/Utilities/Clock.h"
@@ -174,6 +175,9 @@ void RunPlayerLoopRenderPhase()
             SetShaderTimeValues(GetGfxDevice(), -1.0f,
                                 ShaderFrameTimes{time->GetTimeSinceLevelLoad(), time->GetDeltaTime(),
                                                  time->GetSmoothDeltaTime()});
+        // Cameras select their LODs with the frame's clock (animated fades advance by its delta time).
+        if (time != nullptr)
+            GetLODGroupManager().SetFrameTime(time->GetDeltaTime(), TimeManager::GetRealtime());
         RenderManagerRenderFrame();
     }
     gNoRenderFrameEnd();

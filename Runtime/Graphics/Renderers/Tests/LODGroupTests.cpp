@@ -2,9 +2,13 @@
 // per LOD included, more than eight LODs cut to eight), and their entry in the global manager while enabled
 // and active: world reference point and size from the transform, forced LODs and the warnings.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Renderers/LODGroup.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -200,6 +204,24 @@ TEST_F(LODGroupTest, RenderersVisibleInTheirLODs)
         }
     }
     GetLODGroupManager().RemoveCamera(42);
+
+    // A camera's culling applies its own selection: at distance 5 only LOD 1 (and the loose renderer) stays.
+    GameObject* eye = CreateGameObjectWithComponents("Eye", "Transform", "Camera", nullptr);
+    eye->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, -5.0f));
+    Camera* camera3d = eye->QueryComponent<Camera>();
+    camera3d->SetFov(fov);
+    GetLODGroupManager().SetFrameTime(0.0f, now + 1.0);
+    CullResults culled;
+    camera3d->Cull(culled);
+    std::vector<int32_t> visible;
+    for (const VisibleRenderer& item : culled.visibleRenderers)
+        visible.push_back(item.renderer->GetInstanceID());
+    std::sort(visible.begin(), visible.end());
+    std::vector<int32_t> expected = {farID, looseID};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, visible);
+    GetLODGroupManager().RemoveCamera(camera3d->GetInstanceID());
+
     group->SetEnabled(false);
     EXPECT_FALSE(GetLODGroupManager().GetRendererLOD(nearID, registered, membership));
 }
