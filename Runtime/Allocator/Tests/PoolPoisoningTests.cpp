@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <functional>
 #include "Runtime/Allocator/BatchAllocator.h"
+#include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/Allocator/PerThreadPageAllocator.h"
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
+#include "Runtime/Allocator/VelmoDefaultAllocator.h"
 
 namespace
 {
@@ -97,6 +99,24 @@ const PoisonCase kPoisonCases[] = {
          PageAllocator pages(kMemDefault, "TEST_PAGES");
          PerThreadPageAllocator cursor(pages);
          Touch(cursor.Allocate(24, 16), 24);
+     }},
+    {"small blocks: past a block into the rest of its class",
+     [] {
+         VelmoDefaultAllocator<LowLevelAllocator> heap("TEST_SMALL");
+         Touch(heap.Allocate(20, 16), 20);
+     }},
+    {"small blocks: a freed block",
+     [] {
+         VelmoDefaultAllocator<LowLevelAllocator> heap("TEST_SMALL");
+         void* block = heap.Allocate(100, 16);
+         heap.Deallocate(block);
+         Touch(block, 0);
+     }},
+    {"small blocks: a block of the label Default freed on the inline road",
+     [] {
+         void* block = MallocWithLabel(64, 16, kMemDefault);
+         FreeWithLabel(block, kMemDefault);
+         Touch(block, 8);
      }},
 };
 
