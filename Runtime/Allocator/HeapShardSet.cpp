@@ -172,15 +172,9 @@ void PoolHeapShard(HeapShardSet::Shard* shard)
 
 HeapShardSet::HeapShardSet(size_t bookkeepingPerBlock)
     : m_Serial(gHeapShardSerial.fetch_add(1, std::memory_order_relaxed) + 1),
-      m_BookkeepingPerBlock(bookkeepingPerBlock),
-      m_Shards(nullptr),
-      m_AccountedBytes(0),
-      m_PeakUsedBytes(0),
-      m_CreditOutstanding(false),
-      m_SmallRoadUsed(false),
-      m_ServesInlineRoad(false),
-      m_OverflowNoticePending(false),
-      m_OverflowNoticeGiven(false)
+      m_BookkeepingPerBlock(bookkeepingPerBlock), m_Shards(nullptr), m_AccountedBytes(0), m_PeakUsedBytes(0),
+      m_CreditOutstanding(false), m_SmallRoadUsed(false), m_ServesInlineRoad(false),
+      m_OverflowNoticePending(false), m_OverflowNoticeGiven(false)
 {
 }
 
@@ -321,26 +315,31 @@ void HeapShardSet::ChargeBeyondCredit(Shard* shard, size_t size)
 // Under m_Mutex: every shard's credit is taken back, so that the accounted bytes are the live bytes.
 void HeapShardSet::TakeBackCreditLocked()
 {
-    // Credit added to a shard after its visit below finds the flag clear (the visit's lock orders
-    // them) and sets it again; credit added before the visit is taken back now.
-    m_CreditOutstanding.store(false, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    for (Shard* other = m_Shards.load(std::memory_order_acquire); other != nullptr; other = other->next)
+    if (m_CreditOutstanding.load(std::memory_order_relaxed))
     {
+        // Credit added to a shard after its visit below finds the flag clear (the visit's lock orders
+        // them) and sets it again; credit added before the visit is taken back now.
+        m_CreditOutstanding.store(false, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        for (Shard* other = m_Shards.load(std::memory_order_acquire); other != nullptr; other = other->next)
         {
             HeapShardLock otherLock(other->lock);
             m_AccountedBytes -= other->credit;
             other->credit = 0;
         }
-        if (m_SmallRoadUsed)
-        {
-            // A small heap's credit is its limit above its live bytes; an owner that passed its limit
-            // while it was lowered (negative credit) is charged here.
-            int64_t live = other->small.GetLiveBytes();
-            int64_t credit = other->small.limit.load(std::memory_order_relaxed) - live;
-            other->small.limit.store(live, std::memory_order_relaxed);
-            m_AccountedBytes -= static_cast<size_t>(credit);
-        }
+    }
+    if (!m_SmallRoadUsed)
+        return;
+    // A small heap's credit is its limit above its live bytes (it grows as its owner frees, without
+    // the lock); an owner that passed its limit while it was lowered (negative credit) is charged here.
+    for (Shard* other = m_Shards.load(std::memory_order_acquire); other != nullptr; other = other->next)
+    {
+        int64_t live = other->small.GetLiveBytes();
+        int64_t credit = other->small.limit.load(std::memory_order_relaxed) - live;
+        if (credit == 0)
+            continue;
+        other->small.limit.store(live, std::memory_order_relaxed);
+        m_AccountedBytes -= static_cast<size_t>(credit);
     }
 }
 
@@ -358,9 +357,9 @@ void HeapShardSet::ServeInlineRoad(bool serve)
 {
     static std::atomic<uint64_t> generations{0};
     m_ServesInlineRoad.store(serve, std::memory_order_relaxed);
-    SmallBlockInlineRoad::s_Generation.store(
-        serve ? generations.fetch_add(1, std::memory_order_relaxed) + 1 : SmallBlockInlineRoad::kDisabled,
-        std::memory_order_relaxed);
+    SmallBlockInlineRoad::s_Generation.store(serve ? generations.fetch_add(1, std::memory_order_relaxed) + 1
+                                                   : SmallBlockInlineRoad::kDisabled,
+                                             std::memory_order_relaxed);
 }
 
 void HeapShardSet::NoteInlineRoad(Shard* shard)
@@ -394,7 +393,8 @@ void* HeapShardSet::AllocateSmallSlow(Shard* shard, size_t size)
         return nullptr;
     int64_t used = heap.usedBytes.load(std::memory_order_relaxed) + static_cast<int64_t>(size);
     heap.usedBytes.store(used, std::memory_order_relaxed);
-    heap.allocationCount.store(heap.allocationCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    heap.allocationCount.store(heap.allocationCount.load(std::memory_order_relaxed) + 1,
+                               std::memory_order_relaxed);
     SmallBlockStoreHeader(user, static_cast<uint64_t>(size) << 1);
     VELMO_UNPOISON_MEMORY(user, size);
     if (heap.GetLiveBytes() > heap.limit.load(std::memory_order_relaxed))
@@ -427,7 +427,8 @@ void HeapShardSet::ChargeSmall(Shard* shard)
     size_t grant = peak - m_AccountedBytes;
     if (grant > kHeapShardCreditGrant)
         grant = kHeapShardCreditGrant;
-    heap.limit.store(heap.limit.load(std::memory_order_relaxed) + static_cast<int64_t>(grant), std::memory_order_relaxed);
+    heap.limit.store(heap.limit.load(std::memory_order_relaxed) + static_cast<int64_t>(grant),
+                     std::memory_order_relaxed);
     m_AccountedBytes += grant;
 }
 
@@ -457,7 +458,8 @@ void HeapShardSet::CountSmallMove(const void* ptr, size_t size, bool leaving)
     int64_t count = leaving ? -1 : 1;
     if (own != nullptr && &own->small == heap)
     {
-        heap->usedBytes.store(heap->usedBytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+        heap->usedBytes.store(heap->usedBytes.load(std::memory_order_relaxed) + bytes,
+                              std::memory_order_relaxed);
         heap->allocationCount.store(heap->allocationCount.load(std::memory_order_relaxed) + count,
                                     std::memory_order_relaxed);
     }
@@ -634,16 +636,16 @@ int64_t HeapShardSet::SumOverShards(Read read) const
 
 size_t HeapShardSet::GetUsedBytes() const
 {
-    return static_cast<size_t>(
-        SumOverShards([](const Shard& shard)
-                      { return shard.usedBytes.load(std::memory_order_relaxed) + shard.small.GetLiveBytes(); }));
+    return static_cast<size_t>(SumOverShards(
+        [](const Shard& shard)
+        { return shard.usedBytes.load(std::memory_order_relaxed) + shard.small.GetLiveBytes(); }));
 }
 
 uint32_t HeapShardSet::GetAllocationCount() const
 {
-    return static_cast<uint32_t>(
-        SumOverShards([](const Shard& shard)
-                      { return shard.allocationCount.load(std::memory_order_relaxed) + shard.small.GetLiveCount(); }));
+    return static_cast<uint32_t>(SumOverShards(
+        [](const Shard& shard)
+        { return shard.allocationCount.load(std::memory_order_relaxed) + shard.small.GetLiveCount(); }));
 }
 
 size_t HeapShardSet::GetBookkeepingBytes() const

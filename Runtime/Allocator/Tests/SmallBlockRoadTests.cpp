@@ -79,7 +79,11 @@ TEST(SmallBlockClasses, SlabKnowsExactlyItsBlockStarts)
             bool expected = offset >= kSmallBlockFirstUserOffset &&
                             (offset - kSmallBlockFirstUserOffset) % stride == 0 &&
                             (offset - kSmallBlockFirstUserOffset) / stride < count;
-            ASSERT_EQ(expected, slab->IsBlockStart(base + offset)) << classIndex << "/" << offset;
+            if (expected != slab->IsBlockStart(base + offset))
+            {
+                ADD_FAILURE() << "class " << classIndex << ", offset " << offset << ": expected " << expected;
+                break;
+            }
         }
         // The last block ends inside the slab.
         EXPECT_LE(kSmallBlockFirstUserOffset + size_t(count - 1) * stride + SmallBlockClassSize(classIndex),
