@@ -108,12 +108,28 @@ void SmallBlockHeap::PushRemote(SmallBlockSlab* slab, char* user)
         !remoteFrees.compare_exchange_weak(head, user, std::memory_order_release, std::memory_order_relaxed));
 }
 
+bool SmallBlockHeap::HasLiveBlock(const SmallBlockSlab* slab) const
+{
+    const char* user = reinterpret_cast<const char*>(slab) + kSmallBlockFirstUserOffset;
+    const char* end = user + slab->span;
+    if (freshEnd[slab->classIndex] == end)
+        end = freshNext[slab->classIndex]; // the class's newest slab: the rest was never handed out
+    for (; user < end; user += slab->stride)
+        if ((SmallBlockLoadHeader(user) & 1) == 0)
+            return true;
+    return false;
+}
+
 void SmallBlockHeap::ReleaseAll()
 {
     while (SmallBlockSlab* slab = slabs)
     {
         slabs = slab->next;
         SmallBlockRegistry::Remove(slab);
+        // Blocks still in use outlive the allocator, as its system-heap blocks do: their slab stays
+        // (no longer owned by anyone) and only empty slabs go back to the system.
+        if (HasLiveBlock(slab))
+            continue;
 #if defined(VELMO_ASAN)
         VELMO_UNPOISON_MEMORY(slab, kSmallBlockSlabSize);
 #endif

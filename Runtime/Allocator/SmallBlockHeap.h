@@ -216,7 +216,9 @@ struct SmallBlockHeap
         return allocationCount.load(std::memory_order_relaxed) -
                remoteFreedCount.load(std::memory_order_relaxed);
     }
-    // Returns every slab to the system and empties the heap (its set is going away).
+    bool HasLiveBlock(const SmallBlockSlab* slab) const;
+    // Empties the heap (its set is going away): every slab leaves the registry, and the slabs without
+    // a live block go back to the system.
     void ReleaseAll();
 };
 

@@ -262,6 +262,30 @@ TEST(SmallBlockRoad, HeapsOutliveTheirThread)
     EXPECT_EQ(0u, allocator.GetUsedBytes());
 }
 
+// Blocks still in use when their allocator goes keep their bytes (as the allocator's system-heap blocks
+// do) and are owned by no later allocator. Kept in static storage: they are never freed.
+void* gSmallBlocksOutlivingTheirAllocator[2];
+
+TEST(SmallBlockRoad, LiveBlocksOutliveTheirAllocator)
+{
+    {
+        SmallRoadAllocator allocator("TEST_SMALL_GONE");
+        gSmallBlocksOutlivingTheirAllocator[0] = allocator.Allocate(64, 16);
+        void* freed = allocator.Allocate(64, 16);
+        gSmallBlocksOutlivingTheirAllocator[1] = allocator.Allocate(3000, 16);
+        allocator.Deallocate(freed);
+        FillSmallBlock(gSmallBlocksOutlivingTheirAllocator[0], 64, 3);
+        FillSmallBlock(gSmallBlocksOutlivingTheirAllocator[1], 3000, 4);
+    }
+    SmallRoadAllocator later("TEST_SMALL_LATER");
+    void* fresh = later.Allocate(64, 16);
+    EXPECT_TRUE(HoldsSmallBlock(gSmallBlocksOutlivingTheirAllocator[0], 64, 3));
+    EXPECT_TRUE(HoldsSmallBlock(gSmallBlocksOutlivingTheirAllocator[1], 3000, 4));
+    EXPECT_FALSE(later.Contains(gSmallBlocksOutlivingTheirAllocator[0]));
+    EXPECT_FALSE(later.TryDeallocate(gSmallBlocksOutlivingTheirAllocator[1]));
+    later.Deallocate(fresh);
+}
+
 // Threads allocate small blocks through the label Default, pass half of them to a neighbour, which
 // frees them (inline or through the manager), and reallocate some: bytes stay intact, ownership
 // answers stay exact and the allocator's counts return to where they were.
