@@ -2,6 +2,12 @@
 #include <cstdlib>
 #include <new>
 
+namespace
+{
+// Slabs that still held live blocks when their heap's allocator went away.
+std::atomic<SmallBlockSlab*> gRetiredSmallBlockSlabs{nullptr};
+} // namespace
+
 bool SmallBlockRegistry::Enter(SmallBlockSlab* slab)
 {
     uintptr_t address = reinterpret_cast<uintptr_t>(slab);
@@ -129,7 +135,16 @@ void SmallBlockHeap::ReleaseAll()
         // Blocks still in use outlive the allocator, as its system-heap blocks do: their slab stays
         // (no longer owned by anyone) and only empty slabs go back to the system.
         if (HasLiveBlock(slab))
+        {
+            // Listed process-wide, so that the slab stays reachable (leak checkers) for the life of the
+            // process.
+            SmallBlockSlab* head = gRetiredSmallBlockSlabs.load(std::memory_order_relaxed);
+            do
+                slab->next = head;
+            while (!gRetiredSmallBlockSlabs.compare_exchange_weak(head, slab, std::memory_order_release,
+                                                                  std::memory_order_relaxed));
             continue;
+        }
 #if defined(VELMO_ASAN)
         VELMO_UNPOISON_MEMORY(slab, kSmallBlockSlabSize);
 #endif

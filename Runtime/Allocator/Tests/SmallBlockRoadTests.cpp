@@ -263,26 +263,29 @@ TEST(SmallBlockRoad, HeapsOutliveTheirThread)
 }
 
 // Blocks still in use when their allocator goes keep their bytes (as the allocator's system-heap blocks
-// do) and are owned by no later allocator. Kept in static storage: they are never freed.
-void* gSmallBlocksOutlivingTheirAllocator[2];
+// do) and are owned by no later allocator. Kept in static storage (every repetition's): never freed.
+std::vector<void*> gSmallBlocksOutlivingTheirAllocator;
 
 TEST(SmallBlockRoad, LiveBlocksOutliveTheirAllocator)
 {
+    void* kept[2];
     {
         SmallRoadAllocator allocator("TEST_SMALL_GONE");
-        gSmallBlocksOutlivingTheirAllocator[0] = allocator.Allocate(64, 16);
+        kept[0] = allocator.Allocate(64, 16);
         void* freed = allocator.Allocate(64, 16);
-        gSmallBlocksOutlivingTheirAllocator[1] = allocator.Allocate(3000, 16);
+        kept[1] = allocator.Allocate(3000, 16);
         allocator.Deallocate(freed);
-        FillSmallBlock(gSmallBlocksOutlivingTheirAllocator[0], 64, 3);
-        FillSmallBlock(gSmallBlocksOutlivingTheirAllocator[1], 3000, 4);
+        gSmallBlocksOutlivingTheirAllocator.push_back(kept[0]);
+        gSmallBlocksOutlivingTheirAllocator.push_back(kept[1]);
+        FillSmallBlock(kept[0], 64, 3);
+        FillSmallBlock(kept[1], 3000, 4);
     }
     SmallRoadAllocator later("TEST_SMALL_LATER");
     void* fresh = later.Allocate(64, 16);
-    EXPECT_TRUE(HoldsSmallBlock(gSmallBlocksOutlivingTheirAllocator[0], 64, 3));
-    EXPECT_TRUE(HoldsSmallBlock(gSmallBlocksOutlivingTheirAllocator[1], 3000, 4));
-    EXPECT_FALSE(later.Contains(gSmallBlocksOutlivingTheirAllocator[0]));
-    EXPECT_FALSE(later.TryDeallocate(gSmallBlocksOutlivingTheirAllocator[1]));
+    EXPECT_TRUE(HoldsSmallBlock(kept[0], 64, 3));
+    EXPECT_TRUE(HoldsSmallBlock(kept[1], 3000, 4));
+    EXPECT_FALSE(later.Contains(kept[0]));
+    EXPECT_FALSE(later.TryDeallocate(kept[1]));
     later.Deallocate(fresh);
 }
 
