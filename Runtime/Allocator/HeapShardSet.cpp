@@ -23,6 +23,7 @@ struct alignas(64) HeapShardSet::Shard
     std::atomic<int64_t> allocationCount{0};
     size_t credit = 0; // under the lock
     SizeClassBlockCache blockCache = {}; // owner only
+    SmallBlockHeap small;
 };
 
 namespace
@@ -95,7 +96,13 @@ uintptr_t HeapShardThreadToken()
 
 void ReleaseHeapShard(uint64_t serial, HeapShardSet::Shard* shard)
 {
-    if (shard == nullptr || shard->serial.load(std::memory_order_acquire) != serial)
+    if (shard == nullptr)
+        return;
+    // The heap may go to another thread now: the inline road must not reach it from here any more.
+    SmallBlockInlineRoad::ThreadState& road = SmallBlockInlineRoad::s_Thread;
+    if (road.heap == &shard->small)
+        road = {nullptr, 0};
+    if (shard->serial.load(std::memory_order_acquire) != serial)
         return; // its set is gone and the shard was recycled
     uintptr_t token = HeapShardThreadToken();
     shard->owner.compare_exchange_strong(token, 0, std::memory_order_release, std::memory_order_relaxed);
@@ -148,6 +155,7 @@ HeapShardSet::Shard* TakeHeapShard()
 void PoolHeapShard(HeapShardSet::Shard* shard)
 {
     shard->blockCache.ReleaseAll();
+    shard->small.ReleaseAll();
     // The tables go; the blocks they recorded are no longer this allocator's business.
     shard->table.~AllocationPointerTable();
     new (&shard->table) AllocationPointerTable();
@@ -164,18 +172,16 @@ void PoolHeapShard(HeapShardSet::Shard* shard)
 
 HeapShardSet::HeapShardSet(size_t bookkeepingPerBlock)
     : m_Serial(gHeapShardSerial.fetch_add(1, std::memory_order_relaxed) + 1),
-      m_BookkeepingPerBlock(bookkeepingPerBlock),
-      m_Shards(nullptr),
-      m_AccountedBytes(0),
-      m_PeakUsedBytes(0),
-      m_CreditOutstanding(false),
-      m_OverflowNoticePending(false),
-      m_OverflowNoticeGiven(false)
+      m_BookkeepingPerBlock(bookkeepingPerBlock), m_Shards(nullptr), m_AccountedBytes(0), m_PeakUsedBytes(0),
+      m_CreditOutstanding(false), m_SmallRoadUsed(false), m_ServesInlineRoad(false),
+      m_OverflowNoticePending(false), m_OverflowNoticeGiven(false)
 {
 }
 
 HeapShardSet::~HeapShardSet()
 {
+    if (m_ServesInlineRoad.load(std::memory_order_relaxed))
+        ServeInlineRoad(false);
     Shard* shard = m_Shards.load(std::memory_order_acquire);
     while (shard != nullptr)
     {
@@ -228,6 +234,7 @@ HeapShardSet::Shard* HeapShardSet::AdoptShard()
                 return nullptr;
             adopted->owner.store(token, std::memory_order_relaxed);
             adopted->serial.store(m_Serial, std::memory_order_relaxed);
+            adopted->small.set = this;
             adopted->next = m_Shards.load(std::memory_order_relaxed);
             m_Shards.store(adopted, std::memory_order_release);
         }
@@ -287,19 +294,8 @@ void HeapShardSet::ChargeBeyondCredit(Shard* shard, size_t size)
     Mutex::AutoLock lock(m_Mutex);
     m_AccountedBytes += size;
     size_t peak = m_PeakUsedBytes.load(std::memory_order_relaxed);
-    if (m_AccountedBytes > peak && m_CreditOutstanding.load(std::memory_order_relaxed))
-    {
-        // Credit added to a shard after its visit below finds the flag clear (the visit's lock orders
-        // them) and sets it again; credit added before the visit is taken back now.
-        m_CreditOutstanding.store(false, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        for (Shard* other = m_Shards.load(std::memory_order_acquire); other != nullptr; other = other->next)
-        {
-            HeapShardLock otherLock(other->lock);
-            m_AccountedBytes -= other->credit;
-            other->credit = 0;
-        }
-    }
+    if (m_AccountedBytes > peak && (m_CreditOutstanding.load(std::memory_order_relaxed) || m_SmallRoadUsed))
+        TakeBackCreditLocked();
     if (m_AccountedBytes > peak)
     {
         peak = m_AccountedBytes;
@@ -316,6 +312,37 @@ void HeapShardSet::ChargeBeyondCredit(Shard* shard, size_t size)
     }
 }
 
+// Under m_Mutex: every shard's credit is taken back, so that the accounted bytes are the live bytes.
+void HeapShardSet::TakeBackCreditLocked()
+{
+    if (m_CreditOutstanding.load(std::memory_order_relaxed))
+    {
+        // Credit added to a shard after its visit below finds the flag clear (the visit's lock orders
+        // them) and sets it again; credit added before the visit is taken back now.
+        m_CreditOutstanding.store(false, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        for (Shard* other = m_Shards.load(std::memory_order_acquire); other != nullptr; other = other->next)
+        {
+            HeapShardLock otherLock(other->lock);
+            m_AccountedBytes -= other->credit;
+            other->credit = 0;
+        }
+    }
+    if (!m_SmallRoadUsed)
+        return;
+    // A small heap's credit is its limit above its live bytes (it grows as its owner frees, without
+    // the lock); an owner that passed its limit while it was lowered (negative credit) is charged here.
+    for (Shard* other = m_Shards.load(std::memory_order_acquire); other != nullptr; other = other->next)
+    {
+        int64_t live = other->small.GetLiveBytes();
+        int64_t credit = other->small.limit.load(std::memory_order_relaxed) - live;
+        if (credit == 0)
+            continue;
+        other->small.limit.store(live, std::memory_order_relaxed);
+        m_AccountedBytes -= static_cast<size_t>(credit);
+    }
+}
+
 void HeapShardSet::AddCreditLocked(Shard* shard, size_t bytes)
 {
     // Read before written: while the flag stays set (the usual case) the shards share its line.
@@ -323,6 +350,152 @@ void HeapShardSet::AddCreditLocked(Shard* shard, size_t bytes)
         m_CreditOutstanding.store(true, std::memory_order_relaxed);
     shard->credit += bytes;
 }
+
+// ---- Small blocks ----------------------------------------------------------------------------------
+
+void HeapShardSet::ServeInlineRoad(bool serve)
+{
+    static std::atomic<uint64_t> generations{0};
+    m_ServesInlineRoad.store(serve, std::memory_order_relaxed);
+    SmallBlockInlineRoad::s_Generation.store(serve ? generations.fetch_add(1, std::memory_order_relaxed) + 1
+                                                   : SmallBlockInlineRoad::kDisabled,
+                                             std::memory_order_relaxed);
+}
+
+void HeapShardSet::NoteInlineRoad(Shard* shard)
+{
+    uint64_t generation = SmallBlockInlineRoad::s_Generation.load(std::memory_order_relaxed);
+    if (generation != SmallBlockInlineRoad::kDisabled)
+        SmallBlockInlineRoad::s_Thread = {&shard->small, generation};
+}
+
+void* HeapShardSet::AllocateSmall(size_t size)
+{
+    Shard* shard = CurrentShard();
+    if (shard == nullptr)
+        return nullptr;
+    if (m_ServesInlineRoad.load(std::memory_order_relaxed))
+        NoteInlineRoad(shard);
+    if (void* user = shard->small.TryAllocate(size))
+        return user;
+    return AllocateSmallSlow(shard, size);
+}
+
+void* HeapShardSet::AllocateSmallSlow(Shard* shard, size_t size)
+{
+    SmallBlockHeap& heap = shard->small;
+    heap.CollectRemoteFrees();
+    unsigned classIndex = SmallBlockClassOf(size);
+    char* user = heap.freeList[classIndex];
+    if (user != nullptr)
+        heap.freeList[classIndex] = SmallBlockLoadLink(user);
+    else if ((user = heap.TakeFreshBlock(classIndex)) == nullptr)
+        return nullptr;
+    int64_t used = heap.usedBytes.load(std::memory_order_relaxed) + static_cast<int64_t>(size);
+    heap.usedBytes.store(used, std::memory_order_relaxed);
+    heap.allocationCount.store(heap.allocationCount.load(std::memory_order_relaxed) + 1,
+                               std::memory_order_relaxed);
+    SmallBlockStoreHeader(user, static_cast<uint64_t>(size) << 1);
+    VELMO_UNPOISON_MEMORY(user, size);
+    if (heap.GetLiveBytes() > heap.limit.load(std::memory_order_relaxed))
+        ChargeSmall(shard);
+    return user;
+}
+
+// The owner's heap passed its limit (its live bytes already count the new block): the excess is
+// accounted for the whole set, the peak follows as for the other blocks, and the heap gets credit from
+// the headroom left below the peak.
+void HeapShardSet::ChargeSmall(Shard* shard)
+{
+    SmallBlockHeap& heap = shard->small;
+    Mutex::AutoLock lock(m_Mutex);
+    m_SmallRoadUsed = true;
+    int64_t live = heap.GetLiveBytes();
+    int64_t excess = live - heap.limit.load(std::memory_order_relaxed);
+    if (excess <= 0)
+        return; // another thread's charge took it into account meanwhile
+    heap.limit.store(live, std::memory_order_relaxed);
+    m_AccountedBytes += static_cast<size_t>(excess);
+    size_t peak = m_PeakUsedBytes.load(std::memory_order_relaxed);
+    if (m_AccountedBytes > peak)
+        TakeBackCreditLocked();
+    if (m_AccountedBytes > peak)
+    {
+        peak = m_AccountedBytes;
+        m_PeakUsedBytes.store(peak, std::memory_order_relaxed);
+    }
+    size_t grant = peak - m_AccountedBytes;
+    if (grant > kHeapShardCreditGrant)
+        grant = kHeapShardCreditGrant;
+    heap.limit.store(heap.limit.load(std::memory_order_relaxed) + static_cast<int64_t>(grant),
+                     std::memory_order_relaxed);
+    m_AccountedBytes += grant;
+}
+
+HeapShardSet::SmallFreeResult HeapShardSet::FreeSmall(void* ptr)
+{
+    SmallBlockSlab* slab = SmallBlockRegistry::Find(ptr);
+    if (slab == nullptr || slab->heap->set != this)
+        return kNotSmall;
+    if (!slab->IsBlockStart(ptr))
+        return kSmallNotLive;
+    uint64_t header = SmallBlockLoadHeader(ptr);
+    if ((header & 1) != 0)
+        return kSmallNotLive;
+    Shard* own = PeekCurrentShard();
+    if (own != nullptr && &own->small == slab->heap)
+        own->small.FreeOwnLive(slab, static_cast<char*>(ptr), static_cast<int64_t>(header >> 1));
+    else
+        slab->heap->FreeRemote(slab, static_cast<char*>(ptr), static_cast<int64_t>(header >> 1));
+    return kSmallFreed;
+}
+
+void HeapShardSet::CountSmallMove(const void* ptr, size_t size, bool leaving)
+{
+    SmallBlockHeap* heap = SmallBlockRegistry::Find(ptr)->heap;
+    Shard* own = PeekCurrentShard();
+    int64_t bytes = leaving ? -static_cast<int64_t>(size) : static_cast<int64_t>(size);
+    int64_t count = leaving ? -1 : 1;
+    if (own != nullptr && &own->small == heap)
+    {
+        heap->usedBytes.store(heap->usedBytes.load(std::memory_order_relaxed) + bytes,
+                              std::memory_order_relaxed);
+        heap->allocationCount.store(heap->allocationCount.load(std::memory_order_relaxed) + count,
+                                    std::memory_order_relaxed);
+    }
+    else
+    {
+        heap->remoteFreedBytes.fetch_sub(bytes, std::memory_order_relaxed);
+        heap->remoteFreedCount.fetch_sub(count, std::memory_order_relaxed);
+    }
+}
+
+void HeapShardSet::FreeMovedSmall(void* ptr)
+{
+    SmallBlockSlab* slab = SmallBlockRegistry::Find(ptr);
+    Shard* own = PeekCurrentShard();
+    if (own != nullptr && &own->small == slab->heap)
+        own->small.PushOwn(slab, static_cast<char*>(ptr));
+    else
+        slab->heap->PushRemote(slab, static_cast<char*>(ptr));
+}
+
+bool HeapShardSet::FindSmall(const void* ptr, bool& live, size_t& size) const
+{
+    SmallBlockSlab* slab = SmallBlockRegistry::Find(ptr);
+    if (slab == nullptr || slab->heap->set != this)
+        return false;
+    live = false;
+    if (slab->IsBlockStart(ptr))
+    {
+        uint64_t header = SmallBlockLoadHeader(ptr);
+        live = (header & 1) == 0;
+        size = static_cast<size_t>(header >> 1);
+    }
+    return true;
+}
+
+// ---- Pointer tables -----------------------------------------------------------------------------------
 
 bool HeapShardSet::Register(const void* ptr, size_t size)
 {
@@ -404,6 +577,10 @@ bool HeapShardSet::Unregister(const void* ptr, BlockSizeReader readSize, size_t&
 
 bool HeapShardSet::Contains(const void* ptr) const
 {
+    bool live;
+    size_t size;
+    if (FindSmall(ptr, live, size))
+        return live;
     return ForEachShard(PeekCurrentShard(), [ptr](Shard* shard) {
         HeapShardLock lock(shard->lock);
         return shard->table.Contains(ptr);
@@ -459,14 +636,16 @@ int64_t HeapShardSet::SumOverShards(Read read) const
 
 size_t HeapShardSet::GetUsedBytes() const
 {
-    return static_cast<size_t>(
-        SumOverShards([](const Shard& shard) { return shard.usedBytes.load(std::memory_order_relaxed); }));
+    return static_cast<size_t>(SumOverShards(
+        [](const Shard& shard)
+        { return shard.usedBytes.load(std::memory_order_relaxed) + shard.small.GetLiveBytes(); }));
 }
 
 uint32_t HeapShardSet::GetAllocationCount() const
 {
-    return static_cast<uint32_t>(
-        SumOverShards([](const Shard& shard) { return shard.allocationCount.load(std::memory_order_relaxed); }));
+    return static_cast<uint32_t>(SumOverShards(
+        [](const Shard& shard)
+        { return shard.allocationCount.load(std::memory_order_relaxed) + shard.small.GetLiveCount(); }));
 }
 
 size_t HeapShardSet::GetBookkeepingBytes() const

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Allocator/AllocationPointerTable.h"
+#include "Runtime/Allocator/SmallBlockHeap.h"
 #include "Runtime/Threads/Mutex.h"
 
 class HeapShardSet
@@ -83,6 +84,27 @@ public:
     OwnFreeResult FreeOwnCached(const void* ptr, BlockSizeReader readSize, BlockOf blockOf,
                                 void*& systemBlock);
 
+    // Small blocks (1 to kSmallBlockMaxSize bytes, alignment 16) on the calling thread's heap, see
+    // SmallBlockHeap.h. Null (nothing changed) when the system refuses a slab.
+    void* AllocateSmall(size_t size);
+    enum SmallFreeResult
+    {
+        kNotSmall,     // not in a slab of this set: the caller looks further
+        kSmallFreed,   // a live small block, freed
+        kSmallNotLive, // in a slab of this set but no live block start: nothing changed
+    };
+    SmallFreeResult FreeSmall(void* ptr);
+    // Whether ptr lies in a slab of this set; live is set when it is a live block start (size then
+    // holds its size).
+    bool FindSmall(const void* ptr, bool& live, size_t& size) const;
+    // Moving a live small block of this set (reallocation): its bytes leave the statistics before the
+    // new block is taken, as a reallocation in place counts them (leaving false puts them back when
+    // that fails); FreeMovedSmall then frees the block without counting it again.
+    void CountSmallMove(const void* ptr, size_t size, bool leaving);
+    void FreeMovedSmall(void* ptr);
+    // Makes this set's heaps the inline road of the label Default, or ends that road.
+    void ServeInlineRoad(bool serve);
+
     size_t GetUsedBytes() const;
     size_t GetPeakUsedBytes() const { return m_PeakUsedBytes.load(std::memory_order_relaxed); }
     uint32_t GetAllocationCount() const;
@@ -105,6 +127,10 @@ private:
     template <class Visit> bool ForEachShard(Shard* first, Visit visit) const;
     template <class Read> int64_t SumOverShards(Read read) const;
     bool UnregisterFrom(Shard* shard, const void* ptr, BlockSizeReader readSize, size_t& size);
+    void* AllocateSmallSlow(Shard* shard, size_t size);
+    void ChargeSmall(Shard* shard);
+    void TakeBackCreditLocked();
+    void NoteInlineRoad(Shard* shard);
 
     const uint64_t m_Serial;
     const size_t m_BookkeepingPerBlock;
@@ -117,6 +143,9 @@ private:
     // Set when a shard's credit turns from 0 to more, cleared before credit is taken back: while it is
     // clear, an allocation that raises the peak (a growing heap) need not visit every shard.
     std::atomic<bool> m_CreditOutstanding;
+    // Set once a small block was charged: small heaps gain credit as they free, without the lock.
+    bool m_SmallRoadUsed;
+    std::atomic<bool> m_ServesInlineRoad;
     std::atomic<bool> m_OverflowNoticePending;
     std::atomic<bool> m_OverflowNoticeGiven;
 };

@@ -399,7 +399,8 @@ int MemoryManager::GetDebugAllocatorGuardMode(const char* value)
 void MemoryManager::CreateStandardAllocators()
 {
     typedef VelmoDefaultAllocator<LowLevelAllocator> DefaultAllocator;
-    BaseAllocator* defaultAllocator = AddAllocator(NewInMemoryManagerStaticArea<DefaultAllocator>("ALLOC_DEFAULT"));
+    DefaultAllocator* defaultHeap = NewInMemoryManagerStaticArea<DefaultAllocator>("ALLOC_DEFAULT");
+    BaseAllocator* defaultAllocator = AddAllocator(defaultHeap);
     BaseAllocator* tempJob = AddAllocator(CreateLinearTempAllocator(0x40000, 64, "ALLOC_TEMP_JOB"));
     BaseAllocator* tempBackgroundJob = AddAllocator(CreateLinearTempAllocator(0x100000, 64, "ALLOC_TEMP_BACKGROUND_JOB"));
     IphoneNewLabelAllocator* newDelete = NewInMemoryManagerStaticArea<IphoneNewLabelAllocator>("IOS new_delete");
@@ -421,6 +422,9 @@ void MemoryManager::CreateStandardAllocators()
         m_Labels[label].allocator = profiler;
     m_Labels[kMemBootstrapId].allocator = m_StartupAllocator;
     m_OperatorNewAllocator.store(newDelete, std::memory_order_release);
+    // The label Default's small requests are served inline (MallocWithLabel, FreeWithLabel).
+    if (defaultHeap != nullptr)
+        defaultHeap->ServeInlineSmallRoad(true);
 }
 
 void MemoryManager::InitializeThreadAllocator(size_t blockSize)
@@ -470,6 +474,7 @@ void MemoryManager::CleanupThreadAllocator()
     if (!CurrentThread::IsMainThread() || !m_ThreadAllocatorsReady)
         return;
     m_Initialized.store(false, std::memory_order_release);
+    SmallBlockInlineRoad::Close();
     m_OperatorNewAllocator.store(static_cast<IphoneNewLabelAllocator*>(m_StartupAllocator), std::memory_order_release);
     m_ThreadAllocatorsReady = false;
     m_DebugAllocatorMode = false;

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Allocator/SmallBlockHeap.h"
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/TLSAllocator.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
@@ -230,12 +231,20 @@ void FreeWithLabelThroughManager(void* ptr, MemLabelId label);
 
 // TempAlloc's common case is one bump of the calling thread's stack (and one pop to free it), served
 // inline at the caller; every other request goes through the manager. A thread has a stack only while
-// the manager is initialised and not in debug-allocator mode.
+// the manager is initialised and not in debug-allocator mode. The label Default's small requests are
+// served inline from the calling thread's small-block heap of the label's allocator while that road is
+// open (the manager initialised, not in debug-allocator mode; see SmallBlockHeap.h).
 [[gnu::always_inline]] inline void* MallocWithLabel(size_t size, size_t align, MemLabelId label,
                                                     int options = kAllocateOptionNone, const char* file = "",
                                                     int line = 0)
 {
-    if (label.identifier == kMemTempAllocId && align <= 16)
+    if (label.identifier == kMemDefaultId)
+    {
+        if (size - 1 < kSmallBlockMaxSize && align <= 16)
+            if (void* ptr = SmallBlockInlineRoad::TryAllocate(size); __builtin_expect(ptr != nullptr, 1))
+                return ptr;
+    }
+    else if (label.identifier == kMemTempAllocId && align <= 16)
     {
         if (StackAllocator* stack = TLSAllocator<StackAllocator>::GetCurrentThreadAllocator())
         {
@@ -254,7 +263,12 @@ void FreeWithLabelThroughManager(void* ptr, MemLabelId label);
 
 [[gnu::always_inline]] inline void FreeWithLabel(void* ptr, MemLabelId label)
 {
-    if (label.identifier == kMemTempAllocId)
+    if (label.identifier == kMemDefaultId)
+    {
+        if (SmallBlockInlineRoad::TryFree(ptr))
+            return;
+    }
+    else if (label.identifier == kMemTempAllocId)
     {
         StackAllocator* stack = TLSAllocator<StackAllocator>::GetCurrentThreadAllocator();
         if (stack != nullptr && stack->TryDeallocateTop(ptr))

@@ -6,6 +6,10 @@
 // of a pointer freed under another label can be found without reading the memory behind it.
 // LowLevel is the system heap (LowLevelAllocator) or, in tests, a stand-in with the same interface;
 // its blocks must be at least 8-byte aligned.
+//
+// Over the system heap, requests of at most 4096 bytes with an alignment of at most 16 are served by
+// the calling thread's small-block heap instead (SmallBlockHeap.h): the same header, no gap, and slabs
+// in place of the pointer table.
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -25,6 +29,7 @@ public:
     // Blocks of the system heap itself go through the calling thread's block cache.
     static constexpr bool kUsesBlockCache =
         std::is_same_v<LowLevel, LowLevelAllocator> && HeapShardSet::kBlockCacheEnabled;
+    static constexpr bool kUsesSmallRoad = std::is_same_v<LowLevel, LowLevelAllocator>;
 
     explicit VelmoDefaultAllocator(const char* name) : BaseAllocator(name), m_Shards(kBookkeepingPerBlock) {}
 
@@ -39,6 +44,14 @@ public:
     size_t GetPeakUsedBytes() const override { return m_Shards.GetPeakUsedBytes(); }
     size_t GetBookkeepingBytes() const override { return m_Shards.GetBookkeepingBytes(); }
     uint32_t GetAllocationCount() const override { return m_Shards.GetAllocationCount(); }
+
+    // Makes this allocator's small blocks the inline road of the label Default (MemoryManager.h), or
+    // ends that road; only one allocator serves it at a time.
+    void ServeInlineSmallRoad(bool serve)
+    {
+        if constexpr (kUsesSmallRoad)
+            m_Shards.ServeInlineRoad(serve);
+    }
 
     // Gap in front of the header of a live block (tests check the layout through it).
     static size_t GetGap(const void* ptr);
@@ -125,6 +138,12 @@ void* VelmoDefaultAllocator<LowLevel>::Allocate(size_t size, size_t alignment)
 {
     if (size > SIZE_MAX - alignment - kHeaderSize - HeapShardSet::kBlockCacheStep)
         return nullptr;
+    if constexpr (kUsesSmallRoad)
+    {
+        if (size - 1 < kSmallBlockMaxSize && alignment <= 16)
+            if (void* user = m_Shards.AllocateSmall(size))
+                return user;
+    }
     size_t length = size + alignment + kHeaderSize - 1;
     char* block;
     if constexpr (kUsesBlockCache)
@@ -158,6 +177,12 @@ void* VelmoDefaultAllocator<LowLevel>::Allocate(size_t size, size_t alignment)
 template <class LowLevel>
 bool VelmoDefaultAllocator<LowLevel>::TryDeallocate(void* ptr)
 {
+    if constexpr (kUsesSmallRoad)
+    {
+        HeapShardSet::SmallFreeResult small = m_Shards.FreeSmall(ptr);
+        if (small != HeapShardSet::kNotSmall)
+            return small == HeapShardSet::kSmallFreed;
+    }
     if constexpr (kUsesBlockCache)
     {
         // Most blocks are freed on the thread that allocated them.
@@ -202,6 +227,27 @@ void* VelmoDefaultAllocator<LowLevel>::Reallocate(void* ptr, size_t size, size_t
         return Allocate(size, alignment);
     if (size > SIZE_MAX - alignment - kHeaderSize - HeapShardSet::kBlockCacheStep)
         return nullptr;
+    if constexpr (kUsesSmallRoad)
+    {
+        // A small block moves to a new block of either road.
+        bool live;
+        size_t oldSize;
+        if (m_Shards.FindSmall(ptr, live, oldSize))
+        {
+            if (!live)
+                return nullptr;
+            m_Shards.CountSmallMove(ptr, oldSize, true);
+            void* fresh = Allocate(size, alignment);
+            if (fresh == nullptr)
+            {
+                m_Shards.CountSmallMove(ptr, oldSize, false);
+                return nullptr;
+            }
+            memcpy(fresh, ptr, oldSize < size ? oldSize : size);
+            m_Shards.FreeMovedSmall(ptr);
+            return fresh;
+        }
+    }
     HeapShardSet::Shard* reservation = m_Shards.Reserve();
     if (reservation == nullptr)
         return nullptr;

@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <functional>
 #include "Runtime/Allocator/BatchAllocator.h"
+#include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/Allocator/PerThreadPageAllocator.h"
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
+#include "Runtime/Allocator/VelmoDefaultAllocator.h"
 
 namespace
 {
@@ -29,19 +31,22 @@ struct PoisonCase
 
 const PoisonCase kPoisonCases[] = {
     {"stack: past the top allocation into free space",
-     [] {
+     []
+     {
          StackAllocator stack(256, kMemTempOverflow, "TEST_STACK");
          Touch(stack.Allocate(24, 16), 24);
      }},
     {"stack: past an allocation into the next one's header",
-     [] {
+     []
+     {
          StackAllocator stack(256, kMemTempOverflow, "TEST_STACK");
          void* below = stack.Allocate(32, 16);
          stack.Allocate(16, 16);
          Touch(below, 32);
      }},
     {"stack: an allocation freed out of order",
-     [] {
+     []
+     {
          StackAllocator stack(256, kMemTempOverflow, "TEST_STACK");
          void* below = stack.Allocate(32, 16);
          stack.Allocate(16, 16);
@@ -49,19 +54,22 @@ const PoisonCase kPoisonCases[] = {
          Touch(below, 0);
      }},
     {"stack: a popped allocation",
-     [] {
+     []
+     {
          StackAllocator stack(256, kMemTempOverflow, "TEST_STACK");
          void* top = stack.Allocate(32, 16);
          stack.Deallocate(top);
          Touch(top, 8);
      }},
     {"linear: past an allocation",
-     [] {
+     []
+     {
          ThreadsafeLinearAllocator linear(4096, 2, "TEST_LINEAR");
          Touch(linear.Allocate(40, 16), 40);
      }},
     {"linear: a freed allocation",
-     [] {
+     []
+     {
          ThreadsafeLinearAllocator linear(4096, 2, "TEST_LINEAR");
          void* first = linear.Allocate(40, 16);
          linear.Allocate(40, 16);
@@ -69,12 +77,14 @@ const PoisonCase kPoisonCases[] = {
          Touch(first, 0);
      }},
     {"memory pool: past an element into a free one",
-     [] {
+     []
+     {
          MemoryPool pool(kMemDefault, false, "TEST_POOL", 32, 4096, 16);
          Touch(pool.Allocate(), 32);
      }},
     {"memory pool: a released element",
-     [] {
+     []
+     {
          MemoryPool pool(kMemDefault, false, "TEST_POOL", 32, 4096, 16);
          void* element = pool.Allocate();
          pool.Allocate();
@@ -82,7 +92,8 @@ const PoisonCase kPoisonCases[] = {
          Touch(element, 16);
      }},
     {"batch: past an array into the alignment padding",
-     [] {
+     []
+     {
          int* numbers = nullptr;
          char* aligned = nullptr;
          BatchAllocator batch;
@@ -93,10 +104,32 @@ const PoisonCase kPoisonCases[] = {
          FreeWithLabel(block, kMemDefault);
      }},
     {"page: past a bump allocation into the rest of the page",
-     [] {
+     []
+     {
          PageAllocator pages(kMemDefault, "TEST_PAGES");
          PerThreadPageAllocator cursor(pages);
          Touch(cursor.Allocate(24, 16), 24);
+     }},
+    {"small blocks: past a block into the rest of its class",
+     []
+     {
+         VelmoDefaultAllocator<LowLevelAllocator> heap("TEST_SMALL");
+         Touch(heap.Allocate(20, 16), 20);
+     }},
+    {"small blocks: a freed block",
+     []
+     {
+         VelmoDefaultAllocator<LowLevelAllocator> heap("TEST_SMALL");
+         void* block = heap.Allocate(100, 16);
+         heap.Deallocate(block);
+         Touch(block, 0);
+     }},
+    {"small blocks: a block of the label Default freed on the inline road",
+     []
+     {
+         void* block = MallocWithLabel(64, 16, kMemDefault);
+         FreeWithLabel(block, kMemDefault);
+         Touch(block, 8);
      }},
 };
 
