@@ -5,6 +5,7 @@
 // values again rather than from the first sheet's.
 #include <cstdint>
 #include <vector>
+#include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -37,19 +38,17 @@ void GfxDeviceGLES::SetShaderProperties(const ShaderPropertySheet& sheet)
     // Another program bound since the pass (a blit, a plug-in's) is not the one the values describe.
     if (m_Program != &glsl || !glsl.IsSupported())
         return;
-    if (m_PassValuesReplaced)
+    const auto apply = [&](const uint8_t* data, size_t size)
     {
         m_BoundTextures.clear();
-        glsl.ApplyParameters(m_PassValues.data(), m_PassValues.size(), m_ConstantBuffers, false,
-                             m_BoundTextures);
+        glsl.ApplyParameters(data, size, m_ConstantBuffers, false, m_BoundTextures);
         if (!m_BoundTextures.empty())
             SetTextures(0, static_cast<int32_t>(m_BoundTextures.size()), m_BoundTextures.data());
-    }
+    };
+    if (m_PassValuesReplaced)
+        apply(m_PassValues.data(), m_PassValues.size());
     dynamic_array<uint8_t> values(kMemTempAlloc);
     program.GetParameters().WriteSheetValues(sheet, values);
-    m_BoundTextures.clear();
-    glsl.ApplyParameters(values.data(), values.size(), m_ConstantBuffers, false, m_BoundTextures);
-    if (!m_BoundTextures.empty())
-        SetTextures(0, static_cast<int32_t>(m_BoundTextures.size()), m_BoundTextures.data());
+    apply(values.data(), values.size());
     m_PassValuesReplaced = true;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GlesTextures.h"
