@@ -298,6 +298,8 @@ void GfxDeviceGLES::SetShadersThreadable(const GfxShaderStages& stages, const ui
                                          const uint32_t* valueSizes)
 {
     GpuProgram* program = stages.programs[0];
+    KeepPassValues(program, valueBuffers != nullptr ? valueBuffers[0] : nullptr,
+                   valueSizes != nullptr ? valueSizes[0] : 0);
     if (program == nullptr || program->m_Kind != kGpuProgramKindLinkedGLSL)
     {
         SetProgram(nullptr);
@@ -318,6 +320,8 @@ void GfxDeviceGLES::ReleaseGpuProgram(GpuProgram* program)
     if (program != nullptr && program->m_Kind == kGpuProgramKindLinkedGLSL &&
         m_Program == &static_cast<GpuProgramGLES*>(program)->GetGlsl())
         m_Program = nullptr;
+    if (program != nullptr && program == m_PassProgram)
+        m_PassProgram = nullptr;
     GfxThreadableDevice::ReleaseGpuProgram(program);
 }
 

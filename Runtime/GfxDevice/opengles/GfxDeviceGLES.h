@@ -241,6 +241,10 @@ class GfxDeviceGLES : public GfxThreadableDevice
     // name the same text and are not bound separately.
     void SetShadersThreadable(const GfxShaderStages& stages, const uint8_t* const* valueBuffers,
                               const uint32_t* valueSizes) override;
+    // A per-draw property sheet over the bound pass (GfxDeviceGLESProperties.cpp): the uniforms and textures
+    // the sheet holds replace the pass's in its program until the next pass; what the sheet lacks keeps the
+    // pass's value, also after an earlier sheet of the same pass replaced it.
+    void SetShaderProperties(const ShaderPropertySheet& sheet) override;
     // A released program that is bound is unbound first.
     void ReleaseGpuProgram(GpuProgram* program) override;
     void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) override;
@@ -389,6 +393,8 @@ class GfxDeviceGLES : public GfxThreadableDevice
     bool ApplyRandomWriteTargets();
     // The built-in per-draw matrices the program reads, sent when they changed for its current variant.
     void UploadBuiltinMatrices(GlslProgramGLES& program);
+    // Keeps the bound pass's program and value buffer, which per-draw sheets are applied over.
+    void KeepPassValues(GpuProgram* program, const uint8_t* values, uint32_t size);
     void DeleteContextObjects();
     // Storage of every mip level of a colour surface's bound texture.
     void AllocateSurfaceTexture(const GlesFormatDesc& desc, const GlesRenderSurface& surface, int32_t layers);
@@ -471,6 +477,10 @@ class GfxDeviceGLES : public GfxThreadableDevice
     int m_BackBufferWidth = 0;
     int m_BackBufferHeight = 0;
     GlslProgramGLES* m_Program = nullptr;
+    // The last pass's GLSL program (null: none) and its value buffer; whether a sheet replaced any value.
+    GpuProgram* m_PassProgram = nullptr;
+    std::vector<uint8_t> m_PassValues;
+    bool m_PassValuesReplaced = false;
     std::vector<GfxTextureBinding> m_BoundTextures;
     bool m_LoggedDrawWithoutProgram = false;
     uint32_t m_SkippedDraws = 0;

@@ -73,9 +73,8 @@ class SpriteRendererScene : public StoredObjectTest
         m_Sprite->Initialize(m_Texture, Rectf(0, 0, 32, 16), Vector2f(0, 0), 0, kSpriteMeshTypeFullRect,
                              Vector4f(0, 0, 0, 0), false, 1.0f, -1.0f, nullptr, nullptr, false);
         m_Sprite->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        // The OpenGL ES device does not apply per-draw property sheets yet, so the renderer's "_MainTex"
-        // reaches the shader through the material here.
-        m_Material->SetTexture(FastPropertyName("_MainTex"), m_Texture);
+        // The material keeps its white default texture: the sprite's texture reaches the shader only
+        // through the renderer's per-draw "_MainTex".
     }
     void TearDown() override
     {
