@@ -1,18 +1,19 @@
 #include "Runtime/Shaders/SerializedSubProgram.h"
+#include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Utilities/StringFormat.h"
 
-bool ParserBindChannels::IsValidBinding(int source, int target, std::vector<std::string>* errors)
+bool ParserBindChannels::IsValidBinding(int source, int target, ShaderErrors* errors)
 {
     const bool valid = (source == 0 && target == 0) || target == -1 ||
                        (target >= kFirstGenericAttributeTarget && target <= kLastGenericAttributeTarget) ||
                        (source == 1 && target == 2) || (source == 2 && target == 1) ||
                        (source >= 3 && source <= 7 && target >= 3 && target <= 11);
     if (!valid && errors != nullptr)
-        errors->push_back(FormatString("Invalid channel binding (%d to %d)", source, target).c_str());
+        errors->AddError(FormatString("Invalid channel binding (%d to %d)", source, target).c_str());
     return valid;
 }
 
-bool ParserBindChannels::Bind(int source, int target, bool validate, std::vector<std::string>* errors)
+bool ParserBindChannels::Bind(int source, int target, bool validate, ShaderErrors* errors)
 {
     if (validate && !IsValidBinding(source, target, errors))
         return false;

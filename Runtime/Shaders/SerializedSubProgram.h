@@ -9,6 +9,8 @@
 #include "Runtime/Serialize/Transfer/SerializeTraits.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+class ShaderErrors;
+
 // Mesh channels (sources) 0 position, 1 normal, 2 colour, 3-6 texture coordinates 0-3, 7 tangent; targets
 // -1 none, 0 position, 1 colour, 2 normal, 3-11 texture coordinates, 12-27 generic attributes 0-15.
 inline constexpr int kFirstGenericAttributeTarget = 12;
@@ -29,9 +31,9 @@ struct ParserBindChannels
 
     // Records source -> target (a pair with the same target takes the new source; target -1 stores no
     // pair) and marks the source as read. With `validate`, an illegal pair changes nothing: false and, when
-    // `errors` is given, "Invalid channel binding (%d to %d)" appended to it.
-    bool Bind(int source, int target, bool validate, std::vector<std::string>* errors = nullptr);
-    static bool IsValidBinding(int source, int target, std::vector<std::string>* errors = nullptr);
+    // `errors` is given, "Invalid channel binding (%d to %d)" added to the shader's errors.
+    bool Bind(int source, int target, bool validate, ShaderErrors* errors = nullptr);
+    static bool IsValidBinding(int source, int target, ShaderErrors* errors = nullptr);
 };
 
 struct SerializedVectorParameter

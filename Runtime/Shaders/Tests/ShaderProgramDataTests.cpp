@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderProgramData.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Tools/DataWriter/Shaders/ShaderBlobWriter.h"
@@ -168,15 +169,59 @@ TEST(ParserBindChannels, BindingsReplaceByTargetAndValidate)
                  {1, 2, true}, {2, 1, true},  {4, -1, true}, {3, 12, true}, {2, 3, false}};
     for (const Case& c : cases)
     {
-        std::vector<std::string> errors;
+        ShaderErrors errors;
         ParserBindChannels validated;
         EXPECT_EQ(c.valid, validated.Bind(c.source, c.target, true, &errors)) << c.source << " " << c.target;
-        EXPECT_EQ(c.valid ? 0u : 1u, errors.size());
+        EXPECT_EQ(c.valid ? 0u : 1u, errors.Count());
         EXPECT_EQ(c.valid ? (1u << c.source) : 0u, validated.sourceMap);
     }
-    std::vector<std::string> errors;
+    ShaderErrors errors;
     ParserBindChannels::IsValidBinding(0, 5, &errors);
-    EXPECT_EQ("Invalid channel binding (0 to 5)", errors.at(0));
+    ParserBindChannels::IsValidBinding(0, 5, &errors);
+    ASSERT_EQ(1u, errors.Count()) << "the same record is kept once";
+    const ShaderErrorRecord& record = *errors.GetRecords().begin();
+    EXPECT_EQ("Invalid channel binding (0 to 5)", record.message);
+    EXPECT_EQ(-1, record.line);
+    EXPECT_EQ(0, record.platform);
+    EXPECT_EQ(0, record.warning);
+    EXPECT_TRUE(record.file.empty() && record.stack.empty());
+}
+
+// The errors of a shader are ordered by the warning flag, then the file, the second number, the line and the
+// message, whatever the order they came in; equal records count once.
+TEST(ShaderErrors, OrderedByFlagFileNumbersAndMessage)
+{
+    auto make = [](const char* message, const char* file, int32_t line, int32_t platform, uint8_t warning)
+    {
+        ShaderErrorRecord record;
+        record.message = message;
+        record.file = file;
+        record.line = line;
+        record.platform = platform;
+        record.warning = warning;
+        return record;
+    };
+    const ShaderErrorRecord ordered[] = {
+        make("b", "", -1, 0, 0), make("a", "", 3, 0, 0),  make("a", "", 1, 2, 0),
+        make("a", "x", -1, 0, 0), make("a", "", -1, 0, 1),
+    };
+    ShaderErrors errors;
+    for (int i : {4, 2, 0, 3, 1, 0, 4})
+        errors.AddRecord(ordered[i]);
+    ASSERT_EQ(5u, errors.Count());
+    size_t i = 0;
+    for (const ShaderErrorRecord& record : errors.GetRecords())
+    {
+        EXPECT_EQ(ordered[i].message, record.message) << i;
+        EXPECT_EQ(ordered[i].file, record.file) << i;
+        EXPECT_EQ(ordered[i].line, record.line) << i;
+        EXPECT_EQ(ordered[i].warning, record.warning) << i;
+        ++i;
+    }
+    EXPECT_TRUE(errors.HasErrors());
+    ShaderErrors warnings;
+    warnings.AddError("only a warning", -1, true);
+    EXPECT_FALSE(warnings.HasErrors());
 }
 
 TEST(ShaderBlob, PlatformSelection)
