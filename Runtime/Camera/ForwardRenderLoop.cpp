@@ -153,6 +153,9 @@ void DrawForwardObjects(const std::vector<RenderObjectData>& objects, const Visi
             if (applied.channels < 0)
                 continue;
             object.renderer->Draw(device, object.materialIndex, static_cast<uint32_t>(applied.channels));
+            // The renderer's own values last until the pass is applied again: the next object applies it.
+            if (object.renderer->SetsPerDrawProperties())
+                applied = AppliedPass();
         }
     }
 }

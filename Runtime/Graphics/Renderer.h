@@ -57,6 +57,9 @@ class Renderer : public Velmo::Component, public BaseRenderer
     // Draws the geometry of a material index with the pass already applied (the channels it reads); false
     // when there was nothing to draw.
     virtual bool Draw(GfxDevice& device, int materialIndex, uint32_t channels) = 0;
+    // Whether Draw sets per-draw shader properties over the applied pass: a render loop then applies the
+    // pass again for the next object instead of reusing it, so the values do not carry over.
+    virtual bool SetsPerDrawProperties() const { return false; }
     // The local bounds from the renderer's geometry.
     virtual AABB ComputeLocalBounds() const = 0;
     int AddAsRenderNode(RenderNodeQueue& queue) override { return -1; }

@@ -44,6 +44,7 @@ class SpriteRenderer final : public Renderer, public SpriteUser
     void ResetAsNewComponent();
 
     bool Draw(GfxDevice& device, int materialIndex, uint32_t channels) override;
+    bool SetsPerDrawProperties() const override { return true; }
     AABB ComputeLocalBounds() const override;
     AABB ComputeLocalAABB(int32_t drawMode) const;
 

@@ -148,6 +148,33 @@ TEST_F(SpriteRendererScene, SpritesFlipAndTintExactly)
     EXPECT_EQ(kSize * kSize - 4 * 32 * 16, CountPixels(pixels, kBackground));
 }
 
+// A sprite's texture is its own draw's: quads drawn with the same material before and after it (one nearer
+// and one farther, so one follows it in either sort order) show the material's own white texture.
+TEST_F(SpriteRendererScene, ObjectsAfterASpriteKeepTheMaterialsOwnValues)
+{
+    AddCamera();
+    Texture2D* white = NewObject<Texture2D>();
+    ASSERT_TRUE(white->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, -1, 0, 2));
+    const ColorRGBA32 whiteTexel(255, 255, 255, 255);
+    white->SetPixels32(0, &whiteTexel, 1);
+    white->Apply(false, false);
+    m_Material->SetTexture(FastPropertyName("_MainTex"), white);
+    AddSprite(Vector3f(-16, -8, 0), false, false, ColorRGBAf(1, 1, 1, 1));
+    Mesh* quad = MakeQuadMesh();
+    // The sprite shader multiplies by the vertex colour: white corners.
+    const std::vector<ColorRGBA32> corners(quad->GetVertexCount(), whiteTexel);
+    quad->SetColors32(corners.data(), static_cast<uint32_t>(corners.size()));
+    AddQuad(quad, m_Material, Vector3f(-40, 40, -1), 16, 16);
+    AddQuad(quad, m_Material, Vector3f(40, 40, 1), 16, 16);
+    const std::vector<uint8_t> pixels = RenderFrame();
+    const std::array<int, 4> near = PixelAt(pixels, 64 - 40, 64 + 40), far = PixelAt(pixels, 64 + 40, 64 + 40);
+    EXPECT_EQ(256, CountPixelsIn(pixels, 64 - 48, 64 + 32, 16, 16, {255, 255, 255, 255}, 1))
+        << near[0] << " " << near[1] << " " << near[2] << " " << near[3];
+    EXPECT_EQ(256, CountPixelsIn(pixels, 64 + 32, 64 + 32, 16, 16, {255, 255, 255, 255}, 1))
+        << far[0] << " " << far[1] << " " << far[2] << " " << far[3];
+    ExpectSpriteBlocks(pixels, 64 - 16, 64 - 8, false, false, ColorRGBAf(1, 1, 1, 1), kEverywhere);
+}
+
 TEST_F(SpriteRendererScene, SpritesMaskExactly)
 {
     AddCamera();
