@@ -37,27 +37,15 @@ const std::array<int, 4> kRedPixel = {255, 0, 0, 255};
 const std::array<int, 4> kGreenPixel = {0, 255, 0, 255};
 const std::array<int, 4> kBluePixel = {0, 0, 255, 255};
 
-class RenderScene : public StoredObjectTest
+class RenderScene : public DeviceSceneTest
 {
   protected:
-    RenderScene() : StoredObjectTest("renderscene") {}
-    static void SetUpTestSuite()
-    {
-        s_Device = StartDevice();
-        CreateSharedPassContext();
-    }
-    static void TearDownTestSuite()
-    {
-        DestroySharedPassContext();
-        if (s_Device != nullptr)
-            StopDevice();
-        s_Device = nullptr;
-    }
+    RenderScene() : DeviceSceneTest("renderscene") {}
     void SetUp() override
     {
-        StoredObjectTest::SetUp();
-        if (s_Device == nullptr)
-            GTEST_SKIP() << "no OpenGL ES device";
+        DeviceSceneTest::SetUp();
+        if (IsSkipped())
+            return;
         m_Unlit = MakeShader("Tests/Test-RenderState.shader");
         ASSERT_NE(nullptr, m_Unlit);
         m_Quad = MakeQuadMesh();
@@ -81,11 +69,9 @@ class RenderScene : public StoredObjectTest
         return material;
     }
 
-    static GfxDevice* s_Device;
     Shader* m_Unlit = nullptr;
     Mesh* m_Quad = nullptr;
 };
-GfxDevice* RenderScene::s_Device = nullptr;
 
 TEST_F(RenderScene, UnlitQuadsCoverExactlyTheirPixels)
 {

@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/DataWriter/Mesh/PrimitiveMeshes.h"
 
@@ -206,5 +207,26 @@ std::array<int, 4> PixelAt(const std::vector<uint8_t>& pixels, int x, int y)
 {
     const uint8_t* p = &pixels[(size_t(y) * kSize + x) * 4];
     return {p[0], p[1], p[2], p[3]};
+}
+
+void DeviceSceneTest::SetUpTestSuite()
+{
+    s_Device = StartDevice();
+    CreateSharedPassContext();
+}
+
+void DeviceSceneTest::TearDownTestSuite()
+{
+    DestroySharedPassContext();
+    if (s_Device != nullptr)
+        StopDevice();
+    s_Device = nullptr;
+}
+
+void DeviceSceneTest::SetUp()
+{
+    StoredObjectTest::SetUp();
+    if (s_Device == nullptr)
+        GTEST_SKIP() << "no OpenGL ES device";
 }
 } // namespace render_test

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/ObjectForward.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Testing/StoredObjectTest.h"
 #include "Tools/DataWriter/Shaders/ShaderSourceCompiler.h"
 
 class Camera;
@@ -55,4 +56,17 @@ int CountPixels(const std::vector<uint8_t>& pixels, std::array<int, 4> rgba, int
 int CountPixelsIn(const std::vector<uint8_t>& pixels, int x, int y, int width, int height,
                   std::array<int, 4> rgba, int tolerance = 0);
 std::array<int, 4> PixelAt(const std::vector<uint8_t>& pixels, int x, int y);
+
+// A scene fixture: its suite shares one device and the shared pass context; its tests are skipped without
+// a device (a derived SetUp returns when IsSkipped()).
+class DeviceSceneTest : public StoredObjectTest
+{
+  protected:
+    explicit DeviceSceneTest(const char* folder) : StoredObjectTest(folder) {}
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static inline GfxDevice* s_Device = nullptr;
+};
 } // namespace render_test

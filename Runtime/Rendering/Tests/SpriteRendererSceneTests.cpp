@@ -34,27 +34,15 @@ const ColorRGBA32 kTexels[8] = {
 };
 const std::array<int, 4> kBackground = {0, 0, 255, 255};
 
-class SpriteRendererScene : public StoredObjectTest
+class SpriteRendererScene : public DeviceSceneTest
 {
   protected:
-    SpriteRendererScene() : StoredObjectTest("spritescene") {}
-    static void SetUpTestSuite()
-    {
-        s_Device = StartDevice();
-        CreateSharedPassContext();
-    }
-    static void TearDownTestSuite()
-    {
-        DestroySharedPassContext();
-        if (s_Device != nullptr)
-            StopDevice();
-        s_Device = nullptr;
-    }
+    SpriteRendererScene() : DeviceSceneTest("spritescene") {}
     void SetUp() override
     {
-        StoredObjectTest::SetUp();
-        if (s_Device == nullptr)
-            GTEST_SKIP() << "no OpenGL ES device";
+        DeviceSceneTest::SetUp();
+        if (IsSkipped())
+            return;
         m_SpriteShader = MakeShader("UI-Default.shader");
         ASSERT_NE(nullptr, m_SpriteShader);
         m_Material = MakeMaterial(m_SpriteShader, ColorRGBAf(1, 1, 1, 1));
@@ -121,13 +109,11 @@ class SpriteRendererScene : public StoredObjectTest
             }
     }
 
-    static GfxDevice* s_Device;
     Shader* m_SpriteShader = nullptr;
     Material* m_Material = nullptr;
     Texture2D* m_Texture = nullptr;
     Sprite* m_Sprite = nullptr;
 };
-GfxDevice* SpriteRendererScene::s_Device = nullptr;
 
 const auto kEverywhere = [](int, int) { return true; };
 
@@ -167,7 +153,8 @@ TEST_F(SpriteRendererScene, ObjectsAfterASpriteKeepTheMaterialsOwnValues)
     AddQuad(quad, m_Material, Vector3f(-40, 40, -1), 16, 16);
     AddQuad(quad, m_Material, Vector3f(40, 40, 1), 16, 16);
     const std::vector<uint8_t> pixels = RenderFrame();
-    const std::array<int, 4> near = PixelAt(pixels, 64 - 40, 64 + 40), far = PixelAt(pixels, 64 + 40, 64 + 40);
+    const std::array<int, 4> near = PixelAt(pixels, 64 - 40, 64 + 40),
+                             far = PixelAt(pixels, 64 + 40, 64 + 40);
     EXPECT_EQ(256, CountPixelsIn(pixels, 64 - 48, 64 + 32, 16, 16, {255, 255, 255, 255}, 1))
         << near[0] << " " << near[1] << " " << near[2] << " " << near[3];
     EXPECT_EQ(256, CountPixelsIn(pixels, 64 + 32, 64 + 32, 16, 16, {255, 255, 255, 255}, 1))
