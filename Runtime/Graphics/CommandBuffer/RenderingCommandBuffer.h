@@ -222,6 +222,9 @@ class RenderingCommandBuffer
                             const char* message, const ShaderPropertySheet* sheet,
                             void (*draw)(ExecutionState&, const void*), const void* record,
                             int32_t extraKeyword);
+    template <class Record>
+    void DrawProcedural(ExecutionState& state, const Record& record, const char* message,
+                        void (*draw)(ExecutionState&, const void*));
 
     MemLabelId m_Label;
     std::atomic<int32_t> m_RefCount{1};

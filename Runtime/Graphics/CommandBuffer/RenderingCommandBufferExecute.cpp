@@ -409,6 +409,22 @@ void RenderingCommandBuffer::ReleaseExecutionState()
     // Fences and compute buffers stay referenced: the stream still points at them.
 }
 
+// The procedural draws: a record naming a missing material draws nothing; otherwise its matrix is set and
+// its passes run the draw.
+template <class Record>
+void RenderingCommandBuffer::DrawProcedural(ExecutionState& state, const Record& r, const char* message,
+                                            void (*draw)(ExecutionState&, const void*))
+{
+    if (r.materialIndex >= m_Materials.size() || m_Materials[r.materialIndex] == nullptr)
+        return;
+    Matrix4x4f matrix;
+    std::memcpy(matrix.GetPtr(), r.matrix, 64);
+    state.device.SetWorldMatrixAndType(matrix, 1);
+    DrawMaterialPasses(state, r.materialIndex, r.shaderPass, message,
+                       r.sheetIndex >= 0 ? m_PropertySheets[r.sheetIndex] : nullptr, draw, &r,
+                       kInvalidShaderKeyword);
+}
+
 void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, uint32_t& offset)
 {
     const uint8_t* stream = m_Stream.GetData();
@@ -514,47 +530,25 @@ void RenderingCommandBuffer::ExecuteCommand(ExecutionState& state, int32_t id, u
         break;
     }
     case kRenderCommandDrawProcedural:
-    {
-        const auto& r = ReadCommandRecord<records::DrawProcedural>(stream, offset);
-        if (r.materialIndex >= m_Materials.size() || m_Materials[r.materialIndex] == nullptr)
-            break;
-        Matrix4x4f matrix;
-        std::memcpy(matrix.GetPtr(), r.matrix, 64);
-        device.SetWorldMatrixAndType(matrix, 1);
-        DrawMaterialPasses(
-            state, r.materialIndex, r.shaderPass,
-            "RenderingCommandBuffer: invalid pass index %i in DrawProcedural",
-            r.sheetIndex >= 0 ? m_PropertySheets[r.sheetIndex] : nullptr,
-            [](ExecutionState& s, const void* d)
-            {
-                const auto& r = *static_cast<const records::DrawProcedural*>(d);
-                s.device.DrawNullGeometry(r.topology, static_cast<uint32_t>(r.vertexCount),
-                                          static_cast<uint32_t>(r.instanceCount));
-            },
-            &r, kInvalidShaderKeyword);
+        DrawProcedural(state, ReadCommandRecord<records::DrawProcedural>(stream, offset),
+                       "RenderingCommandBuffer: invalid pass index %i in DrawProcedural",
+                       [](ExecutionState& s, const void* d)
+                       {
+                           const auto& r = *static_cast<const records::DrawProcedural*>(d);
+                           s.device.DrawNullGeometry(r.topology, static_cast<uint32_t>(r.vertexCount),
+                                                     static_cast<uint32_t>(r.instanceCount));
+                       });
         break;
-    }
     case kRenderCommandDrawProceduralIndirect:
-    {
-        const auto& r = ReadCommandRecord<records::DrawProceduralIndirect>(stream, offset);
-        if (r.materialIndex >= m_Materials.size() || m_Materials[r.materialIndex] == nullptr)
-            break;
-        Matrix4x4f matrix;
-        std::memcpy(matrix.GetPtr(), r.matrix, 64);
-        device.SetWorldMatrixAndType(matrix, 1);
-        DrawMaterialPasses(
-            state, r.materialIndex, r.shaderPass,
-            "RenderingCommandBuffer: invalid pass index %i in DrawProceduralIndirect",
-            r.sheetIndex >= 0 ? m_PropertySheets[r.sheetIndex] : nullptr,
-            [](ExecutionState& s, const void* d)
-            {
-                const auto& r = *static_cast<const records::DrawProceduralIndirect*>(d);
-                s.device.DrawNullGeometryIndirect(r.topology, r.argumentsHandle,
-                                                  static_cast<uint32_t>(r.argumentsOffset));
-            },
-            &r, kInvalidShaderKeyword);
+        DrawProcedural(state, ReadCommandRecord<records::DrawProceduralIndirect>(stream, offset),
+                       "RenderingCommandBuffer: invalid pass index %i in DrawProceduralIndirect",
+                       [](ExecutionState& s, const void* d)
+                       {
+                           const auto& r = *static_cast<const records::DrawProceduralIndirect*>(d);
+                           s.device.DrawNullGeometryIndirect(r.topology, r.argumentsHandle,
+                                                             static_cast<uint32_t>(r.argumentsOffset));
+                       });
         break;
-    }
     case kRenderCommandSetComputeValueParam:
     {
         const auto& r = ReadCommandRecord<records::SetComputeValueParam>(stream, offset);
